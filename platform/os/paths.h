@@ -1,0 +1,16 @@
+#pragma once
+// The program's folders and path helpers.
+#include <string>
+
+namespace zv::os {
+
+// Folder of the running executable (from /proc/self/exe).
+std::string ProgramDir();
+// Folder the program's shared libraries live in: <ProgramDir()>/../lib, normalised.
+// ZV_LIBRARY_DIR overrides it (an absolute path) for installs that place them elsewhere.
+std::string ProgramLibraryDir();
+std::string CurrentDir();
+// Joins two path pieces with exactly one '/'.
+std::string JoinPath(const std::string& a, const std::string& b);
+
+}  // namespace zv::os

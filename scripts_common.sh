@@ -1,0 +1,31 @@
+# Shared by test.sh and run.sh: install what the project needs, configure and build.
+# shellcheck shell=bash
+
+zv_jobs() { nproc 2>/dev/null || echo 2; }
+
+# Install the Debian packages the project builds with, when any is missing.
+zv_install_packages() {
+    local pkgs=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
+                libtinyxml2-dev clang libclang-rt-14-dev xvfb xauth)
+    local missing=()
+    for p in "${pkgs[@]}"; do
+        dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null; then
+        echo "Missing packages: ${missing[*]}" >&2
+        echo "Install them (as root: apt-get install ${missing[*]}) and run again." >&2
+        return 1
+    fi
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# zv_build DIR [cmake options...]
+zv_build() {
+    local dir=$1; shift
+    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    cmake --build "$dir" -j "$(zv_jobs)"
+}

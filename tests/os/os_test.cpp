@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/os/dynlib.h"
+#include "platform/os/event.h"
+#include "platform/os/ini.h"
+#include "platform/os/message_box.h"
+#include "platform/os/paths.h"
+#include "platform/os/shell.h"
+#include "platform/os/time.h"
+
+namespace fs = std::filesystem;
+using namespace zv::os;
+
+namespace {
+
+class TempDir {
+public:
+    TempDir() {
+        path_ = fs::temp_directory_path() / ("zvos-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+        fs::create_directories(path_);
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+    static inline int counter_ = 0;
+};
+
+std::string Slurp(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void Spit(const std::string& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+}
+
+class ScopedTimeScale {
+public:
+    explicit ScopedTimeScale(double s) : old_(TimeScale()) { SetTimeScale(s); }
+    ~ScopedTimeScale() { SetTimeScale(old_); }
+
+private:
+    double old_;
+};
+
+}  // namespace
+
+// ---- INI files ----
+
+struct IniReadCase {
+    const char* name;
+    const char* content;
+    const char* section;
+    const char* key;
+    const char* def;
+    uint32_t size;
+    const char* expected;
+};
+
+TEST(Ini, ReadTable) {
+    const IniReadCase cases[] = {
+        {"plain", "[Port]\nType=TCP\n", "Port", "Type", "", 16, "TCP"},
+        {"section case", "[port]\nType=TCP\n", "PORT", "Type", "", 16, "TCP"},
+        {"key case", "[Port]\ntype=TCP\n", "Port", "TYPE", "", 16, "TCP"},
+        {"value keeps case", "[Port]\nType=tcp\n", "Port", "Type", "", 16, "tcp"},
+        {"cut to size-1", "[Port]\nCOM=1234\n", "Port", "COM", "", 4, "123"},
+        {"missing key gives default", "[Port]\nType=TCP\n", "Port", "COM", "7", 4, "7"},
+        {"missing section gives default", "[Other]\nCOM=2\n", "Port", "COM", "x", 4, "x"},
+        {"default is cut too", "", "Port", "COM", "123456", 4, "123"},
+        {"key in another section not seen", "[A]\nk=1\n[B]\nk=2\n", "B", "k", "", 4, "2"},
+        {"crlf lines", "[Port]\r\nType=USB\r\n", "Port", "Type", "", 16, "USB"},
+        {"blanks around", "[ Port ]\n  Type =  SERIAL  \n", "Port", "Type", "", 16, "SERIAL"},
+        {"empty value", "[Port]\nIPAdr=\n", "Port", "IPAdr", "", 20, ""},
+        {"comment ignored", "[Port]\n;Type=USB\nType=TCP\n", "Port", "Type", "", 16, "TCP"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = dir.File("t.ini");
+        Spit(file, c.content);
+        char buf[64];
+        std::memset(buf, 'Z', sizeof buf);
+        uint32_t n = GetPrivateProfileString(c.section, c.key, c.def, buf, c.size, file);
+        EXPECT_STREQ(buf, c.expected);
+        EXPECT_EQ(n, std::strlen(c.expected));
+        EXPECT_EQ(buf[c.size], 'Z') << "wrote past the buffer";
+    }
+}
+
+TEST(Ini, MissingFileReadsDefault) {
+    TempDir dir;
+    char buf[8];
+    EXPECT_EQ(GetPrivateProfileString("Port", "Type", "", buf, sizeof buf, dir.File("none.ini")), 0u);
+    EXPECT_STREQ(buf, "");
+    EXPECT_FALSE(fs::exists(dir.File("none.ini")));
+}
+
+TEST(Ini, WriteCreatesFileSectionAndKey) {
+    TempDir dir;
+    std::string file = dir.File("settings.ini");
+    ASSERT_TRUE(WritePrivateProfileString("Port", "Type", "SERIAL", file));
+    ASSERT_TRUE(WritePrivateProfileString("Port", "COM", "1", file));
+    ASSERT_TRUE(WritePrivateProfileString("LastPath", "Path", "/home/u/fw", file));
+    EXPECT_EQ(Slurp(file), "[Port]\nType=SERIAL\nCOM=1\n\n[LastPath]\nPath=/home/u/fw\n");
+}
+
+TEST(Ini, WriteReplacesInPlaceAndKeepsOtherLines) {
+    TempDir dir;
+    std::string file = dir.File("settings.ini");
+    Spit(file, "; settings\n[Port]\nType=SERIAL\nCOM=1\n\n[LastPath]\nPath=/a\n");
+    ASSERT_TRUE(WritePrivateProfileString("port", "TYPE", "TCP", file));
+    ASSERT_TRUE(WritePrivateProfileString("Port", "IPPort", "10001", file));
+    ASSERT_TRUE(WritePrivateProfileString("LASTPATH", "path", "", file));
+    EXPECT_EQ(Slurp(file), "; settings\n[Port]\nType=TCP\nCOM=1\nIPPort=10001\n\n[LastPath]\nPath=\n");
+    char buf[16];
+    EXPECT_EQ(GetPrivateProfileString("Port", "Type", "", buf, sizeof buf, file), 3u);
+    EXPECT_STREQ(buf, "TCP");
+}
+
+TEST(Ini, NullValueRemovesKey) {
+    TempDir dir;
+    std::string file = dir.File("s.ini");
+    Spit(file, "[Port]\nType=TCP\nCOM=3\n");
+    ASSERT_TRUE(WritePrivateProfileString("Port", "Type", nullptr, file));
+    EXPECT_EQ(Slurp(file), "[Port]\nCOM=3\n");
+}
+
+TEST(Ini, WriteIntoMissingFolderFails) {
+    TempDir dir;
+    EXPECT_FALSE(WritePrivateProfileString("Port", "Type", "USB", dir.File("no/such/dir/s.ini")));
+}
+
+// ---- time and events ----
+
+TEST(Time, ScaleShortensSleepsAndSpeedsTheClock) {
+    ScopedTimeScale scale(0.01);
+    auto realStart = std::chrono::steady_clock::now();
+    int64_t programStart = NowMs();
+    SleepMs(3000);  // 30 ms real
+    auto realMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - realStart).count();
+    EXPECT_LT(realMs, 1000);
+    EXPECT_GE(NowMs() - programStart, 3000);
+    EXPECT_EQ(ToRealMs(3000), 30);
+    EXPECT_EQ(ToRealMs(1), 1) << "a nonzero wait never becomes zero";
+    EXPECT_EQ(ToRealMs(0), 0);
+}
+
+TEST(Time, DeadlineExpires) {
+    ScopedTimeScale scale(0.01);
+    Deadline d(500);
+    EXPECT_FALSE(d.Expired());
+    SleepMs(600);
+    EXPECT_TRUE(d.Expired());
+    EXPECT_EQ(d.RemainingMs(), 0);
+}
+
+TEST(Event, SetResetAndWaits) {
+    ScopedTimeScale scale(0.01);
+    ManualResetEvent ev;
+    EXPECT_FALSE(ev.IsSet());
+    EXPECT_FALSE(ev.Wait(0));
+    EXPECT_FALSE(ev.Wait(1000));  // times out after about 10 ms real
+    ev.Set();
+    EXPECT_TRUE(ev.Wait(0)) << "an already set event satisfies every wait";
+    EXPECT_TRUE(ev.Wait(1000));
+    EXPECT_TRUE(ev.IsSet()) << "manual reset: waiting does not clear it";
+    ev.Reset();
+    EXPECT_FALSE(ev.Wait(0));
+}
+
+TEST(Event, WakesWaiterFromAnotherThread) {
+    ManualResetEvent ev;
+    std::thread t([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ev.Set();
+    });
+    EXPECT_TRUE(ev.Wait(kInfinite));
+    t.join();
+}
+
+// ---- message boxes ----
+
+TEST(MessageBox, RecorderRecordsAndAnswers) {
+    MessageBoxRecorder rec;
+    rec.QueueAnswer(kIdNo);
+    EXPECT_EQ(MessageBox("Really?", "Update", kMbYesNo | kMbIconQuestion), kIdNo);
+    EXPECT_EQ(MessageBox("Done", "Update"), kIdOk);
+    auto boxes = rec.Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "Really?");
+    EXPECT_EQ(boxes[0].flags, kMbYesNo | kMbIconQuestion);
+    EXPECT_EQ(boxes[1].caption, "Update");
+}
+
+TEST(MessageBox, DefaultAnswers) {
+    EXPECT_EQ(DefaultAnswer(kMbOk), kIdOk);
+    EXPECT_EQ(DefaultAnswer(kMbYesNo), kIdYes);
+    EXPECT_EQ(DefaultAnswer(kMbYesNo | kMbDefButton2), kIdNo);
+    EXPECT_EQ(DefaultAnswer(kMbRetryCancel), kIdRetry);
+}
+
+TEST(MessageBox, WithoutHandlerWritesToStderr) {
+    testing::internal::CaptureStderr();
+    int answer = MessageBox("No reader found.", "Detect", kMbOkCancel);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(answer, kIdOk);
+    EXPECT_NE(err.find("No reader found."), std::string::npos);
+}
+
+// ---- libraries, folders, shell ----
+
+TEST(Paths, ProgramFolders) {
+    EXPECT_EQ(JoinPath("/a/", "/b"), "/a/b");
+    EXPECT_EQ(JoinPath("/a", "b"), "/a/b");
+    EXPECT_EQ(JoinPath("", "b"), "b");
+    EXPECT_TRUE(fs::exists(ProgramDir() + "/test_os"));
+    EXPECT_EQ(fs::path(ProgramLibraryDir()).filename(), "lib");
+    EXPECT_TRUE(fs::exists(JoinPath(ProgramLibraryDir(), "libzvos.so")));
+}
+
+TEST(DynLib, LoadsOnlyFromTheProgramLibraryFolder) {
+    LibraryHandle lib = LoadProgramLibrary("libzvos.so");
+    ASSERT_NE(lib, nullptr) << LastLibraryError();
+    EXPECT_NE(LookupSymbol(lib, "_ZN2zv2os5NowMsEv"), nullptr);
+    EXPECT_EQ(LookupSymbol(lib, "no_such_symbol"), nullptr);
+    ReleaseLibrary(lib);
+
+    EXPECT_EQ(LoadProgramLibrary("../lib/libzvos.so"), nullptr) << "no paths, only file names";
+    EXPECT_EQ(LoadProgramLibrary("libm.so.6"), nullptr) << "system search path is not used";
+    EXPECT_EQ(LoadLibraryAbsolute("libzvos.so"), nullptr) << "relative paths are refused";
+}
+
+TEST(Shell, OpenPassesTargetAsOneArgument) {
+    TempDir dir;
+    std::string script = dir.File("opener.sh");
+    std::string out = dir.File("out.txt");
+    Spit(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + out + "'\n");
+    fs::permissions(script, fs::perms::owner_all);
+    setenv("ZV_OPEN_COMMAND", script.c_str(), 1);
+    const std::string target = "/tmp/a b; touch /tmp/zv-shell-injection";
+    EXPECT_TRUE(ShellOpen(target));
+    unsetenv("ZV_OPEN_COMMAND");
+    EXPECT_EQ(Slurp(out), target);
+    EXPECT_FALSE(fs::exists("/tmp/zv-shell-injection"));
+}
