@@ -23,3 +23,20 @@ function(zv_test)
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" ENVIRONMENT "ZV_SOURCE_DIR=${PROJECT_SOURCE_DIR};${T_ENV}")
 endfunction()
+
+# zv_glob_library(NAME name DIR dir [LIBS ...])
+# A shared library (build/lib/lib<name>.so) of every .cpp in one folder; an INTERFACE
+# library while the folder has no sources yet, so dependents can already link it.
+function(zv_glob_library)
+  cmake_parse_arguments(L "" "NAME;DIR" "LIBS" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS ${L_DIR}/*.cpp)
+  if(_srcs)
+    add_library(${L_NAME} SHARED ${_srcs})
+    target_include_directories(${L_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${L_NAME} PUBLIC ${L_LIBS})
+  else()
+    add_library(${L_NAME} INTERFACE)
+    target_include_directories(${L_NAME} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${L_NAME} INTERFACE ${L_LIBS})
+  endif()
+endfunction()
