@@ -1,0 +1,44 @@
+#pragma once
+// Base64, CRC-16 and the header probe shared by every XML file class (firmware update files,
+// reader master database). All are pure functions of their arguments: no state, no locks.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// Decodes Base64 text of the standard alphabet ("A-Z", "a-z", "0-9", "+", "/") into out, which
+// holds outSize bytes. Callers strip "=" fill characters, blanks and line breaks first. Returns
+// the number of bytes decoded; 0 when outSize is below 4 or the text is empty. Decoding stops
+// after the last whole group of three bytes that still leaves room for another group, so a
+// short output area clips the result instead of overrunning. A trailing group of 2 or 3
+// characters gives 1 or 2 bytes; a single trailing character gives none.
+// -121 for a null pointer, -106 for a negative length or size or a character outside the
+// alphabet (nothing is written then).
+int Base64Decode(const char* text, unsigned char* out, int textLength, int outSize);
+
+// Encodes byteCount bytes as Base64 text with "=" fill and without line breaks into out, which
+// holds outSize characters including the terminating zero. Characters that do not fit are
+// dropped; the text written is always terminated when outSize is at least 1. Returns the number
+// of characters written (the zero not counted). -121 for a null pointer, -106 for a negative
+// count or size.
+int Base64Encode(const unsigned char* data, char* out, int byteCount, int outSize);
+
+// Number of characters of the Base64 text of byteCount bytes, fill included (no terminator).
+constexpr size_t Base64EncodedLength(size_t byteCount) {
+    return (byteCount + 2) / 3 * 4;
+}
+
+// Reflected CRC-16 over the polynomial 0x1021 (0x8408 reflected), least significant bit first,
+// no final XOR. The initial value is the caller's: passing a previous result continues the CRC
+// over concatenated data. With 0xFFFF this is CRC-16/MCRF4XX ("123456789" gives 0x6F91).
+uint32_t CalcCrc16(uint32_t initial, const unsigned char* data, size_t length);
+uint32_t CalcCrc16(uint32_t initial, std::string_view bytes);
+
+// Continues the CRC over the four bytes of value, least significant byte first.
+uint32_t CalcCrc16OfInt(uint32_t crc, uint32_t value);
+
+// Looks at the first lines of a file as plain text, before any XML parsing: XML declaration,
+// root element, "<document-type>" and "<document-version>" lines. documentVersion is
+// major * 256 + minor. Returns 0 when the file fits or ends before a decision, -121 null
+// argument, -129 the file cannot be opened, -200 not an XML file (or no decision within 150
+// lines), -201 other root, -209 other document type, -207 other version.
+int ProbeXmlFileHeader(const char* path, const char* rootName, const char* documentType, int documentVersion);
