@@ -1,5 +1,9 @@
 // Parameter namespace of reader types 82 and 83: HF desktop readers with three LEDs and access protection.
 // Access ids address bank 3 in 16-byte configuration blocks; rows in ascending byte order of name.
+//
+// Block 2 holds the LED states one byte per event, LED 1 to 3 at bits 0, 2 and 4: online in
+// byte 3, offline in byte 8, tag detect in byte 12. The offline delay has byte 10 to itself, so
+// writing it never changes an LED state.
 #include "library/namespace/builders_hf.h"
 
 namespace {
