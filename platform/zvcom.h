@@ -1,0 +1,104 @@
+#pragma once
+/* Serial library (libzvcom.so): serial ports through POSIX termios.
+ *
+ * Port numbers 1..256 map to device paths through the port map, the environment variable
+ * ZVCOM_PORTS ("1=/dev/ttyUSB0,7=/tmp/reader-pty"); a number without an entry maps to
+ * /dev/ttyS<N-1>. A port handle is a positive int below 0x10000000.
+ *
+ * Port parameters (ZVCOM_GetPortPara / ZVCOM_SetPortPara; names without regard to case):
+ *   "Baud"          "921600", "460800", "230400", "115200", "57600", "38400", "19200",
+ *                   "9600", "4800" (also 2400, 1200); default "38400"
+ *   "Frame"         character frame "8E1", "8N1", "8O1", "7E1", "7O1", "7N1", "8E2", "8N2", "8O2";
+ *                   default "8E1". A pseudo-terminal that cannot take the parity keeps
+ *                   the requested frame as the port's setting and carries on.
+ *   "Timeout"       answer timeout in ms, 0..99999; default "3000"
+ *   "PortNr"        read only: the port number
+ *   "DeviceName"    read only: the device path the port number maps to
+ *   "UseUlvo"       "1" (default): a receive ends when a complete host-protocol frame has
+ *                   arrived; "0": raw bytes, a receive ends on an idle gap after the first byte
+ *   "TxTimeControl" "1": keep at least "TxDelayTime" ms between the end of a receive and
+ *                   the next transmit (bus turn-around); default "0"
+ *   "TxDelayTime"   ms, 0..999; default "0"
+ *   "RTS", "DTR"    read only: "ON"/"OFF" (set with ZVCOM_DoPortCmd)
+ *   "LogFile"       "1"/"0": port log on/off. The log is the file
+ *                   "ZVCOM_LogFile_V<version>_COM<port number>.txt" in the current directory,
+ *                   opened for each entry, so renaming or deleting it while logging simply
+ *                   starts a new file under that name.
+ *   "LogLevel"      0..9: 0 and 1 log open/close and settings, 2 and above also the bytes
+ *                   sent and received (key bytes of key commands masked); default "1"
+ */
+#include "platform/zvhost_common.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define ZVCOM_ERR_UNKNOWN_HANDLE -1001    /* no open port with this handle */
+#define ZVCOM_ERR_PORT_NUMBER -1002       /* port number text not 1..256 */
+#define ZVCOM_ERR_OPEN -1003              /* device cannot be opened */
+#define ZVCOM_ERR_ALREADY_OPEN -1004      /* the port is already open (see GetPortHnd) */
+#define ZVCOM_ERR_UNKNOWN_PARAMETER -1005 /* unknown parameter name */
+#define ZVCOM_ERR_PARAMETER_VALUE -1006   /* parameter value out of range */
+#define ZVCOM_ERR_SETTINGS -1007          /* the device refused the line settings */
+#define ZVCOM_ERR_TRANSMIT -1008          /* writing to the device failed */
+#define ZVCOM_ERR_RECEIVE -1009           /* reading from the device failed */
+#define ZVCOM_ERR_TIMEOUT -1010           /* no byte within the timeout */
+#define ZVCOM_ERR_NULL_POINTER -1011      /* a required pointer argument is NULL */
+#define ZVCOM_ERR_BUFFER_TOO_SMALL -1012  /* caller's buffer too small */
+#define ZVCOM_ERR_INCOMPLETE_FRAME -1013  /* frame mode: the answer frame stayed incomplete */
+#define ZVCOM_ERR_PORT_MAP -1014          /* malformed ZVCOM_PORTS entry */
+#define ZVCOM_ERR_UNKNOWN_COMMAND -1015   /* DoPortCmd command or value unknown */
+#define ZVCOM_ERR_NOT_PRESENT -1016       /* no device behind this port number */
+#define ZVCOM_ERR_READ_ONLY -1017         /* parameter can only be read */
+
+/* Event codes of ZVCOM_AddEventHandler callbacks. */
+#define ZVCOM_EVENT_CLOSED 1
+
+/* Version text "03.04.01" into version[size]. Returns 0. */
+ZVHOST_API int ZVCOM_GetDLLVersion(char* version, size_t size);
+/* Text of a serial-library error code (-1099..-1000). Returns 0. */
+ZVHOST_API int ZVCOM_GetErrorText(int errorCode, char* text, size_t size);
+/* Last error of the calling thread (0 when the last call succeeded). */
+ZVHOST_API int ZVCOM_GetLastError(void);
+/* 0 when a device is present behind port number `portNumber` (1..256), else a negative
+ * error. Does not open the port for use. */
+ZVHOST_API int ZVCOM_DetectPort(int portNumber);
+
+/* Registers / removes a callback for port events of one port. Returns 0. */
+ZVHOST_API int ZVCOM_AddEventHandler(int portHandle, ZvHostEventCallback callback, void* user);
+ZVHOST_API int ZVCOM_DelEventHandler(int portHandle, ZvHostEventCallback callback);
+
+/* Opens the port given as decimal text ("1".."256") with the default settings (38400,
+ * "8E1", 3000 ms). Returns the port handle (> 0) or a negative error. */
+ZVHOST_API int ZVCOM_OpenPort(const char* portNumber);
+/* Closes a port. Returns 0. */
+ZVHOST_API int ZVCOM_ClosePort(int portHandle);
+/* Walks the open ports: 0 gives the first handle, then the next after the given one; 0 at
+ * the end. */
+ZVHOST_API int ZVCOM_GetPortList(int previousHandle);
+/* Handle of the open port with this number (decimal text), or 0 when it is not open;
+ * negative for a malformed number. */
+ZVHOST_API int ZVCOM_GetPortHnd(const char* portNumber);
+/* Reads one port parameter as text into value[size]. */
+ZVHOST_API int ZVCOM_GetPortPara(int portHandle, const char* name, char* value, size_t size);
+/* Writes one port parameter. */
+ZVHOST_API int ZVCOM_SetPortPara(int portHandle, const char* name, const char* value);
+/* Port command: "SetRTS" or "SetDTR" with "ON" or "OFF"; "Flush" (value ignored) drops
+ * pending input. Returns 0. */
+ZVHOST_API int ZVCOM_DoPortCmd(int portHandle, const char* command, const char* value);
+
+/* Sends `length` bytes and receives the answer into receive[receiveSize]: with "UseUlvo"
+ * "1" until a complete host-protocol frame has arrived, with "0" until an idle gap after
+ * the first byte or a full buffer; in both cases at most the port's "Timeout". Returns the
+ * number of bytes received (> 0) or a negative error (ZVCOM_ERR_TIMEOUT when nothing came). */
+ZVHOST_API int ZVCOM_Transceive(int portHandle, const uint8_t* send, int length, uint8_t* receive,
+                                int receiveSize);
+/* Sends `length` bytes without waiting for an answer. Returns the number sent. */
+ZVHOST_API int ZVCOM_Transmit(int portHandle, const uint8_t* send, int length);
+/* Waits up to the port's "Timeout" for bytes and reads them as ZVCOM_Transceive does.
+ * Returns their number (> 0) or a negative error (<= 0 when none came). */
+ZVHOST_API int ZVCOM_Receive(int portHandle, uint8_t* receive, int receiveSize);
+
+#ifdef __cplusplus
+}
+#endif
