@@ -1,0 +1,118 @@
+// Parameter namespace of reader type 63: 96 names, CFG pages of 16 bytes
+// (14 data bytes each).
+//
+// The rows of type 62 without its UHF settings, RSSI selector bit and PC-of-EPC switch. The
+// scan mode lives in pages 10 to 13; no field runs past the end of its page.
+//
+// Rows in byte order of the names; names that share an access id are aliases of one field.
+#include "library/namespace/builders_lr_uhf.h"
+
+namespace {
+
+// clang-format off
+const ZVDM_NamespaceRow kRows[] = {
+    {"AccessProtection.Lock_CFG0", "03 03 00 08 01 00 01"},
+    {"AccessProtection.Lock_CFG1", "03 03 00 08 01 01 01"},
+    {"AccessProtection.Lock_CFG10", "03 03 00 09 01 02 01"},
+    {"AccessProtection.Lock_CFG11", "03 03 00 09 01 03 01"},
+    {"AccessProtection.Lock_CFG12", "03 03 00 09 01 04 01"},
+    {"AccessProtection.Lock_CFG13", "03 03 00 09 01 05 01"},
+    {"AccessProtection.Lock_CFG14", "03 03 00 09 01 06 01"},
+    {"AccessProtection.Lock_CFG15", "03 03 00 09 01 07 01"},
+    {"AccessProtection.Lock_CFG16", "03 03 00 10 01 00 01"},
+    {"AccessProtection.Lock_CFG17", "03 03 00 10 01 01 01"},
+    {"AccessProtection.Lock_CFG18", "03 03 00 10 01 02 01"},
+    {"AccessProtection.Lock_CFG19", "03 03 00 10 01 03 01"},
+    {"AccessProtection.Lock_CFG2", "03 03 00 08 01 02 01"},
+    {"AccessProtection.Lock_CFG20", "03 03 00 10 01 04 01"},
+    {"AccessProtection.Lock_CFG21", "03 03 00 10 01 05 01"},
+    {"AccessProtection.Lock_CFG22_29", "03 03 00 10 01 06 01"},
+    {"AccessProtection.Lock_CFG3", "03 03 00 08 01 03 01"},
+    {"AccessProtection.Lock_CFG30_35", "03 03 00 10 01 07 01"},
+    {"AccessProtection.Lock_CFG36", "03 03 00 11 01 04 01"},
+    {"AccessProtection.Lock_CFG37", "03 03 00 11 01 05 01"},
+    {"AccessProtection.Lock_CFG38", "03 03 00 11 01 06 01"},
+    {"AccessProtection.Lock_CFG39", "03 03 00 11 01 07 01"},
+    {"AccessProtection.Lock_CFG4", "03 03 00 08 01 04 01"},
+    {"AccessProtection.Lock_CFG40_49", "03 03 00 11 01 00 01"},
+    {"AccessProtection.Lock_CFG5", "03 03 00 08 01 05 01"},
+    {"AccessProtection.Lock_CFG50_59", "03 03 00 11 01 01 01"},
+    {"AccessProtection.Lock_CFG6", "03 03 00 08 01 06 01"},
+    {"AccessProtection.Lock_CFG60_62", "03 03 00 11 01 02 01"},
+    {"AccessProtection.Lock_CFG63", "03 03 00 11 01 03 01"},
+    {"AccessProtection.Lock_CFG7", "03 03 00 08 01 07 01"},
+    {"AccessProtection.Lock_CFG8", "03 03 00 09 01 00 01"},
+    {"AccessProtection.Lock_CFG9", "03 03 00 09 01 01 01"},
+    {"AccessProtection.Password", "03 03 00 00 04 00 00"},
+    {"AirInterface.Miscellaneous.HF.Modulation", "03 03 20 00 01 00 00"},
+    {"AirInterface.TimeLimit", "03 03 01 06 02 00 00"},
+    {"DigitalIO.Signaler.Buzzer.ActivationTime", "03 03 02 11 01 00 00"},
+    {"DigitalIO.Signaler.Buzzer.ActiveFlashFrequency", "03 03 02 08 01 04 02"},
+    {"DigitalIO.Signaler.Buzzer.ActiveState", "03 03 02 07 01 04 02"},
+    {"DigitalIO.Signaler.Buzzer.IdleFlashFrequency", "03 03 02 04 01 04 02"},
+    {"DigitalIO.Signaler.Buzzer.IdleState", "03 03 02 03 01 04 02"},
+    {"DigitalIO.Signaler.Enable_StartupSignal", "03 03 02 03 01 07 01"},
+    {"DigitalIO.Signaler.LED.Blue.ActivationTime", "03 03 02 10 01 00 00"},
+    {"DigitalIO.Signaler.LED.Blue.ActiveFlashFrequency", "03 03 02 08 01 02 02"},
+    {"DigitalIO.Signaler.LED.Blue.ActiveState", "03 03 02 07 01 02 02"},
+    {"DigitalIO.Signaler.LED.Blue.IdleFlashFrequency", "03 03 02 04 01 02 02"},
+    {"DigitalIO.Signaler.LED.Blue.IdleState", "03 03 02 03 01 02 02"},
+    {"DigitalIO.Signaler.LED.Green.ActivationTime", "03 03 02 09 01 00 00"},
+    {"DigitalIO.Signaler.LED.Green.ActiveFlashFrequency", "03 03 02 08 01 00 02"},
+    {"DigitalIO.Signaler.LED.Green.ActiveState", "03 03 02 07 01 00 02"},
+    {"DigitalIO.Signaler.LED.Green.IdleFlashFrequency", "03 03 02 04 01 00 02"},
+    {"DigitalIO.Signaler.LED.Green.IdleState", "03 03 02 03 01 00 02"},
+    {"HostInterface.Bluetooth.Key", "03 03 48 06 04 00 00"},
+    {"HostInterface.Bluetooth.NameSuffix", "03 03 48 02 04 00 00"},
+    {"HostInterface.Bluetooth.PowerOnTime", "03 03 48 13 01 00 00"},
+    {"HostInterface.Interfaces", "03 03 01 12 01 00 00"},
+    {"HostInterface.Serial.Baudrate", "03 03 01 02 01 00 00"},
+    {"HostInterface.Serial.BusAddress", "03 03 01 00 01 00 00"},
+    {"HostInterface.Serial.Databits", "03 03 01 03 01 02 01"},
+    {"HostInterface.Serial.Parity", "03 03 01 03 01 00 02"},
+    {"HostInterface.Serial.Stopbits", "03 03 01 03 01 03 01"},
+    {"OperatingMode.Mode", "03 03 01 13 01 00 01"},
+    {"OperatingMode.ScanMode.DataFormat.BusAddressPrefix", "03 03 11 02 01 00 01"},
+    {"OperatingMode.ScanMode.DataFormat.EndChar", "03 03 13 03 01 00 00"},
+    {"OperatingMode.ScanMode.DataFormat.Format", "03 03 13 00 01 00 04"},
+    {"OperatingMode.ScanMode.DataFormat.NoOfUserEndChars", "03 03 13 13 01 00 04"},
+    {"OperatingMode.ScanMode.DataFormat.NoOfUserHeaderChars", "03 03 13 13 01 04 04"},
+    {"OperatingMode.ScanMode.DataFormat.SeparationChar", "03 03 13 01 01 00 00"},
+    {"OperatingMode.ScanMode.DataFormat.UserEndChar1", "03 03 13 04 01 00 00"},
+    {"OperatingMode.ScanMode.DataFormat.UserEndChar2", "03 03 13 05 01 00 00"},
+    {"OperatingMode.ScanMode.DataFormat.UserEndChar3", "03 03 13 06 01 00 00"},
+    {"OperatingMode.ScanMode.DataFormat.UserHeaderChar1", "03 03 13 08 01 00 00"},
+    {"OperatingMode.ScanMode.DataFormat.UserHeaderChar2", "03 03 13 09 01 00 00"},
+    {"OperatingMode.ScanMode.DataFormat.UserHeaderChar3", "03 03 13 10 01 00 00"},
+    {"OperatingMode.ScanMode.DataFormat.UserHeaderChar4", "03 03 13 11 01 00 00"},
+    {"OperatingMode.ScanMode.DataFormat.UserSeparationChar", "03 03 13 02 01 00 00"},
+    {"OperatingMode.ScanMode.DataSelector.Data", "03 03 11 00 01 01 01"},
+    {"OperatingMode.ScanMode.DataSelector.Selector", "03 03 11 00 03 00 00"},
+    {"OperatingMode.ScanMode.DataSelector.UID", "03 03 11 00 01 00 01"},
+    {"OperatingMode.ScanMode.DataSource.BankNo", "03 03 11 03 01 00 02"},
+    {"OperatingMode.ScanMode.DataSource.ByteOrderOfData", "03 03 11 00 01 03 01"},
+    {"OperatingMode.ScanMode.DataSource.FirstByte", "03 03 11 11 01 00 00"},
+    {"OperatingMode.ScanMode.DataSource.FirstDataBlock", "03 03 11 04 02 00 00"},
+    {"OperatingMode.ScanMode.DataSource.NoOfBytes", "03 03 11 12 02 00 00"},
+    {"OperatingMode.ScanMode.Filter.TransponderValidTime", "03 03 12 00 02 00 00"},
+    {"OperatingMode.ScanMode.Interface", "03 03 01 11 01 00 03"},
+    {"OperatingMode.ScanMode.Trigger.Mode", "03 03 10 00 01 01 02"},
+    {"Transponder.Driver.Enable_HF", "03 03 01 09 01 00 01"},
+    {"Transponder.Driver.HF.Drivers", "03 03 03 00 02 00 00"},
+    {"Transponder.Driver.HF.ISO_15693", "03 03 03 01 01 03 01"},
+    {"Transponder.HF.ISO_15693.Anticollision.NoOfTimeslots", "03 03 04 04 01 04 01"},
+    {"Transponder.HF.ISO_15693.Miscellaneous.ReadOption.BlockSize", "03 03 04 13 01 00 00"},
+    {"Transponder.HF.ISO_15693.Miscellaneous.ReadOption.BlockSizeSelection", "03 03 04 13 01 05 01"},
+    {"Transponder.HF.ISO_15693.Miscellaneous.ReadOption.ReadMode", "03 03 04 13 01 06 02"},
+    {"Transponder.HF.ISO_15693.Miscellaneous.WriteOption", "03 03 04 06 01 02 02"},
+    {"Transponder.HF.ISO_15693.SelectionMask.AFI1", "03 03 04 05 01 00 00"},
+    {"Transponder.HF.ISO_15693.SelectionMask.Enable_AFI", "03 03 04 04 01 05 01"},
+};
+// clang-format on
+
+}  // namespace
+
+void ZvdmBuildParameterNamespace_63(ZVDM_ParameterNamespace& map) {
+    map.clear();
+    ZvdmNamespaceInsert(map, kRows);
+}
