@@ -192,7 +192,9 @@ const ZVDM_NamespaceRow kRows[] = {
 
 }  // namespace
 
-void ZvdmBuildParameterNamespace_54_Part1(ZVDM_ParameterNamespace& map) { ZvdmNamespaceInsert(map, kRowsPart1); }
+void ZvdmBuildParameterNamespace_54_Part1(ZVDM_ParameterNamespace& map) {
+    ZvdmNamespaceInsert(map, kRowsPart1);
+}
 
 void ZvdmBuildParameterNamespace_54(ZVDM_ParameterNamespace& map) {
     map.clear();

@@ -196,7 +196,9 @@ const ZVDM_NamespaceRow kRows[] = {
 
 }  // namespace
 
-void ZvdmBuildParameterNamespace_607_Part1(ZVDM_ParameterNamespace& map) { ZvdmNamespaceInsert(map, kRowsPart1); }
+void ZvdmBuildParameterNamespace_607_Part1(ZVDM_ParameterNamespace& map) {
+    ZvdmNamespaceInsert(map, kRowsPart1);
+}
 
 void ZvdmBuildParameterNamespace_607(ZVDM_ParameterNamespace& map) {
     map.clear();

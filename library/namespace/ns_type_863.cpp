@@ -173,7 +173,9 @@ const ZVDM_NamespaceRow kRows[] = {
 
 }  // namespace
 
-void ZvdmBuildParameterNamespace_863_Part1(ZVDM_ParameterNamespace& map) { ZvdmNamespaceInsert(map, kRowsPart1); }
+void ZvdmBuildParameterNamespace_863_Part1(ZVDM_ParameterNamespace& map) {
+    ZvdmNamespaceInsert(map, kRowsPart1);
+}
 
 void ZvdmBuildParameterNamespace_863(ZVDM_ParameterNamespace& map) {
     map.clear();

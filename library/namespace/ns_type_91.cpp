@@ -260,7 +260,9 @@ const ZVDM_NamespaceRow kRows[] = {
 
 }  // namespace
 
-void ZvdmBuildParameterNamespace_91_Part1(ZVDM_ParameterNamespace& map) { ZvdmNamespaceInsert(map, kRowsPart1); }
+void ZvdmBuildParameterNamespace_91_Part1(ZVDM_ParameterNamespace& map) {
+    ZvdmNamespaceInsert(map, kRowsPart1);
+}
 
 void ZvdmBuildParameterNamespace_91(ZVDM_ParameterNamespace& map) {
     map.clear();

@@ -335,9 +335,13 @@ const ZVDM_NamespaceRow kRows[] = {
 
 }  // namespace
 
-void ZvdmBuildParameterNamespace_94_Part1(ZVDM_ParameterNamespace& map) { ZvdmNamespaceInsert(map, kRowsPart1); }
+void ZvdmBuildParameterNamespace_94_Part1(ZVDM_ParameterNamespace& map) {
+    ZvdmNamespaceInsert(map, kRowsPart1);
+}
 
-void ZvdmBuildParameterNamespace_94_Part2(ZVDM_ParameterNamespace& map) { ZvdmNamespaceInsert(map, kRowsPart2); }
+void ZvdmBuildParameterNamespace_94_Part2(ZVDM_ParameterNamespace& map) {
+    ZvdmNamespaceInsert(map, kRowsPart2);
+}
 
 void ZvdmBuildParameterNamespace_94(ZVDM_ParameterNamespace& map) {
     map.clear();

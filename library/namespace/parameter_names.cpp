@@ -3372,4 +3372,6 @@ const std::string* const kVocabulary[] = {
 }  // namespace
 // clang-format on
 
-std::span<const std::string* const> ZvdmParameterNameVocabulary() { return kVocabulary; }
+std::span<const std::string* const> ZvdmParameterNameVocabulary() {
+    return kVocabulary;
+}
