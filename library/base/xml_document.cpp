@@ -1,0 +1,706 @@
+#include "library/base/xml_document.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <new>
+#include <optional>
+
+namespace {
+
+// Codes this layer reports.
+constexpr int kErrArrayBoundary = -104;
+constexpr int kErrParameter = -106;
+constexpr int kErrStringTooLong = -107;
+constexpr int kErrNoData = -109;
+constexpr int kErrNoMemory = -119;
+constexpr int kErrNullPointer = -121;
+constexpr int kErrFileOpen = -129;
+constexpr int kErrFileRead = -132;
+constexpr int kErrFileWrite = -133;
+constexpr int kErrXmlNoDeclaration = -200;
+constexpr int kErrXmlNoUlvo = -201;
+constexpr int kErrXmlNotFound = -203;
+constexpr int kErrXmlNotWellFormed = -204;
+constexpr int kErrXmlNoAttribute = -206;
+
+constexpr size_t kDeclarationProbe = 16;  // bytes looked at for "<?xml"
+constexpr size_t kRootTagPiece = 128;     // piece size of the root-tag scan
+constexpr size_t kLoadPiece = 100;        // piece size of LoadDocument
+
+// Replaces CR LF by LF, leaving lone CRs alone.
+std::wstring WithoutCrLf(std::wstring_view text) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') continue;
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::wstring XmlWiden(std::string_view bytes) {
+    std::wstring out;
+    out.reserve(bytes.size());
+    for (char c : bytes) out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string XmlNarrow(std::wstring_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (wchar_t c : text) {
+        const auto u = static_cast<uint32_t>(c);
+        out.push_back(u <= 0xFF ? static_cast<char>(static_cast<unsigned char>(u)) : '?');
+    }
+    return out;
+}
+
+std::wstring XmlEscape(std::wstring_view text) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (wchar_t c : text) {
+        switch (c) {
+            case L'&': out += L"&amp;"; break;
+            case L'<': out += L"&lt;"; break;
+            case L'>': out += L"&gt;"; break;
+            case L'"': out += L"&quot;"; break;
+            case L'\'': out += L"&apos;"; break;
+            default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::wstring XmlUnescape(std::wstring_view text) {
+    // One pass: the character an entity produces is never read again, so the escaped form
+    // of a text that itself holds "&lt;" reads back as "&lt;".
+    static constexpr std::pair<std::wstring_view, wchar_t> kEntities[] = {
+        {L"&amp;", L'&'}, {L"&lt;", L'<'}, {L"&gt;", L'>'}, {L"&quot;", L'"'}, {L"&apos;", L'\''}};
+    std::wstring out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == L'&') {
+            bool replaced = false;
+            for (const auto& [entity, ch] : kEntities) {
+                if (text.substr(i, entity.size()) == entity) {
+                    out.push_back(ch);
+                    i += entity.size();
+                    replaced = true;
+                    break;
+                }
+            }
+            if (replaced) continue;
+        }
+        out.push_back(text[i++]);
+    }
+    return out;
+}
+
+// ---- document -------------------------------------------------------------------------------
+
+ZVDM_XMLBase::ZVDM_XMLBase() : ZVDM_XMLBase(true) {}
+
+ZVDM_XMLBase::ZVDM_XMLBase(bool reserve) : reserveOnOpen(reserve) {}
+
+ZVDM_XMLBase::~ZVDM_XMLBase() {
+    DeleteRoots();
+    if (file != nullptr) std::fclose(file);
+}
+
+int ZVDM_XMLBase::SetLastError(int code) {
+    lastError = code;
+    return code;
+}
+
+// ---- files ----------------------------------------------------------------------------------
+
+int ZVDM_XMLBase::OpenFile(const char* path, const char* mode, bool withHeaderComment) {
+    if (path == nullptr || mode == nullptr) return SetLastError(kErrNullPointer);
+    if (file != nullptr) {
+        std::fclose(file);
+        file = nullptr;
+    }
+    file = std::fopen(path, mode);
+    if (file == nullptr) return SetLastError(kErrFileOpen);
+    if (std::string_view(mode) == "w") {
+        documentText = L"<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n";
+        if (withHeaderComment) documentText += headerComment;
+    } else if (reserveOnOpen) {
+        struct stat st {};
+        if (::fstat(fileno(file), &st) == 0 && st.st_size >= 0)
+            documentText.reserve(static_cast<size_t>(st.st_size) + 1);
+    }
+    return SetLastError(0);
+}
+
+int ZVDM_XMLBase::CloseFile() {
+    if (file == nullptr) return 0;
+    const int rc = std::fclose(file);
+    file = nullptr;
+    // fclose writes what the stream still buffers: a failure here means the file is short.
+    if (rc != 0) return SetLastError(kErrFileWrite);
+    return 0;
+}
+
+int ZVDM_XMLBase::Rewind() {
+    if (std::fseek(file, 0, SEEK_SET) != 0) return kErrFileRead;
+    std::clearerr(file);
+    return 0;
+}
+
+// Reads up to `size` characters as a text-mode stream would deliver them: a CR LF pair of the
+// file becomes one LF.
+size_t ZVDM_XMLBase::ReadChars(char* buffer, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+        int ch = getc_unlocked(file);
+        if (ch == EOF) break;
+        if (ch == '\r') {
+            const int next = getc_unlocked(file);
+            if (next == '\n')
+                ch = '\n';
+            else if (next != EOF)
+                std::ungetc(next, file);
+        }
+        buffer[got++] = static_cast<char>(ch);
+    }
+    return got;
+}
+
+int ZVDM_XMLBase::CheckXmlDeclaration() {
+    if (file == nullptr) return SetLastError(kErrNullPointer);
+    if (Rewind() != 0) return SetLastError(kErrFileRead);
+    char buffer[kDeclarationProbe];
+    if (ReadChars(buffer, sizeof buffer) < sizeof buffer) return SetLastError(kErrXmlNoDeclaration);
+    if (std::string_view(buffer, sizeof buffer).find("<?xml") == std::string_view::npos)
+        return SetLastError(kErrXmlNoDeclaration);
+    return SetLastError(0);
+}
+
+// Scans the file piece by piece for `tag`. The end of each piece is carried into the next
+// search, so a tag that straddles two pieces is found too.
+int ZVDM_XMLBase::FindInFile(const std::string& tag) {
+    if (Rewind() != 0) return kErrFileRead;
+    std::string window;
+    char buffer[kRootTagPiece];
+    for (;;) {
+        const size_t n = ReadChars(buffer, sizeof buffer);
+        if (n == 0) return std::ferror(file) ? kErrFileRead : 1;
+        window.append(buffer, n);
+        if (window.find(tag) != std::string::npos) return 0;
+        if (window.size() >= tag.size()) window.erase(0, window.size() - (tag.size() - 1));
+    }
+}
+
+int ZVDM_XMLBase::CheckRootTag() {
+    if (file == nullptr) return SetLastError(kErrNullPointer);
+    const int rc = FindInFile("<Ulvo>");
+    return SetLastError(rc > 0 ? kErrXmlNoUlvo : rc);
+}
+
+int ZVDM_XMLBase::CheckRootTag(const char* rootName) {
+    if (file == nullptr || rootName == nullptr) return SetLastError(kErrNullPointer);
+    const int rc = FindInFile(std::string("<") + rootName + ">");
+    return SetLastError(rc > 0 ? kErrXmlNotFound : rc);
+}
+
+int ZVDM_XMLBase::LoadDocument() {
+    if (file == nullptr) return SetLastError(kErrNullPointer);
+    if (Rewind() != 0) return SetLastError(kErrFileRead);
+    documentText.clear();
+    xmlVersion.clear();
+    xmlEncoding.clear();
+    xmlStandalone.clear();
+    bool first = true;
+    char buffer[kLoadPiece];
+    for (;;) {
+        const size_t n = ReadChars(buffer, sizeof buffer);
+        if (n == 0) {
+            if (std::ferror(file)) return SetLastError(kErrFileRead);
+            break;
+        }
+        // A zero byte ends the text of its piece.
+        const std::string_view piece(buffer, std::find(buffer, buffer + n, '\0') - buffer);
+        documentText += XmlWiden(piece);
+        if (first) {
+            ParseDeclaration(piece);  // informational; the values are not checked here
+            first = false;
+        }
+    }
+    DeleteRoots();
+    return SetLastError(0);
+}
+
+// Fills the three declaration values from the first piece of the file: "version",
+// "encoding" and "standalone" each take the token that follows them.
+int ZVDM_XMLBase::ParseDeclaration(std::string_view piece) {
+    static constexpr std::string_view kSeparators = "<? =\">";
+    bool armVersion = false, armEncoding = false, armStandalone = false;
+    size_t i = 0;
+    while (i < piece.size()) {
+        const size_t b = piece.find_first_not_of(kSeparators, i);
+        if (b == std::string_view::npos) break;
+        size_t e = piece.find_first_of(kSeparators, b);
+        if (e == std::string_view::npos) e = piece.size();
+        const std::string_view token = piece.substr(b, e - b);
+        i = e;
+        if (token == "version") {
+            armVersion = true;
+        } else if (token == "encoding") {
+            armEncoding = true;
+        } else if (token == "standalone") {
+            armStandalone = true;
+        } else {
+            const std::wstring wide = XmlWiden(token);
+            if (armVersion) xmlVersion = wide, armVersion = false;
+            if (armEncoding) xmlEncoding = wide, armEncoding = false;
+            if (armStandalone) xmlStandalone = wide, armStandalone = false;
+        }
+    }
+    return xmlVersion.empty() || xmlEncoding.empty() || xmlStandalone.empty() ? kErrXmlNoDeclaration : 0;
+}
+
+int ZVDM_XMLBase::SetDocumentText(std::wstring_view text) {
+    documentText = WithoutCrLf(text);
+    return SetLastError(0);
+}
+
+// ---- finds ----------------------------------------------------------------------------------
+
+ZVDM_XMLBase::Pos ZVDM_XMLBase::Find(std::wstring_view what, Pos from) const {
+    if (from < 0) from = 0;
+    if (static_cast<size_t>(from) > documentText.size()) return kNone;
+    const size_t p = std::wstring_view(documentText).find(what, static_cast<size_t>(from));
+    return p == std::wstring_view::npos ? kNone : static_cast<Pos>(p);
+}
+
+// Content rule after the ">" of a start tag at g: a line feed marks an element that holds
+// children (no value is read); "<" means no value; anything else is the value up to en.
+void ZVDM_XMLBase::ApplyContentRule(ZVDM_XmlItem& item, Pos g, Pos en) const {
+    const Pos size = static_cast<Pos>(documentText.size());
+    if (g + 1 >= size) return;
+    const wchar_t c = documentText[g + 1];
+    if (c == L'\n') {
+        item.newLineAfterStartTag = 1;
+        return;
+    }
+    if (c == L'<') return;
+    item.newLineAfterStartTag = 0;
+    if (en > g + 1) item.value = XmlUnescape(std::wstring_view(documentText).substr(g + 1, en - g - 1));
+}
+
+// Attributes of the start tag at st: the text after "<name " up to the first ">", read as
+// name="value" pairs. Reading stops quietly at the first pair that does not fit that shape.
+void ZVDM_XMLBase::ReadAttributes(ZVDM_XmlItem& item, Pos st, size_t prefixLength) const {
+    const Pos from = st + static_cast<Pos>(prefixLength) + 1;
+    Pos gt = Find(L">", st);
+    if (gt == kNone) gt = static_cast<Pos>(documentText.size());
+    if (from >= gt) return;
+    const std::wstring_view a = std::wstring_view(documentText).substr(from, gt - from);
+    size_t i = 0;
+    while (i < a.size()) {
+        const size_t e = a.find(L'=', i);
+        if (e == std::wstring_view::npos) return;
+        ZVDM_XmlAttribute attribute;
+        attribute.name = a[i] == L' ' ? std::wstring(a.substr(i + 1, e - i - 1)) : std::wstring(a.substr(i, e - i));
+        i = e + 1;
+        if (i >= a.size() || a[i] != L'"') return;
+        const size_t q = a.find(L'"', i + 1);
+        if (q == std::wstring_view::npos) return;
+        attribute.value = XmlUnescape(a.substr(i + 1, q - i - 1));
+        item.attributes.push_back(std::move(attribute));
+        i = q + 1;
+    }
+}
+
+// Reads the start tag at st (the match of "<name") of an element ending at en.
+int ZVDM_XMLBase::ReadStartTag(ZVDM_XmlItem& item, Pos st, Pos en, size_t prefixLength) {
+    const Pos cpos = st + static_cast<Pos>(prefixLength);
+    if (cpos >= static_cast<Pos>(documentText.size())) return kErrXmlNotWellFormed;
+    const wchar_t c = documentText[cpos];
+    if (c == L' ') {
+        ReadAttributes(item, st, prefixLength);
+        if (!item.isEmpty) {
+            const Pos gt = Find(L">", st);
+            if (gt == kNone) return kErrXmlNotWellFormed;
+            ApplyContentRule(item, gt, en);
+        }
+        return 0;
+    }
+    if (c == L'>') {
+        ApplyContentRule(item, cpos, en);
+        return 0;
+    }
+    if (c == L'/') {
+        item.isEmpty = 1;
+        return 0;
+    }
+    // "<name" continues with another character: a longer name, or broken markup.
+    return kErrXmlNotWellFormed;
+}
+
+ZVDM_XmlItem* ZVDM_XMLBase::FindItem(std::wstring_view name, bool inWindow, bool setWindow, bool next) {
+    if (documentText.empty()) return SetLastError(kErrNoData), nullptr;
+    XmlItemPtr item(new (std::nothrow) ZVDM_XmlItem);
+    if (!item) return SetLastError(kErrNoMemory), nullptr;
+    item->name = name;
+    const std::wstring E = L"<" + std::wstring(name) + L"/>";
+    const std::wstring P = L"<" + std::wstring(name);
+    const std::wstring T = L"</" + std::wstring(name) + L">";
+    const Pos plen = static_cast<Pos>(P.size());
+    ItemSearchWindow& W = itemWindow;
+
+    auto emptyItem = [&]() {
+        item->isEmpty = 1;
+        SetLastError(0);
+        return item.release();
+    };
+    auto notFound = [&]() { return SetLastError(kErrXmlNotFound), nullptr; };
+
+    if (next) W.start += W.prefixLength;
+    Pos st = kNone, en = kNone;
+    if (inWindow) {
+        const Pos p = Find(E, W.start);
+        if (p > 0 && W.start < p && p < W.end) return emptyItem();
+        st = Find(P, W.start);
+        if (st == kNone || st < W.start || st > W.end) return notFound();
+        en = Find(T, st);
+        if (en != kNone && W.start <= en && en <= W.end) {
+            item->isEmpty = 0;
+        } else {
+            en = Find(L"/>", st);
+            if (en == kNone || en < W.start || en > W.end) return notFound();
+            item->isEmpty = 1;
+            if (en == st + plen) return SetLastError(0), item.release();
+        }
+    } else {
+        Pos s = 0;
+        if (next) {
+            const Pos p = Find(E, W.start);
+            if (p > 0 && W.start < p && p < W.end) return emptyItem();
+            s = W.start;
+        } else {
+            if (Find(E, 0) > 0) return emptyItem();
+        }
+        st = Find(P, s);
+        if (st == kNone) return notFound();
+        en = Find(T, st);
+        if (en != kNone) {
+            item->isEmpty = 0;
+        } else {
+            en = Find(L"/>", st);
+            if (en == kNone) return notFound();
+            item->isEmpty = 1;
+            if (en == st + plen) return SetLastError(0), item.release();
+        }
+    }
+    if (const int rc = ReadStartTag(*item, st, en, P.size()); rc != 0) return SetLastError(rc), nullptr;
+    if (setWindow && st > 0 && en > st) {
+        W.start = st;
+        W.end = en;
+        W.prefixLength = plen;
+    }
+    SetLastError(0);
+    return item.release();
+}
+
+// Moves the end-tag candidate en of the element at st past the end tags of same-name
+// elements nested inside it, so "<a><a></a></a>" ends at the second "</a>".
+ZVDM_XMLBase::Pos ZVDM_XMLBase::MatchNestedEndTag(std::wstring_view name, Pos st, Pos en, int k) const {
+    const auto& N = nestedWindows.levelEnd;
+    const std::wstring E = L"<" + std::wstring(name) + L"/>";
+    const std::wstring P = L"<" + std::wstring(name);
+    const std::wstring T = L"</" + std::wstring(name) + L">";
+    const Pos size = static_cast<Pos>(documentText.size());
+    int depth = 0;
+    Pos pos = st + 1 + static_cast<Pos>(P.size());
+    for (;;) {
+        if (en >= N[1]) break;
+        const Pos p = Find(E, pos);
+        if (p > 0 && p < en) pos = p + static_cast<Pos>(E.size());
+        const Pos q = Find(P, pos);
+        if (q > 0 && q < en) {
+            const Pos cp = q + static_cast<Pos>(P.size());
+            const wchar_t c = cp < size ? documentText[cp] : L'\0';
+            if (c == L' ' || c == L'/' || c == L'>' || depth != 0) {
+                ++depth;
+                pos = cp;
+            } else {
+                break;
+            }
+        } else if (depth == 0) {
+            break;
+        }
+        en = Find(T, en + static_cast<Pos>(T.size()));
+        if (en > 0 && en < N[k])
+            --depth;
+        else if (depth == 0)
+            break;
+        if (en == kNone || en == 0) break;
+    }
+    return en;
+}
+
+ZVDM_XmlItem* ZVDM_XMLBase::FindNestedItem(std::wstring_view name, int level, bool next) {
+    if (documentText.empty()) return SetLastError(kErrNoData), nullptr;
+    // Entry level + 1 receives the find, so level 15 would need a 17th entry.
+    if (level < 0 || level >= kLevels - 1) return SetLastError(kErrArrayBoundary), nullptr;
+    XmlItemPtr item(new (std::nothrow) ZVDM_XmlItem);
+    if (!item) return SetLastError(kErrNoMemory), nullptr;
+    item->name = name;
+    const std::wstring E = L"<" + std::wstring(name) + L"/>";
+    const std::wstring P = L"<" + std::wstring(name);
+    const std::wstring T = L"</" + std::wstring(name) + L">";
+    const Pos plen = static_cast<Pos>(P.size());
+    auto& S = nestedWindows.levelStart;
+    auto& N = nestedWindows.levelEnd;
+
+    int k = 0;
+    Pos start = 0;
+    if (level == 0) {
+        std::fill(S.begin() + 1, S.end(), 0);
+        std::fill(N.begin() + 1, N.end(), 0);
+        k = 1;
+        start = 0;
+        N[1] = static_cast<Pos>(documentText.size());
+    } else if (!next) {
+        k = level;
+        start = S[level];
+    } else {
+        const int L = level;
+        for (int j = L + 1; j < kLevels; ++j)
+            if (S[j] > 0) S[j] = N[L + 1] + 1;
+        if (S[L + 1] > N[L + 1]) N[L + 1] = N[L];
+        k = L;
+        start = S[L + 1] > S[L] ? S[L + 1] : S[L] + 1;
+        // Only empty elements found at this level so far: their positions stand in the
+        // level's end entry alone, so continue after the last of them rather than find it
+        // again.
+        if (S[L + 1] == 0 && N[L + 1] > start && N[L + 1] < N[L]) start = N[L + 1] + 1;
+    }
+
+    const Pos p = Find(E, start);
+    if (p > 0 && start < p && p < N[k]) {
+        item->isEmpty = 1;
+        N[k + 1] = p;
+        SetLastError(0);
+        return item.release();
+    }
+    const Pos st = Find(P, start);
+    if (st == kNone || st < start || st > N[k]) {
+        // The child window becomes empty, so searches one level deeper fail until an
+        // element is found at this level again.
+        N[k + 1] = S[k + 1];
+        S[k + 1] = S[k + 1] + 1;
+        return SetLastError(kErrXmlNotFound), nullptr;
+    }
+    const Pos sl = Find(L"/>", st + 1);
+    const Pos lt = Find(L"<", st + 1);
+    if (sl != kNone && sl > st && lt != kNone && lt > sl) {
+        // An empty element with attributes.
+        item->isEmpty = 1;
+        N[k + 1] = sl;
+        if (st + plen < static_cast<Pos>(documentText.size()) && documentText[st + plen] == L' ')
+            ReadAttributes(*item, st, P.size());
+        SetLastError(0);
+        return item.release();
+    }
+    Pos en = Find(T, st);
+    if (en > 0 && lt != kNone && lt < en) en = MatchNestedEndTag(name, st, en, k);
+    if (en != kNone && start <= en && en <= N[k]) {
+        item->isEmpty = 0;
+    } else {
+        en = Find(L"/>", st);
+        if (en == kNone || en < start || en > N[k]) {
+            N[k + 1] = S[k + 1] + 1;
+            return SetLastError(kErrXmlNotFound), nullptr;
+        }
+        item->isEmpty = 1;
+        if (en == st + plen) {
+            N[k + 1] = en;
+            SetLastError(0);
+            return item.release();
+        }
+    }
+    if (const int rc = ReadStartTag(*item, st, en, P.size()); rc != 0) return SetLastError(rc), nullptr;
+    if (st > 0 && en > st) {
+        const int entry = level == 0 ? 1 : k + 1;
+        S[entry] = st;
+        N[entry] = en;
+    }
+    SetLastError(0);
+    return item.release();
+}
+
+ZVDM_XmlItem* ZVDM_XMLBase::FindItemByAttributeValue(std::wstring_view name, std::wstring_view attrName,
+                                                     std::wstring_view attrValue, bool inWindow,
+                                                     bool setWindow) {
+    bool next = false;
+    std::optional<ItemSearchWindow> previous;
+    for (;;) {
+        // A `next` search that starts from the same window as the one before finds the same
+        // element again: nothing further can match.
+        if (next) {
+            if (previous && *previous == itemWindow) return SetLastError(kErrXmlNoAttribute), nullptr;
+            previous = itemWindow;
+        }
+        XmlItemPtr item(FindItem(name, inWindow, setWindow, next));
+        if (!item) return SetLastError(kErrXmlNoAttribute), nullptr;
+        for (const auto& a : item->attributes) {
+            if (a.name == attrName && a.value == attrValue) {
+                SetLastError(0);
+                return item.release();
+            }
+        }
+        next = true;
+    }
+}
+
+ZVDM_XmlItem* ZVDM_XMLBase::FindItemByAttributeName(std::wstring_view name, std::wstring_view attrName,
+                                                    int level, bool next) {
+    bool useNext = next;
+    std::optional<NestedSearchWindows> previous;
+    for (;;) {
+        if (useNext) {
+            if (previous && *previous == nestedWindows) return SetLastError(kErrXmlNoAttribute), nullptr;
+            previous = nestedWindows;
+        }
+        XmlItemPtr item(FindNestedItem(name, level, useNext));
+        if (!item) return SetLastError(kErrXmlNoAttribute), nullptr;
+        for (const auto& a : item->attributes) {
+            if (a.name == attrName) {
+                SetLastError(0);
+                return item.release();
+            }
+        }
+        // A level-0 search ignores `next` and would find the same element forever.
+        if (level == 0) return SetLastError(kErrXmlNoAttribute), nullptr;
+        useNext = true;
+    }
+}
+
+int ZVDM_XMLBase::GetAttribute(const ZVDM_XmlItem* item, int index, std::string& name, std::string& value) {
+    if (item == nullptr) return SetLastError(kErrNullPointer);
+    if (index < 0 || static_cast<size_t>(index) >= item->attributes.size())
+        return SetLastError(kErrXmlNoAttribute);
+    const ZVDM_XmlAttribute& a = item->attributes[static_cast<size_t>(index)];
+    if (a.name.size() > kMaxNarrowAttributeLength || a.value.size() > kMaxNarrowAttributeLength)
+        return SetLastError(kErrStringTooLong);
+    name = XmlNarrow(a.name);
+    value = XmlNarrow(a.value);
+    return SetLastError(0);
+}
+
+int ZVDM_XMLBase::GetAttribute(const ZVDM_XmlItem* item, int index, std::wstring& name, std::wstring& value) {
+    if (item == nullptr) return SetLastError(kErrNullPointer);
+    if (index < 0 || static_cast<size_t>(index) >= item->attributes.size())
+        return SetLastError(kErrXmlNoAttribute);
+    name = item->attributes[static_cast<size_t>(index)].name;
+    value = item->attributes[static_cast<size_t>(index)].value;
+    return SetLastError(0);
+}
+
+// ---- building -------------------------------------------------------------------------------
+
+ZVDM_XmlItem* ZVDM_XMLBase::NewItem(std::wstring_view name, bool newLineAfterStartTag, bool isEmpty) {
+    if (name.empty()) return SetLastError(kErrParameter), nullptr;
+    auto* item = new (std::nothrow) ZVDM_XmlItem;
+    if (item == nullptr) return SetLastError(kErrNoMemory), nullptr;
+    item->name = name;
+    item->newLineAfterStartTag = newLineAfterStartTag ? 1 : 0;
+    item->isEmpty = isEmpty ? 1 : 0;
+    SetLastError(0);
+    return item;
+}
+
+int ZVDM_XMLBase::SetItemValue(ZVDM_XmlItem* item, std::wstring_view value) {
+    if (item == nullptr) return SetLastError(kErrNullPointer);
+    if (value.empty()) {
+        item->isEmpty = 1;
+    } else {
+        item->value = value;
+        item->isEmpty = 0;
+    }
+    return SetLastError(0);
+}
+
+int ZVDM_XMLBase::AddAttribute(ZVDM_XmlItem* item, std::wstring_view name, std::wstring_view value) {
+    if (item == nullptr) return SetLastError(kErrNullPointer);
+    if (name.empty()) return SetLastError(kErrParameter);
+    item->attributes.push_back({std::wstring(name), std::wstring(value)});
+    return SetLastError(0);
+}
+
+int ZVDM_XMLBase::AddChild(ZVDM_XmlItem* parent, ZVDM_XmlItem* child) {
+    if (child == nullptr) return SetLastError(kErrNullPointer);
+    if (parent == child) return SetLastError(kErrParameter);
+    if (parent == nullptr) {
+        if (!roots.empty()) return SetLastError(kErrParameter);
+        roots.emplace_back(child);
+    } else {
+        parent->children.emplace_back(child);
+    }
+    return SetLastError(0);
+}
+
+int ZVDM_XMLBase::DeleteItem(ZVDM_XmlItem* item) {
+    if (item == nullptr) return SetLastError(kErrNullPointer);
+    delete item;
+    return 0;
+}
+
+void ZVDM_XMLBase::DeleteRoots() { roots.clear(); }
+
+// ---- writing --------------------------------------------------------------------------------
+
+// One element with its descendants, nothing indented: start tag (a line feed after it when
+// asked), children, escaped value and end tag, then a line feed. Attribute values are escaped
+// too, so a quote, "<" or "&" in them cannot end the value or the tag early.
+int ZVDM_XMLBase::AppendItemText(const ZVDM_XmlItem* item) {
+    if (item == nullptr) return SetLastError(kErrNullPointer);
+    std::wstring& out = documentText;
+    out += L'<';
+    out += item->name;
+    for (const auto& a : item->attributes) {
+        out += L' ';
+        out += a.name;
+        out += L"=\"";
+        out += XmlEscape(a.value);
+        out += L'"';
+    }
+    if (item->isEmpty) out += L'/';
+    out += L'>';
+    if (item->newLineAfterStartTag) out += L'\n';
+    for (const auto& child : item->children) AppendItemText(child.get());
+    if (!item->isEmpty) {
+        out += XmlEscape(item->value);
+        out += L"</";
+        out += item->name;
+        out += L'>';
+    }
+    out += L'\n';
+    return 0;
+}
+
+std::wstring ZVDM_XMLBase::BuildDocumentText() {
+    documentText.clear();
+    for (const auto& root : roots) AppendItemText(root.get());
+    DeleteRoots();
+    return documentText;
+}
+
+int ZVDM_XMLBase::WriteDocument() {
+    if (file == nullptr) return SetLastError(kErrNullPointer);
+    for (const auto& root : roots) AppendItemText(root.get());
+    const std::string bytes = XmlNarrow(documentText);
+    documentText.clear();
+    DeleteRoots();
+    const size_t written = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), file);
+    if (written == 0) return SetLastError(kErrFileWrite);
+    // A short write or a failed flush leaves a truncated file: never report that as success.
+    if (written != bytes.size() || std::fflush(file) != 0) return SetLastError(kErrFileWrite);
+    return SetLastError(0);
+}
