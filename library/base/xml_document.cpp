@@ -6,23 +6,9 @@
 #include <new>
 #include <optional>
 
-namespace {
+#include "library/base/errors.h"
 
-// Codes this layer reports.
-constexpr int kErrArrayBoundary = -104;
-constexpr int kErrParameter = -106;
-constexpr int kErrStringTooLong = -107;
-constexpr int kErrNoData = -109;
-constexpr int kErrNoMemory = -119;
-constexpr int kErrNullPointer = -121;
-constexpr int kErrFileOpen = -129;
-constexpr int kErrFileRead = -132;
-constexpr int kErrFileWrite = -133;
-constexpr int kErrXmlNoDeclaration = -200;
-constexpr int kErrXmlNoUlvo = -201;
-constexpr int kErrXmlNotFound = -203;
-constexpr int kErrXmlNotWellFormed = -204;
-constexpr int kErrXmlNoAttribute = -206;
+namespace {
 
 constexpr size_t kDeclarationProbe = 16;  // bytes looked at for "<?xml"
 constexpr size_t kRootTagPiece = 128;     // piece size of the root-tag scan
@@ -63,12 +49,23 @@ std::wstring XmlEscape(std::wstring_view text) {
     out.reserve(text.size());
     for (wchar_t c : text) {
         switch (c) {
-            case L'&': out += L"&amp;"; break;
-            case L'<': out += L"&lt;"; break;
-            case L'>': out += L"&gt;"; break;
-            case L'"': out += L"&quot;"; break;
-            case L'\'': out += L"&apos;"; break;
-            default: out.push_back(c);
+            case L'&':
+                out += L"&amp;";
+                break;
+            case L'<':
+                out += L"&lt;";
+                break;
+            case L'>':
+                out += L"&gt;";
+                break;
+            case L'"':
+                out += L"&quot;";
+                break;
+            case L'\'':
+                out += L"&apos;";
+                break;
+            default:
+                out.push_back(c);
         }
     }
     return out;
@@ -118,13 +115,13 @@ int ZVDM_XMLBase::SetLastError(int code) {
 // ---- files ----------------------------------------------------------------------------------
 
 int ZVDM_XMLBase::OpenFile(const char* path, const char* mode, bool withHeaderComment) {
-    if (path == nullptr || mode == nullptr) return SetLastError(kErrNullPointer);
+    if (path == nullptr || mode == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
     if (file != nullptr) {
         std::fclose(file);
         file = nullptr;
     }
     file = std::fopen(path, mode);
-    if (file == nullptr) return SetLastError(kErrFileOpen);
+    if (file == nullptr) return SetLastError(ZVDM_ERR_FILE_OPEN);
     if (std::string_view(mode) == "w") {
         documentText = L"<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n";
         if (withHeaderComment) documentText += headerComment;
@@ -141,12 +138,12 @@ int ZVDM_XMLBase::CloseFile() {
     const int rc = std::fclose(file);
     file = nullptr;
     // fclose writes what the stream still buffers: a failure here means the file is short.
-    if (rc != 0) return SetLastError(kErrFileWrite);
+    if (rc != 0) return SetLastError(ZVDM_ERR_FILE_WRITE);
     return 0;
 }
 
 int ZVDM_XMLBase::Rewind() {
-    if (std::fseek(file, 0, SEEK_SET) != 0) return kErrFileRead;
+    if (std::fseek(file, 0, SEEK_SET) != 0) return ZVDM_ERR_FILE_READ;
     std::clearerr(file);
     return 0;
 }
@@ -171,24 +168,24 @@ size_t ZVDM_XMLBase::ReadChars(char* buffer, size_t size) {
 }
 
 int ZVDM_XMLBase::CheckXmlDeclaration() {
-    if (file == nullptr) return SetLastError(kErrNullPointer);
-    if (Rewind() != 0) return SetLastError(kErrFileRead);
+    if (file == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
+    if (Rewind() != 0) return SetLastError(ZVDM_ERR_FILE_READ);
     char buffer[kDeclarationProbe];
-    if (ReadChars(buffer, sizeof buffer) < sizeof buffer) return SetLastError(kErrXmlNoDeclaration);
+    if (ReadChars(buffer, sizeof buffer) < sizeof buffer) return SetLastError(ZVDM_XML_ERR_NOT_XML);
     if (std::string_view(buffer, sizeof buffer).find("<?xml") == std::string_view::npos)
-        return SetLastError(kErrXmlNoDeclaration);
+        return SetLastError(ZVDM_XML_ERR_NOT_XML);
     return SetLastError(0);
 }
 
 // Scans the file piece by piece for `tag`. The end of each piece is carried into the next
 // search, so a tag that straddles two pieces is found too.
 int ZVDM_XMLBase::FindInFile(const std::string& tag) {
-    if (Rewind() != 0) return kErrFileRead;
+    if (Rewind() != 0) return ZVDM_ERR_FILE_READ;
     std::string window;
     char buffer[kRootTagPiece];
     for (;;) {
         const size_t n = ReadChars(buffer, sizeof buffer);
-        if (n == 0) return std::ferror(file) ? kErrFileRead : 1;
+        if (n == 0) return std::ferror(file) ? ZVDM_ERR_FILE_READ : 1;
         window.append(buffer, n);
         if (window.find(tag) != std::string::npos) return 0;
         if (window.size() >= tag.size()) window.erase(0, window.size() - (tag.size() - 1));
@@ -196,20 +193,20 @@ int ZVDM_XMLBase::FindInFile(const std::string& tag) {
 }
 
 int ZVDM_XMLBase::CheckRootTag() {
-    if (file == nullptr) return SetLastError(kErrNullPointer);
+    if (file == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
     const int rc = FindInFile("<Ulvo>");
-    return SetLastError(rc > 0 ? kErrXmlNoUlvo : rc);
+    return SetLastError(rc > 0 ? ZVDM_XML_ERR_NO_ROOT_ELEMENT : rc);
 }
 
 int ZVDM_XMLBase::CheckRootTag(const char* rootName) {
-    if (file == nullptr || rootName == nullptr) return SetLastError(kErrNullPointer);
+    if (file == nullptr || rootName == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
     const int rc = FindInFile(std::string("<") + rootName + ">");
-    return SetLastError(rc > 0 ? kErrXmlNotFound : rc);
+    return SetLastError(rc > 0 ? ZVDM_XML_ERR_ELEMENT_NOT_FOUND : rc);
 }
 
 int ZVDM_XMLBase::LoadDocument() {
-    if (file == nullptr) return SetLastError(kErrNullPointer);
-    if (Rewind() != 0) return SetLastError(kErrFileRead);
+    if (file == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
+    if (Rewind() != 0) return SetLastError(ZVDM_ERR_FILE_READ);
     documentText.clear();
     xmlVersion.clear();
     xmlEncoding.clear();
@@ -219,7 +216,7 @@ int ZVDM_XMLBase::LoadDocument() {
     for (;;) {
         const size_t n = ReadChars(buffer, sizeof buffer);
         if (n == 0) {
-            if (std::ferror(file)) return SetLastError(kErrFileRead);
+            if (std::ferror(file)) return SetLastError(ZVDM_ERR_FILE_READ);
             break;
         }
         // A zero byte ends the text of its piece.
@@ -260,7 +257,7 @@ int ZVDM_XMLBase::ParseDeclaration(std::string_view piece) {
             if (armStandalone) xmlStandalone = wide, armStandalone = false;
         }
     }
-    return xmlVersion.empty() || xmlEncoding.empty() || xmlStandalone.empty() ? kErrXmlNoDeclaration : 0;
+    return xmlVersion.empty() || xmlEncoding.empty() || xmlStandalone.empty() ? ZVDM_XML_ERR_NOT_XML : 0;
 }
 
 int ZVDM_XMLBase::SetDocumentText(std::wstring_view text) {
@@ -305,7 +302,8 @@ void ZVDM_XMLBase::ReadAttributes(ZVDM_XmlItem& item, Pos st, size_t prefixLengt
         const size_t e = a.find(L'=', i);
         if (e == std::wstring_view::npos) return;
         ZVDM_XmlAttribute attribute;
-        attribute.name = a[i] == L' ' ? std::wstring(a.substr(i + 1, e - i - 1)) : std::wstring(a.substr(i, e - i));
+        attribute.name =
+            a[i] == L' ' ? std::wstring(a.substr(i + 1, e - i - 1)) : std::wstring(a.substr(i, e - i));
         i = e + 1;
         if (i >= a.size() || a[i] != L'"') return;
         const size_t q = a.find(L'"', i + 1);
@@ -319,13 +317,13 @@ void ZVDM_XMLBase::ReadAttributes(ZVDM_XmlItem& item, Pos st, size_t prefixLengt
 // Reads the start tag at st (the match of "<name") of an element ending at en.
 int ZVDM_XMLBase::ReadStartTag(ZVDM_XmlItem& item, Pos st, Pos en, size_t prefixLength) {
     const Pos cpos = st + static_cast<Pos>(prefixLength);
-    if (cpos >= static_cast<Pos>(documentText.size())) return kErrXmlNotWellFormed;
+    if (cpos >= static_cast<Pos>(documentText.size())) return ZVDM_XML_ERR_NOT_WELL_FORMED;
     const wchar_t c = documentText[cpos];
     if (c == L' ') {
         ReadAttributes(item, st, prefixLength);
         if (!item.isEmpty) {
             const Pos gt = Find(L">", st);
-            if (gt == kNone) return kErrXmlNotWellFormed;
+            if (gt == kNone) return ZVDM_XML_ERR_NOT_WELL_FORMED;
             ApplyContentRule(item, gt, en);
         }
         return 0;
@@ -339,13 +337,13 @@ int ZVDM_XMLBase::ReadStartTag(ZVDM_XmlItem& item, Pos st, Pos en, size_t prefix
         return 0;
     }
     // "<name" continues with another character: a longer name, or broken markup.
-    return kErrXmlNotWellFormed;
+    return ZVDM_XML_ERR_NOT_WELL_FORMED;
 }
 
 ZVDM_XmlItem* ZVDM_XMLBase::FindItem(std::wstring_view name, bool inWindow, bool setWindow, bool next) {
-    if (documentText.empty()) return SetLastError(kErrNoData), nullptr;
+    if (documentText.empty()) return SetLastError(ZVDM_ERR_NO_PROTOCOL_DATA), nullptr;
     XmlItemPtr item(new (std::nothrow) ZVDM_XmlItem);
-    if (!item) return SetLastError(kErrNoMemory), nullptr;
+    if (!item) return SetLastError(ZVDM_ERR_NO_MEMORY), nullptr;
     item->name = name;
     const std::wstring E = L"<" + std::wstring(name) + L"/>";
     const std::wstring P = L"<" + std::wstring(name);
@@ -358,7 +356,7 @@ ZVDM_XmlItem* ZVDM_XMLBase::FindItem(std::wstring_view name, bool inWindow, bool
         SetLastError(0);
         return item.release();
     };
-    auto notFound = [&]() { return SetLastError(kErrXmlNotFound), nullptr; };
+    auto notFound = [&]() { return SetLastError(ZVDM_XML_ERR_ELEMENT_NOT_FOUND), nullptr; };
 
     if (next) W.start += W.prefixLength;
     Pos st = kNone, en = kNone;
@@ -445,11 +443,11 @@ ZVDM_XMLBase::Pos ZVDM_XMLBase::MatchNestedEndTag(std::wstring_view name, Pos st
 }
 
 ZVDM_XmlItem* ZVDM_XMLBase::FindNestedItem(std::wstring_view name, int level, bool next) {
-    if (documentText.empty()) return SetLastError(kErrNoData), nullptr;
+    if (documentText.empty()) return SetLastError(ZVDM_ERR_NO_PROTOCOL_DATA), nullptr;
     // Entry level + 1 receives the find, so level 15 would need a 17th entry.
-    if (level < 0 || level >= kLevels - 1) return SetLastError(kErrArrayBoundary), nullptr;
+    if (level < 0 || level >= kLevels - 1) return SetLastError(ZVDM_ERR_ARRAY_BOUNDARY), nullptr;
     XmlItemPtr item(new (std::nothrow) ZVDM_XmlItem);
-    if (!item) return SetLastError(kErrNoMemory), nullptr;
+    if (!item) return SetLastError(ZVDM_ERR_NO_MEMORY), nullptr;
     item->name = name;
     const std::wstring E = L"<" + std::wstring(name) + L"/>";
     const std::wstring P = L"<" + std::wstring(name);
@@ -495,7 +493,7 @@ ZVDM_XmlItem* ZVDM_XMLBase::FindNestedItem(std::wstring_view name, int level, bo
         // element is found at this level again.
         N[k + 1] = S[k + 1];
         S[k + 1] = S[k + 1] + 1;
-        return SetLastError(kErrXmlNotFound), nullptr;
+        return SetLastError(ZVDM_XML_ERR_ELEMENT_NOT_FOUND), nullptr;
     }
     const Pos sl = Find(L"/>", st + 1);
     const Pos lt = Find(L"<", st + 1);
@@ -516,7 +514,7 @@ ZVDM_XmlItem* ZVDM_XMLBase::FindNestedItem(std::wstring_view name, int level, bo
         en = Find(L"/>", st);
         if (en == kNone || en < start || en > N[k]) {
             N[k + 1] = S[k + 1] + 1;
-            return SetLastError(kErrXmlNotFound), nullptr;
+            return SetLastError(ZVDM_XML_ERR_ELEMENT_NOT_FOUND), nullptr;
         }
         item->isEmpty = 1;
         if (en == st + plen) {
@@ -544,11 +542,11 @@ ZVDM_XmlItem* ZVDM_XMLBase::FindItemByAttributeValue(std::wstring_view name, std
         // A `next` search that starts from the same window as the one before finds the same
         // element again: nothing further can match.
         if (next) {
-            if (previous && *previous == itemWindow) return SetLastError(kErrXmlNoAttribute), nullptr;
+            if (previous && *previous == itemWindow) return SetLastError(ZVDM_XML_ERR_NO_ATTRIBUTE), nullptr;
             previous = itemWindow;
         }
         XmlItemPtr item(FindItem(name, inWindow, setWindow, next));
-        if (!item) return SetLastError(kErrXmlNoAttribute), nullptr;
+        if (!item) return SetLastError(ZVDM_XML_ERR_NO_ATTRIBUTE), nullptr;
         for (const auto& a : item->attributes) {
             if (a.name == attrName && a.value == attrValue) {
                 SetLastError(0);
@@ -565,11 +563,12 @@ ZVDM_XmlItem* ZVDM_XMLBase::FindItemByAttributeName(std::wstring_view name, std:
     std::optional<NestedSearchWindows> previous;
     for (;;) {
         if (useNext) {
-            if (previous && *previous == nestedWindows) return SetLastError(kErrXmlNoAttribute), nullptr;
+            if (previous && *previous == nestedWindows)
+                return SetLastError(ZVDM_XML_ERR_NO_ATTRIBUTE), nullptr;
             previous = nestedWindows;
         }
         XmlItemPtr item(FindNestedItem(name, level, useNext));
-        if (!item) return SetLastError(kErrXmlNoAttribute), nullptr;
+        if (!item) return SetLastError(ZVDM_XML_ERR_NO_ATTRIBUTE), nullptr;
         for (const auto& a : item->attributes) {
             if (a.name == attrName) {
                 SetLastError(0);
@@ -577,27 +576,27 @@ ZVDM_XmlItem* ZVDM_XMLBase::FindItemByAttributeName(std::wstring_view name, std:
             }
         }
         // A level-0 search ignores `next` and would find the same element forever.
-        if (level == 0) return SetLastError(kErrXmlNoAttribute), nullptr;
+        if (level == 0) return SetLastError(ZVDM_XML_ERR_NO_ATTRIBUTE), nullptr;
         useNext = true;
     }
 }
 
 int ZVDM_XMLBase::GetAttribute(const ZVDM_XmlItem* item, int index, std::string& name, std::string& value) {
-    if (item == nullptr) return SetLastError(kErrNullPointer);
+    if (item == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
     if (index < 0 || static_cast<size_t>(index) >= item->attributes.size())
-        return SetLastError(kErrXmlNoAttribute);
+        return SetLastError(ZVDM_XML_ERR_NO_ATTRIBUTE);
     const ZVDM_XmlAttribute& a = item->attributes[static_cast<size_t>(index)];
     if (a.name.size() > kMaxNarrowAttributeLength || a.value.size() > kMaxNarrowAttributeLength)
-        return SetLastError(kErrStringTooLong);
+        return SetLastError(ZVDM_ERR_STRING_TOO_LONG);
     name = XmlNarrow(a.name);
     value = XmlNarrow(a.value);
     return SetLastError(0);
 }
 
 int ZVDM_XMLBase::GetAttribute(const ZVDM_XmlItem* item, int index, std::wstring& name, std::wstring& value) {
-    if (item == nullptr) return SetLastError(kErrNullPointer);
+    if (item == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
     if (index < 0 || static_cast<size_t>(index) >= item->attributes.size())
-        return SetLastError(kErrXmlNoAttribute);
+        return SetLastError(ZVDM_XML_ERR_NO_ATTRIBUTE);
     name = item->attributes[static_cast<size_t>(index)].name;
     value = item->attributes[static_cast<size_t>(index)].value;
     return SetLastError(0);
@@ -606,9 +605,9 @@ int ZVDM_XMLBase::GetAttribute(const ZVDM_XmlItem* item, int index, std::wstring
 // ---- building -------------------------------------------------------------------------------
 
 ZVDM_XmlItem* ZVDM_XMLBase::NewItem(std::wstring_view name, bool newLineAfterStartTag, bool isEmpty) {
-    if (name.empty()) return SetLastError(kErrParameter), nullptr;
+    if (name.empty()) return SetLastError(ZVDM_ERR_PARAMETER), nullptr;
     auto* item = new (std::nothrow) ZVDM_XmlItem;
-    if (item == nullptr) return SetLastError(kErrNoMemory), nullptr;
+    if (item == nullptr) return SetLastError(ZVDM_ERR_NO_MEMORY), nullptr;
     item->name = name;
     item->newLineAfterStartTag = newLineAfterStartTag ? 1 : 0;
     item->isEmpty = isEmpty ? 1 : 0;
@@ -617,7 +616,7 @@ ZVDM_XmlItem* ZVDM_XMLBase::NewItem(std::wstring_view name, bool newLineAfterSta
 }
 
 int ZVDM_XMLBase::SetItemValue(ZVDM_XmlItem* item, std::wstring_view value) {
-    if (item == nullptr) return SetLastError(kErrNullPointer);
+    if (item == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
     if (value.empty()) {
         item->isEmpty = 1;
     } else {
@@ -628,17 +627,17 @@ int ZVDM_XMLBase::SetItemValue(ZVDM_XmlItem* item, std::wstring_view value) {
 }
 
 int ZVDM_XMLBase::AddAttribute(ZVDM_XmlItem* item, std::wstring_view name, std::wstring_view value) {
-    if (item == nullptr) return SetLastError(kErrNullPointer);
-    if (name.empty()) return SetLastError(kErrParameter);
+    if (item == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
+    if (name.empty()) return SetLastError(ZVDM_ERR_PARAMETER);
     item->attributes.push_back({std::wstring(name), std::wstring(value)});
     return SetLastError(0);
 }
 
 int ZVDM_XMLBase::AddChild(ZVDM_XmlItem* parent, ZVDM_XmlItem* child) {
-    if (child == nullptr) return SetLastError(kErrNullPointer);
-    if (parent == child) return SetLastError(kErrParameter);
+    if (child == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
+    if (parent == child) return SetLastError(ZVDM_ERR_PARAMETER);
     if (parent == nullptr) {
-        if (!roots.empty()) return SetLastError(kErrParameter);
+        if (!roots.empty()) return SetLastError(ZVDM_ERR_PARAMETER);
         roots.emplace_back(child);
     } else {
         parent->children.emplace_back(child);
@@ -647,12 +646,14 @@ int ZVDM_XMLBase::AddChild(ZVDM_XmlItem* parent, ZVDM_XmlItem* child) {
 }
 
 int ZVDM_XMLBase::DeleteItem(ZVDM_XmlItem* item) {
-    if (item == nullptr) return SetLastError(kErrNullPointer);
+    if (item == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
     delete item;
     return 0;
 }
 
-void ZVDM_XMLBase::DeleteRoots() { roots.clear(); }
+void ZVDM_XMLBase::DeleteRoots() {
+    roots.clear();
+}
 
 // ---- writing --------------------------------------------------------------------------------
 
@@ -660,7 +661,7 @@ void ZVDM_XMLBase::DeleteRoots() { roots.clear(); }
 // asked), children, escaped value and end tag, then a line feed. Attribute values are escaped
 // too, so a quote, "<" or "&" in them cannot end the value or the tag early.
 int ZVDM_XMLBase::AppendItemText(const ZVDM_XmlItem* item) {
-    if (item == nullptr) return SetLastError(kErrNullPointer);
+    if (item == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
     std::wstring& out = documentText;
     out += L'<';
     out += item->name;
@@ -693,14 +694,14 @@ std::wstring ZVDM_XMLBase::BuildDocumentText() {
 }
 
 int ZVDM_XMLBase::WriteDocument() {
-    if (file == nullptr) return SetLastError(kErrNullPointer);
+    if (file == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
     for (const auto& root : roots) AppendItemText(root.get());
     const std::string bytes = XmlNarrow(documentText);
     documentText.clear();
     DeleteRoots();
     const size_t written = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), file);
-    if (written == 0) return SetLastError(kErrFileWrite);
+    if (written == 0) return SetLastError(ZVDM_ERR_FILE_WRITE);
     // A short write or a failed flush leaves a truncated file: never report that as success.
-    if (written != bytes.size() || std::fflush(file) != 0) return SetLastError(kErrFileWrite);
+    if (written != bytes.size() || std::fflush(file) != 0) return SetLastError(ZVDM_ERR_FILE_WRITE);
     return SetLastError(0);
 }

@@ -47,7 +47,7 @@ struct ZVDM_XmlItem {
     std::wstring name;
     // Text content: entities already replaced after reading; written escaped.
     std::wstring value;
-    std::vector<ZVDM_XmlAttribute> attributes;  // in document order
+    std::vector<ZVDM_XmlAttribute> attributes;            // in document order
     std::vector<std::unique_ptr<ZVDM_XmlItem>> children;  // in document order, owned
     // The writer puts a line feed right after the start tag (elements holding children).
     // Set by reading when the start tag is followed by a line feed.
@@ -70,7 +70,7 @@ std::wstring XmlEscape(std::wstring_view text);
 std::wstring XmlUnescape(std::wstring_view text);
 
 class ZVDM_XMLBase {
-public:
+  public:
     ZVDM_XMLBase();
     ~ZVDM_XMLBase();
     ZVDM_XMLBase(const ZVDM_XMLBase&) = delete;
@@ -181,10 +181,10 @@ public:
     std::wstring xmlEncoding;
     std::wstring xmlStandalone;
 
-protected:
+  protected:
     explicit ZVDM_XMLBase(bool reserveOnOpen);
 
-private:
+  private:
     using Pos = std::ptrdiff_t;  // position in documentText, kNone when not found
     static constexpr Pos kNone = -1;
     static constexpr int kLevels = 16;
@@ -221,6 +221,6 @@ private:
 // The same document for the master-database writer; opening a file for reading does not
 // reserve room for its text.
 class ZVRD_XMLBase : public ZVDM_XMLBase {
-public:
+  public:
     ZVRD_XMLBase() : ZVDM_XMLBase(false) {}
 };
