@@ -1,0 +1,676 @@
+// Serial library: serial ports through POSIX termios, the port map, raw and frame-wise
+// exchanges, and the port log.
+#include "platform/zvcom.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "hostlibs/common/host_util.h"
+#include "hostlibs/wire/wire.h"
+#include "platform/os/time.h"
+
+namespace {
+
+using namespace zv::hostlib;
+
+constexpr const char* kVersion = "03.04.01";
+constexpr int kMaxPortNumber = 256;
+constexpr int kMaxTimeoutMs = 99999;
+// A raw receive ends when the line has been quiet this long after the first byte.
+constexpr int kIdleGapProgramMs = 20;
+constexpr int kIdleGapMinRealMs = 5;
+
+thread_local int t_lastError = 0;
+
+int Fail(int code) {
+    t_lastError = code;
+    return code;
+}
+int Ok(int result = 0) {
+    t_lastError = 0;
+    return result;
+}
+
+struct BaudEntry {
+    const char* text;
+    speed_t speed;
+    int bitsPerSecond;
+};
+const BaudEntry kBauds[] = {
+    {"921600", B921600, 921600}, {"460800", B460800, 460800}, {"230400", B230400, 230400},
+    {"115200", B115200, 115200}, {"57600", B57600, 57600},    {"38400", B38400, 38400},
+    {"19200", B19200, 19200},    {"9600", B9600, 9600},       {"4800", B4800, 4800},
+    {"2400", B2400, 2400},       {"1200", B1200, 1200},
+};
+
+const BaudEntry* FindBaud(const char* text) {
+    long v;
+    if (!ParseLong(text, 1, 10000000, &v)) return nullptr;
+    for (const auto& b : kBauds)
+        if (b.bitsPerSecond == v) return &b;
+    return nullptr;
+}
+
+// "8E1": data bits 7/8, parity N/E/O, stop bits 1/2.
+bool ParseFrame(const char* text, tcflag_t* flags, std::string* canonical) {
+    if (!text || std::strlen(text) != 3) return false;
+    tcflag_t f = 0;
+    switch (text[0]) {
+        case '7':
+            f |= CS7;
+            break;
+        case '8':
+            f |= CS8;
+            break;
+        default:
+            return false;
+    }
+    char parity = text[1];
+    if (parity >= 'a' && parity <= 'z') parity = static_cast<char>(parity - 'a' + 'A');
+    switch (parity) {
+        case 'N':
+            break;
+        case 'E':
+            f |= PARENB;
+            break;
+        case 'O':
+            f |= PARENB | PARODD;
+            break;
+        default:
+            return false;
+    }
+    switch (text[2]) {
+        case '1':
+            break;
+        case '2':
+            f |= CSTOPB;
+            break;
+        default:
+            return false;
+    }
+    *flags = f;
+    *canonical = std::string() + text[0] + parity + text[2];
+    return true;
+}
+
+struct Handler {
+    ZvHostEventCallback callback;
+    void* user;
+};
+
+struct Port {
+    int handle = 0;
+    int number = 0;
+    std::string path;
+    int fd = -1;
+    std::string baud = "38400";
+    std::string frame = "8E1";
+    int timeoutMs = 3000;
+    bool useFrames = true;
+    bool txTimeControl = false;
+    int txDelayMs = 0;
+    int64_t lastReceiveEndMs = 0;
+    bool rts = true;
+    bool dtr = true;
+    bool logOn = false;
+    int logLevel = 1;
+    std::vector<Handler> handlers;
+    std::mutex io;  // one exchange at a time per port
+};
+
+std::mutex g_mutex;
+std::map<int, std::shared_ptr<Port>> g_ports;
+int g_nextHandle = 1;
+
+std::shared_ptr<Port> FindPort(int handle) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = g_ports.find(handle);
+    return it == g_ports.end() ? nullptr : it->second;
+}
+
+bool ParsePortNumber(const char* text, int* number) {
+    long v;
+    if (!ParseLong(text, 1, kMaxPortNumber, &v)) return false;
+    *number = static_cast<int>(v);
+    return true;
+}
+
+// Port number -> device path through ZVCOM_PORTS ("1=/dev/ttyUSB0,7=/tmp/reader-pty");
+// without an entry /dev/ttyS<N-1>. Entries that do not parse are skipped.
+std::string DevicePath(int number) {
+    const char* map = std::getenv("ZVCOM_PORTS");
+    if (map && *map) {
+        std::string text = map;
+        size_t pos = 0;
+        while (pos <= text.size()) {
+            size_t end = text.find(',', pos);
+            if (end == std::string::npos) end = text.size();
+            std::string entry = text.substr(pos, end - pos);
+            size_t eq = entry.find('=');
+            if (eq != std::string::npos) {
+                long n;
+                std::string key = entry.substr(0, eq);
+                std::string path = entry.substr(eq + 1);
+                if (ParseLong(key.c_str(), 1, kMaxPortNumber, &n) && n == number && !path.empty())
+                    return path;
+            }
+            pos = end + 1;
+        }
+    }
+    return "/dev/ttyS" + std::to_string(number - 1);
+}
+
+// ---- Port log ---------------------------------------------------------------------------
+
+std::string LogFileName(int number) {
+    return std::string("ZVCOM_LogFile_V") + kVersion + "_COM" + std::to_string(number) + ".txt";
+}
+
+// The file is opened for every entry, so a log that was renamed or deleted meanwhile is
+// simply started again under its name.
+void LogLine(const Port& port, int minLevel, const std::string& text) {
+    if (!port.logOn || port.logLevel < minLevel) return;
+    std::string line = TimeStamp() + " COM" + std::to_string(port.number) + " " + text + "\r\n";
+    int fd = ::open(LogFileName(port.number).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    ssize_t ignored = ::write(fd, line.data(), line.size());
+    (void)ignored;
+    ::close(fd);
+}
+
+void LogData(const Port& port, const char* direction, const uint8_t* data, size_t length) {
+    if (!port.logOn || port.logLevel < 2) return;
+    LogLine(
+        port, 2,
+        std::string(direction) + " (" + std::to_string(length) + "): " + zv::wire::ToHexMasked(data, length));
+}
+
+// ---- Line settings ----------------------------------------------------------------------
+
+int ApplySettings(Port& port, const BaudEntry& baud, tcflag_t frameFlags) {
+    struct termios tio;
+    if (tcgetattr(port.fd, &tio) != 0) return ZVCOM_ERR_SETTINGS;
+    cfmakeraw(&tio);
+    tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    tio.c_cflag |= CLOCAL | CREAD | frameFlags;
+    tio.c_iflag &= ~(IXON | IXOFF | IXANY);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    cfsetispeed(&tio, baud.speed);
+    cfsetospeed(&tio, baud.speed);
+    if (tcsetattr(port.fd, TCSANOW, &tio) != 0) {
+        // Some devices (pseudo-terminals among them) refuse parity or stop bits: keep the
+        // requested frame as the port's setting and run the line without them.
+        tio.c_cflag &= ~(PARENB | PARODD | CSTOPB);
+        if (tcsetattr(port.fd, TCSANOW, &tio) != 0) return ZVCOM_ERR_SETTINGS;
+        LogLine(port, 0, "note: the device does not take the character frame; kept as requested");
+        return 0;
+    }
+    struct termios check;
+    if (tcgetattr(port.fd, &check) == 0 &&
+        (check.c_cflag & (PARENB | PARODD)) != (frameFlags & (PARENB | PARODD))) {
+        LogLine(port, 1, "note: the device runs without parity; frame kept as requested");
+    }
+    return 0;
+}
+
+int ApplyModemLine(Port& port, int bit, bool on) {
+    int bits = bit;
+    if (ioctl(port.fd, on ? TIOCMBIS : TIOCMBIC, &bits) != 0) {
+        // A pseudo-terminal has no modem lines: remember the state and carry on.
+        if (errno != ENOTTY && errno != EINVAL && errno != ENOTSUP) return ZVCOM_ERR_SETTINGS;
+    }
+    return 0;
+}
+
+int RealIdleGapMs(const Port& port) {
+    const BaudEntry* baud = FindBaud(port.baud.c_str());
+    int fourChars = baud ? static_cast<int>(44000 / baud->bitsPerSecond) + 1 : 10;
+    int gap = static_cast<int>(zv::os::ToRealMs(kIdleGapProgramMs));
+    return std::max({gap, kIdleGapMinRealMs, fourChars});
+}
+
+// ---- Exchanges --------------------------------------------------------------------------
+
+int WriteAll(Port& port, const uint8_t* data, int length) {
+    if (port.txTimeControl && port.txDelayMs > 0) {
+        int64_t wait = port.lastReceiveEndMs + port.txDelayMs - zv::os::NowMs();
+        if (wait > 0) zv::os::SleepMs(static_cast<uint32_t>(wait));
+    }
+    zv::os::Deadline deadline(std::max(port.timeoutMs, 1000));
+    int sent = 0;
+    while (sent < length) {
+        ssize_t n = ::write(port.fd, data + sent, static_cast<size_t>(length - sent));
+        if (n > 0) {
+            sent += static_cast<int>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR) return ZVCOM_ERR_TRANSMIT;
+        if (deadline.Expired()) return ZVCOM_ERR_TRANSMIT;
+        struct pollfd pfd = {port.fd, POLLOUT, 0};
+        ::poll(&pfd, 1, std::max(1, std::min(deadline.RemainingRealMs(), 100)));
+    }
+    LogData(port, "TX", data, static_cast<size_t>(length));
+    return sent;
+}
+
+// Frame mode: until a complete frame (read exactly, so a following frame stays queued).
+// Raw mode: until an idle gap after the first byte or a full buffer.
+int ReceiveInto(Port& port, uint8_t* buffer, int size) {
+    zv::os::Deadline deadline(port.timeoutMs);
+    const int idleGap = RealIdleGapMs(port);
+    int got = 0;
+    for (;;) {
+        int want = size - got;
+        if (port.useFrames) {
+            int expected = zv::wire::ExpectedFrameLength(buffer, static_cast<size_t>(got));
+            if (expected < 0) break;  // not a frame: hand over what came, the caller judges
+            if (expected > 0) {
+                if (expected > size) return ZVCOM_ERR_BUFFER_TOO_SMALL;
+                if (got >= expected) break;
+                want = expected - got;
+            } else {
+                want = (got == 0) ? 1 : 3 - got;
+            }
+        }
+        if (want <= 0) break;
+        int waitMs = (!port.useFrames && got > 0) ? std::min(idleGap, std::max(deadline.RemainingRealMs(), 0))
+                                                  : deadline.RemainingRealMs();
+        struct pollfd pfd = {port.fd, POLLIN, 0};
+        int ready = ::poll(&pfd, 1, waitMs);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return ZVCOM_ERR_RECEIVE;
+        }
+        if (ready == 0 || !(pfd.revents & POLLIN)) {
+            if (ready != 0 && (pfd.revents & (POLLHUP | POLLERR))) {
+                // The other end went away (a pseudo-terminal without its master).
+                if (got > 0 && !port.useFrames) break;
+                if (deadline.Expired()) break;
+                zv::os::SleepMs(1);
+                continue;
+            }
+            if (got == 0 && deadline.Expired()) return ZVCOM_ERR_TIMEOUT;
+            if (got == 0) continue;
+            if (!port.useFrames) break;  // idle gap reached
+            if (deadline.Expired()) return ZVCOM_ERR_INCOMPLETE_FRAME;
+            continue;
+        }
+        ssize_t n = ::read(port.fd, buffer + got, static_cast<size_t>(want));
+        if (n > 0) {
+            got += static_cast<int>(n);
+            if (got >= size) break;
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        // EIO: the pseudo-terminal's master side is closed for now; wait out the timeout.
+        if (deadline.Expired()) break;
+        zv::os::SleepMs(1);
+    }
+    port.lastReceiveEndMs = zv::os::NowMs();
+    if (got == 0) return ZVCOM_ERR_TIMEOUT;
+    if (port.useFrames) {
+        int expected = zv::wire::ExpectedFrameLength(buffer, static_cast<size_t>(got));
+        if (expected > 0 && got < expected) return ZVCOM_ERR_INCOMPLETE_FRAME;
+    }
+    LogData(port, "RX", buffer, static_cast<size_t>(got));
+    return got;
+}
+
+int CloseLocked(const std::shared_ptr<Port>& port) {
+    std::vector<Handler> handlers;
+    {
+        std::lock_guard<std::mutex> io(port->io);
+        LogLine(*port, 0, "port closed");
+        if (port->fd >= 0) ::close(port->fd);
+        port->fd = -1;
+        handlers = port->handlers;
+    }
+    for (const auto& h : handlers) h.callback(port->handle, ZVCOM_EVENT_CLOSED, h.user);
+    return 0;
+}
+
+const char* ErrorText(int code) {
+    switch (code) {
+        case ZVCOM_ERR_UNKNOWN_HANDLE:
+            return "Unknown port handle";
+        case ZVCOM_ERR_PORT_NUMBER:
+            return "Port number out of range (1..256)";
+        case ZVCOM_ERR_OPEN:
+            return "The serial port cannot be opened";
+        case ZVCOM_ERR_ALREADY_OPEN:
+            return "The serial port is already open";
+        case ZVCOM_ERR_UNKNOWN_PARAMETER:
+            return "Unknown port parameter";
+        case ZVCOM_ERR_PARAMETER_VALUE:
+            return "Port parameter value out of range";
+        case ZVCOM_ERR_SETTINGS:
+            return "The line settings cannot be applied to the port";
+        case ZVCOM_ERR_TRANSMIT:
+            return "Error while transmitting data";
+        case ZVCOM_ERR_RECEIVE:
+            return "Error while receiving data";
+        case ZVCOM_ERR_TIMEOUT:
+            return "Timeout: no data received";
+        case ZVCOM_ERR_NULL_POINTER:
+            return "The transferred pointer is NULL";
+        case ZVCOM_ERR_BUFFER_TOO_SMALL:
+            return "The buffer is too small for the data";
+        case ZVCOM_ERR_INCOMPLETE_FRAME:
+            return "The received protocol frame is incomplete";
+        case ZVCOM_ERR_PORT_MAP:
+            return "Invalid entry in the port map";
+        case ZVCOM_ERR_UNKNOWN_COMMAND:
+            return "Unknown port command or value";
+        case ZVCOM_ERR_NOT_PRESENT:
+            return "No serial port present under this number";
+        case ZVCOM_ERR_READ_ONLY:
+            return "The port parameter can only be read";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+ZVHOST_API int ZVCOM_GetDLLVersion(char* version, size_t size) {
+    int r = CopyText(kVersion, version, size, ZVCOM_ERR_NULL_POINTER, ZVCOM_ERR_BUFFER_TOO_SMALL);
+    return r < 0 ? Fail(r) : Ok();
+}
+
+ZVHOST_API int ZVCOM_GetErrorText(int errorCode, char* text, size_t size) {
+    const char* known = ErrorText(errorCode);
+    std::string message =
+        std::string("ZVCOM: ") + (known ? known : "unknown error code (" + std::to_string(errorCode) + ")");
+    if (errorCode == 0) message = "ZVCOM: OK";
+    int r = CopyText(message, text, size, ZVCOM_ERR_NULL_POINTER, ZVCOM_ERR_BUFFER_TOO_SMALL);
+    return r < 0 ? Fail(r) : Ok();
+}
+
+ZVHOST_API int ZVCOM_GetLastError(void) {
+    return t_lastError;
+}
+
+ZVHOST_API int ZVCOM_DetectPort(int portNumber) {
+    if (portNumber < 1 || portNumber > kMaxPortNumber) return Fail(ZVCOM_ERR_PORT_NUMBER);
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        for (const auto& [h, p] : g_ports)
+            if (p->number == portNumber) return Ok();
+    }
+    std::string path = DevicePath(portNumber);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return Fail(ZVCOM_ERR_NOT_PRESENT);
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return Fail(ZVCOM_ERR_NOT_PRESENT);
+    bool present = isatty(fd);
+    struct serial_struct info;
+    // A legacy UART slot without hardware answers PORT_UNKNOWN.
+    if (present && ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type == PORT_UNKNOWN) present = false;
+    ::close(fd);
+    return present ? Ok() : Fail(ZVCOM_ERR_NOT_PRESENT);
+}
+
+ZVHOST_API int ZVCOM_AddEventHandler(int portHandle, ZvHostEventCallback callback, void* user) {
+    if (!callback) return Fail(ZVCOM_ERR_NULL_POINTER);
+    auto port = FindPort(portHandle);
+    if (!port) return Fail(ZVCOM_ERR_UNKNOWN_HANDLE);
+    std::lock_guard<std::mutex> io(port->io);
+    port->handlers.push_back({callback, user});
+    return Ok();
+}
+
+ZVHOST_API int ZVCOM_DelEventHandler(int portHandle, ZvHostEventCallback callback) {
+    auto port = FindPort(portHandle);
+    if (!port) return Fail(ZVCOM_ERR_UNKNOWN_HANDLE);
+    std::lock_guard<std::mutex> io(port->io);
+    auto& hs = port->handlers;
+    hs.erase(std::remove_if(hs.begin(), hs.end(), [&](const Handler& h) { return h.callback == callback; }),
+             hs.end());
+    return Ok();
+}
+
+ZVHOST_API int ZVCOM_OpenPort(const char* portNumber) {
+    if (!portNumber) return Fail(ZVCOM_ERR_NULL_POINTER);
+    int number;
+    if (!ParsePortNumber(portNumber, &number)) return Fail(ZVCOM_ERR_PORT_NUMBER);
+    std::lock_guard<std::mutex> lock(g_mutex);
+    for (const auto& [h, p] : g_ports)
+        if (p->number == number) return Fail(ZVCOM_ERR_ALREADY_OPEN);
+    auto port = std::make_shared<Port>();
+    port->number = number;
+    port->path = DevicePath(number);
+    port->fd = ::open(port->path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (port->fd < 0) return Fail(ZVCOM_ERR_OPEN);
+    if (!isatty(port->fd)) {
+        ::close(port->fd);
+        return Fail(ZVCOM_ERR_OPEN);
+    }
+    ioctl(port->fd, TIOCEXCL);  // keep other programs off the line; not every device offers it
+    tcflag_t frameFlags;
+    std::string canonical;
+    ParseFrame(port->frame.c_str(), &frameFlags, &canonical);
+    int r = ApplySettings(*port, *FindBaud(port->baud.c_str()), frameFlags);
+    if (r == 0) r = ApplyModemLine(*port, TIOCM_RTS, port->rts);
+    if (r == 0) r = ApplyModemLine(*port, TIOCM_DTR, port->dtr);
+    if (r < 0) {
+        ::close(port->fd);
+        return Fail(r);
+    }
+    tcflush(port->fd, TCIOFLUSH);
+    port->handle = g_nextHandle;
+    g_nextHandle = g_nextHandle >= 0x0FFFFFFF ? 1 : g_nextHandle + 1;
+    g_ports[port->handle] = port;
+    return Ok(port->handle);
+}
+
+ZVHOST_API int ZVCOM_ClosePort(int portHandle) {
+    std::shared_ptr<Port> port;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        auto it = g_ports.find(portHandle);
+        if (it == g_ports.end()) return Fail(ZVCOM_ERR_UNKNOWN_HANDLE);
+        port = it->second;
+        g_ports.erase(it);
+    }
+    return Ok(CloseLocked(port));
+}
+
+ZVHOST_API int ZVCOM_GetPortList(int previousHandle) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = g_ports.upper_bound(previousHandle < 0 ? 0 : previousHandle);
+    return Ok(it == g_ports.end() ? 0 : it->first);
+}
+
+ZVHOST_API int ZVCOM_GetPortHnd(const char* portNumber) {
+    if (!portNumber) return Fail(ZVCOM_ERR_NULL_POINTER);
+    int number;
+    if (!ParsePortNumber(portNumber, &number)) return Fail(ZVCOM_ERR_PORT_NUMBER);
+    std::lock_guard<std::mutex> lock(g_mutex);
+    for (const auto& [h, p] : g_ports)
+        if (p->number == number) return Ok(h);
+    return Ok(0);
+}
+
+ZVHOST_API int ZVCOM_GetPortPara(int portHandle, const char* name, char* value, size_t size) {
+    if (!name || !value) return Fail(ZVCOM_ERR_NULL_POINTER);
+    auto port = FindPort(portHandle);
+    if (!port) return Fail(ZVCOM_ERR_UNKNOWN_HANDLE);
+    std::lock_guard<std::mutex> io(port->io);
+    std::string text;
+    if (EqualsNoCase(name, "Baud")) {
+        text = port->baud;
+    } else if (EqualsNoCase(name, "Frame")) {
+        text = port->frame;
+    } else if (EqualsNoCase(name, "Timeout")) {
+        text = std::to_string(port->timeoutMs);
+    } else if (EqualsNoCase(name, "PortNr")) {
+        text = std::to_string(port->number);
+    } else if (EqualsNoCase(name, "DeviceName")) {
+        text = port->path;
+    } else if (EqualsNoCase(name, "UseUlvo")) {
+        text = port->useFrames ? "1" : "0";
+    } else if (EqualsNoCase(name, "TxTimeControl")) {
+        text = port->txTimeControl ? "1" : "0";
+    } else if (EqualsNoCase(name, "TxDelayTime")) {
+        text = std::to_string(port->txDelayMs);
+    } else if (EqualsNoCase(name, "RTS")) {
+        text = port->rts ? "ON" : "OFF";
+    } else if (EqualsNoCase(name, "DTR")) {
+        text = port->dtr ? "ON" : "OFF";
+    } else if (EqualsNoCase(name, "LogFile")) {
+        text = port->logOn ? "1" : "0";
+    } else if (EqualsNoCase(name, "LogLevel")) {
+        text = std::to_string(port->logLevel);
+    } else {
+        return Fail(ZVCOM_ERR_UNKNOWN_PARAMETER);
+    }
+    int r = CopyText(text, value, size, ZVCOM_ERR_NULL_POINTER, ZVCOM_ERR_BUFFER_TOO_SMALL);
+    return r < 0 ? Fail(r) : Ok();
+}
+
+ZVHOST_API int ZVCOM_SetPortPara(int portHandle, const char* name, const char* value) {
+    if (!name || !value) return Fail(ZVCOM_ERR_NULL_POINTER);
+    auto port = FindPort(portHandle);
+    if (!port) return Fail(ZVCOM_ERR_UNKNOWN_HANDLE);
+    std::lock_guard<std::mutex> io(port->io);
+    long v;
+    if (EqualsNoCase(name, "Baud") || EqualsNoCase(name, "Frame")) {
+        bool isBaud = EqualsNoCase(name, "Baud");
+        const BaudEntry* baud = FindBaud(isBaud ? value : port->baud.c_str());
+        tcflag_t frameFlags;
+        std::string canonical;
+        if (!baud || !ParseFrame(isBaud ? port->frame.c_str() : value, &frameFlags, &canonical)) {
+            return Fail(ZVCOM_ERR_PARAMETER_VALUE);
+        }
+        int r = ApplySettings(*port, *baud, frameFlags);
+        if (r < 0) return Fail(r);
+        port->baud = baud->text;
+        port->frame = canonical;
+        LogLine(*port, 1,
+                std::string("set ") + (isBaud ? "Baud " : "Frame ") + (isBaud ? port->baud : port->frame));
+        return Ok();
+    }
+    if (EqualsNoCase(name, "Timeout")) {
+        if (!ParseLong(value, 0, kMaxTimeoutMs, &v)) return Fail(ZVCOM_ERR_PARAMETER_VALUE);
+        port->timeoutMs = static_cast<int>(v);
+        return Ok();
+    }
+    if (EqualsNoCase(name, "UseUlvo") || EqualsNoCase(name, "TxTimeControl") ||
+        EqualsNoCase(name, "LogFile")) {
+        if (!ParseLong(value, 0, 1, &v)) return Fail(ZVCOM_ERR_PARAMETER_VALUE);
+        if (EqualsNoCase(name, "UseUlvo")) {
+            port->useFrames = v == 1;
+        } else if (EqualsNoCase(name, "TxTimeControl")) {
+            port->txTimeControl = v == 1;
+        } else {
+            if (v == 1 && !port->logOn) {
+                port->logOn = true;
+                LogLine(*port, 0,
+                        "log started: " + port->path + ", " + port->baud + " baud, " + port->frame +
+                            ", timeout " + std::to_string(port->timeoutMs) + " ms");
+            } else if (v == 0 && port->logOn) {
+                LogLine(*port, 0, "log stopped");
+                port->logOn = false;
+            }
+        }
+        return Ok();
+    }
+    if (EqualsNoCase(name, "TxDelayTime")) {
+        if (!ParseLong(value, 0, 999, &v)) return Fail(ZVCOM_ERR_PARAMETER_VALUE);
+        port->txDelayMs = static_cast<int>(v);
+        return Ok();
+    }
+    if (EqualsNoCase(name, "LogLevel")) {
+        if (!ParseLong(value, 0, 9, &v)) return Fail(ZVCOM_ERR_PARAMETER_VALUE);
+        port->logLevel = static_cast<int>(v);
+        return Ok();
+    }
+    if (EqualsNoCase(name, "PortNr") || EqualsNoCase(name, "DeviceName") || EqualsNoCase(name, "RTS") ||
+        EqualsNoCase(name, "DTR")) {
+        return Fail(ZVCOM_ERR_READ_ONLY);
+    }
+    return Fail(ZVCOM_ERR_UNKNOWN_PARAMETER);
+}
+
+ZVHOST_API int ZVCOM_DoPortCmd(int portHandle, const char* command, const char* value) {
+    if (!command) return Fail(ZVCOM_ERR_NULL_POINTER);
+    auto port = FindPort(portHandle);
+    if (!port) return Fail(ZVCOM_ERR_UNKNOWN_HANDLE);
+    std::lock_guard<std::mutex> io(port->io);
+    if (EqualsNoCase(command, "Flush")) {
+        tcflush(port->fd, TCIFLUSH);
+        return Ok();
+    }
+    bool rts = EqualsNoCase(command, "SetRTS");
+    if (!rts && !EqualsNoCase(command, "SetDTR")) return Fail(ZVCOM_ERR_UNKNOWN_COMMAND);
+    bool on;
+    if (EqualsNoCase(value, "ON") || EqualsNoCase(value, "1")) {
+        on = true;
+    } else if (EqualsNoCase(value, "OFF") || EqualsNoCase(value, "0")) {
+        on = false;
+    } else {
+        return Fail(ZVCOM_ERR_UNKNOWN_COMMAND);
+    }
+    int r = ApplyModemLine(*port, rts ? TIOCM_RTS : TIOCM_DTR, on);
+    if (r < 0) return Fail(r);
+    (rts ? port->rts : port->dtr) = on;
+    LogLine(*port, 1, std::string(rts ? "RTS " : "DTR ") + (on ? "ON" : "OFF"));
+    return Ok();
+}
+
+ZVHOST_API int ZVCOM_Transceive(int portHandle, const uint8_t* send, int length, uint8_t* receive,
+                                int receiveSize) {
+    if (!send || !receive) return Fail(ZVCOM_ERR_NULL_POINTER);
+    if (length < 0 || receiveSize <= 0) return Fail(ZVCOM_ERR_PARAMETER_VALUE);
+    auto port = FindPort(portHandle);
+    if (!port) return Fail(ZVCOM_ERR_UNKNOWN_HANDLE);
+    std::lock_guard<std::mutex> io(port->io);
+    if (port->fd < 0) return Fail(ZVCOM_ERR_UNKNOWN_HANDLE);
+    // A late answer to an earlier request must not be taken for this one's.
+    if (port->useFrames) tcflush(port->fd, TCIFLUSH);
+    int r = WriteAll(*port, send, length);
+    if (r < 0) return Fail(r);
+    r = ReceiveInto(*port, receive, receiveSize);
+    if (r < 0) {
+        LogLine(*port, 2, std::string("RX error ") + std::to_string(r));
+        return Fail(r);
+    }
+    return Ok(r);
+}
+
+ZVHOST_API int ZVCOM_Transmit(int portHandle, const uint8_t* send, int length) {
+    if (!send) return Fail(ZVCOM_ERR_NULL_POINTER);
+    if (length < 0) return Fail(ZVCOM_ERR_PARAMETER_VALUE);
+    auto port = FindPort(portHandle);
+    if (!port) return Fail(ZVCOM_ERR_UNKNOWN_HANDLE);
+    std::lock_guard<std::mutex> io(port->io);
+    int r = WriteAll(*port, send, length);
+    return r < 0 ? Fail(r) : Ok(r);
+}
+
+ZVHOST_API int ZVCOM_Receive(int portHandle, uint8_t* receive, int receiveSize) {
+    if (!receive) return Fail(ZVCOM_ERR_NULL_POINTER);
+    if (receiveSize <= 0) return Fail(ZVCOM_ERR_PARAMETER_VALUE);
+    auto port = FindPort(portHandle);
+    if (!port) return Fail(ZVCOM_ERR_UNKNOWN_HANDLE);
+    std::lock_guard<std::mutex> io(port->io);
+    int r = ReceiveInto(*port, receive, receiveSize);
+    return r < 0 ? Fail(r) : Ok(r);
+}
+
+}  // extern "C"
