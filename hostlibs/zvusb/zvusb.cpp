@@ -1,0 +1,570 @@
+// USB library: readers published as Unix sockets in the device folder (see
+// docs/host-protocol.md). A handle stays bound to its device id and finds the device again
+// after it rebooted.
+#include "platform/zvusb.h"
+
+#include <dirent.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "hostlibs/common/host_util.h"
+#include "hostlibs/wire/wire.h"
+#include "platform/os/time.h"
+
+namespace {
+
+using namespace zv::hostlib;
+namespace usb = zv::wire::usb;
+
+constexpr const char* kVersion = "06.00.03";
+constexpr const char* kDriverVersion = "06.00.03";
+constexpr int kMaxTimeoutMs = 99999;
+constexpr int kIdleGapProgramMs = 20;
+constexpr int kIdleGapMinRealMs = 5;
+// The device announces itself right after it accepted; one that does not is busy with
+// another host.
+constexpr int kInfoWaitProgramMs = 1000;
+constexpr int kInfoWaitMinRealMs = 250;
+
+thread_local int t_lastError = 0;
+int Fail(int code) {
+    t_lastError = code;
+    return code;
+}
+int Ok(int result = 0) {
+    t_lastError = 0;
+    return result;
+}
+
+struct Handler {
+    ZvHostEventCallback callback;
+    void* user;
+};
+
+struct Device {
+    int handle = 0;
+    uint32_t id = 0;
+    int fd = -1;  // -1 while the device is away (rebooting)
+    int timeoutMs = 3000;
+    std::map<std::string, std::string> info;
+    std::vector<uint8_t> pending[2];  // bytes received for a channel but not yet read
+    std::vector<Handler> handlers;
+    std::mutex io;
+};
+
+struct ScanEntry {
+    uint32_t id;
+};
+
+std::mutex g_mutex;
+std::map<int, std::shared_ptr<Device>> g_devices;
+std::vector<ScanEntry> g_scanList;
+int g_nextIndex = 1;
+std::atomic<bool> g_exclusive{true};
+
+std::string IdText(uint32_t id) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", id);
+    return text;
+}
+
+std::shared_ptr<Device> Find(int handle) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = g_devices.find(handle);
+    return it == g_devices.end() ? nullptr : it->second;
+}
+
+int ChannelOf(const char* name) {
+    if (!name || !*name) return usb::kChannelProtocol;
+    if (EqualsNoCase(name, usb::kRawChannelName)) return usb::kChannelRaw;
+    return -1;
+}
+
+void CloseFd(Device& d) {
+    if (d.fd >= 0) ::close(d.fd);
+    d.fd = -1;
+    d.pending[0].clear();
+    d.pending[1].clear();
+}
+
+// Connects to the device's socket and takes its info packet. Returns the fd or an error.
+int ConnectDevice(uint32_t id, std::map<std::string, std::string>* info, std::vector<uint8_t>* early) {
+    std::string path = usb::DeviceDir() + "/" + usb::SocketFileName(id);
+    struct sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) return ZVUSB_ERR_DEVICE_DIR;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd < 0) return ZVUSB_ERR_OPEN;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        int error = errno;
+        ::close(fd);
+        return (error == ENOENT || error == ECONNREFUSED) ? ZVUSB_ERR_NOT_FOUND : ZVUSB_ERR_OPEN;
+    }
+    zv::os::Deadline deadline(kInfoWaitProgramMs);
+    int waitMs = std::max(deadline.RemainingRealMs(), kInfoWaitMinRealMs);
+    std::vector<uint8_t> packet(usb::kMaxPacket);
+    struct pollfd pfd = {fd, POLLIN, 0};
+    int ready;
+    do {
+        ready = ::poll(&pfd, 1, waitMs);
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0) {
+        ::close(fd);
+        return ZVUSB_ERR_OPEN;
+    }
+    ssize_t n = ::recv(fd, packet.data(), packet.size(), 0);
+    if (n <= 0) {
+        ::close(fd);
+        return ZVUSB_ERR_NOT_FOUND;  // the device went away while we connected
+    }
+    if (packet[0] == usb::kChannelInfo) {
+        *info = usb::ParseInfo(packet.data() + 1, static_cast<size_t>(n - 1));
+    } else if (packet[0] == usb::kChannelProtocol && early) {
+        early->assign(packet.begin() + 1, packet.begin() + n);
+    }
+    return fd;
+}
+
+// Makes sure the handle has a live connection, reconnecting to a device that came back.
+bool EnsureConnected(Device& d) {
+    if (d.fd >= 0) {
+        struct pollfd pfd = {d.fd, POLLIN, 0};
+        if (::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR))) {
+            // Data may still be queued before the hang-up; keep what is there.
+            uint8_t peek;
+            if (::recv(d.fd, &peek, 1, MSG_PEEK | MSG_DONTWAIT) <= 0) CloseFd(d);
+        }
+    }
+    if (d.fd >= 0) return true;
+    std::map<std::string, std::string> info;
+    int fd = ConnectDevice(d.id, &info, nullptr);
+    if (fd < 0) return false;
+    d.fd = fd;
+    if (!info.empty()) d.info = info;
+    return true;
+}
+
+int SendPacket(Device& d, uint8_t channel, const uint8_t* data, int length) {
+    std::vector<uint8_t> packet;
+    int sent = 0;
+    do {
+        int chunk = std::min<int>(length - sent, static_cast<int>(usb::kMaxPacket - 1));
+        packet.assign(1, channel);
+        packet.insert(packet.end(), data + sent, data + sent + chunk);
+        ssize_t n = ::send(d.fd, packet.data(), packet.size(), MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN) {
+                CloseFd(d);
+                return ZVUSB_ERR_DEVICE_GONE;
+            }
+            return ZVUSB_ERR_TRANSMIT;
+        }
+        sent += chunk;
+    } while (sent < length);
+    return sent;
+}
+
+// Protocol channel: one complete frame; raw channel: bytes until an idle gap.
+int ReceiveInto(Device& d, int channel, uint8_t* buffer, int size) {
+    zv::os::Deadline deadline(d.timeoutMs);
+    const int idleGap = std::max(static_cast<int>(zv::os::ToRealMs(kIdleGapProgramMs)), kIdleGapMinRealMs);
+    const bool frames = channel == usb::kChannelProtocol;
+    std::vector<uint8_t>& data = d.pending[channel];
+    std::vector<uint8_t> packet(usb::kMaxPacket);
+    for (;;) {
+        if (frames) {
+            int expected = zv::wire::ExpectedFrameLength(data.data(), data.size());
+            if (expected < 0 && !data.empty()) break;  // not a frame: hand over what came
+            if (expected > 0 && static_cast<size_t>(expected) <= data.size()) {
+                if (expected > size) {
+                    data.erase(data.begin(), data.begin() + expected);
+                    return ZVUSB_ERR_BUFFER_TOO_SMALL;
+                }
+                std::memcpy(buffer, data.data(), static_cast<size_t>(expected));
+                data.erase(data.begin(), data.begin() + expected);
+                return expected;
+            }
+        } else if (static_cast<int>(data.size()) >= size) {
+            break;
+        }
+        if (d.fd < 0) {
+            if (data.empty()) return ZVUSB_ERR_DEVICE_GONE;
+            if (frames) return ZVUSB_ERR_INCOMPLETE_FRAME;
+            break;
+        }
+        int waitMs = (!frames && !data.empty()) ? std::min(idleGap, deadline.RemainingRealMs())
+                                                : deadline.RemainingRealMs();
+        struct pollfd pfd = {d.fd, POLLIN, 0};
+        int ready = ::poll(&pfd, 1, waitMs);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return ZVUSB_ERR_RECEIVE;
+        }
+        if (ready == 0) {
+            if (data.empty() && deadline.Expired()) return ZVUSB_ERR_TIMEOUT;
+            if (data.empty()) continue;
+            if (!frames) break;
+            if (deadline.Expired()) {
+                data.clear();
+                return ZVUSB_ERR_INCOMPLETE_FRAME;
+            }
+            continue;
+        }
+        ssize_t n = ::recv(d.fd, packet.data(), packet.size(), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            CloseFd(d);  // the device went away (reset)
+            return ZVUSB_ERR_DEVICE_GONE;
+        }
+        uint8_t ch = packet[0];
+        if (ch == usb::kChannelInfo) {
+            d.info = usb::ParseInfo(packet.data() + 1, static_cast<size_t>(n - 1));
+        } else if (ch == usb::kChannelProtocol || ch == usb::kChannelRaw) {
+            d.pending[ch].insert(d.pending[ch].end(), packet.begin() + 1, packet.begin() + n);
+        }
+    }
+    int count = std::min<int>(size, static_cast<int>(data.size()));
+    std::memcpy(buffer, data.data(), static_cast<size_t>(count));
+    data.erase(data.begin(), data.begin() + count);
+    return count;
+}
+
+int DoScan(int flags) {
+    (void)flags;  // every kind of reader is a socket here; a rescan rebuilds the list too
+    std::string dir = usb::DeviceDir();
+    DIR* d = ::opendir(dir.c_str());
+    std::vector<ScanEntry> found;
+    if (d) {
+        while (struct dirent* e = ::readdir(d)) {
+            uint32_t id;
+            if (!usb::ParseSocketFileName(e->d_name, &id)) continue;
+            struct stat st;
+            std::string path = dir + "/" + e->d_name;
+            if (::stat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
+            found.push_back({id});
+        }
+        ::closedir(d);
+    } else if (errno != ENOENT) {
+        return ZVUSB_ERR_DEVICE_DIR;
+    }
+    std::sort(found.begin(), found.end(), [](const ScanEntry& a, const ScanEntry& b) { return a.id < b.id; });
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_scanList = found;
+    return static_cast<int>(g_scanList.size());
+}
+
+const char* ErrorText(int code) {
+    switch (code) {
+        case ZVUSB_ERR_UNKNOWN_HANDLE:
+            return "Unknown device handle";
+        case ZVUSB_ERR_NOT_FOUND:
+            return "No USB device with this device id";
+        case ZVUSB_ERR_OPEN:
+            return "The USB device cannot be opened";
+        case ZVUSB_ERR_ALREADY_OPEN:
+            return "The USB device is already open";
+        case ZVUSB_ERR_UNKNOWN_PARAMETER:
+            return "Unknown device parameter";
+        case ZVUSB_ERR_PARAMETER_VALUE:
+            return "Device parameter value out of range";
+        case ZVUSB_ERR_UNKNOWN_CHANNEL:
+            return "Unknown channel";
+        case ZVUSB_ERR_TRANSMIT:
+            return "Error while transmitting data";
+        case ZVUSB_ERR_RECEIVE:
+            return "Error while receiving data";
+        case ZVUSB_ERR_TIMEOUT:
+            return "Timeout: no data received";
+        case ZVUSB_ERR_DEVICE_GONE:
+            return "The USB device is no longer present";
+        case ZVUSB_ERR_NULL_POINTER:
+            return "The transferred pointer is NULL";
+        case ZVUSB_ERR_BUFFER_TOO_SMALL:
+            return "The buffer is too small for the data";
+        case ZVUSB_ERR_SCAN_INDEX:
+            return "Scan-list index out of range";
+        case ZVUSB_ERR_INCOMPLETE_FRAME:
+            return "The received protocol frame is incomplete";
+        case ZVUSB_ERR_DEVICE_DIR:
+            return "The USB device folder cannot be read";
+        case ZVUSB_ERR_READ_ONLY:
+            return "The device parameter can only be read";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+ZVHOST_API int ZVUSB_GetDLLVersion(char* version, size_t size) {
+    int r = CopyText(kVersion, version, size, ZVUSB_ERR_NULL_POINTER, ZVUSB_ERR_BUFFER_TOO_SMALL);
+    return r < 0 ? Fail(r) : Ok();
+}
+
+ZVHOST_API int ZVUSB_GetDrvVersion(char* version, size_t size) {
+    int r = CopyText(kDriverVersion, version, size, ZVUSB_ERR_NULL_POINTER, ZVUSB_ERR_BUFFER_TOO_SMALL);
+    return r < 0 ? Fail(r) : Ok();
+}
+
+ZVHOST_API int ZVUSB_GetErrorText(int errorCode, char* text, size_t size) {
+    std::string message;
+    uint32_t u = static_cast<uint32_t>(errorCode);
+    const char* known = ErrorText(errorCode);
+    if (errorCode == 0) {
+        message = "ZVUSB: OK";
+    } else if (known) {
+        message = std::string("ZVUSB: ") + known;
+    } else if (u >= 0xE0000001u && u <= 0xE8001000u) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%08X", u);
+        message = std::string("ZVUSB: system error ") + hex;
+    } else {
+        message = "ZVUSB: unknown error code (" + std::to_string(errorCode) + ")";
+    }
+    int r = CopyText(message, text, size, ZVUSB_ERR_NULL_POINTER, ZVUSB_ERR_BUFFER_TOO_SMALL);
+    return r < 0 ? Fail(r) : Ok();
+}
+
+ZVHOST_API int ZVUSB_GetLastError(void) {
+    return t_lastError;
+}
+
+ZVHOST_API int ZVUSB_Scan(int flags, int reserved) {
+    (void)reserved;
+    int r = DoScan(flags);
+    return r < 0 ? Fail(r) : Ok(r);
+}
+
+ZVHOST_API int ZVUSB_ScanAndOpen(int flags, uint32_t deviceId) {
+    int r = DoScan(flags);
+    if (r < 0) return Fail(r);
+    if (deviceId == 0) {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (g_scanList.empty()) return Fail(ZVUSB_ERR_NOT_FOUND);
+        deviceId = g_scanList.front().id;
+    }
+    return ZVUSB_OpenDevice(deviceId);
+}
+
+ZVHOST_API int ZVUSB_GetScanListPara(int index, const char* name, char* value, size_t size) {
+    if (!name || !value) return Fail(ZVUSB_ERR_NULL_POINTER);
+    uint32_t id;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (index < 0 || index >= static_cast<int>(g_scanList.size())) return Fail(ZVUSB_ERR_SCAN_INDEX);
+        id = g_scanList[static_cast<size_t>(index)].id;
+    }
+    std::string text;
+    if (EqualsNoCase(name, "Device-ID")) {
+        text = IdText(id);
+    } else if (EqualsNoCase(name, "PCSC-Name") || EqualsNoCase(name, "Device-Name")) {
+        // Known once the device has been opened (it announces itself then).
+        std::lock_guard<std::mutex> lock(g_mutex);
+        for (const auto& [h, d] : g_devices) {
+            if (d->id != id) continue;
+            auto it = d->info.find(EqualsNoCase(name, "PCSC-Name") ? "PCSC-Name" : "Device-Name");
+            if (it != d->info.end()) text = it->second;
+        }
+    } else {
+        return Fail(ZVUSB_ERR_UNKNOWN_PARAMETER);
+    }
+    int r = CopyText(text, value, size, ZVUSB_ERR_NULL_POINTER, ZVUSB_ERR_BUFFER_TOO_SMALL);
+    return r < 0 ? Fail(r) : Ok();
+}
+
+ZVHOST_API int ZVUSB_GetScanListSize(void) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return Ok(static_cast<int>(g_scanList.size()));
+}
+
+ZVHOST_API int ZVUSB_ClearScanList(void) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_scanList.clear();
+    return Ok();
+}
+
+ZVHOST_API int ZVUSB_AddEventHandler(int deviceHandle, ZvHostEventCallback callback, void* user) {
+    if (!callback) return Fail(ZVUSB_ERR_NULL_POINTER);
+    auto d = Find(deviceHandle);
+    if (!d) return Fail(ZVUSB_ERR_UNKNOWN_HANDLE);
+    std::lock_guard<std::mutex> io(d->io);
+    d->handlers.push_back({callback, user});
+    return Ok();
+}
+
+ZVHOST_API int ZVUSB_DelEventHandler(int deviceHandle, ZvHostEventCallback callback) {
+    auto d = Find(deviceHandle);
+    if (!d) return Fail(ZVUSB_ERR_UNKNOWN_HANDLE);
+    std::lock_guard<std::mutex> io(d->io);
+    auto& hs = d->handlers;
+    hs.erase(std::remove_if(hs.begin(), hs.end(), [&](const Handler& h) { return h.callback == callback; }),
+             hs.end());
+    return Ok();
+}
+
+ZVHOST_API int ZVUSB_OpenDevice(uint32_t deviceId) {
+    if (g_exclusive) {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        for (const auto& [h, d] : g_devices)
+            if (d->id == deviceId) return Fail(ZVUSB_ERR_ALREADY_OPEN);
+    }
+    auto d = std::make_shared<Device>();
+    d->id = deviceId;
+    int fd = ConnectDevice(deviceId, &d->info, &d->pending[0]);
+    if (fd < 0) return Fail(fd);
+    d->fd = fd;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    int index = g_nextIndex;
+    while (g_devices.count(ZV_PORT_HANDLE_USB_BIT | index)) index = index >= 0x0FFFFFFF ? 1 : index + 1;
+    g_nextIndex = index >= 0x0FFFFFFF ? 1 : index + 1;
+    d->handle = ZV_PORT_HANDLE_USB_BIT | index;
+    g_devices[d->handle] = d;
+    return Ok(d->handle);
+}
+
+ZVHOST_API int ZVUSB_CloseDevice(int deviceHandle) {
+    std::shared_ptr<Device> d;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        auto it = g_devices.find(deviceHandle);
+        if (it == g_devices.end()) return Fail(ZVUSB_ERR_UNKNOWN_HANDLE);
+        d = it->second;
+        g_devices.erase(it);
+    }
+    std::vector<Handler> handlers;
+    {
+        std::lock_guard<std::mutex> io(d->io);
+        CloseFd(*d);
+        handlers = d->handlers;
+    }
+    for (const auto& h : handlers) h.callback(deviceHandle, ZVUSB_EVENT_CLOSED, h.user);
+    return Ok();
+}
+
+ZVHOST_API int ZVUSB_IsDevicePresent(int deviceHandle) {
+    auto d = Find(deviceHandle);
+    if (!d) return Fail(ZVUSB_ERR_UNKNOWN_HANDLE);
+    std::lock_guard<std::mutex> io(d->io);
+    return Ok(EnsureConnected(*d) ? 1 : 0);
+}
+
+ZVHOST_API int ZVUSB_GetDeviceList(int previousHandle) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = g_devices.upper_bound(previousHandle < 0 ? 0 : previousHandle);
+    return Ok(it == g_devices.end() ? 0 : it->first);
+}
+
+ZVHOST_API int ZVUSB_GetDevicePara(int deviceHandle, const char* name, char* value, size_t size) {
+    if (!name || !value) return Fail(ZVUSB_ERR_NULL_POINTER);
+    std::string text;
+    if (EqualsNoCase(name, "ExclusiveAccess")) {
+        text = g_exclusive ? "1" : "0";
+    } else {
+        auto d = Find(deviceHandle);
+        if (!d) return Fail(ZVUSB_ERR_UNKNOWN_HANDLE);
+        std::lock_guard<std::mutex> io(d->io);
+        if (EqualsNoCase(name, "Device-ID")) {
+            text = IdText(d->id);
+        } else if (EqualsNoCase(name, "Timeout")) {
+            text = std::to_string(d->timeoutMs);
+        } else if (EqualsNoCase(name, "PCSC-Name") || EqualsNoCase(name, "Device-Name")) {
+            auto it = d->info.find(EqualsNoCase(name, "PCSC-Name") ? "PCSC-Name" : "Device-Name");
+            if (it != d->info.end()) text = it->second;
+        } else {
+            return Fail(ZVUSB_ERR_UNKNOWN_PARAMETER);
+        }
+    }
+    int r = CopyText(text, value, size, ZVUSB_ERR_NULL_POINTER, ZVUSB_ERR_BUFFER_TOO_SMALL);
+    return r < 0 ? Fail(r) : Ok();
+}
+
+ZVHOST_API int ZVUSB_SetDevicePara(int deviceHandle, const char* name, const char* value) {
+    if (!name || !value) return Fail(ZVUSB_ERR_NULL_POINTER);
+    long v;
+    if (EqualsNoCase(name, "ExclusiveAccess")) {
+        if (!ParseLong(value, 0, 1, &v)) return Fail(ZVUSB_ERR_PARAMETER_VALUE);
+        g_exclusive = v == 1;
+        return Ok();
+    }
+    auto d = Find(deviceHandle);
+    if (!d) return Fail(ZVUSB_ERR_UNKNOWN_HANDLE);
+    std::lock_guard<std::mutex> io(d->io);
+    if (EqualsNoCase(name, "Timeout")) {
+        if (!ParseLong(value, 0, kMaxTimeoutMs, &v)) return Fail(ZVUSB_ERR_PARAMETER_VALUE);
+        d->timeoutMs = static_cast<int>(v);
+        return Ok();
+    }
+    if (EqualsNoCase(name, "Device-ID") || EqualsNoCase(name, "PCSC-Name") ||
+        EqualsNoCase(name, "Device-Name")) {
+        return Fail(ZVUSB_ERR_READ_ONLY);
+    }
+    return Fail(ZVUSB_ERR_UNKNOWN_PARAMETER);
+}
+
+ZVHOST_API int ZVUSB_GetDeviceHnd(uint32_t deviceId) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    for (const auto& [h, d] : g_devices)
+        if (d->id == deviceId) return Ok(h);
+    return Ok(0);
+}
+
+ZVHOST_API int ZVUSB_Transceive(int deviceHandle, const char* channel, int flags, const uint8_t* send,
+                                int length, uint8_t* receive, int receiveSize) {
+    (void)flags;
+    if (!send || !receive) return Fail(ZVUSB_ERR_NULL_POINTER);
+    if (length < 0 || receiveSize <= 0) return Fail(ZVUSB_ERR_PARAMETER_VALUE);
+    int ch = ChannelOf(channel);
+    if (ch < 0) return Fail(ZVUSB_ERR_UNKNOWN_CHANNEL);
+    auto d = Find(deviceHandle);
+    if (!d) return Fail(ZVUSB_ERR_UNKNOWN_HANDLE);
+    std::lock_guard<std::mutex> io(d->io);
+    if (!EnsureConnected(*d)) return Fail(ZVUSB_ERR_DEVICE_GONE);
+    // A late answer to an earlier request must not be taken for this one's.
+    if (ch == usb::kChannelProtocol) d->pending[ch].clear();
+    int r = SendPacket(*d, static_cast<uint8_t>(ch), send, length);
+    if (r < 0) return Fail(r);
+    r = ReceiveInto(*d, ch, receive, receiveSize);
+    return r <= 0 ? Fail(r < 0 ? r : ZVUSB_ERR_TIMEOUT) : Ok(r);
+}
+
+ZVHOST_API int ZVUSB_Transmit(int deviceHandle, const char* channel, const uint8_t* send, int length) {
+    if (!send) return Fail(ZVUSB_ERR_NULL_POINTER);
+    if (length < 0) return Fail(ZVUSB_ERR_PARAMETER_VALUE);
+    int ch = ChannelOf(channel);
+    if (ch < 0) return Fail(ZVUSB_ERR_UNKNOWN_CHANNEL);
+    auto d = Find(deviceHandle);
+    if (!d) return Fail(ZVUSB_ERR_UNKNOWN_HANDLE);
+    std::lock_guard<std::mutex> io(d->io);
+    if (!EnsureConnected(*d)) return Fail(ZVUSB_ERR_DEVICE_GONE);
+    int r = SendPacket(*d, static_cast<uint8_t>(ch), send, length);
+    return r < 0 ? Fail(r) : Ok(r);
+}
+
+ZVHOST_API int ZVUSB_Receive(int deviceHandle, const char* channel, uint8_t* receive, int receiveSize) {
+    if (!receive) return Fail(ZVUSB_ERR_NULL_POINTER);
+    if (receiveSize <= 0) return Fail(ZVUSB_ERR_PARAMETER_VALUE);
+    int ch = ChannelOf(channel);
+    if (ch < 0) return Fail(ZVUSB_ERR_UNKNOWN_CHANNEL);
+    auto d = Find(deviceHandle);
+    if (!d) return Fail(ZVUSB_ERR_UNKNOWN_HANDLE);
+    std::lock_guard<std::mutex> io(d->io);
+    if (!EnsureConnected(*d)) return Fail(ZVUSB_ERR_DEVICE_GONE);
+    int r = ReceiveInto(*d, ch, receive, receiveSize);
+    return r <= 0 ? Fail(r < 0 ? r : ZVUSB_ERR_TIMEOUT) : Ok(r);
+}
+
+}  // extern "C"
