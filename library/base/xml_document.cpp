@@ -221,7 +221,7 @@ int ZVDM_XMLBase::LoadDocument() {
         }
         // A zero byte ends the text of its piece.
         const std::string_view piece(buffer, std::find(buffer, buffer + n, '\0') - buffer);
-        documentText += XmlWiden(piece);
+        for (char c : piece) documentText.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
         if (first) {
             ParseDeclaration(piece);  // informational; the values are not checked here
             first = false;
