@@ -1,0 +1,532 @@
+// Reader instances, their parameters, the exchange over the transport libraries, the
+// protocol trace and the texts of codes and status bytes.
+#include "hostlibs/zvrlx/reader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "hostlibs/common/host_util.h"
+#include "platform/zvcom.h"
+#include "platform/zvrlx.h"
+#include "platform/zvtcp.h"
+#include "platform/zvusb.h"
+
+namespace zv::rlx {
+namespace {
+
+using namespace zv::hostlib;
+
+constexpr const char* kVersion = "07.09.01";
+constexpr int kMaxReaders = 1024;
+constexpr int kMaxTimeoutMs = 99999;
+constexpr size_t kAnswerBuffer = zv::wire::kAdvancedMaxLength + 1;
+
+thread_local int t_lastError = 0;
+
+std::mutex g_mutex;
+std::map<int, std::shared_ptr<Reader>> g_readers;
+int g_nextHandle = 1;
+
+int Fail(int code) {
+    t_lastError = code;
+    return code;
+}
+int Ok(int result = 0) {
+    t_lastError = 0;
+    return result;
+}
+
+// Trace lines go to the file named by "LogFilename"; it is opened for each entry, so the
+// program may rename it (to keep it) while the instance lives.
+void Trace(const Reader& r, const std::string& text) {
+    if (!r.logProt || !r.logFile || r.logFilename.empty()) return;
+    std::string line = TimeStamp() + "  " + text + "\r\n";
+    int fd = ::open(r.logFilename.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    ssize_t ignored = ::write(fd, line.data(), line.size());
+    (void)ignored;
+    ::close(fd);
+}
+
+int MapTransportError(int code) {
+    switch (code) {
+        case ZVCOM_ERR_TIMEOUT:
+        case ZVUSB_ERR_TIMEOUT:
+        case ZVTCP_ERR_TIMEOUT:
+            return ZVRLX_ERR_TIMEOUT;
+        case ZVCOM_ERR_INCOMPLETE_FRAME:
+        case ZVUSB_ERR_INCOMPLETE_FRAME:
+        case ZVTCP_ERR_INCOMPLETE_FRAME:
+            return ZVRLX_ERR_TIMEOUT;  // the answer did not complete within the timeout
+        case ZVCOM_ERR_BUFFER_TOO_SMALL:
+        case ZVUSB_ERR_BUFFER_TOO_SMALL:
+        case ZVTCP_ERR_BUFFER_TOO_SMALL:
+            return ZVRLX_ERR_FRAME;  // longer than any frame
+        default:
+            return code;  // the port library's own code says most (closed, gone, ...)
+    }
+}
+
+// An instance timeout overrides the port's for one exchange.
+class PortTimeoutOverride {
+  public:
+    PortTimeoutOverride(int port, int timeoutMs) : port_(port) {
+        if (timeoutMs <= 0) return;
+        char saved[32];
+        int r = Get(saved, sizeof saved);
+        if (r == 0) {
+            saved_ = saved;
+            Set(std::to_string(timeoutMs).c_str());
+        }
+    }
+    ~PortTimeoutOverride() {
+        if (!saved_.empty()) Set(saved_.c_str());
+    }
+
+  private:
+    int Get(char* text, size_t size) {
+        if (port_ & ZV_PORT_HANDLE_USB_BIT) return ZVUSB_GetDevicePara(port_, "Timeout", text, size);
+        if (port_ & ZV_PORT_HANDLE_TCP_BIT) return ZVTCP_GetSocketPara(port_, "Timeout", text, size);
+        return ZVCOM_GetPortPara(port_, "Timeout", text, size);
+    }
+    void Set(const char* text) {
+        if (port_ & ZV_PORT_HANDLE_USB_BIT) {
+            ZVUSB_SetDevicePara(port_, "Timeout", text);
+        } else if (port_ & ZV_PORT_HANDLE_TCP_BIT) {
+            ZVTCP_SetSocketPara(port_, "Timeout", text);
+        } else {
+            ZVCOM_SetPortPara(port_, "Timeout", text);
+        }
+    }
+    int port_;
+    std::string saved_;
+};
+
+int Transceive(int port, const std::vector<uint8_t>& frame, uint8_t* answer, int size) {
+    if (port <= 0) return ZVRLX_ERR_NO_PORT;
+    const int n = static_cast<int>(frame.size());
+    if (port & ZV_PORT_HANDLE_PI_BIT) return ZVRLX_ERR_NOT_SUPPORTED;
+    if (port & ZV_PORT_HANDLE_USB_BIT)
+        return ZVUSB_Transceive(port, nullptr, 0, frame.data(), n, answer, size);
+    if (port & ZV_PORT_HANDLE_TCP_BIT) return ZVTCP_Transceive(port, frame.data(), n, answer, size);
+    if (port & ZV_PORT_HANDLE_KIND_MASK) return ZVRLX_ERR_NO_PORT;
+    return ZVCOM_Transceive(port, frame.data(), n, answer, size);
+}
+
+}  // namespace
+
+std::shared_ptr<Reader> FindReader(int handle) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = g_readers.find(handle);
+    return it == g_readers.end() ? nullptr : it->second;
+}
+
+int Exchange(Reader& r, const std::vector<uint8_t>& frame, int expectCommand, Answer* answer) {
+    r.lastSend = frame;
+    r.lastRec.clear();
+    r.lastCommand = frame.size() > 4 ? frame[frame[0] == zv::wire::kAdvancedStart ? 4 : 2] : 0;
+    r.lastStatus = -1;
+    r.lastError = 0;
+    if (r.logProt && r.logFile) Trace(r, "SEND: " + zv::wire::ToHexMasked(frame.data(), frame.size()));
+
+    std::vector<uint8_t> buffer(kAnswerBuffer);
+    int n;
+    {
+        PortTimeoutOverride timeout(r.portHandle, r.timeoutMs);
+        n = Transceive(r.portHandle, frame, buffer.data(), static_cast<int>(buffer.size()));
+    }
+    if (n < 0) {
+        r.lastError = MapTransportError(n);
+        Trace(r, "ERROR: " + std::to_string(r.lastError) + " " + ErrorText(r.lastError));
+        return r.lastError;
+    }
+    buffer.resize(static_cast<size_t>(n));
+    r.lastRec = buffer;
+    if (r.logProt && r.logFile) Trace(r, "REC : " + zv::wire::ToHex(buffer.data(), buffer.size()));
+    zv::wire::Frame parsed;
+    int length = zv::wire::ParseFrame(buffer.data(), buffer.size(), &parsed);
+    if (length <= 0 || !parsed.HasStatus()) {
+        r.lastError = length < 0 ? length : ZVRLX_ERR_FRAME;
+        Trace(r, "ERROR: " + std::to_string(r.lastError) + " " + ErrorText(r.lastError));
+        return r.lastError;
+    }
+    r.recBusAddress = parsed.busAddress;
+    if (expectCommand >= 0 && parsed.command != expectCommand) {
+        r.lastError = ZVRLX_ERR_WRONG_COMMAND;
+        Trace(r, "ERROR: " + std::to_string(r.lastError) + " " + ErrorText(r.lastError));
+        return r.lastError;
+    }
+    r.lastStatus = parsed.Status();
+    if (answer) {
+        answer->status = parsed.Status();
+        answer->busAddress = parsed.busAddress;
+        answer->data.assign(parsed.Data(), parsed.Data() + parsed.DataLength());
+        answer->frame.assign(buffer.begin(), buffer.begin() + length);
+    }
+    return 0;
+}
+
+int Command(Reader& r, uint8_t busAddress, uint8_t command, const std::vector<uint8_t>& body,
+            Answer* answer) {
+    zv::wire::FrameKind kind = r.frame;
+    if (kind == zv::wire::FrameKind::Standard &&
+        zv::wire::FrameLength(kind, body.size()) > zv::wire::kStandardMaxLength) {
+        kind = zv::wire::FrameKind::Advanced;  // the request only fits the advanced frame
+    }
+    std::vector<uint8_t> frame = zv::wire::BuildFrame(kind, busAddress, command, body);
+    if (frame.empty()) return ZVRLX_ERR_FRAME_TOO_LONG;
+    Answer local;
+    Answer* out = answer ? answer : &local;
+    int result = Exchange(r, frame, command, out);
+    return result < 0 ? result : out->status;
+}
+
+std::string ErrorText(int code) {
+    char text[256] = {};
+    if (code <= -1000 && code >= -1099) {
+        ZVCOM_GetErrorText(code, text, sizeof text);
+        return text;
+    }
+    if (code <= -1100 && code >= -1199) {
+        ZVUSB_GetErrorText(code, text, sizeof text);
+        return text;
+    }
+    if (code <= -1200 && code >= -1299) {
+        ZVTCP_GetErrorText(code, text, sizeof text);
+        return text;
+    }
+    ZVRLX_GetErrorText(code, text, sizeof text);
+    return text;
+}
+
+std::string StatusText(int status) {
+    switch (status) {
+        case 0x00:
+            return "OK";
+        case 0x01:
+            return "No transponder in the reader field";
+        case 0x02:
+            return "Data false: transponder answer with CRC error";
+        case 0x03:
+            return "Write error on the transponder";
+        case 0x04:
+            return "Address error: address outside the transponder memory";
+        case 0x05:
+            return "Wrong transponder type for this command";
+        case 0x08:
+            return "Authentication error";
+        case 0x0B:
+            return "Collision error";
+        case 0x0E:
+            return "General transponder error";
+        case 0x0F:
+            return "Busy: the reader is still working on the last command";
+        case 0x10:
+            return "EEPROM failure";
+        case 0x11:
+            return "Parameter range error";
+        case 0x13:
+            return "Login request: the command needs a login";
+        case 0x14:
+            return "Login error";
+        case 0x15:
+            return "Read protected";
+        case 0x16:
+            return "Write protected";
+        case 0x17:
+            return "Firmware activation required";
+        case 0x18:
+            return "Bootloader error";
+        case 0x19:
+            return "Reader authentication required";
+        case 0x31:
+            return "No SAM detected";
+        case 0x80:
+            return "Unknown command or advanced protocol frame required";
+        case 0x81:
+            return "Length error in the protocol";
+        case 0x82:
+            return "Command not available";
+        case 0x83:
+            return "RF communication error";
+        case 0x84:
+            return "RF warning";
+        case 0x85:
+            return "EPC error";
+        case 0x90:
+            return "No valid data in the buffer";
+        case 0x91:
+            return "Data buffer overflow";
+        case 0x92:
+            return "More data in the buffer";
+        case 0x93:
+            return "Data buffer overflow, data lost";
+        case 0x94:
+            return "More data follow";
+        case 0x95:
+            return "Transponder error";
+        case 0x96:
+            return "SAM error";
+        case 0x97:
+            return "Cryptographic processing error";
+        case 0xF1:
+            return "Hardware warning";
+        default: {
+            char text[64];
+            std::snprintf(text, sizeof text, "Unknown status byte 0x%02X",
+                          static_cast<unsigned>(status) & 0xFF);
+            return text;
+        }
+    }
+}
+
+}  // namespace zv::rlx
+
+using namespace zv::rlx;
+using namespace zv::hostlib;
+
+extern "C" {
+
+ZVHOST_API int ZVRLX_GetDLLVersion(char* version, size_t size) {
+    int r = CopyText(kVersion, version, size, ZVRLX_ERR_NULL_POINTER, ZVRLX_ERR_BUFFER_TOO_SMALL);
+    return r < 0 ? Fail(r) : Ok();
+}
+
+ZVHOST_API int ZVRLX_GetErrorText(int errorCode, char* text, size_t size) {
+    const char* known = nullptr;
+    switch (errorCode) {
+        case 0:
+            known = "OK";
+            break;
+        case ZVRLX_ERR_UNKNOWN_HANDLE:
+            known = "Unknown reader handle";
+            break;
+        case ZVRLX_ERR_NO_PORT:
+            known = "No port handle set for the reader";
+            break;
+        case ZVRLX_ERR_TIMEOUT:
+            known = "Timeout: no complete answer from the reader";
+            break;
+        case ZVRLX_ERR_BUFFER_TOO_SMALL:
+            known = "The answer does not fit the buffer";
+            break;
+        case ZVRLX_ERR_CRC:
+            known = "CRC error in the answer protocol";
+            break;
+        case ZVRLX_ERR_FRAME:
+            known = "Malformed answer protocol";
+            break;
+        case ZVRLX_ERR_WRONG_COMMAND:
+            known = "The answer belongs to another command";
+            break;
+        case ZVRLX_ERR_UNKNOWN_PARAMETER:
+            known = "Unknown reader parameter";
+            break;
+        case ZVRLX_ERR_PARAMETER_VALUE:
+            known = "Reader parameter value out of range";
+            break;
+        case ZVRLX_ERR_NULL_POINTER:
+            known = "The transferred pointer is NULL";
+            break;
+        case ZVRLX_ERR_FRAME_TOO_LONG:
+            known = "The request is too long for a protocol frame";
+            break;
+        case ZVRLX_ERR_TRANSPORT:
+            known = "Error in the port library";
+            break;
+        case ZVRLX_ERR_TOO_MANY_READERS:
+            known = "No more reader instances available";
+            break;
+        case ZVRLX_ERR_NOT_SUPPORTED:
+            known = "Function or option not supported";
+            break;
+        case ZVRLX_ERR_LOG_FILE:
+            known = "The protocol log file cannot be opened";
+            break;
+        case ZVRLX_ERR_ANSWER_DATA:
+            known = "The answer carries less data than expected";
+            break;
+        case ZVRLX_ERR_READ_ONLY:
+            known = "The reader parameter can only be read";
+            break;
+        case ZVRLX_ERR_LENGTH:
+            known = "A length argument is out of range";
+            break;
+        default:
+            break;
+    }
+    std::string message =
+        std::string("ZVRLX: ") + (known ? known : "unknown error code (" + std::to_string(errorCode) + ")");
+    int r = CopyText(message, text, size, ZVRLX_ERR_NULL_POINTER, ZVRLX_ERR_BUFFER_TOO_SMALL);
+    return r < 0 ? Fail(r) : Ok();
+}
+
+ZVHOST_API int ZVRLX_GetStatusText(int status, char* text, size_t size) {
+    int r = CopyText(StatusText(status), text, size, ZVRLX_ERR_NULL_POINTER, ZVRLX_ERR_BUFFER_TOO_SMALL);
+    return r < 0 ? Fail(r) : Ok();
+}
+
+ZVHOST_API int ZVRLX_NewReader(int portHandle) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_readers.size() >= static_cast<size_t>(kMaxReaders)) return Fail(ZVRLX_ERR_TOO_MANY_READERS);
+    auto r = std::make_shared<Reader>();
+    int handle = g_nextHandle;
+    while (g_readers.count(handle)) handle = handle >= 0x7FFFFFFF ? 1 : handle + 1;
+    g_nextHandle = handle >= 0x7FFFFFFF ? 1 : handle + 1;
+    r->handle = handle;
+    r->portHandle = portHandle;
+    g_readers[handle] = r;
+    return Ok(handle);
+}
+
+ZVHOST_API int ZVRLX_DeleteReader(int readerHandle) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!g_readers.erase(readerHandle)) return Fail(ZVRLX_ERR_UNKNOWN_HANDLE);
+    return Ok();
+}
+
+ZVHOST_API int ZVRLX_GetReaderList(int previousHandle) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = g_readers.upper_bound(previousHandle < 0 ? 0 : previousHandle);
+    return Ok(it == g_readers.end() ? 0 : it->first);
+}
+
+ZVHOST_API int ZVRLX_GetReaderPara(int readerHandle, const char* name, char* value, size_t size) {
+    if (!name || !value) return Fail(ZVRLX_ERR_NULL_POINTER);
+    auto r = FindReader(readerHandle);
+    if (!r) return Fail(ZVRLX_ERR_UNKNOWN_HANDLE);
+    std::lock_guard<std::mutex> io(r->io);
+    std::string text;
+    if (EqualsNoCase(name, "PortHnd")) {
+        text = std::to_string(r->portHandle);
+    } else if (EqualsNoCase(name, "FrameSupport")) {
+        text = r->frame == zv::wire::FrameKind::Advanced ? "ADVANCED" : "STANDARD";
+    } else if (EqualsNoCase(name, "ReaderType")) {
+        text = std::to_string(r->readerType);
+    } else if (EqualsNoCase(name, "LOGPROT")) {
+        text = r->logProt ? "1" : "0";
+    } else if (EqualsNoCase(name, "LogFile")) {
+        text = r->logFile ? "1" : "0";
+    } else if (EqualsNoCase(name, "LogFilename")) {
+        text = r->logFilename;
+    } else if (EqualsNoCase(name, "SENDSTR")) {
+        text = zv::wire::ToHexMasked(r->lastSend.data(), r->lastSend.size());
+    } else if (EqualsNoCase(name, "RECSTR")) {
+        text = zv::wire::ToHex(r->lastRec.data(), r->lastRec.size());
+    } else if (EqualsNoCase(name, "RecBusAdr")) {
+        text = std::to_string(r->recBusAddress < 0 ? 0 : r->recBusAddress);
+    } else if (EqualsNoCase(name, "Timeout")) {
+        text = std::to_string(r->timeoutMs);
+    } else if (EqualsNoCase(name, "LastStatus")) {
+        text = std::to_string(r->lastStatus < 0 ? 0 : r->lastStatus);
+    } else if (EqualsNoCase(name, "LastError")) {
+        text = std::to_string(r->lastError);
+    } else {
+        return Fail(ZVRLX_ERR_UNKNOWN_PARAMETER);
+    }
+    int rc = CopyText(text, value, size, ZVRLX_ERR_NULL_POINTER, ZVRLX_ERR_BUFFER_TOO_SMALL);
+    return rc < 0 ? Fail(rc) : Ok();
+}
+
+ZVHOST_API int ZVRLX_SetReaderPara(int readerHandle, const char* name, const char* value) {
+    if (!name || !value) return Fail(ZVRLX_ERR_NULL_POINTER);
+    auto r = FindReader(readerHandle);
+    if (!r) return Fail(ZVRLX_ERR_UNKNOWN_HANDLE);
+    std::lock_guard<std::mutex> io(r->io);
+    long v;
+    if (EqualsNoCase(name, "PortHnd")) {
+        if (!ParseLong(value, INT32_MIN, INT32_MAX, &v)) return Fail(ZVRLX_ERR_PARAMETER_VALUE);
+        r->portHandle = static_cast<int>(v);
+    } else if (EqualsNoCase(name, "FrameSupport")) {
+        if (EqualsNoCase(value, "STANDARD")) {
+            r->frame = zv::wire::FrameKind::Standard;
+        } else if (EqualsNoCase(value, "ADVANCED")) {
+            r->frame = zv::wire::FrameKind::Advanced;
+        } else {
+            return Fail(ZVRLX_ERR_PARAMETER_VALUE);
+        }
+    } else if (EqualsNoCase(name, "ReaderType")) {
+        if (!ParseLong(value, 0, 0xFFFF, &v)) return Fail(ZVRLX_ERR_PARAMETER_VALUE);
+        r->readerType = static_cast<unsigned>(v);
+    } else if (EqualsNoCase(name, "LOGPROT") || EqualsNoCase(name, "LogFile")) {
+        if (!ParseLong(value, 0, 1, &v)) return Fail(ZVRLX_ERR_PARAMETER_VALUE);
+        bool wasOn = r->logProt && r->logFile;
+        (EqualsNoCase(name, "LOGPROT") ? r->logProt : r->logFile) = v == 1;
+        if (!wasOn && r->logProt && r->logFile) Trace(*r, std::string("log started, ZVRLX V") + kVersion);
+    } else if (EqualsNoCase(name, "LogFilename")) {
+        if (!*value) return Fail(ZVRLX_ERR_PARAMETER_VALUE);
+        r->logFilename = value;
+    } else if (EqualsNoCase(name, "Timeout")) {
+        if (!ParseLong(value, 0, kMaxTimeoutMs, &v)) return Fail(ZVRLX_ERR_PARAMETER_VALUE);
+        r->timeoutMs = static_cast<int>(v);
+    } else if (EqualsNoCase(name, "SENDSTR") || EqualsNoCase(name, "RECSTR") ||
+               EqualsNoCase(name, "RecBusAdr") || EqualsNoCase(name, "LastStatus") ||
+               EqualsNoCase(name, "LastError")) {
+        return Fail(ZVRLX_ERR_READ_ONLY);
+    } else {
+        return Fail(ZVRLX_ERR_UNKNOWN_PARAMETER);
+    }
+    return Ok();
+}
+
+ZVHOST_API int ZVRLX_PI_SetPortPara(int readerHandle, const char* name, const char* value) {
+    if (!name || !value) return Fail(ZVRLX_ERR_NULL_POINTER);
+    auto r = FindReader(readerHandle);
+    if (!r) return Fail(ZVRLX_ERR_UNKNOWN_HANDLE);
+    std::lock_guard<std::mutex> io(r->io);
+    r->peripheralPortParams[ToUpper(name)] = value;
+    return Ok();
+}
+
+static int LastProtText(int readerHandle, char* text, size_t size, int mode, bool send) {
+    if (!text) return Fail(ZVRLX_ERR_NULL_POINTER);
+    auto r = FindReader(readerHandle);
+    if (!r) return Fail(ZVRLX_ERR_UNKNOWN_HANDLE);
+    std::lock_guard<std::mutex> io(r->io);
+    const auto& bytes = send ? r->lastSend : r->lastRec;
+    std::string hex = send ? zv::wire::ToHexMasked(bytes.data(), bytes.size(), mode != 0)
+                           : zv::wire::ToHex(bytes.data(), bytes.size(), mode != 0);
+    int rc = CopyText(hex, text, size, ZVRLX_ERR_NULL_POINTER, ZVRLX_ERR_BUFFER_TOO_SMALL);
+    return rc < 0 ? Fail(rc) : Ok();
+}
+
+ZVHOST_API int ZVRLX_GetLastSendProt(int readerHandle, char* text, size_t size, int mode) {
+    return LastProtText(readerHandle, text, size, mode, true);
+}
+
+ZVHOST_API int ZVRLX_GetLastRecProt(int readerHandle, char* text, size_t size, int mode) {
+    return LastProtText(readerHandle, text, size, mode, false);
+}
+
+ZVHOST_API int ZVRLX_GetLastState(int readerHandle, char* text, size_t size) {
+    if (!text) return Fail(ZVRLX_ERR_NULL_POINTER);
+    auto r = FindReader(readerHandle);
+    if (!r) return Fail(ZVRLX_ERR_UNKNOWN_HANDLE);
+    std::lock_guard<std::mutex> io(r->io);
+    char head[64];
+    std::snprintf(head, sizeof head, "Command 0x%02X: ", r->lastCommand);
+    std::string state;
+    if (r->lastSend.empty()) {
+        state = "No command sent yet";
+    } else if (r->lastError < 0) {
+        state = head + std::string("error ") + std::to_string(r->lastError) + " (" + ErrorText(r->lastError) +
+                ")";
+    } else if (r->lastStatus >= 0) {
+        char status[16];
+        std::snprintf(status, sizeof status, "0x%02X", r->lastStatus);
+        state = head + std::string("status ") + status + " (" + StatusText(r->lastStatus) + ")";
+    } else {
+        state = head + std::string("no answer");
+    }
+    int rc = CopyText(state, text, size, ZVRLX_ERR_NULL_POINTER, ZVRLX_ERR_BUFFER_TOO_SMALL);
+    return rc < 0 ? Fail(rc) : Ok();
+}
+
+}  // extern "C"
+
+namespace zv::rlx {
+// Shared with commands.cpp: the calling thread's last result.
+int SetThreadResult(int result) {
+    return result < 0 ? Fail(result) : Ok(result);
+}
+}  // namespace zv::rlx

@@ -1,0 +1,62 @@
+#pragma once
+// Reader instances of the protocol library and the one exchange every command goes through.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "hostlibs/wire/wire.h"
+
+namespace zv::rlx {
+
+struct Reader {
+    int handle = 0;
+    int portHandle = 0;
+    zv::wire::FrameKind frame = zv::wire::FrameKind::Standard;
+    unsigned readerType = 0;
+    bool logProt = false;
+    bool logFile = false;
+    std::string logFilename = "zvrlx_log.txt";
+    int timeoutMs = 0;  // 0: the port's own timeout
+    std::map<std::string, std::string> peripheralPortParams;
+
+    // The last exchange.
+    std::vector<uint8_t> lastSend;
+    std::vector<uint8_t> lastRec;
+    uint8_t lastCommand = 0;
+    int lastStatus = -1;  // -1: no answer yet
+    int lastError = 0;
+    int recBusAddress = -1;
+
+    std::mutex io;  // one exchange at a time per instance
+};
+
+std::shared_ptr<Reader> FindReader(int handle);
+
+// An answer: status and the data after it.
+struct Answer {
+    uint8_t status = 0;
+    uint8_t busAddress = 0;
+    std::vector<uint8_t> data;
+    std::vector<uint8_t> frame;  // the whole answer frame
+};
+
+// Sends one command with `body` in the reader's frame kind (advanced when the body does not
+// fit a standard frame) and reads its answer. Returns the status (>= 0) or a negative error.
+int Command(Reader& reader, uint8_t busAddress, uint8_t command, const std::vector<uint8_t>& body,
+            Answer* answer);
+
+// Sends a ready frame (check included) and reads the answer frame. expectCommand < 0: no
+// check of the answer's command byte. Returns 0 or a negative error.
+int Exchange(Reader& reader, const std::vector<uint8_t>& frame, int expectCommand, Answer* answer);
+
+// Records `result` as the calling thread's last result and returns it.
+int SetThreadResult(int result);
+
+// Text of any host-side library code (protocol, serial, USB, TCP).
+std::string ErrorText(int code);
+std::string StatusText(int status);
+
+}  // namespace zv::rlx

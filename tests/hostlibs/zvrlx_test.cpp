@@ -1,0 +1,427 @@
+// Protocol library against a scripted reader on TCP loopback.
+#include "platform/zvrlx.h"
+
+#include <arpa/inet.h>
+#include <dlfcn.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hostlib_test_util.h"
+#include "hostlibs/wire/wire.h"
+#include "platform/os/paths.h"
+#include "platform/zvcom.h"
+#include "platform/zvfu.h"
+#include "platform/zvtcp.h"
+#include "platform/zvusb.h"
+
+namespace {
+
+using zv::wire::FrameKind;
+using Bytes = std::vector<uint8_t>;
+
+// Answers each request frame with what the handler returns (nothing: no answer).
+class ScriptedReader {
+  public:
+    using Handler = std::function<Bytes(const zv::wire::Frame&, const Bytes& raw)>;
+    explicit ScriptedReader(Handler handler) : handler_(std::move(handler)) {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr = {};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        listen(listener_, 1);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~ScriptedReader() {
+        stop_ = true;
+        thread_.join();
+        close(listener_);
+    }
+    int Port() const { return port_; }
+    std::vector<Bytes> Received() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return received_;
+    }
+
+  private:
+    void Serve() {
+        int client = -1;
+        Bytes buffer;
+        while (!stop_) {
+            if (client < 0) {
+                struct pollfd pfd = {listener_, POLLIN, 0};
+                if (poll(&pfd, 1, 10) > 0) client = accept(listener_, nullptr, nullptr);
+                continue;
+            }
+            struct pollfd pfd = {client, POLLIN, 0};
+            if (poll(&pfd, 1, 10) <= 0) continue;
+            uint8_t chunk[4096];
+            ssize_t n = recv(client, chunk, sizeof chunk, 0);
+            if (n <= 0) {
+                close(client);
+                client = -1;
+                continue;
+            }
+            buffer.insert(buffer.end(), chunk, chunk + n);
+            zv::wire::Frame frame;
+            int length;
+            while ((length = zv::wire::ParseFrame(buffer.data(), buffer.size(), &frame)) > 0) {
+                Bytes raw(buffer.begin(), buffer.begin() + length);
+                zv::wire::ParseFrame(raw.data(), raw.size(), &frame);
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    received_.push_back(raw);
+                }
+                Bytes answer = handler_(frame, raw);
+                if (!answer.empty()) send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+                buffer.erase(buffer.begin(), buffer.begin() + length);
+            }
+            if (length < 0) buffer.clear();
+        }
+        if (client >= 0) close(client);
+    }
+
+    Handler handler_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<Bytes> received_;
+};
+
+// A reader that answers every command with status 0 in the request's frame kind; 0x66 gives
+// 30 bytes of the mode, 0x9F a device answer, 0x52 says "advanced frame needed" to
+// standard frames.
+Bytes DefaultReader(const zv::wire::Frame& f, const Bytes&) {
+    switch (f.command) {
+        case 0x52:
+            return zv::wire::BuildAnswer(f.kind, 0x07, 0x52, f.kind == FrameKind::Standard ? 0x80 : 0x00, {});
+        case 0x66:
+            return zv::wire::BuildAnswer(f.kind, 0x07, 0x66, 0x00, Bytes(30, f.body[0]));
+        case 0x8A: {
+            Bytes data = {2, 4, 0x00, 0x05, 1, 2, 3, 4, 0x00, 0x06, 5, 6, 7, 8};
+            return zv::wire::BuildAnswer(f.kind, 0x07, 0x8A, 0x00, data);
+        }
+        case 0x22:
+            return zv::wire::BuildAnswer(f.kind, 0x07, 0x22, 0x00, {0x81, 0x02, 0x00, 0x01, 0xAA, 0xBB});
+        case 0x0F:
+            return zv::wire::BuildAnswer(FrameKind::Advanced, 0x07, 0x0F, 0x00, {0x01, 0x00, 0x0B, 0xB8});
+        case 0x9F: {
+            // body: mode, channel, variant, inner frame; the device answers 0x66 with 13 bytes.
+            zv::wire::Frame inner;
+            zv::wire::ParseFrame(f.body + 3, f.bodyLength - 3, &inner);
+            Bytes device =
+                zv::wire::BuildAnswer(inner.kind, inner.busAddress, inner.command, 0x00, Bytes(13, 0x44));
+            return zv::wire::BuildAnswer(f.kind, 0x07, 0x9F, 0x00, device);
+        }
+        default:
+            return zv::wire::BuildAnswer(f.kind, 0x07, f.command, 0x00, {});
+    }
+}
+
+class ProtocolLibrary : public ::testing::Test {
+  protected:
+    void Connect(ScriptedReader& reader) {
+        port_ = ZVTCP_Connect("127.0.0.1", reader.Port());
+        ASSERT_GT(port_, 0);
+        reader_ = ZVRLX_NewReader(port_);
+        ASSERT_GT(reader_, 0);
+    }
+    void TearDown() override {
+        if (reader_ > 0) ZVRLX_DeleteReader(reader_);
+        if (port_ > 0) ZVTCP_DisConnect(port_);
+    }
+    std::string Para(const char* name) {
+        char value[512] = {};
+        EXPECT_EQ(0, ZVRLX_GetReaderPara(reader_, name, value, sizeof value)) << name;
+        return value;
+    }
+    int port_ = 0;
+    int reader_ = 0;
+};
+
+TEST_F(ProtocolLibrary, InstancesAndParametersWithoutCase) {
+    int a = ZVRLX_NewReader(0);
+    int b = ZVRLX_NewReader(0);
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, a);
+    EXPECT_EQ(a, ZVRLX_GetReaderList(0));
+    EXPECT_EQ(b, ZVRLX_GetReaderList(a));
+    reader_ = a;
+    struct {
+        const char* name;
+        const char* value;
+        int result;
+        const char* readBack;
+    } cases[] = {
+        {"PortHnd", "536870917", 0, "536870917"},
+        {"porthnd", "0", 0, "0"},
+        {"FRAMESUPPORT", "advanced", 0, "ADVANCED"},
+        {"FrameSupport", "Standard", 0, "STANDARD"},
+        {"frameSupport", "fast", ZVRLX_ERR_PARAMETER_VALUE, "STANDARD"},
+        {"ReaderType", "303", 0, "303"},
+        {"readertype", "70000", ZVRLX_ERR_PARAMETER_VALUE, "303"},
+        {"LOGPROT", "1", 0, "1"},
+        {"logprot", "2", ZVRLX_ERR_PARAMETER_VALUE, "1"},
+        {"LogFile", "0", 0, "0"},
+        {"LOGFILENAME", "trace.txt", 0, "trace.txt"},
+        {"Timeout", "250", 0, "250"},
+        {"timeout", "100000", ZVRLX_ERR_PARAMETER_VALUE, "250"},
+        {"SENDSTR", "00", ZVRLX_ERR_READ_ONLY, ""},
+        {"RecBusAdr", "1", ZVRLX_ERR_READ_ONLY, "0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.result, ZVRLX_SetReaderPara(a, c.name, c.value)) << c.name << "=" << c.value;
+        EXPECT_EQ(c.readBack, Para(c.name)) << c.name;
+    }
+    char value[8];
+    EXPECT_EQ(ZVRLX_ERR_UNKNOWN_PARAMETER, ZVRLX_SetReaderPara(a, "Colour", "1"));
+    EXPECT_EQ(ZVRLX_ERR_UNKNOWN_PARAMETER, ZVRLX_GetReaderPara(a, "Colour", value, sizeof value));
+    EXPECT_EQ(ZVRLX_ERR_BUFFER_TOO_SMALL, ZVRLX_GetReaderPara(a, "FrameSupport", value, 4));
+    EXPECT_EQ(ZVRLX_ERR_NULL_POINTER, ZVRLX_SetReaderPara(a, nullptr, "1"));
+    EXPECT_EQ(0, ZVRLX_PI_SetPortPara(a, "Baud", "38400"));
+    EXPECT_EQ(0, ZVRLX_DeleteReader(b));
+    EXPECT_EQ(ZVRLX_ERR_UNKNOWN_HANDLE, ZVRLX_DeleteReader(b));
+    EXPECT_EQ(0, ZVRLX_GetReaderList(a));
+    EXPECT_EQ(ZVRLX_ERR_UNKNOWN_HANDLE, ZVRLX_SetReaderPara(b, "LOGPROT", "1"));
+    EXPECT_EQ(ZVRLX_ERR_UNKNOWN_HANDLE, ZVRLX_0x52_GetBaud(b, 0xFF));
+    // No port: the command never leaves the library.
+    EXPECT_EQ(ZVRLX_ERR_NO_PORT, ZVRLX_0x52_GetBaud(a, 0xFF));
+}
+
+TEST_F(ProtocolLibrary, CommandsInBothFrames) {
+    ScriptedReader reader(DefaultReader);
+    Connect(reader);
+    EXPECT_EQ(0x80, ZVRLX_0x52_GetBaud(reader_, 0xFF));  // standard frame by default
+    ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "FrameSupport", "ADVANCED"));
+    EXPECT_EQ(0x00, ZVRLX_0x52_GetBaud(reader_, 0xFF));
+    EXPECT_EQ("7", Para("RecBusAdr"));
+    auto sent = reader.Received();
+    ASSERT_EQ(2u, sent.size());
+    EXPECT_EQ(Bytes({5, 0xFF, 0x52}), Bytes(sent[0].begin(), sent[0].begin() + 3));
+    EXPECT_EQ(Bytes({0x02, 0x00, 0x07, 0xFF, 0x52}), Bytes(sent[1].begin(), sent[1].begin() + 5));
+
+    uint8_t info[64];
+    int length = 0;
+    EXPECT_EQ(0, ZVRLX_0x66_ReaderInfo(reader_, 0, 0x10, info, sizeof info, &length));
+    EXPECT_EQ(30, length);
+    EXPECT_EQ(0x10, info[29]);
+    // An answer longer than the buffer is refused and nothing is written.
+    uint8_t small[16 + 4];
+    std::memset(small, 0xEE, sizeof small);
+    EXPECT_EQ(ZVRLX_ERR_BUFFER_TOO_SMALL, ZVRLX_0x66_ReaderInfo(reader_, 0, 0x10, small, 16, &length));
+    EXPECT_EQ(0xEE, small[0]);
+    EXPECT_EQ(0xEE, small[16]);
+
+    uint8_t count = 0, size = 0, records[32];
+    EXPECT_EQ(0, ZVRLX_0x8A_ReadConfiguration(reader_, 0, 2, 0, 1, 5, 2, &count, &size, records,
+                                              sizeof records, 0));
+    EXPECT_EQ(2, count);
+    EXPECT_EQ(4, size);
+    EXPECT_EQ(0x06, records[7]);
+    EXPECT_EQ(8, records[11]);
+
+    uint8_t format[2] = {};
+    int recordCount = 0;
+    uint8_t brm[8] = {};
+    EXPECT_EQ(0, ZVRLX_0x22_ReadBuffer(reader_, 0, 1, format, &recordCount, brm, sizeof brm, 0));
+    EXPECT_EQ(0x81, format[0]);
+    EXPECT_EQ(0x02, format[1]);
+    EXPECT_EQ(1, recordCount);
+    EXPECT_EQ(0xBB, brm[1]);
+    EXPECT_EQ(ZVRLX_ERR_NOT_SUPPORTED, ZVRLX_0x22_ReadBuffer(reader_, 0, 1, format, &recordCount, brm, 8, 1));
+
+    // A request that does not fit a standard frame goes out advanced.
+    ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "FrameSupport", "STANDARD"));
+    Bytes block(300, 0x11);
+    EXPECT_EQ(0, ZVRLX_0x81_WriteConfBlock(reader_, 0, 0x81, block.data(), int(block.size())));
+    EXPECT_EQ(0x02, reader.Received().back()[0]);
+    char state[256];
+    ASSERT_EQ(0, ZVRLX_GetLastState(reader_, state, sizeof state));
+    EXPECT_NE(nullptr, std::strstr(state, "0x81")) << state;
+    EXPECT_NE(nullptr, std::strstr(state, "status 0x00")) << state;
+}
+
+TEST_F(ProtocolLibrary, AnswerFaults) {
+    std::atomic<int> mode{0};
+    ScriptedReader reader([&](const zv::wire::Frame& f, const Bytes&) -> Bytes {
+        Bytes answer = zv::wire::BuildAnswer(f.kind, 0, f.command, 0x00, {1, 2, 3});
+        switch (mode.load()) {
+            case 1:
+                answer[4] ^= 0xFF;  // damaged on the line
+                return answer;
+            case 2:
+                return zv::wire::BuildAnswer(f.kind, 0, 0x65, 0x00, {});  // someone else's answer
+            case 3:
+                return {};  // silent
+            default:
+                return answer;
+        }
+    });
+    Connect(reader);
+    ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "Timeout", "100"));
+    struct {
+        int mode;
+        int expected;
+    } cases[] = {{0, 0}, {1, ZVRLX_ERR_CRC}, {2, ZVRLX_ERR_WRONG_COMMAND}, {3, ZVRLX_ERR_TIMEOUT}, {0, 0}};
+    for (const auto& c : cases) {
+        mode = c.mode;
+        EXPECT_EQ(c.expected, ZVRLX_0x63_CPUReset(reader_, 0)) << c.mode;
+        if (c.expected < 0) {
+            EXPECT_EQ(std::to_string(c.expected), Para("LastError"));
+        }
+    }
+    // The instance timeout was lent to the port for the exchange only.
+    char timeout[16];
+    ASSERT_EQ(0, ZVTCP_GetSocketPara(port_, "Timeout", timeout, sizeof timeout));
+    EXPECT_STREQ("3000", timeout);
+}
+
+TEST_F(ProtocolLibrary, TransparentSendAndPeripheralFrames) {
+    ScriptedReader reader(DefaultReader);
+    Connect(reader);
+    // The firmware-transfer activate frame, built without its check.
+    uint8_t frame[10] = {0x02, 0x00, 0x0C, 0x00, 0x0F, 0x02, 0x01, 0x00, 0x00, 0x00};
+    uint8_t reply[256];
+    int n = ZVRLX_SendTransparent(reader_, frame, 10, reply, sizeof reply, 1, 0);
+    ASSERT_EQ(12, n);
+    EXPECT_EQ(0x00, reply[5]);
+    EXPECT_EQ(0x0BB8, reply[8] << 8 | reply[9]);
+    Bytes sent = reader.Received().back();
+    ASSERT_EQ(12u, sent.size());
+    EXPECT_EQ(0u, zv::wire::Crc16(sent.data(), sent.size()));
+    EXPECT_EQ(ZVRLX_ERR_BUFFER_TOO_SMALL, ZVRLX_SendTransparent(reader_, frame, 10, reply, 11, 1, 0));
+    EXPECT_EQ(ZVRLX_ERR_LENGTH, ZVRLX_SendTransparent(reader_, frame, 2, reply, sizeof reply, 1, 0));
+
+    // A frame for a device on the peripheral bus, through the reader and back apart.
+    int device = ZVRLX_NewReader(0);
+    ASSERT_EQ(0, ZVRLX_SetReaderPara(device, "FrameSupport", "Advanced"));
+    uint8_t mode = 0x00, request[128], answer[128], data[128];
+    int length = ZVRLX_BuildSendProtocol(device, 0x05, 0x66, &mode, 1, request, sizeof request, 0);
+    ASSERT_EQ(8, length);
+    EXPECT_EQ(ZVRLX_ERR_BUFFER_TOO_SMALL, ZVRLX_BuildSendProtocol(device, 5, 0x66, &mode, 1, request, 7, 0));
+    int answerLength = 0;
+    EXPECT_EQ(0, ZVRLX_0x9F_Piggyback_Command(reader_, 0, 0, 13, 2, request, length, answer, sizeof answer,
+                                              &answerLength));
+    Bytes outer = reader.Received().back();
+    EXPECT_EQ(Bytes({0x00, 13, 2, 0x02, 0x00, 0x08, 0x05, 0x66}),
+              Bytes(outer.begin() + 3, outer.begin() + 11));
+    uint8_t status = 0xFF, command = 0;
+    int dataLength = 0;
+    EXPECT_EQ(0, ZVRLX_SplitRecProtocol(device, answer, answerLength, &status, &command, data, sizeof data,
+                                        &dataLength, 0));
+    EXPECT_EQ(0, status);
+    EXPECT_EQ(0x66, command);
+    EXPECT_EQ(13, dataLength);
+    EXPECT_EQ(ZVRLX_ERR_BUFFER_TOO_SMALL, ZVRLX_SplitRecProtocol(device, answer, answerLength, &status,
+                                                                 &command, data, 12, &dataLength, 0));
+    answer[answerLength - 1] ^= 1;
+    EXPECT_EQ(ZVRLX_ERR_CRC, ZVRLX_SplitRecProtocol(device, answer, answerLength, &status, &command, data,
+                                                    128, &dataLength, 0));
+    ZVRLX_DeleteReader(device);
+}
+
+TEST_F(ProtocolLibrary, TraceMasksKeysAndFollowsTheSwitches) {
+    zv::hosttest::TempDir dir;
+    ScriptedReader reader(DefaultReader);
+    Connect(reader);
+    const std::string log = dir.File("zvrlx_log.txt");
+    ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "LogFilename", log.c_str()));
+    ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "LOGPROT", "1"));
+    ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "LogFile", "1"));
+    uint8_t key[32];
+    for (int i = 0; i < 32; ++i) key[i] = uint8_t(0xD0 + i / 4);
+    EXPECT_EQ(0, ZVRLX_0xAE_ReaderAuthent(reader_, 0, 0, 2, 32, key));
+    const char* password = "SECRETPW";
+    EXPECT_EQ(0, ZVRLX_0xA1_RdLogin(reader_, 0, "user", 4, password, 8));
+    EXPECT_EQ(0, ZVRLX_0x66_ReaderInfo(reader_, 0, 0x00, key, sizeof key, nullptr));
+    std::string text = zv::hosttest::ReadFile(log);
+    EXPECT_NE(std::string::npos, text.find("SEND"));
+    EXPECT_NE(std::string::npos, text.find(" AE **"));
+    EXPECT_EQ(std::string::npos, text.find("D0 D0 D0 D0"));
+    EXPECT_EQ(std::string::npos, text.find("53 45 43 52 45 54"));  // "SECRET"
+    EXPECT_NE(std::string::npos, text.find("06 00 66 00"));        // other commands stay readable
+
+    uint8_t secret[16];
+    std::memset(secret, 0xD7, sizeof secret);
+    EXPECT_EQ(0, ZVRLX_0xAE_ReaderAuthent(reader_, 0, 0, 0, 16, secret));
+    std::string sendstr = Para("SENDSTR");
+    EXPECT_EQ(std::string::npos, sendstr.find("D7")) << sendstr;
+    char last[512];
+    ASSERT_EQ(0, ZVRLX_GetLastSendProt(reader_, last, sizeof last, 1));
+    EXPECT_EQ(std::string::npos, std::string(last).find("D7"));
+
+    // The program renames the trace to keep it; the next entries start a new file.
+    ASSERT_EQ(0, std::rename(log.c_str(), dir.File("kept.txt").c_str()));
+    EXPECT_EQ(0x80, ZVRLX_0x52_GetBaud(reader_, 0));
+    EXPECT_TRUE(std::filesystem::exists(log));
+    // Bulk transfers switch LOGPROT off: nothing is traced then.
+    std::remove(log.c_str());
+    ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "LOGPROT", "0"));
+    ZVRLX_0x52_GetBaud(reader_, 0);
+    EXPECT_FALSE(std::filesystem::exists(log));
+}
+
+TEST(ProtocolLibraryTexts, VersionsErrorAndStatusTexts) {
+    char text[256];
+    const struct {
+        int (*fn)(char*, size_t);
+        const char* version;
+    } versions[] = {{ZVRLX_GetDLLVersion, "07.09.01"},
+                    {ZVFU_GetDLLVersion, "02.02.00"},
+                    {ZVCOM_GetDLLVersion, "03.04.01"},
+                    {ZVUSB_GetDLLVersion, "06.00.03"},
+                    {ZVTCP_GetDLLVersion, "03.01.00"}};
+    for (const auto& v : versions) {
+        ASSERT_EQ(0, v.fn(text, sizeof text));
+        EXPECT_STREQ(v.version, text);
+    }
+    EXPECT_EQ(ZVFU_ERR_BUFFER_TOO_SMALL, ZVFU_GetDLLVersion(text, 8));
+    for (int code = -4099; code <= -4001; ++code) {
+        ASSERT_EQ(0, ZVRLX_GetErrorText(code, text, sizeof text)) << code;
+        EXPECT_EQ(0, std::strncmp(text, "ZVRLX: ", 7));
+    }
+    ZVRLX_GetErrorText(ZVRLX_ERR_CRC, text, sizeof text);
+    EXPECT_NE(nullptr, std::strstr(text, "CRC"));
+    ASSERT_EQ(0, ZVRLX_GetStatusText(0x19, text, sizeof text));
+    EXPECT_NE(nullptr, std::strstr(text, "authentication"));
+    ASSERT_EQ(0, ZVRLX_GetStatusText(0x00, text, sizeof text));
+    EXPECT_STREQ("OK", text);
+    EXPECT_EQ(ZVRLX_ERR_BUFFER_TOO_SMALL, ZVRLX_GetStatusText(0x19, text, 4));
+}
+
+TEST(ProtocolLibraryBinding, LoadingByPathReachesTheLinkedCopy) {
+    // The reader library binds the transport libraries by path at run time while this
+    // library links them: both must be one copy, so port handles are shared.
+    Dl_info info;
+    ASSERT_NE(0, dladdr(reinterpret_cast<void*>(&ZVCOM_GetPortList), &info));
+    std::string dir = std::filesystem::path(info.dli_fname).parent_path();
+    for (const char* name : {"libzvcom.so", "libzvusb.so", "libzvtcp.so", "libzvrlx.so", "libzvfu.so"}) {
+        void* lib = dlopen((dir + "/" + name).c_str(), RTLD_NOW);
+        ASSERT_NE(nullptr, lib) << name << dlerror();
+        dlclose(lib);
+    }
+    void* com = dlopen((dir + "/libzvcom.so").c_str(), RTLD_NOW);
+    ASSERT_NE(nullptr, com);
+    EXPECT_EQ(reinterpret_cast<void*>(&ZVCOM_GetPortList), dlsym(com, "ZVCOM_GetPortList"));
+    void* tcp = dlopen((dir + "/libzvtcp.so").c_str(), RTLD_NOW);
+    EXPECT_EQ(reinterpret_cast<void*>(&ZVTCP_Connect), dlsym(tcp, "ZVTCP_Connect"));
+    dlclose(tcp);
+    dlclose(com);
+}
+
+}  // namespace
