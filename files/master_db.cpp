@@ -12,7 +12,7 @@ namespace {
 // taken or an optional one is absent, else the error code (a missing required element gives
 // the walker's code, -203).
 class EntryFieldReader {
-public:
+  public:
     explicit EntryFieldReader(ZVRD_XmlParser_Base& base) : base(base) {}
 
     // A text of at most 99 characters (longer: -107).
@@ -48,20 +48,22 @@ public:
     template <size_t N>
     int TypeAttribute(const ZVDM_XmlItem* item, const char* const (&texts)[N]) {
         std::string name, value;
-        if (base.GetAttribute(item, 0, name, value) != ZVDM_OK || name != "type") return ZVDM_XML_ERR_NO_ATTRIBUTE;
+        if (base.GetAttribute(item, 0, name, value) != ZVDM_OK || name != "type")
+            return ZVDM_XML_ERR_NO_ATTRIBUTE;
         for (size_t i = 0; i < N; ++i)
             if (value == texts[i]) return static_cast<int>(i);
         return ZVDM_XML_ERR_NO_ATTRIBUTE;
     }
 
-private:
+  private:
     ZVRD_XmlParser_Base& base;
 };
 
 const char* const kControllerTypeTexts[] = {"FPGA", "RFC", "ACC"};
 const int kControllerTypeCodes[] = {kMasterDbControllerFpga, kMasterDbControllerRfc, kMasterDbControllerAcc};
 const char* const kBankTypeTexts[] = {"Undefined", "Main Configuration", "HW-Settings"};
-const int kBankTypeCodes[] = {kMasterDbBankUndefined, kMasterDbBankMainConfiguration, kMasterDbBankHwSettings};
+const int kBankTypeCodes[] = {kMasterDbBankUndefined, kMasterDbBankMainConfiguration,
+                              kMasterDbBankHwSettings};
 
 int StatusFromText(const std::string& text) {
     if (text == "public (preliminary)") return kMasterDbStatusPreliminary;
@@ -89,7 +91,9 @@ void ScanDottedNumbers(const std::string& text, int* parts, int count, size_t wi
     }
 }
 
-uint32_t CrcOfText(uint32_t crc, const std::string& text) { return CalcCrc16(crc, text); }
+uint32_t CrcOfText(uint32_t crc, const std::string& text) {
+    return CalcCrc16(crc, text);
+}
 
 }  // namespace
 
@@ -130,9 +134,13 @@ int ZVRD_XmlParser_Reader::ReadFileHeader(ZVDM_XmlItem* root, const std::string&
 
 // ---- database -------------------------------------------------------------------------------
 
-ZVRD_XmlParser_ReaderMasterDatabase::ZVRD_XmlParser_ReaderMasterDatabase() { SetHeaderComment(BuildHeaderComment()); }
+ZVRD_XmlParser_ReaderMasterDatabase::ZVRD_XmlParser_ReaderMasterDatabase() {
+    SetHeaderComment(BuildHeaderComment());
+}
 
-ZVRD_XmlParser_ReaderMasterDatabase::~ZVRD_XmlParser_ReaderMasterDatabase() { Clear(); }
+ZVRD_XmlParser_ReaderMasterDatabase::~ZVRD_XmlParser_ReaderMasterDatabase() {
+    Clear();
+}
 
 void ZVRD_XmlParser_ReaderMasterDatabase::Clear() {
     ReaderEntryMap.clear();
@@ -299,8 +307,8 @@ int ZVRD_XmlParser_ReaderMasterDatabase::ReadControllerBlocks(MasterDbEntry& ent
 
 // ---- checksum -------------------------------------------------------------------------------
 
-uint32_t ZVRD_XmlParser_ReaderMasterDatabase::ChecksumOfEntry(uint32_t crc, const MasterDbEntry& entry, int kind,
-                                                              bool withFamily) const {
+uint32_t ZVRD_XmlParser_ReaderMasterDatabase::ChecksumOfEntry(uint32_t crc, const MasterDbEntry& entry,
+                                                              int kind, bool withFamily) const {
     const bool isClass = kind == kMasterDbClassEntry;
     crc = CrcOfText(crc, entry.name);
     crc = CrcOfText(crc, entry.shortName);

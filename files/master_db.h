@@ -30,7 +30,7 @@ constexpr const char* kMasterDbMakerVendor = "Zorv Vantral";
 constexpr const char* kMasterDbZvdmVersionText = "05.06.03";
 
 class ZVRD_XmlParser_ReaderMasterDatabase : public ZVRD_XmlParser_Base {
-public:
+  public:
     // Fixed initial value of the database's keyed checksum.
     static constexpr uint32_t kChecksumSeed = 0x3A5C;
 
@@ -76,7 +76,7 @@ public:
     MasterDbEntryMap ReaderEntryMap;  // by typeNumber
     MasterDbEntryMap ClassEntryMap;   // by classNumber
 
-private:
+  private:
     int ReadEntry(int kind, unsigned level);
     int CheckWritable(const std::string& vendor) const;
     int BuildEntry(const MasterDbEntry& entry, int kind, ZVDM_XmlItem* parent, const std::string& vendor);

@@ -19,7 +19,9 @@ int HexDigit(char c) {
 
 }  // namespace
 
-MasterDbFileKey DefaultMasterDbFileKey() { return kDefaultMasterDbFileKey; }
+MasterDbFileKey DefaultMasterDbFileKey() {
+    return kDefaultMasterDbFileKey;
+}
 
 int GetMasterDbFileKey(MasterDbFileKey& key) {
     const char* setting = std::getenv(kMasterDbFileKeySetting);

@@ -43,7 +43,9 @@ bool ParseNumber(std::string_view text, int& value) {
     return ScanInt(text, pos, value);
 }
 
-std::string NumberText(long long value) { return std::to_string(value); }
+std::string NumberText(long long value) {
+    return std::to_string(value);
+}
 
 bool SurvivesCondensedText(std::string_view text) {
     if (text.empty()) return true;
@@ -91,7 +93,8 @@ int ZVRD_XmlParser_Reader::Store(int code) {
 int ZVRD_XmlParser_Reader::GetAttribute(const ZVDM_XmlItem* item, int index, std::string& name,
                                         std::string& value) {
     if (item == nullptr) return Store(ZVDM_ERR_NULL_POINTER);
-    if (index < 0 || static_cast<size_t>(index) >= item->attributes.size()) return Store(ZVDM_XML_ERR_NO_ATTRIBUTE);
+    if (index < 0 || static_cast<size_t>(index) >= item->attributes.size())
+        return Store(ZVDM_XML_ERR_NO_ATTRIBUTE);
     const ZVDM_XmlAttribute& attribute = item->attributes[static_cast<size_t>(index)];
     if (attribute.name.size() >= 256 || attribute.value.size() >= 256) return Store(ZVDM_ERR_STRING_TOO_LONG);
     name = XmlNarrow(attribute.name);
@@ -99,7 +102,8 @@ int ZVRD_XmlParser_Reader::GetAttribute(const ZVDM_XmlItem* item, int index, std
     return Store(ZVDM_OK);
 }
 
-ZVRD_XmlParser_TinyReader::ZVRD_XmlParser_TinyReader(ZVRD_XmlParser_Base* owner) : ZVRD_XmlParser_Reader(owner) {}
+ZVRD_XmlParser_TinyReader::ZVRD_XmlParser_TinyReader(ZVRD_XmlParser_Base* owner)
+    : ZVRD_XmlParser_Reader(owner) {}
 
 ZVRD_XmlParser_TinyReader::~ZVRD_XmlParser_TinyReader() = default;
 
@@ -132,7 +136,8 @@ int ZVRD_XmlParser_TinyReader::LoadDocument(const std::string& rootName) {
     currentParent = nullptr;
     currentLevel = 0;
     ClearLevels();
-    if (document->LoadFile(documentPath.c_str()) != tinyxml2::XML_SUCCESS || document->RootElement() == nullptr) {
+    if (document->LoadFile(documentPath.c_str()) != tinyxml2::XML_SUCCESS ||
+        document->RootElement() == nullptr) {
         CloseFile();
         return Store(ZVDM_ERR_FILE_READ);
     }
@@ -160,7 +165,8 @@ int ZVRD_XmlParser_TinyReader::AddChild(ZVDM_XmlItem* /*parent*/, ZVDM_XmlItem* 
     return ZVDM_OK;
 }
 
-ZVDM_XmlItem* ZVRD_XmlParser_TinyReader::NewItemFor(const std::wstring& name, const tinyxml2::XMLElement* element) {
+ZVDM_XmlItem* ZVRD_XmlParser_TinyReader::NewItemFor(const std::wstring& name,
+                                                    const tinyxml2::XMLElement* element) {
     auto* item = new (std::nothrow) ZVDM_XmlItem;
     if (item == nullptr) {
         Store(ZVDM_ERR_NO_MEMORY);
@@ -239,8 +245,8 @@ ZVDM_XmlItem* ZVRD_XmlParser_TinyReader::FindNestedItem(const std::wstring& name
 }
 
 ZVDM_XmlItem* ZVRD_XmlParser_TinyReader::FindItemByAttributeName(const std::wstring& name,
-                                                                 const std::wstring& attributeName, unsigned level,
-                                                                 bool next) {
+                                                                 const std::wstring& attributeName,
+                                                                 unsigned level, bool next) {
     ZVDM_XmlItem* item = FindNestedItem(name, level, next);
     if (item == nullptr) return nullptr;
     for (const ZVDM_XmlAttribute& attribute : item->attributes) {
@@ -280,9 +286,13 @@ int ZVRD_XmlParser_ZvdmWriter::OpenFile(const std::string& path) {
     return Store(document.OpenFile(path.c_str(), "w", true));
 }
 
-int ZVRD_XmlParser_ZvdmWriter::CloseFile() { return Store(document.CloseFile()); }
+int ZVRD_XmlParser_ZvdmWriter::CloseFile() {
+    return Store(document.CloseFile());
+}
 
-int ZVRD_XmlParser_ZvdmWriter::WriteDocument() { return Store(document.WriteDocument()); }
+int ZVRD_XmlParser_ZvdmWriter::WriteDocument() {
+    return Store(document.WriteDocument());
+}
 
 std::wstring ZVRD_XmlParser_ZvdmWriter::BuildDocumentText() {
     std::wstring text = document.BuildDocumentText();
@@ -290,7 +300,8 @@ std::wstring ZVRD_XmlParser_ZvdmWriter::BuildDocumentText() {
     return text;
 }
 
-ZVDM_XmlItem* ZVRD_XmlParser_ZvdmWriter::NewItem(const std::wstring& name, bool newLineAfterStartTag, bool isEmpty) {
+ZVDM_XmlItem* ZVRD_XmlParser_ZvdmWriter::NewItem(const std::wstring& name, bool newLineAfterStartTag,
+                                                 bool isEmpty) {
     ZVDM_XmlItem* item = document.NewItem(name, newLineAfterStartTag, isEmpty);
     Store(item != nullptr ? ZVDM_OK : document.GetLastError());
     return item;
@@ -326,7 +337,9 @@ int ZVRD_XmlParser_Base::OpenFile(const std::string& path, const std::string& mo
     return lastError;
 }
 
-int ZVRD_XmlParser_Base::LoadDocument(const std::string& rootName) { return reader->LoadDocument(rootName); }
+int ZVRD_XmlParser_Base::LoadDocument(const std::string& rootName) {
+    return reader->LoadDocument(rootName);
+}
 
 int ZVRD_XmlParser_Base::ReadFileHeader(ZVDM_XmlItem* root, const std::string& vendor) {
     return reader->ReadFileHeader(root, vendor);
@@ -338,7 +351,9 @@ int ZVRD_XmlParser_Base::WriteFileHeader(ZVDM_XmlItem* root, const std::string& 
     return result;
 }
 
-void ZVRD_XmlParser_Base::SetHeaderComment(const std::wstring& text) { writer->SetHeaderComment(text); }
+void ZVRD_XmlParser_Base::SetHeaderComment(const std::wstring& text) {
+    writer->SetHeaderComment(text);
+}
 
 ZVDM_XmlItem* ZVRD_XmlParser_Base::FindNestedItem(const std::wstring& name, unsigned level, bool next) {
     return reader->FindNestedItem(name, level, next);
@@ -350,7 +365,8 @@ ZVDM_XmlItem* ZVRD_XmlParser_Base::FindItemByAttributeName(const std::wstring& n
     return reader->FindItemByAttributeName(name, attributeName, level, next);
 }
 
-int ZVRD_XmlParser_Base::GetAttribute(const ZVDM_XmlItem* item, int index, std::string& name, std::string& value) {
+int ZVRD_XmlParser_Base::GetAttribute(const ZVDM_XmlItem* item, int index, std::string& name,
+                                      std::string& value) {
     return reader->GetAttribute(item, index, name, value);
 }
 
@@ -365,7 +381,8 @@ void ZVRD_XmlParser_Base::DeleteRoots() {
         reader->DeleteRoots();
 }
 
-ZVDM_XmlItem* ZVRD_XmlParser_Base::NewItem(const std::wstring& name, bool newLineAfterStartTag, bool isEmpty) {
+ZVDM_XmlItem* ZVRD_XmlParser_Base::NewItem(const std::wstring& name, bool newLineAfterStartTag,
+                                           bool isEmpty) {
     return writer->NewItem(name, newLineAfterStartTag, isEmpty);
 }
 
@@ -373,13 +390,18 @@ int ZVRD_XmlParser_Base::SetItemValue(ZVDM_XmlItem* item, const std::wstring& va
     return writer->SetItemValue(item, value);
 }
 
-int ZVRD_XmlParser_Base::AddAttribute(ZVDM_XmlItem* item, const std::wstring& name, const std::wstring& value) {
+int ZVRD_XmlParser_Base::AddAttribute(ZVDM_XmlItem* item, const std::wstring& name,
+                                      const std::wstring& value) {
     return writer->AddAttribute(item, name, value);
 }
 
-int ZVRD_XmlParser_Base::WriteDocument() { return writer->WriteDocument(); }
+int ZVRD_XmlParser_Base::WriteDocument() {
+    return writer->WriteDocument();
+}
 
-int ZVRD_XmlParser_Base::CloseFile() { return writer->CloseFile(); }
+int ZVRD_XmlParser_Base::CloseFile() {
+    return writer->CloseFile();
+}
 
 uint32_t ZVRD_XmlParser_Base::CalcCrc16OfInt(uint32_t crc, int32_t value) {
     return ::CalcCrc16OfInt(crc, static_cast<uint32_t>(value));
@@ -400,8 +422,8 @@ bool ZVRD_XmlParser_Base::TakeElement(const wchar_t* name, unsigned level, bool 
     return true;
 }
 
-ZVDM_XmlItem* ZVRD_XmlParser_Base::AddTextElement(ZVDM_XmlItem* parent, const wchar_t* name, std::string_view text,
-                                                  bool newLineAfterStartTag) {
+ZVDM_XmlItem* ZVRD_XmlParser_Base::AddTextElement(ZVDM_XmlItem* parent, const wchar_t* name,
+                                                  std::string_view text, bool newLineAfterStartTag) {
     ZVDM_XmlItem* item = NewItem(name, newLineAfterStartTag, false);
     if (item == nullptr) return nullptr;
     // An empty text makes the element an empty-element tag.
@@ -410,7 +432,8 @@ ZVDM_XmlItem* ZVRD_XmlParser_Base::AddTextElement(ZVDM_XmlItem* parent, const wc
     return item;
 }
 
-ZVDM_XmlItem* ZVRD_XmlParser_Base::AddNumberElement(ZVDM_XmlItem* parent, const wchar_t* name, long long value) {
+ZVDM_XmlItem* ZVRD_XmlParser_Base::AddNumberElement(ZVDM_XmlItem* parent, const wchar_t* name,
+                                                    long long value) {
     return AddTextElement(parent, name, mdb::NumberText(value));
 }
 

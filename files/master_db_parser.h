@@ -69,7 +69,7 @@ bool SurvivesCondensedText(std::string_view text);
 // ---- reader back end ------------------------------------------------------------------------
 
 class ZVRD_XmlParser_Reader {
-public:
+  public:
     explicit ZVRD_XmlParser_Reader(ZVRD_XmlParser_Base* owner) : owner(owner) {}
     virtual ~ZVRD_XmlParser_Reader() = default;
     ZVRD_XmlParser_Reader(const ZVRD_XmlParser_Reader&) = delete;
@@ -110,13 +110,13 @@ public:
     // -107 name or value of 256 or more characters.
     int GetAttribute(const ZVDM_XmlItem* item, int index, std::string& name, std::string& value);
 
-protected:
+  protected:
     int Store(int code);
     ZVRD_XmlParser_Base* owner;
 };
 
 class ZVRD_XmlParser_TinyReader : public ZVRD_XmlParser_Reader {
-public:
+  public:
     explicit ZVRD_XmlParser_TinyReader(ZVRD_XmlParser_Base* owner);
     ~ZVRD_XmlParser_TinyReader() override;
 
@@ -132,7 +132,7 @@ public:
 
     bool HasDocument() const { return document != nullptr; }
 
-private:
+  private:
     ZVDM_XmlItem* NewItemFor(const std::wstring& name, const tinyxml2::XMLElement* element);
     void ClearLevels();
 
@@ -146,7 +146,7 @@ private:
 // ---- writer back end ------------------------------------------------------------------------
 
 class ZVRD_XmlParser_Writer {
-public:
+  public:
     explicit ZVRD_XmlParser_Writer(ZVRD_XmlParser_Base* owner) : owner(owner) {}
     virtual ~ZVRD_XmlParser_Writer() = default;
     ZVRD_XmlParser_Writer(const ZVRD_XmlParser_Writer&) = delete;
@@ -181,7 +181,7 @@ public:
     // (the generator of the shipped sample database fixes it so its output is reproducible).
     void SetFixedTimestamp(const std::tm* timestamp);
 
-protected:
+  protected:
     int Store(int code);
     std::tm Timestamp() const;
     ZVRD_XmlParser_Base* owner;
@@ -189,7 +189,7 @@ protected:
 };
 
 class ZVRD_XmlParser_ZvdmWriter : public ZVRD_XmlParser_Writer {
-public:
+  public:
     explicit ZVRD_XmlParser_ZvdmWriter(ZVRD_XmlParser_Base* owner) : ZVRD_XmlParser_Writer(owner) {}
 
     void SetHeaderComment(const std::wstring& text) override { document.headerComment = text; }
@@ -203,14 +203,14 @@ public:
     int AddAttribute(ZVDM_XmlItem* item, const std::wstring& name, const std::wstring& value) override;
     int AddChild(ZVDM_XmlItem* parent, ZVDM_XmlItem* item) override;
 
-private:
+  private:
     ZVRD_XMLBase document;
 };
 
 // ---- base -----------------------------------------------------------------------------------
 
 class ZVRD_XmlParser_Base {
-public:
+  public:
     ZVRD_XmlParser_Base();
     virtual ~ZVRD_XmlParser_Base();
     ZVRD_XmlParser_Base(const ZVRD_XmlParser_Base&) = delete;
@@ -264,7 +264,7 @@ public:
     int lastError = 0;
     uint8_t isWriting = 0;
 
-protected:
+  protected:
     std::unique_ptr<ZVRD_XmlParser_TinyReader> reader;
     std::unique_ptr<ZVRD_XmlParser_ZvdmWriter> writer;
 };

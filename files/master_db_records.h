@@ -21,9 +21,9 @@ constexpr size_t kMasterDbTextMax = 99;
 
 // Memory banks a controller keeps configuration blocks in ("type" attribute of "memory-bank").
 enum MasterDbMemoryBank : int {
-    kMasterDbBankUndefined = 0,           // "Undefined"
-    kMasterDbBankMainConfiguration = 1,   // "Main Configuration"
-    kMasterDbBankHwSettings = 32,         // "HW-Settings" (32, not 2)
+    kMasterDbBankUndefined = 0,          // "Undefined"
+    kMasterDbBankMainConfiguration = 1,  // "Main Configuration"
+    kMasterDbBankHwSettings = 32,        // "HW-Settings" (32, not 2)
 };
 
 // Controller types that occur in the database ("type" attribute of "controller").
@@ -65,7 +65,7 @@ struct MasterDbBankRecord {
 using MasterDbBankMap = std::map<int, std::unique_ptr<MasterDbBankRecord>, MasterDbUnsignedLess>;
 
 struct MasterDbControllerBlock {
-    int controllerType = 0;  // 1 FPGA, 2 RFC, 3 ACC
+    int controllerType = 0;       // 1 FPGA, 2 RFC, 3 ACC
     MasterDbBankMap memoryBanks;  // by bank code
 };
 
@@ -98,9 +98,9 @@ using MasterDbEntryMap = std::map<int, std::unique_ptr<MasterDbEntry>, MasterDbU
 
 // Header of a master database file; all zero / empty after clearing.
 struct MasterDbFileHeader {
-    int documentVersion = 0;  // (major & 0xFF) << 8 | (minor & 0xFF)
-    int zvdmVersion = 0;      // (a & 0xFF) << 16 | (b & 0xFF) << 8 | (c & 0xFF)
-    int checksum = 0;         // keyed checksum of the file
+    int documentVersion = 0;   // (major & 0xFF) << 8 | (minor & 0xFF)
+    int zvdmVersion = 0;       // (a & 0xFF) << 16 | (b & 0xFF) << 8 | (c & 0xFF)
+    int checksum = 0;          // keyed checksum of the file
     std::string documentType;  // at most 100 characters
     std::string vendor;        // the vendor the file was accepted for
     std::string comment;       // at most 1,024 characters

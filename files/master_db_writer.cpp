@@ -10,19 +10,27 @@ namespace {
 
 const wchar_t* ControllerTypeText(int type) {
     switch (type) {
-        case kMasterDbControllerFpga: return L"FPGA";
-        case kMasterDbControllerRfc: return L"RFC";
-        case kMasterDbControllerAcc: return L"ACC";
-        default: return nullptr;
+        case kMasterDbControllerFpga:
+            return L"FPGA";
+        case kMasterDbControllerRfc:
+            return L"RFC";
+        case kMasterDbControllerAcc:
+            return L"ACC";
+        default:
+            return nullptr;
     }
 }
 
 const wchar_t* BankTypeText(int bank) {
     switch (bank) {
-        case kMasterDbBankUndefined: return L"Undefined";
-        case kMasterDbBankMainConfiguration: return L"Main Configuration";
-        case kMasterDbBankHwSettings: return L"HW-Settings";
-        default: return nullptr;
+        case kMasterDbBankUndefined:
+            return L"Undefined";
+        case kMasterDbBankMainConfiguration:
+            return L"Main Configuration";
+        case kMasterDbBankHwSettings:
+            return L"HW-Settings";
+        default:
+            return nullptr;
     }
 }
 
@@ -38,7 +46,9 @@ const char* CommInterfaceText(int preferred) {
     return "Serial";
 }
 
-bool FitsChars(long long value, size_t chars) { return mdb::NumberText(value).size() <= chars; }
+bool FitsChars(long long value, size_t chars) {
+    return mdb::NumberText(value).size() <= chars;
+}
 
 // A text of an entry must come back from the file byte for byte, or the checksum fails.
 int CheckEntryText(const std::string& text) {
@@ -88,7 +98,8 @@ int CheckEntry(const MasterDbEntry& entry, int key, int kind, bool withFamily) {
         for (const std::string* text : {&entry.family, &entry.member, &entry.subMember})
             if ((r = CheckEntryText(*text))) return r;
     }
-    if (!FitsChars(entry.classNumber, 3) || !FitsChars(entry.frameSupport, 3)) return ZVDM_ERR_STRING_TOO_LONG;
+    if (!FitsChars(entry.classNumber, 3) || !FitsChars(entry.frameSupport, 3))
+        return ZVDM_ERR_STRING_TOO_LONG;
     if (!isClass && !FitsChars(entry.typeNumber, 5)) return ZVDM_ERR_STRING_TOO_LONG;
     return CheckControllers(entry);
 }
@@ -198,8 +209,8 @@ int ZVRD_XmlParser_ReaderMasterDatabase::WriteControllerBlocks(const MasterDbEnt
     return ZVDM_OK;
 }
 
-int ZVRD_XmlParser_ReaderMasterDatabase::BuildEntry(const MasterDbEntry& entry, int kind, ZVDM_XmlItem* parent,
-                                                    const std::string& vendor) {
+int ZVRD_XmlParser_ReaderMasterDatabase::BuildEntry(const MasterDbEntry& entry, int kind,
+                                                    ZVDM_XmlItem* parent, const std::string& vendor) {
     const bool isClass = kind == kMasterDbClassEntry;
     const bool withFamily = isClass || vendor.empty();
     auto flag = [](uint8_t value) { return value ? 1 : 0; };
@@ -209,7 +220,8 @@ int ZVRD_XmlParser_ReaderMasterDatabase::BuildEntry(const MasterDbEntry& entry, 
         lastError = code;
         return code;
     };
-    if (!AddTextElement(parent, L"name", entry.name) || !AddTextElement(parent, L"short-name", entry.shortName) ||
+    if (!AddTextElement(parent, L"name", entry.name) ||
+        !AddTextElement(parent, L"short-name", entry.shortName) ||
         !AddNumberElement(parent, L"class-number", entry.classNumber))
         return fail();
     if (!isClass && !AddNumberElement(parent, L"type-number", entry.typeNumber)) return fail();
@@ -227,7 +239,8 @@ int ZVRD_XmlParser_ReaderMasterDatabase::BuildEntry(const MasterDbEntry& entry, 
         !AddNumberElement(interfaces, L"has-tcp", flag(entry.hasTcp)) ||
         !AddNumberElement(interfaces, L"has-serial", flag(entry.hasSerial)))
         return fail();
-    if (!isClass && !AddTextElement(interfaces, L"pref-comm-interface", CommInterfaceText(entry.prefCommInterface)))
+    if (!isClass &&
+        !AddTextElement(interfaces, L"pref-comm-interface", CommInterfaceText(entry.prefCommInterface)))
         return fail();
     if (!AddNumberElement(parent, L"frame-support", entry.frameSupport)) return fail();
     if (!isClass && !AddTextElement(parent, L"status", StatusText(entry.status))) return fail();
@@ -281,7 +294,8 @@ int ZVRD_XmlParser_ReaderMasterDatabase::WriteFile(const std::string& path, cons
     if (readers == nullptr) return fail();
     for (const auto& [number, entry] : ReaderEntryMap) {
         ZVDM_XmlItem* item = AddContainer(readers, L"reader");
-        ZVDM_XmlItem* block = item != nullptr ? AddContainer(item, vendor.empty() ? L"zorv" : L"vendor") : nullptr;
+        ZVDM_XmlItem* block =
+            item != nullptr ? AddContainer(item, vendor.empty() ? L"zorv" : L"vendor") : nullptr;
         if (block == nullptr) return fail();
         if (int r = BuildEntry(*entry, kMasterDbReaderEntry, block, vendor)) return finish(r);
     }

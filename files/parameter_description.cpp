@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr std::array<const char*, 8> kDataTypeTexts = {
-    "", "Boolean", "UByte", "UInteger", "ULongLong", "String", "BCD-String", "ASCII-String"};
+constexpr std::array<const char*, 8> kDataTypeTexts = {"",          "Boolean", "UByte",      "UInteger",
+                                                       "ULongLong", "String",  "BCD-String", "ASCII-String"};
 constexpr std::array<const char*, 5> kValueFormatTexts = {"", "bin", "hex", "dez", "string"};
 constexpr std::array<const char*, 12> kControlNames = {
     "",
@@ -30,9 +30,9 @@ constexpr std::array<const char*, 12> kControlNames = {
 };
 // The order in which the reader looks for the control element under "gui".
 constexpr std::array<int, 11> kControlSearchOrder = {
-    kGuiCheckbox,       kGuiGroupedFlagField, kGuiCombobox,        kGuiNumStringEdit,
-    kGuiHexStringEdit,  kGuiHexPasswordEdit,  kGuiIpv4AddressEdit, kGuiIpv6AddressEdit,
-    kGuiStringEdit,     kGuiBcdStringEdit,    kGuiAsciiStringEdit,
+    kGuiCheckbox,      kGuiGroupedFlagField, kGuiCombobox,        kGuiNumStringEdit,
+    kGuiHexStringEdit, kGuiHexPasswordEdit,  kGuiIpv4AddressEdit, kGuiIpv6AddressEdit,
+    kGuiStringEdit,    kGuiBcdStringEdit,    kGuiAsciiStringEdit,
 };
 
 template <size_t N>
@@ -59,7 +59,7 @@ enum class OverLimit { kRefuse, kIgnore };
 // Element reads of one record. Each returns 0 when the element was taken or an optional one is
 // absent, or the error code (a missing required element gives the walker's code).
 class FieldReader {
-public:
+  public:
     explicit FieldReader(ZVRD_XmlParser_Base& base) : base(base) {}
 
     int Text(const wchar_t* name, unsigned level, bool next, bool required, size_t limit, OverLimit over,
@@ -104,18 +104,30 @@ public:
         return ZVDM_OK;
     }
 
-private:
+  private:
     ZVRD_XmlParser_Base& base;
 };
 
 }  // namespace
 
-const char* ParameterDataTypeText(int dataType) { return TextOf(kDataTypeTexts, dataType); }
-const char* ValueFormatText(int format) { return TextOf(kValueFormatTexts, format); }
-const char* GuiControlElementName(int controlType) { return TextOf(kControlNames, controlType); }
-int ParameterDataTypeFromText(const std::string& text) { return CodeOf(kDataTypeTexts, text); }
-int ValueFormatFromText(const std::string& text) { return CodeOf(kValueFormatTexts, text); }
-int GuiControlTypeFromElementName(const std::string& name) { return CodeOf(kControlNames, name); }
+const char* ParameterDataTypeText(int dataType) {
+    return TextOf(kDataTypeTexts, dataType);
+}
+const char* ValueFormatText(int format) {
+    return TextOf(kValueFormatTexts, format);
+}
+const char* GuiControlElementName(int controlType) {
+    return TextOf(kControlNames, controlType);
+}
+int ParameterDataTypeFromText(const std::string& text) {
+    return CodeOf(kDataTypeTexts, text);
+}
+int ValueFormatFromText(const std::string& text) {
+    return CodeOf(kValueFormatTexts, text);
+}
+int GuiControlTypeFromElementName(const std::string& name) {
+    return CodeOf(kControlNames, name);
+}
 
 // ---- reading --------------------------------------------------------------------------------
 
@@ -130,18 +142,23 @@ int ZVRD_XmlParser_Reader::ReadParameter(ParameterDescription& p, ZVDM_XmlItem* 
     auto fail = [&](int code) { return Store(code); };
 
     if ((r = read.Number(L"uid", L, false, true, 10, kRefuse, p.uid))) return fail(r);
-    if ((r = read.Text(L"logical-name", L, true, true, kParamLongTextMax, kRefuse, p.logicalName))) return fail(r);
-    if ((r = read.Text(L"physical-name", L, true, true, kParamLongTextMax, kRefuse, p.physicalName))) return fail(r);
+    if ((r = read.Text(L"logical-name", L, true, true, kParamLongTextMax, kRefuse, p.logicalName)))
+        return fail(r);
+    if ((r = read.Text(L"physical-name", L, true, true, kParamLongTextMax, kRefuse, p.physicalName)))
+        return fail(r);
     if ((r = read.Text(L"supplement-text", L, true, false, kParamLongTextMax, kIgnore, p.supplementText)))
         return fail(r);
-    if ((r = read.Text(L"abbreviation", L, true, false, kParamLongTextMax, kIgnore, p.abbreviation))) return fail(r);
-    if ((r = read.Text(L"description", L, true, true, kParamLongTextMax, kRefuse, p.description))) return fail(r);
+    if ((r = read.Text(L"abbreviation", L, true, false, kParamLongTextMax, kIgnore, p.abbreviation)))
+        return fail(r);
+    if ((r = read.Text(L"description", L, true, true, kParamLongTextMax, kRefuse, p.description)))
+        return fail(r);
     if ((r = read.Text(L"help-link", L, true, true, kParamLongTextMax, kRefuse, p.helpLink))) return fail(r);
     std::string dataType;
     if ((r = read.Text(L"data-type", L, true, true, kParamLongTextMax, kRefuse, dataType))) return fail(r);
     p.dataType = ParameterDataTypeFromText(dataType);
     if ((r = read.Flag(L"lsb-first", L, false, false, p.lsbFirst))) return fail(r);
-    if ((r = read.FormattedValue(L"default-value", L, false, p.defaultValue, p.defaultValueFormat))) return fail(r);
+    if ((r = read.FormattedValue(L"default-value", L, false, p.defaultValue, p.defaultValueFormat)))
+        return fail(r);
     if ((r = read.FormattedValue(L"lower-range", L, false, p.lowerRange, p.lowerRangeFormat))) return fail(r);
     if ((r = read.FormattedValue(L"upper-range", L, false, p.upperRange, p.upperRangeFormat))) return fail(r);
     if ((r = read.Flag(L"hard-reset", L, true, false, p.hardReset))) return fail(r);
@@ -155,7 +172,8 @@ int ZVRD_XmlParser_Reader::ReadParameter(ParameterDescription& p, ZVDM_XmlItem* 
     r = ReadGuiControl(p, guiItem, L + 1);
     if (r == ZVDM_OK) {
         if (ZVDM_XmlItem* list = base.FindNestedItem(L"dependency-list", L + 1, true)) {
-            r = read.Text(L"expression", L + 2, false, false, kParamLongTextMax, kIgnore, p.gui->dependencyExpression);
+            r = read.Text(L"expression", L + 2, false, false, kParamLongTextMax, kIgnore,
+                          p.gui->dependencyExpression);
             if (r == ZVDM_OK) r = ReadDependencyList(*p.gui, list, L + 2);
             base.AddChild(guiItem, list);
         }
@@ -164,15 +182,15 @@ int ZVRD_XmlParser_Reader::ReadParameter(ParameterDescription& p, ZVDM_XmlItem* 
     if (r != ZVDM_OK) return fail(r);
 
     if (!base.TakeElement(L"access-id", L, true)) return fail(base.lastError);
-    static const wchar_t* const kAccessIdParts[7] = {L"family",          L"memory",     L"block-number",
-                                                     L"byte-number",     L"number-of-bytes",
-                                                     L"bit-number",      L"number-of-bits"};
+    static const wchar_t* const kAccessIdParts[7] = {L"family",        L"memory",          L"block-number",
+                                                     L"byte-number",   L"number-of-bytes", L"bit-number",
+                                                     L"number-of-bits"};
     int parts[7] = {};
     for (int i = 0; i < 7; ++i)
         if ((r = read.Number(kAccessIdParts[i], L + 1, i > 0, true, 3, kRefuse, parts[i]))) return fail(r);
     char accessId[64];
-    std::snprintf(accessId, sizeof accessId, "%02d %02d %02d %02d %02d %02d %02d", parts[0], parts[1], parts[2],
-                  parts[3], parts[4], parts[5], parts[6]);
+    std::snprintf(accessId, sizeof accessId, "%02d %02d %02d %02d %02d %02d %02d", parts[0], parts[1],
+                  parts[2], parts[3], parts[4], parts[5], parts[6]);
     p.accessId = accessId;
 
     std::string filter;
@@ -182,11 +200,13 @@ int ZVRD_XmlParser_Reader::ReadParameter(ParameterDescription& p, ZVDM_XmlItem* 
         p.userLevelFilter = 2;
     else
         mdb::ParseNumber(filter, p.userLevelFilter);
-    if ((r = read.Text(L"profile-filter", L, true, true, kParamLongTextMax, kRefuse, p.profileFilter))) return fail(r);
+    if ((r = read.Text(L"profile-filter", L, true, true, kParamLongTextMax, kRefuse, p.profileFilter)))
+        return fail(r);
     return Store(ZVDM_OK);
 }
 
-int ZVRD_XmlParser_Reader::ReadGuiControl(ParameterDescription& p, ZVDM_XmlItem* /*guiItem*/, unsigned level) {
+int ZVRD_XmlParser_Reader::ReadGuiControl(ParameterDescription& p, ZVDM_XmlItem* /*guiItem*/,
+                                          unsigned level) {
     if (p.gui == nullptr) return Store(ZVDM_ERR_NULL_POINTER);
     GuiControlDescription& gui = *p.gui;
     ZVRD_XmlParser_Base& base = *owner;
@@ -216,17 +236,21 @@ int ZVRD_XmlParser_Reader::ReadGuiControl(ParameterDescription& p, ZVDM_XmlItem*
         for (bool first = true; base.TakeElement(L"item", G + 2, !first); first = false, ++index) {
             std::unique_ptr<GuiValueItem> item(new (std::nothrow) GuiValueItem);
             if (!item) return fail(ZVDM_ERR_NO_MEMORY);
-            if ((r = read.Text(L"label", G + 3, false, true, kParamShortTextMax, kIgnore, item->label))) return fail(r);
+            if ((r = read.Text(L"label", G + 3, false, true, kParamShortTextMax, kIgnore, item->label)))
+                return fail(r);
             if (control == kGuiGroupedFlagField) {
                 if ((r = read.Number(L"index", G + 3, true, true, 3, kRefuse, item->index))) return fail(r);
             } else {
                 item->index = index;
-                if ((r = read.FormattedValue(L"value", G + 3, true, item->value, item->valueFormat))) return fail(r);
+                if ((r = read.FormattedValue(L"value", G + 3, true, item->value, item->valueFormat)))
+                    return fail(r);
                 if (base.TakeElement(L"filter", G + 3, true)) {
                     item->hasFilter = 1;
-                    if ((r = read.Text(L"label", G + 4, false, true, kParamShortTextMax, kIgnore, item->filterLabel)))
+                    if ((r = read.Text(L"label", G + 4, false, true, kParamShortTextMax, kIgnore,
+                                       item->filterLabel)))
                         return fail(r);
-                    if ((r = read.FormattedValue(L"value", G + 4, true, item->filterValue, item->filterValueFormat)))
+                    if ((r = read.FormattedValue(L"value", G + 4, true, item->filterValue,
+                                                 item->filterValueFormat)))
                         return fail(r);
                 }
             }
@@ -236,12 +260,15 @@ int ZVRD_XmlParser_Reader::ReadGuiControl(ParameterDescription& p, ZVDM_XmlItem*
         if ((r = read.Number(L"min-chars", G + 1, false, true, 2, kIgnore, gui.minChars))) return fail(r);
         if ((r = read.Number(L"max-chars", G + 1, true, true, 3, kIgnore, gui.maxChars))) return fail(r);
         if (control != kGuiStringEdit) {
-            if ((r = read.Text(L"mask", G + 1, true, true, kParamShortTextMax, kIgnore, gui.mask))) return fail(r);
-            if ((r = read.Text(L"literal", G + 1, true, true, kParamShortTextMax, kIgnore, gui.literal))) return fail(r);
+            if ((r = read.Text(L"mask", G + 1, true, true, kParamShortTextMax, kIgnore, gui.mask)))
+                return fail(r);
+            if ((r = read.Text(L"literal", G + 1, true, true, kParamShortTextMax, kIgnore, gui.literal)))
+                return fail(r);
         }
     }
 
-    if ((r = read.Text(L"post-edit-expression", G, true, false, kParamLongTextMax, kIgnore, gui.postEditExpression)))
+    if ((r = read.Text(L"post-edit-expression", G, true, false, kParamLongTextMax, kIgnore,
+                       gui.postEditExpression)))
         return fail(r);
     return Store(ZVDM_OK);
 }
@@ -258,9 +285,11 @@ int ZVRD_XmlParser_Reader::ReadDependencyList(GuiControlDescription& gui, ZVDM_X
         // The children of a rule may stand in any order: each is the first of its name.
         int r = ZVDM_OK;
         if ((r = read.Number(L"rule-number", D + 1, false, true, 3, kIgnore, rule->ruleNumber)) ||
-            (r = read.Text(L"logical-name", D + 1, false, true, kParamLongTextMax, kIgnore, rule->logicalName)) ||
+            (r = read.Text(L"logical-name", D + 1, false, true, kParamLongTextMax, kIgnore,
+                           rule->logicalName)) ||
             (r = read.Number(L"filter-op", D + 1, false, true, 1, kIgnore, rule->filterOp)) ||
-            (r = read.Text(L"filter-mask", D + 1, false, true, kParamLongTextMax, kIgnore, rule->filterMask)) ||
+            (r = read.Text(L"filter-mask", D + 1, false, true, kParamLongTextMax, kIgnore,
+                           rule->filterMask)) ||
             (r = read.Number(L"comparison-op", D + 1, false, true, 1, kIgnore, rule->comparisonOp)) ||
             (r = read.Text(L"comparison-value", D + 1, false, true, kParamLongTextMax, kIgnore,
                            rule->comparisonValue)))
@@ -282,12 +311,15 @@ bool SplitAccessId(const std::string& accessId, int (&parts)[7]) {
     return true;
 }
 
-bool FitsChars(long long value, size_t chars) { return mdb::NumberText(value).size() <= chars; }
+bool FitsChars(long long value, size_t chars) {
+    return mdb::NumberText(value).size() <= chars;
+}
 
 // What the reader would refuse with -107 or -106 is refused before anything is written.
 int CheckWritable(const ParameterDescription& p) {
     if (!FitsChars(p.uid, 10)) return ZVDM_ERR_STRING_TOO_LONG;
-    for (const std::string* text : {&p.logicalName, &p.physicalName, &p.description, &p.helpLink, &p.profileFilter})
+    for (const std::string* text :
+         {&p.logicalName, &p.physicalName, &p.description, &p.helpLink, &p.profileFilter})
         if (text->size() > kParamLongTextMax) return ZVDM_ERR_STRING_TOO_LONG;
     for (const std::string* text : {&p.defaultValue, &p.lowerRange, &p.upperRange})
         if (text->size() > kParamShortTextMax) return ZVDM_ERR_STRING_TOO_LONG;
@@ -296,7 +328,8 @@ int CheckWritable(const ParameterDescription& p) {
     for (int part : parts)
         if (!FitsChars(part, 3)) return ZVDM_ERR_STRING_TOO_LONG;
     for (const auto& item : p.gui->items) {
-        if (p.gui->controlType == kGuiGroupedFlagField && !FitsChars(item->index, 3)) return ZVDM_ERR_STRING_TOO_LONG;
+        if (p.gui->controlType == kGuiGroupedFlagField && !FitsChars(item->index, 3))
+            return ZVDM_ERR_STRING_TOO_LONG;
         if (p.gui->controlType == kGuiCombobox &&
             (item->value.size() > kParamShortTextMax || item->filterValue.size() > kParamShortTextMax))
             return ZVDM_ERR_STRING_TOO_LONG;
@@ -319,9 +352,9 @@ int ZVRD_XmlParser_Writer::WriteParameter(const ParameterDescription& p, ZVDM_Xm
 
     if (!base.AddNumberElement(parent, L"uid", p.uid)) return fail();
     const std::pair<const wchar_t*, const std::string*> texts[] = {
-        {L"logical-name", &p.logicalName}, {L"physical-name", &p.physicalName},
+        {L"logical-name", &p.logicalName},       {L"physical-name", &p.physicalName},
         {L"supplement-text", &p.supplementText}, {L"abbreviation", &p.abbreviation},
-        {L"description", &p.description}, {L"help-link", &p.helpLink}};
+        {L"description", &p.description},        {L"help-link", &p.helpLink}};
     for (const auto& [name, text] : texts)
         if (!base.AddTextElement(parent, name, *text)) return fail();
     if (!base.AddTextElement(parent, L"data-type", ParameterDataTypeText(p.dataType))) return fail();
@@ -359,9 +392,9 @@ int ZVRD_XmlParser_Writer::WriteParameter(const ParameterDescription& p, ZVDM_Xm
     if (accessId == nullptr) return fail();
     int parts[7];
     SplitAccessId(p.accessId, parts);
-    static const wchar_t* const kAccessIdParts[7] = {L"family",          L"memory",     L"block-number",
-                                                     L"byte-number",     L"number-of-bytes",
-                                                     L"bit-number",      L"number-of-bits"};
+    static const wchar_t* const kAccessIdParts[7] = {L"family",        L"memory",          L"block-number",
+                                                     L"byte-number",   L"number-of-bytes", L"bit-number",
+                                                     L"number-of-bits"};
     for (int i = 0; i < 7; ++i)
         if (!base.AddNumberElement(accessId, kAccessIdParts[i], parts[i])) return fail();
     if (!base.AddTextElement(parent, L"user-level-filter", p.userLevelFilter == 1 ? "1" : "2")) return fail();
