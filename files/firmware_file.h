@@ -1,0 +1,105 @@
+#pragma once
+// The two firmware update file classes: format 1.3 (root "Ulvo") and format 2.0 (root "Zorv").
+//
+// Both read a file into the FirmwareUpdateData they were given and write it back:
+// - ReadFile parses the whole file, decodes the controller images (when loadData is on) and
+//   tests the keyed header checksum (when verifyChecksum is on);
+// - ReadFileInfo(..., withData false) first scans the file as plain text, checks the header
+//   lines and leaves the image payloads out, then parses the rest with ReadFile; the file list
+//   uses it to judge many files quickly;
+// - WriteFile writes the data with a fresh keyed checksum.
+// The key is passed by the caller (GetFirmwareFileKey, files/firmware_file_key.h).
+//
+// Elements are looked up in the order the writers produce them, each search moving forward
+// from the element found before at the same level; an element placed before a sibling that
+// precedes it is not found.
+//
+// Results: 0 or a negative code. Codes of the update module's family used here:
+#include <cstdint>
+
+#include "files/firmware_data.h"
+#include "files/xml_file_framework.h"
+
+constexpr int FWFILE_ERR_NO_REVISIONS = -407;             // 2.0 write without reader revisions/assemblies
+constexpr int FWFILE_ERR_PARTITION_NUMBER_MISSING = -423;  // "partition" whose attribute is not "no"
+constexpr int FWFILE_ERR_PARTITION_NUMBER_TWICE = -424;    // a partition number given twice
+constexpr int FWFILE_ERR_NEWER_TOOL_REQUIRED = -428;       // "min-tool-version" above this tool
+
+// The version of this tool that "min-tool-version" is checked against (8.11).
+constexpr int kToolVersion = 0x080B;
+
+// Document type of both formats.
+constexpr const char* kFirmwareDocumentType = "Reader Firmware Update File";
+
+// What tells the two formats apart.
+struct FirmwareFileFormat {
+    int documentVersion;            // written, and expected by the header read
+    int minimumReadVersion;         // lowest "document-version" ReadFile accepts
+    bool exactVersion;              // ReadFile accepts documentVersion only
+    const char* defaultRootName;    // when the caller names none
+    bool loadNamesRootWhenEmpty;    // LoadDocument gets the default root (2.0) or "" (1.3)
+    const wchar_t* minVersionElement;  // "min-firmware-version" / "firmware-version"
+    bool withBarcodeEngine;         // "BC" is a controller name of the format
+    bool hasMinToolVersion;
+    bool hasRevisionsAndAssemblies;
+    const wchar_t* headerComment;   // the comment block between declaration and root
+};
+
+extern const FirmwareFileFormat kFirmwareFormat13;
+extern const FirmwareFileFormat kFirmwareFormat20;
+
+// What both formats share; the classes below only choose the format.
+class FirmwareUpdateFileBase : public ZVDM_XmlParser_Base {
+public:
+    // Fixed initial value of the keyed header checksum (both formats).
+    static constexpr uint32_t kChecksumSeed = 0x5A3C;
+
+    FirmwareUpdateFileBase(const FirmwareFileFormat& format, FirmwareUpdateData* updateData);
+
+    // path; vendor (empty = "Zorv Vantral"); rootName (empty = the format's root); key and
+    // keyLength (0 = no key). An empty path gives -107, which is not stored in lastError.
+    int ReadFile(const char* path, const char* vendor, const char* rootName, const unsigned char* key,
+                 int keyLength) override;
+    // withData true: ReadFile with payloads. false: the quick scan, then ReadFile without
+    // payloads. -121 null path, -129 the file cannot be opened, -200/-201/-209/-207/-428 from
+    // the scan of the header lines.
+    int ReadFileInfo(const char* path, const char* vendor, const char* rootName, const unsigned char* key,
+                     int keyLength, bool withData) override;
+    // Writes *updateData; the file is created only once the whole tree is built, so a failed
+    // write leaves an existing file untouched. Sets each record's dataLength (and partition
+    // data lengths) to the length of the Base64 text written.
+    int WriteFile(const char* path, const char* vendor, const char* rootName, const unsigned char* key,
+                  int keyLength) override;
+    // The content checksum before the key.
+    uint32_t CalcChecksum() override;
+
+    const FirmwareFileFormat& format() const { return format_; }
+
+    uint8_t textAlreadyLoaded = 0;  // ReadFileInfo placed the text; ReadFile skips the load
+    FirmwareUpdateData* updateData = nullptr;
+
+private:
+    int ReadDocument(const char* vendor, const char* rootName, const unsigned char* key, int keyLength);
+    int ReadReader(ZVDM_XmlItem* root);
+    int ReadController(ZVDM_XmlItem* root, ZVDM_XmlItem* controller);
+    int ReadPayload(ZVDM_XmlItem* parent, int level, std::vector<uint8_t>& out, int32_t& size);
+    int ScanFile(const char* path, const char* rootName, std::wstring& text);
+    int BuildTree(const char* vendor, const char* rootName, ZVDM_XmlItem*& checksumItem);
+    int WriteRecord(ZVDM_XmlItem* root, FirmwareControllerRecord& record, ControllerType key);
+
+    const FirmwareFileFormat& format_;
+};
+
+// Format 1.3, root "Ulvo".
+class ZVDM_XmlParser_ReaderFirmwareUpdateFile : public FirmwareUpdateFileBase {
+public:
+    explicit ZVDM_XmlParser_ReaderFirmwareUpdateFile(FirmwareUpdateData* data)
+        : FirmwareUpdateFileBase(kFirmwareFormat13, data) {}
+};
+
+// Format 2.0, root "Zorv".
+class ZVDM_XmlParser_ReaderFirmwareUpdateFileV2 : public FirmwareUpdateFileBase {
+public:
+    explicit ZVDM_XmlParser_ReaderFirmwareUpdateFileV2(FirmwareUpdateData* data)
+        : FirmwareUpdateFileBase(kFirmwareFormat20, data) {}
+};

@@ -1,0 +1,20 @@
+#pragma once
+// The key of the firmware update files' keyed header checksum.
+//
+// It is a setting, not a constant of the code: GetFirmwareFileKey reads the environment
+// variable ZV_FIRMWARE_FILE_KEY (16 hexadecimal digits, the 8 key bytes in order) and falls
+// back to the built-in default when it is not set. Readers and producers of firmware files
+// must use the same key; files made with another key fail with -146.
+// The key is never written to a log, a trace or the screen.
+#include <array>
+#include <cstddef>
+
+constexpr size_t kFirmwareFileKeyLength = 8;
+using FirmwareFileKey = std::array<unsigned char, kFirmwareFileKeyLength>;
+
+// Name of the environment variable that replaces the built-in key.
+constexpr const char* kFirmwareFileKeySetting = "ZV_FIRMWARE_FILE_KEY";
+
+// Fills key from the setting, or with the built-in default when the setting is absent.
+// 0; -106 when the setting is present but not 16 hexadecimal digits (key left unchanged).
+int GetFirmwareFileKey(FirmwareFileKey& key);

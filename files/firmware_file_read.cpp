@@ -1,0 +1,453 @@
+// Reading firmware update files of both formats.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "files/codec.h"
+#include "files/firmware_file.h"
+#include "library/base/errors.h"
+
+const FirmwareFileFormat kFirmwareFormat13 = {
+    kDocumentVersion13,
+    0x0102,
+    false,
+    "Ulvo",
+    false,
+    L"firmware-version",
+    false,
+    false,
+    false,
+    L"\n\n"
+    L"<!-- Copyright (C) Zorv Vantral. All rights reserved. -->\n"
+    L"<!-- Zorv Vantral reader support: support@zorv-vantral.example -->\n"
+    L"<!-- This file is a Reader Firmware Update File (document version 1.3). -->\n"
+    L"\n\n",
+};
+
+const FirmwareFileFormat kFirmwareFormat20 = {
+    kDocumentVersion20,
+    kDocumentVersion20,
+    true,
+    "Zorv",
+    true,
+    L"min-firmware-version",
+    true,
+    true,
+    true,
+    L"\n\n"
+    L"<!-- Copyright (C) Zorv Vantral. All rights reserved. -->\n"
+    L"<!-- Zorv Vantral reader support: support@zorv-vantral.example -->\n"
+    L"<!-- This file is a Reader Firmware Update File of document version 2.0. -->\n"
+    L"\n\n",
+};
+
+namespace {
+
+// "%u": leading blanks allowed, the number ends at the first other character, cut to 32 bits;
+// a text without a number gives 0.
+uint32_t ReadDecimal(const std::string& text) {
+    unsigned value = 0;
+    std::sscanf(text.c_str(), "%u", &value);
+    return value;
+}
+
+// Image text bytes kept for decoding: the Base64 alphabet only, so fill characters, blanks and
+// line breaks vanish.
+bool IsBase64Char(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+}  // namespace
+
+FirmwareUpdateFileBase::FirmwareUpdateFileBase(const FirmwareFileFormat& format, FirmwareUpdateData* data)
+    : ZVDM_XmlParser_Base(format.documentVersion, XML_READER_ZVDM, 1), updateData(data), format_(format) {
+    SetHeaderComment(format.headerComment);
+}
+
+int FirmwareUpdateFileBase::ReadFile(const char* path, const char* vendor, const char* rootName,
+                                     const unsigned char* key, int keyLength) {
+    if (path == nullptr || updateData == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
+    if (path[0] == '\0') return ZVDM_ERR_STRING_TOO_LONG;
+    if (keyLength < 0) return SetLastError(ZVDM_ERR_PARAMETER);
+    if (key == nullptr && keyLength > 0) return SetLastError(ZVDM_ERR_NULL_POINTER);
+
+    ClearFileHeader();
+    updateData->ClearControllerMap();
+    updateData->criteria.Clear();
+
+    if (!textAlreadyLoaded) {
+        if (const int r = OpenFile(path, "r"); r != 0) return SetLastError(r);
+        const bool named = rootName != nullptr && rootName[0] != '\0';
+        const char* loadRoot = named ? rootName : (format_.loadNamesRootWhenEmpty ? format_.defaultRootName : "");
+        if (const int r = LoadDocument(loadRoot); r != 0) return SetLastError(r);
+    }
+    const int r = ReadDocument(vendor, rootName, key, keyLength);
+    DeleteRoots();
+    return r;
+}
+
+// The element walk of ReadFile after the document text is in place. The caller deletes the
+// tree afterwards whatever the result.
+int FirmwareUpdateFileBase::ReadDocument(const char* vendor, const char* rootName, const unsigned char* key,
+                                         int keyLength) {
+    isWriting = 0;
+    isLoaded = 0;
+
+    const std::string rootText = (rootName != nullptr && rootName[0] != '\0') ? rootName : format_.defaultRootName;
+    ZVDM_XmlItem* root = FindNestedItem(XmlWiden(rootText), 0, false);
+    if (root == nullptr) return lastError;
+    AddChild(nullptr, root);
+
+    if (const int r = ReadFileHeader(root, vendor); r < 0) return SetLastError(r);
+    if (fileHeader.documentType != kFirmwareDocumentType) return SetLastError(ZVDM_XML_ERR_FILE_TYPE);
+    const bool versionOk = format_.exactVersion ? fileHeader.documentVersion == format_.documentVersion
+                                                : fileHeader.documentVersion >= format_.minimumReadVersion;
+    if (!versionOk) return SetLastError(ZVDM_XML_ERR_DOCUMENT_VERSION);
+    if (format_.hasMinToolVersion &&
+        static_cast<uint32_t>(kToolVersion) < static_cast<uint32_t>(fileHeader.minToolVersion)) {
+        return SetLastError(FWFILE_ERR_NEWER_TOOL_REQUIRED);
+    }
+
+    if (const int r = ReadReader(root); r != 0) return SetLastError(r);
+
+    for (;;) {
+        ZVDM_XmlItem* controller = FindNestedItem(L"controller", 1, true);
+        if (controller == nullptr) {
+            // Only "no further element" ends the list; any other failure of the lookup would
+            // otherwise drop the controllers after it without a word.
+            if (lastError == ZVDM_XML_ERR_ELEMENT_NOT_FOUND) break;
+            const int code = lastError;
+            updateData->ClearControllerMap();
+            return SetLastError(code);
+        }
+        AddChild(root, controller);
+        if (const int r = ReadController(root, controller); r != 0) {
+            updateData->ClearControllerMap();
+            return SetLastError(r);
+        }
+    }
+
+    isLoaded = 1;
+    if (verifyChecksum) {
+        uint32_t value = CalcChecksum();
+        if (keyLength > 0) value = CalcCrc16(value, key, static_cast<size_t>(keyLength));
+        if (value != fileHeader.checksum) {
+            updateData->ClearControllerMap();
+            return SetLastError(ZVDM_ERR_FILE_CHECKSUM);
+        }
+    }
+    return SetLastError(0);
+}
+
+namespace {
+
+// One lookup below a parent: FindNestedItem with next set, the value taken and the item
+// handed to its parent. Values longer than the read buffers are refused, not cut: a cut
+// value would be read as another value than the file holds.
+struct Lookup {
+    ZVDM_XmlParser_Base& base;
+
+    // 1 found (value filled), 0 not found (lastError holds the lookup's code), or -107.
+    int Value(const wchar_t* name, int level, ZVDM_XmlItem* parent, std::string& value) {
+        ZVDM_XmlItem* item = base.FindNestedItem(name, level, true);
+        if (item == nullptr) return 0;
+        const bool tooLong = item->value.size() > kMaxElementValueLength;
+        if (!tooLong) value = ItemValueNarrow(item);
+        base.AddChild(parent, item);
+        return tooLong ? ZVDM_ERR_STRING_TOO_LONG : 1;
+    }
+};
+
+}  // namespace
+
+int FirmwareUpdateFileBase::ReadReader(ZVDM_XmlItem* root) {
+    FirmwareFileCriteria& c = updateData->criteria;
+    Lookup look{*this};
+    std::string value;
+
+    ZVDM_XmlItem* reader = FindNestedItem(L"reader", 1, true);
+    if (reader == nullptr) return lastError;
+    AddChild(root, reader);
+
+    // Required: not found fails with the lookup's code. Optional: returns whether found.
+    auto required = [&](const wchar_t* name) -> int {
+        const int r = look.Value(name, 2, reader, value);
+        return r == 1 ? 0 : (r == 0 ? lastError : r);
+    };
+
+    if (const int r = look.Value(L"reader-name", 2, reader, value); r < 0) return r;
+    if (const int r = required(L"reader-type"); r != 0) return r;
+    c.readerType = ReadDecimal(value);
+
+    // Minimum versions per controller; the first entry of a controller stays.
+    for (;;) {
+        ZVDM_XmlItem* item = FindNestedItem(format_.minVersionElement, 2, true);
+        if (item == nullptr) break;
+        const bool tooLong = item->value.size() > kMaxElementValueLength;
+        value = tooLong ? std::string() : ItemValueNarrow(item);
+        std::string attrName, attrValue;
+        const int a = GetAttribute(item, 0, attrName, attrValue);
+        AddChild(reader, item);
+        if (tooLong) return ZVDM_ERR_STRING_TOO_LONG;
+        if (a != 0) return a;
+        const ControllerType type = ControllerTypeFromName(attrValue, format_.withBarcodeEngine);
+        if (attrName != "controller-type" || type == 0) return ZVDM_XML_ERR_NO_ATTRIBUTE;
+        int major = 0, minor = 0, patch = 0;
+        std::sscanf(value.c_str(), "%d.%d.%d", &major, &minor, &patch);
+        c.minFirmwareVersions.emplace(type, PackFirmwareVersion(static_cast<uint32_t>(major),
+                                                                static_cast<uint32_t>(minor),
+                                                                static_cast<uint32_t>(patch)));
+        c.hasMinVersion[static_cast<size_t>(MinVersionFlagIndex(type))] = 1;
+    }
+
+    struct OptionalNumber {
+        const wchar_t* name;
+        uint32_t* field;
+        uint8_t* flag;
+    };
+    const OptionalNumber numbers[] = {
+        {L"device-id", &c.deviceId, &c.hasDeviceId},
+        {L"customer-id", &c.customerId, &c.hasCustomerId},
+        {L"reader-functions", &c.readerFunctions, &c.hasReaderFunctions},
+        {L"transponder-driver", &c.transponderDriver, &c.hasTransponderDriver},
+        {L"region", &c.region, &c.hasRegion},
+    };
+    for (const auto& n : numbers) {
+        const int r = look.Value(n.name, 2, reader, value);
+        if (r < 0) return r;
+        if (r == 1) {
+            *n.field = ReadDecimal(value);
+            *n.flag = 1;
+        }
+    }
+
+    c.portTypes = 0;
+    for (;;) {
+        const int r = look.Value(L"port-type", 2, reader, value);
+        if (r < 0) return r;
+        if (r == 0) break;
+        if (value == "Serial") {
+            c.portTypes |= PORT_TYPE_SERIAL;
+        } else if (value == "Serial_RS4xx") {
+            c.portTypes |= PORT_TYPE_SERIAL_RS4XX;
+        } else if (value == "TCP" || value == "LAN") {
+            c.portTypes |= PORT_TYPE_TCP;
+        } else if (value == "WLAN") {
+            c.portTypes |= PORT_TYPE_WLAN;
+        } else if (value == "USB") {
+            c.portTypes |= PORT_TYPE_USB;
+        } else if (value == "Bluetooth") {
+            c.portTypes |= PORT_TYPE_BLUETOOTH;
+        }
+        c.hasPortTypes = 1;
+    }
+
+    if (const int r = look.Value(L"firmware-identifier", 2, reader, value); r < 0) {
+        return r;
+    } else if (r == 1) {
+        c.firmwareIdentifier = value;
+        c.hasFirmwareIdentifier = 1;
+    }
+
+    for (;;) {
+        const int r = look.Value(L"optional", 2, reader, value);
+        if (r < 0) return r;
+        if (r == 0) break;
+        c.optionalEntries.push_back(value);
+        c.hasOptional = 1;
+    }
+
+    if (format_.hasRevisionsAndAssemblies) {
+        struct ByteList {
+            const wchar_t* name;
+            std::vector<uint8_t>* list;
+            uint8_t* flag;
+        };
+        const ByteList lists[] = {{L"reader-revision", &c.readerRevisions, &c.hasReaderRevisions},
+                                  {L"reader-assembly", &c.readerAssemblies, &c.hasReaderAssemblies}};
+        for (const auto& l : lists) {
+            if (const int r = required(l.name); r != 0) return r;
+            for (;;) {
+                l.list->push_back(static_cast<uint8_t>(ReadDecimal(value) & 0xFF));
+                const int r = look.Value(l.name, 2, reader, value);
+                if (r < 0) return r;
+                if (r == 0) break;
+            }
+            *l.flag = 1;
+        }
+    }
+    return 0;
+}
+
+// Decodes the "data" element below parent at level into out. 0, the lookup's code, -205 for
+// an empty text, -119 when the buffers cannot be had.
+int FirmwareUpdateFileBase::ReadPayload(ZVDM_XmlItem* parent, int level, std::vector<uint8_t>& out,
+                                        int32_t& size) {
+    ZVDM_XmlItem* item = FindNestedItem(L"data", level, true);
+    if (item == nullptr) return lastError;
+    const std::wstring& text = item->value;
+    if (text.empty()) {
+        AddChild(parent, item);
+        return ZVDM_XML_ERR_NO_CONTENT;
+    }
+    if (text.size() > static_cast<size_t>(INT32_MAX) - 4) {
+        AddChild(parent, item);
+        return ZVDM_ERR_NO_MEMORY;
+    }
+    try {
+        std::string filtered;
+        filtered.reserve(text.size());
+        for (const wchar_t ch : text) {
+            const auto c = static_cast<unsigned char>(static_cast<uint32_t>(ch) & 0xFFu);
+            if (IsBase64Char(c)) filtered.push_back(static_cast<char>(c));
+        }
+        // At least four bytes of room: below that the decoder writes nothing, which would
+        // lose a one-byte image.
+        const size_t room = std::max<size_t>(filtered.size() + 1, 4);
+        out.assign(room, 0);
+        const int n = Base64Decode(filtered.data(), out.data(), static_cast<int>(filtered.size()),
+                                   static_cast<int>(room));
+        out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        size = n > 0 ? n : 0;
+    } catch (const std::bad_alloc&) {
+        AddChild(parent, item);
+        return ZVDM_ERR_NO_MEMORY;
+    }
+    // The decoded image is all that is needed of the text: give its memory back now rather
+    // than at the end of the read.
+    std::wstring().swap(item->value);
+    AddChild(parent, item);
+    return 0;
+}
+
+int FirmwareUpdateFileBase::ReadController(ZVDM_XmlItem* root, ZVDM_XmlItem* controller) {
+    (void)root;
+    Lookup look{*this};
+    std::string value;
+    auto required = [&](const wchar_t* name, int level, ZVDM_XmlItem* parent) -> int {
+        const int r = look.Value(name, level, parent, value);
+        return r == 1 ? 0 : (r == 0 ? lastError : r);
+    };
+
+    if (const int r = required(L"controller-type", 2, controller); r != 0) return r;
+    const ControllerType type = ReadDecimal(value);
+
+    FirmwareControllerRecord* record = nullptr;
+    try {
+        auto fresh = std::make_unique<FirmwareControllerRecord>();
+        FirmwareUpdateData::ClearUpdateItem(*fresh);
+        fresh->controllerType = type;
+        record = &updateData->AddRecord(std::move(fresh));
+    } catch (const std::bad_alloc&) {
+        return ZVDM_ERR_NO_MEMORY;
+    }
+
+    if (const int r = required(L"controller-sub-type", 2, controller); r != 0) return r;
+    record->controllerSubType = ReadDecimal(value);
+
+    if (const int r = look.Value(L"bank-number", 2, controller, value); r < 0) {
+        return r;
+    } else if (r == 1) {
+        record->hasBankNumber = 1;
+        record->bankNumber = ReadDecimal(value);
+    }
+
+    if (const int r = required(L"acc-reset", 2, controller); r != 0) return r;
+    record->accReset = ReadDecimal(value) != 0 ? 1 : 0;
+    if (const int r = required(L"rfc-reset", 2, controller); r != 0) return r;
+    record->rfcReset = ReadDecimal(value) != 0 ? 1 : 0;
+
+    if (const int r = look.Value(L"firmware-file", 2, controller, value); r < 0) {
+        return r;
+    } else if (r == 1) {
+        if (value.size() >= FirmwareControllerRecord::kFirmwareFileSize) return ZVDM_ERR_STRING_TOO_LONG;
+        record->firmwareFile = value;
+    }
+    if (const int r = required(L"firmware-version", 2, controller); r != 0) return r;
+    if (value.size() >= FirmwareControllerRecord::kFirmwareVersionSize) return ZVDM_ERR_STRING_TOO_LONG;
+    record->firmwareVersion = value;
+
+    if (ZVDM_XmlItem* info = FindNestedItem(L"optional-info", 2, true); info != nullptr) {
+        AddChild(controller, info);
+        record->hasOptionalInfo = 1;
+        if (const int r = required(L"manufacturer-id", 3, controller); r != 0) return r;
+        record->manufacturerId = ReadDecimal(value);
+        if (const int r = required(L"chip-type-id", 3, controller); r != 0) return r;
+        record->chipTypeId = ReadDecimal(value);
+
+        struct Verified {
+            const wchar_t* name;
+            uint32_t* field;
+            uint8_t* verify;
+        };
+        const Verified verified[] = {{L"revision-code", &record->revisionCode, &record->verifyRevisionCode},
+                                     {L"flashsize", &record->flashSize, &record->verifyFlashSize}};
+        for (const auto& v : verified) {
+            ZVDM_XmlItem* item = FindNestedItem(v.name, 3, true);
+            if (item == nullptr) return lastError;
+            const bool tooLong = item->value.size() > kMaxElementValueLength;
+            value = tooLong ? std::string() : ItemValueNarrow(item);
+            std::string attrName, attrValue;
+            const int a = GetAttribute(item, 0, attrName, attrValue);
+            AddChild(controller, item);
+            if (tooLong) return ZVDM_ERR_STRING_TOO_LONG;
+            // No attribute, or verify="1": the value is read and checked; any other first
+            // attribute: not checked and not read.
+            if (a != 0 || (attrName == "verify" && attrValue == "1")) {
+                *v.field = ReadDecimal(value);
+                *v.verify = 1;
+            } else {
+                *v.verify = 0;
+            }
+        }
+    }
+
+    if (const int r = required(L"checksum", 2, controller); r != 0) return r;
+    record->checksum = ReadDecimal(value);
+    if (const int r = required(L"data-length", 2, controller); r != 0) return r;
+    record->dataLength = ReadDecimal(value);
+
+    if (loadData) {
+        if (record->dataLength != 0) {
+            if (const int r = ReadPayload(controller, 2, record->data, record->dataSize); r != 0) return r;
+        } else {
+            // Looked up but not decoded: a partitioned image keeps an empty "data" element.
+            ZVDM_XmlItem* item = FindNestedItem(L"data", 2, true);
+            if (item == nullptr) return lastError;
+            AddChild(controller, item);
+        }
+    }
+    if (record->dataLength != 0) return 0;
+
+    ZVDM_XmlItem* partition = FindNestedItem(L"partition", 2, true);
+    if (partition == nullptr) return lastError;
+    while (partition != nullptr) {
+        std::string attrName, attrValue;
+        const int a = GetAttribute(partition, 0, attrName, attrValue);
+        AddChild(controller, partition);
+        if (a != 0) return a;
+        if (attrName != "no") return FWFILE_ERR_PARTITION_NUMBER_MISSING;
+        const uint32_t number = ReadDecimal(attrValue);
+        if (record->partitionChecksum.count(number) != 0) return FWFILE_ERR_PARTITION_NUMBER_TWICE;
+
+        if (const int r = required(L"checksum", 3, controller); r != 0) return r;
+        record->partitionChecksum[number] = ReadDecimal(value);
+        if (const int r = required(L"data-length", 3, controller); r != 0) return r;
+        record->partitionDataLength[number] = ReadDecimal(value);
+        if (loadData) {
+            std::vector<uint8_t> bytes;
+            int32_t size = 0;
+            if (const int r = ReadPayload(controller, 3, bytes, size); r != 0) return r;
+            record->partitionData[number] = std::move(bytes);
+            record->partitionDataSize[number] = size;
+        }
+        partition = FindNestedItem(L"partition", 2, true);
+        // As with controllers, only "no further partition" ends the list.
+        if (partition == nullptr && lastError != ZVDM_XML_ERR_ELEMENT_NOT_FOUND) return lastError;
+    }
+    record->hasPartitions = 1;
+    return 0;
+}
