@@ -39,16 +39,26 @@ std::string FormatFirmwareVersion(PackedFirmwareVersion version) {
 
 int MinVersionFlagIndex(ControllerType type) {
     switch (type) {
-        case CONTROLLER_FPGA: return 0;
-        case CONTROLLER_RFC: return 1;
-        case CONTROLLER_ACC: return 2;
-        case CONTROLLER_BL: return 3;
-        case CONTROLLER_KB: return 4;
-        case CONTROLLER_GPC: return 5;
-        case CONTROLLER_SCR: return 6;
-        case CONTROLLER_WLAN: return 7;
-        case CONTROLLER_BC: return 8;
-        default: return -1;
+        case CONTROLLER_FPGA:
+            return 0;
+        case CONTROLLER_RFC:
+            return 1;
+        case CONTROLLER_ACC:
+            return 2;
+        case CONTROLLER_BL:
+            return 3;
+        case CONTROLLER_KB:
+            return 4;
+        case CONTROLLER_GPC:
+            return 5;
+        case CONTROLLER_SCR:
+            return 6;
+        case CONTROLLER_WLAN:
+            return 7;
+        case CONTROLLER_BC:
+            return 8;
+        default:
+            return -1;
     }
 }
 

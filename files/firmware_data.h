@@ -20,11 +20,11 @@
 using ControllerType = uint32_t;
 enum : ControllerType {
     CONTROLLER_FPGA = 1,
-    CONTROLLER_RFC = 2,   // RF communication controller
-    CONTROLLER_ACC = 3,   // application communication controller
-    CONTROLLER_BL = 4,    // bootloader
-    CONTROLLER_KB = 5,    // keyboard controller
-    CONTROLLER_GPC = 6,   // people counter controller (no name in files)
+    CONTROLLER_RFC = 2,  // RF communication controller
+    CONTROLLER_ACC = 3,  // application communication controller
+    CONTROLLER_BL = 4,   // bootloader
+    CONTROLLER_KB = 5,   // keyboard controller
+    CONTROLLER_GPC = 6,  // people counter controller (no name in files)
     CONTROLLER_SCR = 7,
     CONTROLLER_WLAN = 8,  // WLAN module
     CONTROLLER_LED = 9,   // LED controller (no name in files)
@@ -136,7 +136,7 @@ struct FirmwareControllerRecord {
     uint32_t chipTypeId = 0;
     uint32_t revisionCode = 0;
     uint32_t flashSize = 0;
-    uint32_t checksum = 0;  // CRC-16 of the decoded image, tested by the update run
+    uint32_t checksum = 0;        // CRC-16 of the decoded image, tested by the update run
     std::string firmwareVersion;  // the version the update installs
     std::string firmwareFile;     // name of the image's source file
     // Partition number -> entry; the four maps iterate in ascending partition number.

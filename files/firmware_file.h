@@ -20,7 +20,7 @@
 #include "files/firmware_data.h"
 #include "files/xml_file_framework.h"
 
-constexpr int FWFILE_ERR_NO_REVISIONS = -407;             // 2.0 write without reader revisions/assemblies
+constexpr int FWFILE_ERR_NO_REVISIONS = -407;              // 2.0 write without reader revisions/assemblies
 constexpr int FWFILE_ERR_PARTITION_NUMBER_MISSING = -423;  // "partition" whose attribute is not "no"
 constexpr int FWFILE_ERR_PARTITION_NUMBER_TWICE = -424;    // a partition number given twice
 constexpr int FWFILE_ERR_NEWER_TOOL_REQUIRED = -428;       // "min-tool-version" above this tool
@@ -33,16 +33,16 @@ constexpr const char* kFirmwareDocumentType = "Reader Firmware Update File";
 
 // What tells the two formats apart.
 struct FirmwareFileFormat {
-    int documentVersion;            // written, and expected by the header read
-    int minimumReadVersion;         // lowest "document-version" ReadFile accepts
-    bool exactVersion;              // ReadFile accepts documentVersion only
-    const char* defaultRootName;    // when the caller names none
-    bool loadNamesRootWhenEmpty;    // LoadDocument gets the default root (2.0) or "" (1.3)
+    int documentVersion;               // written, and expected by the header read
+    int minimumReadVersion;            // lowest "document-version" ReadFile accepts
+    bool exactVersion;                 // ReadFile accepts documentVersion only
+    const char* defaultRootName;       // when the caller names none
+    bool loadNamesRootWhenEmpty;       // LoadDocument gets the default root (2.0) or "" (1.3)
     const wchar_t* minVersionElement;  // "min-firmware-version" / "firmware-version"
-    bool withBarcodeEngine;         // "BC" is a controller name of the format
+    bool withBarcodeEngine;            // "BC" is a controller name of the format
     bool hasMinToolVersion;
     bool hasRevisionsAndAssemblies;
-    const wchar_t* headerComment;   // the comment block between declaration and root
+    const wchar_t* headerComment;  // the comment block between declaration and root
 };
 
 extern const FirmwareFileFormat kFirmwareFormat13;
@@ -50,7 +50,7 @@ extern const FirmwareFileFormat kFirmwareFormat20;
 
 // What both formats share; the classes below only choose the format.
 class FirmwareUpdateFileBase : public ZVDM_XmlParser_Base {
-public:
+  public:
     // Fixed initial value of the keyed header checksum (both formats).
     static constexpr uint32_t kChecksumSeed = 0x5A3C;
 
@@ -78,7 +78,7 @@ public:
     uint8_t textAlreadyLoaded = 0;  // ReadFileInfo placed the text; ReadFile skips the load
     FirmwareUpdateData* updateData = nullptr;
 
-private:
+  private:
     int ReadDocument(const char* vendor, const char* rootName, const unsigned char* key, int keyLength);
     int ReadReader(ZVDM_XmlItem* root);
     int ReadController(ZVDM_XmlItem* root, ZVDM_XmlItem* controller);
@@ -92,14 +92,14 @@ private:
 
 // Format 1.3, root "Ulvo".
 class ZVDM_XmlParser_ReaderFirmwareUpdateFile : public FirmwareUpdateFileBase {
-public:
+  public:
     explicit ZVDM_XmlParser_ReaderFirmwareUpdateFile(FirmwareUpdateData* data)
         : FirmwareUpdateFileBase(kFirmwareFormat13, data) {}
 };
 
 // Format 2.0, root "Zorv".
 class ZVDM_XmlParser_ReaderFirmwareUpdateFileV2 : public FirmwareUpdateFileBase {
-public:
+  public:
     explicit ZVDM_XmlParser_ReaderFirmwareUpdateFileV2(FirmwareUpdateData* data)
         : FirmwareUpdateFileBase(kFirmwareFormat20, data) {}
 };

@@ -81,7 +81,8 @@ int FirmwareUpdateFileBase::ReadFile(const char* path, const char* vendor, const
     if (!textAlreadyLoaded) {
         if (const int r = OpenFile(path, "r"); r != 0) return SetLastError(r);
         const bool named = rootName != nullptr && rootName[0] != '\0';
-        const char* loadRoot = named ? rootName : (format_.loadNamesRootWhenEmpty ? format_.defaultRootName : "");
+        const char* loadRoot =
+            named ? rootName : (format_.loadNamesRootWhenEmpty ? format_.defaultRootName : "");
         if (const int r = LoadDocument(loadRoot); r != 0) return SetLastError(r);
     }
     const int r = ReadDocument(vendor, rootName, key, keyLength);
@@ -96,7 +97,8 @@ int FirmwareUpdateFileBase::ReadDocument(const char* vendor, const char* rootNam
     isWriting = 0;
     isLoaded = 0;
 
-    const std::string rootText = (rootName != nullptr && rootName[0] != '\0') ? rootName : format_.defaultRootName;
+    const std::string rootText =
+        (rootName != nullptr && rootName[0] != '\0') ? rootName : format_.defaultRootName;
     ZVDM_XmlItem* root = FindNestedItem(XmlWiden(rootText), 0, false);
     if (root == nullptr) return lastError;
     AddChild(nullptr, root);
@@ -197,9 +199,9 @@ int FirmwareUpdateFileBase::ReadReader(ZVDM_XmlItem* root) {
         if (attrName != "controller-type" || type == 0) return ZVDM_XML_ERR_NO_ATTRIBUTE;
         int major = 0, minor = 0, patch = 0;
         std::sscanf(value.c_str(), "%d.%d.%d", &major, &minor, &patch);
-        c.minFirmwareVersions.emplace(type, PackFirmwareVersion(static_cast<uint32_t>(major),
-                                                                static_cast<uint32_t>(minor),
-                                                                static_cast<uint32_t>(patch)));
+        c.minFirmwareVersions.emplace(
+            type, PackFirmwareVersion(static_cast<uint32_t>(major), static_cast<uint32_t>(minor),
+                                      static_cast<uint32_t>(patch)));
         c.hasMinVersion[static_cast<size_t>(MinVersionFlagIndex(type))] = 1;
     }
 

@@ -23,7 +23,9 @@ constexpr std::string_view kDataStart = "<data>";
 constexpr std::string_view kDataEnd = "</data>";
 constexpr std::string_view kDataLengthStart = "<data-length>";
 
-bool StartsWith(const std::string& s, std::string_view prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+bool StartsWith(const std::string& s, std::string_view prefix) {
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
 
 // "%d.%d<" after a tag: major * 256 + minor, 0 when it does not read.
 int ReadVersionAfter(const std::string& line, size_t tagEnd) {
@@ -43,7 +45,8 @@ uint64_t ReadDataLength(const std::string& line) {
     uint64_t value = 0;
     for (; i < digits.size() && digits[i] >= '0' && digits[i] <= '9'; ++i) {
         const uint64_t d = static_cast<uint64_t>(digits[i] - '0');
-        if (value > (std::numeric_limits<uint64_t>::max() - d) / 10) return std::numeric_limits<uint64_t>::max();
+        if (value > (std::numeric_limits<uint64_t>::max() - d) / 10)
+            return std::numeric_limits<uint64_t>::max();
         value = value * 10 + d;
     }
     return value;
@@ -79,7 +82,8 @@ int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std
     if (!in.Open(path)) return ZVDM_ERR_FILE_OPEN;
 
     const std::string rootTag =
-        std::string("<") + ((rootName != nullptr && rootName[0] != '\0') ? rootName : format_.defaultRootName) + ">";
+        std::string("<") +
+        ((rootName != nullptr && rootName[0] != '\0') ? rootName : format_.defaultRootName) + ">";
     enum class Stage { Declaration, Root, DocumentType, DocumentVersion, MinToolVersion, Body };
     Stage stage = Stage::Declaration;
     int headerLines = 0;
@@ -114,7 +118,8 @@ int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std
                 break;
             case Stage::DocumentType:
                 if (const size_t tag = piece.find("<document-type>"); tag != std::string::npos) {
-                    if (piece.find(kFirmwareDocumentType, tag + std::strlen("<document-type>")) == std::string::npos) {
+                    if (piece.find(kFirmwareDocumentType, tag + std::strlen("<document-type>")) ==
+                        std::string::npos) {
                         return ZVDM_XML_ERR_FILE_TYPE;
                     }
                     stage = Stage::DocumentVersion;
@@ -122,7 +127,8 @@ int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std
                 break;
             case Stage::DocumentVersion:
                 if (const size_t tag = piece.find("<document-version>"); tag != std::string::npos) {
-                    if (ReadVersionAfter(piece, tag + std::strlen("<document-version>")) < format_.minimumReadVersion) {
+                    if (ReadVersionAfter(piece, tag + std::strlen("<document-version>")) <
+                        format_.minimumReadVersion) {
                         return ZVDM_XML_ERR_DOCUMENT_VERSION;
                     }
                     stage = format_.hasMinToolVersion ? Stage::MinToolVersion : Stage::Body;
@@ -171,7 +177,8 @@ int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std
                             if (rest.find('<') != std::string::npos) text += XmlWiden(rest);
                             break;
                         }
-                        if (window.size() > kDataEnd.size()) window.erase(0, window.size() - (kDataEnd.size() - 1));
+                        if (window.size() > kDataEnd.size())
+                            window.erase(0, window.size() - (kDataEnd.size() - 1));
                         const int more = in.ReadPiece(piece);
                         if (more <= 0) return ZVDM_XML_ERR_NOT_XML;  // end of file inside a payload
                         window += piece;

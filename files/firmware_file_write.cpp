@@ -11,7 +11,9 @@
 
 namespace {
 
-std::wstring Decimal(long long value) { return std::to_wstring(value); }
+std::wstring Decimal(long long value) {
+    return std::to_wstring(value);
+}
 
 // Base64 text of an image. 0; -105 when size exceeds the bytes held; -119 no memory or a text
 // too long for the format's 32-bit lengths.
@@ -71,7 +73,8 @@ int FirmwareUpdateFileBase::WriteFile(const char* path, const char* vendor, cons
 // Builds the whole document tree; checksumItem receives the header's "checksum" element.
 int FirmwareUpdateFileBase::BuildTree(const char* vendor, const char* rootName, ZVDM_XmlItem*& checksumItem) {
     const FirmwareFileCriteria& c = updateData->criteria;
-    const std::string rootText = (rootName != nullptr && rootName[0] != '\0') ? rootName : format_.defaultRootName;
+    const std::string rootText =
+        (rootName != nullptr && rootName[0] != '\0') ? rootName : format_.defaultRootName;
     if (rootText.size() >= FirmwareFileHeader::kTextSize) return ZVDM_ERR_STRING_TOO_LONG;
 
     ZVDM_XmlItem* root = NewItem(XmlWiden(rootText), true, false);
@@ -104,13 +107,15 @@ int FirmwareUpdateFileBase::BuildTree(const char* vendor, const char* rootName, 
     ZVDM_XmlItem* reader = nullptr;
     if (const int r = node(root, L"reader", reader); r != 0) return r;
     if (const int r = leaf(reader, L"reader-name", XmlWiden(c.readerName)); r != 0) return r;
-    if (const int r = leaf(reader, L"reader-type", Decimal(static_cast<int32_t>(c.readerType))); r != 0) return r;
+    if (const int r = leaf(reader, L"reader-type", Decimal(static_cast<int32_t>(c.readerType))); r != 0)
+        return r;
 
     for (const auto& [type, version] : c.minFirmwareVersions) {
         const char* name = ControllerTypeName(type, format_.withBarcodeEngine);
         if (name == nullptr) return ZVDM_XML_ERR_CONTROLLER_TYPE;
         ZVDM_XmlItem* item = nullptr;
-        if (const int r = leaf(reader, format_.minVersionElement, XmlWiden(FormatFirmwareVersion(version)), &item);
+        if (const int r =
+                leaf(reader, format_.minVersionElement, XmlWiden(FormatFirmwareVersion(version)), &item);
             r != 0) {
             return r;
         }
@@ -134,7 +139,8 @@ int FirmwareUpdateFileBase::BuildTree(const char* vendor, const char* rootName, 
     }
 
     if (c.hasPortTypes) {
-        static const wchar_t* const kPortNames[] = {L"Serial", L"Serial_RS4xx", L"TCP", L"WLAN", L"USB", L"Bluetooth"};
+        static const wchar_t* const kPortNames[] = {L"Serial", L"Serial_RS4xx", L"TCP",
+                                                    L"WLAN",   L"USB",          L"Bluetooth"};
         for (unsigned bit = 0; bit < 6; ++bit) {
             if ((c.portTypes & (1u << bit)) == 0) continue;
             if (const int r = leaf(reader, L"port-type", kPortNames[bit]); r != 0) return r;
@@ -144,7 +150,8 @@ int FirmwareUpdateFileBase::BuildTree(const char* vendor, const char* rootName, 
         }
     }
     if (c.hasFirmwareIdentifier) {
-        if (const int r = leaf(reader, L"firmware-identifier", XmlWiden(c.firmwareIdentifier)); r != 0) return r;
+        if (const int r = leaf(reader, L"firmware-identifier", XmlWiden(c.firmwareIdentifier)); r != 0)
+            return r;
     }
     if (c.hasOptional) {
         for (const std::string& entry : c.optionalEntries) {
@@ -183,7 +190,8 @@ int FirmwareUpdateFileBase::BuildTree(const char* vendor, const char* rootName, 
     return 0;
 }
 
-int FirmwareUpdateFileBase::WriteRecord(ZVDM_XmlItem* root, FirmwareControllerRecord& record, ControllerType key) {
+int FirmwareUpdateFileBase::WriteRecord(ZVDM_XmlItem* root, FirmwareControllerRecord& record,
+                                        ControllerType key) {
     // A record the readers could not take back is refused here rather than written: without
     // an image and without partitions it would read as a partitioned image with no partition.
     if (record.hasPartitions) {
@@ -214,25 +222,31 @@ int FirmwareUpdateFileBase::WriteRecord(ZVDM_XmlItem* root, FirmwareControllerRe
     ZVDM_XmlItem* controller = nullptr;
     if (const int r = node(root, L"controller", controller); r != 0) return r;
     if (const int r = leaf(controller, L"controller-type", signedText(key)); r != 0) return r;
-    if (const int r = leaf(controller, L"controller-sub-type", signedText(record.controllerSubType)); r != 0) return r;
+    if (const int r = leaf(controller, L"controller-sub-type", signedText(record.controllerSubType)); r != 0)
+        return r;
     if (record.hasBankNumber) {
         if (const int r = leaf(controller, L"bank-number", signedText(record.bankNumber)); r != 0) return r;
     }
     if (const int r = leaf(controller, L"acc-reset", record.accReset ? L"1" : L"0"); r != 0) return r;
     if (const int r = leaf(controller, L"rfc-reset", record.rfcReset ? L"1" : L"0"); r != 0) return r;
     if (const int r = leaf(controller, L"firmware-file", XmlWiden(record.firmwareFile)); r != 0) return r;
-    if (const int r = leaf(controller, L"firmware-version", XmlWiden(record.firmwareVersion)); r != 0) return r;
+    if (const int r = leaf(controller, L"firmware-version", XmlWiden(record.firmwareVersion)); r != 0)
+        return r;
 
     if (record.hasOptionalInfo) {
         ZVDM_XmlItem* info = nullptr;
         if (const int r = node(controller, L"optional-info", info); r != 0) return r;
-        if (const int r = leaf(info, L"manufacturer-id", unsignedText(record.manufacturerId)); r != 0) return r;
+        if (const int r = leaf(info, L"manufacturer-id", unsignedText(record.manufacturerId)); r != 0)
+            return r;
         if (const int r = leaf(info, L"chip-type-id", unsignedText(record.chipTypeId)); r != 0) return r;
         ZVDM_XmlItem* item = nullptr;
-        if (const int r = leaf(info, L"revision-code", unsignedText(record.revisionCode), &item); r != 0) return r;
-        if (const int r = AddAttribute(item, L"verify", record.verifyRevisionCode ? L"1" : L"0"); r != 0) return r;
+        if (const int r = leaf(info, L"revision-code", unsignedText(record.revisionCode), &item); r != 0)
+            return r;
+        if (const int r = AddAttribute(item, L"verify", record.verifyRevisionCode ? L"1" : L"0"); r != 0)
+            return r;
         if (const int r = leaf(info, L"flashsize", unsignedText(record.flashSize), &item); r != 0) return r;
-        if (const int r = AddAttribute(item, L"verify", record.verifyFlashSize ? L"1" : L"0"); r != 0) return r;
+        if (const int r = AddAttribute(item, L"verify", record.verifyFlashSize ? L"1" : L"0"); r != 0)
+            return r;
     }
 
     if (const int r = leaf(controller, L"checksum", signedText(record.checksum)); r != 0) return r;
@@ -261,7 +275,8 @@ int FirmwareUpdateFileBase::WriteRecord(ZVDM_XmlItem* root, FirmwareControllerRe
             if (data == record.partitionData.end()) return ZVDM_ERR_BUFFER_LENGTH;
             if (const int r = EncodeImage(data->second, size, text); r != 0) return r;
             record.partitionDataLength[number] = static_cast<uint32_t>(text.size());
-            if (const int r = leaf(partition, L"data-length", signedText(static_cast<uint32_t>(text.size()))); r != 0) {
+            if (const int r = leaf(partition, L"data-length", signedText(static_cast<uint32_t>(text.size())));
+                r != 0) {
                 return r;
             }
             if (const int r = leaf(partition, L"data", XmlWiden(text)); r != 0) return r;

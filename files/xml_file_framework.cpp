@@ -14,7 +14,9 @@ namespace {
 // reader copies into an item.
 constexpr size_t kMaxAttributeLength = 255;
 
-std::wstring Widen(std::string_view s) { return XmlWiden(s); }
+std::wstring Widen(std::string_view s) {
+    return XmlWiden(s);
+}
 
 // "%u.%u": major * 256 + minor, each part modulo 256; parts that do not read count as 0.
 int32_t ParseVersionPair(const std::string& text) {
@@ -53,7 +55,9 @@ std::string CutText(const char* text, size_t max) {
 
 }  // namespace
 
-std::string ItemValueNarrow(const ZVDM_XmlItem* item) { return item != nullptr ? XmlNarrow(item->value) : ""; }
+std::string ItemValueNarrow(const ZVDM_XmlItem* item) {
+    return item != nullptr ? XmlNarrow(item->value) : "";
+}
 
 // ---------------------------------------------------------------------------------------------
 // Reader base
@@ -235,19 +239,25 @@ int ZVDM_XmlParser_ZvdmReader::CloseFile() {
 
 int ZVDM_XmlParser_ZvdmReader::LoadDocument(const char* rootName) {
     int r = document.CheckXmlDeclaration();
-    if (r == 0) r = (rootName != nullptr && rootName[0] != '\0') ? document.CheckRootTag(rootName) : document.CheckRootTag();
+    if (r == 0)
+        r = (rootName != nullptr && rootName[0] != '\0') ? document.CheckRootTag(rootName)
+                                                         : document.CheckRootTag();
     if (r == 0) r = document.LoadDocument();
     document.CloseFile();
     return SetOwnerError(r);
 }
 
-int ZVDM_XmlParser_ZvdmReader::LoadDocument() { return LoadDocument(nullptr); }
+int ZVDM_XmlParser_ZvdmReader::LoadDocument() {
+    return LoadDocument(nullptr);
+}
 
 int ZVDM_XmlParser_ZvdmReader::SetDocumentText(std::wstring_view text) {
     return SetOwnerError(document.SetDocumentText(text));
 }
 
-void ZVDM_XmlParser_ZvdmReader::DeleteRoots() { document.DeleteRoots(); }
+void ZVDM_XmlParser_ZvdmReader::DeleteRoots() {
+    document.DeleteRoots();
+}
 
 int ZVDM_XmlParser_ZvdmReader::AddChild(ZVDM_XmlItem* parent, ZVDM_XmlItem* item) {
     const int r = document.AddChild(parent, item);
@@ -316,7 +326,9 @@ int ZVDM_XmlParser_TinyReader::LoadDocument(const char* rootName) {
     return 0;
 }
 
-int ZVDM_XmlParser_TinyReader::LoadDocument() { return LoadDocument(nullptr); }
+int ZVDM_XmlParser_TinyReader::LoadDocument() {
+    return LoadDocument(nullptr);
+}
 
 int ZVDM_XmlParser_TinyReader::SetDocumentText(std::wstring_view text) {
     document = std::make_unique<tinyxml2::XMLDocument>();
@@ -376,8 +388,8 @@ ZVDM_XmlItem* ZVDM_XmlParser_TinyReader::FindNestedItem(std::wstring_view wideNa
             item->value = XmlWiden(CutText(text, kMaxAttributeLength));
         }
         for (const tinyxml2::XMLAttribute* a = e->FirstAttribute(); a != nullptr; a = a->Next()) {
-            item->attributes.push_back(
-                {XmlWiden(CutText(a->Name(), kMaxAttributeLength)), XmlWiden(CutText(a->Value(), kMaxAttributeLength))});
+            item->attributes.push_back({XmlWiden(CutText(a->Name(), kMaxAttributeLength)),
+                                        XmlWiden(CutText(a->Value(), kMaxAttributeLength))});
         }
         SetOwnerError(0);
         return item;
@@ -423,7 +435,9 @@ ZVDM_XmlItem* ZVDM_XmlParser_TinyReader::FindNestedItem(std::wstring_view wideNa
 // ---------------------------------------------------------------------------------------------
 // Writer over the own XML layer
 
-void ZVDM_XmlParser_ZvdmWriter::SetHeaderComment(std::wstring_view text) { document.headerComment = text; }
+void ZVDM_XmlParser_ZvdmWriter::SetHeaderComment(std::wstring_view text) {
+    document.headerComment = text;
+}
 
 int ZVDM_XmlParser_ZvdmWriter::OpenFile(const char* path) {
     document.OpenFile(path, "w", true);
@@ -445,9 +459,12 @@ std::wstring ZVDM_XmlParser_ZvdmWriter::BuildDocumentText() {
     return document.BuildDocumentText();
 }
 
-void ZVDM_XmlParser_ZvdmWriter::DeleteRoots() { document.DeleteRoots(); }
+void ZVDM_XmlParser_ZvdmWriter::DeleteRoots() {
+    document.DeleteRoots();
+}
 
-ZVDM_XmlItem* ZVDM_XmlParser_ZvdmWriter::NewItem(std::wstring_view name, bool newLineAfterStartTag, bool isEmpty) {
+ZVDM_XmlItem* ZVDM_XmlParser_ZvdmWriter::NewItem(std::wstring_view name, bool newLineAfterStartTag,
+                                                 bool isEmpty) {
     ZVDM_XmlItem* item = document.NewItem(name, newLineAfterStartTag, isEmpty);
     SetOwnerError(item != nullptr ? 0 : document.GetLastError());
     return item;
@@ -457,7 +474,8 @@ int ZVDM_XmlParser_ZvdmWriter::SetItemValue(ZVDM_XmlItem* item, std::wstring_vie
     return document.SetItemValue(item, value);
 }
 
-int ZVDM_XmlParser_ZvdmWriter::AddAttribute(ZVDM_XmlItem* item, std::wstring_view name, std::wstring_view value) {
+int ZVDM_XmlParser_ZvdmWriter::AddAttribute(ZVDM_XmlItem* item, std::wstring_view name,
+                                            std::wstring_view value) {
     return document.AddAttribute(item, name, value);
 }
 
@@ -494,7 +512,9 @@ int ZVDM_XmlParser_Base::OpenFile(const char* path, const char* mode) {
     return SetLastError(ZVDM_ERR_UNSUPPORTED);
 }
 
-int ZVDM_XmlParser_Base::CloseFile() { return writer->CloseFile(); }
+int ZVDM_XmlParser_Base::CloseFile() {
+    return writer->CloseFile();
+}
 
 int ZVDM_XmlParser_Base::LoadDocument(const char* rootName) {
     if (!reader) return SetLastError(ZVDM_ERR_NULL_POINTER);
@@ -531,7 +551,8 @@ void ZVDM_XmlParser_Base::DeleteRoots() {
     }
 }
 
-int ZVDM_XmlParser_Base::GetAttribute(const ZVDM_XmlItem* item, int index, std::string& name, std::string& value) {
+int ZVDM_XmlParser_Base::GetAttribute(const ZVDM_XmlItem* item, int index, std::string& name,
+                                      std::string& value) {
     if (!reader) return SetLastError(ZVDM_ERR_NULL_POINTER);
     return reader->GetAttribute(item, index, name, value);
 }
@@ -548,9 +569,13 @@ int ZVDM_XmlParser_Base::AddAttribute(ZVDM_XmlItem* item, std::wstring_view name
     return writer->AddAttribute(item, name, value);
 }
 
-void ZVDM_XmlParser_Base::SetHeaderComment(std::wstring_view text) { writer->SetHeaderComment(text); }
+void ZVDM_XmlParser_Base::SetHeaderComment(std::wstring_view text) {
+    writer->SetHeaderComment(text);
+}
 
-int ZVDM_XmlParser_Base::WriteDocument() { return writer->WriteDocument(); }
+int ZVDM_XmlParser_Base::WriteDocument() {
+    return writer->WriteDocument();
+}
 
 int ZVDM_XmlParser_Base::ReadFileHeader(ZVDM_XmlItem* root, const char* vendor) {
     if (!reader) return SetLastError(ZVDM_ERR_NULL_POINTER);
@@ -560,8 +585,10 @@ int ZVDM_XmlParser_Base::ReadFileHeader(ZVDM_XmlItem* root, const char* vendor) 
 }
 
 int ZVDM_XmlParser_Base::WriteFileHeader(ZVDM_XmlItem* root, const char* vendor) {
-    if (expectedDocumentVersion == kDocumentVersion13) return SetLastError(writer->WriteFileHeader(root, vendor));
-    if (expectedDocumentVersion == kDocumentVersion20) return SetLastError(writer->WriteFileHeaderV2(root, vendor));
+    if (expectedDocumentVersion == kDocumentVersion13)
+        return SetLastError(writer->WriteFileHeader(root, vendor));
+    if (expectedDocumentVersion == kDocumentVersion20)
+        return SetLastError(writer->WriteFileHeaderV2(root, vendor));
     return SetLastError(ZVDM_XML_ERR_DOCUMENT_VERSION);
 }
 

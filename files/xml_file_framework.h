@@ -54,7 +54,7 @@ constexpr size_t kMaxElementValueLength = 511;
 std::string ItemValueNarrow(const ZVDM_XmlItem* item);
 
 class ZVDM_XmlParser_Reader {
-public:
+  public:
     virtual ~ZVDM_XmlParser_Reader() = default;
 
     // Reads the 1.x "file-header" below root into the owner's fileHeader; the vendor element
@@ -82,17 +82,17 @@ public:
 
     ZVDM_XmlParser_Base* owner = nullptr;
 
-protected:
+  protected:
     int SetOwnerError(int code);
     // Frees an item the reader handed out but nobody took over.
     virtual void FreeItem(ZVDM_XmlItem* item) = 0;
 
-private:
+  private:
     int ReadHeaderElements(ZVDM_XmlItem* root, const char* vendor, bool v2);
 };
 
 class ZVDM_XmlParser_Writer {
-public:
+  public:
     virtual ~ZVDM_XmlParser_Writer() = default;
 
     virtual void SetHeaderComment(std::wstring_view text) = 0;
@@ -114,15 +114,15 @@ public:
 
     ZVDM_XmlParser_Base* owner = nullptr;
 
-protected:
+  protected:
     int SetOwnerError(int code);
 
-private:
+  private:
     int WriteHeaderElements(ZVDM_XmlItem* root, const char* vendor, bool v2);
 };
 
 class ZVDM_XmlParser_ZvdmReader : public ZVDM_XmlParser_Reader {
-public:
+  public:
     int OpenFile(const char* path) override;
     int CloseFile() override;
     int LoadDocument(const char* rootName) override;
@@ -136,12 +136,12 @@ public:
 
     ZVDM_XMLBase document;
 
-protected:
+  protected:
     void FreeItem(ZVDM_XmlItem* item) override;
 };
 
 class ZVDM_XmlParser_TinyReader : public ZVDM_XmlParser_Reader {
-public:
+  public:
     // Levels below the root element the reader keeps track of.
     static constexpr unsigned kLevels = 20;
 
@@ -160,10 +160,10 @@ public:
     // Levels count from the root element (0); a level of kLevels or more gives -104.
     ZVDM_XmlItem* FindNestedItem(std::wstring_view name, int level, bool next) override;
 
-protected:
+  protected:
     void FreeItem(ZVDM_XmlItem* item) override { delete item; }
 
-private:
+  private:
     void Reset();
 
     unsigned currentLevel = 0;
@@ -174,7 +174,7 @@ private:
 };
 
 class ZVDM_XmlParser_ZvdmWriter : public ZVDM_XmlParser_Writer {
-public:
+  public:
     void SetHeaderComment(std::wstring_view text) override;
     int OpenFile(const char* path) override;
     int CloseFile() override;
@@ -191,7 +191,7 @@ public:
 
 // Base of the firmware update file classes.
 class ZVDM_XmlParser_Base {
-public:
+  public:
     // expectedDocumentVersion: 0x0103 or 0x0200; readerKind: XmlReaderKind; the third
     // argument is kept for the callers that pass it and not used.
     ZVDM_XmlParser_Base(int expectedDocumentVersion, int readerKind, int reserved);
@@ -201,12 +201,12 @@ public:
 
     // ---- the file classes' operations ----
     // key / keyLength: the key of the keyed header checksum (keyLength 0: no key).
-    virtual int ReadFileInfo(const char* path, const char* vendor, const char* rootName, const unsigned char* key,
-                             int keyLength, bool withData) = 0;
+    virtual int ReadFileInfo(const char* path, const char* vendor, const char* rootName,
+                             const unsigned char* key, int keyLength, bool withData) = 0;
     virtual int ReadFile(const char* path, const char* vendor, const char* rootName, const unsigned char* key,
                          int keyLength) = 0;
-    virtual int WriteFile(const char* path, const char* vendor, const char* rootName, const unsigned char* key,
-                          int keyLength) = 0;
+    virtual int WriteFile(const char* path, const char* vendor, const char* rootName,
+                          const unsigned char* key, int keyLength) = 0;
     // The keyed checksum over the content, before the key.
     virtual uint32_t CalcChecksum() = 0;
 
