@@ -30,7 +30,7 @@ constexpr int kMaxPortNumber = 256;
 constexpr int kMaxTimeoutMs = 99999;
 // A raw receive ends when the line has been quiet this long after the first byte.
 constexpr int kIdleGapProgramMs = 20;
-constexpr int kIdleGapMinRealMs = 5;
+constexpr int kIdleGapMinRealMs = 10;
 
 thread_local int t_lastError = 0;
 

@@ -29,7 +29,7 @@ using namespace zv::hostlib;
 constexpr const char* kVersion = "03.01.00";
 constexpr int kMaxTimeoutMs = 99999;
 constexpr int kIdleGapProgramMs = 20;
-constexpr int kIdleGapMinRealMs = 5;
+constexpr int kIdleGapMinRealMs = 10;
 
 thread_local int t_lastError = 0;
 int Fail(int code) {

@@ -31,11 +31,11 @@ constexpr const char* kVersion = "06.00.03";
 constexpr const char* kDriverVersion = "06.00.03";
 constexpr int kMaxTimeoutMs = 99999;
 constexpr int kIdleGapProgramMs = 20;
-constexpr int kIdleGapMinRealMs = 5;
+constexpr int kIdleGapMinRealMs = 10;
 // The device announces itself right after it accepted; one that does not is busy with
 // another host.
-constexpr int kInfoWaitProgramMs = 1000;
-constexpr int kInfoWaitMinRealMs = 250;
+constexpr int kInfoWaitProgramMs = 2000;
+constexpr int kInfoWaitMinRealMs = 1000;
 
 thread_local int t_lastError = 0;
 int Fail(int code) {

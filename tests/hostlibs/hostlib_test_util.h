@@ -9,7 +9,17 @@
 #include <iterator>
 #include <string>
 
+#include "platform/os/time.h"
+
 namespace zv::hosttest {
+
+// These tests pace their fake peers with real sleeps: run the libraries' timeouts in real
+// time whatever ZV_TIME_SCALE the environment sets.
+class RealTime : public ::testing::Environment {
+  public:
+    void SetUp() override { zv::os::SetTimeScale(1.0); }
+};
+inline ::testing::Environment* const kRealTime = ::testing::AddGlobalTestEnvironment(new RealTime);
 
 // A fresh folder under TMPDIR, removed at the end of the test.
 class TempDir {

@@ -189,6 +189,14 @@ TEST_F(SerialPort, TimeoutAndIncompleteFrame) {
     MasterRead(sizeof ping);
     MasterWrite({0x02, 0x00, 0x20, 0x00});  // an advanced header promising 32 bytes
     EXPECT_EQ(ZVCOM_ERR_INCOMPLETE_FRAME, ZVCOM_Receive(h, buffer, sizeof buffer));
+
+    // The port timeout is program time: under a time scale of 0.01 a 5 s wait takes 50 ms.
+    zv::os::SetTimeScale(0.01);
+    ASSERT_EQ(0, ZVCOM_SetPortPara(h, "Timeout", "5000"));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ZVCOM_ERR_TIMEOUT, ZVCOM_Receive(h, buffer, sizeof buffer));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    zv::os::SetTimeScale(1.0);
 }
 
 TEST_F(SerialPort, RawReceiveEndsOnIdleGap) {
