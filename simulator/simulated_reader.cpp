@@ -1,0 +1,326 @@
+#include "simulator/simulated_reader.h"
+
+#include <algorithm>
+
+#include "hostlibs/wire/wire.h"
+#include "platform/os/time.h"
+#include "simulator/standard_commands.h"
+#include "simulator/wire_adapter.h"
+
+namespace zv::sim {
+
+const char* TransportName(TransportKind kind) {
+    switch (kind) {
+        case TransportKind::Direct:
+            return "direct";
+        case TransportKind::Serial:
+            return "serial";
+        case TransportKind::Usb:
+            return "usb";
+        case TransportKind::Tcp:
+            return "tcp";
+    }
+    return "?";
+}
+
+namespace {
+
+constexpr uint8_t kCmdReaderAuthent = 0xAE;
+
+// Character frames as a serial line shows them: "8E1"; a '?' in the parity place stands
+// for a line that cannot tell even parity from none (a pseudo-terminal keeps no parity).
+bool SameCharFrame(const std::string& seen, const std::string& own) {
+    if (seen.size() != 3 || own.size() != 3) return seen == own;
+    if (seen[0] != own[0] || seen[2] != own[2]) return false;
+    if (seen[1] == '?') return own[1] == 'E' || own[1] == 'N';
+    return seen[1] == own[1];
+}
+
+bool ConstantTimeEqual(const uint8_t* a, const uint8_t* b, size_t n) {
+    uint8_t diff = 0;
+    for (size_t i = 0; i < n; ++i) diff |= static_cast<uint8_t>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+}  // namespace
+
+std::unique_ptr<SimulatedReader> SimulatedReader::Create(const ReaderOptions& options, std::string* error) {
+    auto fail = [&](const std::string& why) -> std::unique_ptr<SimulatedReader> {
+        if (error) *error = why;
+        return nullptr;
+    };
+    auto profile = MakeReaderProfile(options.type);
+    if (!profile) return fail("reader type " + std::to_string(options.type) + " is not served");
+    if (!options.authKey.empty() && options.authKey.size() != 16 && options.authKey.size() != 24 &&
+        options.authKey.size() != 32)
+        return fail("the authentication key must have 16, 24 or 32 bytes");
+    if (options.authKeyType > 2) return fail("the key type must be 0, 1 or 2");
+    if (!options.authKey.empty() && options.authKey.size() != 16u + 8u * options.authKeyType)
+        return fail("the key length does not fit the key type");
+    if (options.frameSupport) {
+        const uint8_t f = *options.frameSupport & (kFrameStandardBit | kFrameAdvancedBit);
+        if (f == 0) return fail("the reader must speak at least one protocol frame");
+        profile->frameSupport = f;
+    }
+    for (const auto& [c, v] : options.versions) profile->versions[c] = v;
+    if (options.peripherals) {
+        if (options.peripherals->size() > 14)
+            return fail("at most 14 peripheral devices fit the device list");
+        profile->peripherals = *options.peripherals;
+    }
+    return std::unique_ptr<SimulatedReader>(new SimulatedReader(options, std::move(*profile)));
+}
+
+SimulatedReader::SimulatedReader(const ReaderOptions& options, ReaderProfile profile)
+    : options_(options), profile_(std::move(profile)) {
+    const size_t dataSize = profile_.cfgBlockSize - 2u;
+    eeprom_.resize(dataSize * profile_.eepromBlocks);
+    ram_.resize(dataSize * profile_.ramBlocks);
+    // A recognisable, block-dependent content, so a read of the wrong block shows.
+    for (size_t i = 0; i < eeprom_.size(); ++i)
+        eeprom_[i] = static_cast<uint8_t>((i / dataSize) * 7 + i % dataSize);
+    for (size_t i = 0; i < ram_.size(); ++i) ram_[i] = i < eeprom_.size() ? eeprom_[i] : 0;
+    InstallStandardHandlers();
+}
+
+void SimulatedReader::InstallStandardHandlers() {
+    InstallStandardCommands(handlers_);
+    // The authentication gate lives here because it opens the reader for every other command.
+    handlers_[kCmdReaderAuthent] = [](CommandContext& ctx) -> HostReply {
+        SimulatedReader& r = ctx.reader;
+        const auto& d = ctx.request.data;
+        if (d.size() < 3) return Status(kStatusLengthError);
+        const uint8_t keyType = d[1];
+        const size_t keyLen = d[2];
+        if (d.size() < 3 + keyLen) return Status(kStatusLengthError);
+        if (r.options_.authKey.empty()) {
+            r.authenticated_ = true;
+            return Status(kStatusOk);
+        }
+        const auto& key = r.options_.authKey;
+        if (keyType != r.options_.authKeyType || keyLen != key.size() ||
+            !ConstantTimeEqual(d.data() + 3, key.data(), key.size())) {
+            r.authenticated_ = false;
+            return Status(kStatusAuthRequired);
+        }
+        r.authenticated_ = true;
+        return Status(kStatusOk);
+    };
+}
+
+bool SimulatedReader::IsUpLocked() {
+    return !dead_ && os::NowMs() >= upAtMs_;
+}
+
+bool SimulatedReader::IsUp() {
+    std::lock_guard lock(mutex_);
+    return IsUpLocked();
+}
+
+void SimulatedReader::ResetLocked(uint32_t bootMs) {
+    upAtMs_ = os::NowMs() + bootMs;
+    authenticated_ = false;
+    raw_.reset();
+    bootCount_.fetch_add(1);
+}
+
+void SimulatedReader::Reset(std::optional<uint32_t> bootMs) {
+    std::lock_guard lock(mutex_);
+    ResetLocked(bootMs.value_or(options_.bootMs));
+}
+
+void SimulatedReader::Kill() {
+    std::lock_guard lock(mutex_);
+    dead_ = true;
+    raw_.reset();
+    bootCount_.fetch_add(1);
+}
+
+void SimulatedReader::AddFault(const FaultRule& rule) {
+    std::lock_guard lock(mutex_);
+    faults_.push_back(rule);
+}
+
+void SimulatedReader::ClearFaults() {
+    std::lock_guard lock(mutex_);
+    faults_.clear();
+}
+
+void SimulatedReader::SetCommandHandler(uint8_t command, CommandHandler handler) {
+    std::lock_guard lock(mutex_);
+    if (handler) {
+        handlers_[command] = std::move(handler);
+    } else {
+        handlers_.erase(command);
+    }
+}
+
+void SimulatedReader::StartRawSession(std::unique_ptr<RawSession> session) {
+    std::lock_guard lock(mutex_);
+    raw_ = std::move(session);
+}
+
+bool SimulatedReader::InRawSession() {
+    std::lock_guard lock(mutex_);
+    if (raw_ && raw_->Finished()) raw_.reset();
+    return raw_ != nullptr && IsUpLocked();
+}
+
+std::vector<uint8_t> SimulatedReader::HandleRawBytes(const uint8_t* data, size_t size) {
+    std::lock_guard lock(mutex_);
+    if (!raw_ || !IsUpLocked()) return {};
+    auto out = raw_->OnBytes(data, size);
+    if (raw_->Finished()) raw_.reset();
+    return out;
+}
+
+void SimulatedReader::SetUpdateResultText(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    updateResult_ = text;
+}
+
+void SimulatedReader::SetCommandObserver(std::function<void(const LoggedCommand&)> observer) {
+    std::lock_guard lock(mutex_);
+    observer_ = std::move(observer);
+}
+
+std::vector<LoggedCommand> SimulatedReader::CommandLog() const {
+    std::lock_guard lock(mutex_);
+    return log_;
+}
+
+std::vector<uint8_t> SimulatedReader::CommandSequence() const {
+    std::lock_guard lock(mutex_);
+    std::vector<uint8_t> seq;
+    seq.reserve(log_.size());
+    for (const auto& c : log_) seq.push_back(c.command);
+    return seq;
+}
+
+void SimulatedReader::ClearCommandLog() {
+    std::lock_guard lock(mutex_);
+    log_.clear();
+    callCounts_.clear();
+}
+
+bool SimulatedReader::Authenticated() const {
+    std::lock_guard lock(mutex_);
+    return authenticated_;
+}
+
+std::vector<uint8_t> SimulatedReader::MaskedData(const HostRequest& request) const {
+    std::vector<uint8_t> data = request.data;
+    if (wire::IsKeyCommand(request.command)) std::fill(data.begin(), data.end(), 0);
+    return data;
+}
+
+HostReply SimulatedReader::DispatchLocked(const HostRequest& request, CommandContext& ctx) {
+    if (!options_.authKey.empty() && !authenticated_ && request.command != kCmdReaderAuthent)
+        return Status(kStatusAuthRequired);
+    auto it = handlers_.find(request.command);
+    if (it == handlers_.end()) return Status(kStatusUnknownCommand);
+    return it->second(ctx);
+}
+
+HostReply SimulatedReader::Execute(const HostRequest& request) {
+    std::lock_guard lock(mutex_);
+    CommandContext ctx{*this, request, false, std::nullopt};
+    HostReply reply = DispatchLocked(request, ctx);
+    if (ctx.resetAfterReply) ResetLocked(ctx.bootMs.value_or(options_.bootMs));
+    return reply;
+}
+
+FrameOutcome SimulatedReader::HandleFrame(const std::vector<uint8_t>& frame, TransportKind transport,
+                                          const LineSettings* line) {
+    std::unique_lock lock(mutex_);
+    FrameOutcome out;
+    if (!IsUpLocked()) return out;  // booting or dead: nobody listens
+
+    // A serial reader hears only noise at a baud rate or character frame it does not use.
+    if (transport == TransportKind::Serial && line) {
+        if (line->baud != 0 && line->baud != options_.baud) return out;
+        if (!line->charFrame.empty() && !options_.charFrame.empty() &&
+            !SameCharFrame(line->charFrame, options_.charFrame))
+            return out;
+    }
+
+    HostRequest request;
+    if (!DecodeRequestFrame(frame, request)) return out;  // bad check or malformed: ignored
+    request.transport = transport;
+
+    // A standard-only reader cannot read an advanced frame: to it that is noise.
+    if (request.frame == FrameKind::Advanced && !profile_.SpeaksAdvanced()) return out;
+
+    // On a serial bus only the addressed reader answers.
+    if (transport == TransportKind::Serial && request.busAddress != options_.busAddress &&
+        !(options_.acceptBroadcast && request.busAddress == 0xFF))
+        return out;
+
+    LoggedCommand entry;
+    entry.seq = nextSeq_++;
+    entry.transport = transport;
+    entry.frame = request.frame;
+    entry.busAddress = request.busAddress;
+    entry.command = request.command;
+    entry.data = MaskedData(request);
+    const uint32_t call = ++callCounts_[request.command];
+
+    const FaultRule* fault = nullptr;
+    for (const auto& rule : faults_) {
+        if (rule.Matches(request.command, call)) {
+            fault = &rule;
+            break;
+        }
+    }
+    const FaultRule faultCopy = fault ? *fault : FaultRule{};
+
+    auto finish = [&](std::optional<uint8_t> status) {
+        entry.status = status ? *status : -1;
+        if (observer_) observer_(entry);
+        log_.push_back(std::move(entry));
+    };
+
+    if (fault) {
+        switch (faultCopy.kind) {
+            case FaultKind::NoAnswer:
+                finish(std::nullopt);
+                return out;
+            case FaultKind::DropConnection:
+                finish(std::nullopt);
+                out.dropConnection = true;
+                return out;
+            case FaultKind::NeverComeBack:
+                finish(std::nullopt);
+                dead_ = true;
+                raw_.reset();
+                bootCount_.fetch_add(1);
+                return out;
+            default:
+                break;
+        }
+    }
+
+    HostReply reply;
+    CommandContext ctx{*this, request, false, std::nullopt};
+    if (request.frame == FrameKind::Standard && !profile_.SpeaksStandard()) {
+        reply = Status(kStatusWantsAdvancedFrame);
+    } else if (fault && (faultCopy.kind == FaultKind::Status || faultCopy.kind == FaultKind::Busy)) {
+        reply = Status(faultCopy.status);
+    } else {
+        reply = DispatchLocked(request, ctx);
+        // An answer too long for the standard frame: the reader asks for the advanced one.
+        if (request.frame == FrameKind::Standard && reply.data.size() > MaxReplyData(FrameKind::Standard))
+            reply = Status(kStatusWantsAdvancedFrame);
+        if (reply.data.size() > MaxReplyData(request.frame)) reply = Status(kStatusLengthError);
+    }
+
+    out.reply =
+        EncodeReplyFrame(request.frame, request.busAddress, request.command, reply.status, reply.data);
+    if (fault && faultCopy.kind == FaultKind::BadCheck && !out.reply.empty()) out.reply.back() ^= 0xA5;
+    if (fault && faultCopy.kind == FaultKind::LateAnswer) out.delayMs = faultCopy.delayMs;
+    finish(reply.status);
+    if (ctx.resetAfterReply) ResetLocked(ctx.bootMs.value_or(options_.bootMs));
+    return out;
+}
+
+}  // namespace zv::sim

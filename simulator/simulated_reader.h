@@ -1,0 +1,171 @@
+#pragma once
+// One simulated reader: the model behind every transport.
+//
+// The reader keeps its profile (type, information modes, configuration geometry, firmware
+// versions, peripheral devices), its configuration banks, the authentication gate, its
+// boot state, the log of every command it received and the faults it was told to make.
+// Transports hand it whole frames (`HandleFrame`) and send back what it returns; tests
+// may also drive it a command at a time (`Execute`). Command handling is a table keyed by
+// the command byte, so further commands (the firmware transfer 0x0F, the flash loader)
+// are added with `SetCommandHandler` without touching the dispatch.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "simulator/faults.h"
+#include "simulator/reader_profile.h"
+#include "simulator/sim_types.h"
+
+namespace zv::sim {
+
+// Baud rate and character frame a host set on a serial line, as the reader sees them.
+struct LineSettings {
+    uint32_t baud = 0;      // 0: unknown, not checked
+    std::string charFrame;  // "8E1", "8N1", "8O1"; empty: not checked
+};
+
+struct ReaderOptions {
+    uint16_t type = 84;
+    uint8_t busAddress = 0;
+    bool acceptBroadcast = true;  // bus address 0xFF reaches every reader
+    uint32_t baud = 38400;
+    std::string charFrame = "8E1";
+    std::optional<uint8_t> frameSupport;  // kFrame*Bit; default: the type's own
+    std::vector<uint8_t> authKey;         // empty: no authentication gate
+    uint8_t authKeyType = 2;              // 0 AES-128, 1 AES-192, 2 AES-256
+    uint32_t bootMs = 3000;               // program milliseconds from reset to answering again
+    std::map<Controller, Version> versions;
+    std::optional<std::vector<PeripheralDevice>> peripherals;
+};
+
+// A command as the log keeps it. The data of authentication and key commands are
+// replaced by 0x00 bytes of the same length: no key reaches a log.
+struct LoggedCommand {
+    uint64_t seq = 0;
+    TransportKind transport = TransportKind::Direct;
+    FrameKind frame = FrameKind::Advanced;
+    uint8_t busAddress = 0;
+    uint8_t command = 0;
+    std::vector<uint8_t> data;
+    int status = -1;  // status byte of the answer; -1 when no answer went out
+};
+
+// What a transport does with one received frame.
+struct FrameOutcome {
+    std::vector<uint8_t> reply;   // bytes to send; empty: stay silent
+    uint32_t delayMs = 0;         // program milliseconds to wait before sending
+    bool dropConnection = false;  // close the connection (after sending the reply, if any)
+};
+
+class SimulatedReader;
+
+// What a command handler sees: the reader (its state is locked while the handler runs)
+// and the request; it may ask for a reset after the answer has gone out.
+struct CommandContext {
+    SimulatedReader& reader;
+    const HostRequest& request;
+    bool resetAfterReply = false;
+    std::optional<uint32_t> bootMs;  // boot time of that reset, if not the reader's own
+};
+using CommandHandler = std::function<HostReply(CommandContext&)>;
+
+// A byte stream that bypasses the frame layer (a bootloader terminal, XMODEM). While a
+// raw session is installed, serial and USB transports hand it every received byte.
+class RawSession {
+  public:
+    virtual ~RawSession() = default;
+    virtual std::vector<uint8_t> OnBytes(const uint8_t* data, size_t size) = 0;
+    virtual bool Finished() const = 0;
+};
+
+class SimulatedReader {
+  public:
+    // Fails (nullptr with a text in *error) for a reader type the program does not serve
+    // or an inconsistent option.
+    static std::unique_ptr<SimulatedReader> Create(const ReaderOptions& options, std::string* error);
+
+    SimulatedReader(const SimulatedReader&) = delete;
+    SimulatedReader& operator=(const SimulatedReader&) = delete;
+
+    // ---- transports
+    // One received frame (start byte through check bytes). `line` is the serial line the
+    // frame came over (nullptr for TCP, USB and direct calls).
+    FrameOutcome HandleFrame(const std::vector<uint8_t>& frame, TransportKind transport,
+                             const LineSettings* line = nullptr);
+    // The reader answers (false while it boots or after it died).
+    bool IsUp();
+    // Changes each time the reader goes down, so a transport can tell that it missed a reset.
+    uint64_t BootCount() const { return bootCount_.load(); }
+    bool InRawSession();
+    std::vector<uint8_t> HandleRawBytes(const uint8_t* data, size_t size);
+
+    // ---- model, without frames, faults or line checks (the gate still applies)
+    HostReply Execute(const HostRequest& request);
+
+    // ---- control
+    void Reset(std::optional<uint32_t> bootMs = std::nullopt);  // as after a reset command
+    void Kill();                                                // down for good
+    void AddFault(const FaultRule& rule);
+    void ClearFaults();
+    void SetCommandHandler(uint8_t command, CommandHandler handler);
+    void StartRawSession(std::unique_ptr<RawSession> session);
+    void SetUpdateResultText(const std::string& text);
+    // Called (with the reader locked) for every command that enters the log.
+    void SetCommandObserver(std::function<void(const LoggedCommand&)> observer);
+
+    // ---- inspection
+    std::vector<LoggedCommand> CommandLog() const;
+    std::vector<uint8_t> CommandSequence() const;  // command bytes in order
+    void ClearCommandLog();                        // also restarts the per-command call counts
+    bool Authenticated() const;
+
+    // ---- state for handlers (call only from a handler or while no transport runs)
+    ReaderProfile& Profile() { return profile_; }
+    const ReaderOptions& Options() const { return options_; }
+    // Configuration bank of a location (true EEPROM, false RAM): blocks of B-2 bytes.
+    std::vector<uint8_t>& ConfigBank(bool eeprom) { return eeprom ? eeprom_ : ram_; }
+    unsigned ConfigDataSize() const { return profile_.cfgBlockSize - 2u; }
+    unsigned ConfigBlocks(bool eeprom) const { return eeprom ? profile_.eepromBlocks : profile_.ramBlocks; }
+    uint8_t InputState() const { return inputs_; }
+    void SetInputState(uint8_t v) { inputs_ = v; }
+    bool RfOn() const { return rfOn_; }
+    void SetRfOn(bool on) { rfOn_ = on; }
+    const std::string& UpdateResultText() const { return updateResult_; }
+
+  private:
+    explicit SimulatedReader(const ReaderOptions& options, ReaderProfile profile);
+    void InstallStandardHandlers();
+    bool IsUpLocked();
+    void ResetLocked(uint32_t bootMs);
+    HostReply DispatchLocked(const HostRequest& request, CommandContext& ctx);
+    std::vector<uint8_t> MaskedData(const HostRequest& request) const;
+
+    mutable std::mutex mutex_;
+    ReaderOptions options_;
+    ReaderProfile profile_;
+    std::vector<uint8_t> eeprom_;
+    std::vector<uint8_t> ram_;
+    std::map<uint8_t, CommandHandler> handlers_;
+    std::vector<FaultRule> faults_;
+    std::map<uint8_t, uint32_t> callCounts_;
+    std::vector<LoggedCommand> log_;
+    std::function<void(const LoggedCommand&)> observer_;
+    uint64_t nextSeq_ = 1;
+    bool authenticated_ = false;
+    bool dead_ = false;
+    int64_t upAtMs_ = 0;  // program time from which the reader answers
+    std::atomic<uint64_t> bootCount_{0};
+    std::unique_ptr<RawSession> raw_;
+    uint8_t inputs_ = 0;
+    bool rfOn_ = true;
+    std::string updateResult_;
+};
+
+}  // namespace zv::sim

@@ -1,0 +1,45 @@
+#include "simulator/transport.h"
+
+#include <algorithm>
+
+#include "platform/os/time.h"
+
+namespace zv::sim {
+
+Transport::~Transport() {
+    // Derived classes stop in their own destructors; this only catches a forgotten Stop().
+    if (thread_.joinable()) {
+        stopping_ = true;
+        thread_.join();
+    }
+}
+
+int Transport::Start(std::string* error) {
+    if (started_) return 0;
+    stopping_ = false;
+    const int rc = Open(error);
+    if (rc != 0) return rc;
+    started_ = true;
+    thread_ = std::thread([this] { Run(); });
+    return 0;
+}
+
+void Transport::Stop() {
+    if (!started_) return;
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+    Close();
+    started_ = false;
+}
+
+bool Transport::Pause(uint32_t programMs) {
+    os::Deadline deadline(programMs);
+    while (!deadline.Expired()) {
+        if (stopping_) return false;
+        os::SleepMs(
+            static_cast<uint32_t>(std::min<int64_t>(deadline.RemainingMs(), os::ToProgramMs(10) + 1)));
+    }
+    return !stopping_;
+}
+
+}  // namespace zv::sim

@@ -1,0 +1,90 @@
+#pragma once
+// Transports of the simulated reader: each one serves the reader over one kind of port
+// on a thread of its own and follows the reader's boot state (a TCP reader refuses
+// connections while it boots, a USB reader is absent, a serial reader is silent).
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "simulator/simulated_reader.h"
+#include "simulator/wire_adapter.h"
+
+namespace zv::sim {
+
+class Transport {
+  public:
+    explicit Transport(std::shared_ptr<SimulatedReader> reader) : reader_(std::move(reader)) {}
+    virtual ~Transport();
+    Transport(const Transport&) = delete;
+    Transport& operator=(const Transport&) = delete;
+
+    // 0, or a negative errno-style code with a text in *error.
+    int Start(std::string* error);
+    void Stop();
+    // What a host uses to reach the reader: "tcp 127.0.0.1:10001", "pty /dev/pts/5",
+    // "usb 0000A1B2 /tmp/dir/0000A1B2.usbdev".
+    virtual std::string Endpoint() const = 0;
+
+  protected:
+    virtual int Open(std::string* error) = 0;  // before the thread starts
+    virtual void Run() = 0;                    // the thread; returns when stopping_ is set
+    virtual void Close() = 0;                  // after the thread ended
+
+    // Sleeps `programMs` unless Stop() comes first; false when stopping.
+    bool Pause(uint32_t programMs);
+    // Feeds received bytes to the frame assembler and answers every complete frame through
+    // `send` (false from `send` ends the stream: connection gone). Returns false when the
+    // connection is to be closed (a drop fault or a failed send).
+    template <class Send>
+    bool HandleBytes(const uint8_t* data, size_t size, TransportKind kind, const LineSettings* line,
+                     Send&& send);
+    void ResetAssembler() { pending_.clear(); }
+
+    std::shared_ptr<SimulatedReader> reader_;
+    std::atomic<bool> stopping_{false};
+
+  private:
+    std::thread thread_;
+    bool started_ = false;
+    std::vector<uint8_t> pending_;
+};
+
+template <class Send>
+bool Transport::HandleBytes(const uint8_t* data, size_t size, TransportKind kind, const LineSettings* line,
+                            Send&& send) {
+    pending_.insert(pending_.end(), data, data + size);
+    for (;;) {
+        const FrameScan scan = ScanFrame(pending_.data(), pending_.size());
+        if (scan.kind == FrameScan::NeedMore) return true;
+        if (scan.kind == FrameScan::Skip) {
+            pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(scan.length));
+            continue;
+        }
+        std::vector<uint8_t> frame(pending_.begin(), pending_.begin() + static_cast<long>(scan.length));
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(scan.length));
+        FrameOutcome out = reader_->HandleFrame(frame, kind, line);
+        if (out.delayMs && !Pause(out.delayMs)) return false;
+        if (!out.reply.empty() && !send(out.reply)) return false;
+        if (out.dropConnection) return false;
+    }
+}
+
+// TCP: one client at a time on a listening socket; `port` 0 picks a free port.
+std::unique_ptr<Transport> MakeTcpTransport(std::shared_ptr<SimulatedReader> reader,
+                                            const std::string& bindAddress, uint16_t port);
+// Serial over a pseudo-terminal; the host opens the slave path that Endpoint() names.
+std::unique_ptr<Transport> MakePtyTransport(std::shared_ptr<SimulatedReader> reader);
+// Simulated USB device: a socket named after the device id in `deviceDir` (empty: the
+// USB library's device folder).
+std::unique_ptr<Transport> MakeUsbTransport(std::shared_ptr<SimulatedReader> reader, uint32_t deviceId,
+                                            const std::string& deviceDir);
+
+// Port number of a running TCP transport (0 for other transports).
+uint16_t TcpPort(const Transport& t);
+// Slave path of a running pseudo-terminal transport (empty for other transports).
+std::string PtyPath(const Transport& t);
+
+}  // namespace zv::sim

@@ -1,0 +1,209 @@
+// Simulated USB device: a listening packet socket named after the device id in the USB
+// library's device folder. The socket exists only while the reader is up, so after a
+// reset the device is absent and then present again under the same id. Each packet is
+// one transfer: a channel byte, then the payload (host-protocol frames on the protocol
+// channel, terminal bytes on the raw channel). After accepting a host the device sends
+// its info packet.
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "hostlibs/wire/wire.h"
+#include "platform/os/time.h"
+#include "simulator/transport.h"
+
+namespace zv::sim {
+
+namespace {
+
+namespace usb = wire::usb;
+
+int MakeDirs(const std::string& path) {
+    std::string partial;
+    size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find('/', pos + 1);
+        partial = path.substr(0, pos);
+        if (partial.empty()) continue;
+        if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return -errno;
+    }
+    return 0;
+}
+
+class UsbTransport final : public Transport {
+  public:
+    UsbTransport(std::shared_ptr<SimulatedReader> reader, uint32_t deviceId, std::string deviceDir)
+        : Transport(std::move(reader)), deviceId_(deviceId), dir_(std::move(deviceDir)) {
+        if (dir_.empty()) dir_ = usb::DeviceDir();
+        path_ = dir_ + "/" + usb::SocketFileName(deviceId_);
+        deviceName_ = reader_->Profile().modelName;
+    }
+    ~UsbTransport() override { Stop(); }
+
+    std::string Endpoint() const override {
+        char id[16];
+        std::snprintf(id, sizeof id, "%08X", deviceId_);
+        return std::string("usb ") + id + " " + path_;
+    }
+
+  protected:
+    int Open(std::string* error) override {
+        if (path_.size() >= sizeof(sockaddr_un{}.sun_path)) {
+            if (error) *error = "usb: device path too long: " + path_;
+            return -ENAMETOOLONG;
+        }
+        int rc = MakeDirs(dir_);
+        if (rc == 0) rc = Publish();
+        if (rc != 0 && error) *error = "usb " + path_ + ": " + std::strerror(-rc);
+        return rc;
+    }
+
+    void Run() override {
+        uint64_t boots = reader_->BootCount();
+        while (!stopping_) {
+            const bool up = reader_->IsUp();
+            if (reader_->BootCount() != boots || !up) {
+                // Reset: the device leaves the bus.
+                boots = reader_->BootCount();
+                CloseClient();
+                Withdraw();
+            }
+            if (up && listener_ < 0 && Publish() != 0) {
+                Pause(50);
+                continue;
+            }
+            pollfd fds[2];
+            nfds_t n = 0;
+            if (listener_ >= 0) fds[n++] = {listener_, POLLIN, 0};
+            if (client_ >= 0) fds[n++] = {client_, POLLIN, 0};
+            if (n == 0) {
+                Pause(os::ToProgramMs(10) + 1);
+                continue;
+            }
+            if (poll(fds, n, 10) <= 0) continue;
+            for (nfds_t i = 0; i < n; ++i) {
+                if (!fds[i].revents) continue;
+                if (fds[i].fd == listener_) {
+                    Accept();
+                } else if (fds[i].fd == client_) {
+                    ReadClient();
+                }
+            }
+        }
+    }
+
+    void Close() override {
+        CloseClient();
+        Withdraw();
+    }
+
+  private:
+    int Publish() {
+        const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        if (fd < 0) return -errno;
+        sockaddr_un sa{};
+        sa.sun_family = AF_UNIX;
+        std::memcpy(sa.sun_path, path_.c_str(), path_.size() + 1);
+        unlink(path_.c_str());  // a socket left behind by a reader that ended without cleaning up
+        if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(fd, 4) != 0) {
+            const int err = -errno;
+            close(fd);
+            return err;
+        }
+        listener_ = fd;
+        return 0;
+    }
+
+    void Withdraw() {
+        if (listener_ < 0) return;
+        close(listener_);
+        listener_ = -1;
+        unlink(path_.c_str());
+    }
+
+    void Accept() {
+        const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) return;
+        if (client_ >= 0) {
+            close(fd);  // one host at a time
+            return;
+        }
+        client_ = fd;
+        ResetAssembler();
+        char id[16];
+        std::snprintf(id, sizeof id, "%08X", deviceId_);
+        const std::string info =
+            usb::BuildInfo({{"Device-ID", id}, {"Device-Name", deviceName_}, {"PCSC-Name", ""}});
+        std::vector<uint8_t> packet{usb::kChannelInfo};
+        packet.insert(packet.end(), info.begin(), info.end());
+        if (!SendPacket(packet)) CloseClient();
+    }
+
+    void ReadClient() {
+        std::vector<uint8_t> buf(usb::kMaxPacket);
+        const ssize_t n = recv(client_, buf.data(), buf.size(), 0);
+        if (n <= 0) {
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+            CloseClient();
+            return;
+        }
+        if (n < 2) return;  // a packet without payload
+        const uint8_t channel = buf[0];
+        const uint8_t* payload = buf.data() + 1;
+        const size_t size = static_cast<size_t>(n) - 1;
+        if (channel == usb::kChannelRaw) {
+            auto out = reader_->HandleRawBytes(payload, size);
+            if (!out.empty()) {
+                out.insert(out.begin(), usb::kChannelRaw);
+                if (!SendPacket(out)) CloseClient();
+            }
+            return;
+        }
+        if (channel != usb::kChannelProtocol) return;
+        const bool keep =
+            HandleBytes(payload, size, TransportKind::Usb, nullptr, [this](const std::vector<uint8_t>& r) {
+                std::vector<uint8_t> packet{usb::kChannelProtocol};
+                packet.insert(packet.end(), r.begin(), r.end());
+                return SendPacket(packet);
+            });
+        if (!keep) CloseClient();
+    }
+
+    bool SendPacket(const std::vector<uint8_t>& packet) {
+        for (;;) {
+            const ssize_t n = send(client_, packet.data(), packet.size(), MSG_NOSIGNAL);
+            if (n >= 0) return static_cast<size_t>(n) == packet.size();
+            if (errno != EINTR) return false;
+        }
+    }
+
+    void CloseClient() {
+        if (client_ < 0) return;
+        shutdown(client_, SHUT_RDWR);
+        close(client_);
+        client_ = -1;
+        ResetAssembler();
+    }
+
+    uint32_t deviceId_;
+    std::string dir_;
+    std::string path_;
+    std::string deviceName_;
+    int listener_ = -1;
+    int client_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<Transport> MakeUsbTransport(std::shared_ptr<SimulatedReader> reader, uint32_t deviceId,
+                                            const std::string& deviceDir) {
+    return std::make_unique<UsbTransport>(std::move(reader), deviceId, deviceDir);
+}
+
+}  // namespace zv::sim
