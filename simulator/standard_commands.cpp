@@ -157,15 +157,15 @@ HostReply ReadConfiguration(CommandContext& ctx) {
     return Answer(std::move(out));
 }
 
-// 0x8B request: mode, parameter byte, location (bit 0: EEPROM), block size S, block
-// count, then per block its 16-bit address and S bytes.
+// 0x8B request: mode, parameter byte, location (bit 0: EEPROM), block count, block size
+// S, then per block its 16-bit address and S bytes.
 HostReply WriteConfiguration(CommandContext& ctx) {
     SimulatedReader& r = ctx.reader;
     const Data& req = ctx.request.data;
     if (req.size() < 5) return Status(kStatusLengthError);
     const bool eeprom = (req[2] & 0x01) != 0;
-    const unsigned size = req[3];
-    const unsigned count = req[4];
+    const unsigned count = req[3];
+    const unsigned size = req[4];
     const unsigned n = r.ConfigDataSize();
     if (size != n) return Status(kStatusParameterRange);
     if (req.size() != 5 + count * (2 + n)) return Status(kStatusLengthError);
