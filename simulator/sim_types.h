@@ -18,12 +18,12 @@ const char* TransportName(TransportKind kind);
 inline constexpr uint8_t kStatusOk = 0x00;
 inline constexpr uint8_t kStatusNoDeviceAnswer = 0x01;      // a peripheral device did not answer
 inline constexpr uint8_t kStatusBusy = 0x0F;                // flash in progress / reader busy
-inline constexpr uint8_t kStatusEepromFailure = 0x10;       // configuration block not readable
-inline constexpr uint8_t kStatusParameterRange = 0x11;      // value out of range (block number, mode)
+inline constexpr uint8_t kStatusParameterRange = 0x11;      // block number or value out of range
+inline constexpr uint8_t kStatusUnknownMode = 0x11;         // a mode of 0x66 or 0x6E the reader lacks
 inline constexpr uint8_t kStatusAuthRequired = 0x19;        // the host must authenticate first
+inline constexpr uint8_t kStatusUnknownCommand = 0x80;      // a command the reader does not know
 inline constexpr uint8_t kStatusWantsAdvancedFrame = 0x80;  // a standard frame to an advanced-only reader
 inline constexpr uint8_t kStatusLengthError = 0x81;         // request data too short or too long
-inline constexpr uint8_t kStatusUnknownCommand = 0x82;      // command or mode this reader does not know
 inline constexpr uint8_t kStatusMoreData = 0x94;            // a piece of a longer answer follows
 
 // One host command as the reader received it.

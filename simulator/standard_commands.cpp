@@ -22,12 +22,14 @@ void AppendBe16(Data& d, uint16_t v) {
 HostReply ReaderInfo(CommandContext& ctx) {
     const ReaderProfile& p = ctx.reader.Profile();
     const Data& req = ctx.request.data;
-    if (!p.answersReaderInfo) return Status(kStatusUnknownCommand);
     if (req.size() != 1) return Status(kStatusLengthError);
+    // The oldest readers know the command but none of its modes: the host then falls back
+    // to the version query. (0x80 would send it on to the advanced frame instead.)
+    if (!p.answersReaderInfo) return Status(kStatusUnknownMode);
     const uint8_t mode = req[0];
     std::array<uint8_t, 30> block{};
     if (mode == 0xFF) {
-        if (!p.answersAllModes) return Status(kStatusUnknownCommand);
+        if (!p.answersAllModes) return Status(kStatusUnknownMode);
         Data out{0};
         for (uint8_t m : p.infoModes) {
             if (!BuildReaderInfoBlock(p, m, block)) continue;
@@ -37,7 +39,7 @@ HostReply ReaderInfo(CommandContext& ctx) {
         }
         return Answer(std::move(out));
     }
-    if (!BuildReaderInfoBlock(p, mode, block)) return Status(kStatusUnknownCommand);
+    if (!BuildReaderInfoBlock(p, mode, block)) return Status(kStatusUnknownMode);
     return Answer(Data(block.begin(), block.end()));
 }
 
@@ -60,7 +62,7 @@ HostReply ReadDiagnostic(CommandContext& ctx) {
         }
         return Answer(std::move(out));
     }
-    if (!BuildDiagnosticBlock(p, mode, result, block)) return Status(kStatusUnknownCommand);
+    if (!BuildDiagnosticBlock(p, mode, result, block)) return Status(kStatusUnknownMode);
     return Answer(Data(block.begin(), block.end()));
 }
 
@@ -248,7 +250,7 @@ HostReply PeripheralAnswer(const PeripheralDevice& device, const HostRequest& in
                 break;
         }
     }
-    return Status(kStatusUnknownCommand);
+    return Status(kStatusUnknownMode);
 }
 
 void InstallStandardCommands(std::map<uint8_t, CommandHandler>& h) {

@@ -131,7 +131,7 @@ TEST(ReaderProfiles, DiagnosticModesIncludeTheUpdateResult) {
     EXPECT_EQ(std::string(result->data.begin(), result->data.begin() + 9), "Update OK");
     EXPECT_EQ(Exchange(*r, kCmdReadDiagnostic, {0x21, 0x01})->status, 0);
     EXPECT_EQ(Exchange(*r, kCmdReadDiagnostic, {0x21})->status, kStatusLengthError);
-    EXPECT_EQ(Exchange(*r, kCmdReadDiagnostic, {0x30})->status, kStatusUnknownCommand);
+    EXPECT_EQ(Exchange(*r, kCmdReadDiagnostic, {0x30})->status, kStatusUnknownMode);
 }
 
 TEST(ReaderProfiles, VersionsAndPeripheralsFromOptionsShowInTheInformation) {
@@ -185,7 +185,7 @@ TEST(ReaderFrames, MalformedRequestsAreIgnoredOrRefused) {
     EXPECT_EQ(Exchange(*r, 0x99)->status, kStatusUnknownCommand);
     EXPECT_EQ(Exchange(*r, kCmdReaderInfo, {})->status, kStatusLengthError);
     EXPECT_EQ(Exchange(*r, kCmdReaderInfo, {0x00, 0x01})->status, kStatusLengthError);
-    EXPECT_EQ(Exchange(*r, kCmdReaderInfo, {0x0B})->status, kStatusUnknownCommand);  // no barcode engine
+    EXPECT_EQ(Exchange(*r, kCmdReaderInfo, {0x0B})->status, kStatusUnknownMode);  // no barcode engine
 }
 
 // ---------------------------------------------------------------- authentication gate
@@ -542,7 +542,7 @@ TEST(ReaderPeripherals, PiggybackReachesTheDeviceOnItsChannel) {
     };
     for (const Row& row : {Row{13, 2, kCmdReaderInfo, 0x60, 0, 0}, Row{13, 2, kCmdReadDiagnostic, 0x04, 0, 0},
                            Row{14, 3, kCmdReadDiagnostic, 0xE0, 0, 0},
-                           Row{13, 2, kCmdReadDiagnostic, 0xE0, 0, kStatusUnknownCommand},
+                           Row{13, 2, kCmdReadDiagnostic, 0xE0, 0, kStatusUnknownMode},
                            Row{13, 3, kCmdReaderInfo, 0x00, kStatusNoDeviceAnswer, -1},
                            Row{13, 9, kCmdReaderInfo, 0x00, kStatusNoDeviceAnswer, -1}}) {
         auto o = Exchange(*r, kCmdPiggyback, Piggyback(row.channel, row.address, row.command, row.mode));
