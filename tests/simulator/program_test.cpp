@@ -1,0 +1,122 @@
+// The program zv-reader-sim: help, refused options, serving TCP and ending on signals.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/zvtcp.h"
+#include "sim_test_util.h"
+#include "simulator/standard_commands.h"
+
+extern char** environ;
+
+namespace zv::sim::test {
+namespace {
+
+std::string ProgramPath() {
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "zv-reader-sim").string();
+}
+
+// A child process of the program with its standard output on a pipe.
+class Program {
+  public:
+    explicit Program(std::vector<std::string> args) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+        args.insert(args.begin(), ProgramPath());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        out_ = fds[0];
+    }
+    ~Program() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) close(out_);
+    }
+    // Reads output until it holds `text` or the child ends or 5 s pass.
+    bool ReadUntil(const std::string& text) {
+        for (int i = 0; i < 500 && output_.find(text) == std::string::npos; ++i) {
+            pollfd p{out_, POLLIN, 0};
+            if (poll(&p, 1, 10) <= 0) continue;
+            char buf[512];
+            const ssize_t n = read(out_, buf, sizeof buf);
+            if (n <= 0) break;
+            output_.append(buf, static_cast<size_t>(n));
+        }
+        return output_.find(text) != std::string::npos;
+    }
+    int Wait() {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    void Signal(int sig) { kill(pid_, sig); }
+    const std::string& Output() const { return output_; }
+
+  private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string output_;
+};
+
+TEST(ReaderProgram, HelpAndRefusedOptions) {
+    Program help({"--help"});
+    EXPECT_TRUE(help.ReadUntil("SIGTERM"));
+    EXPECT_EQ(help.Wait(), 0);
+    EXPECT_NE(help.Output().find("--tcp PORT"), std::string::npos);
+
+    struct Row {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    for (const Row& row :
+         {Row{{"--type", "84"}, "no transport"}, Row{{"--tcp", "0", "--type", "142"}, "not served"},
+          Row{{"--tcp", "70000"}, "--tcp"}, Row{{"--tcp", "0", "--fault", "0x66:oops"}, "fault"},
+          Row{{"--bogus"}, "unknown option"}}) {
+        Program p(row.args);
+        EXPECT_TRUE(p.ReadUntil(row.message)) << p.Output();
+        EXPECT_EQ(p.Wait(), 2);
+    }
+}
+
+TEST(ReaderProgram, ServesTcpUntilSignalled) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        Program p({"--tcp", "0", "--type", "84", "--pty"});
+        ASSERT_TRUE(p.ReadUntil("\npty ")) << p.Output();
+        const auto at = p.Output().find("tcp 127.0.0.1:");
+        ASSERT_NE(at, std::string::npos);
+        const int port = std::stoi(p.Output().substr(at + 14));
+        const int s = ZVTCP_Connect("127.0.0.1", port);
+        ASSERT_GT(s, 0);
+        const auto frame = Request(kCmdReaderInfo, {0x00});
+        uint8_t buf[256];
+        const int n = ZVTCP_Transceive(s, frame.data(), static_cast<int>(frame.size()), buf, sizeof buf);
+        ASSERT_GT(n, 0);
+        EXPECT_EQ(ParseAnswer(std::vector<uint8_t>(buf, buf + n))->data[4], 84);
+        ZVTCP_DisConnect(s);
+        p.Signal(sig);
+        EXPECT_TRUE(p.ReadUntil("stopped"));
+        EXPECT_EQ(p.Wait(), 0);
+    }
+}
+
+}  // namespace
+}  // namespace zv::sim::test

@@ -1,0 +1,366 @@
+// The simulated reader end to end on each transport: TCP through the TCP library, the
+// pseudo-terminal through the serial library, and the USB device socket; resets and the
+// connection-level faults on each.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/os/time.h"
+#include "platform/zvcom.h"
+#include "platform/zvtcp.h"
+#include "sim_test_util.h"
+#include "simulator/reader_service.h"
+#include "simulator/standard_commands.h"
+
+namespace zv::sim::test {
+namespace {
+
+std::unique_ptr<ReaderService> StartService(ServiceOptions o) {
+    std::string error;
+    auto s = ReaderService::Start(o, &error);
+    EXPECT_TRUE(s) << error;
+    return s;
+}
+
+// Waits (real time, short steps) until `cond` holds or `programMs` pass.
+template <class Cond>
+bool WaitFor(Cond cond, int64_t programMs) {
+    os::Deadline d(programMs);
+    while (!cond()) {
+        if (d.Expired()) return false;
+        os::SleepMs(static_cast<uint32_t>(os::ToProgramMs(5) + 1));
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- TCP
+
+class TcpTransport : public ::testing::Test {
+  protected:
+    void SetUp() override { os::SetTimeScale(0.01); }
+    void TearDown() override {
+        if (socket_ > 0) ZVTCP_DisConnect(socket_);
+    }
+
+    void Start(ReaderOptions o, std::vector<FaultRule> faults = {}) {
+        ServiceOptions s;
+        s.reader = std::move(o);
+        s.tcpPort = 0;
+        s.faults = std::move(faults);
+        service_ = StartService(s);
+        ASSERT_TRUE(service_);
+        ASSERT_NE(service_->TcpPort(), 0);
+    }
+    int Connect() { return ZVTCP_Connect("127.0.0.1", service_->TcpPort()); }
+
+    // One request through the TCP library; the answer or the library's error.
+    int Transceive(uint8_t command, std::vector<uint8_t> data, Answer* answer, int timeoutMs = 3000) {
+        ZVTCP_SetSocketPara(socket_, "Timeout", std::to_string(timeoutMs).c_str());
+        const auto frame = Request(command, std::move(data));
+        uint8_t buf[4096];
+        const int n =
+            ZVTCP_Transceive(socket_, frame.data(), static_cast<int>(frame.size()), buf, sizeof buf);
+        if (n <= 0) return n;
+        auto a = ParseAnswer(std::vector<uint8_t>(buf, buf + n));
+        if (!a) return -1;
+        if (answer) *answer = *a;
+        return n;
+    }
+
+    std::unique_ptr<ReaderService> service_;
+    int socket_ = 0;
+};
+
+TEST_F(TcpTransport, AnswersReaderInformationThroughTheTcpLibrary) {
+    Start(Opts(84));
+    socket_ = Connect();
+    ASSERT_GT(socket_, 0);
+    Answer a;
+    ASSERT_GT(Transceive(kCmdReaderInfo, {0x00}, &a), 0);
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(a.data[4], 84);
+    ASSERT_GT(Transceive(kCmdReaderInfo, {0xFF}, &a), 0);
+    EXPECT_EQ(a.data[0], service_->Reader().Profile().infoModes.size());
+    EXPECT_EQ(service_->Reader().CommandSequence(), (std::vector<uint8_t>{0x66, 0x66}));
+    EXPECT_EQ(service_->Reader().CommandLog()[0].transport, TransportKind::Tcp);
+}
+
+TEST_F(TcpTransport, ResetClosesTheConnectionAndRefusesConnectionsUntilBooted) {
+    Start(Opts(84, [](ReaderOptions& o) { o.bootMs = 40000; }));  // 400 ms real at this scale
+    socket_ = Connect();
+    ASSERT_GT(socket_, 0);
+    Answer a;
+    ASSERT_GT(Transceive(kCmdCpuReset, {}, &a), 0);
+    EXPECT_EQ(a.status, 0);
+    EXPECT_TRUE(WaitFor([&] { return ZVTCP_GetSocketState(socket_) == 0; }, 20000));
+    ZVTCP_DisConnect(socket_);
+    socket_ = 0;
+    EXPECT_EQ(Connect(), ZVTCP_ERR_REFUSED);
+
+    EXPECT_TRUE(WaitFor([&] { return (socket_ = Connect()) > 0; }, 80000));
+    ASSERT_GT(Transceive(kCmdGetBaud, {}, &a), 0);
+    EXPECT_EQ(a.status, 0);
+}
+
+TEST_F(TcpTransport, OneClientAtATime) {
+    Start(Opts(84));
+    socket_ = Connect();
+    ASSERT_GT(socket_, 0);
+    const int second = Connect();
+    if (second > 0) {
+        EXPECT_TRUE(WaitFor([&] { return ZVTCP_GetSocketState(second) == 0; }, 20000));
+        ZVTCP_DisConnect(second);
+    }
+    Answer a;
+    EXPECT_GT(Transceive(kCmdGetBaud, {}, &a), 0);
+}
+
+TEST_F(TcpTransport, ConnectionFaults) {
+    Start(Opts(84),
+          {*ParseFaultRule("0x66:noanswer@1", nullptr), *ParseFaultRule("0x66:late:50000@2", nullptr),
+           *ParseFaultRule("0x66:badcheck@3", nullptr), *ParseFaultRule("0x66:drop@4", nullptr)});
+    socket_ = Connect();
+    ASSERT_GT(socket_, 0);
+    Answer a;
+    EXPECT_EQ(Transceive(kCmdReaderInfo, {0x00}, &a, 2000), ZVTCP_ERR_TIMEOUT);  // no answer
+    // late: 500 ms real; a 2000-ms timeout (20 ms real) misses it, the answer comes after
+    EXPECT_EQ(Transceive(kCmdReaderInfo, {0x00}, &a, 2000), ZVTCP_ERR_TIMEOUT);
+    uint8_t buf[256];
+    ZVTCP_SetSocketPara(socket_, "Timeout", "90000");
+    const int late = ZVTCP_Receive(socket_, buf, sizeof buf);
+    ASSERT_GT(late, 0);
+    EXPECT_EQ(ParseAnswer(std::vector<uint8_t>(buf, buf + late))->status, 0);
+    // bad check: the bytes arrive but do not check
+    const auto frame = Request(kCmdReaderInfo, {0x00});
+    const int bad = ZVTCP_Transceive(socket_, frame.data(), static_cast<int>(frame.size()), buf, sizeof buf);
+    if (bad > 0) {
+        EXPECT_EQ(wire::ParseFrame(buf, static_cast<size_t>(bad), nullptr), wire::kErrCrc);
+    }
+    // drop: the reader closes the connection but stays up
+    Transceive(kCmdReaderInfo, {0x00}, &a, 2000);
+    EXPECT_TRUE(WaitFor([&] { return ZVTCP_GetSocketState(socket_) == 0; }, 20000));
+    ZVTCP_DisConnect(socket_);
+    socket_ = Connect();
+    ASSERT_GT(socket_, 0);
+    ASSERT_GT(Transceive(kCmdReaderInfo, {0x00}, &a), 0);
+    EXPECT_EQ(a.status, 0);
+}
+
+TEST_F(TcpTransport, NeverComingBackRefusesForGood) {
+    Start(Opts(84, [](ReaderOptions& o) { o.bootMs = 100; }), {*ParseFaultRule("0x63:never", nullptr)});
+    socket_ = Connect();
+    ASSERT_GT(socket_, 0);
+    EXPECT_LT(Transceive(kCmdCpuReset, {}, nullptr, 2000), 0);
+    EXPECT_TRUE(WaitFor([&] { return Connect() == ZVTCP_ERR_REFUSED; }, 20000));
+    os::SleepMs(5000);  // fifty boot times
+    EXPECT_EQ(Connect(), ZVTCP_ERR_REFUSED);
+}
+
+// ---------------------------------------------------------------- serial (pseudo-terminal)
+
+class SerialTransport : public ::testing::Test {
+  protected:
+    void SetUp() override { os::SetTimeScale(0.01); }
+    void TearDown() override {
+        if (port_ > 0) ZVCOM_ClosePort(port_);
+    }
+
+    void Start(ReaderOptions o) {
+        ServiceOptions s;
+        s.reader = std::move(o);
+        s.pty = true;
+        service_ = StartService(s);
+        ASSERT_TRUE(service_);
+        ASSERT_FALSE(service_->PtyPath().empty());
+        const std::string map = "7=" + service_->PtyPath();
+        setenv("ZVCOM_PORTS", map.c_str(), 1);
+        port_ = ZVCOM_OpenPort("7");
+        ASSERT_GT(port_, 0);
+    }
+    void Line(const char* baud, const char* frame) {
+        ASSERT_EQ(ZVCOM_SetPortPara(port_, "Baud", baud), 0);
+        ASSERT_EQ(ZVCOM_SetPortPara(port_, "Frame", frame), 0);
+    }
+    int Transceive(uint8_t command, std::vector<uint8_t> data, Answer* answer, uint8_t busAddress = 0xFF,
+                   int timeoutMs = 3000) {
+        ZVCOM_SetPortPara(port_, "Timeout", std::to_string(timeoutMs).c_str());
+        const auto frame = Request(command, std::move(data), wire::FrameKind::Advanced, busAddress);
+        uint8_t buf[4096];
+        const int n = ZVCOM_Transceive(port_, frame.data(), static_cast<int>(frame.size()), buf, sizeof buf);
+        if (n <= 0) return n;
+        auto a = ParseAnswer(std::vector<uint8_t>(buf, buf + n));
+        if (!a) return -1;
+        if (answer) *answer = *a;
+        return n;
+    }
+
+    std::unique_ptr<ReaderService> service_;
+    int port_ = 0;
+};
+
+TEST_F(SerialTransport, AnswersOnlyAtItsBaudRateFrameAndBusAddress) {
+    Start(Opts(84, [](ReaderOptions& o) {
+        o.baud = 115200;
+        o.charFrame = "8O1";
+        o.busAddress = 5;
+    }));
+    Answer a;
+    Line("38400", "8O1");
+    EXPECT_EQ(Transceive(kCmdGetBaud, {}, &a, 5, 1000), ZVCOM_ERR_TIMEOUT);
+    Line("115200", "8E1");
+    EXPECT_EQ(Transceive(kCmdGetBaud, {}, &a, 5, 1000), ZVCOM_ERR_TIMEOUT);
+    Line("115200", "8O1");
+    EXPECT_EQ(Transceive(kCmdGetBaud, {}, &a, 4, 1000), ZVCOM_ERR_TIMEOUT);
+    ASSERT_GT(Transceive(kCmdGetBaud, {}, &a, 5), 0);
+    EXPECT_EQ(a.status, 0);
+    ASSERT_GT(Transceive(kCmdReaderInfo, {0x00}, &a, 0xFF), 0);
+    EXPECT_EQ(a.data[4], 84);
+    // Only the frames the reader could hear are in its log.
+    EXPECT_EQ(service_->Reader().CommandSequence(), (std::vector<uint8_t>{0x52, 0x66}));
+    EXPECT_EQ(service_->Reader().CommandLog()[0].transport, TransportKind::Serial);
+}
+
+TEST_F(SerialTransport, SilentWhileRebooting) {
+    Start(Opts(84, [](ReaderOptions& o) { o.bootMs = 40000; }));
+    Line("38400", "8E1");
+    Answer a;
+    ASSERT_GT(Transceive(kCmdSystemReset, {0x00}, &a), 0);
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(Transceive(kCmdGetBaud, {}, &a, 0xFF, 1000), ZVCOM_ERR_TIMEOUT);
+    EXPECT_TRUE(WaitFor([&] { return Transceive(kCmdGetBaud, {}, &a, 0xFF, 1000) > 0; }, 80000));
+    EXPECT_EQ(a.status, 0);
+}
+
+TEST_F(SerialTransport, AdvancedOnlyReaderAnswersTheStandardFrameWith0x80) {
+    Start(Opts(94));
+    Line("38400", "8E1");
+    ZVCOM_SetPortPara(port_, "Timeout", "3000");
+    const auto frame = Request(kCmdGetBaud, {}, wire::FrameKind::Standard);
+    uint8_t buf[64];
+    const int n = ZVCOM_Transceive(port_, frame.data(), static_cast<int>(frame.size()), buf, sizeof buf);
+    ASSERT_GT(n, 0);
+    auto a = ParseAnswer(std::vector<uint8_t>(buf, buf + n));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->kind, wire::FrameKind::Standard);
+    EXPECT_EQ(a->status, kStatusWantsAdvancedFrame);
+}
+
+// ---------------------------------------------------------------- USB device
+
+class UsbTransport : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        os::SetTimeScale(0.01);
+        char tmpl[] = "/tmp/zvsim-usb-XXXXXX";
+        ASSERT_TRUE(mkdtemp(tmpl));
+        dir_ = tmpl;
+    }
+    void TearDown() override {
+        if (fd_ >= 0) close(fd_);
+        service_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+
+    void Start(ReaderOptions o) {
+        ServiceOptions s;
+        s.reader = std::move(o);
+        s.usbDeviceId = 0xA1B2;
+        s.usbDeviceDir = dir_;
+        service_ = StartService(s);
+        ASSERT_TRUE(service_);
+    }
+    std::string Path() const { return dir_ + "/0000A1B2.usbdev"; }
+    bool Present() const {
+        struct stat st;
+        return stat(Path().c_str(), &st) == 0;
+    }
+    // Connects and reads the info packet.
+    bool Open(std::string* info = nullptr) {
+        fd_ = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        sockaddr_un sa{};
+        sa.sun_family = AF_UNIX;
+        std::snprintf(sa.sun_path, sizeof sa.sun_path, "%s", Path().c_str());
+        if (connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+            close(fd_);
+            fd_ = -1;
+            return false;
+        }
+        auto packet = Receive(3000);
+        if (packet.empty() || packet[0] != wire::usb::kChannelInfo) return false;
+        if (info) info->assign(packet.begin() + 1, packet.end());
+        return true;
+    }
+    std::vector<uint8_t> Receive(int realMs) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, realMs) <= 0) return {};
+        std::vector<uint8_t> buf(70000);
+        const ssize_t n = recv(fd_, buf.data(), buf.size(), 0);
+        buf.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        return buf;
+    }
+    std::optional<Answer> Exchange(uint8_t command, std::vector<uint8_t> data, int realMs = 3000) {
+        std::vector<uint8_t> packet{wire::usb::kChannelProtocol};
+        const auto frame = Request(command, std::move(data));
+        packet.insert(packet.end(), frame.begin(), frame.end());
+        if (send(fd_, packet.data(), packet.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(packet.size()))
+            return {};
+        auto reply = Receive(realMs);
+        if (reply.size() < 2 || reply[0] != wire::usb::kChannelProtocol) return {};
+        return ParseAnswer(std::vector<uint8_t>(reply.begin() + 1, reply.end()));
+    }
+
+    std::string dir_;
+    std::unique_ptr<ReaderService> service_;
+    int fd_ = -1;
+};
+
+TEST_F(UsbTransport, DevicePublishesItsInfoAndAnswers) {
+    Start(Opts(84));
+    ASSERT_TRUE(Present());
+    std::string info;
+    ASSERT_TRUE(Open(&info));
+    auto values = wire::usb::ParseInfo(reinterpret_cast<const uint8_t*>(info.data()), info.size());
+    EXPECT_EQ(values["Device-ID"], "0000A1B2");
+    EXPECT_EQ(values["Device-Name"], "RM-84");
+    auto a = Exchange(kCmdReaderInfo, {0x00});
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->data[4], 84);
+    EXPECT_EQ(service_->Reader().CommandLog()[0].transport, TransportKind::Usb);
+}
+
+TEST_F(UsbTransport, ResetRemovesTheDeviceUntilBooted) {
+    Start(Opts(84, [](ReaderOptions& o) { o.bootMs = 40000; }));
+    ASSERT_TRUE(Open());
+    auto a = Exchange(kCmdCpuReset, {});
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->status, 0);
+    EXPECT_TRUE(WaitFor([&] { return !Present(); }, 20000));
+    EXPECT_TRUE(Receive(3000).empty());  // the connection ended
+    close(fd_);
+    fd_ = -1;
+    EXPECT_TRUE(WaitFor([&] { return Present(); }, 80000));
+    ASSERT_TRUE(Open());
+    a = Exchange(kCmdGetBaud, {});
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->status, 0);
+}
+
+TEST_F(UsbTransport, DropFaultEndsTheConnection) {
+    Start(Opts(84));
+    service_->Reader().AddFault(*ParseFaultRule("0x52:drop", nullptr));
+    ASSERT_TRUE(Open());
+    EXPECT_FALSE(Exchange(kCmdGetBaud, {}));
+    close(fd_);
+    fd_ = -1;
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(Exchange(kCmdGetBaud, {})->status, 0);
+}
+
+}  // namespace
+}  // namespace zv::sim::test
