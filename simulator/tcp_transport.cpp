@@ -43,12 +43,12 @@ class TcpTransport final : public Transport {
     }
 
     void Run() override {
-        uint64_t boots = reader_->BootCount();
+        boots_ = reader_->BootCount();
         while (!stopping_) {
             // A reset (even one that is over already) ends the connection and the listener.
             const bool up = reader_->IsUp();
-            if (reader_->BootCount() != boots || !up) {
-                boots = reader_->BootCount();
+            if (reader_->BootCount() != boots_ || !up) {
+                boots_ = reader_->BootCount();
                 CloseClient();
                 CloseListener();
             }
@@ -117,6 +117,14 @@ class TcpTransport final : public Transport {
         ResetAssembler();
     }
 
+    // A reset that a command just caused takes effect before the next byte is read.
+    void FollowReset() {
+        if (reader_->BootCount() == boots_) return;
+        boots_ = reader_->BootCount();
+        CloseClient();
+        CloseListener();
+    }
+
     void ReadClient() {
         uint8_t buf[4096];
         const ssize_t n = recv(client_, buf, sizeof buf, 0);
@@ -128,6 +136,7 @@ class TcpTransport final : public Transport {
         const bool keep = HandleBytes(buf, static_cast<size_t>(n), TransportKind::Tcp, nullptr,
                                       [this](const std::vector<uint8_t>& reply) { return SendAll(reply); });
         if (!keep) CloseClient();
+        FollowReset();
     }
 
     bool SendAll(const std::vector<uint8_t>& bytes) {
@@ -160,6 +169,7 @@ class TcpTransport final : public Transport {
     std::string bindAddress_;
     std::atomic<uint16_t> port_;
     in_addr addr_{};
+    uint64_t boots_ = 0;
     int listener_ = -1;
     int client_ = -1;
 };

@@ -65,12 +65,12 @@ class UsbTransport final : public Transport {
     }
 
     void Run() override {
-        uint64_t boots = reader_->BootCount();
+        boots_ = reader_->BootCount();
         while (!stopping_) {
             const bool up = reader_->IsUp();
-            if (reader_->BootCount() != boots || !up) {
+            if (reader_->BootCount() != boots_ || !up) {
                 // Reset: the device leaves the bus.
-                boots = reader_->BootCount();
+                boots_ = reader_->BootCount();
                 CloseClient();
                 Withdraw();
             }
@@ -145,6 +145,14 @@ class UsbTransport final : public Transport {
         if (!SendPacket(packet)) CloseClient();
     }
 
+    // A reset that a command just caused takes effect before the next byte is read.
+    void FollowReset() {
+        if (reader_->BootCount() == boots_) return;
+        boots_ = reader_->BootCount();
+        CloseClient();
+        Withdraw();
+    }
+
     void ReadClient() {
         std::vector<uint8_t> buf(usb::kMaxPacket);
         const ssize_t n = recv(client_, buf.data(), buf.size(), 0);
@@ -173,6 +181,7 @@ class UsbTransport final : public Transport {
                 return SendPacket(packet);
             });
         if (!keep) CloseClient();
+        FollowReset();
     }
 
     bool SendPacket(const std::vector<uint8_t>& packet) {
@@ -195,6 +204,7 @@ class UsbTransport final : public Transport {
     std::string dir_;
     std::string path_;
     std::string deviceName_;
+    uint64_t boots_ = 0;
     int listener_ = -1;
     int client_ = -1;
 };

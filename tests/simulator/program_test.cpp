@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/zvrlx.h"
 #include "platform/zvtcp.h"
 #include "sim_test_util.h"
 #include "simulator/standard_commands.h"
@@ -106,11 +107,17 @@ TEST(ReaderProgram, ServesTcpUntilSignalled) {
         const int port = std::stoi(p.Output().substr(at + 14));
         const int s = ZVTCP_Connect("127.0.0.1", port);
         ASSERT_GT(s, 0);
-        const auto frame = Request(kCmdReaderInfo, {0x00});
-        uint8_t buf[256];
-        const int n = ZVTCP_Transceive(s, frame.data(), static_cast<int>(frame.size()), buf, sizeof buf);
-        ASSERT_GT(n, 0);
-        EXPECT_EQ(ParseAnswer(std::vector<uint8_t>(buf, buf + n))->data[4], 84);
+        // The reader-information query of the protocol library.
+        const int rh = ZVRLX_NewReader(s);
+        ASSERT_GT(rh, 0);
+        ZVRLX_SetReaderPara(rh, "FrameSupport", "ADVANCED");
+        uint8_t info[1024];
+        int n = 0;
+        ASSERT_EQ(ZVRLX_0x66_ReaderInfo(rh, 0xFF, 0xFF, info, sizeof info, &n), 0);
+        ASSERT_GT(n, 31);
+        EXPECT_EQ(info[1], 0x00);  // the first record is mode 0x00
+        EXPECT_EQ(info[2 + 4], 84);
+        ZVRLX_DeleteReader(rh);
         ZVTCP_DisConnect(s);
         p.Signal(sig);
         EXPECT_TRUE(p.ReadUntil("stopped"));

@@ -257,8 +257,8 @@ class UsbTransport : public ::testing::Test {
   protected:
     void SetUp() override {
         os::SetTimeScale(0.01);
-        char tmpl[] = "/tmp/zvsim-usb-XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
+        auto tmpl = (std::filesystem::temp_directory_path() / "zvsim-usb-XXXXXX").string();
+        ASSERT_TRUE(mkdtemp(tmpl.data()));
         dir_ = tmpl;
     }
     void TearDown() override {
