@@ -62,9 +62,17 @@ bool SurvivesCondensedText(std::string_view text) {
 
 namespace {
 
-// The first blank-delimited word of an element name, one byte per character.
+// One byte per character, each cut to its low 8 bits.
+std::string LowBytes(const std::wstring& text) {
+    std::string bytes(text.size(), '\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        bytes[i] = static_cast<char>(static_cast<unsigned char>(text[i] & 0xFF));
+    return bytes;
+}
+
+// The first blank-delimited word of an element name.
 std::string NameWord(const std::wstring& name) {
-    std::string narrow = XmlNarrow(name);
+    std::string narrow = LowBytes(name);
     size_t start = narrow.find_first_not_of(" \t\r\n\v\f");
     if (start == std::string::npos) return {};
     size_t end = narrow.find_first_of(" \t\r\n\v\f", start);
@@ -154,7 +162,7 @@ int ZVRD_XmlParser_TinyReader::SetDocumentText(const std::wstring& text) {
     document.reset(new (std::nothrow) tinyxml2::XMLDocument(true, tinyxml2::COLLAPSE_WHITESPACE));
     if (!document) return Store(ZVDM_ERR_FILE_OPEN);
     documentPath.clear();
-    const std::string bytes = XmlNarrow(text);
+    const std::string bytes = LowBytes(text);
     document->Parse(bytes.data(), bytes.size());
     return Store(document->RootElement() != nullptr ? ZVDM_OK : ZVDM_XML_ERR_ELEMENT_NOT_FOUND);
 }

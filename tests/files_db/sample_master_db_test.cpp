@@ -1,0 +1,53 @@
+// The shipped sample master database: the committed file is what the writer makes today, it
+// reads with the program's default key, and it names every reader type the program serves.
+#include "sample_master_db.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "db_fixture.h"
+
+namespace {
+
+std::string CommittedPath() {
+    const char* source = std::getenv("ZV_SOURCE_DIR");
+    return std::string(source != nullptr ? source : ".") + "/data/xml-database/" + kMasterDbFileName;
+}
+
+TEST(SampleMasterDb, CommittedFileIsWhatTheWriterMakes) {
+    TempDir dir;
+    const std::string fresh = dir.File(kMasterDbFileName);
+    ASSERT_EQ(WriteSampleMasterDatabase(fresh), 0);
+    const std::string committed = TempDir::Read(CommittedPath());
+    ASSERT_FALSE(committed.empty()) << CommittedPath() << " is missing";
+    EXPECT_TRUE(TempDir::Read(fresh) == committed)
+        << CommittedPath() << " is stale. Refresh it with\n    build/bin/make_sample_master_db "
+        << CommittedPath() << "\nand commit the result.";
+}
+
+TEST(SampleMasterDb, ReadsWithTheDefaultKeyAndNamesEveryReaderType) {
+    ZVRD_XmlParser_ReaderMasterDatabase db;
+    ASSERT_EQ(db.ReadFile(CommittedPath(), "", "", DefaultMasterDbFileKey()), 0);
+    MasterDbFileKey other = DefaultMasterDbFileKey();
+    other[0] ^= 0x80;
+    EXPECT_EQ(ZVRD_XmlParser_ReaderMasterDatabase().ReadFile(CommittedPath(), "", "", other), -146);
+
+    EXPECT_EQ(db.ClassEntryMap.size(), 5u);
+    EXPECT_EQ(db.ReaderEntryMap.size(), 56u);
+    for (int type : {11, 20, 43, 80, 94, 121, 140, 141, 303, 351, 396, 398, 607, 652, 654, 863}) {
+        auto it = db.ReaderEntryMap.find(type);
+        ASSERT_NE(it, db.ReaderEntryMap.end()) << type;
+        EXPECT_EQ(it->second->name, "RM-" + std::to_string(type));
+        EXPECT_FALSE(it->second->member.empty());
+        EXPECT_FALSE(it->second->controllers.empty());
+    }
+    // Types the program does not serve have no entry.
+    for (int type : {0, 142, 999}) EXPECT_EQ(db.ReaderEntryMap.count(type), 0u) << type;
+    const MasterDbEntry& r303 = *db.ReaderEntryMap.at(303);
+    const MasterDbBankRecord& bank = *r303.controllers.at(kMasterDbControllerRfc)->memoryBanks.at(1);
+    EXPECT_EQ(bank.lastCfgBlock, 143);
+    EXPECT_EQ(bank.cfgBlockSize, 64);
+}
+
+}  // namespace
