@@ -86,6 +86,9 @@ struct LimitCase {
     bool inClass;
     int expected;
 };
+void PrintTo(const LimitCase& c, std::ostream* os) {
+    *os << c.element << " of " << c.text.size() << " characters" << (c.inClass ? " in a class" : "");
+}
 
 class MasterDbLimits : public MasterDbRead, public ::testing::WithParamInterface<LimitCase> {};
 
@@ -137,6 +140,9 @@ struct MappingCase {
     int expectedPreferred;
     int expectedUsb;
 };
+void PrintTo(const MappingCase& c, std::ostream* os) {
+    *os << "status '" << c.status << "', preferred '" << c.preferred << "', has-usb '" << c.usb << "'";
+}
 
 class MasterDbMappings : public MasterDbRead, public ::testing::WithParamInterface<MappingCase> {};
 
@@ -171,6 +177,9 @@ struct OrderCase {
     std::function<void(EntryXml& cls, EntryXml& reader, std::string& block)> change;
     int expected;
 };
+void PrintTo(const OrderCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class MasterDbOrder : public MasterDbRead, public ::testing::WithParamInterface<OrderCase> {};
 
@@ -365,6 +374,9 @@ struct FailureCase {
     size_t readersLeft;
     int expected;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class MasterDbFailureState : public MasterDbRead, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -418,6 +430,9 @@ struct CoverageCase {
     std::function<void(EntryXml& cls, EntryXml& reader, HeaderXml& header)> edit;
     bool covered;
 };
+void PrintTo(const CoverageCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class MasterDbChecksum : public MasterDbRead, public ::testing::WithParamInterface<CoverageCase> {};
 

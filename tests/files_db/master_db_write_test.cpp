@@ -185,6 +185,9 @@ struct RefusalCase {
     int expected;
     const char* vendor = "";
 };
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class MasterDbWriteRefusal : public MasterDbWrite, public ::testing::WithParamInterface<RefusalCase> {};
 

@@ -243,6 +243,9 @@ struct ParameterCase {
     int expected;
     std::function<void(const ParameterDescription&)> check;
 };
+void PrintTo(const ParameterCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class ParameterElements : public Parameters, public ::testing::WithParamInterface<ParameterCase> {};
 
