@@ -153,42 +153,42 @@ int ZVRD_XmlParser_ReaderMasterDatabase::ReadFile(const std::string& path, const
     if (path.empty()) return ZVDM_ERR_STRING_TOO_LONG;
     ClearFileHeader();
     Clear();
-    auto fail = [this](int code) {
+    auto finish = [this](int code) {
         lastError = code;
         return code;
     };
     if (vendor.size() > kMasterDbVendorMax || rootName.size() > kMasterDbRootNameMax)
-        return fail(ZVDM_ERR_STRING_TOO_LONG);
-    if (key == nullptr && keyLength != 0) return fail(ZVDM_ERR_NULL_POINTER);
+        return finish(ZVDM_ERR_STRING_TOO_LONG);
+    if (key == nullptr && keyLength != 0) return finish(ZVDM_ERR_NULL_POINTER);
 
     int result = OpenFile(path, "r");
     if (result == ZVDM_OK) result = LoadDocument(rootName);
-    if (result != ZVDM_OK) return fail(result);
+    if (result != ZVDM_OK) return finish(result);
     isWriting = 0;
 
     const std::wstring rootWide = XmlWiden(rootName.empty() ? std::string("Ulvo") : rootName);
     ZVDM_XmlItem* root = FindNestedItem(rootWide, 0, false);
-    if (root == nullptr) return fail(ZVDM_XML_ERR_ELEMENT_NOT_FOUND);
+    if (root == nullptr) return finish(ZVDM_XML_ERR_ELEMENT_NOT_FOUND);
     result = ReadFileHeader(root, vendor);
     AddChild(nullptr, root);
-    if (result < 0) return fail(result);
-    if (fileHeader.documentType != kMasterDbDocumentType) return fail(ZVDM_XML_ERR_FILE_TYPE);
+    if (result < 0) return finish(result);
+    if (fileHeader.documentType != kMasterDbDocumentType) return finish(ZVDM_XML_ERR_FILE_TYPE);
 
     if (TakeElement(L"class-type-list", 1, true)) {
         for (bool first = true; TakeElement(L"class", 2, !first); first = false)
-            if ((result = ReadEntry(kMasterDbClassEntry, 3)) != ZVDM_OK) return fail(result);
+            if ((result = ReadEntry(kMasterDbClassEntry, 3)) != ZVDM_OK) return finish(result);
     }
 
-    if (!TakeElement(L"reader-type-list", 1, true)) return fail(ZVDM_XML_ERR_ELEMENT_NOT_FOUND);
+    if (!TakeElement(L"reader-type-list", 1, true)) return finish(ZVDM_XML_ERR_ELEMENT_NOT_FOUND);
     const wchar_t* block = vendor.empty() ? L"zorv" : L"vendor";
     for (bool first = true; TakeElement(L"reader", 2, !first); first = false) {
-        if (!TakeElement(block, 3, false)) return fail(ZVDM_XML_ERR_ELEMENT_NOT_FOUND);
-        if ((result = ReadEntry(kMasterDbReaderEntry, 4)) != ZVDM_OK) return fail(result);
+        if (!TakeElement(block, 3, false)) return finish(ZVDM_XML_ERR_ELEMENT_NOT_FOUND);
+        if ((result = ReadEntry(kMasterDbReaderEntry, 4)) != ZVDM_OK) return finish(result);
     }
 
     uint32_t checksum = static_cast<uint32_t>(CalcChecksum(vendor));
     if (keyLength != 0) checksum = CalcCrc16(checksum, key, keyLength);
-    return fail(static_cast<int>(checksum) == fileHeader.checksum ? ZVDM_OK : ZVDM_ERR_FILE_CHECKSUM);
+    return finish(static_cast<int>(checksum) == fileHeader.checksum ? ZVDM_OK : ZVDM_ERR_FILE_CHECKSUM);
 }
 
 int ZVRD_XmlParser_ReaderMasterDatabase::ReadEntry(int kind, unsigned level) {
@@ -261,7 +261,7 @@ int ZVRD_XmlParser_ReaderMasterDatabase::ReadControllerBlocks(MasterDbEntry& ent
         return lastError;
     }
     EntryFieldReader read(*this);
-    auto fail = [this](int code) {
+    auto finish = [this](int code) {
         lastError = code;
         return code;
     };
@@ -269,9 +269,9 @@ int ZVRD_XmlParser_ReaderMasterDatabase::ReadControllerBlocks(MasterDbEntry& ent
     while (ZVDM_XmlItem* controllerItem = FindNestedItem(L"controller", L, true)) {
         int type = read.TypeAttribute(controllerItem, kControllerTypeTexts);
         AddChild(nullptr, controllerItem);
-        if (type < 0) return fail(type);
+        if (type < 0) return finish(type);
         std::unique_ptr<MasterDbControllerBlock> block(new (std::nothrow) MasterDbControllerBlock);
-        if (!block) return fail(ZVDM_ERR_NO_MEMORY);
+        if (!block) return finish(ZVDM_ERR_NO_MEMORY);
         block->controllerType = kControllerTypeCodes[type];
         std::unique_ptr<MasterDbControllerBlock> discardedBlock;
         MasterDbControllerBlock* target = block.get();
@@ -285,9 +285,9 @@ int ZVRD_XmlParser_ReaderMasterDatabase::ReadControllerBlocks(MasterDbEntry& ent
             if (bankItem == nullptr) break;
             int bankType = read.TypeAttribute(bankItem, kBankTypeTexts);
             AddChild(nullptr, bankItem);
-            if (bankType < 0) return fail(bankType);
+            if (bankType < 0) return finish(bankType);
             std::unique_ptr<MasterDbBankRecord> bank(new (std::nothrow) MasterDbBankRecord);
-            if (!bank) return fail(ZVDM_ERR_NO_MEMORY);
+            if (!bank) return finish(ZVDM_ERR_NO_MEMORY);
             bank->bank = kBankTypeCodes[bankType];
             std::unique_ptr<MasterDbBankRecord> discardedBank;
             MasterDbBankRecord* record = bank.get();
@@ -299,10 +299,10 @@ int ZVRD_XmlParser_ReaderMasterDatabase::ReadControllerBlocks(MasterDbEntry& ent
             if ((r = read.Number(L"first-cfg-block", L + 2, false, true, 3, record->firstCfgBlock)) ||
                 (r = read.Number(L"last-cfg-block", L + 2, true, true, 3, record->lastCfgBlock)) ||
                 (r = read.Number(L"cfg-blocksize", L + 2, true, true, 2, record->cfgBlockSize)))
-                return fail(r);
+                return finish(r);
         }
     }
-    return fail(ZVDM_OK);
+    return finish(ZVDM_OK);
 }
 
 // ---- checksum -------------------------------------------------------------------------------

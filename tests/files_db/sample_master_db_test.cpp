@@ -51,3 +51,29 @@ TEST(SampleMasterDb, ReadsWithTheDefaultKeyAndNamesEveryReaderType) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each test runs in a process of its own, so the environment is the test's.
+TEST(MasterDbFileKeySetting, DefaultOrSetting) {
+    ::unsetenv(kMasterDbFileKeySetting);
+    MasterDbFileKey key{};
+    ASSERT_EQ(GetMasterDbFileKey(key), 0);
+    EXPECT_EQ(key, DefaultMasterDbFileKey());
+
+    ::setenv(kMasterDbFileKeySetting, "0011aAbBCcdDeEFf", 1);
+    ASSERT_EQ(GetMasterDbFileKey(key), 0);
+    EXPECT_EQ(key, (MasterDbFileKey{0x00, 0x11, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}));
+
+    for (const char* bad : {"0011", "0011aabbccddeeff00", "0011aabbccddeeXX"}) {
+        ::setenv(kMasterDbFileKeySetting, bad, 1);
+        EXPECT_EQ(GetMasterDbFileKey(key), -106) << bad;
+        EXPECT_EQ(key, (MasterDbFileKey{0x00, 0x11, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF})) << "unchanged";
+    }
+    ::setenv(kMasterDbFileKeySetting, "", 1);
+    ASSERT_EQ(GetMasterDbFileKey(key), 0);
+    EXPECT_EQ(key, DefaultMasterDbFileKey());
+    ::unsetenv(kMasterDbFileKeySetting);
+}
+
+}  // namespace
