@@ -138,6 +138,8 @@ class SimulatedReader {
     bool RfOn() const { return rfOn_; }
     void SetRfOn(bool on) { rfOn_ = on; }
     const std::string& UpdateResultText() const { return updateResult_; }
+    // Flash images of the controllers, as a firmware transfer leaves them.
+    std::map<Controller, std::vector<uint8_t>>& FlashImages() { return flash_; }
 
   private:
     explicit SimulatedReader(const ReaderOptions& options, ReaderProfile profile);
@@ -166,6 +168,7 @@ class SimulatedReader {
     uint8_t inputs_ = 0;
     bool rfOn_ = true;
     std::string updateResult_;
+    std::map<Controller, std::vector<uint8_t>> flash_;
 };
 
 }  // namespace zv::sim
