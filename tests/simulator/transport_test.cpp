@@ -21,6 +21,21 @@
 namespace zv::sim::test {
 namespace {
 
+// A terminal that answers ">" plus what it got, and ends after a carriage return.
+class EchoTerminal : public RawSession {
+  public:
+    std::vector<uint8_t> OnBytes(const uint8_t* data, size_t size) override {
+        std::vector<uint8_t> out(1 + size, '>');
+        std::copy(data, data + size, out.begin() + 1);
+        if (size && data[size - 1] == '\r') done_ = true;
+        return out;
+    }
+    bool Finished() const override { return done_; }
+
+  private:
+    bool done_ = false;
+};
+
 std::unique_ptr<ReaderService> StartService(ServiceOptions o) {
     std::string error;
     auto s = ReaderService::Start(o, &error);
@@ -237,6 +252,24 @@ TEST_F(SerialTransport, SilentWhileRebooting) {
     EXPECT_EQ(a.status, 0);
 }
 
+TEST_F(SerialTransport, RawSessionTakesTheLineUntilItEnds) {
+    Start(Opts(84));
+    Line("38400", "8E1");
+    service_->Reader().StartRawSession(std::make_unique<EchoTerminal>());
+    ASSERT_EQ(ZVCOM_SetPortPara(port_, "UseUlvo", "0"), 0);
+    ZVCOM_SetPortPara(port_, "Timeout", "3000");
+    const uint8_t text[] = {'R', 'E', 'S', 'E', 'T', '\r'};
+    ASSERT_EQ(ZVCOM_Transmit(port_, text, sizeof text), static_cast<int>(sizeof text));
+    uint8_t buf[64];
+    const int n = ZVCOM_Receive(port_, buf, sizeof buf);
+    EXPECT_EQ(std::string(buf, buf + std::max(n, 0)), ">RESET\r");
+    EXPECT_FALSE(service_->Reader().InRawSession());
+    ASSERT_EQ(ZVCOM_SetPortPara(port_, "UseUlvo", "1"), 0);
+    Answer a;
+    ASSERT_GT(Transceive(kCmdGetBaud, {}, &a), 0);  // frames again
+    EXPECT_EQ(a.status, 0);
+}
+
 TEST_F(SerialTransport, AdvancedOnlyReaderAnswersTheStandardFrameWith0x80) {
     Start(Opts(94));
     Line("38400", "8E1");
@@ -349,6 +382,16 @@ TEST_F(UsbTransport, ResetRemovesTheDeviceUntilBooted) {
     a = Exchange(kCmdGetBaud, {});
     ASSERT_TRUE(a);
     EXPECT_EQ(a->status, 0);
+}
+
+TEST_F(UsbTransport, RawChannelReachesTheRawSession) {
+    Start(Opts(84));
+    ASSERT_TRUE(Open());
+    service_->Reader().StartRawSession(std::make_unique<EchoTerminal>());
+    const std::vector<uint8_t> packet{wire::usb::kChannelRaw, 'A', '\r'};
+    ASSERT_EQ(send(fd_, packet.data(), packet.size(), MSG_NOSIGNAL), 3);
+    EXPECT_EQ(Receive(3000), (std::vector<uint8_t>{wire::usb::kChannelRaw, '>', 'A', '\r'}));
+    EXPECT_FALSE(service_->Reader().InRawSession());
 }
 
 TEST_F(UsbTransport, DropFaultEndsTheConnection) {
