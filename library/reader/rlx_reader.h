@@ -1,0 +1,253 @@
+#pragma once
+// ZVDM_RLXReader: one reader of the host protocol, on top of the data store.
+//
+// It binds a reader instance of the protocol library (libzvrlx, the ZVRLX_ functions) and
+// adds what belongs to one reader: the last result of every operation, the host command
+// dispatch (SendCommand), the serial baud-rate search (DetectBaudRate), the
+// reader-information and diagnostic records with their decoders, the reader type with its
+// model name, CFG geometry and parameter namespace, the transponder tables and the
+// peripheral-device map. The connected reader ZVDM_RLXReaderModule (rlx_reader_module.h)
+// derives from it and owns the port; this class never opens one.
+//
+// Every value a host command sends or receives passes through bank 10 (temporary protocol
+// data) of the data store, addressed by access ids "03 10 ...": callers write the request
+// fields there, call SendCommand, and read the answer fields from there.
+//
+// Results: negative error codes (errors.h and the host libraries' ranges), 0 success,
+// positive reader status bytes where an operation says so. Nearly every operation ends
+// with SetLastResult, so GetLastError / GetLastStatus tell what the last one did.
+//
+// Threads: one caller at a time. The wizard hands the object to the update worker only
+// after it has finished with it.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "library/base/data_base.h"
+#include "library/reader/peripheral_device.h"
+#include "library/reader/reader_info.h"
+#include "library/reader/reader_type.h"
+#include "library/transponder/table_items.h"
+
+// Protocol frames of the protocol library ("FrameSupport").
+enum ProtocolFrame : int {
+    ZVDM_FRAME_STANDARD = 1,
+    ZVDM_FRAME_ADVANCED = 2,
+};
+
+// Access ids of the last result in bank 10.
+inline constexpr const char* ZVDM_AID_LAST_ERROR = "03 10 00 01 04 00 00";
+inline constexpr const char* ZVDM_AID_LAST_STATUS = "03 10 00 00 01 00 00";
+// Mode byte of host command 0x66.
+inline constexpr const char* ZVDM_AID_READER_INFO_MODE = "03 10 20 00 01 00 00";
+// Mirror of the last mode-0x00 (and 0x65) answer; byte 3 is the hardware type.
+inline constexpr const char* ZVDM_AID_RFC_INFO = "03 10 05 00 16 00 00";
+inline constexpr const char* ZVDM_AID_HARDWARE_TYPE = "03 10 05 03 01 00 00";
+// Answer area of the last single-mode 0x66 query.
+inline constexpr const char* ZVDM_AID_READER_INFO_ANSWER = "03 10 20 01 31 00 00";
+
+// Reader statuses the program judges by.
+inline constexpr int ZVDM_STATUS_OK = 0x00;
+inline constexpr int ZVDM_STATUS_WRITE_PROTECTED = 0x16;
+inline constexpr int ZVDM_STATUS_AUTH_REQUIRED = 0x19;
+inline constexpr int ZVDM_STATUS_WANTS_ADVANCED = 0x80;
+inline constexpr int ZVDM_STATUS_RF_WARNING = 0x84;
+inline constexpr int ZVDM_STATUS_HW_WARNING = 0xF1;
+
+// Port handle bits of the transport libraries.
+inline constexpr int ZVDM_PORT_USB_BIT = 0x10000000;
+inline constexpr int ZVDM_PORT_TCP_BIT = 0x20000000;
+inline constexpr int ZVDM_PORT_PI_BIT = 0x40000000;
+
+// Progress of the baud-rate search, called before each probe.
+using ZVDM_BaudSearchCallback = void (*)(void* user, int portNumber, int busAddress, const char* baud,
+                                         const char* charFrame, int protocolFrame);
+
+class ZVDM_RLXReader : public ZVDM_DataBase {
+public:
+    static constexpr size_t kReceiveBufferSize = 65537;
+    static constexpr size_t kChannelAnalyzeBufferSize = 2064;
+    static constexpr size_t kTextSize = 256;  // size of the code forms' text buffers
+
+    // The protocol-library reader is created by the connected reader, not here.
+    explicit ZVDM_RLXReader(ZVDM_HostServices* host = nullptr);
+    ~ZVDM_RLXReader() override;
+
+    // ---- last result --------------------------------------------------------------------
+    // code < 0: last error := code, last status := 0; code >= 0: last status := low byte,
+    // last error := 0. The object's error word follows the last error.
+    void SetLastResult(int code);
+    // The int at ZVDM_AID_LAST_ERROR / the byte at ZVDM_AID_LAST_STATUS (0..255).
+    virtual int GetLastError();
+    virtual int GetLastStatus();
+    // Not offered by this class: -118.
+    virtual int ReservedOperation(int argument);
+
+    // ---- texts ----------------------------------------------------------------------------
+    // Text of any result code (library, serial, USB, TCP, protocol ranges) into buffer[size].
+    // 0 or the text source's result; -116 for a code of no range; -121 null buffer or a
+    // port library that cannot be bound. Never changes the last result.
+    virtual int GetErrorText(char* buffer, size_t size, int code);
+    // The same text in a buffer of the calling thread; the next call of the same thread
+    // overwrites it.
+    virtual const char* GetErrorText(int code);
+    // Text of a reader status byte.
+    virtual int GetStatusText(char* buffer, size_t size, int status);
+    virtual const char* GetStatusText(int status);
+    // Last frame as hex text: kind "SEND", "SENDSTR", "REC" or "RECSTR" (any case).
+    // -105 when the text does not fit out[size] (as much as fits is written, terminated).
+    virtual int GetLastProtocolText(const char* kind, char* out, size_t size);
+
+    // ---- protocol-library settings --------------------------------------------------------
+    virtual int SetPortHandle(int portHandle);
+    virtual int GetPortHandle();
+    // 1 standard, 2 advanced (ProtocolFrame).
+    virtual int SetProtocolFrame(int frame);
+    virtual int GetProtocolFrame();
+    // count (<= 8) 32-bit words of bank 10 from "03 10 34 02 01 05 03" on, in host byte
+    // order, into words[capacity]. -106 for count > 8, -105 when capacity is smaller.
+    int GetParameterSlots(int count, uint32_t* words, size_t capacity);
+    int GetReaderHandleValue() const { return GetReaderHandle(); }
+
+    // ---- host commands ----------------------------------------------------------------------
+    // Sends one host command with its request fields from bank 10 (or the CFG banks) and
+    // stores the answer. Returns the reader status (>= 0) or a negative error; the last
+    // result holds the same value.
+    virtual int SendCommand(uint8_t command);
+    // After a reset over USB: waits until the device is back (1.5 to 11.5 s). Never
+    // changes the last result.
+    void WaitForUsbDevice();
+
+    // ---- serial baud-rate search --------------------------------------------------------------
+    // Tries baud rates, character frames and protocol frames with host command 0x52 until a
+    // reader answers. searchMode: 0 both frames, switching after each pass; 1 standard only;
+    // 2 advanced only; 3 both frames at each baud rate, one pass. A stop flag of 1 ends the
+    // search. Returns the status that answered (0x00 or 0x19) or a negative error (-120
+    // nothing found).
+    virtual int DetectBaudRate(const std::atomic<uint8_t>* stop, int timeoutMs, int searchMode,
+                               ZVDM_BaudSearchCallback callback, void* user);
+
+    // ---- reader type ------------------------------------------------------------------------
+    // Makes the object fit a reader type: model name, desktop flag, CFG block size and block
+    // counts, parameter namespace. -122 for a code it does not serve.
+    virtual int ApplyReaderType(unsigned type);
+    bool IsDesktopReader() const { return DesktopFlag; }
+    // Name overrides consulted before the built-in model names (empty unless filled).
+    std::map<unsigned, std::string> ModelNameOverrides;
+    std::map<unsigned, std::string> VariantNameOverrides;  // type 94 with hardware bit 0
+
+    // ---- reader information ----------------------------------------------------------------
+    // Decodes a 0x66 answer of `length` bytes into the ReaderInfo record (mode 0xFF: the
+    // record is rebuilt from all records of the answer). 0, -160 for an answer shorter
+    // than its records, or the failure of a bank-10 write or of ApplyReaderType.
+    int DecodeReaderInfo(uint8_t mode, const uint8_t* answer, int length);
+    // The same for a 0x6E answer into `record`.
+    int DecodeDiagnostic(uint8_t mode, const uint8_t* answer, int length, DiagnosticInfo& record);
+    // Reader type from the record's mode-0x00 block (0 while unread).
+    uint16_t GetReaderInfoType() const { return Info.GetReaderType(); }
+    static unsigned GetReaderTypeFamily(unsigned type) { return ReaderTypeFamily(type); }
+    ReaderInfo& GetReaderInfo() { return Info; }
+    const ReaderInfo& GetReaderInfo() const { return Info; }
+    DiagnosticInfo& GetDiagnosticInfo() { return Diagnostic; }
+    const DiagnosticInfo& GetDiagnosticInfo() const { return Diagnostic; }
+
+    // ---- transponder tables (what the command dispatch needs of them) -------------------------
+    // TableId 1: no valid items; 2: state flags of every item cleared; 3: emptied.
+    // -124 for another id.
+    virtual int ClearTable(int tableId, int flags);
+    // Bool form for the ISO table: index of the first item from startIndex whose flag
+    // fieldId equals value; negative codes with the last result set.
+    virtual int LocateTableItem(int startIndex, int tableId, uint32_t fieldId, bool value);
+    std::vector<std::unique_ptr<ZVDM_BrmTableItem>>& BrmTable() { return BrmItems; }
+    std::vector<std::unique_ptr<ZVDM_IsoTableItem>>& IsoTable() { return IsoItems; }
+    ZVDM_ChannelAnalyzeTable& ChannelAnalyzeTable() { return ChannelAnalyze; }
+
+    // ---- peripheral devices --------------------------------------------------------------------
+    // Brings the device map in step with the 0x61 list of the ReaderInfo record.
+    void UpdatePeripheralDevices();
+    const std::map<uint8_t, std::unique_ptr<ZvdmRlxPeripheralDevice>>& PeripheralDevices() const {
+        return PeripheralDeviceMap;
+    }
+
+    // ---- parameter-namespace builders (each empties the map and fills its type's table) --------
+    void BuildParameterNamespace_31();
+    void BuildParameterNamespace_43();
+    void BuildParameterNamespace_44();
+    void BuildParameterNamespace_45();
+    void BuildParameterNamespace_46();
+    void BuildParameterNamespace_50();
+    void BuildParameterNamespace_54();
+    void BuildParameterNamespace_60();
+    void BuildParameterNamespace_62();
+    void BuildParameterNamespace_63();
+    void BuildParameterNamespace_64();
+    void BuildParameterNamespace_77();
+    void BuildParameterNamespace_80();
+    void BuildParameterNamespace_82();
+    void BuildParameterNamespace_84();
+    void BuildParameterNamespace_85();
+    void BuildParameterNamespace_86();
+    void BuildParameterNamespace_89();
+    void BuildParameterNamespace_91();
+    void BuildParameterNamespace_94();
+    void BuildParameterNamespace_100();
+    void BuildParameterNamespace_101();
+    void BuildParameterNamespace_111();
+    void BuildParameterNamespace_113();
+    void BuildParameterNamespace_114();
+    void BuildParameterNamespace_115();
+    void BuildParameterNamespace_116();
+    void BuildParameterNamespace_130();
+    void BuildParameterNamespace_131();
+    void BuildParameterNamespace_140();
+    void BuildParameterNamespace_303();
+    void BuildParameterNamespace_351();
+    void BuildParameterNamespace_396();
+    void BuildParameterNamespace_398();
+    void BuildParameterNamespace_607();
+    void BuildParameterNamespace_654();
+    void BuildParameterNamespace_863();
+
+protected:
+    // Stores code as last result and returns it.
+    int Fail(int code) {
+        SetLastResult(code);
+        return code;
+    }
+    // "PortHnd" of the protocol-library reader into portHandle; 0 or the library's error.
+    // Touches no last result.
+    int ReadLibraryPortHandle(int& portHandle);
+    // The device object for a listed peripheral device; null for a type without one.
+    virtual std::unique_ptr<ZvdmRlxPeripheralDevice> CreatePeripheralDevice(uint8_t type, uint8_t busAddress);
+
+    bool DesktopFlag = false;
+    std::vector<std::unique_ptr<ZVDM_BrmTableItem>> BrmItems;  // TableId 1
+    std::vector<std::unique_ptr<ZVDM_IsoTableItem>> IsoItems;  // TableId 2
+    ZVDM_ChannelAnalyzeTable ChannelAnalyze;                   // TableId 3
+    DiagnosticInfo Diagnostic;
+    ReaderInfo Info;
+    std::map<uint8_t, std::unique_ptr<ZvdmRlxPeripheralDevice>> PeripheralDeviceMap;
+    uint32_t BrmItemCount = 0;
+    uint32_t IsoItemCount = 0;
+    uint32_t ChannelAnalyzeItemCount = 0;
+    // Answers that carry records, and the request of 0x8B. Part of the object so that no
+    // command allocates.
+    std::vector<uint8_t> ReceiveBuffer;
+    std::vector<uint8_t> ChannelAnalyzeBuffer;
+
+private:
+    int SendReaderInfo();
+    int SendSoftVersion();
+    int SendDiagnostic();
+    int SendReadConfBlock();
+    int SendWriteConfBlock();
+    int SendReadConfiguration();
+    int SendWriteConfiguration();
+    int SendKeyCommand(uint8_t command);
+    int SendSimpleCommand(uint8_t command, bool& handled);
+    void DeselectIsoItem();
+};
