@@ -39,8 +39,10 @@ int ZVDM_RLXReader::DetectBaudRate(const std::atomic<uint8_t>* stop, int timeout
     if (timeoutMs < 0 || timeoutMs > kMaxTimeoutMs) return ZVDM_ERR_PARAMETER;
     if (searchMode < 0 || searchMode > 3) return ZVDM_ERR_PARAMETER;
 
-    auto getPortPara = reinterpret_cast<decltype(&ZVCOM_GetPortPara)>(GetComLibFunction(FN_ZVCOM_GetPortPara));
-    auto setPortPara = reinterpret_cast<decltype(&ZVCOM_SetPortPara)>(GetComLibFunction(FN_ZVCOM_SetPortPara));
+    auto getPortPara =
+        reinterpret_cast<decltype(&ZVCOM_GetPortPara)>(GetComLibFunction(FN_ZVCOM_GetPortPara));
+    auto setPortPara =
+        reinterpret_cast<decltype(&ZVCOM_SetPortPara)>(GetComLibFunction(FN_ZVCOM_SetPortPara));
     if (!getPortPara || !setPortPara) return Fail(ZVDM_ERR_NULL_POINTER);
 
     char savedBaud[32] = {}, savedFrame[32] = {}, savedTimeout[32] = {}, portText[32] = {};

@@ -6,14 +6,14 @@ namespace {
 // map follows the reader's list; reading the device's own information goes through the
 // piggyback command and belongs to the device classes of each type.
 class ZvdmRlxBusDevice : public ZvdmRlxPeripheralDevice {
-public:
+  public:
     ZvdmRlxBusDevice(uint8_t busAddress, uint8_t type) : ZvdmRlxPeripheralDevice(busAddress, type) {}
 };
 
 }  // namespace
 
 std::unique_ptr<ZvdmRlxPeripheralDevice> ZvdmCreatePeripheralDevice(ZVDM_RLXReader&, uint8_t type,
-                                                                     uint8_t busAddress) {
+                                                                    uint8_t busAddress) {
     switch (type) {
         case ZVDM_PERIPHERAL_PEOPLE_COUNTER:
         case ZVDM_PERIPHERAL_EXTERNAL_IO:

@@ -21,7 +21,7 @@ enum PeripheralDeviceType : uint8_t {
 };
 
 class ZvdmRlxPeripheralDevice {
-public:
+  public:
     virtual ~ZvdmRlxPeripheralDevice() = default;
     ZvdmRlxPeripheralDevice(const ZvdmRlxPeripheralDevice&) = delete;
     ZvdmRlxPeripheralDevice& operator=(const ZvdmRlxPeripheralDevice&) = delete;
@@ -29,7 +29,7 @@ public:
     uint8_t GetDeviceBusAddress() const { return busAddress; }
     uint8_t GetDeviceType() const { return deviceType; }
 
-protected:
+  protected:
     ZvdmRlxPeripheralDevice(uint8_t busAddress_, uint8_t deviceType_)
         : busAddress(busAddress_), deviceType(deviceType_) {}
 
@@ -40,4 +40,4 @@ protected:
 // The device object for a listed device, or null for a type that has none. The reader's
 // default CreatePeripheralDevice calls it.
 std::unique_ptr<ZvdmRlxPeripheralDevice> ZvdmCreatePeripheralDevice(ZVDM_RLXReader& reader, uint8_t type,
-                                                                     uint8_t busAddress);
+                                                                    uint8_t busAddress);

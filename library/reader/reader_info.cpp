@@ -36,7 +36,8 @@ uint16_t ReaderInfo::GetReaderType() const {
 
 uint32_t ReaderInfo::GetDeviceId() const {
     if (!IsModeValid(0x80)) return 0;
-    return uint32_t{DeviceInfo[0]} << 24 | uint32_t{DeviceInfo[1]} << 16 | uint32_t{DeviceInfo[2]} << 8 | DeviceInfo[3];
+    return uint32_t{DeviceInfo[0]} << 24 | uint32_t{DeviceInfo[1]} << 16 | uint32_t{DeviceInfo[2]} << 8 |
+           DeviceInfo[3];
 }
 
 std::string ReaderInfo::GetUserIdentifier() const {
@@ -269,7 +270,8 @@ int ZVDM_RLXReader::DecodeReaderInfo(uint8_t mode, const uint8_t* answer, int le
     return 0;
 }
 
-int ZVDM_RLXReader::DecodeDiagnostic(uint8_t mode, const uint8_t* answer, int length, DiagnosticInfo& record) {
+int ZVDM_RLXReader::DecodeDiagnostic(uint8_t mode, const uint8_t* answer, int length,
+                                     DiagnosticInfo& record) {
     const int n = CountRecords(mode, answer, length);
     if (n < 0) return n;
     const uint8_t* p = answer;

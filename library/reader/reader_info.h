@@ -25,43 +25,43 @@ struct ReaderInfo {
     // (2), reader revision (1), reader assembly (1, the high byte of the reader type), frame
     // support bits (1: 1 standard, 2 advanced, 4 enhanced), configuration id (4).
     std::array<uint8_t, 20> RfcInfo{};
-    std::array<uint8_t, 7> AccInfo{};             // 0x01 application communication controller
-    std::array<uint8_t, 4> UsbControllerInfo{};   // 0x02
-    std::array<uint8_t, 6> FpgaInfo{};            // 0x03 (4 or 6 bytes, by reader family)
-    std::array<uint8_t, 11> FirmwareFunctions{};  // 0x04
-    std::array<uint8_t, 2> RfcBootloaderInfo{};   // 0x05 major, minor
-    std::array<uint8_t, 8> KeyboardInfo{};        // 0x06
-    std::array<uint8_t, 7> PlnioInfo{};           // 0x07
+    std::array<uint8_t, 7> AccInfo{};               // 0x01 application communication controller
+    std::array<uint8_t, 4> UsbControllerInfo{};     // 0x02
+    std::array<uint8_t, 6> FpgaInfo{};              // 0x03 (4 or 6 bytes, by reader family)
+    std::array<uint8_t, 11> FirmwareFunctions{};    // 0x04
+    std::array<uint8_t, 2> RfcBootloaderInfo{};     // 0x05 major, minor
+    std::array<uint8_t, 8> KeyboardInfo{};          // 0x06
+    std::array<uint8_t, 7> PlnioInfo{};             // 0x07
     std::array<uint8_t, 14> TransponderTypeBits{};  // 0x08; all 0xFF while unread
-    std::array<uint8_t, 14> WlanModuleInfo{};     // 0x09
-    std::array<uint8_t, 3> BluetoothModuleInfo{}; // 0x0A
-    std::array<uint8_t, 30> BarcodeModuleInfo{};  // 0x0B
-    std::array<uint8_t, 11> HardwareInfo{};       // 0x10
-    std::array<uint8_t, 5> SamInfo{};             // 0x11
-    std::array<uint8_t, 8> RfcCpuInfo{};          // 0x12 (bytes 4-7: flash size in KB)
-    std::array<uint8_t, 4> RfStackInfo{};         // 0x15
-    std::array<uint8_t, 2> IdtStackInfo{};        // 0x16
-    std::array<uint8_t, 2> CfgPageCount{};        // d0-d1 of 0x40 or 0x41, whichever came last
-    std::array<uint8_t, 18> CfgReadPermission{};  // 0x40 d2-d19
-    std::array<uint8_t, 18> CfgWritePermission{}; // 0x41 d2-d19
-    uint8_t LanFlags = 0;                         // d0 of 0x50..0x53, whichever came last
-    std::array<uint8_t, 7> LanMacAndLink{};       // 0x50 d1-d7
-    std::array<uint8_t, 20> LanAddress{};         // 0x51 d1-d20 (IPv4 4 bytes, IPv6 16)
-    std::array<uint8_t, 20> LanNetmask{};         // 0x52
-    std::array<uint8_t, 20> LanGateway{};         // 0x53
-    uint8_t WlanFlags = 0;                        // d0 of 0x54..0x57, whichever came last
-    std::array<uint8_t, 6> WlanMac{};             // 0x54 d1-d6
-    std::array<uint8_t, 20> WlanAddress{};        // 0x55
-    std::array<uint8_t, 20> WlanNetmask{};        // 0x56
-    std::array<uint8_t, 20> WlanGateway{};        // 0x57
-    std::array<uint8_t, 7> BluetoothInfo{};       // 0x58 connected flag, MAC address
+    std::array<uint8_t, 14> WlanModuleInfo{};       // 0x09
+    std::array<uint8_t, 3> BluetoothModuleInfo{};   // 0x0A
+    std::array<uint8_t, 30> BarcodeModuleInfo{};    // 0x0B
+    std::array<uint8_t, 11> HardwareInfo{};         // 0x10
+    std::array<uint8_t, 5> SamInfo{};               // 0x11
+    std::array<uint8_t, 8> RfcCpuInfo{};            // 0x12 (bytes 4-7: flash size in KB)
+    std::array<uint8_t, 4> RfStackInfo{};           // 0x15
+    std::array<uint8_t, 2> IdtStackInfo{};          // 0x16
+    std::array<uint8_t, 2> CfgPageCount{};          // d0-d1 of 0x40 or 0x41, whichever came last
+    std::array<uint8_t, 18> CfgReadPermission{};    // 0x40 d2-d19
+    std::array<uint8_t, 18> CfgWritePermission{};   // 0x41 d2-d19
+    uint8_t LanFlags = 0;                           // d0 of 0x50..0x53, whichever came last
+    std::array<uint8_t, 7> LanMacAndLink{};         // 0x50 d1-d7
+    std::array<uint8_t, 20> LanAddress{};           // 0x51 d1-d20 (IPv4 4 bytes, IPv6 16)
+    std::array<uint8_t, 20> LanNetmask{};           // 0x52
+    std::array<uint8_t, 20> LanGateway{};           // 0x53
+    uint8_t WlanFlags = 0;                          // d0 of 0x54..0x57, whichever came last
+    std::array<uint8_t, 6> WlanMac{};               // 0x54 d1-d6
+    std::array<uint8_t, 20> WlanAddress{};          // 0x55
+    std::array<uint8_t, 20> WlanNetmask{};          // 0x56
+    std::array<uint8_t, 20> WlanGateway{};          // 0x57
+    std::array<uint8_t, 7> BluetoothInfo{};         // 0x58 connected flag, MAC address
     std::array<uint8_t, 5> Spare{};
-    std::array<uint8_t, 3> IoCapabilities{};      // 0x60 inputs, outputs, relays
+    std::array<uint8_t, 3> IoCapabilities{};  // 0x60 inputs, outputs, relays
     // 0x61: device count c (at most kMaxPeripheralDevices), then c pairs (type, bus address).
     std::array<uint8_t, 21> PeripheralDeviceList{};
-    std::array<uint8_t, 18> DeviceInfo{};         // 0x80 device id (d0-d3), customer id, ...
-    std::array<uint8_t, 30> UserIdentifier{};     // 0x81 reader id text
-    uint8_t TypeSetMarker = 0;                    // 1 once the reader type was set
+    std::array<uint8_t, 18> DeviceInfo{};      // 0x80 device id (d0-d3), customer id, ...
+    std::array<uint8_t, 30> UserIdentifier{};  // 0x81 reader id text
+    uint8_t TypeSetMarker = 0;                 // 1 once the reader type was set
     // One byte per mode, 1 = block valid, in the order of kModes.
     std::array<uint8_t, 32> ModeValidFlags{};
     // Set with the 0x10 flag, except for the reader types whose hardware block differs.

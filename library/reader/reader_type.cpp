@@ -126,8 +126,8 @@ int ZVDM_RLXReader::ApplyReaderType(unsigned type) {
 
 // ---- namespace builders ---------------------------------------------------------------------
 
-#define ZVDM_NAMESPACE_BUILDER(N)                         \
-    void ZVDM_RLXReader::BuildParameterNamespace_##N() {  \
+#define ZVDM_NAMESPACE_BUILDER(N)                               \
+    void ZVDM_RLXReader::BuildParameterNamespace_##N() {        \
         ZvdmBuildParameterNamespace_##N(ParameterNamespaceMap); \
     }
 

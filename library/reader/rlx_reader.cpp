@@ -1,9 +1,10 @@
 #include "library/reader/rlx_reader.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "library/base/errors.h"
 #include "platform/zvcom.h"
@@ -14,8 +15,8 @@
 namespace {
 
 // Sizes of the banks the reader uses.
-constexpr size_t kCfgBankSize = 9216;  // banks 3, 4 and the CfgMask 30: 144 blocks of 64
-constexpr size_t kAccBankSize = 8192;  // banks 5 and 6
+constexpr size_t kCfgBankSize = 9216;       // banks 3, 4 and the CfgMask 30: 144 blocks of 64
+constexpr size_t kAccBankSize = 8192;       // banks 5 and 6
 constexpr size_t kProtocolBankSize = 6144;  // bank 10: 192 blocks of 32
 
 // The protocol library's texts are fetched into a buffer of this size.
@@ -34,7 +35,9 @@ bool ParseDecimal(const char* text, int& value) {
 }  // namespace
 
 ZVDM_RLXReader::ZVDM_RLXReader(ZVDM_HostServices* host)
-    : ZVDM_DataBase(host), ReceiveBuffer(kReceiveBufferSize, 0), ChannelAnalyzeBuffer(kChannelAnalyzeBufferSize, 0) {
+    : ZVDM_DataBase(host),
+      ReceiveBuffer(kReceiveBufferSize, 0),
+      ChannelAnalyzeBuffer(kChannelAnalyzeBufferSize, 0) {
     ClearChannelAnalyzeTable(ChannelAnalyze);
     Info.Clear();
     Diagnostic.Clear();
@@ -244,7 +247,8 @@ int ZVDM_RLXReader::GetParameterSlots(int count, uint32_t* words, size_t capacit
     if (capacity < static_cast<size_t>(count)) return ZVDM_ERR_BUFFER_LENGTH;
     const int address = AccessIdToAddress("03 10 34 02 01 05 03", 32);
     const std::vector<uint8_t>& bank = *Bank(10);
-    if (address < 0 || static_cast<size_t>(address) + 4u * count > bank.size()) return ZVDM_ERR_ARRAY_BOUNDARY;
+    if (address < 0 || static_cast<size_t>(address) + 4u * count > bank.size())
+        return ZVDM_ERR_ARRAY_BOUNDARY;
     std::memcpy(words, bank.data() + address, 4u * count);  // host byte order, as stored
     return 0;
 }
@@ -273,10 +277,12 @@ int ZVDM_RLXReader::ClearTable(int tableId, int) {
 int ZVDM_RLXReader::LocateTableItem(int startIndex, int tableId, uint32_t fieldId, bool value) {
     if (tableId == ZVDM_TABLE_BRM || tableId == ZVDM_TABLE_CHANNEL_ANALYZE) return Fail(ZVDM_ERR_UNSUPPORTED);
     if (tableId != ZVDM_TABLE_ISO) return Fail(ZVDM_ERR_UNKNOWN_TABLE);
-    if (fieldId != ZVDM_ISO_FIELD_VALID && fieldId != ZVDM_ISO_FIELD_SELECTED && fieldId != ZVDM_ISO_FIELD_ADDRESSED)
+    if (fieldId != ZVDM_ISO_FIELD_VALID && fieldId != ZVDM_ISO_FIELD_SELECTED &&
+        fieldId != ZVDM_ISO_FIELD_ADDRESSED)
         return Fail(ZVDM_ERR_PARAMETER);
     if (IsoItems.empty()) return Fail(ZVDM_ERR_TABLE_SIZE_ZERO);
-    if (startIndex < 0 || static_cast<size_t>(startIndex) >= IsoItems.size()) return Fail(ZVDM_ERR_ARRAY_BOUNDARY);
+    if (startIndex < 0 || static_cast<size_t>(startIndex) >= IsoItems.size())
+        return Fail(ZVDM_ERR_ARRAY_BOUNDARY);
     for (size_t i = static_cast<size_t>(startIndex); i < IsoItems.size(); ++i) {
         const ZVDM_IsoTableItem* item = IsoItems[i].get();
         if (!item) continue;
@@ -299,7 +305,8 @@ void ZVDM_RLXReader::DeselectIsoItem() {
 
 // ---- peripheral devices -------------------------------------------------------------------
 
-std::unique_ptr<ZvdmRlxPeripheralDevice> ZVDM_RLXReader::CreatePeripheralDevice(uint8_t type, uint8_t busAddress) {
+std::unique_ptr<ZvdmRlxPeripheralDevice> ZVDM_RLXReader::CreatePeripheralDevice(uint8_t type,
+                                                                                uint8_t busAddress) {
     return ZvdmCreatePeripheralDevice(*this, type, busAddress);
 }
 
@@ -324,6 +331,7 @@ void ZVDM_RLXReader::UpdatePeripheralDevices() {
             if (it->second && it->second->GetDeviceType() == type) continue;
             PeripheralDeviceMap.erase(it);
         }
-        if (auto device = CreatePeripheralDevice(type, address)) PeripheralDeviceMap.emplace(address, std::move(device));
+        if (auto device = CreatePeripheralDevice(type, address))
+            PeripheralDeviceMap.emplace(address, std::move(device));
     }
 }

@@ -68,7 +68,7 @@ using ZVDM_BaudSearchCallback = void (*)(void* user, int portNumber, int busAddr
                                          const char* charFrame, int protocolFrame);
 
 class ZVDM_RLXReader : public ZVDM_DataBase {
-public:
+  public:
     static constexpr size_t kReceiveBufferSize = 65537;
     static constexpr size_t kChannelAnalyzeBufferSize = 2064;
     static constexpr size_t kTextSize = 256;  // size of the code forms' text buffers
@@ -212,7 +212,7 @@ public:
     void BuildParameterNamespace_654();
     void BuildParameterNamespace_863();
 
-protected:
+  protected:
     // Stores code as last result and returns it.
     int Fail(int code) {
         SetLastResult(code);
@@ -239,7 +239,7 @@ protected:
     std::vector<uint8_t> ReceiveBuffer;
     std::vector<uint8_t> ChannelAnalyzeBuffer;
 
-private:
+  private:
     int SendReaderInfo();
     int SendSoftVersion();
     int SendDiagnostic();

@@ -208,8 +208,8 @@ int ZVDM_RLXReaderModule::OpenUsbDevice(uint32_t deviceId) {
     auto scanListPara = Bind<decltype(&ZVUSB_GetScanListPara)>(GetUsbLibFunction(FN_ZVUSB_GetScanListPara));
     auto clearScanList = GetUsbLibFunction(FN_ZVUSB_ClearScanList);
     auto getDevicePara = GetUsbLibFunction(FN_ZVUSB_GetDevicePara);
-    if (!getDeviceHnd || !openDevice || !closeDevice || !scanAndOpen || !scan || !scanListSize || !scanListPara ||
-        !clearScanList || !getDevicePara)
+    if (!getDeviceHnd || !openDevice || !closeDevice || !scanAndOpen || !scan || !scanListSize ||
+        !scanListPara || !clearScanList || !getDevicePara)
         return Fail(ZVDM_ERR_NULL_POINTER);
 
     int portHandle = 0;
@@ -230,7 +230,8 @@ int ZVDM_RLXReaderModule::OpenUsbDevice(uint32_t deviceId) {
         if (int rc = scanListPara(0, "Device-ID", text, sizeof text); rc < 0) return Fail(rc);
         char* end = nullptr;
         const unsigned long id = std::strtoul(text, &end, 16);
-        if (end == text || *end != '\0' || id == 0 || id > 0xFFFFFFFFul) return Fail(ZVDM_ERR_NO_READER_FOUND);
+        if (end == text || *end != '\0' || id == 0 || id > 0xFFFFFFFFul)
+            return Fail(ZVDM_ERR_NO_READER_FOUND);
         portHandle = openDevice(static_cast<uint32_t>(id));
         if (portHandle < 0) return Fail(portHandle);
         openedHere = true;
@@ -294,7 +295,8 @@ int ZVDM_RLXReaderModule::ClosePort() {
                 break;
             }
             case ZVDM_PORT_USB: {
-                auto closeDevice = Bind<decltype(&ZVUSB_CloseDevice)>(GetUsbLibFunction(FN_ZVUSB_CloseDevice));
+                auto closeDevice =
+                    Bind<decltype(&ZVUSB_CloseDevice)>(GetUsbLibFunction(FN_ZVUSB_CloseDevice));
                 auto scan = Bind<decltype(&ZVUSB_Scan)>(GetUsbLibFunction(FN_ZVUSB_Scan));
                 if (closeDevice) closeDevice(portHandle);
                 // The device is closed whatever the rescan says; its failure is still told.
@@ -403,19 +405,22 @@ int ZVDM_RLXReaderModule::WritePortSettingText(const char* name, const char* val
                 if (!doPortCmd) return Fail(ZVDM_ERR_NULL_POINTER);
                 rc = doPortCmd(portHandle, name, value);
             } else {
-                auto setPortPara = Bind<decltype(&ZVCOM_SetPortPara)>(GetComLibFunction(FN_ZVCOM_SetPortPara));
+                auto setPortPara =
+                    Bind<decltype(&ZVCOM_SetPortPara)>(GetComLibFunction(FN_ZVCOM_SetPortPara));
                 if (!setPortPara) return Fail(ZVDM_ERR_NULL_POINTER);
                 rc = setPortPara(portHandle, name, value);
             }
             break;
         case ZVDM_PORT_USB: {
-            auto setDevicePara = Bind<decltype(&ZVUSB_SetDevicePara)>(GetUsbLibFunction(FN_ZVUSB_SetDevicePara));
+            auto setDevicePara =
+                Bind<decltype(&ZVUSB_SetDevicePara)>(GetUsbLibFunction(FN_ZVUSB_SetDevicePara));
             if (!setDevicePara) return Fail(ZVDM_ERR_NULL_POINTER);
             rc = setDevicePara(portHandle, name, value);
             break;
         }
         case ZVDM_PORT_TCP: {
-            auto setSocketPara = Bind<decltype(&ZVTCP_SetSocketPara)>(GetTcpLibFunction(FN_ZVTCP_SetSocketPara));
+            auto setSocketPara =
+                Bind<decltype(&ZVTCP_SetSocketPara)>(GetTcpLibFunction(FN_ZVTCP_SetSocketPara));
             if (!setSocketPara) return Fail(ZVDM_ERR_NULL_POINTER);
             rc = setSocketPara(portHandle, name, value);
             break;

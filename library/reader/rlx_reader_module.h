@@ -25,7 +25,7 @@ enum PortType : int {
 };
 
 class ZVDM_RLXReaderModule : public ZVDM_RLXReader {
-public:
+  public:
     // Creates the protocol-library reader (with protocol recording on); without one, every
     // open creates it.
     explicit ZVDM_RLXReaderModule(ZVDM_HostServices* host = nullptr);
@@ -68,7 +68,7 @@ public:
     // first (last status 0x19).
     ReaderInfo* QueryReaderInfo(int frame);
 
-private:
+  private:
     // Creates the protocol-library reader if there is none; 0 or the library's failure.
     int EnsureReaderHandle(int portHandle);
     // Asks one 0x66 mode; the SendCommand result, or the failure of writing the mode.

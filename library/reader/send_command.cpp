@@ -33,26 +33,26 @@ void Wipe(void* data, size_t size) {
 }  // namespace
 
 // Small accessors that end the command on the first failing field.
-#define ZVDM_GET8(aid, var)                                   \
-    uint8_t var = 0;                                          \
+#define ZVDM_GET8(aid, var) \
+    uint8_t var = 0;        \
     if (int rc_ = GetUInt8(aid, &var); rc_ < 0) return Fail(rc_)
-#define ZVDM_GET16(aid, var)                                  \
-    uint16_t var = 0;                                         \
-    {                                                         \
-        uint32_t v32_ = 0;                                    \
+#define ZVDM_GET16(aid, var)                                            \
+    uint16_t var = 0;                                                   \
+    {                                                                   \
+        uint32_t v32_ = 0;                                              \
         if (int rc_ = GetUInt32(aid, &v32_); rc_ < 0) return Fail(rc_); \
-        var = static_cast<uint16_t>(v32_);                    \
+        var = static_cast<uint16_t>(v32_);                              \
     }
-#define ZVDM_GET32(aid, var)                                  \
-    uint32_t var = 0;                                         \
+#define ZVDM_GET32(aid, var) \
+    uint32_t var = 0;        \
     if (int rc_ = GetUInt32(aid, &var); rc_ < 0) return Fail(rc_)
-#define ZVDM_GETBYTES(aid, buffer, length)                    \
+#define ZVDM_GETBYTES(aid, buffer, length) \
     if (int rc_ = GetBytes(aid, buffer, length); rc_ < 0) return Fail(rc_)
-#define ZVDM_SET8(aid, value)                                 \
+#define ZVDM_SET8(aid, value) \
     if (int rc_ = SetUInt8(aid, value); rc_ < 0) return Fail(rc_)
-#define ZVDM_SET32(aid, value)                                \
+#define ZVDM_SET32(aid, value) \
     if (int rc_ = SetUInt32(aid, value); rc_ < 0) return Fail(rc_)
-#define ZVDM_SETBYTES(aid, bytes, length)                     \
+#define ZVDM_SETBYTES(aid, bytes, length) \
     if (int rc_ = SetBytes(aid, bytes, length); rc_ < 0) return Fail(rc_)
 
 int ZVDM_RLXReader::SendCommand(uint8_t command) {
@@ -289,8 +289,9 @@ int ZVDM_RLXReader::SendSimpleCommand(uint8_t command, bool& handled) {
             break;
         }
         case 0x87: {
-            static const char* const kDate[7] = {"03 10 22 00 01 00 00", "03 10 22 01 01 00 00", "03 10 22 02 01 00 00",
-                                                 "03 10 22 03 01 00 00", "03 10 22 04 01 00 00", "03 10 22 05 01 00 00",
+            static const char* const kDate[7] = {"03 10 22 00 01 00 00", "03 10 22 01 01 00 00",
+                                                 "03 10 22 02 01 00 00", "03 10 22 03 01 00 00",
+                                                 "03 10 22 04 01 00 00", "03 10 22 05 01 00 00",
                                                  "03 10 22 06 01 00 00"};
             uint8_t date[7] = {};
             for (int i = 0; i < 7; ++i)
@@ -300,8 +301,9 @@ int ZVDM_RLXReader::SendSimpleCommand(uint8_t command, bool& handled) {
             break;
         }
         case 0x88: {
-            static const char* const kDate[7] = {"03 10 22 00 01 00 00", "03 10 22 01 01 00 00", "03 10 22 02 01 00 00",
-                                                 "03 10 22 03 01 00 00", "03 10 22 04 01 00 00", "03 10 22 05 01 00 00",
+            static const char* const kDate[7] = {"03 10 22 00 01 00 00", "03 10 22 01 01 00 00",
+                                                 "03 10 22 02 01 00 00", "03 10 22 03 01 00 00",
+                                                 "03 10 22 04 01 00 00", "03 10 22 05 01 00 00",
                                                  "03 10 22 06 01 00 00"};
             uint8_t date[7] = {};
             uint16_t milliseconds = 0;
@@ -364,14 +366,14 @@ int ZVDM_RLXReader::SendReaderInfo() {
     std::memset(buffer, 0, 512);
     ZVDM_GET8(ZVDM_AID_READER_INFO_MODE, mode);
     int length = 0;
-    int result = ZVRLX_0x66_ReaderInfo(h, GetBusAddress(), mode, buffer, static_cast<int>(ReceiveBuffer.size()),
-                                       &length);
+    int result = ZVRLX_0x66_ReaderInfo(h, GetBusAddress(), mode, buffer,
+                                       static_cast<int>(ReceiveBuffer.size()), &length);
     if (result == ZVDM_STATUS_WANTS_ADVANCED && (mode == 0x00 || mode == 0xFF)) {
         SetProtocolFrame(ZVDM_FRAME_ADVANCED);
         std::memset(buffer, 0, 512);
         length = 0;
-        result = ZVRLX_0x66_ReaderInfo(h, GetBusAddress(), mode, buffer, static_cast<int>(ReceiveBuffer.size()),
-                                       &length);
+        result = ZVRLX_0x66_ReaderInfo(h, GetBusAddress(), mode, buffer,
+                                       static_cast<int>(ReceiveBuffer.size()), &length);
     }
     if (IsInfoSuccess(result)) {
         if (mode != 0xFF && length < ZVDM_INFO_MODE_DATA_SIZE) return Fail(ZVDM_ERR_RESPONSE_LENGTH);
@@ -398,8 +400,9 @@ int ZVDM_RLXReader::SendDiagnostic() {
     }
     std::memset(buffer, 0, 512);
     int length = 0;
-    const int result = ZVRLX_0x6E_RdDiag(h, GetBusAddress(), mode, requestLength ? &request : nullptr,
-                                         requestLength, buffer, static_cast<int>(ReceiveBuffer.size()), &length);
+    const int result =
+        ZVRLX_0x6E_RdDiag(h, GetBusAddress(), mode, requestLength ? &request : nullptr, requestLength, buffer,
+                          static_cast<int>(ReceiveBuffer.size()), &length);
     if (IsOneOf(result, {0x00, 0x84})) {
         if (mode != 0xFF) {
             if (length < ZVDM_INFO_MODE_DATA_SIZE) return Fail(ZVDM_ERR_RESPONSE_LENGTH);
@@ -422,7 +425,8 @@ int ZVDM_RLXReader::SendReadConfBlock() {
     // Room for the data of the largest block (64-byte blocks carry 62 data bytes).
     uint8_t data[64] = {};
     int length = 0;
-    const int result = ZVRLX_0x80_ReadConfBlock(GetReaderHandle(), GetBusAddress(), cfgAddress, data, dataSize, &length);
+    const int result =
+        ZVRLX_0x80_ReadConfBlock(GetReaderHandle(), GetBusAddress(), cfgAddress, data, dataSize, &length);
     if (IsOneOf(result, {0x00, 0x17, 0x18, 0x84, 0xF1})) {
         std::vector<uint8_t>& bank = *Bank(eeprom ? 3 : 4);
         const size_t offset = static_cast<size_t>(block) * blockSize;
@@ -449,8 +453,8 @@ int ZVDM_RLXReader::SendWriteConfBlock() {
     if (offset + blockSize > bank.size()) return Fail(ZVDM_ERR_ARRAY_BOUNDARY);
     // Writing a block that was never read would put host defaults over the reader's values.
     if ((bank[offset + blockSize - 1] & BlockReadFlag) == 0) return Fail(ZVDM_ERR_CFG_BLOCK_NOT_READ);
-    const int result =
-        ZVRLX_0x81_WriteConfBlock(GetReaderHandle(), GetBusAddress(), cfgAddress, bank.data() + offset, blockSize - 2);
+    const int result = ZVRLX_0x81_WriteConfBlock(GetReaderHandle(), GetBusAddress(), cfgAddress,
+                                                 bank.data() + offset, blockSize - 2);
     if (result == 0x00 || result == ZVDM_STATUS_WRITE_PROTECTED) {
         const size_t stateByte = offset + blockSize - 1;
         Bank(4)->at(stateByte) &= static_cast<uint8_t>(~BlockModifiedFlag);
@@ -510,8 +514,8 @@ int ZVDM_RLXReader::SendReadConfiguration() {
     ZVDM_GET8("03 10 01 13 01 00 00", count);
     uint8_t returnedCount = 0, returnedSize = 0;
     uint8_t* records = ReceiveBuffer.data();
-    const int result = ZVRLX_0x8A_ReadConfiguration(GetReaderHandle(), GetBusAddress(), mode, b1, location, firstBlock,
-                                                    count, &returnedCount, &returnedSize, records,
+    const int result = ZVRLX_0x8A_ReadConfiguration(GetReaderHandle(), GetBusAddress(), mode, b1, location,
+                                                    firstBlock, count, &returnedCount, &returnedSize, records,
                                                     static_cast<int>(ReceiveBuffer.size()), 0);
     if (IsOneOf(result, {0x00, 0x17, 0x18, 0x84, 0xF1})) {
         ZVDM_SET8("03 10 01 14 01 00 00", returnedCount);
@@ -558,7 +562,8 @@ int ZVDM_RLXReader::SendWriteConfiguration() {
         if (at + 2 > protocolBank.size()) return Fail(ZVDM_ERR_ARRAY_BOUNDARY);
         const unsigned address = static_cast<unsigned>(protocolBank[at] << 8 | protocolBank[at + 1]);
         if (mode != 2 && mode != 3) return Fail(ZVDM_ERR_PARAMETER);
-        if (!LocateCfgBlock(*this, mode, eeprom, address, size, places[i])) return Fail(ZVDM_ERR_ARRAY_BOUNDARY);
+        if (!LocateCfgBlock(*this, mode, eeprom, address, size, places[i]))
+            return Fail(ZVDM_ERR_ARRAY_BOUNDARY);
         const std::vector<uint8_t>& bank = *Bank(places[i].memoryId);
         if ((bank[places[i].stateByte] & BlockReadFlag) == 0) return Fail(ZVDM_ERR_CFG_BLOCK_NOT_READ);
         if (length + 2 + places[i].dataLength > ReceiveBuffer.size()) return Fail(ZVDM_ERR_BUFFER_LENGTH);
@@ -567,8 +572,8 @@ int ZVDM_RLXReader::SendWriteConfiguration() {
         std::memcpy(request + length, bank.data() + places[i].dataOffset, places[i].dataLength);
         length += places[i].dataLength;
     }
-    const int result = ZVRLX_0x8B_WriteConfiguration(GetReaderHandle(), GetBusAddress(), mode, b1, location, count,
-                                                     size, request, static_cast<int>(length));
+    const int result = ZVRLX_0x8B_WriteConfiguration(GetReaderHandle(), GetBusAddress(), mode, b1, location,
+                                                     count, size, request, static_cast<int>(length));
     if (result == 0x00 || result == ZVDM_STATUS_WRITE_PROTECTED) {
         for (const CfgBlockPlace& place : places) {
             // EEPROM writes reach the RAM copy too.
@@ -589,7 +594,7 @@ int ZVDM_RLXReader::SendKeyCommand(uint8_t command) {
     const uint8_t bus = GetBusAddress();
     int result = 0;
     // Texts of up to 16 characters, each passed with its length.
-    auto readText = [&](const char* aid, char (&text)[17], int& length) {
+    auto readText = [&](const char* aid, char(&text)[17], int& length) {
         std::memset(text, 0, sizeof text);
         const int rc = GetBytes(aid, reinterpret_cast<uint8_t*>(text), 16);
         length = rc < 0 ? 0 : static_cast<int>(strnlen(text, 16));
@@ -620,7 +625,8 @@ int ZVDM_RLXReader::SendKeyCommand(uint8_t command) {
             if (command == 0xA1)
                 result = ZVRLX_0xA1_RdLogin(h, bus, user, userLength, password, passwordLength);
             else
-                result = ZVRLX_0xA4_SetupReaderPassword(h, bus, b1, b2, user, userLength, password, passwordLength);
+                result = ZVRLX_0xA4_SetupReaderPassword(h, bus, b1, b2, user, userLength, password,
+                                                        passwordLength);
             Wipe(user, sizeof user);
             Wipe(password, sizeof password);
             break;
@@ -651,11 +657,14 @@ int ZVDM_RLXReader::SendKeyCommand(uint8_t command) {
         case 0xAE: {
             const bool authenticate = command == 0xAE;
             uint8_t first = 0, keyType = 0, keyLength = 0;
-            if (int rc = GetUInt8(authenticate ? "03 10 50 00 01 00 00" : "03 10 48 00 01 00 00", &first); rc < 0)
+            if (int rc = GetUInt8(authenticate ? "03 10 50 00 01 00 00" : "03 10 48 00 01 00 00", &first);
+                rc < 0)
                 return Fail(rc);
-            if (int rc = GetUInt8(authenticate ? "03 10 50 01 01 00 00" : "03 10 48 01 01 00 00", &keyType); rc < 0)
+            if (int rc = GetUInt8(authenticate ? "03 10 50 01 01 00 00" : "03 10 48 01 01 00 00", &keyType);
+                rc < 0)
                 return Fail(rc);
-            if (int rc = GetUInt8(authenticate ? "03 10 50 02 01 00 00" : "03 10 48 02 01 00 00", &keyLength); rc < 0)
+            if (int rc = GetUInt8(authenticate ? "03 10 50 02 01 00 00" : "03 10 48 02 01 00 00", &keyLength);
+                rc < 0)
                 return Fail(rc);
             uint8_t key[32] = {};
             if (keyLength > sizeof key) return Fail(ZVDM_ERR_PARAMETER);
@@ -680,7 +689,8 @@ void ZVDM_RLXReader::WaitForUsbDevice() {
     int portHandle = 0;
     if (GetReaderHandle() == 0 || ReadLibraryPortHandle(portHandle) < 0) return;
     if (portHandle <= 0 || (portHandle & ZVDM_PORT_USB_BIT) == 0) return;
-    auto isPresent = reinterpret_cast<decltype(&ZVUSB_IsDevicePresent)>(GetUsbLibFunction(FN_ZVUSB_IsDevicePresent));
+    auto isPresent =
+        reinterpret_cast<decltype(&ZVUSB_IsDevicePresent)>(GetUsbLibFunction(FN_ZVUSB_IsDevicePresent));
     if (!isPresent) return;
     zv::os::SleepMs(1000);
     zv::os::SleepMs(500);

@@ -31,11 +31,13 @@ int TcpText(int code, char* text, size_t size) {
 }
 
 class NamingHost : public ZVDM_HostServices {
-public:
+  public:
     bool serialPresent = true;
     void* LoadLibrary(const std::string& fileName) override {
         if (fileName == "libzvcom.so" && !serialPresent) return nullptr;
-        return const_cast<char*>(fileName == "libzvcom.so" ? "com" : fileName == "libzvusb.so" ? "usb" : "tcp");
+        return const_cast<char*>(fileName == "libzvcom.so"   ? "com"
+                                 : fileName == "libzvusb.so" ? "usb"
+                                                             : "tcp");
     }
     void* LookupFunction(void*, const char* name) override {
         if (std::strcmp(name, "ZVCOM_GetErrorText") == 0) return reinterpret_cast<void*>(&SerialText);
@@ -49,12 +51,12 @@ public:
 
 // Makes the protected parts reachable for checks.
 class TestReader : public ZVDM_RLXReader {
-public:
-    using ZVDM_RLXReader::ZVDM_RLXReader;
+  public:
     using ZVDM_RLXReader::Info;
+    using ZVDM_RLXReader::ZVDM_RLXReader;
     std::vector<std::pair<uint8_t, uint8_t>> created;  // (type, address) of every new device
 
-protected:
+  protected:
     std::unique_ptr<ZvdmRlxPeripheralDevice> CreatePeripheralDevice(uint8_t type, uint8_t address) override {
         created.emplace_back(type, address);
         return ZVDM_RLXReader::CreatePeripheralDevice(type, address);
@@ -104,7 +106,8 @@ TEST(ReaderObject, StartsEmptyWithItsBanksSized) {
     EXPECT_STREQ(reader.GetReaderFamily(), "RLX");
     EXPECT_EQ(reader.GetReaderHandle(), 0);
     EXPECT_EQ(reader.GetReaderInfoType(), 0);
-    for (uint8_t mode : ReaderInfo::kModes) EXPECT_FALSE(reader.GetReaderInfo().IsModeValid(mode)) << int(mode);
+    for (uint8_t mode : ReaderInfo::kModes)
+        EXPECT_FALSE(reader.GetReaderInfo().IsModeValid(mode)) << int(mode);
     for (uint8_t b : reader.GetReaderInfo().TransponderTypeBits) EXPECT_EQ(b, 0xFF);
     EXPECT_EQ(reader.GetDiagnosticInfo().AnyModeValid, 0);
     const std::map<int, size_t> sizes{{3, 9216}, {4, 9216}, {30, 9216}, {5, 8192}, {6, 8192}, {10, 6144}};
@@ -189,8 +192,10 @@ TEST(ReaderTexts, ErrorTextsGoToTheLibraryOfTheirRange) {
         {-1299, "tcp -1299", 13},
         {static_cast<int>(0xE0000001u), "usb ", 12},
         {static_cast<int>(0xE8001000u), "usb ", 12},
-        {static_cast<int>(0xE0000000u), "Error in Module ZVDM: unknown error code", ZVDM_ERR_UNKNOWN_ERROR_CODE},
-        {static_cast<int>(0xE8001001u), "Error in Module ZVDM: unknown error code", ZVDM_ERR_UNKNOWN_ERROR_CODE},
+        {static_cast<int>(0xE0000000u), "Error in Module ZVDM: unknown error code",
+         ZVDM_ERR_UNKNOWN_ERROR_CODE},
+        {static_cast<int>(0xE8001001u), "Error in Module ZVDM: unknown error code",
+         ZVDM_ERR_UNKNOWN_ERROR_CODE},
         {-4000, "Error in Module ZVDM: unknown error code (-4000 | 0xFFFFF060)", ZVDM_ERR_UNKNOWN_ERROR_CODE},
         {-4100, "Error in Module ZVDM: unknown error code (-4100 | 0xFFFFEFFC)", ZVDM_ERR_UNKNOWN_ERROR_CODE},
         {-99, "Error in Module ZVDM: unknown error code", ZVDM_ERR_UNKNOWN_ERROR_CODE},
@@ -419,9 +424,10 @@ TEST(ReaderType, DisplayNamesListTheServedTypesWithTheirOwnExceptions) {
 }
 
 TEST(ReaderType, FamiliesGroupTheLongCodes) {
-    const std::map<unsigned, unsigned> families{{303, 47}, {351, 95}, {607, 95}, {863, 95}, {398, 142},
+    const std::map<unsigned, unsigned> families{{303, 47},  {351, 95}, {607, 95}, {863, 95}, {398, 142},
                                                 {654, 142}, {44, 44},  {0, 0},    {652, 652}};
-    for (const auto& [type, family] : families) EXPECT_EQ(ZVDM_RLXReader::GetReaderTypeFamily(type), family) << type;
+    for (const auto& [type, family] : families)
+        EXPECT_EQ(ZVDM_RLXReader::GetReaderTypeFamily(type), family) << type;
 }
 
 // ---- reader-information decoding -------------------------------------------------------------------
@@ -481,9 +487,15 @@ TEST(ReaderInfoDecoding, EachModeFillsItsBlockAndFlag) {
         ASSERT_EQ(reader.DecodeReaderInfo(c.mode, answer.data(), static_cast<int>(answer.size())), 0);
         EXPECT_TRUE(info.IsModeValid(c.mode));
         EXPECT_EQ(std::memcmp(c.block, answer.data() + c.first, c.length), 0);
-        if (c.mode == 0x40 || c.mode == 0x41) EXPECT_EQ(info.CfgPageCount[0], base);
-        if (c.mode >= 0x50 && c.mode <= 0x53) EXPECT_EQ(info.LanFlags, base);
-        if (c.mode >= 0x54 && c.mode <= 0x57) EXPECT_EQ(info.WlanFlags, base);
+        if (c.mode == 0x40 || c.mode == 0x41) {
+            EXPECT_EQ(info.CfgPageCount[0], base);
+        }
+        if (c.mode >= 0x50 && c.mode <= 0x53) {
+            EXPECT_EQ(info.LanFlags, base);
+        }
+        if (c.mode >= 0x54 && c.mode <= 0x57) {
+            EXPECT_EQ(info.WlanFlags, base);
+        }
         base = static_cast<uint8_t>(base + 3);
     }
     // Modes without a block are skipped without error.
@@ -525,7 +537,8 @@ TEST(ReaderInfoDecoding, AllModesAnswerRebuildsTheRecord) {
     std::vector<uint8_t> user(30, 0);
     std::memcpy(user.data(), "GATE-7", 6);
     // 0x81 before 0x00, then 0x03, which is stored only because 0x00 set type 44 first.
-    const std::vector<uint8_t> answer = AllModes({{0x81, user}, {0x00, Mode00(44)}, {0x03, ModeAnswer(0x40)}});
+    const std::vector<uint8_t> answer =
+        AllModes({{0x81, user}, {0x00, Mode00(44)}, {0x03, ModeAnswer(0x40)}});
     ASSERT_EQ(reader.DecodeReaderInfo(0xFF, answer.data(), static_cast<int>(answer.size())), 0);
     const ReaderInfo& info = reader.Info;
     EXPECT_FALSE(info.IsModeValid(0x01));
@@ -566,7 +579,8 @@ TEST(ReaderInfoDecoding, AnswerShorterThanItsRecordsIsRejectedUntouched) {
 
 TEST(ReaderInfoDecoding, RejectedTypeEndsTheAnswerAtItsRecord) {
     TestReader reader;
-    const std::vector<uint8_t> answer = AllModes({{0x01, ModeAnswer(1)}, {0x00, Mode00(142)}, {0x05, ModeAnswer(5)}});
+    const std::vector<uint8_t> answer =
+        AllModes({{0x01, ModeAnswer(1)}, {0x00, Mode00(142)}, {0x05, ModeAnswer(5)}});
     EXPECT_EQ(reader.DecodeReaderInfo(0xFF, answer.data(), static_cast<int>(answer.size())),
               ZVDM_ERR_UNKNOWN_READER_TYPE);
     EXPECT_EQ(reader.GetLastError(), ZVDM_ERR_UNKNOWN_READER_TYPE);
@@ -650,8 +664,8 @@ TEST(ReaderInfoDecoding, InfoTypeNeedsTheMode00Block) {
 TEST(DiagnosticDecoding, ModesFillTheirBlocksAndFlags) {
     TestReader reader;
     DiagnosticInfo record;
-    const std::vector<uint8_t> answer =
-        AllModes({{0x01, ModeAnswer(1)}, {0x05, ModeAnswer(5)}, {0x33, ModeAnswer(9)}, {0x21, ModeAnswer(0x21)}});
+    const std::vector<uint8_t> answer = AllModes(
+        {{0x01, ModeAnswer(1)}, {0x05, ModeAnswer(5)}, {0x33, ModeAnswer(9)}, {0x21, ModeAnswer(0x21)}});
     ASSERT_EQ(reader.DecodeDiagnostic(0xFF, answer.data(), static_cast<int>(answer.size()), record), 0);
     EXPECT_EQ(record.AnyModeValid, 1);
     EXPECT_TRUE(record.IsModeValid(0x01));

@@ -18,7 +18,7 @@ using zvtest::ReaderOfType;
 namespace {
 
 class ReaderCommands : public zvtest::SimReaderTest {
-protected:
+  protected:
     // The reader's type as the program learns it (mode 0x00).
     void LearnType() {
         ASSERT_EQ(AskMode(0x00), 0);
@@ -202,8 +202,11 @@ TEST_F(ReaderCommands, SeveralConfigurationBlocksLandInTheirBanks) {
         const char* aid;
         uint32_t value;
     };
-    const Field request[] = {{"03 10 01 08 01 00 00", 2}, {"03 10 01 09 01 00 00", 0}, {"03 10 01 10 01 00 00", 1},
-                             {"03 10 01 11 02 00 00", 10}, {"03 10 01 13 01 00 00", 4}};
+    const Field request[] = {{"03 10 01 08 01 00 00", 2},
+                             {"03 10 01 09 01 00 00", 0},
+                             {"03 10 01 10 01 00 00", 1},
+                             {"03 10 01 11 02 00 00", 10},
+                             {"03 10 01 13 01 00 00", 4}};
     for (const Field& f : request) ASSERT_GE(module.SetUInt32(f.aid, f.value), 0) << f.aid;
     EXPECT_EQ(module.SendCommand(0x8A), 0);
     uint8_t count = 0, size = 0;
@@ -247,16 +250,20 @@ TEST_F(ReaderCommands, ReaderResetClearsTheIsoTableAndTheReaderComesBack) {
     EXPECT_FALSE(module.IsoTable()[0]->selected);
     EXPECT_EQ(Sent(), (std::vector<uint8_t>{0x63}));
 
-    // The reader dropped the connection for its reboot: connect again once it is up.
+    // The reader dropped the connection for its reboot: connect again until it answers, as
+    // the update procedures do after a reset. A connection made in the moment before the
+    // reader went down is closed by it, so a failed question also means "try again".
     ASSERT_EQ(module.ClosePort(), 0);
     int rc = -1;
     for (int attempt = 0; attempt < 100 && rc != 0; ++attempt) {
+        if (module.GetPortType() != ZVDM_PORT_NONE) module.ClosePort();
         rc = module.OpenTcpConnection("127.0.0.1", service->TcpPort());
+        if (rc == 0) rc = AskMode(0x00);
         if (rc != 0) zv::os::SleepMs(50);
     }
     ASSERT_EQ(rc, 0);
-    EXPECT_EQ(AskMode(0x00), 0);
     EXPECT_EQ(module.GetReaderType(), 84u);
+    EXPECT_EQ(module.GetLastStatus(), 0);
 }
 
 TEST_F(ReaderCommands, AuthenticationWithTheRightKeyOpensTheReader) {
@@ -285,9 +292,10 @@ TEST_F(ReaderCommands, AuthenticationWithTheRightKeyOpensTheReader) {
     EXPECT_EQ(AskMode(0x00), 0);
     EXPECT_EQ(Sent(), (std::vector<uint8_t>{0x66, 0xAE, 0xAE, 0x66}));
     // No key reaches the reader's log either.
-    for (const auto& entry : Sim().CommandLog())
-        if (entry.command == 0xAE)
-            for (size_t i = 3; i < entry.data.size(); ++i) EXPECT_EQ(entry.data[i], 0);
+    for (const auto& entry : Sim().CommandLog()) {
+        if (entry.command != 0xAE) continue;
+        for (size_t i = 3; i < entry.data.size(); ++i) EXPECT_EQ(entry.data[i], 0);
+    }
 }
 
 TEST_F(ReaderCommands, SimpleFieldsTravelBothWays) {

@@ -125,7 +125,7 @@ bool SpeaksOnlyStandard(uint16_t type) {
 }
 
 class ReaderQuery : public zvtest::SimReaderTest {
-protected:
+  protected:
     // The modes of the 0x66 requests in the log, and the other commands as 0x100 + byte.
     std::vector<int> Requests() {
         std::vector<int> out;
@@ -175,9 +175,12 @@ TEST_F(ReaderQuery, EveryReaderTypeIsRecognisedAndItsModesRead) {
             }
             EXPECT_EQ(info->TypeSetMarker, 1);
         }
+        // An empty peripheral list is no block.
+        if (profile.peripherals.empty()) valid.erase(0x61);
         EXPECT_EQ(Requests(), expected);
         EXPECT_EQ(ValidModes(), valid);
-        EXPECT_EQ(module.GetProtocolFrame(), SpeaksOnlyStandard(row.type) ? ZVDM_FRAME_STANDARD : ZVDM_FRAME_ADVANCED);
+        EXPECT_EQ(module.GetProtocolFrame(),
+                  SpeaksOnlyStandard(row.type) ? ZVDM_FRAME_STANDARD : ZVDM_FRAME_ADVANCED);
         module.ClosePort();
     }
 }
@@ -197,6 +200,7 @@ TEST_F(ReaderQuery, ReadersWithoutTheAllModesAnswerAreAskedTheirFamilysModes) {
             expected.push_back(mode);
             if (Sim().Profile().HasInfoMode(mode)) valid.insert(mode);
         }
+        if (Sim().Profile().peripherals.empty()) valid.erase(0x61);
         EXPECT_EQ(Requests(), expected);
         EXPECT_EQ(ValidModes(), valid);
         EXPECT_EQ(module.GetReaderType(), row.type);
@@ -207,8 +211,8 @@ TEST_F(ReaderQuery, ReadersWithoutTheAllModesAnswerAreAskedTheirFamilysModes) {
 TEST_F(ReaderQuery, Type80ReaderKeepsTheStandardFrame) {
     StartTcp(ReaderOfType(80));
     ASSERT_NE(module.QueryReaderInfo(ZVDM_FRAME_STANDARD), nullptr);
-    EXPECT_EQ(Requests(), (std::vector<int>{0xFF, 0x00, 0x04, 0x12, 0x15, 0x16, 0x40, 0x41, 0x50, 0x51, 0x52, 0x53,
-                                            0x54, 0x55, 0x56, 0x57, 0x60, 0x80}));
+    EXPECT_EQ(Requests(), (std::vector<int>{0xFF, 0x00, 0x04, 0x12, 0x15, 0x16, 0x40, 0x41, 0x50, 0x51, 0x52,
+                                            0x53, 0x54, 0x55, 0x56, 0x57, 0x60, 0x80}));
     for (const auto& entry : Sim().CommandLog()) EXPECT_EQ(entry.frame, FrameKind::Standard);
     EXPECT_EQ(module.GetProtocolFrame(), ZVDM_FRAME_STANDARD);
 }
@@ -225,7 +229,8 @@ TEST_F(ReaderQuery, ReaderThatWantsAuthenticationStopsTheQuery) {
 }
 
 TEST_F(ReaderQuery, ReaderAnsweringNeitherMode00NorVersionStillGivesARecord) {
-    StartTcp(ReaderOfType(84), {FaultRule{0x66, FaultKind::Status, 1, 2, 0x11}, FaultRule{0x65, FaultKind::Status, 1, 1, 0x11}});
+    StartTcp(ReaderOfType(84), {FaultRule{0x66, FaultKind::Status, 1, 2, 0x11},
+                                FaultRule{0x65, FaultKind::Status, 1, 1, 0x11}});
     ReaderInfo* info = module.QueryReaderInfo(ZVDM_FRAME_ADVANCED);
     ASSERT_NE(info, nullptr);
     EXPECT_FALSE(info->IsModeValid(0x00));
@@ -235,11 +240,13 @@ TEST_F(ReaderQuery, ReaderAnsweringNeitherMode00NorVersionStillGivesARecord) {
     // Without a type only the common modes are asked.
     const std::vector<int> requests = Requests();
     ASSERT_GE(requests.size(), 3u);
-    EXPECT_EQ(std::vector<int>(requests.begin(), requests.begin() + 4), (std::vector<int>{0xFF, 0x00, 0x165, 0x12}));
+    EXPECT_EQ(std::vector<int>(requests.begin(), requests.begin() + 4),
+              (std::vector<int>{0xFF, 0x00, 0x165, 0x12}));
 }
 
 TEST_F(ReaderQuery, LibraryFailureEndsTheQuery) {
-    StartTcp(ReaderOfType(84), {FaultRule{0x66, FaultKind::Status, 1, 1, 0x11}, FaultRule{0x66, FaultKind::BadCheck, 4, 1}});
+    StartTcp(ReaderOfType(84),
+             {FaultRule{0x66, FaultKind::Status, 1, 1, 0x11}, FaultRule{0x66, FaultKind::BadCheck, 4, 1}});
     EXPECT_EQ(module.QueryReaderInfo(ZVDM_FRAME_ADVANCED), nullptr);
     EXPECT_LT(module.GetLastError(), -4000);
     EXPECT_EQ(Requests().size(), 4u);
@@ -268,8 +275,41 @@ int ClosedPort() {
     return ntohs(a.sin_port);
 }
 
+// A peer that does not answer: a listener whose accept queue is full, so the kernel drops
+// further connection requests instead of refusing them.
+class SilentPeer {
+  public:
+    SilentPeer() {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(listener_, 0);
+        socklen_t len = sizeof a;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        for (int i = 0; i < 3; ++i) {
+            const int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            fillers_.push_back(c);
+        }
+        usleep(20000);  // let the handshakes of the fillers settle
+    }
+    ~SilentPeer() {
+        for (int c : fillers_) close(c);
+        close(listener_);
+    }
+    int port() const { return port_; }
+
+  private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::vector<int> fillers_;
+};
+
 class ReaderPorts : public zvtest::SimReaderTest {
-protected:
+  protected:
     void StartSerial(const zv::sim::ReaderOptions& options, int portNumber = 7) {
         zv::sim::ServiceOptions so;
         so.reader = options;
@@ -398,12 +438,12 @@ TEST_F(ReaderPorts, TcpConnectionThatCannotBeMadeLeavesTheModuleClosed) {
     EXPECT_LT(module.OpenTcpConnection("127.0.0.1", port), -1200);
     EXPECT_EQ(module.GetPortType(), ZVDM_PORT_NONE);
     EXPECT_FALSE(module.IsConnected());
-    // An address that does not answer ends with the connect timeout, not later.
+    // A peer that does not answer ends with the connect timeout (30 ms here).
     zv::os::SetTimeScale(0.01);
-    const int rc = module.OpenTcpConnection("10.255.255.1", 10001);
-    EXPECT_LE(rc, -1200);
-    EXPECT_GE(rc, -1299);
+    SilentPeer silent;
+    EXPECT_EQ(module.OpenTcpConnection("127.0.0.1", silent.port()), -1205);
     EXPECT_EQ(module.GetPortType(), ZVDM_PORT_NONE);
+    EXPECT_FALSE(module.IsConnected());
 }
 
 TEST_F(ReaderPorts, UsbDeviceOpensByIdOrAsTheFirstFound) {
@@ -425,7 +465,13 @@ TEST_F(ReaderPorts, UsbDeviceOpensByIdOrAsTheFirstFound) {
     EXPECT_EQ(module.ClosePort(), 0);
     EXPECT_EQ(module.GetPortType(), ZVDM_PORT_NONE);
 
-    ASSERT_EQ(module.OpenUsbDevice(0x0000A1B2), 0);
+    // The simulated device takes the next host once it has seen the last one go.
+    int rc = -1;
+    for (int attempt = 0; attempt < 50 && rc != 0; ++attempt) {
+        rc = module.OpenUsbDevice(0x0000A1B2);
+        if (rc != 0) usleep(10000);
+    }
+    ASSERT_EQ(rc, 0);
     EXPECT_EQ(Setting(module, "Device-ID"), "0000A1B2");
     EXPECT_EQ(module.ClosePort(), 0);
 }
@@ -448,8 +494,9 @@ TEST_F(ReaderPorts, PortHandleTellsThePortType) {
         int handle;
         int type;
     };
-    for (const Case& c : {Case{0x20000005, ZVDM_PORT_TCP}, Case{0x10000003, ZVDM_PORT_USB}, Case{0x40000001, ZVDM_PORT_PERIPHERAL},
-                          Case{5, ZVDM_PORT_SERIAL}, Case{-3, ZVDM_PORT_NONE}, Case{0, ZVDM_PORT_NONE}}) {
+    for (const Case& c : {Case{0x20000005, ZVDM_PORT_TCP}, Case{0x10000003, ZVDM_PORT_USB},
+                          Case{0x40000001, ZVDM_PORT_PERIPHERAL}, Case{5, ZVDM_PORT_SERIAL},
+                          Case{-3, ZVDM_PORT_NONE}, Case{0, ZVDM_PORT_NONE}}) {
         EXPECT_EQ(module.SetPortHandle(c.handle), 0) << c.handle;
         EXPECT_EQ(module.GetPortType(), c.type) << c.handle;
     }
@@ -480,10 +527,10 @@ struct SearchCase {
 };
 
 class BaudSearch : public ReaderPorts, public ::testing::WithParamInterface<SearchCase> {
-protected:
+  protected:
     void SetUp() override {
-        // 300 ms probes take 60 ms.
-        zv::os::SetTimeScale(0.2);
+        // A 300 ms probe that nobody answers takes 30 ms.
+        zv::os::SetTimeScale(0.1);
     }
     void OpenOn(uint32_t baud, const char* charFrame, uint16_t type = 84) {
         auto options = ReaderOfType(type);
@@ -515,17 +562,16 @@ TEST_P(BaudSearch, FindsTheReaderAtItsBaudRate) {
     EXPECT_EQ(module.SendCommand(0x52), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachBaudRateAndMode, BaudSearch,
-                         ::testing::ValuesIn([] {
-                             std::vector<SearchCase> cases;
-                             for (uint32_t baud : {921600u, 460800u, 230400u, 115200u, 57600u, 38400u, 19200u, 9600u,
-                                                   4800u})
-                                 for (int mode : {0, 1, 2, 3}) cases.push_back({baud, mode});
-                             return cases;
-                         }()),
-                         [](const ::testing::TestParamInfo<SearchCase>& info) {
-                             return std::to_string(info.param.baud) + "_mode" + std::to_string(info.param.mode);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EachBaudRateAndMode, BaudSearch, ::testing::ValuesIn([] {
+        std::vector<SearchCase> cases;
+        for (uint32_t baud : {921600u, 460800u, 230400u, 115200u, 57600u, 38400u, 19200u, 9600u, 4800u})
+            for (int mode : {0, 1, 2, 3}) cases.push_back({baud, mode});
+        return cases;
+    }()),
+    [](const ::testing::TestParamInfo<SearchCase>& info) {
+        return std::to_string(info.param.baud) + "_mode" + std::to_string(info.param.mode);
+    });
 
 TEST_F(BaudSearch, BothFramesAreTriedAtEachBaudRateForAnAdvancedOnlyReader) {
     OpenOn(38400, "8E1", 44);

@@ -24,7 +24,7 @@ inline zv::sim::ReaderOptions ReaderOfType(uint16_t type) {
 
 // A folder of its own, removed with everything in it.
 class TempFolder {
-public:
+  public:
     TempFolder() {
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/zvrd-XXXXXX";
@@ -36,12 +36,12 @@ public:
     }
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
 class SimReaderTest : public ::testing::Test {
-protected:
+  protected:
     // Starts the reader with a TCP listener and opens the module on it; the command log
     // starts empty afterwards.
     void StartTcp(const zv::sim::ReaderOptions& options, std::vector<zv::sim::FaultRule> faults = {}) {
