@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -385,6 +386,10 @@ struct SectionCase {
     std::string expected;
 };
 
+void PrintTo(const SectionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SectionTest : public ReportTest, public ::testing::WithParamInterface<SectionCase> {};
 
 TEST_P(SectionTest, PrintsTheSectionOfItsReaderType) {
@@ -676,6 +681,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {0, 0, 0, 0, 0, 0, 0, 0x21},
                     "Hardware Information:\r\n\t0x0000 - 0x0000 - 0x0000\r\n"
                     "\tSupported Port Types:..Serial, Bluetooth\r\n"},
+        SectionCase{"PortTypesUpToTheHighestBit",
+                    82,
+                    {},
+                    0x10,
+                    {0, 0, 0, 0, 0, 0, 0, 0x03},
+                    "Hardware Information:\r\n\t0x0000 - 0x0000 - 0x0000\r\n"
+                    "\tSupported Port Types:..Serial, RS4xx\r\n"},
         SectionCase{"PortBitSixHasNoName",
                     82,
                     {},
