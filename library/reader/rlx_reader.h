@@ -111,7 +111,6 @@ class ZVDM_RLXReader : public ZVDM_DataBase {
     // count (<= 8) 32-bit words of bank 10 from "03 10 34 02 01 05 03" on, in host byte
     // order, into words[capacity]. -106 for count > 8, -105 when capacity is smaller.
     int GetParameterSlots(int count, uint32_t* words, size_t capacity);
-    int GetReaderHandleValue() const { return GetReaderHandle(); }
 
     // ---- host commands ----------------------------------------------------------------------
     // Sends one host command with its request fields from bank 10 (or the CFG banks) and

@@ -2,6 +2,7 @@
 // in which frame, and what the answers leave in bank 10, the CFG banks and the records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -238,6 +239,37 @@ TEST_F(ReaderCommands, SeveralConfigurationBlocksLandInTheirBanks) {
     const uint8_t unread[2] = {0, 20};
     module.SetBytesAt(64 * 32, unread, 2, 10);
     EXPECT_EQ(module.SendCommand(0x8B), ZVDM_ERR_CFG_BLOCK_NOT_READ);
+}
+
+TEST_F(ReaderCommands, BlocksThatDoNotFitTheHostsGeometryAreNotStored) {
+    // The host believes in 64-byte blocks, the reader has 16-byte ones.
+    StartTcp(ReaderOfType(84));
+    ASSERT_EQ(module.ApplyReaderType(303), 0);
+    ASSERT_GE(module.SetUInt8("03 10 01 02 01 00 00", 0x82), 0);
+    EXPECT_EQ(module.SendCommand(0x80), ZVDM_ERR_RESPONSE_LENGTH);
+    EXPECT_EQ((*module.Bank(3))[2 * 64 + 63], 0);
+    EXPECT_EQ((*module.Bank(3))[2 * 64], 0);
+}
+
+TEST_F(ReaderCommands, SeveralBlocksBeyondTheirBankStoreNothing) {
+    // Blocks 100..139 of 64 bytes in the ACC bank would end past its 8192 bytes.
+    StartTcp(ReaderOfType(303));
+    LearnType();
+    ASSERT_EQ(module.GetCfgBlockSize(), 64);
+    ASSERT_EQ(module.SetProtocolFrame(ZVDM_FRAME_ADVANCED), 0);  // answers of kilobytes
+    ASSERT_GE(module.SetUInt32("03 10 01 08 01 00 00", 3), 0);
+    ASSERT_GE(module.SetUInt32("03 10 01 10 01 00 00", 1), 0);
+    ASSERT_GE(module.SetUInt32("03 10 01 11 02 00 00", 100), 0);
+    ASSERT_GE(module.SetUInt32("03 10 01 13 01 00 00", 40), 0);
+    EXPECT_EQ(module.SendCommand(0x8A), ZVDM_ERR_ARRAY_BOUNDARY);
+    const std::vector<uint8_t>& acc = *module.Bank(5);
+    EXPECT_TRUE(std::all_of(acc.begin(), acc.end(), [](uint8_t b) { return b == 0; }));
+
+    // Inside the bank the same request stores its blocks.
+    ASSERT_GE(module.SetUInt32("03 10 01 13 01 00 00", 20), 0);
+    EXPECT_EQ(module.SendCommand(0x8A), 0);
+    EXPECT_EQ(acc[100 * 64 + 63], ZVDM_DataBase::BlockReadFlag);
+    EXPECT_EQ(acc[119 * 64 + 63], ZVDM_DataBase::BlockReadFlag);
 }
 
 TEST_F(ReaderCommands, ReaderResetClearsTheIsoTableAndTheReaderComesBack) {

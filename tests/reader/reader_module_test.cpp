@@ -489,6 +489,40 @@ TEST_F(ReaderPorts, UsbReaderIsWaitedForAfterAReset) {
     EXPECT_EQ(module.GetLastStatus(), 0);
 }
 
+TEST_F(ReaderPorts, FailedHandOverToTheProtocolLibraryClosesWhatWasOpened) {
+    // The protocol library no longer knows the module's reader: it cannot take the port.
+    StartTcp(ReaderOfType(84));
+    ASSERT_EQ(module.ClosePort(), 0);
+    ASSERT_EQ(ZVRLX_DeleteReader(module.GetReaderHandle()), 0);
+    EXPECT_EQ(module.OpenTcpConnection("127.0.0.1", service->TcpPort()), ZVRLX_ERR_UNKNOWN_HANDLE);
+    EXPECT_EQ(module.GetLastError(), ZVRLX_ERR_UNKNOWN_HANDLE);
+    EXPECT_EQ(module.GetPortType(), ZVDM_PORT_NONE);
+    // The connection was given up again, so another reader object may make it.
+    ZVDM_RLXReaderModule other;
+    EXPECT_EQ(other.OpenTcpConnection("127.0.0.1", service->TcpPort()), 0);
+    other.ClosePort();
+
+    StartUsb(ReaderOfType(100), 0x00000123);
+    EXPECT_EQ(module.OpenUsbDevice(0x123), ZVRLX_ERR_UNKNOWN_HANDLE);
+    EXPECT_EQ(module.GetPortType(), ZVDM_PORT_NONE);
+    EXPECT_FALSE(module.IsConnected());
+}
+
+TEST_F(ReaderPorts, FailedRescanAfterClosingStillLeavesTheModuleClosed) {
+    StartUsb(ReaderOfType(100), 0x00000456);
+    ASSERT_EQ(module.OpenUsbDevice(0x456), 0);
+    // The device folder cannot be read any more when the port closes.
+    const std::string notAFolder = devices.path() + "/plain-file";
+    FILE* f = std::fopen(notAFolder.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    setenv("ZVUSB_DEVICE_DIR", notAFolder.c_str(), 1);
+    EXPECT_LT(module.ClosePort(), -1100);
+    EXPECT_EQ(module.GetPortType(), ZVDM_PORT_NONE);
+    EXPECT_FALSE(module.IsConnected());
+    EXPECT_EQ(module.GetPortHandle(), 0);
+}
+
 TEST_F(ReaderPorts, PortHandleTellsThePortType) {
     struct Case {
         int handle;
