@@ -1,0 +1,184 @@
+// Reading a firmware update file of format 2.0 that carries a 16 MiB image: the whole
+// ReadFile (parse, Base64 decode, keyed checksum) and the image CRC the update run checks,
+// against a baseline of decoding the same Base64 text with a plain decoder and computing the
+// CRC over the result. Goal: ratio at most 1.5. Also prints the peak memory of one read.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "files/codec.h"
+#include "files/firmware_file.h"
+
+namespace {
+
+constexpr size_t kImageSize = 16u << 20;
+const unsigned char kKey[8] = {'B', 'e', 'n', 'c', 'h', 'K', 'e', 'y'};
+
+struct Fixture {
+    std::string dir;
+    std::string path;
+    std::string base64;  // the image's text as the file carries it
+    std::vector<uint8_t> image;
+
+    Fixture() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/zvbench-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        dir = pattern;
+        path = dir + "/large_v20.xml";
+        image.resize(kImageSize);
+        uint32_t x = 12345;
+        for (auto& b : image) {
+            x = x * 1103515245u + 12345u;
+            b = static_cast<uint8_t>(x >> 16);
+        }
+        FirmwareUpdateData d;
+        FirmwareFileCriteria& c = d.criteria;
+        c.readerType = 84;
+        c.hasReaderRevisions = 1;
+        c.readerRevisions = {1};
+        c.hasReaderAssemblies = 1;
+        c.readerAssemblies = {1};
+        auto r = std::make_unique<FirmwareControllerRecord>();
+        r->controllerType = CONTROLLER_ACC;
+        r->firmwareVersion = "01.00.00";
+        r->data = image;
+        r->dataSize = static_cast<int32_t>(image.size());
+        r->checksum = CalcCrc16(0xFFFF, image.data(), image.size());
+        d.AddRecord(std::move(r));
+        ZVDM_XmlParser_ReaderFirmwareUpdateFileV2 w(&d);
+        if (w.WriteFile(path.c_str(), "", "", kKey, 8) != 0) std::abort();
+        base64.resize(Base64EncodedLength(image.size()) + 1);
+        base64.resize(static_cast<size_t>(Base64Encode(
+            image.data(), base64.data(), static_cast<int>(image.size()), static_cast<int>(base64.size()))));
+    }
+    ~Fixture() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+Fixture& Data() {
+    static Fixture f;
+    return f;
+}
+
+// The plain decoder of the baseline: table lookup, "=" ends the text.
+std::vector<uint8_t> PlainDecode(const std::string& text) {
+    static const auto table = [] {
+        std::array<int, 256> t{};
+        t.fill(-1);
+        const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(a[i])] = i;
+        return t;
+    }();
+    std::vector<uint8_t> out;
+    out.reserve(text.size() / 4 * 3);
+    uint32_t acc = 0;
+    int bits = 0;
+    for (const char ch : text) {
+        const int v = table[static_cast<unsigned char>(ch)];
+        if (v < 0) {
+            if (ch == '=') break;
+            continue;
+        }
+        acc = (acc << 6) | static_cast<uint32_t>(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<uint8_t>(acc >> bits));
+        }
+    }
+    return out;
+}
+
+void BM_Baseline_DecodeAndCrc(benchmark::State& state) {
+    Fixture& f = Data();
+    for (auto _ : state) {
+        const std::vector<uint8_t> bytes = PlainDecode(f.base64);
+        benchmark::DoNotOptimize(CalcCrc16(0xFFFF, bytes.data(), bytes.size()));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.base64.size()));
+}
+
+uint32_t ReadOnce(const std::string& path) {
+    FirmwareUpdateData d;
+    ZVDM_XmlParser_ReaderFirmwareUpdateFileV2 file(&d);
+    if (file.ReadFile(path.c_str(), "", "", kKey, 8) != 0 || d.controllerRecords.size() != 1) std::abort();
+    const FirmwareControllerRecord& r = *d.controllerRecords.begin()->second;
+    const uint32_t crc = CalcCrc16(0xFFFF, r.data.data(), static_cast<size_t>(r.dataSize));
+    if (crc != r.checksum) std::abort();
+    return crc;
+}
+
+void BM_ReadFile20_16MiB(benchmark::State& state) {
+    Fixture& f = Data();
+    for (auto _ : state) benchmark::DoNotOptimize(ReadOnce(f.path));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.base64.size()));
+}
+
+BENCHMARK(BM_Baseline_DecodeAndCrc)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadFile20_16MiB)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Keeps the real time per iteration of every run for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            // "BM_Name/min_time:2.000" -> "BM_Name"
+            const std::string name = r.benchmark_name();
+            times[name.substr(0, name.find('/'))] = r.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+long StatusKiB(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+    }
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    Data();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto base = reporter.times.find("BM_Baseline_DecodeAndCrc");
+    const auto read = reporter.times.find("BM_ReadFile20_16MiB");
+    if (base != reporter.times.end() && read != reporter.times.end() && base->second > 0) {
+        std::printf("\nratio ReadFile(2.0, 16 MiB image) / plain decode + CRC = %.2f (goal <= 1.5)\n",
+                    read->second / base->second);
+    }
+
+    // Peak memory of one read: the high-water mark is reset to the current size first
+    // (writing "5" to clear_refs), so the difference is what the read itself needed.
+    const double fileMiB = static_cast<double>(std::filesystem::file_size(Data().path)) / (1 << 20);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = StatusKiB("VmRSS:");
+    ReadOnce(Data().path);
+    const long peak = StatusKiB("VmHWM:");
+    if (before > 0 && peak > 0) {
+        std::printf(
+            "peak memory of one read: %.1f MiB above the %.1f MiB before it (file %.1f MiB, image 16 MiB)\n",
+            (peak - before) / 1024.0, before / 1024.0, fileMiB);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
