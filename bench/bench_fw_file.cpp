@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/codec.h"
@@ -156,6 +157,19 @@ long StatusKiB(const char* field) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    constexpr std::string_view kPeakOption = "--peak-memory-of=";
+    if (argc == 2 && std::string_view(argv[1]).substr(0, kPeakOption.size()) == kPeakOption) {
+        const std::string path(argv[1] + kPeakOption.size());
+        const long before = StatusKiB("VmRSS:");
+        ReadOnce(path);
+        const long peak = StatusKiB("VmHWM:");
+        const double fileMiB = static_cast<double>(std::filesystem::file_size(path)) / (1 << 20);
+        std::printf(
+            "peak memory of one read: %.1f MiB above the %.1f MiB the process held before it "
+            "(file %.1f MiB, image 16 MiB)\n",
+            (peak - before) / 1024.0, before / 1024.0, fileMiB);
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     Data();
     RatioReporter reporter;
@@ -167,17 +181,13 @@ int main(int argc, char** argv) {
                     read->second / base->second);
     }
 
-    // Peak memory of one read: the high-water mark is reset to the current size first
-    // (writing "5" to clear_refs), so the difference is what the read itself needed.
-    const double fileMiB = static_cast<double>(std::filesystem::file_size(Data().path)) / (1 << 20);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = StatusKiB("VmRSS:");
-    ReadOnce(Data().path);
-    const long peak = StatusKiB("VmHWM:");
-    if (before > 0 && peak > 0) {
-        std::printf(
-            "peak memory of one read: %.1f MiB above the %.1f MiB before it (file %.1f MiB, image 16 MiB)\n",
-            (peak - before) / 1024.0, before / 1024.0, fileMiB);
+    // Peak memory of one read, measured in a fresh process of this program so that nothing
+    // before the read (the file's making, the runs above) counts.
+    const std::string command = "/proc/" + std::to_string(getpid()) + "/exe --peak-memory-of=" + Data().path;
+    if (FILE* child = popen(command.c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, child) != nullptr) std::fputs(line, stdout);
+        pclose(child);
     }
     benchmark::Shutdown();
     return 0;

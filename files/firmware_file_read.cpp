@@ -83,10 +83,23 @@ int FirmwareUpdateFileBase::ReadFile(const char* path, const char* vendor, const
         const bool named = rootName != nullptr && rootName[0] != '\0';
         const char* loadRoot =
             named ? rootName : (format_.loadNamesRootWhenEmpty ? format_.defaultRootName : "");
-        if (const int r = LoadDocument(loadRoot); r != 0) return SetLastError(r);
+        // The layer checks the file as it would before loading it; the text itself comes from
+        // the full scan, with the payloads cut out.
+        if (const int r = CheckDocument(loadRoot); r != 0) return SetLastError(r);
+        payloads_.clear();
+        std::wstring text;
+        if (const int r = ScanFile(path, rootName, text, ScanMode::Full); r != 0) {
+            payloads_.clear();
+            return SetLastError(r);
+        }
+        if (const int r = SetDocumentText(text); r != 0) {
+            payloads_.clear();
+            return SetLastError(r);
+        }
     }
     const int r = ReadDocument(vendor, rootName, key, keyLength);
     DeleteRoots();
+    std::vector<std::string>().swap(payloads_);
     return r;
 }
 
@@ -286,8 +299,8 @@ int FirmwareUpdateFileBase::ReadReader(ZVDM_XmlItem* root) {
 
 // Decodes the "data" element below parent at level into out. 0, the lookup's code, -205 for
 // an empty text, -119 when the buffers cannot be had.
-int FirmwareUpdateFileBase::ReadPayload(ZVDM_XmlItem* parent, int level, std::vector<uint8_t>& out,
-                                        int32_t& size) {
+int FirmwareUpdateFileBase::DecodePayload(ZVDM_XmlItem* parent, int level, std::vector<uint8_t>& out,
+                                          int32_t& size) {
     ZVDM_XmlItem* item = FindNestedItem(L"data", level, true);
     if (item == nullptr) return lastError;
     const std::wstring& text = item->value;
@@ -295,20 +308,35 @@ int FirmwareUpdateFileBase::ReadPayload(ZVDM_XmlItem* parent, int level, std::ve
         AddChild(parent, item);
         return ZVDM_XML_ERR_NO_CONTENT;
     }
-    if (text.size() > static_cast<size_t>(INT32_MAX) - 4) {
-        AddChild(parent, item);
-        return ZVDM_ERR_NO_MEMORY;
+    // A payload the full scan kept aside, or the element's own text.
+    std::string filtered;
+    bool keptAside = false;
+    const std::wstring_view reference(kPayloadReference);
+    if (text.size() > reference.size() && text.compare(0, reference.size(), reference) == 0) {
+        const std::string number = XmlNarrow(std::wstring_view(text).substr(reference.size()));
+        char* end = nullptr;
+        const unsigned long index = std::strtoul(number.c_str(), &end, 10);
+        if (end != nullptr && *end == '\0' && index < payloads_.size()) {
+            filtered.swap(payloads_[index]);
+            keptAside = true;
+        }
     }
     try {
-        std::string filtered;
-        filtered.reserve(text.size());
-        for (const wchar_t ch : text) {
-            const auto c = static_cast<unsigned char>(static_cast<uint32_t>(ch) & 0xFFu);
-            if (IsBase64Char(c)) filtered.push_back(static_cast<char>(c));
+        if (!keptAside) {
+            filtered.reserve(text.size());
+            for (const wchar_t ch : text) {
+                const auto c = static_cast<unsigned char>(static_cast<uint32_t>(ch) & 0xFFu);
+                if (IsBase64Char(c)) filtered.push_back(static_cast<char>(c));
+            }
         }
-        // At least four bytes of room: below that the decoder writes nothing, which would
-        // lose a one-byte image.
-        const size_t room = std::max<size_t>(filtered.size() + 1, 4);
+        if (filtered.size() > static_cast<size_t>(INT32_MAX) - 4) {
+            AddChild(parent, item);
+            return ZVDM_ERR_NO_MEMORY;
+        }
+        // Room for every whole group plus three bytes: the decoder stops when a further group
+        // would not fit, and writes nothing below four bytes of room (which would lose a
+        // one-byte image).
+        const size_t room = std::max<size_t>(filtered.size() / 4 * 3 + 3, 4);
         out.assign(room, 0);
         const int n = Base64Decode(filtered.data(), out.data(), static_cast<int>(filtered.size()),
                                    static_cast<int>(room));
@@ -414,7 +442,7 @@ int FirmwareUpdateFileBase::ReadController(ZVDM_XmlItem* root, ZVDM_XmlItem* con
 
     if (loadData) {
         if (record->dataLength != 0) {
-            if (const int r = ReadPayload(controller, 2, record->data, record->dataSize); r != 0) return r;
+            if (const int r = DecodePayload(controller, 2, record->data, record->dataSize); r != 0) return r;
         } else {
             // Looked up but not decoded: a partitioned image keeps an empty "data" element.
             ZVDM_XmlItem* item = FindNestedItem(L"data", 2, true);
@@ -442,7 +470,7 @@ int FirmwareUpdateFileBase::ReadController(ZVDM_XmlItem* root, ZVDM_XmlItem* con
         if (loadData) {
             std::vector<uint8_t> bytes;
             int32_t size = 0;
-            if (const int r = ReadPayload(controller, 3, bytes, size); r != 0) return r;
+            if (const int r = DecodePayload(controller, 3, bytes, size); r != 0) return r;
             record->partitionData[number] = std::move(bytes);
             record->partitionDataSize[number] = size;
         }

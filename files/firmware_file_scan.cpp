@@ -1,6 +1,12 @@
-// The quick read of a firmware update file for the file list: the file is scanned as plain
-// text, the header lines are checked on the way, and the image payloads are left out of the
-// text that is then parsed, so many large files can be judged without decoding an image.
+// Plain-text scans of firmware update files, beside the XML layer.
+//
+// - The quick read of ReadFileInfo scans the file as text, checks the header lines on the way
+//   and leaves the image payloads out of the text that is then parsed, so the file list can
+//   judge many large files without decoding an image.
+// - The full read of ReadFile cuts each payload out of the text in the same way and keeps its
+//   Base64 characters aside; the parsed text carries a reference in its place. Images of many
+//   megabytes thus never pass through the document text, its searches and its copies; the
+//   structure of the file is read by the XML layer as before.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -12,8 +18,8 @@
 
 namespace {
 
-// Header lines the scan reads before it gives up on a file: a file whose header is not found
-// within them is not a firmware file. Payload and body lines are not counted.
+// Header lines the quick scan reads before it gives up on a file: a file whose header is not
+// found within them is not a firmware file. Lines after the header are not counted.
 constexpr int kScanMaxHeaderLines = 149;
 
 // A payload longer than this is skipped with one seek instead of being read.
@@ -52,40 +58,33 @@ uint64_t ReadDataLength(const std::string& line) {
     return value;
 }
 
-}  // namespace
-
-int FirmwareUpdateFileBase::ReadFileInfo(const char* path, const char* vendor, const char* rootName,
-                                         const unsigned char* key, int keyLength, bool withData) {
-    loadData = withData ? 1 : 0;
-    if (withData) {
-        textAlreadyLoaded = 0;
-        return ReadFile(path, vendor, rootName, key, keyLength);
-    }
-    if (path == nullptr || updateData == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
-
-    std::wstring text;
-    if (const int r = ScanFile(path, rootName, text); r != 0) return SetLastError(r);
-    if (const int r = SetDocumentText(text); r != 0) {
-        DeleteRoots();
-        return SetLastError(r);
-    }
-    std::wstring().swap(text);
-    textAlreadyLoaded = 1;
-    const int result = ReadFile(path, vendor, rootName, key, keyLength);
-    textAlreadyLoaded = 0;
-    return SetLastError(result);
+// Tries to skip a long payload with one seek to just past its "</data>"; true when the file
+// really has "</data>" there. The declared length is the file's word, not a fact.
+bool SkipByLength(TextLineReader& in, int64_t contentStart, uint64_t dataLength) {
+    const int64_t size = in.Size();
+    if (size < 0 || contentStart < 0 || contentStart > size) return false;
+    const uint64_t room = static_cast<uint64_t>(size - contentStart);
+    if (dataLength > room || dataLength + kDataEnd.size() > room) return false;
+    const int64_t endTag = contentStart + static_cast<int64_t>(dataLength);
+    std::string end;
+    if (!in.Seek(endTag) || in.ReadPiece(end, kDataEnd.size()) != 1 || end != kDataEnd) return false;
+    return true;
 }
 
-// Collects the document text without payloads into text. 0 or the scan's code.
-int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std::wstring& text) {
+}  // namespace
+
+int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std::wstring& text,
+                                     ScanMode mode) {
     TextLineReader in;
     if (!in.Open(path)) return ZVDM_ERR_FILE_OPEN;
 
+    const bool full = mode == ScanMode::Full;
     const std::string rootTag =
         std::string("<") +
         ((rootName != nullptr && rootName[0] != '\0') ? rootName : format_.defaultRootName) + ">";
     enum class Stage { Declaration, Root, DocumentType, DocumentVersion, MinToolVersion, Body };
-    Stage stage = Stage::Declaration;
+    // The full read keeps every line and leaves the header checks to the element walk.
+    Stage stage = full ? Stage::Body : Stage::Declaration;
     int headerLines = 0;
     uint64_t dataLength = 0;
     std::string piece;
@@ -94,20 +93,20 @@ int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std
         const int64_t pieceStart = in.Tell();
         const int got = in.ReadPiece(piece);
         if (got == 0) break;
-        if (got < 0) return ZVDM_XML_ERR_NOT_XML;
+        if (got < 0) return full ? ZVDM_ERR_FILE_READ : ZVDM_XML_ERR_NOT_XML;
 
         if (stage != Stage::Body) {
             // Only the search for the header is limited: a valid file with many controllers
             // or partitions has as many lines as it needs.
             if (++headerLines > kScanMaxHeaderLines) return ZVDM_XML_ERR_NOT_XML;
+            if (IsEmptyLinePiece(piece)) continue;
+            if (stage == Stage::Declaration) {
+                if (piece.find("<?xml") == std::string::npos) return ZVDM_XML_ERR_NOT_XML;
+                stage = Stage::Root;
+                continue;
+            }
+            if (StartsWith(piece, "<!--")) continue;
         }
-        if (IsEmptyLinePiece(piece)) continue;
-        if (stage == Stage::Declaration) {
-            if (piece.find("<?xml") == std::string::npos) return ZVDM_XML_ERR_NOT_XML;
-            stage = Stage::Root;
-            continue;
-        }
-        if (StartsWith(piece, "<!--")) continue;
 
         switch (stage) {
             case Stage::Declaration:
@@ -146,42 +145,38 @@ int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std
                 if (StartsWith(piece, kDataLengthStart)) {
                     dataLength = ReadDataLength(piece);
                 } else if (StartsWith(piece, kDataStart)) {
-                    // The payload line is dropped. A long one is skipped with one seek to just
-                    // past its "</data>", but only when the file really has "</data>" there:
-                    // the declared length is the file's word, not a fact.
-                    bool skipped = false;
-                    const int64_t afterPiece = in.Tell();
-                    const int64_t size = in.Size();
-                    if (dataLength > kSeekPayloadAbove && pieceStart >= 0 && afterPiece >= 0 && size >= 0) {
-                        const uint64_t room = static_cast<uint64_t>(size - pieceStart);
-                        const uint64_t span = kDataStart.size() + dataLength + kDataEnd.size();
-                        if (dataLength < room && span <= room) {
-                            const int64_t target = pieceStart + static_cast<int64_t>(span);
-                            std::string end;
-                            if (in.Seek(target - static_cast<int64_t>(kDataEnd.size())) &&
-                                in.ReadPiece(end, kDataEnd.size()) == 1 && end == kDataEnd) {
-                                skipped = true;
-                            } else if (!in.Seek(afterPiece)) {
-                                return ZVDM_XML_ERR_NOT_XML;
-                            }
-                        }
+                    const int64_t contentStart = pieceStart + static_cast<int64_t>(kDataStart.size());
+                    if (!full && dataLength > kSeekPayloadAbove &&
+                        SkipByLength(in, contentStart, dataLength)) {
+                        continue;
                     }
-                    if (skipped) continue;
-                    // Read on to "</data>", which may straddle two reads.
-                    std::string window = piece;
-                    for (;;) {
-                        if (const size_t end = window.find(kDataEnd); end != std::string::npos) {
-                            // Markup after "</data>" on the same line still belongs to the
-                            // document.
-                            const std::string rest = window.substr(end + kDataEnd.size());
-                            if (rest.find('<') != std::string::npos) text += XmlWiden(rest);
-                            break;
+                    // Read the payload from its first character, through "</data>", which may
+                    // lie anywhere after it; the rest of its line is read as a line of its own.
+                    if (!in.Seek(contentStart)) return full ? ZVDM_ERR_FILE_READ : ZVDM_XML_ERR_NOT_XML;
+                    // A line break or markup right after the start tag gives the element no
+                    // text, as the XML layer would read it.
+                    const int first = in.PeekChar();
+                    const bool noText = first == '\n' || first == '\r' || first == '<';
+                    const bool keep = full && loadData && !noText;
+                    std::string filtered;
+                    // The declared length sizes the buffer once, when the file can hold it.
+                    if (keep && in.Size() >= 0 && dataLength <= static_cast<uint64_t>(in.Size())) {
+                        // (with room for the last block read, which is cut back afterwards)
+                        filtered.reserve(static_cast<size_t>(dataLength) + (1u << 16));
+                    }
+                    const int r = in.ReadPayload(keep ? &filtered : nullptr);
+                    if (r < 0) return full ? ZVDM_ERR_FILE_READ : ZVDM_XML_ERR_NOT_XML;
+                    if (r == 0) return ZVDM_XML_ERR_NOT_XML;  // end of file inside a payload
+                    if (full) {
+                        text += L"<data>";
+                        if (keep) {
+                            text += kPayloadReference;
+                            text += std::to_wstring(payloads_.size());
+                            payloads_.push_back(std::move(filtered));
+                        } else if (!noText) {
+                            text += L"-";  // not empty, never decoded: images are not loaded
                         }
-                        if (window.size() > kDataEnd.size())
-                            window.erase(0, window.size() - (kDataEnd.size() - 1));
-                        const int more = in.ReadPiece(piece);
-                        if (more <= 0) return ZVDM_XML_ERR_NOT_XML;  // end of file inside a payload
-                        window += piece;
+                        text += L"</data>\n";
                     }
                     continue;
                 }
@@ -190,4 +185,26 @@ int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std
         text += XmlWiden(piece);
     }
     return 0;
+}
+
+int FirmwareUpdateFileBase::ReadFileInfo(const char* path, const char* vendor, const char* rootName,
+                                         const unsigned char* key, int keyLength, bool withData) {
+    loadData = withData ? 1 : 0;
+    if (withData) {
+        textAlreadyLoaded = 0;
+        return ReadFile(path, vendor, rootName, key, keyLength);
+    }
+    if (path == nullptr || updateData == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
+
+    std::wstring text;
+    if (const int r = ScanFile(path, rootName, text, ScanMode::Info); r != 0) return SetLastError(r);
+    if (const int r = SetDocumentText(text); r != 0) {
+        DeleteRoots();
+        return SetLastError(r);
+    }
+    std::wstring().swap(text);
+    textAlreadyLoaded = 1;
+    const int result = ReadFile(path, vendor, rootName, key, keyLength);
+    textAlreadyLoaded = 0;
+    return SetLastError(result);
 }

@@ -2,19 +2,43 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr std::array<bool, 256> MakeBase64Table() {
+    std::array<bool, 256> t{};
+    for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<size_t>(c)] = true;
+    for (int c = 'a'; c <= 'z'; ++c) t[static_cast<size_t>(c)] = true;
+    for (int c = '0'; c <= '9'; ++c) t[static_cast<size_t>(c)] = true;
+    t['+'] = t['/'] = true;
+    return t;
+}
+constexpr std::array<bool, 256> kBase64 = MakeBase64Table();
+
+constexpr std::string_view kDataEnd = "</data>";
+constexpr std::string_view kEntities[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"};
+
+}  // namespace
+
 bool TextLineReader::Open(const char* path) {
     Close();
     if (path == nullptr || path[0] == '\0') return false;
     file_ = std::fopen(path, "rb");
     if (file_ == nullptr) return false;
     struct stat st {};
-    if (fstat(fileno(file_), &st) == 0 && S_ISREG(st.st_mode)) {
-        size_ = static_cast<int64_t>(st.st_size);
-    } else if (fstat(fileno(file_), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (fstat(fileno(file_), &st) == 0) {
         // A folder opens on Linux but never reads; treat it as a file that cannot be opened.
-        Close();
-        return false;
+        if (S_ISDIR(st.st_mode)) {
+            Close();
+            return false;
+        }
+        if (S_ISREG(st.st_mode)) size_ = static_cast<int64_t>(st.st_size);
     }
+    buffer_ = std::make_unique<char[]>(kBufferSize);
     return true;
 }
 
@@ -22,31 +46,117 @@ void TextLineReader::Close() {
     if (file_ != nullptr) std::fclose(file_);
     file_ = nullptr;
     size_ = -1;
+    pos_ = len_ = 0;
+    bufferStart_ = 0;
+    error_ = false;
+}
+
+bool TextLineReader::Ensure(size_t n) {
+    if (len_ - pos_ >= n) return true;
+    if (file_ == nullptr || error_) return false;
+    // Keep the unread bytes at the front and fill up behind them.
+    const size_t keep = len_ - pos_;
+    std::memmove(buffer_.get(), buffer_.get() + pos_, keep);
+    bufferStart_ += static_cast<int64_t>(pos_);
+    pos_ = 0;
+    len_ = keep;
+    while (len_ < n) {
+        const size_t got = std::fread(buffer_.get() + len_, 1, kBufferSize - len_, file_);
+        if (got == 0) {
+            if (std::ferror(file_)) error_ = true;
+            return false;
+        }
+        len_ += got;
+    }
+    return true;
 }
 
 int TextLineReader::ReadPiece(std::string& piece, size_t maxChars) {
     piece.clear();
     if (file_ == nullptr) return -1;
     while (piece.size() < maxChars) {
-        int c = getc_unlocked(file_);
-        if (c == EOF) break;
-        piece.push_back(static_cast<char>(c));
-        if (c == '\n') break;
+        if (pos_ == len_ && !Ensure(1)) break;
+        const char* start = buffer_.get() + pos_;
+        const size_t avail = std::min(len_ - pos_, maxChars - piece.size());
+        const void* nl = std::memchr(start, '\n', avail);
+        const size_t take =
+            nl != nullptr ? static_cast<size_t>(static_cast<const char*>(nl) - start) + 1 : avail;
+        piece.append(start, take);
+        pos_ += take;
+        if (nl != nullptr) break;
     }
-    if (piece.empty()) return std::ferror(file_) ? -1 : 0;
+    if (piece.empty()) return error_ ? -1 : 0;
     const size_t n = piece.size();
-    if (n >= 2 && piece[n - 1] == '\n' && piece[n - 2] == '\r') {
-        piece.erase(n - 2, 1);
-    }
+    if (n >= 2 && piece[n - 1] == '\n' && piece[n - 2] == '\r') piece.erase(n - 2, 1);
     return 1;
+}
+
+int TextLineReader::PeekChar() {
+    if (file_ == nullptr || !Ensure(1)) return -1;
+    return static_cast<unsigned char>(buffer_[pos_]);
+}
+
+int TextLineReader::ReadPayload(std::string* filtered) {
+    if (file_ == nullptr) return -1;
+    for (;;) {
+        if (pos_ == len_ && !Ensure(1)) return error_ ? -1 : 0;
+        const auto* p = reinterpret_cast<const unsigned char*>(buffer_.get());
+        size_t i = pos_;
+        // The bulk: alphabet characters are kept, "<" and "&" need a look ahead.
+        if (filtered != nullptr) {
+            // Room for the whole block first, cut back to what was kept afterwards.
+            const size_t kept = filtered->size();
+            filtered->resize(kept + (len_ - i));
+            char* out = filtered->data() + kept;
+            char* o = out;
+            while (i < len_ && p[i] != '<' && p[i] != '&') {
+                *o = static_cast<char>(p[i]);
+                o += kBase64[p[i]] ? 1 : 0;
+                ++i;
+            }
+            filtered->resize(kept + static_cast<size_t>(o - out));
+        } else {
+            const void* lt = std::memchr(p + i, '<', len_ - i);
+            i = lt != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(lt) - p) : len_;
+        }
+        pos_ = i;
+        if (pos_ == len_) continue;
+        const char c = buffer_[pos_];
+        // Enough look ahead for the longest text that can start here; near the end of the file
+        // there may be less.
+        Ensure(c == '<' ? kDataEnd.size() : 6);
+        const std::string_view ahead(buffer_.get() + pos_, len_ - pos_);
+        if (c == '<') {
+            if (ahead.substr(0, kDataEnd.size()) == kDataEnd) {
+                pos_ += kDataEnd.size();
+                return 1;
+            }
+            ++pos_;
+            continue;
+        }
+        size_t skip = 1;  // a lone "&" is dropped like any other character
+        for (const std::string_view e : kEntities) {
+            if (ahead.substr(0, e.size()) == e) skip = e.size();
+        }
+        pos_ += skip;
+    }
 }
 
 int64_t TextLineReader::Tell() const {
     if (file_ == nullptr) return -1;
-    return static_cast<int64_t>(ftello(file_));
+    return bufferStart_ + static_cast<int64_t>(pos_);
 }
 
 bool TextLineReader::Seek(int64_t offset) {
     if (file_ == nullptr || offset < 0) return false;
-    return fseeko(file_, static_cast<off_t>(offset), SEEK_SET) == 0;
+    if (offset >= bufferStart_ && offset <= bufferStart_ + static_cast<int64_t>(len_)) {
+        pos_ = static_cast<size_t>(offset - bufferStart_);
+        return true;
+    }
+    if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
+    bufferStart_ = offset;
+    pos_ = len_ = 0;
+    error_ = false;
+    std::clearerr(file_);
+    return true;
 }

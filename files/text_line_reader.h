@@ -1,10 +1,14 @@
 #pragma once
-// Line-by-line reading of a text file for the plain-text scans that run before any XML
-// parsing (header probe, quick file scan). A read takes at most a given number of characters,
-// so an overlong line arrives as several pieces. A line ending "\r\n" is handed out ending
-// "\n", so files written with either line end read alike.
+// Reading of a text file for the plain-text scans that run before or beside the XML layer
+// (header probe, the scans of the firmware file classes).
+//
+// ReadPiece hands out a line at a time, at most a given number of characters, so an overlong
+// line arrives as several pieces; a line ending "\r\n" is handed out ending "\n", so files
+// written with either line end read alike. ReadPayload streams a Base64 payload up to its
+// "</data>" without ever holding it as a line.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 class TextLineReader {
@@ -25,6 +29,16 @@ class TextLineReader {
     // piece was read, 0 at the end of the file, -1 on a read error.
     int ReadPiece(std::string& piece, size_t maxChars = kMaxPiece);
 
+    // Reads on through the next "</data>". When filtered is given, the Base64 alphabet
+    // characters met on the way are appended to it; every other character is dropped, and the
+    // five XML entities ("&amp;", "&lt;", "&gt;", "&quot;", "&apos;") are dropped whole, as
+    // their characters would be once replaced. 1 when "</data>" was read, 0 at the end of the
+    // file before it, -1 on a read error.
+    int ReadPayload(std::string* filtered);
+
+    // The next character without reading it, -1 at the end of the file or on an error.
+    int PeekChar();
+
     // Byte offset of the next read, -1 when unknown.
     int64_t Tell() const;
     // Moves the next read to the byte offset; false when the stream cannot seek there.
@@ -33,8 +47,17 @@ class TextLineReader {
     int64_t Size() const { return size_; }
 
   private:
+    static constexpr size_t kBufferSize = 1 << 16;
+    // Makes at least n bytes available from pos_ when the file has them; false at the end.
+    bool Ensure(size_t n);
+
     FILE* file_ = nullptr;
     int64_t size_ = -1;
+    std::unique_ptr<char[]> buffer_;
+    size_t pos_ = 0;           // next byte in buffer_
+    size_t len_ = 0;           // bytes held in buffer_
+    int64_t bufferStart_ = 0;  // file offset of buffer_[0]
+    bool error_ = false;
 };
 
 // True for a piece that is an empty line (a bare line feed).

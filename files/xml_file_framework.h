@@ -72,6 +72,10 @@ class ZVDM_XmlParser_Reader {
     virtual ZVDM_XmlItem* FindItemByAttributeName(std::wstring_view name, std::wstring_view attributeName,
                                                   int level, bool next) = 0;
     virtual ZVDM_XmlItem* FindNestedItem(std::wstring_view name, int level, bool next) = 0;
+    // The checks LoadDocument makes before it loads (declaration, root), without loading: for
+    // callers that place the text themselves with SetDocumentText. Closes the file. The
+    // default loads the document.
+    virtual int CheckDocument(const char* rootName) { return LoadDocument(rootName); }
 
     // The 2.0 header: as ReadFileHeader with "min-tool-version", "zvdm-core-version" and
     // "zvdm-service-version".
@@ -133,6 +137,7 @@ class ZVDM_XmlParser_ZvdmReader : public ZVDM_XmlParser_Reader {
     ZVDM_XmlItem* FindItemByAttributeName(std::wstring_view name, std::wstring_view attributeName, int level,
                                           bool next) override;
     ZVDM_XmlItem* FindNestedItem(std::wstring_view name, int level, bool next) override;
+    int CheckDocument(const char* rootName) override;
 
     ZVDM_XMLBase document;
 
@@ -215,6 +220,8 @@ class ZVDM_XmlParser_Base {
     int OpenFile(const char* path, const char* mode);
     int CloseFile();
     int LoadDocument(const char* rootName);
+    // The reader's checks of an opened file without loading it (see the reader).
+    int CheckDocument(const char* rootName);
     int SetDocumentText(std::wstring_view text);
     ZVDM_XmlItem* FindNestedItem(std::wstring_view name, int level, bool next);
     // To the writer while isWriting, else to the reader. Takes the item over.

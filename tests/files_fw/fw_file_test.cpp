@@ -791,3 +791,66 @@ TEST(FirmwareFileChecksum, PortCodeOfOlderFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Payloads are cut out of the text by the full read; the forms a hand-made file may give them
+// read as the XML layer reads an element's text.
+TEST_F(WrittenFile, PayloadForms) {
+    struct Case {
+        const char* name;
+        const char* from;
+        const char* to;
+        int expected;
+        std::vector<uint8_t> image;  // of the one-byte RFC record, when the read succeeds
+    };
+    const Case cases[] = {
+        {"as written", "<data>CQ==</data>", "<data>CQ==</data>", 0, {0x09}},
+        {"not at the start of a line",
+         "</data-length>\n<data>CQ==</data>",
+         "</data-length><data>CQ==</data>",
+         0,
+         {0x09}},
+        {"entities and blanks dropped",
+         "<data>CQ==</data>",
+         "<data> C&amp;Q&lt;&quot;= =\n</data>",
+         0,
+         {0x09}},
+        {"entities, not at line start",
+         "</data-length>\n<data>CQ==</data>",
+         "</data-length><data> C&amp;Q&lt;&quot;= =\n</data>",
+         0,
+         {0x09}},
+        // "<" and ">" are dropped like any character outside the alphabet; the letter stays.
+        {"markup in the text", "<data>CQ==</data>", "<data>C<b>Q</data>", 0, {0x09, 0xB4}},
+        {"line break after the start tag",
+         "<data>CQ==</data>",
+         "<data>\nCQ==</data>",
+         ZVDM_XML_ERR_NO_CONTENT,
+         {}},
+        {"markup right after the start tag",
+         "<data>CQ==</data>",
+         "<data><x/>CQ==</data>",
+         ZVDM_XML_ERR_NO_CONTENT,
+         {}},
+        {"end tag on the next line", "<data>CQ==</data>", "<data>CQ==\n</data>", 0, {0x09}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int mode : {-1, 1}) {
+            Read r(true, dir.Write("forms.xml", Edit(text, c.from, c.to)), kTestKey, 8, mode);
+            ASSERT_EQ(r.code, c.expected);
+            if (c.expected == 0) {
+                EXPECT_EQ(Records(r.data)[2]->data, c.image);
+                // The other images are untouched by the neighbour's form.
+                EXPECT_EQ(Records(r.data)[1]->data, Image(100, 1));
+                EXPECT_EQ(Records(r.data)[0]->partitionData.at(3), Image(13, 3));
+            }
+        }
+    }
+    // The file ends inside a payload.
+    const size_t cut = text.rfind("<data>CQ") + 8;
+    EXPECT_EQ(ReadEdited(text.substr(0, cut)), ZVDM_XML_ERR_NOT_XML);
+}
+
+}  // namespace
