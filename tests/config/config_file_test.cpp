@@ -188,7 +188,9 @@ TEST_F(ConfigFileTest, LoadChecks) {
         EXPECT_EQ(doc.GetLastError(), c.expected);
         EXPECT_EQ(doc.GetRoot(), nullptr);
         EXPECT_EQ(reader.B(3)[0], c.banksRead ? 0xA1 : 0x5A);
-        if (!c.banksRead) EXPECT_TRUE(reader.framesSet.empty()) << "frame changed by a refused file";
+        if (!c.banksRead) {
+            EXPECT_TRUE(reader.framesSet.empty()) << "frame changed by a refused file";
+        }
     }
 }
 
