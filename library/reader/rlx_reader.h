@@ -115,7 +115,9 @@ class ZVDM_RLXReader : public ZVDM_DataBase {
     // ---- host commands ----------------------------------------------------------------------
     // Sends one host command with its request fields from bank 10 (or the CFG banks) and
     // stores the answer. Returns the reader status (>= 0) or a negative error; the last
-    // result holds the same value.
+    // result holds the same value. -112 for a byte that is no host command; the transponder
+    // commands (0x21, 0x22, 0x68, 0xB0..0xC3) answer -118 until the transponder tables bring
+    // their request builders and answer parsers (send_command.cpp, one case each).
     virtual int SendCommand(uint8_t command);
     // After a reset over USB: waits until the device is back (1.5 to 11.5 s). Never
     // changes the last result.

@@ -234,6 +234,10 @@ TEST(ReaderTexts, MissingPortLibraryGivesNullPointerAndNoText) {
 TEST(ReaderTexts, CodeFormsKeepOneTextPerThread) {
     NamingHost host;
     ZVDM_RLXReader reader(&host);
+    // The libraries are bound once, before the threads share the object (the wizard has
+    // used the reader before the update worker starts).
+    reader.GetErrorText(-1000);
+    reader.GetErrorText(-1200);
     // The update worker and the wizard ask at the same time; each keeps its own text.
     auto ask = [&reader](int code, const std::string& expected, bool* ok) {
         *ok = true;
