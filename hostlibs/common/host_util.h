@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <string>
 
 namespace zv::hostlib {
@@ -21,6 +22,13 @@ inline bool EqualsNoCase(const char* a, const char* b) {
         if (ca != cb) return false;
     }
     return *a == *b;
+}
+
+// name equals one of names, without regard to case.
+inline bool IsOneOf(const char* name, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        if (EqualsNoCase(name, n)) return true;
+    return false;
 }
 
 inline std::string ToUpper(std::string s) {
@@ -69,5 +77,10 @@ inline std::string TimeStamp() {
                   static_cast<int>(tv.tv_usec / 1000));
     return text;
 }
+
+// Appends line to the file at path, creating it. The file is opened for every line, so a
+// log that was renamed or deleted meanwhile is simply started again under its name. A file
+// that cannot be written loses the line: logging never stops the exchange it records.
+void AppendLine(const std::string& path, const std::string& line);
 
 }  // namespace zv::hostlib

@@ -17,7 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "hostlibs/common/handles.h"
 #include "hostlibs/common/host_util.h"
+#include "hostlibs/common/results.h"
+#include "hostlibs/common/stream_io.h"
 #include "hostlibs/wire/wire.h"
 #include "platform/os/time.h"
 
@@ -28,20 +31,13 @@ using namespace zv::hostlib;
 constexpr const char* kVersion = "03.04.01";
 constexpr int kMaxPortNumber = 256;
 constexpr int kMaxTimeoutMs = 99999;
-// A raw receive ends when the line has been quiet this long after the first byte.
-constexpr int kIdleGapProgramMs = 20;
-constexpr int kIdleGapMinRealMs = 10;
 
-thread_local int t_lastError = 0;
-
-int Fail(int code) {
-    t_lastError = code;
-    return code;
-}
-int Ok(int result = 0) {
-    t_lastError = 0;
-    return result;
-}
+struct Zvcom {
+    static constexpr const char* kName = "ZVCOM";
+    static constexpr int kErrNullPointer = ZVCOM_ERR_NULL_POINTER;
+    static constexpr int kErrBufferTooSmall = ZVCOM_ERR_BUFFER_TOO_SMALL;
+};
+using Api = Results<Zvcom>;
 
 struct BaudEntry {
     const char* text;
@@ -105,11 +101,6 @@ bool ParseFrame(const char* text, tcflag_t* flags, std::string* canonical) {
     return true;
 }
 
-struct Handler {
-    ZvHostEventCallback callback;
-    void* user;
-};
-
 struct Port {
     int handle = 0;
     int number = 0;
@@ -126,18 +117,14 @@ struct Port {
     bool dtr = true;
     bool logOn = false;
     int logLevel = 1;
-    std::vector<Handler> handlers;
+    EventHandlers handlers;
     std::mutex io;  // one exchange at a time per port
 };
 
-std::mutex g_mutex;
-std::map<int, std::shared_ptr<Port>> g_ports;
-int g_nextHandle = 1;
+HandleTable<Port> g_ports(0, 0x0FFFFFFF);
 
 std::shared_ptr<Port> FindPort(int handle) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    auto it = g_ports.find(handle);
-    return it == g_ports.end() ? nullptr : it->second;
+    return g_ports.Find(handle);
 }
 
 bool ParsePortNumber(const char* text, int* number) {
@@ -178,16 +165,10 @@ std::string LogFileName(int number) {
     return std::string("ZVCOM_LogFile_V") + kVersion + "_COM" + std::to_string(number) + ".txt";
 }
 
-// The file is opened for every entry, so a log that was renamed or deleted meanwhile is
-// simply started again under its name.
 void LogLine(const Port& port, int minLevel, const std::string& text) {
     if (!port.logOn || port.logLevel < minLevel) return;
-    std::string line = TimeStamp() + " COM" + std::to_string(port.number) + " " + text + "\r\n";
-    int fd = ::open(LogFileName(port.number).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    ssize_t ignored = ::write(fd, line.data(), line.size());
-    (void)ignored;
-    ::close(fd);
+    AppendLine(LogFileName(port.number),
+               TimeStamp() + " COM" + std::to_string(port.number) + " " + text + "\r\n");
 }
 
 void LogData(const Port& port, const char* direction, const uint8_t* data, size_t length) {
@@ -237,9 +218,9 @@ int ApplyModemLine(Port& port, int bit, bool on) {
 
 int RealIdleGapMs(const Port& port) {
     const BaudEntry* baud = FindBaud(port.baud.c_str());
+    // At slow rates the gap must also cover about four characters.
     int fourChars = baud ? static_cast<int>(44000 / baud->bitsPerSecond) + 1 : 10;
-    int gap = static_cast<int>(zv::os::ToRealMs(kIdleGapProgramMs));
-    return std::max({gap, kIdleGapMinRealMs, fourChars});
+    return std::max(IdleGapRealMs(), fourChars);
 }
 
 // ---- Exchanges --------------------------------------------------------------------------
@@ -249,19 +230,11 @@ int WriteAll(Port& port, const uint8_t* data, int length) {
         int64_t wait = port.lastReceiveEndMs + port.txDelayMs - zv::os::NowMs();
         if (wait > 0) zv::os::SleepMs(static_cast<uint32_t>(wait));
     }
-    zv::os::Deadline deadline(std::max(port.timeoutMs, 1000));
-    int sent = 0;
-    while (sent < length) {
-        ssize_t n = ::write(port.fd, data + sent, static_cast<size_t>(length - sent));
-        if (n > 0) {
-            sent += static_cast<int>(n);
-            continue;
-        }
-        if (n < 0 && errno != EAGAIN && errno != EINTR) return ZVCOM_ERR_TRANSMIT;
-        if (deadline.Expired()) return ZVCOM_ERR_TRANSMIT;
-        struct pollfd pfd = {port.fd, POLLOUT, 0};
-        ::poll(&pfd, 1, std::max(1, std::min(deadline.RemainingRealMs(), 100)));
-    }
+    int sent = zv::hostlib::WriteAll(
+        port.fd, data, length, port.timeoutMs, ZVCOM_ERR_TRANSMIT,
+        [&](const uint8_t* d, size_t n) { return ::write(port.fd, d, n); },
+        [](int) { return ZVCOM_ERR_TRANSMIT; });
+    if (sent < 0) return sent;
     LogData(port, "TX", data, static_cast<size_t>(length));
     return sent;
 }
@@ -269,77 +242,22 @@ int WriteAll(Port& port, const uint8_t* data, int length) {
 // Frame mode: until a complete frame (read exactly, so a following frame stays queued).
 // Raw mode: until an idle gap after the first byte or a full buffer.
 int ReceiveInto(Port& port, uint8_t* buffer, int size) {
-    zv::os::Deadline deadline(port.timeoutMs);
-    const int idleGap = RealIdleGapMs(port);
-    int got = 0;
-    for (;;) {
-        int want = size - got;
-        if (port.useFrames) {
-            int expected = zv::wire::ExpectedFrameLength(buffer, static_cast<size_t>(got));
-            if (expected < 0) break;  // not a frame: hand over what came, the caller judges
-            if (expected > 0) {
-                if (expected > size) return ZVCOM_ERR_BUFFER_TOO_SMALL;
-                if (got >= expected) break;
-                want = expected - got;
-            } else {
-                want = (got == 0) ? 1 : 3 - got;
-            }
-        }
-        if (want <= 0) break;
-        int waitMs = (!port.useFrames && got > 0) ? std::min(idleGap, std::max(deadline.RemainingRealMs(), 0))
-                                                  : deadline.RemainingRealMs();
-        struct pollfd pfd = {port.fd, POLLIN, 0};
-        int ready = ::poll(&pfd, 1, waitMs);
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            return ZVCOM_ERR_RECEIVE;
-        }
-        if (ready == 0 || !(pfd.revents & POLLIN)) {
-            if (ready != 0 && (pfd.revents & (POLLHUP | POLLERR))) {
-                // The other end went away (a pseudo-terminal without its master).
-                if (got > 0 && !port.useFrames) break;
-                if (deadline.Expired()) break;
-                zv::os::SleepMs(1);
-                continue;
-            }
-            if (got == 0 && deadline.Expired()) return ZVCOM_ERR_TIMEOUT;
-            if (got == 0) continue;
-            if (!port.useFrames) break;  // idle gap reached
-            if (deadline.Expired()) return ZVCOM_ERR_INCOMPLETE_FRAME;
-            continue;
-        }
-        ssize_t n = ::read(port.fd, buffer + got, static_cast<size_t>(want));
-        if (n > 0) {
-            got += static_cast<int>(n);
-            if (got >= size) break;
-            continue;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-        // EIO: the pseudo-terminal's master side is closed for now; wait out the timeout.
-        if (deadline.Expired()) break;
-        zv::os::SleepMs(1);
-    }
-    port.lastReceiveEndMs = zv::os::NowMs();
-    if (got == 0) return ZVCOM_ERR_TIMEOUT;
-    if (port.useFrames) {
-        int expected = zv::wire::ExpectedFrameLength(buffer, static_cast<size_t>(got));
-        if (expected > 0 && got < expected) return ZVCOM_ERR_INCOMPLETE_FRAME;
-    }
-    LogData(port, "RX", buffer, static_cast<size_t>(got));
+    StreamReceive s;
+    s.fd = port.fd;
+    s.frames = port.useFrames;
+    s.timeoutMs = port.timeoutMs;
+    s.idleGapRealMs = RealIdleGapMs(port);
+    // EIO and hang-ups: the pseudo-terminal's master side is closed for now.
+    s.waitOutHangup = true;
+    s.errReceive = ZVCOM_ERR_RECEIVE;
+    s.errTimeout = ZVCOM_ERR_TIMEOUT;
+    s.errIncompleteFrame = ZVCOM_ERR_INCOMPLETE_FRAME;
+    s.errBufferTooSmall = ZVCOM_ERR_BUFFER_TOO_SMALL;
+    int got = ReceiveStream(
+        s, buffer, size, [&](uint8_t* d, size_t n) { return ::read(port.fd, d, n); },
+        [](ssize_t, int) { return ZVCOM_ERR_RECEIVE; }, &port.lastReceiveEndMs);
+    if (got > 0) LogData(port, "RX", buffer, static_cast<size_t>(got));
     return got;
-}
-
-int CloseLocked(const std::shared_ptr<Port>& port) {
-    std::vector<Handler> handlers;
-    {
-        std::lock_guard<std::mutex> io(port->io);
-        LogLine(*port, 0, "port closed");
-        if (port->fd >= 0) ::close(port->fd);
-        port->fd = -1;
-        handlers = port->handlers;
-    }
-    for (const auto& h : handlers) h.callback(port->handle, ZVCOM_EVENT_CLOSED, h.user);
-    return 0;
 }
 
 const char* ErrorText(int code) {
@@ -388,77 +306,58 @@ const char* ErrorText(int code) {
 extern "C" {
 
 ZVHOST_API int ZVCOM_GetDLLVersion(char* version, size_t size) {
-    int r = CopyText(kVersion, version, size, ZVCOM_ERR_NULL_POINTER, ZVCOM_ERR_BUFFER_TOO_SMALL);
-    return r < 0 ? Fail(r) : Ok();
+    return Api::Text(kVersion, version, size);
 }
 
 ZVHOST_API int ZVCOM_GetErrorText(int errorCode, char* text, size_t size) {
-    const char* known = ErrorText(errorCode);
-    std::string message =
-        std::string("ZVCOM: ") + (known ? known : "unknown error code (" + std::to_string(errorCode) + ")");
-    if (errorCode == 0) message = "ZVCOM: OK";
-    int r = CopyText(message, text, size, ZVCOM_ERR_NULL_POINTER, ZVCOM_ERR_BUFFER_TOO_SMALL);
-    return r < 0 ? Fail(r) : Ok();
+    return Api::ErrorText(errorCode, ErrorText(errorCode), text, size);
 }
 
 ZVHOST_API int ZVCOM_GetLastError(void) {
-    return t_lastError;
+    return Api::Last();
 }
 
 ZVHOST_API int ZVCOM_DetectPort(int portNumber) {
-    if (portNumber < 1 || portNumber > kMaxPortNumber) return Fail(ZVCOM_ERR_PORT_NUMBER);
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        for (const auto& [h, p] : g_ports)
-            if (p->number == portNumber) return Ok();
-    }
+    if (portNumber < 1 || portNumber > kMaxPortNumber) return Api::Fail(ZVCOM_ERR_PORT_NUMBER);
+    if (g_ports.FindHandle([&](const Port& p) { return p.number == portNumber; })) return Api::Ok();
     std::string path = DevicePath(portNumber);
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return Fail(ZVCOM_ERR_NOT_PRESENT);
+    if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return Api::Fail(ZVCOM_ERR_NOT_PRESENT);
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return Fail(ZVCOM_ERR_NOT_PRESENT);
+    if (fd < 0) return Api::Fail(ZVCOM_ERR_NOT_PRESENT);
     bool present = isatty(fd);
     struct serial_struct info;
     // A legacy UART slot without hardware answers PORT_UNKNOWN.
     if (present && ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type == PORT_UNKNOWN) present = false;
     ::close(fd);
-    return present ? Ok() : Fail(ZVCOM_ERR_NOT_PRESENT);
+    return present ? Api::Ok() : Api::Fail(ZVCOM_ERR_NOT_PRESENT);
 }
 
 ZVHOST_API int ZVCOM_AddEventHandler(int portHandle, ZvHostEventCallback callback, void* user) {
-    if (!callback) return Fail(ZVCOM_ERR_NULL_POINTER);
-    auto port = FindPort(portHandle);
-    if (!port) return Fail(ZVCOM_ERR_UNKNOWN_HANDLE);
-    std::lock_guard<std::mutex> io(port->io);
-    port->handlers.push_back({callback, user});
-    return Ok();
+    if (!callback) return Api::Fail(ZVCOM_ERR_NULL_POINTER);
+    return g_ports.AddHandler(portHandle, callback, user) ? Api::Ok() : Api::Fail(ZVCOM_ERR_UNKNOWN_HANDLE);
 }
 
 ZVHOST_API int ZVCOM_DelEventHandler(int portHandle, ZvHostEventCallback callback) {
-    auto port = FindPort(portHandle);
-    if (!port) return Fail(ZVCOM_ERR_UNKNOWN_HANDLE);
-    std::lock_guard<std::mutex> io(port->io);
-    auto& hs = port->handlers;
-    hs.erase(std::remove_if(hs.begin(), hs.end(), [&](const Handler& h) { return h.callback == callback; }),
-             hs.end());
-    return Ok();
+    return g_ports.RemoveHandler(portHandle, callback) ? Api::Ok() : Api::Fail(ZVCOM_ERR_UNKNOWN_HANDLE);
 }
 
 ZVHOST_API int ZVCOM_OpenPort(const char* portNumber) {
-    if (!portNumber) return Fail(ZVCOM_ERR_NULL_POINTER);
+    if (!portNumber) return Api::Fail(ZVCOM_ERR_NULL_POINTER);
     int number;
-    if (!ParsePortNumber(portNumber, &number)) return Fail(ZVCOM_ERR_PORT_NUMBER);
-    std::lock_guard<std::mutex> lock(g_mutex);
-    for (const auto& [h, p] : g_ports)
-        if (p->number == number) return Fail(ZVCOM_ERR_ALREADY_OPEN);
+    if (!ParsePortNumber(portNumber, &number)) return Api::Fail(ZVCOM_ERR_PORT_NUMBER);
+    // The table stays locked until the port is in it: one open per port number.
+    std::lock_guard<std::mutex> lock(g_ports.Mutex());
+    if (g_ports.FindHandleLocked([&](const Port& p) { return p.number == number; }))
+        return Api::Fail(ZVCOM_ERR_ALREADY_OPEN);
     auto port = std::make_shared<Port>();
     port->number = number;
     port->path = DevicePath(number);
     port->fd = ::open(port->path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (port->fd < 0) return Fail(ZVCOM_ERR_OPEN);
+    if (port->fd < 0) return Api::Fail(ZVCOM_ERR_OPEN);
     if (!isatty(port->fd)) {
         ::close(port->fd);
-        return Fail(ZVCOM_ERR_OPEN);
+        return Api::Fail(ZVCOM_ERR_OPEN);
     }
     ioctl(port->fd, TIOCEXCL);  // keep other programs off the line; not every device offers it
     tcflag_t frameFlags;
@@ -469,47 +368,36 @@ ZVHOST_API int ZVCOM_OpenPort(const char* portNumber) {
     if (r == 0) r = ApplyModemLine(*port, TIOCM_DTR, port->dtr);
     if (r < 0) {
         ::close(port->fd);
-        return Fail(r);
+        return Api::Fail(r);
     }
     tcflush(port->fd, TCIOFLUSH);
-    port->handle = g_nextHandle;
-    g_nextHandle = g_nextHandle >= 0x0FFFFFFF ? 1 : g_nextHandle + 1;
-    g_ports[port->handle] = port;
-    return Ok(port->handle);
+    return Api::Ok(g_ports.AddLocked(port));
 }
 
 ZVHOST_API int ZVCOM_ClosePort(int portHandle) {
-    std::shared_ptr<Port> port;
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        auto it = g_ports.find(portHandle);
-        if (it == g_ports.end()) return Fail(ZVCOM_ERR_UNKNOWN_HANDLE);
-        port = it->second;
-        g_ports.erase(it);
-    }
-    return Ok(CloseLocked(port));
+    bool known = g_ports.Close(portHandle, ZVCOM_EVENT_CLOSED, [](Port& port) {
+        LogLine(port, 0, "port closed");
+        if (port.fd >= 0) ::close(port.fd);
+        port.fd = -1;
+    });
+    return known ? Api::Ok() : Api::Fail(ZVCOM_ERR_UNKNOWN_HANDLE);
 }
 
 ZVHOST_API int ZVCOM_GetPortList(int previousHandle) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    auto it = g_ports.upper_bound(previousHandle < 0 ? 0 : previousHandle);
-    return Ok(it == g_ports.end() ? 0 : it->first);
+    return Api::Ok(g_ports.After(previousHandle));
 }
 
 ZVHOST_API int ZVCOM_GetPortHnd(const char* portNumber) {
-    if (!portNumber) return Fail(ZVCOM_ERR_NULL_POINTER);
+    if (!portNumber) return Api::Fail(ZVCOM_ERR_NULL_POINTER);
     int number;
-    if (!ParsePortNumber(portNumber, &number)) return Fail(ZVCOM_ERR_PORT_NUMBER);
-    std::lock_guard<std::mutex> lock(g_mutex);
-    for (const auto& [h, p] : g_ports)
-        if (p->number == number) return Ok(h);
-    return Ok(0);
+    if (!ParsePortNumber(portNumber, &number)) return Api::Fail(ZVCOM_ERR_PORT_NUMBER);
+    return Api::Ok(g_ports.FindHandle([&](const Port& p) { return p.number == number; }));
 }
 
 ZVHOST_API int ZVCOM_GetPortPara(int portHandle, const char* name, char* value, size_t size) {
-    if (!name || !value) return Fail(ZVCOM_ERR_NULL_POINTER);
+    if (!name || !value) return Api::Fail(ZVCOM_ERR_NULL_POINTER);
     auto port = FindPort(portHandle);
-    if (!port) return Fail(ZVCOM_ERR_UNKNOWN_HANDLE);
+    if (!port) return Api::Fail(ZVCOM_ERR_UNKNOWN_HANDLE);
     std::lock_guard<std::mutex> io(port->io);
     std::string text;
     if (EqualsNoCase(name, "Baud")) {
@@ -537,16 +425,15 @@ ZVHOST_API int ZVCOM_GetPortPara(int portHandle, const char* name, char* value, 
     } else if (EqualsNoCase(name, "LogLevel")) {
         text = std::to_string(port->logLevel);
     } else {
-        return Fail(ZVCOM_ERR_UNKNOWN_PARAMETER);
+        return Api::Fail(ZVCOM_ERR_UNKNOWN_PARAMETER);
     }
-    int r = CopyText(text, value, size, ZVCOM_ERR_NULL_POINTER, ZVCOM_ERR_BUFFER_TOO_SMALL);
-    return r < 0 ? Fail(r) : Ok();
+    return Api::Text(text, value, size);
 }
 
 ZVHOST_API int ZVCOM_SetPortPara(int portHandle, const char* name, const char* value) {
-    if (!name || !value) return Fail(ZVCOM_ERR_NULL_POINTER);
+    if (!name || !value) return Api::Fail(ZVCOM_ERR_NULL_POINTER);
     auto port = FindPort(portHandle);
-    if (!port) return Fail(ZVCOM_ERR_UNKNOWN_HANDLE);
+    if (!port) return Api::Fail(ZVCOM_ERR_UNKNOWN_HANDLE);
     std::lock_guard<std::mutex> io(port->io);
     long v;
     if (EqualsNoCase(name, "Baud") || EqualsNoCase(name, "Frame")) {
@@ -555,24 +442,23 @@ ZVHOST_API int ZVCOM_SetPortPara(int portHandle, const char* name, const char* v
         tcflag_t frameFlags;
         std::string canonical;
         if (!baud || !ParseFrame(isBaud ? port->frame.c_str() : value, &frameFlags, &canonical)) {
-            return Fail(ZVCOM_ERR_PARAMETER_VALUE);
+            return Api::Fail(ZVCOM_ERR_PARAMETER_VALUE);
         }
         int r = ApplySettings(*port, *baud, frameFlags);
-        if (r < 0) return Fail(r);
+        if (r < 0) return Api::Fail(r);
         port->baud = baud->text;
         port->frame = canonical;
         LogLine(*port, 1,
                 std::string("set ") + (isBaud ? "Baud " : "Frame ") + (isBaud ? port->baud : port->frame));
-        return Ok();
+        return Api::Ok();
     }
     if (EqualsNoCase(name, "Timeout")) {
-        if (!ParseLong(value, 0, kMaxTimeoutMs, &v)) return Fail(ZVCOM_ERR_PARAMETER_VALUE);
+        if (!ParseLong(value, 0, kMaxTimeoutMs, &v)) return Api::Fail(ZVCOM_ERR_PARAMETER_VALUE);
         port->timeoutMs = static_cast<int>(v);
-        return Ok();
+        return Api::Ok();
     }
-    if (EqualsNoCase(name, "UseUlvo") || EqualsNoCase(name, "TxTimeControl") ||
-        EqualsNoCase(name, "LogFile")) {
-        if (!ParseLong(value, 0, 1, &v)) return Fail(ZVCOM_ERR_PARAMETER_VALUE);
+    if (IsOneOf(name, {"UseUlvo", "TxTimeControl", "LogFile"})) {
+        if (!ParseLong(value, 0, 1, &v)) return Api::Fail(ZVCOM_ERR_PARAMETER_VALUE);
         if (EqualsNoCase(name, "UseUlvo")) {
             port->useFrames = v == 1;
         } else if (EqualsNoCase(name, "TxTimeControl")) {
@@ -588,89 +474,86 @@ ZVHOST_API int ZVCOM_SetPortPara(int portHandle, const char* name, const char* v
                 port->logOn = false;
             }
         }
-        return Ok();
+        return Api::Ok();
     }
     if (EqualsNoCase(name, "TxDelayTime")) {
-        if (!ParseLong(value, 0, 999, &v)) return Fail(ZVCOM_ERR_PARAMETER_VALUE);
+        if (!ParseLong(value, 0, 999, &v)) return Api::Fail(ZVCOM_ERR_PARAMETER_VALUE);
         port->txDelayMs = static_cast<int>(v);
-        return Ok();
+        return Api::Ok();
     }
     if (EqualsNoCase(name, "LogLevel")) {
-        if (!ParseLong(value, 0, 9, &v)) return Fail(ZVCOM_ERR_PARAMETER_VALUE);
+        if (!ParseLong(value, 0, 9, &v)) return Api::Fail(ZVCOM_ERR_PARAMETER_VALUE);
         port->logLevel = static_cast<int>(v);
-        return Ok();
+        return Api::Ok();
     }
-    if (EqualsNoCase(name, "PortNr") || EqualsNoCase(name, "DeviceName") || EqualsNoCase(name, "RTS") ||
-        EqualsNoCase(name, "DTR")) {
-        return Fail(ZVCOM_ERR_READ_ONLY);
+    if (IsOneOf(name, {"PortNr", "DeviceName", "RTS", "DTR"})) {
+        return Api::Fail(ZVCOM_ERR_READ_ONLY);
     }
-    return Fail(ZVCOM_ERR_UNKNOWN_PARAMETER);
+    return Api::Fail(ZVCOM_ERR_UNKNOWN_PARAMETER);
 }
 
 ZVHOST_API int ZVCOM_DoPortCmd(int portHandle, const char* command, const char* value) {
-    if (!command) return Fail(ZVCOM_ERR_NULL_POINTER);
+    if (!command) return Api::Fail(ZVCOM_ERR_NULL_POINTER);
     auto port = FindPort(portHandle);
-    if (!port) return Fail(ZVCOM_ERR_UNKNOWN_HANDLE);
+    if (!port) return Api::Fail(ZVCOM_ERR_UNKNOWN_HANDLE);
     std::lock_guard<std::mutex> io(port->io);
     if (EqualsNoCase(command, "Flush")) {
         tcflush(port->fd, TCIFLUSH);
-        return Ok();
+        return Api::Ok();
     }
     bool rts = EqualsNoCase(command, "SetRTS");
-    if (!rts && !EqualsNoCase(command, "SetDTR")) return Fail(ZVCOM_ERR_UNKNOWN_COMMAND);
+    if (!rts && !EqualsNoCase(command, "SetDTR")) return Api::Fail(ZVCOM_ERR_UNKNOWN_COMMAND);
     bool on;
     if (EqualsNoCase(value, "ON") || EqualsNoCase(value, "1")) {
         on = true;
     } else if (EqualsNoCase(value, "OFF") || EqualsNoCase(value, "0")) {
         on = false;
     } else {
-        return Fail(ZVCOM_ERR_UNKNOWN_COMMAND);
+        return Api::Fail(ZVCOM_ERR_UNKNOWN_COMMAND);
     }
     int r = ApplyModemLine(*port, rts ? TIOCM_RTS : TIOCM_DTR, on);
-    if (r < 0) return Fail(r);
+    if (r < 0) return Api::Fail(r);
     (rts ? port->rts : port->dtr) = on;
     LogLine(*port, 1, std::string(rts ? "RTS " : "DTR ") + (on ? "ON" : "OFF"));
-    return Ok();
+    return Api::Ok();
 }
 
 ZVHOST_API int ZVCOM_Transceive(int portHandle, const uint8_t* send, int length, uint8_t* receive,
                                 int receiveSize) {
-    if (!send || !receive) return Fail(ZVCOM_ERR_NULL_POINTER);
-    if (length < 0 || receiveSize <= 0) return Fail(ZVCOM_ERR_PARAMETER_VALUE);
+    if (!send || !receive) return Api::Fail(ZVCOM_ERR_NULL_POINTER);
+    if (length < 0 || receiveSize <= 0) return Api::Fail(ZVCOM_ERR_PARAMETER_VALUE);
     auto port = FindPort(portHandle);
-    if (!port) return Fail(ZVCOM_ERR_UNKNOWN_HANDLE);
+    if (!port) return Api::Fail(ZVCOM_ERR_UNKNOWN_HANDLE);
     std::lock_guard<std::mutex> io(port->io);
-    if (port->fd < 0) return Fail(ZVCOM_ERR_UNKNOWN_HANDLE);
+    if (port->fd < 0) return Api::Fail(ZVCOM_ERR_UNKNOWN_HANDLE);
     // A late answer to an earlier request must not be taken for this one's.
     if (port->useFrames) tcflush(port->fd, TCIFLUSH);
     int r = WriteAll(*port, send, length);
-    if (r < 0) return Fail(r);
+    if (r < 0) return Api::Fail(r);
     r = ReceiveInto(*port, receive, receiveSize);
     if (r < 0) {
         LogLine(*port, 2, std::string("RX error ") + std::to_string(r));
-        return Fail(r);
+        return Api::Fail(r);
     }
-    return Ok(r);
+    return Api::Ok(r);
 }
 
 ZVHOST_API int ZVCOM_Transmit(int portHandle, const uint8_t* send, int length) {
-    if (!send) return Fail(ZVCOM_ERR_NULL_POINTER);
-    if (length < 0) return Fail(ZVCOM_ERR_PARAMETER_VALUE);
+    if (!send) return Api::Fail(ZVCOM_ERR_NULL_POINTER);
+    if (length < 0) return Api::Fail(ZVCOM_ERR_PARAMETER_VALUE);
     auto port = FindPort(portHandle);
-    if (!port) return Fail(ZVCOM_ERR_UNKNOWN_HANDLE);
+    if (!port) return Api::Fail(ZVCOM_ERR_UNKNOWN_HANDLE);
     std::lock_guard<std::mutex> io(port->io);
-    int r = WriteAll(*port, send, length);
-    return r < 0 ? Fail(r) : Ok(r);
+    return Api::Pass(WriteAll(*port, send, length));
 }
 
 ZVHOST_API int ZVCOM_Receive(int portHandle, uint8_t* receive, int receiveSize) {
-    if (!receive) return Fail(ZVCOM_ERR_NULL_POINTER);
-    if (receiveSize <= 0) return Fail(ZVCOM_ERR_PARAMETER_VALUE);
+    if (!receive) return Api::Fail(ZVCOM_ERR_NULL_POINTER);
+    if (receiveSize <= 0) return Api::Fail(ZVCOM_ERR_PARAMETER_VALUE);
     auto port = FindPort(portHandle);
-    if (!port) return Fail(ZVCOM_ERR_UNKNOWN_HANDLE);
+    if (!port) return Api::Fail(ZVCOM_ERR_UNKNOWN_HANDLE);
     std::lock_guard<std::mutex> io(port->io);
-    int r = ReceiveInto(*port, receive, receiveSize);
-    return r < 0 ? Fail(r) : Ok(r);
+    return Api::Pass(ReceiveInto(*port, receive, receiveSize));
 }
 
 }  // extern "C"

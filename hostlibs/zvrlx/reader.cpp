@@ -2,10 +2,9 @@
 // protocol trace and the texts of codes and status bytes.
 #include "hostlibs/zvrlx/reader.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "hostlibs/common/handles.h"
 #include "hostlibs/common/host_util.h"
+#include "hostlibs/common/results.h"
 #include "platform/zvcom.h"
 #include "platform/zvrlx.h"
 #include "platform/zvtcp.h"
@@ -21,31 +20,27 @@ constexpr int kMaxReaders = 1024;
 constexpr int kMaxTimeoutMs = 99999;
 constexpr size_t kAnswerBuffer = zv::wire::kAdvancedMaxLength + 1;
 
-thread_local int t_lastError = 0;
+struct Zvrlx {
+    static constexpr const char* kName = "ZVRLX";
+    static constexpr int kErrNullPointer = ZVRLX_ERR_NULL_POINTER;
+    static constexpr int kErrBufferTooSmall = ZVRLX_ERR_BUFFER_TOO_SMALL;
+};
+using Api = Results<Zvrlx>;
 
-std::mutex g_mutex;
-std::map<int, std::shared_ptr<Reader>> g_readers;
-int g_nextHandle = 1;
-
-int Fail(int code) {
-    t_lastError = code;
-    return code;
-}
-int Ok(int result = 0) {
-    t_lastError = 0;
-    return result;
-}
+HandleTable<Reader> g_readers(0, 0x7FFFFFFF);
 
 // Trace lines go to the file named by "LogFilename"; it is opened for each entry, so the
 // program may rename it (to keep it) while the instance lives.
 void Trace(const Reader& r, const std::string& text) {
     if (!r.logProt || !r.logFile || r.logFilename.empty()) return;
-    std::string line = TimeStamp() + "  " + text + "\r\n";
-    int fd = ::open(r.logFilename.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    ssize_t ignored = ::write(fd, line.data(), line.size());
-    (void)ignored;
-    ::close(fd);
+    AppendLine(r.logFilename, TimeStamp() + "  " + text + "\r\n");
+}
+
+// Records err as the exchange's error, traces it and returns it.
+int ExchangeError(Reader& r, int err) {
+    r.lastError = err;
+    Trace(r, "ERROR: " + std::to_string(err) + " " + ErrorText(err));
+    return err;
 }
 
 int MapTransportError(int code) {
@@ -116,9 +111,7 @@ int Transceive(int port, const std::vector<uint8_t>& frame, uint8_t* answer, int
 }  // namespace
 
 std::shared_ptr<Reader> FindReader(int handle) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    auto it = g_readers.find(handle);
-    return it == g_readers.end() ? nullptr : it->second;
+    return g_readers.Find(handle);
 }
 
 int Exchange(Reader& r, const std::vector<uint8_t>& frame, int expectCommand, Answer* answer) {
@@ -135,27 +128,16 @@ int Exchange(Reader& r, const std::vector<uint8_t>& frame, int expectCommand, An
         PortTimeoutOverride timeout(r.portHandle, r.timeoutMs);
         n = Transceive(r.portHandle, frame, buffer.data(), static_cast<int>(buffer.size()));
     }
-    if (n < 0) {
-        r.lastError = MapTransportError(n);
-        Trace(r, "ERROR: " + std::to_string(r.lastError) + " " + ErrorText(r.lastError));
-        return r.lastError;
-    }
+    if (n < 0) return ExchangeError(r, MapTransportError(n));
     buffer.resize(static_cast<size_t>(n));
     r.lastRec = buffer;
     if (r.logProt && r.logFile) Trace(r, "REC : " + zv::wire::ToHex(buffer.data(), buffer.size()));
     zv::wire::Frame parsed;
     int length = zv::wire::ParseFrame(buffer.data(), buffer.size(), &parsed);
-    if (length <= 0 || !parsed.HasStatus()) {
-        r.lastError = length < 0 ? length : ZVRLX_ERR_FRAME;
-        Trace(r, "ERROR: " + std::to_string(r.lastError) + " " + ErrorText(r.lastError));
-        return r.lastError;
-    }
+    if (length <= 0 || !parsed.HasStatus()) return ExchangeError(r, length < 0 ? length : ZVRLX_ERR_FRAME);
     r.recBusAddress = parsed.busAddress;
-    if (expectCommand >= 0 && parsed.command != expectCommand) {
-        r.lastError = ZVRLX_ERR_WRONG_COMMAND;
-        Trace(r, "ERROR: " + std::to_string(r.lastError) + " " + ErrorText(r.lastError));
-        return r.lastError;
-    }
+    if (expectCommand >= 0 && parsed.command != expectCommand)
+        return ExchangeError(r, ZVRLX_ERR_WRONG_COMMAND);
     r.lastStatus = parsed.Status();
     if (answer) {
         answer->status = parsed.Status();
@@ -288,16 +270,12 @@ using namespace zv::hostlib;
 extern "C" {
 
 ZVHOST_API int ZVRLX_GetDLLVersion(char* version, size_t size) {
-    int r = CopyText(kVersion, version, size, ZVRLX_ERR_NULL_POINTER, ZVRLX_ERR_BUFFER_TOO_SMALL);
-    return r < 0 ? Fail(r) : Ok();
+    return Api::Text(kVersion, version, size);
 }
 
 ZVHOST_API int ZVRLX_GetErrorText(int errorCode, char* text, size_t size) {
     const char* known = nullptr;
     switch (errorCode) {
-        case 0:
-            known = "OK";
-            break;
         case ZVRLX_ERR_UNKNOWN_HANDLE:
             known = "Unknown reader handle";
             break;
@@ -355,46 +333,34 @@ ZVHOST_API int ZVRLX_GetErrorText(int errorCode, char* text, size_t size) {
         default:
             break;
     }
-    std::string message =
-        std::string("ZVRLX: ") + (known ? known : "unknown error code (" + std::to_string(errorCode) + ")");
-    int r = CopyText(message, text, size, ZVRLX_ERR_NULL_POINTER, ZVRLX_ERR_BUFFER_TOO_SMALL);
-    return r < 0 ? Fail(r) : Ok();
+    return Api::ErrorText(errorCode, known, text, size);
 }
 
 ZVHOST_API int ZVRLX_GetStatusText(int status, char* text, size_t size) {
-    int r = CopyText(StatusText(status), text, size, ZVRLX_ERR_NULL_POINTER, ZVRLX_ERR_BUFFER_TOO_SMALL);
-    return r < 0 ? Fail(r) : Ok();
+    return Api::Text(StatusText(status), text, size);
 }
 
 ZVHOST_API int ZVRLX_NewReader(int portHandle) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_readers.size() >= static_cast<size_t>(kMaxReaders)) return Fail(ZVRLX_ERR_TOO_MANY_READERS);
+    std::lock_guard<std::mutex> lock(g_readers.Mutex());
+    if (g_readers.ItemsLocked().size() >= static_cast<size_t>(kMaxReaders))
+        return Api::Fail(ZVRLX_ERR_TOO_MANY_READERS);
     auto r = std::make_shared<Reader>();
-    int handle = g_nextHandle;
-    while (g_readers.count(handle)) handle = handle >= 0x7FFFFFFF ? 1 : handle + 1;
-    g_nextHandle = handle >= 0x7FFFFFFF ? 1 : handle + 1;
-    r->handle = handle;
     r->portHandle = portHandle;
-    g_readers[handle] = r;
-    return Ok(handle);
+    return Api::Ok(g_readers.AddLocked(r));
 }
 
 ZVHOST_API int ZVRLX_DeleteReader(int readerHandle) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (!g_readers.erase(readerHandle)) return Fail(ZVRLX_ERR_UNKNOWN_HANDLE);
-    return Ok();
+    return g_readers.Remove(readerHandle) ? Api::Ok() : Api::Fail(ZVRLX_ERR_UNKNOWN_HANDLE);
 }
 
 ZVHOST_API int ZVRLX_GetReaderList(int previousHandle) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    auto it = g_readers.upper_bound(previousHandle < 0 ? 0 : previousHandle);
-    return Ok(it == g_readers.end() ? 0 : it->first);
+    return Api::Ok(g_readers.After(previousHandle));
 }
 
 ZVHOST_API int ZVRLX_GetReaderPara(int readerHandle, const char* name, char* value, size_t size) {
-    if (!name || !value) return Fail(ZVRLX_ERR_NULL_POINTER);
+    if (!name || !value) return Api::Fail(ZVRLX_ERR_NULL_POINTER);
     auto r = FindReader(readerHandle);
-    if (!r) return Fail(ZVRLX_ERR_UNKNOWN_HANDLE);
+    if (!r) return Api::Fail(ZVRLX_ERR_UNKNOWN_HANDLE);
     std::lock_guard<std::mutex> io(r->io);
     std::string text;
     if (EqualsNoCase(name, "PortHnd")) {
@@ -422,20 +388,19 @@ ZVHOST_API int ZVRLX_GetReaderPara(int readerHandle, const char* name, char* val
     } else if (EqualsNoCase(name, "LastError")) {
         text = std::to_string(r->lastError);
     } else {
-        return Fail(ZVRLX_ERR_UNKNOWN_PARAMETER);
+        return Api::Fail(ZVRLX_ERR_UNKNOWN_PARAMETER);
     }
-    int rc = CopyText(text, value, size, ZVRLX_ERR_NULL_POINTER, ZVRLX_ERR_BUFFER_TOO_SMALL);
-    return rc < 0 ? Fail(rc) : Ok();
+    return Api::Text(text, value, size);
 }
 
 ZVHOST_API int ZVRLX_SetReaderPara(int readerHandle, const char* name, const char* value) {
-    if (!name || !value) return Fail(ZVRLX_ERR_NULL_POINTER);
+    if (!name || !value) return Api::Fail(ZVRLX_ERR_NULL_POINTER);
     auto r = FindReader(readerHandle);
-    if (!r) return Fail(ZVRLX_ERR_UNKNOWN_HANDLE);
+    if (!r) return Api::Fail(ZVRLX_ERR_UNKNOWN_HANDLE);
     std::lock_guard<std::mutex> io(r->io);
     long v;
     if (EqualsNoCase(name, "PortHnd")) {
-        if (!ParseLong(value, INT32_MIN, INT32_MAX, &v)) return Fail(ZVRLX_ERR_PARAMETER_VALUE);
+        if (!ParseLong(value, INT32_MIN, INT32_MAX, &v)) return Api::Fail(ZVRLX_ERR_PARAMETER_VALUE);
         r->portHandle = static_cast<int>(v);
     } else if (EqualsNoCase(name, "FrameSupport")) {
         if (EqualsNoCase(value, "STANDARD")) {
@@ -443,51 +408,48 @@ ZVHOST_API int ZVRLX_SetReaderPara(int readerHandle, const char* name, const cha
         } else if (EqualsNoCase(value, "ADVANCED")) {
             r->frame = zv::wire::FrameKind::Advanced;
         } else {
-            return Fail(ZVRLX_ERR_PARAMETER_VALUE);
+            return Api::Fail(ZVRLX_ERR_PARAMETER_VALUE);
         }
     } else if (EqualsNoCase(name, "ReaderType")) {
-        if (!ParseLong(value, 0, 0xFFFF, &v)) return Fail(ZVRLX_ERR_PARAMETER_VALUE);
+        if (!ParseLong(value, 0, 0xFFFF, &v)) return Api::Fail(ZVRLX_ERR_PARAMETER_VALUE);
         r->readerType = static_cast<unsigned>(v);
-    } else if (EqualsNoCase(name, "LOGPROT") || EqualsNoCase(name, "LogFile")) {
-        if (!ParseLong(value, 0, 1, &v)) return Fail(ZVRLX_ERR_PARAMETER_VALUE);
+    } else if (IsOneOf(name, {"LOGPROT", "LogFile"})) {
+        if (!ParseLong(value, 0, 1, &v)) return Api::Fail(ZVRLX_ERR_PARAMETER_VALUE);
         bool wasOn = r->logProt && r->logFile;
         (EqualsNoCase(name, "LOGPROT") ? r->logProt : r->logFile) = v == 1;
         if (!wasOn && r->logProt && r->logFile) Trace(*r, std::string("log started, ZVRLX V") + kVersion);
     } else if (EqualsNoCase(name, "LogFilename")) {
-        if (!*value) return Fail(ZVRLX_ERR_PARAMETER_VALUE);
+        if (!*value) return Api::Fail(ZVRLX_ERR_PARAMETER_VALUE);
         r->logFilename = value;
     } else if (EqualsNoCase(name, "Timeout")) {
-        if (!ParseLong(value, 0, kMaxTimeoutMs, &v)) return Fail(ZVRLX_ERR_PARAMETER_VALUE);
+        if (!ParseLong(value, 0, kMaxTimeoutMs, &v)) return Api::Fail(ZVRLX_ERR_PARAMETER_VALUE);
         r->timeoutMs = static_cast<int>(v);
-    } else if (EqualsNoCase(name, "SENDSTR") || EqualsNoCase(name, "RECSTR") ||
-               EqualsNoCase(name, "RecBusAdr") || EqualsNoCase(name, "LastStatus") ||
-               EqualsNoCase(name, "LastError")) {
-        return Fail(ZVRLX_ERR_READ_ONLY);
+    } else if (IsOneOf(name, {"SENDSTR", "RECSTR", "RecBusAdr", "LastStatus", "LastError"})) {
+        return Api::Fail(ZVRLX_ERR_READ_ONLY);
     } else {
-        return Fail(ZVRLX_ERR_UNKNOWN_PARAMETER);
+        return Api::Fail(ZVRLX_ERR_UNKNOWN_PARAMETER);
     }
-    return Ok();
+    return Api::Ok();
 }
 
 ZVHOST_API int ZVRLX_PI_SetPortPara(int readerHandle, const char* name, const char* value) {
-    if (!name || !value) return Fail(ZVRLX_ERR_NULL_POINTER);
+    if (!name || !value) return Api::Fail(ZVRLX_ERR_NULL_POINTER);
     auto r = FindReader(readerHandle);
-    if (!r) return Fail(ZVRLX_ERR_UNKNOWN_HANDLE);
+    if (!r) return Api::Fail(ZVRLX_ERR_UNKNOWN_HANDLE);
     std::lock_guard<std::mutex> io(r->io);
     r->peripheralPortParams[ToUpper(name)] = value;
-    return Ok();
+    return Api::Ok();
 }
 
 static int LastProtText(int readerHandle, char* text, size_t size, int mode, bool send) {
-    if (!text) return Fail(ZVRLX_ERR_NULL_POINTER);
+    if (!text) return Api::Fail(ZVRLX_ERR_NULL_POINTER);
     auto r = FindReader(readerHandle);
-    if (!r) return Fail(ZVRLX_ERR_UNKNOWN_HANDLE);
+    if (!r) return Api::Fail(ZVRLX_ERR_UNKNOWN_HANDLE);
     std::lock_guard<std::mutex> io(r->io);
     const auto& bytes = send ? r->lastSend : r->lastRec;
     std::string hex = send ? zv::wire::ToHexMasked(bytes.data(), bytes.size(), mode != 0)
                            : zv::wire::ToHex(bytes.data(), bytes.size(), mode != 0);
-    int rc = CopyText(hex, text, size, ZVRLX_ERR_NULL_POINTER, ZVRLX_ERR_BUFFER_TOO_SMALL);
-    return rc < 0 ? Fail(rc) : Ok();
+    return Api::Text(hex, text, size);
 }
 
 ZVHOST_API int ZVRLX_GetLastSendProt(int readerHandle, char* text, size_t size, int mode) {
@@ -499,9 +461,9 @@ ZVHOST_API int ZVRLX_GetLastRecProt(int readerHandle, char* text, size_t size, i
 }
 
 ZVHOST_API int ZVRLX_GetLastState(int readerHandle, char* text, size_t size) {
-    if (!text) return Fail(ZVRLX_ERR_NULL_POINTER);
+    if (!text) return Api::Fail(ZVRLX_ERR_NULL_POINTER);
     auto r = FindReader(readerHandle);
-    if (!r) return Fail(ZVRLX_ERR_UNKNOWN_HANDLE);
+    if (!r) return Api::Fail(ZVRLX_ERR_UNKNOWN_HANDLE);
     std::lock_guard<std::mutex> io(r->io);
     char head[64];
     std::snprintf(head, sizeof head, "Command 0x%02X: ", r->lastCommand);
@@ -518,8 +480,7 @@ ZVHOST_API int ZVRLX_GetLastState(int readerHandle, char* text, size_t size) {
     } else {
         state = head + std::string("no answer");
     }
-    int rc = CopyText(state, text, size, ZVRLX_ERR_NULL_POINTER, ZVRLX_ERR_BUFFER_TOO_SMALL);
-    return rc < 0 ? Fail(rc) : Ok();
+    return Api::Text(state, text, size);
 }
 
 }  // extern "C"
@@ -527,6 +488,6 @@ ZVHOST_API int ZVRLX_GetLastState(int readerHandle, char* text, size_t size) {
 namespace zv::rlx {
 // Shared with commands.cpp: the calling thread's last result.
 int SetThreadResult(int result) {
-    return result < 0 ? Fail(result) : Ok(result);
+    return Api::Pass(result);
 }
 }  // namespace zv::rlx

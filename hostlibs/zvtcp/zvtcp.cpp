@@ -18,7 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "hostlibs/common/handles.h"
 #include "hostlibs/common/host_util.h"
+#include "hostlibs/common/results.h"
+#include "hostlibs/common/stream_io.h"
 #include "hostlibs/wire/wire.h"
 #include "platform/os/time.h"
 
@@ -28,23 +31,13 @@ using namespace zv::hostlib;
 
 constexpr const char* kVersion = "03.01.00";
 constexpr int kMaxTimeoutMs = 99999;
-constexpr int kIdleGapProgramMs = 20;
-constexpr int kIdleGapMinRealMs = 10;
 
-thread_local int t_lastError = 0;
-int Fail(int code) {
-    t_lastError = code;
-    return code;
-}
-int Ok(int result = 0) {
-    t_lastError = 0;
-    return result;
-}
-
-struct Handler {
-    ZvHostEventCallback callback;
-    void* user;
+struct Zvtcp {
+    static constexpr const char* kName = "ZVTCP";
+    static constexpr int kErrNullPointer = ZVTCP_ERR_NULL_POINTER;
+    static constexpr int kErrBufferTooSmall = ZVTCP_ERR_BUFFER_TOO_SMALL;
 };
+using Api = Results<Zvtcp>;
 
 struct Connection {
     int handle = 0;
@@ -53,19 +46,15 @@ struct Connection {
     int fd = -1;
     int timeoutMs = 3000;
     bool closedByPeer = false;
-    std::vector<Handler> handlers;
+    EventHandlers handlers;
     std::mutex io;
 };
 
-std::mutex g_mutex;
-std::map<int, std::shared_ptr<Connection>> g_connections;
-int g_nextIndex = 1;
+HandleTable<Connection> g_connections(ZV_PORT_HANDLE_TCP_BIT, 0x0FFFFFFF);
 std::atomic<int> g_connectTimeoutMs{3000};
 
 std::shared_ptr<Connection> Find(int handle) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    auto it = g_connections.find(handle);
-    return it == g_connections.end() ? nullptr : it->second;
+    return g_connections.Find(handle);
 }
 
 // Connects to host:port within the connect timeout; returns a non-blocking socket or an error.
@@ -114,74 +103,34 @@ int OpenSocket(const char* host, int port) {
 }
 
 int SendAll(Connection& c, const uint8_t* data, int length) {
-    zv::os::Deadline deadline(std::max(c.timeoutMs, 1000));
-    int sent = 0;
-    while (sent < length) {
-        ssize_t n = ::send(c.fd, data + sent, static_cast<size_t>(length - sent), MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += static_cast<int>(n);
-            continue;
-        }
-        if (n < 0 && errno == EPIPE) {
+    return WriteAll(
+        c.fd, data, length, c.timeoutMs, ZVTCP_ERR_TRANSMIT,
+        [&](const uint8_t* d, size_t n) { return ::send(c.fd, d, n, MSG_NOSIGNAL); },
+        [&](int error) {
+            if (error != EPIPE) return ZVTCP_ERR_TRANSMIT;
             c.closedByPeer = true;
             return ZVTCP_ERR_CLOSED;
-        }
-        if (n < 0 && errno != EAGAIN && errno != EINTR) return ZVTCP_ERR_TRANSMIT;
-        if (deadline.Expired()) return ZVTCP_ERR_TRANSMIT;
-        struct pollfd pfd = {c.fd, POLLOUT, 0};
-        ::poll(&pfd, 1, std::max(1, std::min(deadline.RemainingRealMs(), 100)));
-    }
-    return sent;
+        });
 }
 
 // frames: read exactly one host-protocol frame; else raw bytes until an idle gap.
 int ReceiveInto(Connection& c, uint8_t* buffer, int size, bool frames) {
-    zv::os::Deadline deadline(c.timeoutMs);
-    const int idleGap = std::max(static_cast<int>(zv::os::ToRealMs(kIdleGapProgramMs)), kIdleGapMinRealMs);
-    int got = 0;
-    for (;;) {
-        int want = size - got;
-        if (frames) {
-            int expected = zv::wire::ExpectedFrameLength(buffer, static_cast<size_t>(got));
-            if (expected < 0) break;
-            if (expected > 0) {
-                if (expected > size) return ZVTCP_ERR_BUFFER_TOO_SMALL;
-                if (got >= expected) break;
-                want = expected - got;
-            } else {
-                want = (got == 0) ? 1 : 3 - got;
-            }
-        }
-        if (want <= 0) break;
-        int waitMs =
-            (!frames && got > 0) ? std::min(idleGap, deadline.RemainingRealMs()) : deadline.RemainingRealMs();
-        struct pollfd pfd = {c.fd, POLLIN, 0};
-        int ready = ::poll(&pfd, 1, waitMs);
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            return ZVTCP_ERR_RECEIVE;
-        }
-        if (ready == 0) {
-            if (got == 0 && deadline.Expired()) return ZVTCP_ERR_TIMEOUT;
-            if (got == 0) continue;
-            if (!frames) break;
-            if (deadline.Expired()) return ZVTCP_ERR_INCOMPLETE_FRAME;
-            continue;
-        }
-        ssize_t n = ::recv(c.fd, buffer + got, static_cast<size_t>(want), 0);
-        if (n > 0) {
-            got += static_cast<int>(n);
-            if (got >= size) break;
-            continue;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-        // 0: the peer closed (a reader that reboots drops its connection).
-        c.closedByPeer = true;
-        if (got > 0 && !frames) break;
-        return n == 0 || errno == ECONNRESET ? ZVTCP_ERR_CLOSED : ZVTCP_ERR_RECEIVE;
-    }
-    if (got == 0) return ZVTCP_ERR_TIMEOUT;
-    return got;
+    StreamReceive s;
+    s.fd = c.fd;
+    s.frames = frames;
+    s.timeoutMs = c.timeoutMs;
+    s.idleGapRealMs = IdleGapRealMs();
+    s.errReceive = ZVTCP_ERR_RECEIVE;
+    s.errTimeout = ZVTCP_ERR_TIMEOUT;
+    s.errIncompleteFrame = ZVTCP_ERR_INCOMPLETE_FRAME;
+    s.errBufferTooSmall = ZVTCP_ERR_BUFFER_TOO_SMALL;
+    return ReceiveStream(
+        s, buffer, size, [&](uint8_t* d, size_t n) { return ::recv(c.fd, d, n, 0); },
+        [&](ssize_t n, int error) {
+            // 0: the peer closed (a reader that reboots drops its connection).
+            c.closedByPeer = true;
+            return n == 0 || error == ECONNRESET ? ZVTCP_ERR_CLOSED : ZVTCP_ERR_RECEIVE;
+        });
 }
 
 // Drops bytes of an answer that came too late for an earlier request.
@@ -239,103 +188,70 @@ const char* ErrorText(int code) {
 extern "C" {
 
 ZVHOST_API int ZVTCP_GetDLLVersion(char* version, size_t size) {
-    int r = CopyText(kVersion, version, size, ZVTCP_ERR_NULL_POINTER, ZVTCP_ERR_BUFFER_TOO_SMALL);
-    return r < 0 ? Fail(r) : Ok();
+    return Api::Text(kVersion, version, size);
 }
 
 ZVHOST_API int ZVTCP_GetErrorText(int errorCode, char* text, size_t size) {
-    const char* known = ErrorText(errorCode);
-    std::string message =
-        std::string("ZVTCP: ") + (known ? known : "unknown error code (" + std::to_string(errorCode) + ")");
-    if (errorCode == 0) message = "ZVTCP: OK";
-    int r = CopyText(message, text, size, ZVTCP_ERR_NULL_POINTER, ZVTCP_ERR_BUFFER_TOO_SMALL);
-    return r < 0 ? Fail(r) : Ok();
+    return Api::ErrorText(errorCode, ErrorText(errorCode), text, size);
 }
 
 ZVHOST_API int ZVTCP_GetLastError(void) {
-    return t_lastError;
+    return Api::Last();
 }
 
 ZVHOST_API int ZVTCP_AddEventHandler(int socketHandle, ZvHostEventCallback callback, void* user) {
-    if (!callback) return Fail(ZVTCP_ERR_NULL_POINTER);
-    auto c = Find(socketHandle);
-    if (!c) return Fail(ZVTCP_ERR_UNKNOWN_HANDLE);
-    std::lock_guard<std::mutex> io(c->io);
-    c->handlers.push_back({callback, user});
-    return Ok();
+    if (!callback) return Api::Fail(ZVTCP_ERR_NULL_POINTER);
+    return g_connections.AddHandler(socketHandle, callback, user) ? Api::Ok()
+                                                                  : Api::Fail(ZVTCP_ERR_UNKNOWN_HANDLE);
 }
 
 ZVHOST_API int ZVTCP_DelEventHandler(int socketHandle, ZvHostEventCallback callback) {
-    auto c = Find(socketHandle);
-    if (!c) return Fail(ZVTCP_ERR_UNKNOWN_HANDLE);
-    std::lock_guard<std::mutex> io(c->io);
-    auto& hs = c->handlers;
-    hs.erase(std::remove_if(hs.begin(), hs.end(), [&](const Handler& h) { return h.callback == callback; }),
-             hs.end());
-    return Ok();
+    return g_connections.RemoveHandler(socketHandle, callback) ? Api::Ok()
+                                                               : Api::Fail(ZVTCP_ERR_UNKNOWN_HANDLE);
 }
 
 ZVHOST_API int ZVTCP_Detect(const char* hostAddress, int port) {
-    if (!hostAddress) return Fail(ZVTCP_ERR_NULL_POINTER);
-    if (port < 1 || port > 65535) return Fail(ZVTCP_ERR_PORT_NUMBER);
+    if (!hostAddress) return Api::Fail(ZVTCP_ERR_NULL_POINTER);
+    if (port < 1 || port > 65535) return Api::Fail(ZVTCP_ERR_PORT_NUMBER);
     int fd = OpenSocket(hostAddress, port);
-    if (fd < 0) return Fail(fd);
+    if (fd < 0) return Api::Fail(fd);
     ::close(fd);
-    return Ok();
+    return Api::Ok();
 }
 
 ZVHOST_API int ZVTCP_Connect(const char* hostAddress, int port) {
-    if (!hostAddress) return Fail(ZVTCP_ERR_NULL_POINTER);
-    if (port < 1 || port > 65535) return Fail(ZVTCP_ERR_PORT_NUMBER);
+    if (!hostAddress) return Api::Fail(ZVTCP_ERR_NULL_POINTER);
+    if (port < 1 || port > 65535) return Api::Fail(ZVTCP_ERR_PORT_NUMBER);
     int fd = OpenSocket(hostAddress, port);
-    if (fd < 0) return Fail(fd);
+    if (fd < 0) return Api::Fail(fd);
     auto c = std::make_shared<Connection>();
     c->host = hostAddress;
     c->port = port;
     c->fd = fd;
-    std::lock_guard<std::mutex> lock(g_mutex);
-    int index = g_nextIndex;
-    while (g_connections.count(ZV_PORT_HANDLE_TCP_BIT | index)) index = index >= 0x0FFFFFFF ? 1 : index + 1;
-    g_nextIndex = index >= 0x0FFFFFFF ? 1 : index + 1;
-    c->handle = ZV_PORT_HANDLE_TCP_BIT | index;
-    g_connections[c->handle] = c;
-    return Ok(c->handle);
+    std::lock_guard<std::mutex> lock(g_connections.Mutex());
+    return Api::Ok(g_connections.AddLocked(c));
 }
 
 ZVHOST_API int ZVTCP_DisConnect(int socketHandle) {
-    std::shared_ptr<Connection> c;
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        auto it = g_connections.find(socketHandle);
-        if (it == g_connections.end()) return Fail(ZVTCP_ERR_UNKNOWN_HANDLE);
-        c = it->second;
-        g_connections.erase(it);
-    }
-    std::vector<Handler> handlers;
-    {
-        std::lock_guard<std::mutex> io(c->io);
-        ::close(c->fd);
-        c->fd = -1;
-        handlers = c->handlers;
-    }
-    for (const auto& h : handlers) h.callback(socketHandle, ZVTCP_EVENT_CLOSED, h.user);
-    return Ok();
+    bool known = g_connections.Close(socketHandle, ZVTCP_EVENT_CLOSED, [](Connection& c) {
+        ::close(c.fd);
+        c.fd = -1;
+    });
+    return known ? Api::Ok() : Api::Fail(ZVTCP_ERR_UNKNOWN_HANDLE);
 }
 
 ZVHOST_API int ZVTCP_GetSocketList(int previousHandle) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    auto it = g_connections.upper_bound(previousHandle < 0 ? 0 : previousHandle);
-    return Ok(it == g_connections.end() ? 0 : it->first);
+    return Api::Ok(g_connections.After(previousHandle));
 }
 
 ZVHOST_API int ZVTCP_GetSocketPara(int socketHandle, const char* name, char* value, size_t size) {
-    if (!name || !value) return Fail(ZVTCP_ERR_NULL_POINTER);
+    if (!name || !value) return Api::Fail(ZVTCP_ERR_NULL_POINTER);
     std::string text;
     if (EqualsNoCase(name, "ConnectTimeout")) {
         text = std::to_string(g_connectTimeoutMs.load());
     } else {
         auto c = Find(socketHandle);
-        if (!c) return Fail(ZVTCP_ERR_UNKNOWN_HANDLE);
+        if (!c) return Api::Fail(ZVTCP_ERR_UNKNOWN_HANDLE);
         std::lock_guard<std::mutex> io(c->io);
         if (EqualsNoCase(name, "HostAdr")) {
             text = c->host;
@@ -346,89 +262,83 @@ ZVHOST_API int ZVTCP_GetSocketPara(int socketHandle, const char* name, char* val
         } else if (EqualsNoCase(name, "State")) {
             text = c->closedByPeer ? "0" : "1";
         } else {
-            return Fail(ZVTCP_ERR_UNKNOWN_PARAMETER);
+            return Api::Fail(ZVTCP_ERR_UNKNOWN_PARAMETER);
         }
     }
-    int r = CopyText(text, value, size, ZVTCP_ERR_NULL_POINTER, ZVTCP_ERR_BUFFER_TOO_SMALL);
-    return r < 0 ? Fail(r) : Ok();
+    return Api::Text(text, value, size);
 }
 
 ZVHOST_API int ZVTCP_SetSocketPara(int socketHandle, const char* name, const char* value) {
-    if (!name || !value) return Fail(ZVTCP_ERR_NULL_POINTER);
+    if (!name || !value) return Api::Fail(ZVTCP_ERR_NULL_POINTER);
     long v;
     if (EqualsNoCase(name, "ConnectTimeout")) {
-        if (!ParseLong(value, 1, kMaxTimeoutMs, &v)) return Fail(ZVTCP_ERR_PARAMETER_VALUE);
+        if (!ParseLong(value, 1, kMaxTimeoutMs, &v)) return Api::Fail(ZVTCP_ERR_PARAMETER_VALUE);
         g_connectTimeoutMs = static_cast<int>(v);
-        return Ok();
+        return Api::Ok();
     }
     auto c = Find(socketHandle);
-    if (!c) return Fail(ZVTCP_ERR_UNKNOWN_HANDLE);
+    if (!c) return Api::Fail(ZVTCP_ERR_UNKNOWN_HANDLE);
     std::lock_guard<std::mutex> io(c->io);
     if (EqualsNoCase(name, "Timeout")) {
-        if (!ParseLong(value, 0, kMaxTimeoutMs, &v)) return Fail(ZVTCP_ERR_PARAMETER_VALUE);
+        if (!ParseLong(value, 0, kMaxTimeoutMs, &v)) return Api::Fail(ZVTCP_ERR_PARAMETER_VALUE);
         c->timeoutMs = static_cast<int>(v);
-        return Ok();
+        return Api::Ok();
     }
-    if (EqualsNoCase(name, "HostAdr") || EqualsNoCase(name, "PortNr") || EqualsNoCase(name, "State")) {
-        return Fail(ZVTCP_ERR_READ_ONLY);
+    if (IsOneOf(name, {"HostAdr", "PortNr", "State"})) {
+        return Api::Fail(ZVTCP_ERR_READ_ONLY);
     }
-    return Fail(ZVTCP_ERR_UNKNOWN_PARAMETER);
+    return Api::Fail(ZVTCP_ERR_UNKNOWN_PARAMETER);
 }
 
 ZVHOST_API int ZVTCP_GetSocketHnd(const char* hostAddress, int port) {
-    if (!hostAddress) return Fail(ZVTCP_ERR_NULL_POINTER);
-    std::lock_guard<std::mutex> lock(g_mutex);
-    for (const auto& [h, c] : g_connections)
-        if (c->port == port && c->host == hostAddress) return Ok(h);
-    return Ok(0);
+    if (!hostAddress) return Api::Fail(ZVTCP_ERR_NULL_POINTER);
+    return Api::Ok(g_connections.FindHandle(
+        [&](const Connection& c) { return c.port == port && c.host == hostAddress; }));
 }
 
 ZVHOST_API int ZVTCP_GetSocketState(int socketHandle) {
     auto c = Find(socketHandle);
-    if (!c) return Fail(ZVTCP_ERR_UNKNOWN_HANDLE);
+    if (!c) return Api::Fail(ZVTCP_ERR_UNKNOWN_HANDLE);
     std::lock_guard<std::mutex> io(c->io);
     if (!c->closedByPeer) {
         uint8_t peek;
         ssize_t n = ::recv(c->fd, &peek, 1, MSG_PEEK | MSG_DONTWAIT);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) c->closedByPeer = true;
     }
-    return Ok(c->closedByPeer ? 0 : 1);
+    return Api::Ok(c->closedByPeer ? 0 : 1);
 }
 
 ZVHOST_API int ZVTCP_Transceive(int socketHandle, const uint8_t* send, int length, uint8_t* receive,
                                 int receiveSize) {
-    if (!send || !receive) return Fail(ZVTCP_ERR_NULL_POINTER);
-    if (length < 0 || receiveSize <= 0) return Fail(ZVTCP_ERR_PARAMETER_VALUE);
+    if (!send || !receive) return Api::Fail(ZVTCP_ERR_NULL_POINTER);
+    if (length < 0 || receiveSize <= 0) return Api::Fail(ZVTCP_ERR_PARAMETER_VALUE);
     auto c = Find(socketHandle);
-    if (!c) return Fail(ZVTCP_ERR_UNKNOWN_HANDLE);
+    if (!c) return Api::Fail(ZVTCP_ERR_UNKNOWN_HANDLE);
     std::lock_guard<std::mutex> io(c->io);
     DrainInput(*c);
-    if (c->closedByPeer) return Fail(ZVTCP_ERR_CLOSED);
+    if (c->closedByPeer) return Api::Fail(ZVTCP_ERR_CLOSED);
     int r = SendAll(*c, send, length);
-    if (r < 0) return Fail(r);
-    r = ReceiveInto(*c, receive, receiveSize, true);
-    return r < 0 ? Fail(r) : Ok(r);
+    if (r < 0) return Api::Fail(r);
+    return Api::Pass(ReceiveInto(*c, receive, receiveSize, true));
 }
 
 ZVHOST_API int ZVTCP_Transmit(int socketHandle, const uint8_t* send, int length) {
-    if (!send) return Fail(ZVTCP_ERR_NULL_POINTER);
-    if (length < 0) return Fail(ZVTCP_ERR_PARAMETER_VALUE);
+    if (!send) return Api::Fail(ZVTCP_ERR_NULL_POINTER);
+    if (length < 0) return Api::Fail(ZVTCP_ERR_PARAMETER_VALUE);
     auto c = Find(socketHandle);
-    if (!c) return Fail(ZVTCP_ERR_UNKNOWN_HANDLE);
+    if (!c) return Api::Fail(ZVTCP_ERR_UNKNOWN_HANDLE);
     std::lock_guard<std::mutex> io(c->io);
-    if (c->closedByPeer) return Fail(ZVTCP_ERR_CLOSED);
-    int r = SendAll(*c, send, length);
-    return r < 0 ? Fail(r) : Ok(r);
+    if (c->closedByPeer) return Api::Fail(ZVTCP_ERR_CLOSED);
+    return Api::Pass(SendAll(*c, send, length));
 }
 
 ZVHOST_API int ZVTCP_Receive(int socketHandle, uint8_t* receive, int receiveSize) {
-    if (!receive) return Fail(ZVTCP_ERR_NULL_POINTER);
-    if (receiveSize <= 0) return Fail(ZVTCP_ERR_PARAMETER_VALUE);
+    if (!receive) return Api::Fail(ZVTCP_ERR_NULL_POINTER);
+    if (receiveSize <= 0) return Api::Fail(ZVTCP_ERR_PARAMETER_VALUE);
     auto c = Find(socketHandle);
-    if (!c) return Fail(ZVTCP_ERR_UNKNOWN_HANDLE);
+    if (!c) return Api::Fail(ZVTCP_ERR_UNKNOWN_HANDLE);
     std::lock_guard<std::mutex> io(c->io);
-    int r = ReceiveInto(*c, receive, receiveSize, false);
-    return r < 0 ? Fail(r) : Ok(r);
+    return Api::Pass(ReceiveInto(*c, receive, receiveSize, false));
 }
 
 }  // extern "C"

@@ -18,7 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "hostlibs/common/handles.h"
 #include "hostlibs/common/host_util.h"
+#include "hostlibs/common/results.h"
+#include "hostlibs/common/stream_io.h"
 #include "hostlibs/wire/wire.h"
 #include "platform/os/time.h"
 
@@ -30,27 +33,17 @@ namespace usb = zv::wire::usb;
 constexpr const char* kVersion = "06.00.03";
 constexpr const char* kDriverVersion = "06.00.03";
 constexpr int kMaxTimeoutMs = 99999;
-constexpr int kIdleGapProgramMs = 20;
-constexpr int kIdleGapMinRealMs = 10;
 // The device announces itself right after it accepted; one that does not is busy with
 // another host.
 constexpr int kInfoWaitProgramMs = 2000;
 constexpr int kInfoWaitMinRealMs = 1000;
 
-thread_local int t_lastError = 0;
-int Fail(int code) {
-    t_lastError = code;
-    return code;
-}
-int Ok(int result = 0) {
-    t_lastError = 0;
-    return result;
-}
-
-struct Handler {
-    ZvHostEventCallback callback;
-    void* user;
+struct Zvusb {
+    static constexpr const char* kName = "ZVUSB";
+    static constexpr int kErrNullPointer = ZVUSB_ERR_NULL_POINTER;
+    static constexpr int kErrBufferTooSmall = ZVUSB_ERR_BUFFER_TOO_SMALL;
 };
+using Api = Results<Zvusb>;
 
 struct Device {
     int handle = 0;
@@ -59,7 +52,7 @@ struct Device {
     int timeoutMs = 3000;
     std::map<std::string, std::string> info;
     std::vector<uint8_t> pending[2];  // bytes received for a channel but not yet read
-    std::vector<Handler> handlers;
+    EventHandlers handlers;
     std::mutex io;
 };
 
@@ -67,10 +60,9 @@ struct ScanEntry {
     uint32_t id;
 };
 
-std::mutex g_mutex;
-std::map<int, std::shared_ptr<Device>> g_devices;
+HandleTable<Device> g_devices(ZV_PORT_HANDLE_USB_BIT, 0x0FFFFFFF);
+std::mutex g_scanMutex;
 std::vector<ScanEntry> g_scanList;
-int g_nextIndex = 1;
 std::atomic<bool> g_exclusive{true};
 
 std::string IdText(uint32_t id) {
@@ -80,9 +72,13 @@ std::string IdText(uint32_t id) {
 }
 
 std::shared_ptr<Device> Find(int handle) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    auto it = g_devices.find(handle);
-    return it == g_devices.end() ? nullptr : it->second;
+    return g_devices.Find(handle);
+}
+
+// "PCSC-Name" or "Device-Name" as the device announced it; null until it did.
+const std::string* Announced(const Device& d, const char* name) {
+    auto it = d.info.find(EqualsNoCase(name, "PCSC-Name") ? "PCSC-Name" : "Device-Name");
+    return it == d.info.end() ? nullptr : &it->second;
 }
 
 int ChannelOf(const char* name) {
@@ -179,7 +175,7 @@ int SendPacket(Device& d, uint8_t channel, const uint8_t* data, int length) {
 // Protocol channel: one complete frame; raw channel: bytes until an idle gap.
 int ReceiveInto(Device& d, int channel, uint8_t* buffer, int size) {
     zv::os::Deadline deadline(d.timeoutMs);
-    const int idleGap = std::max(static_cast<int>(zv::os::ToRealMs(kIdleGapProgramMs)), kIdleGapMinRealMs);
+    const int idleGap = IdleGapRealMs();
     const bool frames = channel == usb::kChannelProtocol;
     std::vector<uint8_t>& data = d.pending[channel];
     std::vector<uint8_t> packet(usb::kMaxPacket);
@@ -260,7 +256,7 @@ int DoScan(int flags) {
         return ZVUSB_ERR_DEVICE_DIR;
     }
     std::sort(found.begin(), found.end(), [](const ScanEntry& a, const ScanEntry& b) { return a.id < b.id; });
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_scanMutex);
     g_scanList = found;
     return static_cast<int>(g_scanList.size());
 }
@@ -311,260 +307,207 @@ const char* ErrorText(int code) {
 extern "C" {
 
 ZVHOST_API int ZVUSB_GetDLLVersion(char* version, size_t size) {
-    int r = CopyText(kVersion, version, size, ZVUSB_ERR_NULL_POINTER, ZVUSB_ERR_BUFFER_TOO_SMALL);
-    return r < 0 ? Fail(r) : Ok();
+    return Api::Text(kVersion, version, size);
 }
 
 ZVHOST_API int ZVUSB_GetDrvVersion(char* version, size_t size) {
-    int r = CopyText(kDriverVersion, version, size, ZVUSB_ERR_NULL_POINTER, ZVUSB_ERR_BUFFER_TOO_SMALL);
-    return r < 0 ? Fail(r) : Ok();
+    return Api::Text(kDriverVersion, version, size);
 }
 
 ZVHOST_API int ZVUSB_GetErrorText(int errorCode, char* text, size_t size) {
-    std::string message;
-    uint32_t u = static_cast<uint32_t>(errorCode);
     const char* known = ErrorText(errorCode);
-    if (errorCode == 0) {
-        message = "ZVUSB: OK";
-    } else if (known) {
-        message = std::string("ZVUSB: ") + known;
-    } else if (u >= 0xE0000001u && u <= 0xE8001000u) {
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "0x%08X", u);
-        message = std::string("ZVUSB: system error ") + hex;
-    } else {
-        message = "ZVUSB: unknown error code (" + std::to_string(errorCode) + ")";
+    uint32_t u = static_cast<uint32_t>(errorCode);
+    char system[48];
+    if (!known && u >= 0xE0000001u && u <= 0xE8001000u) {
+        std::snprintf(system, sizeof system, "system error 0x%08X", u);
+        known = system;
     }
-    int r = CopyText(message, text, size, ZVUSB_ERR_NULL_POINTER, ZVUSB_ERR_BUFFER_TOO_SMALL);
-    return r < 0 ? Fail(r) : Ok();
+    return Api::ErrorText(errorCode, known, text, size);
 }
 
 ZVHOST_API int ZVUSB_GetLastError(void) {
-    return t_lastError;
+    return Api::Last();
 }
 
 ZVHOST_API int ZVUSB_Scan(int flags, int reserved) {
     (void)reserved;
-    int r = DoScan(flags);
-    return r < 0 ? Fail(r) : Ok(r);
+    return Api::Pass(DoScan(flags));
 }
 
 ZVHOST_API int ZVUSB_ScanAndOpen(int flags, uint32_t deviceId) {
     int r = DoScan(flags);
-    if (r < 0) return Fail(r);
+    if (r < 0) return Api::Fail(r);
     if (deviceId == 0) {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        if (g_scanList.empty()) return Fail(ZVUSB_ERR_NOT_FOUND);
+        std::lock_guard<std::mutex> lock(g_scanMutex);
+        if (g_scanList.empty()) return Api::Fail(ZVUSB_ERR_NOT_FOUND);
         deviceId = g_scanList.front().id;
     }
     return ZVUSB_OpenDevice(deviceId);
 }
 
 ZVHOST_API int ZVUSB_GetScanListPara(int index, const char* name, char* value, size_t size) {
-    if (!name || !value) return Fail(ZVUSB_ERR_NULL_POINTER);
+    if (!name || !value) return Api::Fail(ZVUSB_ERR_NULL_POINTER);
     uint32_t id;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        if (index < 0 || index >= static_cast<int>(g_scanList.size())) return Fail(ZVUSB_ERR_SCAN_INDEX);
+        std::lock_guard<std::mutex> lock(g_scanMutex);
+        if (index < 0 || index >= static_cast<int>(g_scanList.size())) return Api::Fail(ZVUSB_ERR_SCAN_INDEX);
         id = g_scanList[static_cast<size_t>(index)].id;
     }
     std::string text;
     if (EqualsNoCase(name, "Device-ID")) {
         text = IdText(id);
-    } else if (EqualsNoCase(name, "PCSC-Name") || EqualsNoCase(name, "Device-Name")) {
+    } else if (IsOneOf(name, {"PCSC-Name", "Device-Name"})) {
         // Known once the device has been opened (it announces itself then).
-        std::lock_guard<std::mutex> lock(g_mutex);
-        for (const auto& [h, d] : g_devices) {
+        std::lock_guard<std::mutex> lock(g_devices.Mutex());
+        for (const auto& [h, d] : g_devices.ItemsLocked()) {
             if (d->id != id) continue;
-            auto it = d->info.find(EqualsNoCase(name, "PCSC-Name") ? "PCSC-Name" : "Device-Name");
-            if (it != d->info.end()) text = it->second;
+            if (const std::string* announced = Announced(*d, name)) text = *announced;
         }
     } else {
-        return Fail(ZVUSB_ERR_UNKNOWN_PARAMETER);
+        return Api::Fail(ZVUSB_ERR_UNKNOWN_PARAMETER);
     }
-    int r = CopyText(text, value, size, ZVUSB_ERR_NULL_POINTER, ZVUSB_ERR_BUFFER_TOO_SMALL);
-    return r < 0 ? Fail(r) : Ok();
+    return Api::Text(text, value, size);
 }
 
 ZVHOST_API int ZVUSB_GetScanListSize(void) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    return Ok(static_cast<int>(g_scanList.size()));
+    std::lock_guard<std::mutex> lock(g_scanMutex);
+    return Api::Ok(static_cast<int>(g_scanList.size()));
 }
 
 ZVHOST_API int ZVUSB_ClearScanList(void) {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_scanMutex);
     g_scanList.clear();
-    return Ok();
+    return Api::Ok();
 }
 
 ZVHOST_API int ZVUSB_AddEventHandler(int deviceHandle, ZvHostEventCallback callback, void* user) {
-    if (!callback) return Fail(ZVUSB_ERR_NULL_POINTER);
-    auto d = Find(deviceHandle);
-    if (!d) return Fail(ZVUSB_ERR_UNKNOWN_HANDLE);
-    std::lock_guard<std::mutex> io(d->io);
-    d->handlers.push_back({callback, user});
-    return Ok();
+    if (!callback) return Api::Fail(ZVUSB_ERR_NULL_POINTER);
+    return g_devices.AddHandler(deviceHandle, callback, user) ? Api::Ok()
+                                                              : Api::Fail(ZVUSB_ERR_UNKNOWN_HANDLE);
 }
 
 ZVHOST_API int ZVUSB_DelEventHandler(int deviceHandle, ZvHostEventCallback callback) {
-    auto d = Find(deviceHandle);
-    if (!d) return Fail(ZVUSB_ERR_UNKNOWN_HANDLE);
-    std::lock_guard<std::mutex> io(d->io);
-    auto& hs = d->handlers;
-    hs.erase(std::remove_if(hs.begin(), hs.end(), [&](const Handler& h) { return h.callback == callback; }),
-             hs.end());
-    return Ok();
+    return g_devices.RemoveHandler(deviceHandle, callback) ? Api::Ok() : Api::Fail(ZVUSB_ERR_UNKNOWN_HANDLE);
 }
 
 ZVHOST_API int ZVUSB_OpenDevice(uint32_t deviceId) {
-    if (g_exclusive) {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        for (const auto& [h, d] : g_devices)
-            if (d->id == deviceId) return Fail(ZVUSB_ERR_ALREADY_OPEN);
-    }
+    if (g_exclusive && g_devices.FindHandle([&](const Device& d) { return d.id == deviceId; }))
+        return Api::Fail(ZVUSB_ERR_ALREADY_OPEN);
     auto d = std::make_shared<Device>();
     d->id = deviceId;
     int fd = ConnectDevice(deviceId, &d->info, &d->pending[0]);
-    if (fd < 0) return Fail(fd);
+    if (fd < 0) return Api::Fail(fd);
     d->fd = fd;
-    std::lock_guard<std::mutex> lock(g_mutex);
-    int index = g_nextIndex;
-    while (g_devices.count(ZV_PORT_HANDLE_USB_BIT | index)) index = index >= 0x0FFFFFFF ? 1 : index + 1;
-    g_nextIndex = index >= 0x0FFFFFFF ? 1 : index + 1;
-    d->handle = ZV_PORT_HANDLE_USB_BIT | index;
-    g_devices[d->handle] = d;
-    return Ok(d->handle);
+    std::lock_guard<std::mutex> lock(g_devices.Mutex());
+    return Api::Ok(g_devices.AddLocked(d));
 }
 
 ZVHOST_API int ZVUSB_CloseDevice(int deviceHandle) {
-    std::shared_ptr<Device> d;
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        auto it = g_devices.find(deviceHandle);
-        if (it == g_devices.end()) return Fail(ZVUSB_ERR_UNKNOWN_HANDLE);
-        d = it->second;
-        g_devices.erase(it);
-    }
-    std::vector<Handler> handlers;
-    {
-        std::lock_guard<std::mutex> io(d->io);
-        CloseFd(*d);
-        handlers = d->handlers;
-    }
-    for (const auto& h : handlers) h.callback(deviceHandle, ZVUSB_EVENT_CLOSED, h.user);
-    return Ok();
+    bool known = g_devices.Close(deviceHandle, ZVUSB_EVENT_CLOSED, [](Device& d) { CloseFd(d); });
+    return known ? Api::Ok() : Api::Fail(ZVUSB_ERR_UNKNOWN_HANDLE);
 }
 
 ZVHOST_API int ZVUSB_IsDevicePresent(int deviceHandle) {
     auto d = Find(deviceHandle);
-    if (!d) return Fail(ZVUSB_ERR_UNKNOWN_HANDLE);
+    if (!d) return Api::Fail(ZVUSB_ERR_UNKNOWN_HANDLE);
     std::lock_guard<std::mutex> io(d->io);
-    return Ok(EnsureConnected(*d) ? 1 : 0);
+    return Api::Ok(EnsureConnected(*d) ? 1 : 0);
 }
 
 ZVHOST_API int ZVUSB_GetDeviceList(int previousHandle) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    auto it = g_devices.upper_bound(previousHandle < 0 ? 0 : previousHandle);
-    return Ok(it == g_devices.end() ? 0 : it->first);
+    return Api::Ok(g_devices.After(previousHandle));
 }
 
 ZVHOST_API int ZVUSB_GetDevicePara(int deviceHandle, const char* name, char* value, size_t size) {
-    if (!name || !value) return Fail(ZVUSB_ERR_NULL_POINTER);
+    if (!name || !value) return Api::Fail(ZVUSB_ERR_NULL_POINTER);
     std::string text;
     if (EqualsNoCase(name, "ExclusiveAccess")) {
         text = g_exclusive ? "1" : "0";
     } else {
         auto d = Find(deviceHandle);
-        if (!d) return Fail(ZVUSB_ERR_UNKNOWN_HANDLE);
+        if (!d) return Api::Fail(ZVUSB_ERR_UNKNOWN_HANDLE);
         std::lock_guard<std::mutex> io(d->io);
         if (EqualsNoCase(name, "Device-ID")) {
             text = IdText(d->id);
         } else if (EqualsNoCase(name, "Timeout")) {
             text = std::to_string(d->timeoutMs);
-        } else if (EqualsNoCase(name, "PCSC-Name") || EqualsNoCase(name, "Device-Name")) {
-            auto it = d->info.find(EqualsNoCase(name, "PCSC-Name") ? "PCSC-Name" : "Device-Name");
-            if (it != d->info.end()) text = it->second;
+        } else if (IsOneOf(name, {"PCSC-Name", "Device-Name"})) {
+            if (const std::string* announced = Announced(*d, name)) text = *announced;
         } else {
-            return Fail(ZVUSB_ERR_UNKNOWN_PARAMETER);
+            return Api::Fail(ZVUSB_ERR_UNKNOWN_PARAMETER);
         }
     }
-    int r = CopyText(text, value, size, ZVUSB_ERR_NULL_POINTER, ZVUSB_ERR_BUFFER_TOO_SMALL);
-    return r < 0 ? Fail(r) : Ok();
+    return Api::Text(text, value, size);
 }
 
 ZVHOST_API int ZVUSB_SetDevicePara(int deviceHandle, const char* name, const char* value) {
-    if (!name || !value) return Fail(ZVUSB_ERR_NULL_POINTER);
+    if (!name || !value) return Api::Fail(ZVUSB_ERR_NULL_POINTER);
     long v;
     if (EqualsNoCase(name, "ExclusiveAccess")) {
-        if (!ParseLong(value, 0, 1, &v)) return Fail(ZVUSB_ERR_PARAMETER_VALUE);
+        if (!ParseLong(value, 0, 1, &v)) return Api::Fail(ZVUSB_ERR_PARAMETER_VALUE);
         g_exclusive = v == 1;
-        return Ok();
+        return Api::Ok();
     }
     auto d = Find(deviceHandle);
-    if (!d) return Fail(ZVUSB_ERR_UNKNOWN_HANDLE);
+    if (!d) return Api::Fail(ZVUSB_ERR_UNKNOWN_HANDLE);
     std::lock_guard<std::mutex> io(d->io);
     if (EqualsNoCase(name, "Timeout")) {
-        if (!ParseLong(value, 0, kMaxTimeoutMs, &v)) return Fail(ZVUSB_ERR_PARAMETER_VALUE);
+        if (!ParseLong(value, 0, kMaxTimeoutMs, &v)) return Api::Fail(ZVUSB_ERR_PARAMETER_VALUE);
         d->timeoutMs = static_cast<int>(v);
-        return Ok();
+        return Api::Ok();
     }
-    if (EqualsNoCase(name, "Device-ID") || EqualsNoCase(name, "PCSC-Name") ||
-        EqualsNoCase(name, "Device-Name")) {
-        return Fail(ZVUSB_ERR_READ_ONLY);
+    if (IsOneOf(name, {"Device-ID", "PCSC-Name", "Device-Name"})) {
+        return Api::Fail(ZVUSB_ERR_READ_ONLY);
     }
-    return Fail(ZVUSB_ERR_UNKNOWN_PARAMETER);
+    return Api::Fail(ZVUSB_ERR_UNKNOWN_PARAMETER);
 }
 
 ZVHOST_API int ZVUSB_GetDeviceHnd(uint32_t deviceId) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    for (const auto& [h, d] : g_devices)
-        if (d->id == deviceId) return Ok(h);
-    return Ok(0);
+    return Api::Ok(g_devices.FindHandle([&](const Device& d) { return d.id == deviceId; }));
 }
 
 ZVHOST_API int ZVUSB_Transceive(int deviceHandle, const char* channel, int flags, const uint8_t* send,
                                 int length, uint8_t* receive, int receiveSize) {
     (void)flags;
-    if (!send || !receive) return Fail(ZVUSB_ERR_NULL_POINTER);
-    if (length < 0 || receiveSize <= 0) return Fail(ZVUSB_ERR_PARAMETER_VALUE);
+    if (!send || !receive) return Api::Fail(ZVUSB_ERR_NULL_POINTER);
+    if (length < 0 || receiveSize <= 0) return Api::Fail(ZVUSB_ERR_PARAMETER_VALUE);
     int ch = ChannelOf(channel);
-    if (ch < 0) return Fail(ZVUSB_ERR_UNKNOWN_CHANNEL);
+    if (ch < 0) return Api::Fail(ZVUSB_ERR_UNKNOWN_CHANNEL);
     auto d = Find(deviceHandle);
-    if (!d) return Fail(ZVUSB_ERR_UNKNOWN_HANDLE);
+    if (!d) return Api::Fail(ZVUSB_ERR_UNKNOWN_HANDLE);
     std::lock_guard<std::mutex> io(d->io);
-    if (!EnsureConnected(*d)) return Fail(ZVUSB_ERR_DEVICE_GONE);
+    if (!EnsureConnected(*d)) return Api::Fail(ZVUSB_ERR_DEVICE_GONE);
     // A late answer to an earlier request must not be taken for this one's.
     if (ch == usb::kChannelProtocol) d->pending[ch].clear();
     int r = SendPacket(*d, static_cast<uint8_t>(ch), send, length);
-    if (r < 0) return Fail(r);
+    if (r < 0) return Api::Fail(r);
     r = ReceiveInto(*d, ch, receive, receiveSize);
-    return r <= 0 ? Fail(r < 0 ? r : ZVUSB_ERR_TIMEOUT) : Ok(r);
+    return r <= 0 ? Api::Fail(r < 0 ? r : ZVUSB_ERR_TIMEOUT) : Api::Ok(r);
 }
 
 ZVHOST_API int ZVUSB_Transmit(int deviceHandle, const char* channel, const uint8_t* send, int length) {
-    if (!send) return Fail(ZVUSB_ERR_NULL_POINTER);
-    if (length < 0) return Fail(ZVUSB_ERR_PARAMETER_VALUE);
+    if (!send) return Api::Fail(ZVUSB_ERR_NULL_POINTER);
+    if (length < 0) return Api::Fail(ZVUSB_ERR_PARAMETER_VALUE);
     int ch = ChannelOf(channel);
-    if (ch < 0) return Fail(ZVUSB_ERR_UNKNOWN_CHANNEL);
+    if (ch < 0) return Api::Fail(ZVUSB_ERR_UNKNOWN_CHANNEL);
     auto d = Find(deviceHandle);
-    if (!d) return Fail(ZVUSB_ERR_UNKNOWN_HANDLE);
+    if (!d) return Api::Fail(ZVUSB_ERR_UNKNOWN_HANDLE);
     std::lock_guard<std::mutex> io(d->io);
-    if (!EnsureConnected(*d)) return Fail(ZVUSB_ERR_DEVICE_GONE);
-    int r = SendPacket(*d, static_cast<uint8_t>(ch), send, length);
-    return r < 0 ? Fail(r) : Ok(r);
+    if (!EnsureConnected(*d)) return Api::Fail(ZVUSB_ERR_DEVICE_GONE);
+    return Api::Pass(SendPacket(*d, static_cast<uint8_t>(ch), send, length));
 }
 
 ZVHOST_API int ZVUSB_Receive(int deviceHandle, const char* channel, uint8_t* receive, int receiveSize) {
-    if (!receive) return Fail(ZVUSB_ERR_NULL_POINTER);
-    if (receiveSize <= 0) return Fail(ZVUSB_ERR_PARAMETER_VALUE);
+    if (!receive) return Api::Fail(ZVUSB_ERR_NULL_POINTER);
+    if (receiveSize <= 0) return Api::Fail(ZVUSB_ERR_PARAMETER_VALUE);
     int ch = ChannelOf(channel);
-    if (ch < 0) return Fail(ZVUSB_ERR_UNKNOWN_CHANNEL);
+    if (ch < 0) return Api::Fail(ZVUSB_ERR_UNKNOWN_CHANNEL);
     auto d = Find(deviceHandle);
-    if (!d) return Fail(ZVUSB_ERR_UNKNOWN_HANDLE);
+    if (!d) return Api::Fail(ZVUSB_ERR_UNKNOWN_HANDLE);
     std::lock_guard<std::mutex> io(d->io);
-    if (!EnsureConnected(*d)) return Fail(ZVUSB_ERR_DEVICE_GONE);
+    if (!EnsureConnected(*d)) return Api::Fail(ZVUSB_ERR_DEVICE_GONE);
     int r = ReceiveInto(*d, ch, receive, receiveSize);
-    return r <= 0 ? Fail(r < 0 ? r : ZVUSB_ERR_TIMEOUT) : Ok(r);
+    return r <= 0 ? Api::Fail(r < 0 ? r : ZVUSB_ERR_TIMEOUT) : Api::Ok(r);
 }
 
 }  // extern "C"

@@ -1,0 +1,128 @@
+#pragma once
+// Sending and receiving over a non-blocking stream descriptor (serial line, TCP socket):
+// timeouts in program time through the OS clock, frame-wise receives that take exactly one
+// host-protocol frame, raw receives that end at an idle gap.
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+#include "hostlibs/wire/wire.h"
+#include "platform/os/time.h"
+
+namespace zv::hostlib {
+
+// A raw receive ends when the line has been quiet this long (real ms) after the first byte.
+int IdleGapRealMs();
+
+inline constexpr int kFrameTooLarge = -1;
+
+// How many bytes a receive into buffer[size] that holds `got` bytes reads next. Frame-wise
+// it reads up to the end of the frame, so a frame that follows stays queued, and no further
+// than the length field before the length is known. 0: done (the frame is complete, the
+// bytes cannot begin a frame and go to the caller as they are, or the buffer is full);
+// kFrameTooLarge: the frame does not fit the buffer.
+int NextReadLength(const uint8_t* buffer, int got, int size, bool frames);
+
+// Writes data[length] to fd within max(timeoutMs, 1000) ms. write(data, n) works like
+// ::write; failed(errno) gives the result for an error other than EAGAIN/EINTR. Returns
+// length or a negative result (errTransmit when the time ran out).
+template <typename Write, typename Failed>
+int WriteAll(int fd, const uint8_t* data, int length, int timeoutMs, int errTransmit, Write&& write,
+             Failed&& failed) {
+    zv::os::Deadline deadline(std::max(timeoutMs, 1000));
+    int sent = 0;
+    while (sent < length) {
+        ssize_t n = write(data + sent, static_cast<size_t>(length - sent));
+        if (n > 0) {
+            sent += static_cast<int>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR) return failed(errno);
+        if (deadline.Expired()) return errTransmit;
+        struct pollfd pfd = {fd, POLLOUT, 0};
+        ::poll(&pfd, 1, std::max(1, std::min(deadline.RemainingRealMs(), 100)));
+    }
+    return sent;
+}
+
+struct StreamReceive {
+    int fd = -1;
+    bool frames = true;  // one host-protocol frame; else raw bytes until an idle gap
+    int timeoutMs = 0;   // program time
+    int idleGapRealMs = 0;
+    // A serial line whose other end is away (a pseudo-terminal without its master) reports
+    // a hang-up or gives nothing on read; it may come back, so that is waited out until the
+    // deadline. Without it every wake-up reads, and the read decides.
+    bool waitOutHangup = false;
+    int errReceive = 0;
+    int errTimeout = 0;
+    int errIncompleteFrame = 0;
+    int errBufferTooSmall = 0;
+};
+
+// Receives into buffer[size]. read(dest, n) works like ::read. ended(n, error) is asked,
+// without waitOutHangup, when a read gives 0 bytes or fails other than EAGAIN/EINTR: its
+// result ends the receive, unless raw bytes came already (they are returned). Returns the
+// byte count or a negative result. *endedAtMs (when given) gets the time a receive ended
+// by a complete frame, an idle gap, a full buffer or a hang-up.
+template <typename Read, typename Ended>
+int ReceiveStream(const StreamReceive& s, uint8_t* buffer, int size, Read&& read, Ended&& ended,
+                  int64_t* endedAtMs = nullptr) {
+    zv::os::Deadline deadline(s.timeoutMs);
+    int got = 0;
+    for (;;) {
+        int want = NextReadLength(buffer, got, size, s.frames);
+        if (want == kFrameTooLarge) return s.errBufferTooSmall;
+        if (want == 0) break;
+        int waitMs = (!s.frames && got > 0) ? std::min(s.idleGapRealMs, deadline.RemainingRealMs())
+                                            : deadline.RemainingRealMs();
+        struct pollfd pfd = {s.fd, POLLIN, 0};
+        int ready = ::poll(&pfd, 1, waitMs);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return s.errReceive;
+        }
+        if (ready > 0 && s.waitOutHangup && !(pfd.revents & POLLIN)) {
+            if (pfd.revents & (POLLHUP | POLLERR)) {
+                if (got > 0 && !s.frames) break;
+                if (deadline.Expired()) break;
+                zv::os::SleepMs(1);
+                continue;
+            }
+            ready = 0;  // nothing to read: as a quiet line
+        }
+        if (ready == 0) {
+            if (got == 0 && deadline.Expired()) return s.errTimeout;
+            if (got == 0) continue;
+            if (!s.frames) break;  // idle gap reached
+            if (deadline.Expired()) return s.errIncompleteFrame;
+            continue;
+        }
+        ssize_t n = read(buffer + got, static_cast<size_t>(want));
+        if (n > 0) {
+            got += static_cast<int>(n);
+            if (got >= size) break;
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (s.waitOutHangup) {
+            if (deadline.Expired()) break;
+            zv::os::SleepMs(1);
+            continue;
+        }
+        int result = ended(n, n < 0 ? errno : 0);
+        if (got > 0 && !s.frames) break;
+        return result;
+    }
+    if (endedAtMs) *endedAtMs = zv::os::NowMs();
+    if (got == 0) return s.errTimeout;
+    if (s.frames) {
+        int expected = zv::wire::ExpectedFrameLength(buffer, static_cast<size_t>(got));
+        if (expected > 0 && got < expected) return s.errIncompleteFrame;
+    }
+    return got;
+}
+
+}  // namespace zv::hostlib
