@@ -1,0 +1,91 @@
+// The pieces every host library shares: handle allocation and the read lengths of a
+// frame-wise receive.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+
+#include "hostlibs/common/handles.h"
+#include "hostlibs/common/stream_io.h"
+#include "hostlibs/wire/wire.h"
+
+namespace {
+
+using zv::hostlib::HandleTable;
+
+struct Item {
+    int handle = 0;
+    std::mutex io;
+    zv::hostlib::EventHandlers handlers;
+};
+
+int Add(HandleTable<Item>& table) {
+    std::lock_guard<std::mutex> lock(table.Mutex());
+    return table.AddLocked(std::make_shared<Item>());
+}
+
+TEST(HandleTable, HandlesCarryTheKindBitAndWrapAroundPastThoseInUse) {
+    HandleTable<Item> table(0x10000000, 3);
+    EXPECT_EQ(Add(table), 0x10000001);
+    EXPECT_EQ(Add(table), 0x10000002);
+    EXPECT_EQ(Add(table), 0x10000003);
+    ASSERT_TRUE(table.Remove(0x10000002));
+    // After the last index it starts again at 1, but 1 and 3 are still open.
+    EXPECT_EQ(Add(table), 0x10000002);
+    EXPECT_FALSE(table.Remove(0x10000004));
+    EXPECT_EQ(table.After(0), 0x10000001);
+    EXPECT_EQ(table.After(0x10000003), 0);
+}
+
+int g_closedHandle = 0;
+int g_closedEvent = 0;
+void OnClosed(int handle, int event, void*) {
+    g_closedHandle = handle;
+    g_closedEvent = event;
+}
+
+TEST(HandleTable, CloseTakesTheHandleOutAndTellsItsHandlersOnce) {
+    HandleTable<Item> table(0, 100);
+    int h = Add(table);
+    ASSERT_TRUE(table.AddHandler(h, OnClosed, nullptr));
+    bool closed = false;
+    EXPECT_TRUE(table.Close(h, 7, [&](Item&) { closed = true; }));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(g_closedHandle, h);
+    EXPECT_EQ(g_closedEvent, 7);
+    EXPECT_EQ(table.Find(h), nullptr);
+    EXPECT_FALSE(table.Close(h, 7, [](Item&) {}));
+    EXPECT_FALSE(table.AddHandler(h, OnClosed, nullptr));
+}
+
+TEST(NextReadLength, ReadsNoFurtherThanTheFrameItIsIn) {
+    std::vector<uint8_t> standard = zv::wire::BuildFrame(zv::wire::FrameKind::Standard, 0, 0x52, {1, 2, 3});
+    std::vector<uint8_t> advanced = zv::wire::BuildFrame(zv::wire::FrameKind::Advanced, 0, 0x52, {1, 2, 3});
+    const int sLen = static_cast<int>(standard.size());
+    const int aLen = static_cast<int>(advanced.size());
+    struct Case {
+        const char* what;
+        const std::vector<uint8_t>* bytes;
+        int got;
+        int size;
+        bool frames;
+        int want;
+    };
+    const Case cases[] = {
+        {"nothing yet: one byte tells the kind", &standard, 0, 64, true, 1},
+        {"standard length known", &standard, 1, 64, true, sLen - 1},
+        {"advanced: up to the length field", &advanced, 1, 64, true, 2},
+        {"advanced length known", &advanced, 3, 64, true, aLen - 3},
+        {"complete frame", &standard, sLen, 64, true, 0},
+        {"frame larger than the buffer", &standard, 1, sLen - 1, true, zv::hostlib::kFrameTooLarge},
+        {"raw: what still fits", &standard, 2, 64, false, 62},
+        {"raw: full buffer", &standard, 4, 4, false, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(zv::hostlib::NextReadLength(c.bytes->data(), c.got, c.size, c.frames), c.want) << c.what;
+    }
+    const uint8_t notAFrame[] = {0x00, 0x00, 0x00};
+    EXPECT_EQ(zv::hostlib::NextReadLength(notAFrame, 1, 64, true), 0) << "bytes that cannot begin a frame";
+}
+
+}  // namespace
