@@ -300,10 +300,9 @@ int ZVRD_XmlParser_ReaderMasterDatabase::WriteFile(const std::string& path, cons
         if (int r = BuildEntry(*entry, kMasterDbReaderEntry, block, vendor)) return finish(r);
     }
 
-    // Written beside the target and moved over it only when complete, so a failed write
-    // never leaves a broken database where a good one stood.
-    const std::string temporary = path + ".new";
-    int result = OpenFile(temporary, "w");
+    // The XML layer writes beside the target and moves the file over it at CloseFile only
+    // when complete, so a failed write never leaves a broken database where a good one stood.
+    int result = OpenFile(path, "w");
     if (result != ZVDM_OK) {
         DeleteRoots();
         return finish(result);
@@ -312,7 +311,5 @@ int ZVRD_XmlParser_ReaderMasterDatabase::WriteFile(const std::string& path, cons
     const int closed = CloseFile();
     DeleteRoots();
     if (result == ZVDM_OK) result = closed;
-    if (result == ZVDM_OK && std::rename(temporary.c_str(), path.c_str()) != 0) result = ZVDM_ERR_FILE_WRITE;
-    if (result != ZVDM_OK) std::remove(temporary.c_str());
     return finish(result);
 }

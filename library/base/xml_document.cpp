@@ -1,8 +1,15 @@
 #include "library/base/xml_document.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <new>
 #include <optional>
 
@@ -23,6 +30,35 @@ std::wstring WithoutCrLf(std::wstring_view text) {
         out.push_back(text[i]);
     }
     return out;
+}
+
+// The name of a file being written: "<target>.zvtmp-<unique>", in the target's folder.
+constexpr char kTemporaryMarker[] = ".zvtmp-";
+
+// A name part that no other writer in this or another process picks at the same moment.
+std::string UniqueSuffix() {
+    static std::atomic<uint64_t> counter{0};
+    uint64_t v = static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^
+                 static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                 (counter.fetch_add(1) * 0xBF58476D1CE4E5B9ull);
+    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string out;
+    for (int i = 0; i < 8; ++i) {
+        out.push_back(kDigits[v % 36]);
+        v /= 36;
+    }
+    return out;
+}
+
+// The file a write really goes to: a symbolic link is followed, so the link stays a link and
+// the file it names gets the new content, as a write in place would have done.
+std::string ResolvedTarget(const char* path) {
+    struct stat st {};
+    if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(path, resolved) != nullptr) return resolved;
+    }
+    return path;
 }
 
 }  // namespace
@@ -104,7 +140,7 @@ ZVDM_XMLBase::ZVDM_XMLBase(bool reserve) : reserveOnOpen(reserve) {}
 
 ZVDM_XMLBase::~ZVDM_XMLBase() {
     DeleteRoots();
-    if (file != nullptr) std::fclose(file);
+    DropFile();
 }
 
 int ZVDM_XMLBase::SetLastError(int code) {
@@ -116,16 +152,14 @@ int ZVDM_XMLBase::SetLastError(int code) {
 
 int ZVDM_XMLBase::OpenFile(const char* path, const char* mode, bool withHeaderComment) {
     if (path == nullptr || mode == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
-    if (file != nullptr) {
-        std::fclose(file);
-        file = nullptr;
-    }
-    file = std::fopen(path, mode);
+    DropFile();
+    const bool writing = mode[0] == 'w';
+    file = writing ? OpenForReplace(path, mode) : std::fopen(path, mode);
     if (file == nullptr) return SetLastError(ZVDM_ERR_FILE_OPEN);
     if (std::string_view(mode) == "w") {
         documentText = L"<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n";
         if (withHeaderComment) documentText += headerComment;
-    } else if (reserveOnOpen) {
+    } else if (reserveOnOpen && !writing) {
         struct stat st {};
         if (::fstat(fileno(file), &st) == 0 && st.st_size >= 0)
             documentText.reserve(static_cast<size_t>(st.st_size) + 1);
@@ -133,13 +167,78 @@ int ZVDM_XMLBase::OpenFile(const char* path, const char* mode, bool withHeaderCo
     return SetLastError(0);
 }
 
+// A file opened for writing is written beside its target and moved over it by CloseFile
+// only when all of it was written, so a failed save leaves the file that stood there before.
+std::FILE* ZVDM_XMLBase::OpenForReplace(const char* path, const char* mode) {
+    const std::string target = ResolvedTarget(path);
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    // A device or a pipe is written to, never replaced.
+    if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return std::fopen(path, mode);
+    // A file the user may not write stays refused, as a write in place would refuse it.
+    if (exists && S_ISREG(st.st_mode) && ::access(target.c_str(), W_OK) != 0) return nullptr;
+
+    int fd = -1;
+    std::string temporary;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = target + kTemporaryMarker + UniqueSuffix();
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    // No sibling can be made (a folder the user may not write, say): write in place as before.
+    if (fd < 0) return std::fopen(path, mode);
+    if (exists && S_ISREG(st.st_mode)) {
+        // The new file takes the old one's permissions and, where allowed, its owner.
+        ::fchmod(fd, st.st_mode & 07777);
+        struct stat made {};
+        if (::fstat(fd, &made) == 0 && (made.st_uid != st.st_uid || made.st_gid != st.st_gid) &&
+            ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+            // Not allowed to give it away: the file belongs to the writer, as a new file would.
+        }
+    }
+    std::FILE* stream = ::fdopen(fd, mode);
+    if (stream == nullptr) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return nullptr;
+    }
+    temporaryPath = temporary;
+    targetPath = target;
+    writeFailed = false;
+    return stream;
+}
+
+// Closes without completing a write: the target keeps what it held.
+void ZVDM_XMLBase::DropFile() {
+    if (file != nullptr) std::fclose(file);
+    file = nullptr;
+    if (!temporaryPath.empty()) ::unlink(temporaryPath.c_str());
+    temporaryPath.clear();
+    targetPath.clear();
+    writeFailed = false;
+}
+
 int ZVDM_XMLBase::CloseFile() {
     if (file == nullptr) return 0;
-    const int rc = std::fclose(file);
+    if (temporaryPath.empty()) {
+        const int rc = std::fclose(file);
+        file = nullptr;
+        // fclose writes what the stream still buffers: a failure here means the file is short.
+        if (rc != 0) return SetLastError(ZVDM_ERR_FILE_WRITE);
+        return 0;
+    }
+    // The content must be on the disk before the name moves to it, or a power cut could still
+    // leave an empty file where the good one stood.
+    bool complete = !writeFailed && std::fflush(file) == 0 && ::fsync(fileno(file)) == 0;
+    complete = std::fclose(file) == 0 && complete;
     file = nullptr;
-    // fclose writes what the stream still buffers: a failure here means the file is short.
-    if (rc != 0) return SetLastError(ZVDM_ERR_FILE_WRITE);
-    return 0;
+    if (complete && std::rename(temporaryPath.c_str(), targetPath.c_str()) == 0) {
+        temporaryPath.clear();
+        targetPath.clear();
+        return 0;
+    }
+    DropFile();
+    return SetLastError(ZVDM_ERR_FILE_WRITE);
 }
 
 int ZVDM_XMLBase::Rewind() {
@@ -700,8 +799,11 @@ int ZVDM_XMLBase::WriteDocument() {
     documentText.clear();
     DeleteRoots();
     const size_t written = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), file);
-    if (written == 0) return SetLastError(ZVDM_ERR_FILE_WRITE);
-    // A short write or a failed flush leaves a truncated file: never report that as success.
-    if (written != bytes.size() || std::fflush(file) != 0) return SetLastError(ZVDM_ERR_FILE_WRITE);
+    // A short write or a failed flush leaves a truncated file: never report that as success,
+    // and never let CloseFile put it in the target's place.
+    if (written == 0 || written != bytes.size() || std::fflush(file) != 0) {
+        writeFailed = true;
+        return SetLastError(ZVDM_ERR_FILE_WRITE);
+    }
     return SetLastError(0);
 }

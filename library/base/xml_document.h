@@ -83,13 +83,23 @@ class ZVDM_XMLBase {
     // ---- files ----------------------------------------------------------------------------
 
     // Opens the file with the stdio mode given ("r" to read, "w" to write); a file still open
-    // is closed first. Mode "w" starts documentText with the XML declaration
+    // is closed first, and a write not finished by CloseFile is dropped. Mode "w" starts
+    // documentText with the XML declaration
     // <?xml version="1.0" encoding="utf-8" standalone="yes"?> and a line feed, followed by
-    // headerComment when withHeaderComment is set. Other modes reserve room for the whole
+    // headerComment when withHeaderComment is set. Reading modes reserve room for the whole
     // file in documentText (not in ZVRD_XMLBase).
-    // 0; -121 path or mode null; -129 the file cannot be opened.
+    // Writing modes ("w...") write a new file beside the target ("<target>.zvtmp-<unique>"),
+    // with the target's permissions; the target is replaced by CloseFile only, and only when
+    // everything was written. A symbolic link keeps pointing at the file it names. Devices
+    // and pipes are written directly; where no file can be made beside the target, too.
+    // 0; -121 path or mode null; -129 the file cannot be opened (a target the user may not
+    // write is refused as before).
     int OpenFile(const char* path, const char* mode, bool withHeaderComment);
-    // Closes the file if one is open. 0; -133 the close failed (buffered data not written).
+    // Closes the file if one is open. A file being written takes the target's place now, when
+    // no WriteDocument failed, and its content reached the disk; otherwise it is removed and
+    // the target keeps what it held. The destructor never completes a write.
+    // 0; -133 the file did not reach its place (a write, the flush, the close or the rename
+    // failed).
     int CloseFile();
     // Reads the first 16 characters of the file: 0 when "<?xml" is among them;
     // -121 no file; -132 rewind failed; -200 no declaration or fewer than 16 characters.
@@ -169,7 +179,8 @@ class ZVDM_XMLBase {
     std::wstring BuildDocumentText();
     // Appends the roots to documentText (which OpenFile "w" began with the declaration),
     // writes it all to the file, empties documentText and frees the roots, whether or not
-    // the write succeeded. The file stays open.
+    // the write succeeded. The file stays open; after a failure CloseFile will not put it in
+    // the target's place.
     // 0; -121 no file; -133 nothing or not all of the text was written.
     int WriteDocument();
 
@@ -209,9 +220,14 @@ class ZVDM_XMLBase {
     int Rewind();
     size_t ReadChars(char* buffer, size_t size);
     int FindInFile(const std::string& tag);
+    std::FILE* OpenForReplace(const char* path, const char* mode);
+    void DropFile();
 
     int lastError = 0;
     std::FILE* file = nullptr;
+    std::string temporaryPath;  // the file being written, while it is not in place
+    std::string targetPath;     // where CloseFile moves it
+    bool writeFailed = false;
     std::vector<std::unique_ptr<ZVDM_XmlItem>> roots;
     bool reserveOnOpen = true;
     ItemSearchWindow itemWindow;

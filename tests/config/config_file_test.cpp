@@ -13,6 +13,8 @@
 #include "library/base/errors.h"
 #include "library/reader/reader_config_file.h"
 #include "temp_dir.h"
+#include "tests/common/file_size_limit.h"
+#include "tests/common/folder_names.h"
 
 namespace {
 
@@ -389,6 +391,15 @@ TEST_F(ConfigFileTest, SaveFailures) {
         EXPECT_EQ(doc.Save(&reader, "/dev/full"), ZVDM_ERR_FILE_WRITE);
         EXPECT_EQ(doc.GetRoot(), nullptr);
     }
+    // A save that breaks off midway keeps the file saved before, with nothing beside it.
+    const std::string kept = dir.Write("kept.xml", kConfig);
+    {
+        FileSizeLimit limit(100);
+        EXPECT_EQ(doc.Save(&reader, kept.c_str()), ZVDM_ERR_FILE_WRITE);
+    }
+    EXPECT_EQ(doc.GetLastError(), ZVDM_ERR_FILE_WRITE);
+    EXPECT_EQ(TempDir::Read(kept), kConfig);
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"kept.xml"});
     // The port library of the reader's port cannot be loaded: nothing is written.
     for (int handle : {0, 0x10000001, 0x20000001}) {
         SCOPED_TRACE(handle);

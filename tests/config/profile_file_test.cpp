@@ -9,6 +9,8 @@
 #include "library/base/errors.h"
 #include "library/reader/reader_profile_file.h"
 #include "temp_dir.h"
+#include "tests/common/file_size_limit.h"
+#include "tests/common/folder_names.h"
 
 namespace {
 
@@ -336,6 +338,15 @@ TEST(ProfileSave, AFailedWriteIsNotSuccess) {
         EXPECT_EQ(doc.Save(&store, "/dev/full"), ZVDM_ERR_FILE_WRITE);
         EXPECT_EQ(doc.GetLastError(), ZVDM_ERR_FILE_WRITE);
     }
+    // A save that breaks off midway keeps the file saved before, with nothing beside it.
+    const std::string kept = dir.Write("kept.xml", kProfile);
+    {
+        FileSizeLimit limit(100);
+        EXPECT_EQ(doc.Save(&store, kept.c_str()), ZVDM_ERR_FILE_WRITE);
+    }
+    EXPECT_EQ(doc.GetLastError(), ZVDM_ERR_FILE_WRITE);
+    EXPECT_EQ(TempDir::Read(kept), kProfile);
+    EXPECT_EQ(FolderNames(dir.File("")), std::vector<std::string>{"kept.xml"});
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "db_fixture.h"
+#include "tests/common/file_size_limit.h"
+#include "tests/common/folder_names.h"
 
 namespace {
 
@@ -126,7 +128,7 @@ TEST_F(MasterDbWrite, MakersDatabaseRoundTrips) {
     EXPECT_NE(text.find("<controller type=\"RFC\">\n<memory-bank type=\"Main Configuration\">\n"),
               std::string::npos);
     EXPECT_NE(text.find("<memory-bank type=\"HW-Settings\">"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"db.xml"});
 }
 
 TEST_F(MasterDbWrite, WritingChangesNoEntry) {
@@ -198,7 +200,7 @@ TEST_P(MasterDbWriteRefusal, RefusedBeforeWriting) {
     EXPECT_EQ(db.WriteFile(path, c.vendor, "", kTestKey), c.expected) << c.what;
     EXPECT_EQ(db.lastError, c.expected);
     EXPECT_EQ(TempDir::Read(path), "previous content") << c.what;
-    EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"db.xml"});
 }
 
 using Db = ZVRD_XmlParser_ReaderMasterDatabase;
@@ -279,12 +281,19 @@ TEST_F(MasterDbWrite, FailedWritesAreReported) {
     std::filesystem::create_directories(folder + "/inside");
     EXPECT_EQ(db.WriteFile(folder, "", "", kTestKey), -133);
     EXPECT_TRUE(std::filesystem::is_directory(folder + "/inside"));
-    EXPECT_FALSE(std::filesystem::exists(folder + ".new"));
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"folder"});
 
     // A good database is replaced only by a complete one.
     const std::string path = dir.File("db.xml");
     ASSERT_EQ(db.WriteFile(path, "", "", kTestKey), 0);
     const std::string good = TempDir::Read(path);
+    {
+        FileSizeLimit limit(100);  // the write breaks off midway
+        EXPECT_EQ(db.WriteFile(path, "", "", kTestKey), -133);
+    }
+    EXPECT_EQ(db.lastError, -133);
+    EXPECT_EQ(TempDir::Read(path), good);
+    EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"db.xml", "folder"}));
     db.ReaderEntryMap.at(50)->controllers.clear();
     EXPECT_EQ(db.WriteFile(path, "", "", kTestKey), -203);
     EXPECT_EQ(TempDir::Read(path), good);

@@ -9,6 +9,8 @@
 #include "fw_fixtures.h"
 #include "library/base/errors.h"
 #include "temp_dir.h"
+#include "tests/common/file_size_limit.h"
+#include "tests/common/folder_names.h"
 
 namespace {
 
@@ -404,6 +406,31 @@ TEST(FirmwareFileWriter, RefusesWhatItCannotWriteAndLeavesTheFileAlone) {
     EXPECT_EQ(w.WriteFile(dir.File("x.xml").c_str(), "", "", nullptr, 8), ZVDM_ERR_NULL_POINTER);
     FillSample(d, true);
     EXPECT_EQ(w.WriteFile(dir.File("missing/x.xml").c_str(), "", "", kTestKey, 8), ZVDM_ERR_FILE_OPEN);
+}
+
+TEST(FirmwareFileWriter, AWriteBrokenOffKeepsTheFileWrittenBefore) {
+    for (bool v2 : {false, true}) {
+        SCOPED_TRACE(v2 ? "2.0" : "1.3");
+        TempDir dir;
+        FirmwareUpdateData d;
+        FillSample(d, v2);
+        std::unique_ptr<FirmwareUpdateFileBase> w;
+        if (v2) {
+            w = std::make_unique<ZVDM_XmlParser_ReaderFirmwareUpdateFileV2>(&d);
+        } else {
+            w = std::make_unique<ZVDM_XmlParser_ReaderFirmwareUpdateFile>(&d);
+        }
+        const std::string path = dir.File("fw.xml");
+        ASSERT_EQ(w->WriteFile(path.c_str(), "", "", kTestKey, 8), 0);
+        const std::string good = ReadWholeFile(path);
+        FillSample(d, v2);
+        {
+            FileSizeLimit limit(100);
+            EXPECT_EQ(w->WriteFile(path.c_str(), "", "", kTestKey, 8), ZVDM_ERR_FILE_WRITE);
+        }
+        EXPECT_EQ(ReadWholeFile(path), good);
+        EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"fw.xml"});
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,14 +4,20 @@
 #include "library/base/xml_document.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "library/base/errors.h"
 #include "temp_dir.h"
+#include "tests/common/file_size_limit.h"
+#include "tests/common/folder_names.h"
 
 namespace {
 
@@ -478,6 +484,108 @@ TEST(XmlWriter, FailedWriteIsReported) {
     EXPECT_EQ(doc.WriteDocument(), ZVDM_ERR_FILE_WRITE);
     EXPECT_EQ(doc.GetRoot(), nullptr);  // freed all the same
     doc.CloseFile();
+}
+
+// A save that does not finish must leave the file that stood at the path as it was, and
+// nothing beside it.
+struct UnfinishedSave {
+    const char* what;
+    std::function<void(ZVDM_XMLBase& doc, const std::string& path)> save;
+};
+
+void AddLargeRoot(ZVDM_XMLBase& doc) {
+    ZVDM_XmlItem* root = doc.NewItem(L"Zorv", true, false);
+    ZVDM_XmlItem* data = doc.NewItem(L"data", false, false);
+    doc.SetItemValue(data, std::wstring(4096, L'A'));
+    doc.AddChild(root, data);
+    doc.AddChild(nullptr, root);
+}
+
+TEST(XmlWriter, UnfinishedSaveKeepsTheFileThatStoodThere) {
+    const UnfinishedSave cases[] = {
+        {"the write breaks off midway",
+         [](ZVDM_XMLBase& doc, const std::string& path) {
+             AddLargeRoot(doc);
+             ASSERT_EQ(doc.OpenFile(path.c_str(), "w", false), 0);
+             FileSizeLimit limit(100);
+             EXPECT_EQ(doc.WriteDocument(), ZVDM_ERR_FILE_WRITE);
+             EXPECT_EQ(doc.CloseFile(), ZVDM_ERR_FILE_WRITE);
+         }},
+        {"the write fails, the close is left to the destructor",
+         [](ZVDM_XMLBase& doc, const std::string& path) {
+             AddLargeRoot(doc);
+             ASSERT_EQ(doc.OpenFile(path.c_str(), "w", false), 0);
+             FileSizeLimit limit(100);
+             EXPECT_EQ(doc.WriteDocument(), ZVDM_ERR_FILE_WRITE);
+         }},
+        {"opened for writing, never closed",
+         [](ZVDM_XMLBase& doc, const std::string& path) {
+             AddLargeRoot(doc);
+             ASSERT_EQ(doc.OpenFile(path.c_str(), "w", false), 0);
+             EXPECT_EQ(doc.WriteDocument(), 0);
+         }},
+        {"another file opened before the close",
+         [](ZVDM_XMLBase& doc, const std::string& path) {
+             ASSERT_EQ(doc.OpenFile(path.c_str(), "w", false), 0);
+             ASSERT_EQ(doc.OpenFile(path.c_str(), "r", false), 0);
+             ASSERT_EQ(doc.LoadDocument(), 0);
+             EXPECT_EQ(doc.documentText, L"<Zorv>good</Zorv>\n");
+             EXPECT_EQ(doc.CloseFile(), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir.Write("good.xml", "<Zorv>good</Zorv>\n");
+        {
+            ZVDM_XMLBase doc;
+            c.save(doc, path);
+        }
+        EXPECT_EQ(TempDir::Read(path), "<Zorv>good</Zorv>\n");
+        EXPECT_EQ(FolderNames(dir.File("")), std::vector<std::string>{"good.xml"});
+    }
+}
+
+TEST(XmlWriter, TheTargetCannotBeReplaced) {
+    // A folder stands where the file should go: the written file is dropped, the folder stays.
+    TempDir dir;
+    std::filesystem::create_directories(dir.File("target/inside"));
+    ZVDM_XMLBase doc;
+    ASSERT_EQ(doc.OpenFile(dir.File("target").c_str(), "w", false), 0);
+    EXPECT_EQ(doc.WriteDocument(), 0);
+    EXPECT_EQ(doc.CloseFile(), ZVDM_ERR_FILE_WRITE);
+    EXPECT_EQ(doc.GetLastError(), ZVDM_ERR_FILE_WRITE);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("target/inside")));
+    EXPECT_EQ(FolderNames(dir.File("")), std::vector<std::string>{"target"});
+}
+
+TEST(XmlWriter, ReplacedFileKeepsPermissionsAndLinks) {
+    TempDir dir;
+    const std::string path = dir.Write("good.xml", "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    const std::string link = dir.File("link.xml");
+    ASSERT_EQ(::symlink("good.xml", link.c_str()), 0);
+
+    ZVDM_XMLBase doc;
+    doc.AddChild(nullptr, doc.NewItem(L"Zorv", false, true));
+    ASSERT_EQ(doc.OpenFile(link.c_str(), "w", false), 0);
+    ASSERT_EQ(doc.WriteDocument(), 0);
+    ASSERT_EQ(doc.CloseFile(), 0);
+
+    const std::string written = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n<Zorv/>\n";
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(TempDir::Read(path), written);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(FolderNames(dir.File("")), (std::vector<std::string>{"good.xml", "link.xml"}));
+
+    // A file its user may not write stays refused.
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(path.c_str(), 0440), 0);
+        EXPECT_EQ(doc.OpenFile(path.c_str(), "w", false), ZVDM_ERR_FILE_OPEN);
+        EXPECT_EQ(TempDir::Read(path), written);
+    }
 }
 
 TEST(XmlWriter, CharactersAboveOneByteAreWrittenAsQuestionMarks) {
