@@ -6,11 +6,12 @@
 // back to the built-in default when it is not set. Readers and producers of firmware files
 // must use the same key; files made with another key fail with -146.
 // The key is never written to a log, a trace or the screen.
-#include <array>
 #include <cstddef>
 
-constexpr size_t kFirmwareFileKeyLength = 8;
-using FirmwareFileKey = std::array<unsigned char, kFirmwareFileKeyLength>;
+#include "files/key_setting.h"
+
+constexpr size_t kFirmwareFileKeyLength = kKeySettingLength;
+using FirmwareFileKey = KeySetting;
 
 // Name of the environment variable that replaces the built-in key.
 constexpr const char* kFirmwareFileKeySetting = "ZV_FIRMWARE_FILE_KEY";

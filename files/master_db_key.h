@@ -6,11 +6,12 @@
 // to the built-in default when it is not set. The database's writer and every reader must use
 // the same key; a database made with another key fails with -146.
 // The key is never written to a log, a trace or the screen.
-#include <array>
 #include <cstddef>
 
-constexpr size_t kMasterDbFileKeyLength = 8;
-using MasterDbFileKey = std::array<unsigned char, kMasterDbFileKeyLength>;
+#include "files/key_setting.h"
+
+constexpr size_t kMasterDbFileKeyLength = kKeySettingLength;
+using MasterDbFileKey = KeySetting;
 
 // Name of the environment variable that replaces the built-in key.
 constexpr const char* kMasterDbFileKeySetting = "ZV_MASTER_DB_KEY";

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "db_fixture.h"
+#include "files/firmware_file_key.h"
 
 namespace {
 
@@ -73,6 +74,28 @@ TEST(MasterDbFileKeySetting, DefaultOrSetting) {
     ::setenv(kMasterDbFileKeySetting, "", 1);
     ASSERT_EQ(GetMasterDbFileKey(key), 0);
     EXPECT_EQ(key, DefaultMasterDbFileKey());
+    ::unsetenv(kMasterDbFileKeySetting);
+}
+
+// The database and the firmware files may keep different keys: each reads its own setting.
+TEST(MasterDbFileKeySetting, IndependentOfTheFirmwareFileKey) {
+    ::unsetenv(kMasterDbFileKeySetting);
+    ::unsetenv(kFirmwareFileKeySetting);
+    MasterDbFileKey database{};
+    FirmwareFileKey firmware{};
+    ASSERT_EQ(GetMasterDbFileKey(database), 0);
+    ASSERT_EQ(GetFirmwareFileKey(firmware), 0);
+    EXPECT_NE(database, firmware);
+    const FirmwareFileKey firmwareDefault = firmware;
+
+    ::setenv(kFirmwareFileKeySetting, "0123456789abcdef", 1);
+    ASSERT_EQ(GetMasterDbFileKey(database), 0);
+    EXPECT_EQ(database, DefaultMasterDbFileKey());
+    ::unsetenv(kFirmwareFileKeySetting);
+
+    ::setenv(kMasterDbFileKeySetting, "0123456789abcdef", 1);
+    ASSERT_EQ(GetFirmwareFileKey(firmware), 0);
+    EXPECT_EQ(firmware, firmwareDefault);
     ::unsetenv(kMasterDbFileKeySetting);
 }
 
