@@ -8,9 +8,10 @@
 
 #include "library/base/errors.h"
 #include "library/reader/reader_profile_file.h"
-#include "temp_dir.h"
 #include "tests/common/file_size_limit.h"
 #include "tests/common/folder_names.h"
+#include "tests/common/temp_dir.h"
+#include "text_replace.h"
 
 namespace {
 

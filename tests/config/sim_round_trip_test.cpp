@@ -12,7 +12,8 @@
 #include "library/reader/reader_profile_file.h"
 #include "library/reader/rlx_reader_module.h"
 #include "simulator/reader_service.h"
-#include "temp_dir.h"
+#include "tests/common/temp_dir.h"
+#include "text_replace.h"
 
 namespace {
 

@@ -1,13 +1,8 @@
 #pragma once
 // Small master-database texts made by the tests: an entry is a list of elements that a test
 // can replace, drop or reorder before the document is put together.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,39 +10,7 @@
 #include "files/codec.h"
 #include "files/master_db.h"
 #include "library/base/errors.h"
-
-// A private folder per test, removed with everything in it at the end of the test.
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zvmdb-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-    std::string Path() const { return path_.string(); }
-
-    std::string Write(const std::string& name, const std::string& bytes) const {
-        const std::string p = File(name);
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p;
-    }
-
-    static std::string Read(const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-  private:
-    std::filesystem::path path_;
-};
+#include "tests/common/temp_dir.h"
 
 inline std::string Element(const std::string& name, const std::string& text) {
     return "<" + name + ">" + text + "</" + name + ">";

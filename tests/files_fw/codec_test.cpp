@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "library/base/errors.h"
-#include "temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
@@ -230,7 +230,7 @@ TEST(ProbeXmlFileHeader, ArgumentsAndMissingFile) {
     TempDir dir;
     EXPECT_EQ(ProbeXmlFileHeader(nullptr, "Zorv", "x", 0x0200), ZVDM_ERR_NULL_POINTER);
     EXPECT_EQ(ProbeXmlFileHeader(dir.File("missing.xml").c_str(), "Zorv", "x", 0x0200), ZVDM_ERR_FILE_OPEN);
-    EXPECT_EQ(ProbeXmlFileHeader(dir.path().c_str(), "Zorv", "x", 0x0200), ZVDM_ERR_FILE_OPEN);
+    EXPECT_EQ(ProbeXmlFileHeader(dir.Path().c_str(), "Zorv", "x", 0x0200), ZVDM_ERR_FILE_OPEN);
     // A line longer than one read arrives in pieces; each piece counts as a line.
     const std::string longLine = "<?xml version=\"1.0\"?>" + std::string(70000, ' ') + "\n";
     const std::string path = dir.Write("long.xml", longLine + "<Zorv>\n");

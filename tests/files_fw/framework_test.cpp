@@ -7,7 +7,7 @@
 #include "files/firmware_file_key.h"
 #include "files/xml_file_framework.h"
 #include "library/base/errors.h"
-#include "temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ TEST(XmlFileFramework, ReaderChoiceAndOpenModes) {
     EXPECT_EQ(none.OpenFile(dir.File("w.xml").c_str(), "w"), 0);
     EXPECT_EQ(none.WriteDocument(), 0);
     EXPECT_EQ(none.CloseFile(), 0);
-    const std::string text = ReadWholeFile(dir.File("w.xml"));
+    const std::string text = TempDir::Read(dir.File("w.xml"));
     EXPECT_NE(
         text.find("<document-version>2.0</document-version>\n<min-tool-version>8.11</min-tool-version>\n"
                   "<vendor>Zorv Vantral</vendor>\n<zvdm-core-version>05.06.03</zvdm-core-version>\n"

@@ -8,9 +8,9 @@
 #include "files/firmware_file.h"
 #include "fw_fixtures.h"
 #include "library/base/errors.h"
-#include "temp_dir.h"
 #include "tests/common/file_size_limit.h"
 #include "tests/common/folder_names.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
@@ -323,12 +323,12 @@ TEST(FirmwareFileWriter, RootVendorAndSequenceChoices) {
     EXPECT_LT(Read(true, path, kTestKey, 8, -1, "Other Vendor", "").code, 0);
 
     // Two RFC records listed twice: written in map order; the text shows 01.02.04 first.
-    const std::string text = ReadWholeFile(path);
+    const std::string text = TempDir::Read(path);
     EXPECT_LT(text.find("01.02.04"), text.find("01.02.05"));
     // Only bit 2 set: "TCP" and then "LAN"; read back as bit 2 alone.
     d.criteria.portTypes = PORT_TYPE_TCP;
     ASSERT_EQ(w.WriteFile(path.c_str(), "", "", kTestKey, 8), 0);
-    const std::string ports = ReadWholeFile(path);
+    const std::string ports = TempDir::Read(path);
     EXPECT_NE(ports.find("<port-type>TCP</port-type>\n<port-type>LAN</port-type>\n<firmware-identifier>"),
               std::string::npos);
     Read r(true, path);
@@ -395,7 +395,7 @@ TEST(FirmwareFileWriter, RefusesWhatItCannotWriteAndLeavesTheFileAlone) {
             w = std::make_unique<ZVDM_XmlParser_ReaderFirmwareUpdateFile>(&d);
         }
         EXPECT_EQ(w->WriteFile(path.c_str(), "", "", kTestKey, 8), c.expected);
-        EXPECT_EQ(ReadWholeFile(path), "old content");
+        EXPECT_EQ(TempDir::Read(path), "old content");
         // The object writes the next file normally.
         FillSample(d, c.v2);
         EXPECT_EQ(w->WriteFile(path.c_str(), "", "", kTestKey, 8), 0);
@@ -422,14 +422,14 @@ TEST(FirmwareFileWriter, AWriteBrokenOffKeepsTheFileWrittenBefore) {
         }
         const std::string path = dir.File("fw.xml");
         ASSERT_EQ(w->WriteFile(path.c_str(), "", "", kTestKey, 8), 0);
-        const std::string good = ReadWholeFile(path);
+        const std::string good = TempDir::Read(path);
         FillSample(d, v2);
         {
             FileSizeLimit limit(100);
             EXPECT_EQ(w->WriteFile(path.c_str(), "", "", kTestKey, 8), ZVDM_ERR_FILE_WRITE);
         }
-        EXPECT_EQ(ReadWholeFile(path), good);
-        EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"fw.xml"});
+        EXPECT_EQ(TempDir::Read(path), good);
+        EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"fw.xml"});
     }
 }
 
@@ -442,7 +442,7 @@ class WrittenFile : public ::testing::Test {
         FillSample(data, true);
         ZVDM_XmlParser_ReaderFirmwareUpdateFileV2 w(&data);
         ASSERT_EQ(w.WriteFile(dir.File("base.xml").c_str(), "", "", kTestKey, 8), 0);
-        text = ReadWholeFile(dir.File("base.xml"));
+        text = TempDir::Read(dir.File("base.xml"));
     }
     int ReadEdited(const std::string& edited, int mode = -1) {
         const std::string path = dir.Write("edited.xml", edited);
@@ -688,7 +688,7 @@ class LargeImage : public ::testing::Test {
         data.AddRecord(ImageRecord(CONTROLLER_RFC, Image(50, 4), "10"));
         ZVDM_XmlParser_ReaderFirmwareUpdateFileV2 w(&data);
         ASSERT_EQ(w.WriteFile(dir.File("large.xml").c_str(), "", "", kTestKey, 8), 0);
-        text = ReadWholeFile(dir.File("large.xml"));
+        text = TempDir::Read(dir.File("large.xml"));
         length = std::to_string(Records(data)[1]->dataLength);
     }
     int Scan(const std::string& content, size_t expectRecords) {
@@ -754,7 +754,7 @@ TEST(FirmwareFile13, VersionsNamesAndRoot) {
     ZVDM_XmlParser_ReaderFirmwareUpdateFile w(&d);
     const std::string path = dir.File("v13.xml");
     ASSERT_EQ(w.WriteFile(path.c_str(), "", "", kTestKey, 8), 0);
-    const std::string text = ReadWholeFile(path);
+    const std::string text = TempDir::Read(path);
     EXPECT_EQ(text.find("min-tool-version"), std::string::npos);
     EXPECT_NE(text.find("<zvdm-version>05.06.03</zvdm-version>"), std::string::npos);
 

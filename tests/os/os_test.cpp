@@ -14,25 +14,12 @@
 #include "platform/os/paths.h"
 #include "platform/os/shell.h"
 #include "platform/os/time.h"
+#include "tests/common/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace zv::os;
 
 namespace {
-
-class TempDir {
-public:
-    TempDir() {
-        path_ = fs::temp_directory_path() / ("zvos-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-        fs::create_directories(path_);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-    static inline int counter_ = 0;
-};
 
 std::string Slurp(const std::string& file) {
     std::ifstream in(file, std::ios::binary);

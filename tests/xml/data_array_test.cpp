@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "library/base/errors.h"
-#include "temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 

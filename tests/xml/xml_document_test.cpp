@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "library/base/errors.h"
-#include "temp_dir.h"
 #include "tests/common/file_size_limit.h"
 #include "tests/common/folder_names.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
