@@ -255,52 +255,9 @@ int ZVDM_RLXReader::GetParameterSlots(int count, uint32_t* words, size_t capacit
 
 // ---- transponder tables -----------------------------------------------------------------
 
-int ZVDM_RLXReader::ClearTable(int tableId, int) {
-    switch (tableId) {
-        case ZVDM_TABLE_BRM:
-            BrmItemCount = 0;
-            return 0;
-        case ZVDM_TABLE_ISO:
-            for (auto& item : IsoItems)
-                if (item) item->Reset();
-            IsoItemCount = 0;
-            return 0;
-        case ZVDM_TABLE_CHANNEL_ANALYZE:
-            ClearChannelAnalyzeTable(ChannelAnalyze);
-            ChannelAnalyzeItemCount = 0;
-            return 0;
-        default:
-            return Fail(ZVDM_ERR_UNKNOWN_TABLE);
-    }
-}
-
-int ZVDM_RLXReader::LocateTableItem(int startIndex, int tableId, uint32_t fieldId, bool value) {
-    if (tableId == ZVDM_TABLE_BRM || tableId == ZVDM_TABLE_CHANNEL_ANALYZE) return Fail(ZVDM_ERR_UNSUPPORTED);
-    if (tableId != ZVDM_TABLE_ISO) return Fail(ZVDM_ERR_UNKNOWN_TABLE);
-    if (fieldId != ZVDM_ISO_FIELD_VALID && fieldId != ZVDM_ISO_FIELD_SELECTED &&
-        fieldId != ZVDM_ISO_FIELD_ADDRESSED)
-        return Fail(ZVDM_ERR_PARAMETER);
-    if (IsoItems.empty()) return Fail(ZVDM_ERR_TABLE_SIZE_ZERO);
-    if (startIndex < 0 || static_cast<size_t>(startIndex) >= IsoItems.size())
-        return Fail(ZVDM_ERR_ARRAY_BOUNDARY);
-    for (size_t i = static_cast<size_t>(startIndex); i < IsoItems.size(); ++i) {
-        const ZVDM_IsoTableItem* item = IsoItems[i].get();
-        if (!item) continue;
-        bool flag = false;
-        if (fieldId == ZVDM_ISO_FIELD_VALID)
-            flag = item->valid;
-        else if (fieldId == ZVDM_ISO_FIELD_SELECTED)
-            flag = item->selected;
-        else
-            flag = item->addressed;
-        if (flag == value) return static_cast<int>(i);
-    }
-    return Fail(ZVDM_ERR_NO_TABLE_DATA);
-}
-
 void ZVDM_RLXReader::DeselectIsoItem() {
     const int index = LocateTableItem(0, ZVDM_TABLE_ISO, ZVDM_ISO_FIELD_SELECTED, true);
-    if (index >= 0) IsoItems[static_cast<size_t>(index)]->selected = false;
+    if (index >= 0) IsoItems[static_cast<size_t>(index)]->IsSelected = false;
 }
 
 // ---- peripheral devices -------------------------------------------------------------------

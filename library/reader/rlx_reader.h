@@ -116,8 +116,8 @@ class ZVDM_RLXReader : public ZVDM_DataBase {
     // Sends one host command with its request fields from bank 10 (or the CFG banks) and
     // stores the answer. Returns the reader status (>= 0) or a negative error; the last
     // result holds the same value. -112 for a byte that is no host command; the transponder
-    // commands (0x21, 0x22, 0x68, 0xB0..0xC3) answer -118 until the transponder tables bring
-    // their request builders and answer parsers (send_command.cpp, one case each).
+    // commands other than 0xB0 (0x21, 0x22, 0x68, 0xB1..0xC3) answer -118 until their
+    // request builders and answer parsers exist (send_command.cpp, one case each).
     virtual int SendCommand(uint8_t command);
     // After a reset over USB: waits until the device is back (1.5 to 11.5 s). Never
     // changes the last result.
@@ -156,13 +156,59 @@ class ZVDM_RLXReader : public ZVDM_DataBase {
     DiagnosticInfo& GetDiagnosticInfo() { return Diagnostic; }
     const DiagnosticInfo& GetDiagnosticInfo() const { return Diagnostic; }
 
-    // ---- transponder tables (what the command dispatch needs of them) -------------------------
-    // TableId 1: no valid items; 2: state flags of every item cleared; 3: emptied.
-    // -124 for another id.
-    virtual int ClearTable(int tableId, int flags);
-    // Bool form for the ISO table: index of the first item from startIndex whose flag
-    // fieldId equals value; negative codes with the last result set.
+    // ---- transponder tables (rlx_reader_tables.cpp, iso_command_b0.cpp) --------------------------
+    // Accessors: (index, TableId, FieldId, ...). A negative index is handed back as the
+    // result, so that a failed search can be passed straight on; every outcome but a null
+    // pointer or a zero length is recorded as the last result.
+    virtual int GetTableBlockBytes(int index, int tableId, uint32_t fieldId, unsigned block, uint8_t* buffer,
+                                   int length);
+    virtual int GetTableString(int index, int tableId, uint32_t fieldId, std::string* out);
+    virtual int GetTableUInt64(int index, int tableId, uint32_t fieldId, uint64_t* out);
+    virtual int GetTableUInt32(int index, int tableId, uint32_t fieldId, uint32_t* out);
+    virtual int GetTableBytes(int index, int tableId, uint32_t fieldId, uint8_t* buffer, int length);
+    virtual int GetTableUInt8(int index, int tableId, uint32_t fieldId, uint8_t* out);
+    virtual int GetTableBool(int index, int tableId, uint32_t fieldId, bool* out);
+    virtual int SetTableBlockBytes(int index, int tableId, uint32_t fieldId, unsigned block, const uint8_t* bytes,
+                                   int length);
+    virtual int SetTableString(int index, int tableId, uint32_t fieldId, std::string text);
+    virtual int SetTableUInt64(int index, int tableId, uint32_t fieldId, uint64_t value);
+    virtual int SetTableUInt32(int index, int tableId, uint32_t fieldId, uint32_t value);
+    virtual int SetTableUInt8(int index, int tableId, uint32_t fieldId, uint8_t value);
+    virtual int SetTableBool(int index, int tableId, uint32_t fieldId, bool value);
+    // Compares blocks of RxData with the same blocks of TxData: 0 or -128.
+    virtual int VerifyTableBlocks(int index, int tableId, int firstBlock, int blockCount);
+    // Index of the first valid item whose field equals value; negative codes recorded.
+    virtual int LocateTableItem(int startIndex, int tableId, uint32_t fieldId, std::string value);
+    int LocateTableItem(int startIndex, int tableId, uint32_t fieldId, const char* value) {
+        return LocateTableItem(startIndex, tableId, fieldId, std::string(value ? value : ""));
+    }
+    virtual int LocateTableItem(int startIndex, int tableId, uint32_t fieldId, uint64_t value);
+    virtual int LocateTableItem(int startIndex, int tableId, uint32_t fieldId, uint32_t value);
+    virtual int LocateTableItem(int startIndex, int tableId, uint32_t fieldId, uint8_t value);
     virtual int LocateTableItem(int startIndex, int tableId, uint32_t fieldId, bool value);
+    virtual int AllocateTable(int tableId, int itemCount);
+    virtual int TableCapacity(int tableId);
+    virtual int TableItemCount(int tableId);
+    // TableId 1: no valid items; 2: state flags of the valid items cleared (mode 0xFFFF0000:
+    // their data too); 3: emptied. -124 for another id.
+    virtual int ClearTable(int tableId, int mode);
+    virtual int SetTableBytes(int index, int tableId, uint32_t fieldId, const uint8_t* bytes, int length);
+    virtual int AllocateTable(int tableId, int itemCount, int rxBlockCount, int rxBlockSize, int txBlockCount,
+                              int txBlockSize);
+    // Host command 0xB0: request data into request[size] (length or error) and answers into
+    // the ISO table and bank 10.
+    virtual int BuildIsoCmdRequest(uint8_t subCommand, uint8_t* request, int size);
+    virtual int BuildIsoWriteBlocksRequest(uint8_t* request, int size);
+    virtual int BuildIsoWriteAfiRequest(uint8_t* request, int size);
+    virtual int BuildIsoWriteDsfidRequest(uint8_t* request, int size);
+    virtual int BuildIsoCmdA1Request(uint8_t* request, int size);
+    virtual int ParseIsoCmdResponse(const uint8_t* answer, int length, int status);
+    virtual int ParseIsoReadBlocksResponse(const uint8_t* answer, int length);
+    virtual int ParseIsoSelectResponse(const uint8_t* answer, int length);
+    virtual int ParseIsoResetToReadyResponse(const uint8_t* answer, int length);
+    virtual int ParseIsoSystemInfoResponse(const uint8_t* answer, int length, int status);
+    virtual int ParseIsoSecurityStatusResponse(const uint8_t* answer, int length);
+    virtual int ParseIsoCmdA0Response(const uint8_t* answer, int length);
     std::vector<std::unique_ptr<ZVDM_BrmTableItem>>& BrmTable() { return BrmItems; }
     std::vector<std::unique_ptr<ZVDM_IsoTableItem>>& IsoTable() { return IsoItems; }
     ZVDM_ChannelAnalyzeTable& ChannelAnalyzeTable() { return ChannelAnalyze; }
@@ -251,4 +297,10 @@ class ZVDM_RLXReader : public ZVDM_DataBase {
     int SendKeyCommand(uint8_t command);
     int SendSimpleCommand(uint8_t command, bool& handled);
     void DeselectIsoItem();
+    int SendIsoCommand();
+    // ISO table helpers of the 0xB0 builders and parsers (iso_command_b0.cpp).
+    int FindAddressedIsoItem(uint8_t mode, bool lengthForm, bool singleFallback, bool appendUnknown);
+    int AppendIsoItem();
+    int AppendUid(uint8_t mode, ZVDM_IsoTableItem& item, bool epcTidRule, uint8_t* request, int size, int& pos);
+    int AppendBlockAddress(uint8_t mode, bool accessData, uint8_t* request, int size, int& pos);
 };

@@ -85,12 +85,14 @@ int ZVDM_RLXReader::SendCommand(uint8_t command) {
         case 0xAD:
         case 0xAE:
             return SendKeyCommand(command);
-        // Transponder commands: their request data and answers belong to the transponder
-        // tables, which bring their own builders and parsers.
+        // Transponder commands: request data built from bank 10 and the transponder tables,
+        // answers parsed back into them (iso_command_b0.cpp and its neighbours).
+        case 0xB0:
+            return SendIsoCommand();
+        // Still without builders and parsers.
         case 0x21:
         case 0x22:
         case 0x68:
-        case 0xB0:
         case 0xB1:
         case 0xB2:
         case 0xB3:

@@ -728,16 +728,23 @@ TEST(TransponderTables, ClearAndLocateServeTheIsoTable) {
     ZVDM_RLXReader reader;
     EXPECT_EQ(reader.LocateTableItem(0, 2, ZVDM_ISO_FIELD_SELECTED, true), ZVDM_ERR_TABLE_SIZE_ZERO);
     EXPECT_EQ(reader.GetLastError(), ZVDM_ERR_TABLE_SIZE_ZERO);
-    for (int i = 0; i < 3; ++i) reader.IsoTable().push_back(std::make_unique<ZVDM_IsoTableItem>());
-    reader.IsoTable()[1]->valid = true;
-    reader.IsoTable()[2]->selected = true;
+    ASSERT_EQ(reader.AllocateTable(2, 3), 0);
+    EXPECT_EQ(reader.LocateTableItem(0, 2, ZVDM_ISO_FIELD_SELECTED, true), ZVDM_ERR_NO_TABLE_DATA);
+    // Three transponders of a plain inventory answer.
+    ASSERT_GE(reader.SetUInt8("03 10 08 00 01 00 00", 0x01), 0);
+    ASSERT_GE(reader.SetUInt8("03 10 08 01 01 00 00", 0x00), 0);
+    std::vector<uint8_t> answer{3};
+    for (uint8_t n = 1; n <= 3; ++n) answer.insert(answer.end(), {0x03, 0x00, 0xE0, 0, 0, 0, 0, 0, 0, n});
+    ASSERT_EQ(reader.ParseIsoCmdResponse(answer.data(), static_cast<int>(answer.size()), 0), 0);
+    reader.IsoTable()[1]->IsDataRead = true;
+    reader.IsoTable()[2]->IsSelected = true;
     EXPECT_EQ(reader.LocateTableItem(0, 2, ZVDM_ISO_FIELD_SELECTED, true), 2);
-    EXPECT_EQ(reader.LocateTableItem(0, 2, ZVDM_ISO_FIELD_VALID, true), 1);
-    EXPECT_EQ(reader.LocateTableItem(3, 2, ZVDM_ISO_FIELD_VALID, true), ZVDM_ERR_ARRAY_BOUNDARY);
+    EXPECT_EQ(reader.LocateTableItem(0, 2, ZVDM_ISO_FIELD_DATA_READ, true), 1);
+    EXPECT_EQ(reader.LocateTableItem(3, 2, ZVDM_ISO_FIELD_DATA_READ, true), ZVDM_ERR_ARRAY_BOUNDARY);
     EXPECT_EQ(reader.LocateTableItem(0, 2, 0x80000008u, true), ZVDM_ERR_PARAMETER);
-    EXPECT_EQ(reader.LocateTableItem(0, 1, ZVDM_ISO_FIELD_VALID, true), ZVDM_ERR_UNSUPPORTED);
-    EXPECT_EQ(reader.LocateTableItem(0, 7, ZVDM_ISO_FIELD_VALID, true), ZVDM_ERR_UNKNOWN_TABLE);
+    EXPECT_EQ(reader.LocateTableItem(0, 7, ZVDM_ISO_FIELD_DATA_READ, true), ZVDM_ERR_UNKNOWN_TABLE);
     EXPECT_EQ(reader.ClearTable(2, 0), 0);
     EXPECT_EQ(reader.LocateTableItem(0, 2, ZVDM_ISO_FIELD_SELECTED, true), ZVDM_ERR_NO_TABLE_DATA);
+    EXPECT_FALSE(reader.IsoTable()[2]->IsSelected);
     EXPECT_EQ(reader.ClearTable(4, 0), ZVDM_ERR_UNKNOWN_TABLE);
 }

@@ -18,6 +18,16 @@ using zvtest::ReaderOfType;
 
 namespace {
 
+// One transponder in the ISO table, selected (as a select answer leaves it).
+void SelectOneTransponder(ZVDM_RLXReader& reader) {
+    ASSERT_EQ(reader.AllocateTable(2, 1), 0);
+    ASSERT_GE(reader.SetUInt8("03 10 08 00 01 00 00", 0x01), 0);
+    ASSERT_GE(reader.SetUInt8("03 10 08 01 01 00 00", 0x00), 0);
+    const uint8_t inventory[] = {1, 0x03, 0x00, 0xE0, 1, 2, 3, 4, 5, 6, 7};
+    ASSERT_EQ(reader.ParseIsoCmdResponse(inventory, sizeof inventory, 0), 0);
+    ASSERT_EQ(reader.SetTableBool(0, 2, FIELD_IS_SELECTED, true), 0);
+}
+
 class ReaderCommands : public zvtest::SimReaderTest {
   protected:
     // The reader's type as the program learns it (mode 0x00).
@@ -276,10 +286,9 @@ TEST_F(ReaderCommands, ReaderResetClearsTheIsoTableAndTheReaderComesBack) {
     auto options = ReaderOfType(84);
     options.bootMs = 200;
     StartTcp(options);
-    module.IsoTable().push_back(std::make_unique<ZVDM_IsoTableItem>());
-    module.IsoTable()[0]->selected = true;
+    SelectOneTransponder(module);
     EXPECT_EQ(module.SendCommand(0x63), 0);
-    EXPECT_FALSE(module.IsoTable()[0]->selected);
+    EXPECT_FALSE(module.IsoTable()[0]->IsSelected);
     EXPECT_EQ(Sent(), (std::vector<uint8_t>{0x63}));
 
     // The reader dropped the connection for its reboot: connect again until it answers, as
@@ -339,17 +348,16 @@ TEST_F(ReaderCommands, SimpleFieldsTravelBothWays) {
     EXPECT_EQ(input, 0x05);
 
     ASSERT_GE(module.SetUInt8("03 10 01 01 01 00 00", 0x00), 0);
-    module.IsoTable().push_back(std::make_unique<ZVDM_IsoTableItem>());
-    module.IsoTable()[0]->selected = true;
+    SelectOneTransponder(module);
     EXPECT_EQ(module.SendCommand(0x6A), 0);
     EXPECT_FALSE(Sim().RfOn());
-    EXPECT_FALSE(module.IsoTable()[0]->selected);  // RF off deselects the transponder
+    EXPECT_FALSE(module.IsoTable()[0]->IsSelected);  // RF off deselects the transponder
     EXPECT_EQ(module.GetLastStatus(), 0);
     EXPECT_EQ(module.GetLastError(), 0);
 
     EXPECT_EQ(module.SendCommand(0x52), 0);
-    // Transponder commands belong to the transponder tables.
-    EXPECT_EQ(module.SendCommand(0xB0), ZVDM_ERR_UNSUPPORTED);
+    // Transponder commands without their builders yet are refused before anything is sent.
+    EXPECT_EQ(module.SendCommand(0xB1), ZVDM_ERR_UNSUPPORTED);
     EXPECT_EQ(Sent(), (std::vector<uint8_t>{0x74, 0x6A, 0x52}));
 }
 
