@@ -89,10 +89,12 @@ int ZVDM_RLXReader::SendCommand(uint8_t command) {
         // answers parsed back into them (iso_command_b0.cpp and its neighbours).
         case 0xB0:
             return SendIsoCommand();
-        // Still without builders and parsers.
         case 0x21:
         case 0x22:
+            return SendBufferedRead(command);
         case 0x68:
+            return SendChannelAnalyze();
+        // Still without builders and parsers.
         case 0xB1:
         case 0xB2:
         case 0xB3:

@@ -478,6 +478,179 @@ int ZVDM_IsoTableItem::ParseSnrRecord(const uint8_t* answer, int answerLength, i
     return 0;
 }
 
+// ---- buffered-read records -------------------------------------------------------------------
+
+int ZVDM_BrmTableItem::ParseSnr21(const uint8_t* answer, int answerLength, int& position) {
+    RecordReader in(answer, answerLength, position);
+    Snr.fill(0);
+    if (!in.Byte(TrType) || !in.Bytes(Snr.data(), 8)) return kShortRecord;
+    SnrLen = 8;
+    IsSnr = true;
+    return 0;
+}
+
+int ZVDM_BrmTableItem::ParseSnr22(const uint8_t flags[2], const uint8_t* answer, int answerLength, int& position) {
+    RecordReader in(answer, answerLength, position);
+    Snr.fill(0);
+    if (!in.Byte(TrType)) return kShortRecord;
+    const uint8_t t = TrType;
+    uint8_t l = 0;
+    if (t == 0x03) {
+        if (!in.Byte(IddType) || !in.Byte(l)) return kShortRecord;
+        if (flags[1] & 0x04) {
+            // Additional bytes (AFI, DSFID...) precede an 8-byte serial number.
+            const int extra = l == 10 ? 2 : l == 12 ? 4 : 0;
+            if (extra) {
+                if (!in.Bytes(IddExtra.data(), extra)) return kShortRecord;
+                IsIddExtra = true;
+            }
+            SnrLen = 8;
+        } else {
+            if (l > ZVDM_SNR_MAX) return ZVDM_ERR_ARRAY_BOUNDARY;
+            SnrLen = l;
+        }
+    } else if (t == 0x09 || t == 0x84) {
+        if (!in.Byte(IddType) || !in.Byte(l)) return kShortRecord;
+        int snrLen = static_cast<uint8_t>(l - 2);
+        if (snrLen > static_cast<int>(ZVDM_SNR_MAX)) return ZVDM_ERR_ARRAY_BOUNDARY;
+        if (!in.Bytes(EpcPc.data(), 2)) return kShortRecord;
+        if (EpcPc[0] & 0x02) {
+            if (!in.Bytes(EpcXpc.data(), 2)) return kShortRecord;
+            snrLen -= 2;
+            if (snrLen < 0) return ZVDM_ERR_ARRAY_BOUNDARY;
+        }
+        SnrLen = static_cast<uint8_t>(snrLen);
+        if (!in.Bytes(Snr.data(), SnrLen)) return kShortRecord;
+        if (SnrLen) IsSnr = true;
+        if (IddType == 1) {
+            EpcType = static_cast<uint8_t>(Snr[0] >> 6);
+            IsEpc = true;
+        } else if (IddType == 2) {
+            const int e = (EpcPc[0] >> 3) * 2;
+            if (e < SnrLen && SnrLen - e >= 4) {
+                TidWord1 = static_cast<uint16_t>(Snr[e] << 8 | Snr[e + 1]);
+                TidWord2 = static_cast<uint16_t>(Snr[e + 2] << 8 | Snr[e + 3]);
+            }
+        }
+        return 0;
+    } else if (t == 0x0E) {
+        if (!in.Byte(l)) return kShortRecord;
+        if (l > ZVDM_SNR_MAX) return ZVDM_ERR_ARRAY_BOUNDARY;
+        SnrLen = l;
+    } else if (t == 0xC2 || t == 0x83 || t < 0x80) {
+        if (!in.Byte(IddType) || !in.Byte(l)) return kShortRecord;
+        if (l > ZVDM_SNR_MAX) return ZVDM_ERR_ARRAY_BOUNDARY;
+        SnrLen = l;
+    } else {
+        return 0;  // no serial-number layout for this type
+    }
+    if (!in.Bytes(Snr.data(), SnrLen)) return kShortRecord;
+    if (SnrLen) IsSnr = true;
+    return 0;
+}
+
+int ZVDM_BrmTableItem::ParseRecord(uint8_t command, const uint8_t* answer, int answerLength, const uint8_t flags[2],
+                                   int& position) {
+    if (!answer || !flags) return ZVDM_ERR_NULL_POINTER;
+    if (command != 0x21 && command != 0x22 && command != 0x74) return ZVDM_ERR_UNKNOWN_COMMAND;
+    const uint8_t f1 = flags[0];
+    const uint8_t f2 = command == 0x21 ? 0 : flags[1];
+    const uint8_t both[2] = {f1, f2};
+    const bool second = (f1 & 0x80) != 0;
+    const int start = position;
+    RecordReader in(answer, answerLength, position);
+
+    if (command == 0x74 && second && (f2 & 0x01)) {
+        if (!in.Byte(Input[0])) return kShortRecord;
+        IsInput = true;
+        return 0;
+    }
+    int recordLength = 0;
+    if (command == 0x22) {
+        uint8_t l[2] = {};
+        if (!in.Bytes(l, 2)) return kShortRecord;
+        recordLength = l[0] << 8 | l[1];
+    }
+    if ((f1 & 0x01) && command != 0x74) {
+        const int rc = command == 0x21 ? ParseSnr21(answer, answerLength, position)
+                                       : ParseSnr22(both, answer, answerLength, position);
+        if (rc < 0) return rc;
+    }
+    if (f1 & 0x02) {
+        if (command != 0x74) {
+            if (command == 0x21) {
+                uint8_t count = 0;
+                if (!in.Byte(DbAddress) || !in.Byte(count)) return kShortRecord;
+                DbCount = count;
+            } else {
+                uint8_t count[2] = {};
+                if (!in.Bytes(count, 2) || !in.Byte(BlockSize)) return kShortRecord;
+                DbCount = static_cast<uint32_t>(count[0] << 8 | count[1]);
+                DbAddress = 0;
+            }
+            const size_t end = (static_cast<size_t>(DbAddress) + DbCount) * BlockSize;
+            if (end > BlockData.size()) return ZVDM_ERR_ARRAY_BOUNDARY;
+            const int n = static_cast<int>(static_cast<size_t>(DbCount) * BlockSize);
+            if (!in.Bytes(BlockData.data() + static_cast<size_t>(DbAddress) * BlockSize, n)) return kShortRecord;
+        }
+        IsDb = true;
+    }
+    if (f1 & 0x20) {
+        if (!in.Bytes(Timer.data(), 4)) return kShortRecord;
+        IsTimer = true;
+    }
+    if (f1 & 0x40) {
+        if (!in.Bytes(Date.data(), 5)) return kShortRecord;
+        IsDate = true;
+    }
+    if (f1 & 0x10) {
+        if (!in.Byte(AntNo)) return kShortRecord;
+        IsAntNo = true;
+        if (second && (f2 & 0x08)) {
+            uint8_t word[2] = {};
+            if (!in.Bytes(word, 2) || !in.Byte(StatByte1) || !in.Byte(StatByte2) || !in.Skip(5)) return kShortRecord;
+            StatWord = static_cast<uint16_t>(word[0] << 8 | word[1]);
+            IsStatistic = true;
+        }
+    }
+    if (command == 0x22 && second) {
+        if (f2 & 0x01) {
+            if (!in.Bytes(Input.data(), 2)) return kShortRecord;
+            IsInput = true;
+        }
+        if (f2 & 0x02) {
+            if (!in.Bytes(MacAddress.data(), 6)) return kShortRecord;
+            IsMac = true;
+        }
+        if ((f2 & 0x04) && !IsIddExtra) {
+            uint8_t length = 0;
+            if (!in.Byte(OptType) || !in.Byte(length)) return kShortRecord;
+            const int kept = std::min<int>(length, static_cast<int>(OptData.size()));
+            if (!in.Bytes(OptData.data(), kept) || !in.Skip(length - kept)) return kShortRecord;
+            OptLen = static_cast<uint8_t>(kept);
+            IsOpt = true;
+        }
+        if (f2 & 0x10) {
+            if (!in.Byte(AntCount)) return kShortRecord;
+            if (AntCount > AntRecordNo.size()) return ZVDM_ERR_ARRAY_BOUNDARY;
+            for (size_t i = 0; i < AntCount; ++i) {
+                uint8_t value[2] = {};
+                if (!in.Byte(AntRecordNo[i]) || !in.Byte(AntRssi[i]) || !in.Bytes(value, 2) || !in.Skip(3))
+                    return kShortRecord;
+                AntValue[i] = static_cast<uint16_t>(value[0] << 8 | value[1]);
+            }
+            IsAntRecords = true;
+        }
+        if (f2 & 0x20) {
+            if (!in.Byte(Direction)) return kShortRecord;
+            IsDirection = true;
+        }
+    }
+    // The record length covers parts this reader class does not know: skip them.
+    if (command == 0x22 && position - start < recordLength) position = start + recordLength;
+    return 0;
+}
+
 // ---- channel-analyze table ------------------------------------------------------------------
 
 void ClearChannelAnalyzeTable(ZVDM_ChannelAnalyzeTable& table) {

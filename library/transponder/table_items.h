@@ -157,6 +157,14 @@ struct ZVDM_BrmTableItem {
     void Reset(unsigned blockCount, unsigned blockSize);
     void ResetDataDefault() { Reset(256, 4); }
 
+    // One buffered-read record of command 0x21, 0x22 or 0x74 at answer[position], at most
+    // answerLength bytes in all; flags are the two record-format bytes (the second 0 for
+    // 0x21). A record running past the answer gives -109, one beyond the item -104.
+    int ParseRecord(uint8_t command, const uint8_t* answer, int answerLength, const uint8_t flags[2],
+                    int& position);
+    int ParseSnr21(const uint8_t* answer, int answerLength, int& position);
+    int ParseSnr22(const uint8_t flags[2], const uint8_t* answer, int answerLength, int& position);
+
     int GetEpcText(char* out, size_t size) const { return ZVDM_EpcView::Text(IsEpc, EpcType, Snr.data(), out, size); }
     int64_t GetEpcHeader() const { return ZVDM_EpcView::Header(IsEpc, EpcType, Snr.data()); }
     int64_t GetEpcManager() const { return ZVDM_EpcView::Manager(IsEpc, EpcType, Snr.data()); }

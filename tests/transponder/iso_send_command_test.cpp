@@ -154,4 +154,31 @@ TEST(IsoCommandThroughSendCommand, InventoryThenReadBlocks) {
     module.ClosePort();
 }
 
+TEST(BufferedReadThroughSendCommand, RecordsFillTheBrmTable) {
+    // 0x22: flag bytes 0x81 0x00, two records with their length and an ISO 15693 serial number.
+    Bytes answer{0x81, 0x00, 0x00, 0x02};
+    for (uint8_t last = 1; last <= 2; ++last)
+        answer.insert(answer.end(), {0x00, 13, 0x03, 0x00, 8, 0xE0, 0x04, 0, 0, 0, 0, 0, last});
+    ScriptedReader peer({{0x00, answer}, {0x92, {}}});
+    ASSERT_NE(peer.Port(), 0);
+    ZVDM_RLXReaderModule module;
+    ASSERT_EQ(module.OpenTcpConnection("127.0.0.1", peer.Port()), 0);
+    ASSERT_EQ(module.AllocateTable(1, 4), 0);
+    ASSERT_GE(module.SetUInt32("03 10 18 00 02 00 00", 10), 0);
+    EXPECT_EQ(module.SendCommand(0x22), 0);
+    EXPECT_EQ(module.TableItemCount(1), 2);
+    std::string text;
+    ASSERT_EQ(module.GetTableString(1, 1, FIELD_SNR, &text), 0);
+    EXPECT_EQ(text, "E004000000000002");
+    uint32_t count = 0;
+    module.GetUInt32("03 10 18 05 02 00 00", &count);
+    EXPECT_EQ(count, 2u);
+    // A status without records empties the table.
+    EXPECT_EQ(module.SendCommand(0x22), 0x92);
+    EXPECT_EQ(module.TableItemCount(1), 0);
+    ASSERT_EQ(peer.Requests().size(), 2u);
+    EXPECT_EQ(peer.Requests()[0], (Bytes{0x00, 0x0A}));
+    module.ClosePort();
+}
+
 }  // namespace
