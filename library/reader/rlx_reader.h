@@ -116,7 +116,7 @@ class ZVDM_RLXReader : public ZVDM_DataBase {
     // Sends one host command with its request fields from bank 10 (or the CFG banks) and
     // stores the answer. Returns the reader status (>= 0) or a negative error; the last
     // result holds the same value. -112 for a byte that is no host command; the transponder
-    // commands 0xB1..0xC3 answer -118 until their
+    // commands 0xB2..0xC3 answer -118 until their
     // request builders and answer parsers exist (send_command.cpp, one case each).
     virtual int SendCommand(uint8_t command);
     // After a reset over USB: waits until the device is back (1.5 to 11.5 s). Never
@@ -209,6 +209,9 @@ class ZVDM_RLXReader : public ZVDM_DataBase {
     virtual int ParseIsoSystemInfoResponse(const uint8_t* answer, int length, int status);
     virtual int ParseIsoSecurityStatusResponse(const uint8_t* answer, int length);
     virtual int ParseIsoCmdA0Response(const uint8_t* answer, int length);
+    // Host command 0xB1: the manufacturer code in bank 10 chooses the request and answer layout.
+    virtual int BuildIsoCustCmdRequest(uint8_t subCommand, uint8_t* request, int size);
+    virtual int ParseIsoCustCmdResponse(uint8_t subCommand, const uint8_t* answer, int length);
     // Records of a buffered-read answer (0x21, 0x22) or input event (0x74) into the BRM table,
     // flag bytes and record count from bank 10.
     virtual int ParseBufferedReadRecords(uint8_t command, const uint8_t* answer, int length);
@@ -304,6 +307,8 @@ class ZVDM_RLXReader : public ZVDM_DataBase {
     void DeselectIsoItem();
     int SendIsoCommand();
     int SendBufferedRead(uint8_t command);
+    int SendIsoCustCommand();
+    int FindCustItem(uint8_t mode, bool appendUnknown);
     int SendChannelAnalyze();
     // ISO table helpers of the 0xB0 builders and parsers (iso_command_b0.cpp).
     int FindAddressedIsoItem(uint8_t mode, bool lengthForm, bool singleFallback, bool appendUnknown);

@@ -94,8 +94,9 @@ int ZVDM_RLXReader::SendCommand(uint8_t command) {
             return SendBufferedRead(command);
         case 0x68:
             return SendChannelAnalyze();
-        // Still without builders and parsers.
         case 0xB1:
+            return SendIsoCustCommand();
+        // Still without builders and parsers.
         case 0xB2:
         case 0xB3:
         case 0xB4:
