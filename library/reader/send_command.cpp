@@ -96,11 +96,13 @@ int ZVDM_RLXReader::SendCommand(uint8_t command) {
             return SendChannelAnalyze();
         case 0xB1:
             return SendIsoCustCommand();
-        // Still without builders and parsers.
         case 0xB2:
+            return SendIsoCommandB2();
+        case 0xB5:
+            return SendIsoCustCommandB5();
+        // Still without builders and parsers.
         case 0xB3:
         case 0xB4:
-        case 0xB5:
         case 0xC1:
         case 0xC2:
         case 0xC3:
