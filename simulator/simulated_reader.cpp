@@ -319,7 +319,10 @@ FrameOutcome SimulatedReader::HandleFrame(const std::vector<uint8_t>& frame, Tra
     if (fault && faultCopy.kind == FaultKind::BadCheck && !out.reply.empty()) out.reply.back() ^= 0xA5;
     if (fault && faultCopy.kind == FaultKind::LateAnswer) out.delayMs = faultCopy.delayMs;
     finish(reply.status);
-    if (ctx.resetAfterReply) ResetLocked(ctx.bootMs.value_or(options_.bootMs));
+    if (ctx.resetAfterReply) {
+        ResetLocked(ctx.bootMs.value_or(options_.bootMs));
+        out.reset = true;
+    }
     return out;
 }
 

@@ -62,6 +62,7 @@ struct FrameOutcome {
     std::vector<uint8_t> reply;   // bytes to send; empty: stay silent
     uint32_t delayMs = 0;         // program milliseconds to wait before sending
     bool dropConnection = false;  // close the connection (after sending the reply, if any)
+    bool reset = false;           // the reader goes down with this answer
 };
 
 class SimulatedReader;

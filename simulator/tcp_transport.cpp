@@ -81,6 +81,9 @@ class TcpTransport final : public Transport {
         CloseListener();
     }
 
+    // Connects from now on are refused; the client still gets the reset's answer.
+    void LeaveBus() override { CloseListener(); }
+
   private:
     int Listen() {
         const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -106,8 +109,10 @@ class TcpTransport final : public Transport {
     void Accept() {
         const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) return;
-        if (client_ >= 0) {
-            // The reader serves one host; a second connection is closed at once.
+        SettleClient();
+        if (client_ >= 0 || listener_ < 0) {
+            // The reader serves one host (a second connection is closed at once), and a
+            // reset that the last host's final bytes caused takes this one down too.
             close(fd);
             return;
         }
@@ -115,6 +120,18 @@ class TcpTransport final : public Transport {
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         client_ = fd;
         ResetAssembler();
+    }
+
+    // A host that closes and connects again at once: its new connection can be waiting
+    // before this thread has read the end of the old one. What the old host left is read
+    // (and answered, if it is still there) first; a host that has gone frees the reader.
+    // Bounded, so a host that keeps talking cannot hold the thread here.
+    void SettleClient() {
+        for (int i = 0; i < 64 && client_ >= 0; ++i) {
+            pollfd p{client_, POLLIN, 0};
+            if (poll(&p, 1, 0) <= 0) return;  // still connected and quiet
+            ReadClient();
+        }
     }
 
     // A reset that a command just caused takes effect before the next byte is read.

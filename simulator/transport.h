@@ -42,6 +42,11 @@ class Transport {
     bool HandleBytes(const uint8_t* data, size_t size, TransportKind kind, const LineSettings* line,
                      Send&& send);
     void ResetAssembler() { pending_.clear(); }
+    // Called on the transport's thread when an answer takes the reader down, before the
+    // answer goes out: a host that reacts to the answer at once (reconnects, looks for the
+    // device) must find the port already gone, not one that vanishes under it a moment
+    // later. The connection itself stays open until the answer has been sent.
+    virtual void LeaveBus() {}
 
     std::shared_ptr<SimulatedReader> reader_;
     std::atomic<bool> stopping_{false};
@@ -67,6 +72,7 @@ bool Transport::HandleBytes(const uint8_t* data, size_t size, TransportKind kind
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(scan.length));
         FrameOutcome out = reader_->HandleFrame(frame, kind, line);
         if (out.delayMs && !Pause(out.delayMs)) return false;
+        if (out.reset) LeaveBus();
         if (!out.reply.empty() && !send(out.reply)) return false;
         if (out.dropConnection) return false;
     }

@@ -103,6 +103,9 @@ class UsbTransport final : public Transport {
         Withdraw();
     }
 
+    // The device leaves the bus before its host sees the reset's answer.
+    void LeaveBus() override { Withdraw(); }
+
   private:
     int Publish() {
         const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
@@ -122,16 +125,19 @@ class UsbTransport final : public Transport {
 
     void Withdraw() {
         if (listener_ < 0) return;
+        unlink(path_.c_str());  // first, so a host scanning the folder no longer lists it
         close(listener_);
         listener_ = -1;
-        unlink(path_.c_str());
     }
 
     void Accept() {
         const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) return;
-        if (client_ >= 0) {
-            close(fd);  // one host at a time
+        SettleClient();
+        if (client_ >= 0 || listener_ < 0) {
+            // One host at a time; and a reset that the last host's final packets caused
+            // takes the device off the bus for this one too.
+            close(fd);
             return;
         }
         client_ = fd;
@@ -143,6 +149,18 @@ class UsbTransport final : public Transport {
         std::vector<uint8_t> packet{usb::kChannelInfo};
         packet.insert(packet.end(), info.begin(), info.end());
         if (!SendPacket(packet)) CloseClient();
+    }
+
+    // A host that closes the device and opens it again at once: the new connection can be
+    // waiting before this thread has read the end of the old one. The old connection's
+    // last packets are read first; a closed host frees the device for the next. Bounded,
+    // so a host that keeps sending cannot hold the thread here.
+    void SettleClient() {
+        for (int i = 0; i < 64 && client_ >= 0; ++i) {
+            pollfd p{client_, POLLIN, 0};
+            if (poll(&p, 1, 0) <= 0) return;  // still connected and quiet
+            ReadClient();
+        }
     }
 
     // A reset that a command just caused takes effect before the next byte is read.

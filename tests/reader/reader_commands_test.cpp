@@ -8,6 +8,7 @@
 
 #include "library/base/errors.h"
 #include "platform/os/time.h"
+#include "platform/zvtcp.h"
 #include "sim_fixture.h"
 #include "simulator/reader_profile.h"
 
@@ -291,18 +292,20 @@ TEST_F(ReaderCommands, ReaderResetClearsTheIsoTableAndTheReaderComesBack) {
     EXPECT_FALSE(module.IsoTable()[0]->IsSelected);
     EXPECT_EQ(Sent(), (std::vector<uint8_t>{0x63}));
 
-    // The reader dropped the connection for its reboot: connect again until it answers, as
-    // the update procedures do after a reset. A connection made in the moment before the
-    // reader went down is closed by it, so a failed question also means "try again".
+    // The reader dropped the connection for its reboot and refuses connections until it has
+    // booted: connect again until it takes one, as the update procedures do after a reset.
+    // A connection it takes is served.
     ASSERT_EQ(module.ClosePort(), 0);
     int rc = -1;
     for (int attempt = 0; attempt < 100 && rc != 0; ++attempt) {
-        if (module.GetPortType() != ZVDM_PORT_NONE) module.ClosePort();
         rc = module.OpenTcpConnection("127.0.0.1", service->TcpPort());
-        if (rc == 0) rc = AskMode(0x00);
-        if (rc != 0) zv::os::SleepMs(50);
+        if (rc != 0) {
+            ASSERT_EQ(rc, ZVTCP_ERR_REFUSED);
+            zv::os::SleepMs(50);
+        }
     }
     ASSERT_EQ(rc, 0);
+    EXPECT_EQ(AskMode(0x00), 0);
     EXPECT_EQ(module.GetReaderType(), 84u);
     EXPECT_EQ(module.GetLastStatus(), 0);
 }

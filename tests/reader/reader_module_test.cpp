@@ -465,13 +465,8 @@ TEST_F(ReaderPorts, UsbDeviceOpensByIdOrAsTheFirstFound) {
     EXPECT_EQ(module.ClosePort(), 0);
     EXPECT_EQ(module.GetPortType(), ZVDM_PORT_NONE);
 
-    // The simulated device takes the next host once it has seen the last one go.
-    int rc = -1;
-    for (int attempt = 0; attempt < 50 && rc != 0; ++attempt) {
-        rc = module.OpenUsbDevice(0x0000A1B2);
-        if (rc != 0) usleep(10000);
-    }
-    ASSERT_EQ(rc, 0);
+    // The device takes the next host as soon as the last one has closed it.
+    ASSERT_EQ(module.OpenUsbDevice(0x0000A1B2), 0);
     EXPECT_EQ(Setting(module, "Device-ID"), "0000A1B2");
     EXPECT_EQ(module.ClosePort(), 0);
 }

@@ -197,8 +197,11 @@ std::vector<uint8_t> Key32() {
 }
 
 std::vector<uint8_t> AuthRequest(uint8_t keyType, const std::vector<uint8_t>& key) {
-    std::vector<uint8_t> d{0x00, keyType, static_cast<uint8_t>(key.size())};
-    d.insert(d.end(), key.begin(), key.end());
+    // Sized once: GCC 12 warns (wrongly) about an insert into a three-byte vector here.
+    std::vector<uint8_t> d(3 + key.size());
+    d[1] = keyType;
+    d[2] = static_cast<uint8_t>(key.size());
+    std::copy(key.begin(), key.end(), d.begin() + 3);
     return d;
 }
 

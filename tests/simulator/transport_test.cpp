@@ -123,6 +123,48 @@ TEST_F(TcpTransport, ResetClosesTheConnectionAndRefusesConnectionsUntilBooted) {
     EXPECT_EQ(a.status, 0);
 }
 
+TEST_F(TcpTransport, HostReconnectingOnTheResetAnswerIsRefusedUntilBootedThenServed) {
+    // The host closes and connects again the moment the reset's answer is in, as the reader
+    // library does. Refused while the reader boots; a connection that is made is served,
+    // never one from the listener of before the reset that closes under the host. Several
+    // rounds, because a listener closed a little late lets most rounds slip through.
+    Start(Opts(84, [](ReaderOptions& o) { o.bootMs = 1000; }));  // 10 ms real at this scale
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        socket_ = Connect();
+        ASSERT_GT(socket_, 0);
+        Answer a;
+        ASSERT_GT(Transceive(kCmdCpuReset, {}, &a), 0);
+        ASSERT_EQ(a.status, 0);
+        ZVTCP_DisConnect(socket_);
+        socket_ = 0;
+        os::Deadline booted(80000);
+        while ((socket_ = Connect()) <= 0) {
+            ASSERT_EQ(socket_, ZVTCP_ERR_REFUSED);
+            ASSERT_FALSE(booted.Expired());
+            os::SleepMs(static_cast<uint32_t>(os::ToProgramMs(2) + 1));
+        }
+        ASSERT_GT(Transceive(kCmdGetBaud, {}, &a), 0);
+        EXPECT_EQ(a.status, 0);
+        ZVTCP_DisConnect(socket_);
+        socket_ = 0;
+    }
+}
+
+TEST_F(TcpTransport, NextHostIsServedAsSoonAsTheLastOneHasGone) {
+    Start(Opts(84));
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        socket_ = Connect();
+        ASSERT_GT(socket_, 0);
+        Answer a;
+        ASSERT_GT(Transceive(kCmdGetBaud, {}, &a), 0);
+        EXPECT_EQ(a.status, 0);
+        ZVTCP_DisConnect(socket_);
+        socket_ = 0;
+    }
+}
+
 TEST_F(TcpTransport, OneClientAtATime) {
     Start(Opts(84));
     socket_ = Connect();
@@ -257,7 +299,9 @@ TEST_F(SerialTransport, RawSessionTakesTheLineUntilItEnds) {
     Line("38400", "8E1");
     service_->Reader().StartRawSession(std::make_unique<EchoTerminal>());
     ASSERT_EQ(ZVCOM_SetPortPara(port_, "UseUlvo", "0"), 0);
-    ZVCOM_SetPortPara(port_, "Timeout", "3000");
+    // 1 s real: the echo ends the wait at once, the time only bounds a failure; 30 ms was too
+    // short for the reader's thread on a loaded machine.
+    ZVCOM_SetPortPara(port_, "Timeout", "99999");
     const uint8_t text[] = {'R', 'E', 'S', 'E', 'T', '\r'};
     ASSERT_EQ(ZVCOM_Transmit(port_, text, sizeof text), static_cast<int>(sizeof text));
     uint8_t buf[64];
@@ -266,7 +310,7 @@ TEST_F(SerialTransport, RawSessionTakesTheLineUntilItEnds) {
     EXPECT_FALSE(service_->Reader().InRawSession());
     ASSERT_EQ(ZVCOM_SetPortPara(port_, "UseUlvo", "1"), 0);
     Answer a;
-    ASSERT_GT(Transceive(kCmdGetBaud, {}, &a), 0);  // frames again
+    ASSERT_GT(Transceive(kCmdGetBaud, {}, &a, 0xFF, 99999), 0);  // frames again
     EXPECT_EQ(a.status, 0);
 }
 
@@ -380,6 +424,60 @@ TEST_F(UsbTransport, ResetRemovesTheDeviceUntilBooted) {
     EXPECT_TRUE(WaitFor([&] { return Present(); }, 80000));
     ASSERT_TRUE(Open());
     a = Exchange(kCmdGetBaud, {});
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->status, 0);
+}
+
+TEST_F(UsbTransport, ResetAnswerComesAfterTheDeviceHasLeft) {
+    // A host that looks for the device the moment the reset's answer is in must not find
+    // the old socket (it would close under the host); the device it finds after the boot
+    // takes it. Several rounds, because a socket withdrawn a little late lets most slip.
+    Start(Opts(84, [](ReaderOptions& o) { o.bootMs = 1000; }));  // 10 ms real at this scale
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(Open());
+        auto a = Exchange(kCmdCpuReset, {});
+        ASSERT_TRUE(a);
+        ASSERT_EQ(a->status, 0);
+        // Present now only if the reader has booted in the meantime.
+        const bool present = Present();
+        EXPECT_TRUE(!present || service_->Reader().IsUp());
+        close(fd_);
+        fd_ = -1;
+        ASSERT_TRUE(WaitFor([&] { return Present(); }, 80000));
+        ASSERT_TRUE(Open());
+        a = Exchange(kCmdGetBaud, {});
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->status, 0);
+        close(fd_);
+        fd_ = -1;
+    }
+}
+
+TEST_F(UsbTransport, NextHostIsTakenAsSoonAsTheLastOneHasGone) {
+    // A host closes the device and the next one opens it at once, before the device's
+    // thread has looked at the old connection again.
+    Start(Opts(84));
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(Open());
+        auto a = Exchange(kCmdGetBaud, {});
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->status, 0);
+        close(fd_);
+        fd_ = -1;
+    }
+}
+
+TEST_F(UsbTransport, SecondHostIsTurnedAwayWhileTheFirstIsThere) {
+    Start(Opts(84));
+    ASSERT_TRUE(Open());
+    const int first = fd_;
+    fd_ = -1;
+    EXPECT_FALSE(Open());  // the device ends the second connection without its info packet
+    if (fd_ >= 0) close(fd_);
+    fd_ = first;
+    auto a = Exchange(kCmdGetBaud, {});
     ASSERT_TRUE(a);
     EXPECT_EQ(a->status, 0);
 }
