@@ -42,6 +42,9 @@ class UsbTransport final : public Transport {
         : Transport(std::move(reader)), deviceId_(deviceId), dir_(std::move(deviceDir)) {
         if (dir_.empty()) dir_ = usb::DeviceDir();
         path_ = dir_ + "/" + usb::SocketFileName(deviceId_);
+        char staging[32];
+        std::snprintf(staging, sizeof staging, "%08X.new", deviceId_);  // not a device name
+        stagingPath_ = dir_ + "/" + staging;
         deviceName_ = reader_->Profile().modelName;
     }
     ~UsbTransport() override { Stop(); }
@@ -54,7 +57,8 @@ class UsbTransport final : public Transport {
 
   protected:
     int Open(std::string* error) override {
-        if (path_.size() >= sizeof(sockaddr_un{}.sun_path)) {
+        if (path_.size() >= sizeof(sockaddr_un{}.sun_path) ||
+            stagingPath_.size() >= sizeof(sockaddr_un{}.sun_path)) {
             if (error) *error = "usb: device path too long: " + path_;
             return -ENAMETOOLONG;
         }
@@ -107,16 +111,23 @@ class UsbTransport final : public Transport {
     void LeaveBus() override { Withdraw(); }
 
   private:
+    // The socket is bound and listening under a name the USB library does not list, then
+    // renamed into place: a host that sees the device file can connect at once. (Bound under
+    // its own name, the file would exist for a moment before the listen, and a host quick
+    // enough would be refused by a device it had just found.) The rename also replaces a
+    // socket left behind by a reader that ended without cleaning up.
     int Publish() {
         const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
         if (fd < 0) return -errno;
         sockaddr_un sa{};
         sa.sun_family = AF_UNIX;
-        std::memcpy(sa.sun_path, path_.c_str(), path_.size() + 1);
-        unlink(path_.c_str());  // a socket left behind by a reader that ended without cleaning up
-        if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(fd, 4) != 0) {
+        std::memcpy(sa.sun_path, stagingPath_.c_str(), stagingPath_.size() + 1);
+        unlink(stagingPath_.c_str());
+        if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(fd, 4) != 0 ||
+            rename(stagingPath_.c_str(), path_.c_str()) != 0) {
             const int err = -errno;
             close(fd);
+            unlink(stagingPath_.c_str());
             return err;
         }
         listener_ = fd;
@@ -221,6 +232,7 @@ class UsbTransport final : public Transport {
     uint32_t deviceId_;
     std::string dir_;
     std::string path_;
+    std::string stagingPath_;  // where the socket is bound before it is renamed to path_
     std::string deviceName_;
     uint64_t boots_ = 0;
     int listener_ = -1;
