@@ -38,6 +38,10 @@ constexpr int kSelectDataAddress = 2048;  // block 64 of bank 10
 constexpr int kInventoryExtraAddress = 10 * 32 + 12;  // "03 10 10 12 ..", bank 10
 constexpr int kMaxRequest = 65536;
 
+const ZVDM_IsoRequestFields kB0Fields{kMode,        kUid,         kUidLength,          kBankByte,
+                                     kBankNumber,  kBankAccessFlag, kAccessLength,     kAccessData,
+                                     kFirstBlockExtended, kFirstBlock, kBlockCount,      kWriteBlockSize};
+
 constexpr int kNonAddressed = 0;
 constexpr int kAddressed = 1;
 constexpr int kSelected = 2;
@@ -85,17 +89,19 @@ int ZVDM_RLXReader::AppendIsoItem() {
 // the length of "03 10 09 00" when mode bit 4 is set (else 8 bytes). singleFallback: with
 // nothing selected, a lone ISO 14443 item stands in. appendUnknown: an unknown UID gets a
 // new item keyed by it.
-int ZVDM_RLXReader::FindAddressedIsoItem(uint8_t mode, bool lengthForm, bool singleFallback, bool appendUnknown) {
+int ZVDM_RLXReader::FindAddressedIsoItem(uint8_t mode, bool lengthForm, bool singleFallback, bool appendUnknown,
+                                         const ZVDM_IsoRequestFields* fields) {
+    const ZVDM_IsoRequestFields& f = fields ? *fields : kB0Fields;
     if (IsoItems.empty()) return ZVDM_ERR_TABLE_SIZE_ZERO;
     switch (mode & 0x07) {
         case kNonAddressed:
             return 0;
         case kAddressed: {
             uint8_t uidLength = 8;
-            if (lengthForm && (mode & 0x10)) ZV_TRY(GetUInt8(kUidLength, &uidLength));
+            if (lengthForm && (mode & 0x10)) ZV_TRY(GetUInt8(f.uidLength, &uidLength));
             if (uidLength > ZVDM_SNR_MAX) return ZVDM_ERR_ARRAY_BOUNDARY;
             uint8_t uid[ZVDM_SNR_MAX] = {};
-            ZV_TRY(GetBytes(kUid, uid, static_cast<int>(ZVDM_SNR_MAX)));
+            ZV_TRY(GetBytes(f.uid, uid, static_cast<int>(ZVDM_SNR_MAX)));
             static const char digits[] = "0123456789ABCDEF";
             std::string text;
             for (size_t i = 0; i < uidLength; ++i) {
@@ -124,15 +130,15 @@ int ZVDM_RLXReader::FindAddressedIsoItem(uint8_t mode, bool lengthForm, bool sin
 // ---- request parts ---------------------------------------------------------------------------
 
 // The UID of an addressed block request; for an EPC followed by its TID only the TID part.
-int ZVDM_RLXReader::AppendUid(uint8_t mode, ZVDM_IsoTableItem& item, bool epcTidRule, uint8_t* request, int size,
-                              int& pos) {
+int ZVDM_RLXReader::AppendUid(const ZVDM_IsoRequestFields& f, uint8_t mode, ZVDM_IsoTableItem& item, bool epcTidRule,
+                              uint8_t* request, int size, int& pos) {
     RequestWriter out(request, size, pos);
     const bool lengthByte = (mode & 0x10) != 0;
     uint8_t uidLength = 8;
-    if (lengthByte) ZV_TRY(GetUInt8(kUidLength, &uidLength));
+    if (lengthByte) ZV_TRY(GetUInt8(f.uidLength, &uidLength));
     if (uidLength > ZVDM_SNR_MAX) return ZVDM_ERR_ARRAY_BOUNDARY;
     uint8_t uid[ZVDM_SNR_MAX] = {};
-    ZV_TRY(GetBytes(kUid, uid, static_cast<int>(ZVDM_SNR_MAX)));
+    ZV_TRY(GetBytes(f.uid, uid, static_cast<int>(ZVDM_SNR_MAX)));
     if (epcTidRule && IsUhfLike(item.TrType)) {
         if (item.InfoByte == 2) {
             uint8_t k = static_cast<uint8_t>((item.EpcPc[0] >> 3) * 2);
@@ -149,35 +155,60 @@ int ZVDM_RLXReader::AppendUid(uint8_t mode, ZVDM_IsoTableItem& item, bool epcTid
     return out.Put(uid, lengthByte ? uidLength : 8);
 }
 
-int ZVDM_RLXReader::AppendBlockAddress(uint8_t mode, bool accessData, uint8_t* request, int size, int& pos) {
+int ZVDM_RLXReader::AppendBlockAddress(const ZVDM_IsoRequestFields& f, uint8_t mode, bool accessData, uint8_t* request,
+                                       int size, int& pos) {
     RequestWriter out(request, size, pos);
     if (mode & 0x20) {
         uint8_t bankByte = 0;
-        ZV_TRY(GetUInt8(kBankByte, &bankByte));
+        ZV_TRY(GetUInt8(f.bankByte, &bankByte));
         ZV_TRY(out.Put(bankByte));
         bool withAccess = false;
-        ZV_TRY(GetBool(kBankAccessFlag, &withAccess));
+        ZV_TRY(GetBool(f.bankAccessFlag, &withAccess));
         if (accessData && withAccess) {
             uint8_t length = 0;
-            ZV_TRY(GetUInt8(kAccessLength, &length));
+            ZV_TRY(GetUInt8(f.accessLength, &length));
             uint8_t data[31] = {};
             // The access data field holds 31 bytes.
             if (length > sizeof data) return ZVDM_ERR_ARRAY_BOUNDARY;
-            ZV_TRY(GetBytes(kAccessData, data, static_cast<int>(sizeof data)));
+            ZV_TRY(GetBytes(f.accessData, data, static_cast<int>(sizeof data)));
             ZV_TRY(out.Put(length));
             ZV_TRY(out.Put(data, length));
         }
         uint8_t first[2] = {};
-        ZV_TRY(GetBytes(kFirstBlockExtended, first, 2));
+        ZV_TRY(GetBytes(f.firstBlockExtended, first, 2));
         ZV_TRY(out.Put(first, 2));
     } else {
         uint8_t first = 0;
-        ZV_TRY(GetUInt8(kFirstBlock, &first));
+        ZV_TRY(GetUInt8(f.firstBlock, &first));
         ZV_TRY(out.Put(first));
     }
     uint8_t count = 0;
-    ZV_TRY(GetUInt8(kBlockCount, &count));
+    ZV_TRY(GetUInt8(f.blockCount, &count));
     return out.Put(count);
+}
+
+// Steps of a block write after the UID part: block address (with access data), the item's
+// block size, then the blocks from the item's blocks-to-write area of the bank.
+int ZVDM_RLXReader::AppendBlockWrite(const ZVDM_IsoRequestFields& f, uint8_t mode, ZVDM_IsoTableItem& item,
+                                     uint8_t* request, int size, int& pos) {
+    ZV_TRY(AppendBlockAddress(f, mode, true, request, size, pos));
+    uint32_t first = 0;
+    uint8_t bank = 3;
+    if (mode & 0x20) {
+        ZV_TRY(GetUInt32(f.firstBlockExtended, &first));
+        ZV_TRY(GetUInt8(f.bankNumber, &bank));
+    } else {
+        ZV_TRY(GetUInt32(f.firstBlock, &first));
+    }
+    uint8_t count = 0;
+    ZV_TRY(GetUInt8(f.blockCount, &count));
+    ZV_TRY(SetUInt8(f.writeBlockSize, item.BlockSize));
+    RequestWriter out(request, size, pos);
+    ZV_TRY(out.Put(item.BlockSize));
+    if (static_cast<long>(item.BlockSize) * count + pos + 5 > kMaxRequest) return ZVDM_ERR_SEND_BUFFER_FULL;
+    for (uint32_t i = 0; i < count; ++i)
+        ZV_TRY(item.GetBlockForRequest(0x24, request, size, pos, bank, static_cast<int>(first + i)));
+    return 0;
 }
 
 // ---- builders --------------------------------------------------------------------------------
@@ -250,15 +281,15 @@ int ZVDM_RLXReader::BuildIsoCmdRequest(uint8_t subCommand, uint8_t* request, int
         case 0x22:
         case 0x2C:
             if (addressed) ZV_TRY(out.Put(uid, 8));
-            ZV_TRY(AppendBlockAddress(mode, false, request, size, pos));
+            ZV_TRY(AppendBlockAddress(kB0Fields, mode, false, request, size, pos));
             break;
         case 0x23:
             if (addressed) {
                 const int index = FindAddressedIsoItem(mode, true, false, false);
                 if (index < 0) return index;
-                ZV_TRY(AppendUid(mode, *IsoItems[static_cast<size_t>(index)], true, request, size, pos));
+                ZV_TRY(AppendUid(kB0Fields, mode, *IsoItems[static_cast<size_t>(index)], true, request, size, pos));
             }
-            ZV_TRY(AppendBlockAddress(mode, true, request, size, pos));
+            ZV_TRY(AppendBlockAddress(kB0Fields, mode, true, request, size, pos));
             break;
         case 0x25:
             if (mode & 0x40) {
@@ -308,29 +339,10 @@ int ZVDM_RLXReader::BuildIsoWriteBlocksRequest(uint8_t* request, int size) {
     const int index = FindAddressedIsoItem(mode, true, true, false);
     if (index < 0) return index;
     ZVDM_IsoTableItem& item = *IsoItems[static_cast<size_t>(index)];
-    if ((mode & 0x07) == kAddressed) ZV_TRY(AppendUid(mode, item, true, request, size, pos));
-    ZV_TRY(AppendBlockAddress(mode, true, request, size, pos));
-    uint32_t first = 0;
-    uint8_t bank = 3;
-    if (mode & 0x20) {
-        ZV_TRY(GetUInt32(kFirstBlockExtended, &first));
-        ZV_TRY(GetUInt8(kBankNumber, &bank));
-    } else {
-        ZV_TRY(GetUInt32(kFirstBlock, &first));
-    }
-    uint8_t count = 0;
-    ZV_TRY(GetUInt8(kBlockCount, &count));
-    ZV_TRY(SetUInt8(kWriteBlockSize, item.BlockSize));
-    ZV_TRY(out.Put(item.BlockSize));
-    if (static_cast<long>(item.BlockSize) * count + pos + 5 > kMaxRequest) return ZVDM_ERR_SEND_BUFFER_FULL;
-    for (uint32_t i = 0; i < count; ++i)
-        ZV_TRY(item.GetBlockForRequest(0x24, request, size, pos, bank, static_cast<int>(first + i)));
+    if ((mode & 0x07) == kAddressed) ZV_TRY(AppendUid(kB0Fields, mode, item, true, request, size, pos));
+    ZV_TRY(AppendBlockWrite(kB0Fields, mode, item, request, size, pos));
     return pos;
 }
-
-namespace {
-// Write AFI / write DSFID: one byte of the item after the optional UID.
-}  // namespace
 
 int ZVDM_RLXReader::BuildIsoWriteAfiRequest(uint8_t* request, int size) {
     if (!request) return ZVDM_ERR_NULL_POINTER;

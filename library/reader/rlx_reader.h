@@ -67,6 +67,23 @@ inline constexpr int ZVDM_PORT_PI_BIT = 0x40000000;
 using ZVDM_BaudSearchCallback = void (*)(void* user, int portNumber, int busAddress, const char* baud,
                                          const char* charFrame, int protocolFrame);
 
+// Access ids of the addressing and block fields of one transponder command in bank 10
+// (0xB0 and 0xB3 lay out the same parts from different fields).
+struct ZVDM_IsoRequestFields {
+    const char* mode;
+    const char* uid;
+    const char* uidLength;
+    const char* bankByte;
+    const char* bankNumber;
+    const char* bankAccessFlag;
+    const char* accessLength;
+    const char* accessData;
+    const char* firstBlockExtended;
+    const char* firstBlock;
+    const char* blockCount;
+    const char* writeBlockSize;
+};
+
 class ZVDM_RLXReader : public ZVDM_DataBase {
   public:
     static constexpr size_t kReceiveBufferSize = 65537;
@@ -319,8 +336,13 @@ class ZVDM_RLXReader : public ZVDM_DataBase {
     int FindCustItem(uint8_t mode, bool appendUnknown);
     int SendChannelAnalyze();
     // ISO table helpers of the 0xB0 builders and parsers (iso_command_b0.cpp).
-    int FindAddressedIsoItem(uint8_t mode, bool lengthForm, bool singleFallback, bool appendUnknown);
+    int FindAddressedIsoItem(uint8_t mode, bool lengthForm, bool singleFallback, bool appendUnknown,
+                             const ZVDM_IsoRequestFields* fields = nullptr);
     int AppendIsoItem();
-    int AppendUid(uint8_t mode, ZVDM_IsoTableItem& item, bool epcTidRule, uint8_t* request, int size, int& pos);
-    int AppendBlockAddress(uint8_t mode, bool accessData, uint8_t* request, int size, int& pos);
+    int AppendUid(const ZVDM_IsoRequestFields& f, uint8_t mode, ZVDM_IsoTableItem& item, bool epcTidRule,
+                  uint8_t* request, int size, int& pos);
+    int AppendBlockAddress(const ZVDM_IsoRequestFields& f, uint8_t mode, bool accessData, uint8_t* request, int size,
+                           int& pos);
+    int AppendBlockWrite(const ZVDM_IsoRequestFields& f, uint8_t mode, ZVDM_IsoTableItem& item, uint8_t* request,
+                         int size, int& pos);
 };
