@@ -100,8 +100,9 @@ int ZVDM_RLXReader::SendCommand(uint8_t command) {
             return SendIsoCommandB2();
         case 0xB5:
             return SendIsoCustCommandB5();
-        // Still without builders and parsers.
         case 0xB3:
+            return SendEpcCommand();
+        // Still without builders and parsers.
         case 0xB4:
         case 0xC1:
         case 0xC2:
