@@ -133,7 +133,7 @@ class ZVDM_RLXReader : public ZVDM_DataBase {
     // Sends one host command with its request fields from bank 10 (or the CFG banks) and
     // stores the answer. Returns the reader status (>= 0) or a negative error; the last
     // result holds the same value. -112 for a byte that is no host command; the transponder
-    // commands 0xB4 and 0xC1..0xC3 answer -118 until their
+    // commands 0xC1..0xC3 answer -118 until their
     // request builders and answer parsers exist (send_command.cpp, one case each).
     virtual int SendCommand(uint8_t command);
     // After a reset over USB: waits until the device is back (1.5 to 11.5 s). Never
@@ -238,6 +238,9 @@ class ZVDM_RLXReader : public ZVDM_DataBase {
     // Host command 0xB3: EPC transponder commands.
     virtual int BuildEpcCmdRequest(uint8_t subCommand, uint8_t* request, int size);
     virtual int ParseEpcCmdResponse(const uint8_t* answer, int length, int status);
+    // Host command 0xB4: UHF custom commands of manufacturers 0x04 and 0x16.
+    virtual int BuildEpcUhfCmdRequest(uint8_t subCommand, uint8_t* request, int size);
+    int ParseEpcUhfCmdResponse(uint8_t subCommand, const uint8_t* answer, int length);
     // Records of a buffered-read answer (0x21, 0x22) or input event (0x74) into the BRM table,
     // flag bytes and record count from bank 10.
     virtual int ParseBufferedReadRecords(uint8_t command, const uint8_t* answer, int length);
@@ -336,6 +339,7 @@ class ZVDM_RLXReader : public ZVDM_DataBase {
     int SendIsoCustCommand();
     int SendIsoCommandB2();
     int SendEpcCommand();
+    int SendEpcUhfCommand();
     int SendIsoCustCommandB5();
     int FindCustItem(uint8_t mode, bool appendUnknown);
     int SendChannelAnalyze();

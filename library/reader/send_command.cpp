@@ -102,8 +102,9 @@ int ZVDM_RLXReader::SendCommand(uint8_t command) {
             return SendIsoCustCommandB5();
         case 0xB3:
             return SendEpcCommand();
-        // Still without builders and parsers.
         case 0xB4:
+            return SendEpcUhfCommand();
+        // Still without builders and parsers.
         case 0xC1:
         case 0xC2:
         case 0xC3:

@@ -360,7 +360,7 @@ TEST_F(ReaderCommands, SimpleFieldsTravelBothWays) {
 
     EXPECT_EQ(module.SendCommand(0x52), 0);
     // Transponder commands without their builders yet are refused before anything is sent.
-    EXPECT_EQ(module.SendCommand(0xB4), ZVDM_ERR_UNSUPPORTED);
+    EXPECT_EQ(module.SendCommand(0xC1), ZVDM_ERR_UNSUPPORTED);
     EXPECT_EQ(Sent(), (std::vector<uint8_t>{0x74, 0x6A, 0x52}));
 }
 
