@@ -132,9 +132,7 @@ class ZVDM_RLXReader : public ZVDM_DataBase {
     // ---- host commands ----------------------------------------------------------------------
     // Sends one host command with its request fields from bank 10 (or the CFG banks) and
     // stores the answer. Returns the reader status (>= 0) or a negative error; the last
-    // result holds the same value. -112 for a byte that is no host command; the transponder
-    // commands 0xC1..0xC3 answer -118 until their
-    // request builders and answer parsers exist (send_command.cpp, one case each).
+    // result holds the same value. -112 for a byte that is no host command.
     virtual int SendCommand(uint8_t command);
     // After a reset over USB: waits until the device is back (1.5 to 11.5 s). Never
     // changes the last result.
@@ -241,6 +239,13 @@ class ZVDM_RLXReader : public ZVDM_DataBase {
     // Host command 0xB4: UHF custom commands of manufacturers 0x04 and 0x16.
     virtual int BuildEpcUhfCmdRequest(uint8_t subCommand, uint8_t* request, int size);
     int ParseEpcUhfCmdResponse(uint8_t subCommand, const uint8_t* answer, int length);
+    // Host commands 0xC1, 0xC3 (DESFire) and 0xC2 (MIFARE Plus).
+    virtual int BuildDesfireCmdRequest(uint8_t subCommand, uint8_t* request, int size);
+    virtual int BuildMifarePlusCmdRequest(uint8_t subCommand, uint8_t* request, int size);
+    virtual int BuildDesfireCmdC3Request(uint8_t subCommand, uint8_t mode, uint8_t* request, int size);
+    virtual int ParseDesfireCmdResponse(uint8_t subCommand, const uint8_t* answer, int length);
+    virtual int ParseMifarePlusCmdResponse(uint8_t subCommand, const uint8_t* answer, int length);
+    virtual int ParseDesfireCmdC3Response(uint8_t subCommand, const uint8_t* answer, int length);
     // Records of a buffered-read answer (0x21, 0x22) or input event (0x74) into the BRM table,
     // flag bytes and record count from bank 10.
     virtual int ParseBufferedReadRecords(uint8_t command, const uint8_t* answer, int length);
@@ -340,6 +345,10 @@ class ZVDM_RLXReader : public ZVDM_DataBase {
     int SendIsoCommandB2();
     int SendEpcCommand();
     int SendEpcUhfCommand();
+    int SendCardCommand(uint8_t command);
+    int SelectedIsoItem();
+    int BuildDesfireCommon(uint8_t subCommand, const char* first, uint8_t* request, int size, bool& handled);
+    int ParseDesfireRead(uint8_t subCommand, const uint8_t* answer, int length, bool& handled);
     int SendIsoCustCommandB5();
     int FindCustItem(uint8_t mode, bool appendUnknown);
     int SendChannelAnalyze();

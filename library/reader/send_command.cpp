@@ -104,11 +104,10 @@ int ZVDM_RLXReader::SendCommand(uint8_t command) {
             return SendEpcCommand();
         case 0xB4:
             return SendEpcUhfCommand();
-        // Still without builders and parsers.
         case 0xC1:
         case 0xC2:
         case 0xC3:
-            return Fail(ZVDM_ERR_UNSUPPORTED);
+            return SendCardCommand(command);
         default:
             break;
     }

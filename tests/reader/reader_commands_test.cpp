@@ -359,8 +359,9 @@ TEST_F(ReaderCommands, SimpleFieldsTravelBothWays) {
     EXPECT_EQ(module.GetLastError(), 0);
 
     EXPECT_EQ(module.SendCommand(0x52), 0);
-    // Transponder commands without their builders yet are refused before anything is sent.
-    EXPECT_EQ(module.SendCommand(0xC1), ZVDM_ERR_UNSUPPORTED);
+    // A MIFARE Plus sub-command without a request layout is refused before anything is sent.
+    ASSERT_GE(module.SetUInt8("03 10 45 00 01 00 00", 0x40), 0);
+    EXPECT_EQ(module.SendCommand(0xC2), ZVDM_ERR_UNSUPPORTED);
     EXPECT_EQ(Sent(), (std::vector<uint8_t>{0x74, 0x6A, 0x52}));
 }
 

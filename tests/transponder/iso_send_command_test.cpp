@@ -181,4 +181,24 @@ TEST(BufferedReadThroughSendCommand, RecordsFillTheBrmTable) {
     module.ClosePort();
 }
 
+TEST(CardCommandThroughSendCommand, ErrorAnswerOfTheCardLandsInBank10) {
+    ScriptedReader peer({{0x97, {0x0C, 0x91, 0xAE}}});
+    ASSERT_NE(peer.Port(), 0);
+    ZVDM_RLXReaderModule module;
+    ASSERT_EQ(module.OpenTcpConnection("127.0.0.1", peer.Port()), 0);
+    ASSERT_GE(module.SetUInt8("03 10 41 00 01 00 00", 0x6C), 0);
+    ASSERT_GE(module.SetUInt8("03 10 41 06 01 00 00", 0x01), 0);
+    EXPECT_EQ(module.SendCommand(0xC1), 0x97);
+    EXPECT_EQ(module.GetLastStatus(), 0x97);
+    uint8_t first = 0;
+    uint8_t next[2] = {};
+    module.GetUInt8("03 10 44 00 01 00 00", &first);
+    module.GetBytes("03 10 44 01 02 00 00", next, 2);
+    EXPECT_EQ(first, 0x0C);
+    EXPECT_EQ(next[0], 0x91);
+    EXPECT_EQ(next[1], 0xAE);
+    ASSERT_EQ(peer.Requests().size(), 1u);
+    module.ClosePort();
+}
+
 }  // namespace
