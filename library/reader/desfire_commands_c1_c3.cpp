@@ -10,10 +10,9 @@
 
 namespace {
 
-#define ZV_TRY(expr)                   \
-    do {                               \
-        if (int rc_ = (expr); rc_ < 0) \
-            return rc_;                \
+#define ZV_TRY(expr)                               \
+    do {                                           \
+        if (int rc_ = (expr); rc_ < 0) return rc_; \
     } while (0)
 
 constexpr size_t kItemArea = 8192;
@@ -67,7 +66,9 @@ int AreaRange(size_t offset, size_t count) {
 
 }  // namespace
 
-int ZVDM_RLXReader::SelectedIsoItem() { return LocateTableItem(0, ZVDM_TABLE_ISO, FIELD_IS_SELECTED, true); }
+int ZVDM_RLXReader::SelectedIsoItem() {
+    return LocateTableItem(0, ZVDM_TABLE_ISO, FIELD_IS_SELECTED, true);
+}
 
 // Lead bytes, offset/count and area data shared by the DESFire builders; first is the
 // access id of the first lead byte.
@@ -254,7 +255,9 @@ int ZVDM_RLXReader::BuildDesfireCmdC3Request(uint8_t subCommand, uint8_t mode, u
         ZV_TRY(GetBytes(dataAid, bytes, limit));
         return out.Put(bytes, n);
     };
-    auto keyFlags = [&](uint8_t flags) -> int { return (flags & 0x01) ? out.Raw("03 10 76 05 02 00 00", 2) : 0; };
+    auto keyFlags = [&](uint8_t flags) -> int {
+        return (flags & 0x01) ? out.Raw("03 10 76 05 02 00 00", 2) : 0;
+    };
     switch (subCommand) {
         case 0x51:
         case 0x60:
@@ -325,8 +328,9 @@ int ZVDM_RLXReader::BuildDesfireCmdC3Request(uint8_t subCommand, uint8_t mode, u
         }
         case 0xC4:
             if (mode & 0x01) {
-                for (const char* aid : {"03 10 75 25 01 00 00", "03 10 75 26 01 00 00", "03 10 75 27 01 00 00",
-                                        "03 10 75 28 01 00 00", "03 10 75 29 01 00 00", "03 10 75 30 01 00 00"})
+                for (const char* aid :
+                     {"03 10 75 25 01 00 00", "03 10 75 26 01 00 00", "03 10 75 27 01 00 00",
+                      "03 10 75 28 01 00 00", "03 10 75 29 01 00 00", "03 10 75 30 01 00 00"})
                     ZV_TRY(out.Byte(aid));
                 ZV_TRY(counted("03 10 75 08 01 00 00", "03 10 75 09 16 00 00", 16));
             } else {
@@ -523,10 +527,12 @@ int ZVDM_RLXReader::ParseMifarePlusCmdResponse(uint8_t subCommand, const uint8_t
 // ---- the commands --------------------------------------------------------------------------------
 
 int ZVDM_RLXReader::SendCardCommand(uint8_t command) {
-    const char* subAid = command == 0xC1 ? "03 10 41 00 01 00 00" : command == 0xC2 ? "03 10 45 00 01 00 00"
-                                                                                    : "03 10 75 00 01 00 00";
-    const char* modeAid = command == 0xC1 ? "03 10 41 01 01 00 00" : command == 0xC2 ? "03 10 45 01 01 00 00"
-                                                                                     : "03 10 75 01 01 00 00";
+    const char* subAid = command == 0xC1   ? "03 10 41 00 01 00 00"
+                         : command == 0xC2 ? "03 10 45 00 01 00 00"
+                                           : "03 10 75 00 01 00 00";
+    const char* modeAid = command == 0xC1   ? "03 10 41 01 01 00 00"
+                          : command == 0xC2 ? "03 10 45 01 01 00 00"
+                                            : "03 10 75 01 01 00 00";
     uint8_t subCommand = 0, mode = 0, b4 = 0;
     uint8_t bytes3[3] = {};
     if (int rc = GetUInt8(subAid, &subCommand); rc < 0) return Fail(rc);
@@ -556,9 +562,11 @@ int ZVDM_RLXReader::SendCardCommand(uint8_t command) {
         status = ZVRLX_0xC1_DESFireCmd(h, bus, subCommand, mode, bytes3, b4, request, length, buffer, size,
                                        &answerLength, 0);
     else if (command == 0xC2)
-        status = ZVRLX_0xC2_MifarePlusCmd(h, bus, subCommand, mode, request, length, buffer, size, &answerLength, 0);
+        status = ZVRLX_0xC2_MifarePlusCmd(h, bus, subCommand, mode, request, length, buffer, size,
+                                          &answerLength, 0);
     else
-        status = ZVRLX_0xC3_DESFireCmd(h, bus, subCommand, mode, request, length, buffer, size, &answerLength, 0);
+        status =
+            ZVRLX_0xC3_DESFireCmd(h, bus, subCommand, mode, request, length, buffer, size, &answerLength, 0);
     if (status < 0) return Fail(status);
     if (answerLength < 0 || answerLength > size) return Fail(ZVDM_ERR_RESPONSE_LENGTH);
     if (status == 0x00) {
@@ -571,10 +579,12 @@ int ZVDM_RLXReader::SendCardCommand(uint8_t command) {
             rc = ParseDesfireCmdC3Response(subCommand, buffer, answerLength);
         if (rc < 0) return Fail(rc);
     } else if (status == 0x97) {
-        const char* first = command == 0xC1 ? "03 10 44 00 01 00 00" : command == 0xC2 ? "03 10 47 00 01 00 00"
-                                                                                        : "03 10 44 03 01 00 00";
-        const char* next = command == 0xC1 ? "03 10 44 01 02 00 00" : command == 0xC2 ? "03 10 47 01 02 00 00"
-                                                                                       : "03 10 44 04 02 00 00";
+        const char* first = command == 0xC1   ? "03 10 44 00 01 00 00"
+                            : command == 0xC2 ? "03 10 47 00 01 00 00"
+                                              : "03 10 44 03 01 00 00";
+        const char* next = command == 0xC1   ? "03 10 44 01 02 00 00"
+                           : command == 0xC2 ? "03 10 47 01 02 00 00"
+                                             : "03 10 44 04 02 00 00";
         if (answerLength < 3) return Fail(ZVDM_ERR_NO_PROTOCOL_DATA);
         if (int rc = SetUInt8(first, buffer[0]); rc < 0) return Fail(rc);
         if (int rc = SetBytes(next, buffer + 1, 2); rc < 0) return Fail(rc);

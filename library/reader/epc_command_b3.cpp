@@ -27,10 +27,9 @@ const ZVDM_IsoRequestFields kB3Fields{kEpcMode,
 
 constexpr int kAnswerWordsAddress = 28 * 32 + 18;  // "03 10 28 18 08 ..", bank 10
 
-#define ZV_TRY(expr)                   \
-    do {                               \
-        if (int rc_ = (expr); rc_ < 0) \
-            return rc_;                \
+#define ZV_TRY(expr)                               \
+    do {                                           \
+        if (int rc_ = (expr); rc_ < 0) return rc_; \
     } while (0)
 
 }  // namespace
@@ -98,7 +97,8 @@ int ZVDM_RLXReader::BuildEpcCmdRequest(uint8_t subCommand, uint8_t* request, int
         case 1:
             index = FindAddressedIsoItem(mode, true, false, false, &kB3Fields);
             if (index < 0) return index;
-            ZV_TRY(AppendUid(kB3Fields, mode, *IsoItems[static_cast<size_t>(index)], true, request, size, pos));
+            ZV_TRY(
+                AppendUid(kB3Fields, mode, *IsoItems[static_cast<size_t>(index)], true, request, size, pos));
             break;
         default:
             return ZVDM_ERR_UNKNOWN_ADDRESS_MODE;
@@ -128,7 +128,8 @@ int ZVDM_RLXReader::BuildEpcCmdRequest(uint8_t subCommand, uint8_t* request, int
             break;
         }
         case 0x24:
-            ZV_TRY(AppendBlockWrite(kB3Fields, mode, *IsoItems[static_cast<size_t>(index)], request, size, pos));
+            ZV_TRY(
+                AppendBlockWrite(kB3Fields, mode, *IsoItems[static_cast<size_t>(index)], request, size, pos));
             break;
         case 0x25:
         case 0x26: {
@@ -245,8 +246,8 @@ int ZVDM_RLXReader::SendEpcCommand() {
     const int requestLength = BuildEpcCmdRequest(subCommand, buffer, size);
     if (requestLength < 0) return Fail(requestLength);
     int answerLength = 0;
-    const int status =
-        ZVRLX_0xB3_EPCCmd(GetReaderHandle(), GetBusAddress(), buffer, requestLength, buffer, size, &answerLength, 0);
+    const int status = ZVRLX_0xB3_EPCCmd(GetReaderHandle(), GetBusAddress(), buffer, requestLength, buffer,
+                                         size, &answerLength, 0);
     if (status < 0) return Fail(status);
     if (answerLength < 0 || answerLength > size) return Fail(ZVDM_ERR_RESPONSE_LENGTH);
     switch (status) {

@@ -26,10 +26,9 @@ const ZVDM_IsoRequestFields kB4Fields{kUhfMode,
                                       nullptr,
                                       nullptr};
 
-#define ZV_TRY(expr)                   \
-    do {                               \
-        if (int rc_ = (expr); rc_ < 0) \
-            return rc_;                \
+#define ZV_TRY(expr)                               \
+    do {                                           \
+        if (int rc_ = (expr); rc_ < 0) return rc_; \
     } while (0)
 
 // Length of the identifier piece that a 0x16 answer starts with, by its first byte.
@@ -78,8 +77,8 @@ int ZVDM_RLXReader::BuildEpcUhfCmdRequest(uint8_t subCommand, uint8_t* request, 
         return put(data, n);
     };
 
-    const bool known16 = subCommand == 0x00 || subCommand == 0x01 || subCommand == 0x02 || subCommand == 0x04 ||
-                         subCommand == 0xD1;
+    const bool known16 = subCommand == 0x00 || subCommand == 0x01 || subCommand == 0x02 ||
+                         subCommand == 0x04 || subCommand == 0xD1;
     const bool known04 = subCommand <= 0x08 ? subCommand != 0x02 : subCommand == 0x12;
     if (manufacturer == 0x16 ? !known16 : !known04) return ZVDM_ERR_PARAMETER;
     ZV_TRY(putByte(subCommand));

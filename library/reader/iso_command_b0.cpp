@@ -34,13 +34,13 @@ constexpr const char* kRecordCount = "03 10 10 01 01 00 00";
 constexpr const char* kAnswerBlockCount = "03 10 10 02 01 00 00";
 constexpr const char* kAnswerBlockSize = "03 10 10 03 01 00 00";
 constexpr const char* kSelectFormat = "03 10 10 06 01 00 00";
-constexpr int kSelectDataAddress = 2048;  // block 64 of bank 10
+constexpr int kSelectDataAddress = 2048;              // block 64 of bank 10
 constexpr int kInventoryExtraAddress = 10 * 32 + 12;  // "03 10 10 12 ..", bank 10
 constexpr int kMaxRequest = 65536;
 
-const ZVDM_IsoRequestFields kB0Fields{kMode,        kUid,         kUidLength,          kBankByte,
-                                     kBankNumber,  kBankAccessFlag, kAccessLength,     kAccessData,
-                                     kFirstBlockExtended, kFirstBlock, kBlockCount,      kWriteBlockSize};
+const ZVDM_IsoRequestFields kB0Fields{
+    kMode,         kUid,        kUidLength,          kBankByte,   kBankNumber, kBankAccessFlag,
+    kAccessLength, kAccessData, kFirstBlockExtended, kFirstBlock, kBlockCount, kWriteBlockSize};
 
 constexpr int kNonAddressed = 0;
 constexpr int kAddressed = 1;
@@ -68,13 +68,14 @@ class RequestWriter {
     int& Pos;
 };
 
-#define ZV_TRY(expr)                   \
-    do {                               \
-        if (int rc_ = (expr); rc_ < 0) \
-            return rc_;                \
+#define ZV_TRY(expr)                               \
+    do {                                           \
+        if (int rc_ = (expr); rc_ < 0) return rc_; \
     } while (0)
 
-bool IsUhfLike(uint8_t trType) { return trType == 0x84 || trType == 0x09; }
+bool IsUhfLike(uint8_t trType) {
+    return trType == 0x84 || trType == 0x09;
+}
 
 }  // namespace
 
@@ -89,8 +90,8 @@ int ZVDM_RLXReader::AppendIsoItem() {
 // the length of "03 10 09 00" when mode bit 4 is set (else 8 bytes). singleFallback: with
 // nothing selected, a lone ISO 14443 item stands in. appendUnknown: an unknown UID gets a
 // new item keyed by it.
-int ZVDM_RLXReader::FindAddressedIsoItem(uint8_t mode, bool lengthForm, bool singleFallback, bool appendUnknown,
-                                         const ZVDM_IsoRequestFields* fields) {
+int ZVDM_RLXReader::FindAddressedIsoItem(uint8_t mode, bool lengthForm, bool singleFallback,
+                                         bool appendUnknown, const ZVDM_IsoRequestFields* fields) {
     const ZVDM_IsoRequestFields& f = fields ? *fields : kB0Fields;
     if (IsoItems.empty()) return ZVDM_ERR_TABLE_SIZE_ZERO;
     switch (mode & 0x07) {
@@ -118,7 +119,8 @@ int ZVDM_RLXReader::FindAddressedIsoItem(uint8_t mode, bool lengthForm, bool sin
         case kSelected: {
             const int index = LocateTableItem(0, ZVDM_TABLE_ISO, FIELD_IS_SELECTED, true);
             if (index >= 0 || !singleFallback) return index;
-            if (IsoItemCount == 1 && IsoItems[0] && (IsoItems[0]->TrType == 0x04 || IsoItems[0]->TrType == 0x05))
+            if (IsoItemCount == 1 && IsoItems[0] &&
+                (IsoItems[0]->TrType == 0x04 || IsoItems[0]->TrType == 0x05))
                 return 0;
             return index;
         }
@@ -130,8 +132,8 @@ int ZVDM_RLXReader::FindAddressedIsoItem(uint8_t mode, bool lengthForm, bool sin
 // ---- request parts ---------------------------------------------------------------------------
 
 // The UID of an addressed block request; for an EPC followed by its TID only the TID part.
-int ZVDM_RLXReader::AppendUid(const ZVDM_IsoRequestFields& f, uint8_t mode, ZVDM_IsoTableItem& item, bool epcTidRule,
-                              uint8_t* request, int size, int& pos) {
+int ZVDM_RLXReader::AppendUid(const ZVDM_IsoRequestFields& f, uint8_t mode, ZVDM_IsoTableItem& item,
+                              bool epcTidRule, uint8_t* request, int size, int& pos) {
     RequestWriter out(request, size, pos);
     const bool lengthByte = (mode & 0x10) != 0;
     uint8_t uidLength = 8;
@@ -155,8 +157,8 @@ int ZVDM_RLXReader::AppendUid(const ZVDM_IsoRequestFields& f, uint8_t mode, ZVDM
     return out.Put(uid, lengthByte ? uidLength : 8);
 }
 
-int ZVDM_RLXReader::AppendBlockAddress(const ZVDM_IsoRequestFields& f, uint8_t mode, bool accessData, uint8_t* request,
-                                       int size, int& pos) {
+int ZVDM_RLXReader::AppendBlockAddress(const ZVDM_IsoRequestFields& f, uint8_t mode, bool accessData,
+                                       uint8_t* request, int size, int& pos) {
     RequestWriter out(request, size, pos);
     if (mode & 0x20) {
         uint8_t bankByte = 0;
@@ -287,7 +289,8 @@ int ZVDM_RLXReader::BuildIsoCmdRequest(uint8_t subCommand, uint8_t* request, int
             if (addressed) {
                 const int index = FindAddressedIsoItem(mode, true, false, false);
                 if (index < 0) return index;
-                ZV_TRY(AppendUid(kB0Fields, mode, *IsoItems[static_cast<size_t>(index)], true, request, size, pos));
+                ZV_TRY(AppendUid(kB0Fields, mode, *IsoItems[static_cast<size_t>(index)], true, request, size,
+                                 pos));
             }
             ZV_TRY(AppendBlockAddress(kB0Fields, mode, true, request, size, pos));
             break;
@@ -438,8 +441,8 @@ int ZVDM_RLXReader::ParseIsoCmdResponse(const uint8_t* answer, int length, int s
             uint8_t mode = 0;
             ZV_TRY(GetUInt8(kMode, &mode));
             // Stay quiet names its transponder whatever the addressing bits say.
-            const int index = FindAddressedIsoItem(static_cast<uint8_t>((mode & ~0x07) | kAddressed), false, false,
-                                                   false);
+            const int index =
+                FindAddressedIsoItem(static_cast<uint8_t>((mode & ~0x07) | kAddressed), false, false, false);
             if (index >= 0) IsoItems[static_cast<size_t>(index)]->IsSelected = false;
             return 0;
         }
@@ -623,8 +626,8 @@ int ZVDM_RLXReader::SendIsoCommand() {
     const int requestLength = BuildIsoCmdRequest(subCommand, buffer, size);
     if (requestLength < 0) return Fail(requestLength);
     int answerLength = 0;
-    const int status = ZVRLX_0xB0_ISOCmd(GetReaderHandle(), GetBusAddress(), buffer, requestLength, buffer, size,
-                                         &answerLength, 0);
+    const int status = ZVRLX_0xB0_ISOCmd(GetReaderHandle(), GetBusAddress(), buffer, requestLength, buffer,
+                                         size, &answerLength, 0);
     if (status < 0) return Fail(status);
     if (answerLength < 0 || answerLength > size) return Fail(ZVDM_ERR_RESPONSE_LENGTH);
     uint8_t mode = 0;
@@ -653,7 +656,8 @@ int ZVDM_RLXReader::SendIsoCommand() {
             // The block that failed follows: 16 bits with the extended block address.
             if (subCommand == 0x22 || subCommand == 0x24) {
                 if ((mode & 0x20) && answerLength >= offset + 2) {
-                    if (int rc = SetBytes("03 10 10 04 02 00 00", buffer + offset, 2); rc < 0) return Fail(rc);
+                    if (int rc = SetBytes("03 10 10 04 02 00 00", buffer + offset, 2); rc < 0)
+                        return Fail(rc);
                 } else if (answerLength >= offset + 1) {
                     if (int rc = SetUInt8("03 10 10 05 01 00 00", buffer[offset]); rc < 0) return Fail(rc);
                 }

@@ -83,10 +83,9 @@ bool IsSupportedManufacturer(uint8_t code) {
     return code == 0x02 || code == 0x04 || code == 0x05 || code == 0x07 || code == 0x08 || code == 0x16;
 }
 
-#define ZV_TRY(expr)                   \
-    do {                               \
-        if (int rc_ = (expr); rc_ < 0) \
-            return rc_;                \
+#define ZV_TRY(expr)                               \
+    do {                                           \
+        if (int rc_ = (expr); rc_ < 0) return rc_; \
     } while (0)
 
 }  // namespace

@@ -16,16 +16,16 @@ struct Field {
     int width;  // at most 32
 };
 
-#define ZV_TRY(expr)                   \
-    do {                               \
-        if (int rc_ = (expr); rc_ < 0) \
-            return rc_;                \
+#define ZV_TRY(expr)                               \
+    do {                                           \
+        if (int rc_ = (expr); rc_ < 0) return rc_; \
     } while (0)
 
 // Appends bytes and bank-10 fields to a request, each write checked against its size.
 class FieldWriter {
   public:
-    FieldWriter(ZVDM_RLXReader& reader, uint8_t* request, int size) : Reader(reader), Data(request), Size(size) {}
+    FieldWriter(ZVDM_RLXReader& reader, uint8_t* request, int size)
+        : Reader(reader), Data(request), Size(size) {}
     int Put(const uint8_t* bytes, int n) {
         if (n < 0 || Pos > Size - n) return ZVDM_ERR_SEND_BUFFER_FULL;
         if (n) std::memcpy(Data + Pos, bytes, static_cast<size_t>(n));
@@ -139,8 +139,8 @@ int ZVDM_RLXReader::SendIsoCommandB2() {
     const int requestLength = BuildIsoCmdB2Request(subCommand, buffer, size);
     if (requestLength < 0) return Fail(requestLength);
     int answerLength = 0;
-    const int status =
-        ZVRLX_0xB2_ISOCmd(GetReaderHandle(), GetBusAddress(), buffer, requestLength, buffer, size, &answerLength, 0);
+    const int status = ZVRLX_0xB2_ISOCmd(GetReaderHandle(), GetBusAddress(), buffer, requestLength, buffer,
+                                         size, &answerLength, 0);
     if (status < 0) return Fail(status);
     if (answerLength < 0 || answerLength > size) return Fail(ZVDM_ERR_RESPONSE_LENGTH);
     if (status == 0x00) {

@@ -33,7 +33,9 @@ int Refuse(uint32_t id, std::initializer_list<IdRange> refused) {
     return ZVDM_ERR_PARAMETER;
 }
 
-size_t SnrCount(uint8_t snrLen) { return std::min<size_t>(snrLen, ZVDM_SNR_MAX); }
+size_t SnrCount(uint8_t snrLen) {
+    return std::min<size_t>(snrLen, ZVDM_SNR_MAX);
+}
 
 std::string Hex(const uint8_t* bytes, size_t n) {
     static const char digits[] = "0123456789ABCDEF";
@@ -70,19 +72,44 @@ int ParseHex(const std::string& text, std::vector<uint8_t>& out) {
 
 bool BrmByte(const ZVDM_BrmTableItem& it, uint32_t id, uint8_t& v) {
     switch (id) {
-        case FIELD_DB_ADDRESS: v = it.DbAddress; return true;
-        case FIELD_ANT_NO: v = it.AntNo; return true;
-        case FIELD_INPUT_1: v = it.Input[0]; return true;
-        case FIELD_INPUT_2: v = it.Input[1]; return true;
-        case FIELD_BLOCK_SIZE: v = it.BlockSize; return true;
-        case FIELD_ANT_COUNT: v = it.AntCount; return true;
-        case FIELD_TR_TYPE: v = it.TrType; return true;
-        case FIELD_SNR_LEN: v = it.SnrLen; return true;
-        case FIELD_EPC_TYPE: v = it.EpcType; return true;
-        case FIELD_AFI: v = it.IddExtra[0]; return true;
-        case FIELD_DSFID: v = it.IddExtra[1]; return true;
-        case FIELD_IDD_TYPE: v = it.IddType; return true;
-        default: return false;
+        case FIELD_DB_ADDRESS:
+            v = it.DbAddress;
+            return true;
+        case FIELD_ANT_NO:
+            v = it.AntNo;
+            return true;
+        case FIELD_INPUT_1:
+            v = it.Input[0];
+            return true;
+        case FIELD_INPUT_2:
+            v = it.Input[1];
+            return true;
+        case FIELD_BLOCK_SIZE:
+            v = it.BlockSize;
+            return true;
+        case FIELD_ANT_COUNT:
+            v = it.AntCount;
+            return true;
+        case FIELD_TR_TYPE:
+            v = it.TrType;
+            return true;
+        case FIELD_SNR_LEN:
+            v = it.SnrLen;
+            return true;
+        case FIELD_EPC_TYPE:
+            v = it.EpcType;
+            return true;
+        case FIELD_AFI:
+            v = it.IddExtra[0];
+            return true;
+        case FIELD_DSFID:
+            v = it.IddExtra[1];
+            return true;
+        case FIELD_IDD_TYPE:
+            v = it.IddType;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -93,49 +120,82 @@ bool IsoByte(const ZVDM_IsoTableItem& it, uint32_t id, uint8_t& v) {
         return true;
     }
     switch (id) {
-        case FIELD_ANT_COUNT: v = it.AntCount; return true;
-        case FIELD_TR_TYPE: v = it.TrType; return true;
-        case FIELD_SNR_LEN: v = it.SnrLen; return true;
-        case FIELD_EPC_TYPE: v = it.EpcType; return true;
-        case FIELD_AFI: v = it.Afi; return true;
+        case FIELD_ANT_COUNT:
+            v = it.AntCount;
+            return true;
+        case FIELD_TR_TYPE:
+            v = it.TrType;
+            return true;
+        case FIELD_SNR_LEN:
+            v = it.SnrLen;
+            return true;
+        case FIELD_EPC_TYPE:
+            v = it.EpcType;
+            return true;
+        case FIELD_AFI:
+            v = it.Afi;
+            return true;
         case FIELD_DSFID:
         case FIELD_IDD_TYPE:
         case FIELD_TR_INFO:
-        case FIELD_INFO_BYTE: v = it.InfoByte; return true;
-        case FIELD_IC_REF: v = it.IcRef; return true;
-        case FIELD_OPT_INFO: v = it.OptInfo; return true;
-        default: return false;
+        case FIELD_INFO_BYTE:
+            v = it.InfoByte;
+            return true;
+        case FIELD_IC_REF:
+            v = it.IcRef;
+            return true;
+        case FIELD_OPT_INFO:
+            v = it.OptInfo;
+            return true;
+        default:
+            return false;
     }
 }
 
 bool* IsoFlag(ZVDM_IsoTableItem& it, uint32_t id) {
     switch (id) {
-        case FIELD_IS_DATA_READ: return &it.IsDataRead;
-        case FIELD_IS_SELECTED: return &it.IsSelected;
-        case FIELD_IS_EPC: return &it.IsEpc;
-        case FIELD_IS_B2_SYSINFO: return &it.IsB2SysInfo;
-        default: return nullptr;
+        case FIELD_IS_DATA_READ:
+            return &it.IsDataRead;
+        case FIELD_IS_SELECTED:
+            return &it.IsSelected;
+        case FIELD_IS_EPC:
+            return &it.IsEpc;
+        case FIELD_IS_B2_SYSINFO:
+            return &it.IsB2SysInfo;
+        default:
+            return nullptr;
     }
 }
 
 uint32_t MemSizeValue(const ZVDM_IsoTableItem& it) {
-    if (it.MemSizeLen == 3) return static_cast<uint32_t>(it.MemSize[0] << 16 | it.MemSize[1] << 8 | it.MemSize[2]);
+    if (it.MemSizeLen == 3)
+        return static_cast<uint32_t>(it.MemSize[0] << 16 | it.MemSize[1] << 8 | it.MemSize[2]);
     return static_cast<uint32_t>(it.MemSize[0] << 8 | it.MemSize[1]);
 }
 
 // Whole areas of the ISO item by field id.
 std::vector<uint8_t>* IsoArea(ZVDM_IsoTableItem& it, uint32_t id) {
     switch (id) {
-        case FIELD_RX_DB: return &it.RxData;
-        case FIELD_TX_DB: return &it.TxData;
-        case FIELD_RX_DB_SECURITY: return &it.SecurityStatus;
-        case FIELD_RX_DB_BANK1: return &it.RxBank1;
-        case FIELD_TX_DB_BANK1: return &it.TxBank1;
-        case FIELD_RX_DB_BANK2: return &it.RxBank2;
-        case FIELD_TX_DB_BANK2: return &it.TxBank2;
-        case FIELD_RX_DB_BANK0: return &it.RxBank0;
-        case FIELD_TX_DB_BANK0: return &it.TxBank0;
-        default: return nullptr;
+        case FIELD_RX_DB:
+            return &it.RxData;
+        case FIELD_TX_DB:
+            return &it.TxData;
+        case FIELD_RX_DB_SECURITY:
+            return &it.SecurityStatus;
+        case FIELD_RX_DB_BANK1:
+            return &it.RxBank1;
+        case FIELD_TX_DB_BANK1:
+            return &it.TxBank1;
+        case FIELD_RX_DB_BANK2:
+            return &it.RxBank2;
+        case FIELD_TX_DB_BANK2:
+            return &it.TxBank2;
+        case FIELD_RX_DB_BANK0:
+            return &it.RxBank0;
+        case FIELD_TX_DB_BANK0:
+            return &it.TxBank0;
+        default:
+            return nullptr;
     }
 }
 
@@ -157,7 +217,8 @@ int BlockSpan(const std::vector<uint8_t>& area, unsigned block, size_t blockSize
 // A byte range of RxData/TxData from a byte address; it may end on the area's last byte.
 int ByteSpan(const std::vector<uint8_t>& area, unsigned address, int length) {
     if (address & 0x80000000u) return ZVDM_ERR_ARRAY_BOUNDARY;
-    if (static_cast<size_t>(address) + static_cast<size_t>(length) > area.size()) return ZVDM_ERR_ARRAY_BOUNDARY;
+    if (static_cast<size_t>(address) + static_cast<size_t>(length) > area.size())
+        return ZVDM_ERR_ARRAY_BOUNDARY;
     return 0;
 }
 
@@ -166,10 +227,22 @@ int EpcPartText(const ZVDM_IsoTableItem& it, uint32_t id, std::string& out) {
     int64_t v = 0;
     const char* format = nullptr;
     switch (id) {
-        case FIELD_EPC_HEADER: v = it.GetEpcHeader(); format = "%02llX"; break;
-        case FIELD_EPC_MANAGER: v = it.GetEpcManager(); format = type0 ? "%07llX" : "%06llX"; break;
-        case FIELD_EPC_OBJECT_CLASS: v = it.GetEpcObjectClass(); format = type0 ? "%06llX" : "%05llX"; break;
-        default: v = it.GetEpcSerial(); format = type0 ? "%09llX" : "%06llX"; break;
+        case FIELD_EPC_HEADER:
+            v = it.GetEpcHeader();
+            format = "%02llX";
+            break;
+        case FIELD_EPC_MANAGER:
+            v = it.GetEpcManager();
+            format = type0 ? "%07llX" : "%06llX";
+            break;
+        case FIELD_EPC_OBJECT_CLASS:
+            v = it.GetEpcObjectClass();
+            format = type0 ? "%06llX" : "%05llX";
+            break;
+        default:
+            v = it.GetEpcSerial();
+            format = type0 ? "%09llX" : "%06llX";
+            break;
     }
     if (v < 0) return static_cast<int>(v);
     out = Format(format, static_cast<unsigned long long>(v));
@@ -237,17 +310,17 @@ int CadValue(const ZVDM_ChannelAnalyzeTable& t, int position, uint32_t id, bool 
 
 }  // namespace
 
-#define ZVDM_TABLE_PROLOGUE(pointer, servesBrm)                                                 \
-    if (!(pointer)) return ZVDM_ERR_NULL_POINTER;                                               \
-    if (index < 0) return Fail(index);                                                          \
-    ItemRef ref;                                                                                \
+#define ZVDM_TABLE_PROLOGUE(pointer, servesBrm)   \
+    if (!(pointer)) return ZVDM_ERR_NULL_POINTER; \
+    if (index < 0) return Fail(index);            \
+    ItemRef ref;                                  \
     if (int rc_ = ResolveItem(*this, index, tableId, servesBrm, ref); rc_ < 0) return Fail(rc_)
 
-#define ZVDM_TABLE_DONE(rc)       \
-    do {                          \
-        const int done_ = (rc);   \
-        SetLastResult(done_);     \
-        return done_;             \
+#define ZVDM_TABLE_DONE(rc)     \
+    do {                        \
+        const int done_ = (rc); \
+        SetLastResult(done_);   \
+        return done_;           \
     } while (0)
 
 // ---- getters ----------------------------------------------------------------------------------
@@ -263,7 +336,8 @@ int ZVDM_RLXReader::GetTableString(int index, int tableId, uint32_t fieldId, std
             *out = Format("%08llX", it.DbCount);
         } else if (fieldId == FIELD_MAC_ADDRESS) {
             std::string text;
-            for (size_t i = 0; i < it.MacAddress.size(); ++i) text += (i ? ":" : "") + Hex(&it.MacAddress[i], 1);
+            for (size_t i = 0; i < it.MacAddress.size(); ++i)
+                text += (i ? ":" : "") + Hex(&it.MacAddress[i], 1);
             *out = text;
         } else if (fieldId == FIELD_SNR) {
             *out = Hex(it.Snr.data(), SnrCount(it.SnrLen));
@@ -296,9 +370,10 @@ int ZVDM_RLXReader::GetTableString(int index, int tableId, uint32_t fieldId, std
     } else if (fieldId >= FIELD_EPC_HEADER && fieldId <= FIELD_EPC_SERIAL) {
         if (int rc = EpcPartText(it, fieldId, *out); rc < 0) return Fail(rc);
     } else {
-        return Fail(Refuse(fieldId, {FIELD_ANT_NO, FIELD_RX_A0_BLOCKS, FIELD_TX_A1_BLOCKS, FIELD_RX_DB, FIELD_TX_DB,
-                                     FIELD_RX_DB_SECURITY, FIELD_BLOCK_SIZE, FIELD_ANT_AUX, FIELD_RSSI, kBankIds,
-                                     FIELD_IS_DATA_READ, FIELD_IS_SELECTED, FIELD_IS_EPC, FIELD_IS_B2_SYSINFO}));
+        return Fail(
+            Refuse(fieldId, {FIELD_ANT_NO, FIELD_RX_A0_BLOCKS, FIELD_TX_A1_BLOCKS, FIELD_RX_DB, FIELD_TX_DB,
+                             FIELD_RX_DB_SECURITY, FIELD_BLOCK_SIZE, FIELD_ANT_AUX, FIELD_RSSI, kBankIds,
+                             FIELD_IS_DATA_READ, FIELD_IS_SELECTED, FIELD_IS_EPC, FIELD_IS_B2_SYSINFO}));
     }
     ZVDM_TABLE_DONE(0);
 }
@@ -313,8 +388,9 @@ int ZVDM_RLXReader::GetTableUInt8(int index, int tableId, uint32_t fieldId, uint
     ZVDM_TABLE_PROLOGUE(out, true);
     if (ref.brm) {
         if (!BrmByte(*ref.brm, fieldId, *out))
-            return Fail(Refuse(fieldId, {FIELD_TIMER, FIELD_DB_COUNT, FIELD_DATE, FIELD_MAC_ADDRESS, FIELD_RX_DB,
-                                         FIELD_ANT_AUX, FIELD_RSSI, FIELD_SNR, FIELD_EPC, FIELD_EPC_PC}));
+            return Fail(
+                Refuse(fieldId, {FIELD_TIMER, FIELD_DB_COUNT, FIELD_DATE, FIELD_MAC_ADDRESS, FIELD_RX_DB,
+                                 FIELD_ANT_AUX, FIELD_RSSI, FIELD_SNR, FIELD_EPC, FIELD_EPC_PC}));
         ZVDM_TABLE_DONE(0);
     }
     ZVDM_IsoTableItem& it = *ref.iso;
@@ -326,9 +402,18 @@ int ZVDM_RLXReader::GetTableUInt8(int index, int tableId, uint32_t fieldId, uint
     } else if (bool* flag = IsoFlag(it, fieldId)) {
         *out = *flag ? 1 : 0;
     } else {
-        return Fail(Refuse(fieldId, {FIELD_RX_A0_BLOCKS, FIELD_TX_A1_BLOCKS, FIELD_RX_DB, FIELD_TX_DB,
-                                     FIELD_RX_DB_SECURITY, FIELD_ANT_AUX, FIELD_RSSI, kBankIds, FIELD_SNR,
-                                     {FIELD_EPC, FIELD_EPC_SERIAL}, FIELD_MEM_SIZE, FIELD_EPC_PC}));
+        return Fail(Refuse(fieldId, {FIELD_RX_A0_BLOCKS,
+                                     FIELD_TX_A1_BLOCKS,
+                                     FIELD_RX_DB,
+                                     FIELD_TX_DB,
+                                     FIELD_RX_DB_SECURITY,
+                                     FIELD_ANT_AUX,
+                                     FIELD_RSSI,
+                                     kBankIds,
+                                     FIELD_SNR,
+                                     {FIELD_EPC, FIELD_EPC_SERIAL},
+                                     FIELD_MEM_SIZE,
+                                     FIELD_EPC_PC}));
     }
     ZVDM_TABLE_DONE(0);
 }
@@ -345,12 +430,13 @@ int ZVDM_RLXReader::GetTableUInt32(int index, int tableId, uint32_t fieldId, uin
         if (BrmByte(it, fieldId, byte)) {
             *out = byte;
         } else if (fieldId == FIELD_TIMER) {
-            *out = static_cast<uint32_t>(it.Timer[0]) << 24 | it.Timer[1] << 16 | it.Timer[2] << 8 | it.Timer[3];
+            *out =
+                static_cast<uint32_t>(it.Timer[0]) << 24 | it.Timer[1] << 16 | it.Timer[2] << 8 | it.Timer[3];
         } else if (fieldId == FIELD_DB_COUNT) {
             *out = it.DbCount;
         } else {
-            return Fail(Refuse(fieldId, {FIELD_DATE, FIELD_MAC_ADDRESS, FIELD_RX_DB, FIELD_ANT_AUX, FIELD_RSSI,
-                                         FIELD_SNR, FIELD_EPC, FIELD_EPC_PC}));
+            return Fail(Refuse(fieldId, {FIELD_DATE, FIELD_MAC_ADDRESS, FIELD_RX_DB, FIELD_ANT_AUX,
+                                         FIELD_RSSI, FIELD_SNR, FIELD_EPC, FIELD_EPC_PC}));
         }
         ZVDM_TABLE_DONE(0);
     }
@@ -370,9 +456,19 @@ int ZVDM_RLXReader::GetTableUInt32(int index, int tableId, uint32_t fieldId, uin
     } else if (fieldId == FIELD_MEM_SIZE) {
         *out = MemSizeValue(it);
     } else {
-        return Fail(Refuse(fieldId, {FIELD_ANT_NO, FIELD_RX_A0_BLOCKS, FIELD_TX_A1_BLOCKS, FIELD_RX_DB, FIELD_TX_DB,
-                                     FIELD_RX_DB_SECURITY, FIELD_ANT_AUX, FIELD_RSSI, kBankIds, FIELD_SNR, FIELD_EPC,
-                                     {FIELD_EPC_MANAGER, FIELD_EPC_SERIAL}, FIELD_EPC_PC}));
+        return Fail(Refuse(fieldId, {FIELD_ANT_NO,
+                                     FIELD_RX_A0_BLOCKS,
+                                     FIELD_TX_A1_BLOCKS,
+                                     FIELD_RX_DB,
+                                     FIELD_TX_DB,
+                                     FIELD_RX_DB_SECURITY,
+                                     FIELD_ANT_AUX,
+                                     FIELD_RSSI,
+                                     kBankIds,
+                                     FIELD_SNR,
+                                     FIELD_EPC,
+                                     {FIELD_EPC_MANAGER, FIELD_EPC_SERIAL},
+                                     FIELD_EPC_PC}));
     }
     ZVDM_TABLE_DONE(0);
 }
@@ -381,9 +477,19 @@ int ZVDM_RLXReader::GetTableUInt64(int index, int tableId, uint32_t fieldId, uin
     ZVDM_TABLE_PROLOGUE(out, true);
     if (ref.brm) {
         if (fieldId != FIELD_SNR)
-            return Fail(Refuse(fieldId, {{FIELD_TIMER, FIELD_MAC_ADDRESS}, FIELD_RX_DB, FIELD_BLOCK_SIZE,
-                                         FIELD_VALUE32, FIELD_ANT_COUNT, FIELD_ANT_AUX, FIELD_RSSI, FIELD_TR_TYPE,
-                                         FIELD_SNR_LEN, FIELD_EPC, FIELD_EPC_TYPE, FIELD_AFI, FIELD_DSFID,
+            return Fail(Refuse(fieldId, {{FIELD_TIMER, FIELD_MAC_ADDRESS},
+                                         FIELD_RX_DB,
+                                         FIELD_BLOCK_SIZE,
+                                         FIELD_VALUE32,
+                                         FIELD_ANT_COUNT,
+                                         FIELD_ANT_AUX,
+                                         FIELD_RSSI,
+                                         FIELD_TR_TYPE,
+                                         FIELD_SNR_LEN,
+                                         FIELD_EPC,
+                                         FIELD_EPC_TYPE,
+                                         FIELD_AFI,
+                                         FIELD_DSFID,
                                          FIELD_EPC_PC}));
         *out = ref.brm->GetSnrUInt64();
         ZVDM_TABLE_DONE(0);
@@ -391,17 +497,38 @@ int ZVDM_RLXReader::GetTableUInt64(int index, int tableId, uint32_t fieldId, uin
     const ZVDM_IsoTableItem& it = *ref.iso;
     int64_t v = 0;
     switch (fieldId) {
-        case FIELD_SNR: *out = it.GetSnrUInt64(); ZVDM_TABLE_DONE(0);
-        case FIELD_VALUE32: *out = it.Value32; ZVDM_TABLE_DONE(0);
-        case FIELD_EPC_MANAGER: v = it.GetEpcManager(); break;
-        case FIELD_EPC_OBJECT_CLASS: v = it.GetEpcObjectClass(); break;
-        case FIELD_EPC_SERIAL: v = it.GetEpcSerial(); break;
+        case FIELD_SNR:
+            *out = it.GetSnrUInt64();
+            ZVDM_TABLE_DONE(0);
+        case FIELD_VALUE32:
+            *out = it.Value32;
+            ZVDM_TABLE_DONE(0);
+        case FIELD_EPC_MANAGER:
+            v = it.GetEpcManager();
+            break;
+        case FIELD_EPC_OBJECT_CLASS:
+            v = it.GetEpcObjectClass();
+            break;
+        case FIELD_EPC_SERIAL:
+            v = it.GetEpcSerial();
+            break;
         default:
-            return Fail(Refuse(fieldId, {FIELD_ANT_NO, FIELD_RX_A0_BLOCKS, FIELD_TX_A1_BLOCKS,
-                                         {FIELD_RX_DB, FIELD_BLOCK_SIZE}, FIELD_ANT_COUNT, FIELD_ANT_AUX, FIELD_RSSI,
-                                         kBankIds, FIELD_TR_TYPE, {FIELD_SNR_LEN, FIELD_EPC_HEADER},
-                                         {FIELD_EPC_TYPE, FIELD_EPC_PC}, FIELD_INFO_BYTE, FIELD_IS_DATA_READ,
-                                         FIELD_IS_SELECTED, FIELD_IS_EPC, FIELD_IS_B2_SYSINFO}));
+            return Fail(Refuse(fieldId, {FIELD_ANT_NO,
+                                         FIELD_RX_A0_BLOCKS,
+                                         FIELD_TX_A1_BLOCKS,
+                                         {FIELD_RX_DB, FIELD_BLOCK_SIZE},
+                                         FIELD_ANT_COUNT,
+                                         FIELD_ANT_AUX,
+                                         FIELD_RSSI,
+                                         kBankIds,
+                                         FIELD_TR_TYPE,
+                                         {FIELD_SNR_LEN, FIELD_EPC_HEADER},
+                                         {FIELD_EPC_TYPE, FIELD_EPC_PC},
+                                         FIELD_INFO_BYTE,
+                                         FIELD_IS_DATA_READ,
+                                         FIELD_IS_SELECTED,
+                                         FIELD_IS_EPC,
+                                         FIELD_IS_B2_SYSINFO}));
     }
     if (v < 0) return Fail(static_cast<int>(v));
     *out = static_cast<uint64_t>(v);
@@ -511,48 +638,99 @@ int ZVDM_RLXReader::GetTableBool(int index, int tableId, uint32_t fieldId, bool*
     if (ref.brm) {
         const ZVDM_BrmTableItem& it = *ref.brm;
         switch (fieldId) {
-            case FIELD_IS_SNR: *out = it.IsSnr; break;
-            case FIELD_IS_EPC: *out = it.IsEpc; break;
-            case FIELD_IS_AFI: *out = it.IsIddExtra; break;
-            case FIELD_IS_DB: *out = it.IsDb; break;
-            case FIELD_IS_TIMER: *out = it.IsTimer; break;
-            case FIELD_IS_ANT_NO: *out = it.IsAntNo; break;
-            case FIELD_IS_DATE: *out = it.IsDate; break;
-            case FIELD_IS_INPUT: *out = it.IsInput; break;
-            case FIELD_IS_ANT_RECORDS: *out = it.IsAntRecords; break;
-            case FIELD_IS_MAC: *out = it.IsMac; break;
+            case FIELD_IS_SNR:
+                *out = it.IsSnr;
+                break;
+            case FIELD_IS_EPC:
+                *out = it.IsEpc;
+                break;
+            case FIELD_IS_AFI:
+                *out = it.IsIddExtra;
+                break;
+            case FIELD_IS_DB:
+                *out = it.IsDb;
+                break;
+            case FIELD_IS_TIMER:
+                *out = it.IsTimer;
+                break;
+            case FIELD_IS_ANT_NO:
+                *out = it.IsAntNo;
+                break;
+            case FIELD_IS_DATE:
+                *out = it.IsDate;
+                break;
+            case FIELD_IS_INPUT:
+                *out = it.IsInput;
+                break;
+            case FIELD_IS_ANT_RECORDS:
+                *out = it.IsAntRecords;
+                break;
+            case FIELD_IS_MAC:
+                *out = it.IsMac;
+                break;
             default:
-                return Fail(Refuse(fieldId, {{FIELD_TIMER, FIELD_ANT_NO}, FIELD_INPUT_1, FIELD_INPUT_2, FIELD_RX_DB,
-                                             FIELD_BLOCK_SIZE, FIELD_ANT_COUNT, FIELD_ANT_AUX, FIELD_RSSI,
-                                             {FIELD_TR_TYPE, FIELD_EPC}, FIELD_EPC_TYPE, FIELD_EPC_PC}));
+                return Fail(Refuse(fieldId, {{FIELD_TIMER, FIELD_ANT_NO},
+                                             FIELD_INPUT_1,
+                                             FIELD_INPUT_2,
+                                             FIELD_RX_DB,
+                                             FIELD_BLOCK_SIZE,
+                                             FIELD_ANT_COUNT,
+                                             FIELD_ANT_AUX,
+                                             FIELD_RSSI,
+                                             {FIELD_TR_TYPE, FIELD_EPC},
+                                             FIELD_EPC_TYPE,
+                                             FIELD_EPC_PC}));
         }
         ZVDM_TABLE_DONE(0);
     }
     const ZVDM_IsoTableItem& it = *ref.iso;
     switch (fieldId) {
-        case FIELD_IS_DATA_READ: *out = it.IsDataRead; break;
-        case FIELD_IS_SELECTED: *out = it.IsSelected; break;
+        case FIELD_IS_DATA_READ:
+            *out = it.IsDataRead;
+            break;
+        case FIELD_IS_SELECTED:
+            *out = it.IsSelected;
+            break;
         // The information byte's id reads the serial-number flag in the bool form.
         case FIELD_IS_SNR:
         case FIELD_IS_SNR_B:
         case FIELD_IS_SNR_C:
-        case FIELD_INFO_BYTE: *out = it.IsSnr; break;
-        case FIELD_IS_EPC: *out = it.IsEpc; break;
-        case FIELD_IS_AFI: *out = it.IsAfi; break;
-        case FIELD_IS_MEM_SIZE: *out = it.IsMemSize; break;
-        case FIELD_IS_B2_SYSINFO: *out = it.IsB2SysInfo; break;
-        case FIELD_IS_ANT_RECORDS: *out = it.IsAntRecords; break;
+        case FIELD_INFO_BYTE:
+            *out = it.IsSnr;
+            break;
+        case FIELD_IS_EPC:
+            *out = it.IsEpc;
+            break;
+        case FIELD_IS_AFI:
+            *out = it.IsAfi;
+            break;
+        case FIELD_IS_MEM_SIZE:
+            *out = it.IsMemSize;
+            break;
+        case FIELD_IS_B2_SYSINFO:
+            *out = it.IsB2SysInfo;
+            break;
+        case FIELD_IS_ANT_RECORDS:
+            *out = it.IsAntRecords;
+            break;
         default:
-            return Fail(Refuse(fieldId, {FIELD_RX_A0_BLOCKS, FIELD_TX_A1_BLOCKS, {FIELD_RX_DB, FIELD_BLOCK_SIZE},
-                                         FIELD_ANT_COUNT, FIELD_ANT_AUX, FIELD_RSSI, kBankIds,
-                                         {FIELD_TR_TYPE, FIELD_EPC_SERIAL}, {FIELD_EPC_TYPE, FIELD_OPT_INFO},
-                                         FIELD_TR_INFO, FIELD_EPC_PC}));
+            return Fail(Refuse(fieldId, {FIELD_RX_A0_BLOCKS,
+                                         FIELD_TX_A1_BLOCKS,
+                                         {FIELD_RX_DB, FIELD_BLOCK_SIZE},
+                                         FIELD_ANT_COUNT,
+                                         FIELD_ANT_AUX,
+                                         FIELD_RSSI,
+                                         kBankIds,
+                                         {FIELD_TR_TYPE, FIELD_EPC_SERIAL},
+                                         {FIELD_EPC_TYPE, FIELD_OPT_INFO},
+                                         FIELD_TR_INFO,
+                                         FIELD_EPC_PC}));
     }
     ZVDM_TABLE_DONE(0);
 }
 
-int ZVDM_RLXReader::GetTableBlockBytes(int index, int tableId, uint32_t fieldId, unsigned block, uint8_t* buffer,
-                                       int length) {
+int ZVDM_RLXReader::GetTableBlockBytes(int index, int tableId, uint32_t fieldId, unsigned block,
+                                       uint8_t* buffer, int length) {
     if (!buffer) return ZVDM_ERR_NULL_POINTER;
     if (index < 0) return Fail(index);
     if (length == 0) return 0;
@@ -568,8 +746,12 @@ int ZVDM_RLXReader::GetTableBlockBytes(int index, int tableId, uint32_t fieldId,
             ZVDM_TABLE_DONE(0);
         }
         if (fieldId != FIELD_RX_DB)
-            return Fail(Refuse(fieldId, {{FIELD_TIMER, FIELD_DB_COUNT}, FIELD_DATE, FIELD_MAC_ADDRESS,
-                                         FIELD_ANT_COUNT, FIELD_ANT_AUX, {FIELD_TR_TYPE, FIELD_SNR_LEN},
+            return Fail(Refuse(fieldId, {{FIELD_TIMER, FIELD_DB_COUNT},
+                                         FIELD_DATE,
+                                         FIELD_MAC_ADDRESS,
+                                         FIELD_ANT_COUNT,
+                                         FIELD_ANT_AUX,
+                                         {FIELD_TR_TYPE, FIELD_SNR_LEN},
                                          FIELD_EPC_PC}));
         size_t offset = 0;
         if (int rc = BlockSpan(it.BlockData, block, it.BlockSize, offset); rc < 0) return Fail(rc);
@@ -592,15 +774,22 @@ int ZVDM_RLXReader::GetTableBlockBytes(int index, int tableId, uint32_t fieldId,
         std::memcpy(buffer, area->data() + offset, it.BlockSize);
     } else if (fieldId == FIELD_ANT_NO || fieldId == FIELD_ANT_AUX || fieldId == FIELD_RSSI) {
         if (block >= 8) return Fail(ZVDM_ERR_ARRAY_BOUNDARY);
-        buffer[0] = (fieldId == FIELD_ANT_NO ? it.AntRecordNo : fieldId == FIELD_ANT_AUX ? it.AntAux : it.AntRssi)[block];
+        buffer[0] = (fieldId == FIELD_ANT_NO    ? it.AntRecordNo
+                     : fieldId == FIELD_ANT_AUX ? it.AntAux
+                                                : it.AntRssi)[block];
     } else if (fieldId == FIELD_RX_DATA_BYTES || fieldId == FIELD_TX_DATA_BYTES) {
         const std::vector<uint8_t>& area = fieldId == FIELD_RX_DATA_BYTES ? it.RxData : it.TxData;
         if (int rc = ByteSpan(area, block, length); rc < 0) return Fail(rc);
         std::memcpy(buffer, area.data() + block, size);
     } else {
-        return Fail(Refuse(fieldId, {FIELD_BLOCK_SIZE, FIELD_ANT_COUNT, {FIELD_TR_TYPE, FIELD_EPC_SERIAL},
-                                     {FIELD_EPC_TYPE, FIELD_EPC_PC}, FIELD_INFO_BYTE, FIELD_IS_DATA_READ,
-                                     FIELD_IS_SELECTED, FIELD_IS_EPC}));
+        return Fail(Refuse(fieldId, {FIELD_BLOCK_SIZE,
+                                     FIELD_ANT_COUNT,
+                                     {FIELD_TR_TYPE, FIELD_EPC_SERIAL},
+                                     {FIELD_EPC_TYPE, FIELD_EPC_PC},
+                                     FIELD_INFO_BYTE,
+                                     FIELD_IS_DATA_READ,
+                                     FIELD_IS_SELECTED,
+                                     FIELD_IS_EPC}));
     }
     ZVDM_TABLE_DONE(0);
 }
@@ -616,18 +805,35 @@ bool SetIsoByte(ZVDM_IsoTableItem& it, uint32_t id, uint8_t v) {
         return true;
     }
     switch (id) {
-        case FIELD_BLOCK_SIZE: it.BlockSize = v; return true;
-        case FIELD_TR_TYPE: it.TrType = v; return true;
-        case FIELD_SNR_LEN: it.SnrLen = v; return true;
-        case FIELD_EPC_TYPE: it.EpcType = v; return true;
-        case FIELD_AFI: it.Afi = v; return true;
+        case FIELD_BLOCK_SIZE:
+            it.BlockSize = v;
+            return true;
+        case FIELD_TR_TYPE:
+            it.TrType = v;
+            return true;
+        case FIELD_SNR_LEN:
+            it.SnrLen = v;
+            return true;
+        case FIELD_EPC_TYPE:
+            it.EpcType = v;
+            return true;
+        case FIELD_AFI:
+            it.Afi = v;
+            return true;
         case FIELD_DSFID:
         case FIELD_IDD_TYPE:
         case FIELD_TR_INFO:
-        case FIELD_INFO_BYTE: it.InfoByte = v; return true;
-        case FIELD_IC_REF: it.IcRef = v; return true;
-        case FIELD_OPT_INFO: it.OptInfo = v; return true;
-        default: return false;
+        case FIELD_INFO_BYTE:
+            it.InfoByte = v;
+            return true;
+        case FIELD_IC_REF:
+            it.IcRef = v;
+            return true;
+        case FIELD_OPT_INFO:
+            it.OptInfo = v;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -647,10 +853,10 @@ void StoreMemSize(ZVDM_IsoTableItem& it, uint32_t v) {
 
 }  // namespace
 
-#define ZVDM_ISO_SETTER_PROLOGUE()                                                               \
-    if (index < 0) return Fail(index);                                                          \
-    ItemRef ref;                                                                                \
-    if (int rc_ = ResolveItem(*this, index, tableId, false, ref); rc_ < 0) return Fail(rc_);    \
+#define ZVDM_ISO_SETTER_PROLOGUE()                                                           \
+    if (index < 0) return Fail(index);                                                       \
+    ItemRef ref;                                                                             \
+    if (int rc_ = ResolveItem(*this, index, tableId, false, ref); rc_ < 0) return Fail(rc_); \
     ZVDM_IsoTableItem& it = *ref.iso
 
 int ZVDM_RLXReader::SetTableUInt8(int index, int tableId, uint32_t fieldId, uint8_t value) {
@@ -661,9 +867,20 @@ int ZVDM_RLXReader::SetTableUInt8(int index, int tableId, uint32_t fieldId, uint
     if (bool* flag = IsoFlag(it, fieldId)) {
         *flag = value != 0;  // the selected flag is set here without clearing it elsewhere
     } else if (!SetIsoByte(it, fieldId, value)) {
-        return Fail(Refuse(fieldId, {FIELD_ANT_NO, FIELD_RX_A0_BLOCKS, FIELD_TX_A1_BLOCKS, FIELD_RX_DB, FIELD_TX_DB,
-                                     FIELD_RX_DB_SECURITY, FIELD_ANT_COUNT, FIELD_ANT_AUX, FIELD_RSSI, kBankIds,
-                                     FIELD_SNR, {FIELD_EPC, FIELD_EPC_SERIAL}, FIELD_MEM_SIZE, FIELD_EPC_PC}));
+        return Fail(Refuse(fieldId, {FIELD_ANT_NO,
+                                     FIELD_RX_A0_BLOCKS,
+                                     FIELD_TX_A1_BLOCKS,
+                                     FIELD_RX_DB,
+                                     FIELD_TX_DB,
+                                     FIELD_RX_DB_SECURITY,
+                                     FIELD_ANT_COUNT,
+                                     FIELD_ANT_AUX,
+                                     FIELD_RSSI,
+                                     kBankIds,
+                                     FIELD_SNR,
+                                     {FIELD_EPC, FIELD_EPC_SERIAL},
+                                     FIELD_MEM_SIZE,
+                                     FIELD_EPC_PC}));
     }
     ZVDM_TABLE_DONE(0);
 }
@@ -688,10 +905,20 @@ int ZVDM_RLXReader::SetTableUInt32(int index, int tableId, uint32_t fieldId, uin
                 *flag = value != 0;
                 break;
             }
-            return Fail(Refuse(fieldId, {FIELD_ANT_NO, FIELD_RX_A0_BLOCKS, FIELD_TX_A1_BLOCKS, FIELD_RX_DB,
-                                         FIELD_TX_DB, FIELD_RX_DB_SECURITY, FIELD_ANT_COUNT, FIELD_ANT_AUX,
-                                         FIELD_RSSI, kBankIds, FIELD_TR_TYPE, FIELD_SNR,
-                                         {FIELD_EPC, FIELD_EPC_TYPE}, {FIELD_IC_REF, FIELD_EPC_PC}}));
+            return Fail(Refuse(fieldId, {FIELD_ANT_NO,
+                                         FIELD_RX_A0_BLOCKS,
+                                         FIELD_TX_A1_BLOCKS,
+                                         FIELD_RX_DB,
+                                         FIELD_TX_DB,
+                                         FIELD_RX_DB_SECURITY,
+                                         FIELD_ANT_COUNT,
+                                         FIELD_ANT_AUX,
+                                         FIELD_RSSI,
+                                         kBankIds,
+                                         FIELD_TR_TYPE,
+                                         FIELD_SNR,
+                                         {FIELD_EPC, FIELD_EPC_TYPE},
+                                         {FIELD_IC_REF, FIELD_EPC_PC}}));
     }
     ZVDM_TABLE_DONE(0);
 }
@@ -699,11 +926,21 @@ int ZVDM_RLXReader::SetTableUInt32(int index, int tableId, uint32_t fieldId, uin
 int ZVDM_RLXReader::SetTableUInt64(int index, int tableId, uint32_t fieldId, uint64_t value) {
     ZVDM_ISO_SETTER_PROLOGUE();
     if (fieldId != FIELD_SNR)
-        return Fail(Refuse(fieldId, {FIELD_ANT_NO, FIELD_RX_A0_BLOCKS, FIELD_TX_A1_BLOCKS,
-                                     {FIELD_RX_DB, FIELD_BLOCK_SIZE}, FIELD_ANT_COUNT, FIELD_ANT_AUX, FIELD_RSSI,
-                                     kBankIds, FIELD_TR_TYPE, {FIELD_SNR_LEN, FIELD_EPC_SERIAL},
-                                     {FIELD_EPC_TYPE, FIELD_EPC_PC}, FIELD_INFO_BYTE, FIELD_IS_DATA_READ,
-                                     FIELD_IS_SELECTED, FIELD_IS_EPC}));
+        return Fail(Refuse(fieldId, {FIELD_ANT_NO,
+                                     FIELD_RX_A0_BLOCKS,
+                                     FIELD_TX_A1_BLOCKS,
+                                     {FIELD_RX_DB, FIELD_BLOCK_SIZE},
+                                     FIELD_ANT_COUNT,
+                                     FIELD_ANT_AUX,
+                                     FIELD_RSSI,
+                                     kBankIds,
+                                     FIELD_TR_TYPE,
+                                     {FIELD_SNR_LEN, FIELD_EPC_SERIAL},
+                                     {FIELD_EPC_TYPE, FIELD_EPC_PC},
+                                     FIELD_INFO_BYTE,
+                                     FIELD_IS_DATA_READ,
+                                     FIELD_IS_SELECTED,
+                                     FIELD_IS_EPC}));
     for (int i = 0; i < 8; ++i) it.Snr[static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (56 - 8 * i));
     ZVDM_TABLE_DONE(0);
 }
@@ -712,17 +949,38 @@ int ZVDM_RLXReader::SetTableBool(int index, int tableId, uint32_t fieldId, bool 
     ZVDM_ISO_SETTER_PROLOGUE();
     bool* flag = nullptr;
     switch (fieldId) {
-        case FIELD_IS_DATA_READ: flag = &it.IsDataRead; break;
-        case FIELD_IS_SELECTED: flag = &it.IsSelected; break;
-        case FIELD_IS_SNR: flag = &it.IsSnr; break;
-        case FIELD_IS_EPC: flag = &it.IsEpc; break;
-        case FIELD_IS_AFI: flag = &it.IsAfi; break;
-        case FIELD_IS_MEM_SIZE: flag = &it.IsMemSize; break;
-        case FIELD_IS_B2_SYSINFO: flag = &it.IsB2SysInfo; break;
+        case FIELD_IS_DATA_READ:
+            flag = &it.IsDataRead;
+            break;
+        case FIELD_IS_SELECTED:
+            flag = &it.IsSelected;
+            break;
+        case FIELD_IS_SNR:
+            flag = &it.IsSnr;
+            break;
+        case FIELD_IS_EPC:
+            flag = &it.IsEpc;
+            break;
+        case FIELD_IS_AFI:
+            flag = &it.IsAfi;
+            break;
+        case FIELD_IS_MEM_SIZE:
+            flag = &it.IsMemSize;
+            break;
+        case FIELD_IS_B2_SYSINFO:
+            flag = &it.IsB2SysInfo;
+            break;
         default:
-            return Fail(Refuse(fieldId, {FIELD_ANT_NO, FIELD_RX_A0_BLOCKS, FIELD_TX_A1_BLOCKS,
-                                         {FIELD_RX_DB, FIELD_BLOCK_SIZE}, FIELD_ANT_COUNT, FIELD_ANT_AUX, FIELD_RSSI,
-                                         kBankIds, {FIELD_TR_TYPE, FIELD_EPC_SERIAL}, {FIELD_EPC_TYPE, FIELD_EPC_PC},
+            return Fail(Refuse(fieldId, {FIELD_ANT_NO,
+                                         FIELD_RX_A0_BLOCKS,
+                                         FIELD_TX_A1_BLOCKS,
+                                         {FIELD_RX_DB, FIELD_BLOCK_SIZE},
+                                         FIELD_ANT_COUNT,
+                                         FIELD_ANT_AUX,
+                                         FIELD_RSSI,
+                                         kBankIds,
+                                         {FIELD_TR_TYPE, FIELD_EPC_SERIAL},
+                                         {FIELD_EPC_TYPE, FIELD_EPC_PC},
                                          FIELD_INFO_BYTE}));
     }
     if (fieldId == FIELD_IS_SELECTED) {
@@ -743,21 +1001,34 @@ int ZVDM_RLXReader::SetTableString(int index, int tableId, uint32_t fieldId, std
         std::copy(bytes.begin(), bytes.end(), it.Snr.begin());
         ZVDM_TABLE_DONE(0);
     }
-    if (fieldId == FIELD_SNR_LEN || fieldId == FIELD_AFI || fieldId == FIELD_DSFID || fieldId == FIELD_INFO_BYTE ||
-        fieldId == FIELD_BLOCK_SIZE) {
+    if (fieldId == FIELD_SNR_LEN || fieldId == FIELD_AFI || fieldId == FIELD_DSFID ||
+        fieldId == FIELD_INFO_BYTE || fieldId == FIELD_BLOCK_SIZE) {
         if (int rc = ParseHex(text, bytes); rc < 0) return Fail(rc);
         if (bytes.size() != 1) return Fail(ZVDM_ERR_STRING_TOO_LONG);
         if (int rc = CheckSnrLen(fieldId, bytes[0]); rc < 0) return Fail(rc);
         SetIsoByte(it, fieldId, bytes[0]);
         ZVDM_TABLE_DONE(0);
     }
-    return Fail(Refuse(fieldId, {FIELD_ANT_NO, FIELD_RX_A0_BLOCKS, FIELD_TX_A1_BLOCKS, FIELD_RX_DB, FIELD_TX_DB,
-                                 FIELD_RX_DB_SECURITY, FIELD_ANT_COUNT, FIELD_ANT_AUX, FIELD_RSSI, kBankIds,
-                                 FIELD_TR_TYPE, {FIELD_EPC, FIELD_EPC_TYPE}, {FIELD_MEM_SIZE, FIELD_EPC_PC},
-                                 FIELD_IS_DATA_READ, FIELD_IS_SELECTED, FIELD_IS_EPC}));
+    return Fail(Refuse(fieldId, {FIELD_ANT_NO,
+                                 FIELD_RX_A0_BLOCKS,
+                                 FIELD_TX_A1_BLOCKS,
+                                 FIELD_RX_DB,
+                                 FIELD_TX_DB,
+                                 FIELD_RX_DB_SECURITY,
+                                 FIELD_ANT_COUNT,
+                                 FIELD_ANT_AUX,
+                                 FIELD_RSSI,
+                                 kBankIds,
+                                 FIELD_TR_TYPE,
+                                 {FIELD_EPC, FIELD_EPC_TYPE},
+                                 {FIELD_MEM_SIZE, FIELD_EPC_PC},
+                                 FIELD_IS_DATA_READ,
+                                 FIELD_IS_SELECTED,
+                                 FIELD_IS_EPC}));
 }
 
-int ZVDM_RLXReader::SetTableBytes(int index, int tableId, uint32_t fieldId, const uint8_t* bytes, int length) {
+int ZVDM_RLXReader::SetTableBytes(int index, int tableId, uint32_t fieldId, const uint8_t* bytes,
+                                  int length) {
     if (!bytes) return ZVDM_ERR_NULL_POINTER;
     if (index < 0) return Fail(index);
     if (length == 0) return 0;
@@ -777,10 +1048,19 @@ int ZVDM_RLXReader::SetTableBytes(int index, int tableId, uint32_t fieldId, cons
         if (size < 2) return Fail(ZVDM_ERR_BUFFER_LENGTH);
         std::memcpy(it.MemSize.data(), bytes, (size == 2 || it.MemSizeLen != 3) ? 2 : 3);
     } else {
-        return Fail(Refuse(fieldId, {FIELD_ANT_NO, FIELD_BLOCK_SIZE, FIELD_ANT_COUNT, FIELD_ANT_AUX, FIELD_RSSI,
-                                     FIELD_TR_TYPE, {FIELD_SNR_LEN, FIELD_EPC_SERIAL}, {FIELD_EPC_TYPE, FIELD_DSFID},
-                                     {FIELD_IC_REF, FIELD_EPC_PC}, FIELD_INFO_BYTE, FIELD_IS_DATA_READ,
-                                     FIELD_IS_SELECTED, FIELD_IS_EPC}));
+        return Fail(Refuse(fieldId, {FIELD_ANT_NO,
+                                     FIELD_BLOCK_SIZE,
+                                     FIELD_ANT_COUNT,
+                                     FIELD_ANT_AUX,
+                                     FIELD_RSSI,
+                                     FIELD_TR_TYPE,
+                                     {FIELD_SNR_LEN, FIELD_EPC_SERIAL},
+                                     {FIELD_EPC_TYPE, FIELD_DSFID},
+                                     {FIELD_IC_REF, FIELD_EPC_PC},
+                                     FIELD_INFO_BYTE,
+                                     FIELD_IS_DATA_READ,
+                                     FIELD_IS_SELECTED,
+                                     FIELD_IS_EPC}));
     }
     ZVDM_TABLE_DONE(0);
 }
@@ -810,9 +1090,17 @@ int ZVDM_RLXReader::SetTableBlockBytes(int index, int tableId, uint32_t fieldId,
         if (int rc = ByteSpan(area, block, length); rc < 0) return Fail(rc);
         std::memcpy(area.data() + block, bytes, size);
     } else {
-        return Fail(Refuse(fieldId, {FIELD_ANT_NO, FIELD_BLOCK_SIZE, FIELD_ANT_COUNT, FIELD_ANT_AUX, FIELD_RSSI,
-                                     {FIELD_TR_TYPE, FIELD_EPC_SERIAL}, {FIELD_EPC_TYPE, FIELD_EPC_PC},
-                                     FIELD_INFO_BYTE, FIELD_IS_DATA_READ, FIELD_IS_SELECTED, FIELD_IS_EPC}));
+        return Fail(Refuse(fieldId, {FIELD_ANT_NO,
+                                     FIELD_BLOCK_SIZE,
+                                     FIELD_ANT_COUNT,
+                                     FIELD_ANT_AUX,
+                                     FIELD_RSSI,
+                                     {FIELD_TR_TYPE, FIELD_EPC_SERIAL},
+                                     {FIELD_EPC_TYPE, FIELD_EPC_PC},
+                                     FIELD_INFO_BYTE,
+                                     FIELD_IS_DATA_READ,
+                                     FIELD_IS_SELECTED,
+                                     FIELD_IS_EPC}));
     }
     ZVDM_TABLE_DONE(0);
 }
@@ -824,7 +1112,8 @@ int ZVDM_RLXReader::VerifyTableBlocks(int index, int tableId, int firstBlock, in
     if (tableId != ZVDM_TABLE_ISO) return Fail(ZVDM_ERR_UNKNOWN_TABLE);
     if (IsoItems.empty()) return Fail(ZVDM_ERR_TABLE_SIZE_ZERO);
     if (IsoItemCount == 0) return Fail(ZVDM_ERR_NO_TABLE_DATA);
-    if (static_cast<size_t>(index) >= IsoItems.size() || firstBlock < 0 || !IsoItems[static_cast<size_t>(index)])
+    if (static_cast<size_t>(index) >= IsoItems.size() || firstBlock < 0 ||
+        !IsoItems[static_cast<size_t>(index)])
         return Fail(ZVDM_ERR_ARRAY_BOUNDARY);
     const ZVDM_IsoTableItem& it = *IsoItems[static_cast<size_t>(index)];
     const size_t start = static_cast<size_t>(firstBlock) * it.BlockSize;
@@ -838,7 +1127,6 @@ int ZVDM_RLXReader::VerifyTableBlocks(int index, int tableId, int firstBlock, in
 // ---- search -----------------------------------------------------------------------------------
 
 namespace {
-
 
 // Step 1 of the search: -118, -124, -126, -115, -106, -104 or 0.
 int CheckSearch(ZVDM_RLXReader& reader, int startIndex, int tableId) {
@@ -855,8 +1143,15 @@ int CheckSearch(ZVDM_RLXReader& reader, int startIndex, int tableId) {
 // Ids refused by every search member of the ISO table; the member adds the ids of
 // FIELD_TR_TYPE..FIELD_EPC_PC and FIELD_INFO_BYTE that it does not compare.
 int RefuseIsoSearch(uint32_t id, bool boolMember) {
-    const int rc = Refuse(id, {FIELD_ANT_NO, FIELD_RX_A0_BLOCKS, FIELD_TX_A1_BLOCKS, {FIELD_RX_DB, FIELD_BLOCK_SIZE},
-                               FIELD_ANT_COUNT, FIELD_ANT_AUX, FIELD_RSSI, kBankIds, {FIELD_TR_TYPE, FIELD_EPC_PC},
+    const int rc = Refuse(id, {FIELD_ANT_NO,
+                               FIELD_RX_A0_BLOCKS,
+                               FIELD_TX_A1_BLOCKS,
+                               {FIELD_RX_DB, FIELD_BLOCK_SIZE},
+                               FIELD_ANT_COUNT,
+                               FIELD_ANT_AUX,
+                               FIELD_RSSI,
+                               kBankIds,
+                               {FIELD_TR_TYPE, FIELD_EPC_PC},
                                FIELD_INFO_BYTE});
     if (rc == ZVDM_ERR_UNSUPPORTED) return rc;
     if (!boolMember && (id == FIELD_IS_DATA_READ || id == FIELD_IS_SELECTED || id == FIELD_IS_EPC))
@@ -876,8 +1171,15 @@ int ZVDM_RLXReader::LocateTableItem(int startIndex, int tableId, uint32_t fieldI
     value = Upper(value);
     if (tableId == ZVDM_TABLE_BRM) {
         if (fieldId != FIELD_SNR && fieldId != FIELD_EPC)
-            return Fail(Refuse(fieldId, {{FIELD_TIMER, FIELD_INPUT_2}, FIELD_RX_DB, FIELD_BLOCK_SIZE, FIELD_ANT_COUNT,
-                                         FIELD_ANT_AUX, FIELD_RSSI, FIELD_TR_TYPE, FIELD_SNR_LEN, FIELD_EPC_PC}));
+            return Fail(Refuse(fieldId, {{FIELD_TIMER, FIELD_INPUT_2},
+                                         FIELD_RX_DB,
+                                         FIELD_BLOCK_SIZE,
+                                         FIELD_ANT_COUNT,
+                                         FIELD_ANT_AUX,
+                                         FIELD_RSSI,
+                                         FIELD_TR_TYPE,
+                                         FIELD_SNR_LEN,
+                                         FIELD_EPC_PC}));
         const size_t end = std::min<size_t>(BrmItemCount, BrmItems.size());
         for (size_t i = 0; i < end; ++i) {
             const ZVDM_BrmTableItem* it = BrmItems[i].get();
@@ -893,7 +1195,8 @@ int ZVDM_RLXReader::LocateTableItem(int startIndex, int tableId, uint32_t fieldI
         }
         return Fail(ZVDM_ERR_NO_TABLE_DATA);
     }
-    const bool part = fieldId == FIELD_EPC_MANAGER || fieldId == FIELD_EPC_OBJECT_CLASS || fieldId == FIELD_EPC_SERIAL;
+    const bool part =
+        fieldId == FIELD_EPC_MANAGER || fieldId == FIELD_EPC_OBJECT_CLASS || fieldId == FIELD_EPC_SERIAL;
     if (fieldId != FIELD_SNR && fieldId != FIELD_EPC && !part) return Fail(RefuseIsoSearch(fieldId, false));
     const size_t end = std::min<size_t>(IsoItemCount, IsoItems.size());
     for (size_t i = 0; i < end; ++i) {
@@ -906,10 +1209,11 @@ int ZVDM_RLXReader::LocateTableItem(int startIndex, int tableId, uint32_t fieldI
             if (int rc = it->GetEpcText(text, sizeof text); rc < 0) return Fail(rc);
             if (value == text) return static_cast<int>(i);
         } else {
-            const int64_t v = fieldId == FIELD_EPC_MANAGER      ? it->GetEpcManager()
+            const int64_t v = fieldId == FIELD_EPC_MANAGER        ? it->GetEpcManager()
                               : fieldId == FIELD_EPC_OBJECT_CLASS ? it->GetEpcObjectClass()
                                                                   : it->GetEpcSerial();
-            if (v >= 0 && Format("%016llX", static_cast<unsigned long long>(v)) == value) return static_cast<int>(i);
+            if (v >= 0 && Format("%016llX", static_cast<unsigned long long>(v)) == value)
+                return static_cast<int>(i);
         }
     }
     return Fail(ZVDM_ERR_NO_TABLE_DATA);
@@ -919,8 +1223,15 @@ int ZVDM_RLXReader::LocateTableItem(int startIndex, int tableId, uint32_t fieldI
     if (int rc = CheckSearch(*this, startIndex, tableId); rc < 0) return Fail(rc);
     if (tableId == ZVDM_TABLE_BRM) {
         if (fieldId != FIELD_SNR)
-            return Fail(Refuse(fieldId, {{FIELD_TIMER, FIELD_INPUT_2}, FIELD_RX_DB, FIELD_BLOCK_SIZE, FIELD_ANT_COUNT,
-                                         FIELD_ANT_AUX, FIELD_RSSI, FIELD_TR_TYPE, FIELD_SNR_LEN, FIELD_EPC,
+            return Fail(Refuse(fieldId, {{FIELD_TIMER, FIELD_INPUT_2},
+                                         FIELD_RX_DB,
+                                         FIELD_BLOCK_SIZE,
+                                         FIELD_ANT_COUNT,
+                                         FIELD_ANT_AUX,
+                                         FIELD_RSSI,
+                                         FIELD_TR_TYPE,
+                                         FIELD_SNR_LEN,
+                                         FIELD_EPC,
                                          FIELD_EPC_PC}));
         const size_t end = std::min<size_t>(BrmItemCount, BrmItems.size());
         for (size_t i = 0; i < end; ++i)
@@ -938,7 +1249,8 @@ int ZVDM_RLXReader::LocateTableItem(int startIndex, int tableId, uint32_t fieldI
                           : fieldId == FIELD_EPC_MANAGER      ? it->GetEpcManager()
                           : fieldId == FIELD_EPC_OBJECT_CLASS ? it->GetEpcObjectClass()
                                                               : it->GetEpcSerial();
-        if (fieldId == FIELD_SNR ? it->GetSnrUInt64() == value : (v >= 0 && static_cast<uint64_t>(v) == value))
+        if (fieldId == FIELD_SNR ? it->GetSnrUInt64() == value
+                                 : (v >= 0 && static_cast<uint64_t>(v) == value))
             return static_cast<int>(i);
     }
     return Fail(ZVDM_ERR_NO_TABLE_DATA);
@@ -953,9 +1265,15 @@ int LocateNumber(Reader& reader, int startIndex, int tableId, uint32_t fieldId, 
     const size_t count = static_cast<size_t>(std::max(reader.TableItemCount(tableId), 0));
     if (tableId == ZVDM_TABLE_BRM) {
         if (fieldId != FIELD_ANT_NO && fieldId != FIELD_TR_TYPE)
-            return Refuse(fieldId, {{FIELD_TIMER, FIELD_DB_COUNT}, {FIELD_DATE, FIELD_INPUT_2}, FIELD_RX_DB,
-                                    FIELD_BLOCK_SIZE, FIELD_ANT_COUNT, FIELD_ANT_AUX, FIELD_RSSI,
-                                    {FIELD_SNR, FIELD_EPC}, FIELD_EPC_PC});
+            return Refuse(fieldId, {{FIELD_TIMER, FIELD_DB_COUNT},
+                                    {FIELD_DATE, FIELD_INPUT_2},
+                                    FIELD_RX_DB,
+                                    FIELD_BLOCK_SIZE,
+                                    FIELD_ANT_COUNT,
+                                    FIELD_ANT_AUX,
+                                    FIELD_RSSI,
+                                    {FIELD_SNR, FIELD_EPC},
+                                    FIELD_EPC_PC});
         for (size_t i = static_cast<size_t>(startIndex); i < std::min(count, brm.size()); ++i) {
             if (!brm[i]) continue;
             const uint32_t v = fieldId == FIELD_ANT_NO ? brm[i]->AntNo : brm[i]->TrType;
@@ -983,12 +1301,24 @@ int LocateNumber(Reader& reader, int startIndex, int tableId, uint32_t fieldId, 
         if (!it) continue;
         int64_t v = 0;
         switch (fieldId) {
-            case FIELD_TR_TYPE: v = it->TrType; break;
-            case FIELD_EPC_TYPE: v = it->EpcType; break;
-            case FIELD_AFI: v = it->Afi; break;
-            case FIELD_IC_REF: v = it->IcRef; break;
-            case FIELD_EPC_HEADER: v = it->GetEpcHeader(); break;
-            default: v = it->InfoByte; break;
+            case FIELD_TR_TYPE:
+                v = it->TrType;
+                break;
+            case FIELD_EPC_TYPE:
+                v = it->EpcType;
+                break;
+            case FIELD_AFI:
+                v = it->Afi;
+                break;
+            case FIELD_IC_REF:
+                v = it->IcRef;
+                break;
+            case FIELD_EPC_HEADER:
+                v = it->GetEpcHeader();
+                break;
+            default:
+                v = it->InfoByte;
+                break;
         }
         if (v >= 0 && static_cast<uint64_t>(v) == value) return static_cast<int>(i);
     }
@@ -1027,9 +1357,10 @@ int ZVDM_RLXReader::AllocateTable(int tableId, int itemCount) {
     return AllocateTable(tableId, itemCount, -1, -1, -1, -1);
 }
 
-int ZVDM_RLXReader::AllocateTable(int tableId, int itemCount, int rxBlockCount, int rxBlockSize, int txBlockCount,
-                                  int txBlockSize) {
-    const bool defaultGeometry = rxBlockCount == -1 && rxBlockSize == -1 && txBlockCount == -1 && txBlockSize == -1;
+int ZVDM_RLXReader::AllocateTable(int tableId, int itemCount, int rxBlockCount, int rxBlockSize,
+                                  int txBlockCount, int txBlockSize) {
+    const bool defaultGeometry =
+        rxBlockCount == -1 && rxBlockSize == -1 && txBlockCount == -1 && txBlockSize == -1;
     if (itemCount <= 0) return Fail(ZVDM_ERR_PARAMETER);
     if (tableId == ZVDM_TABLE_CHANNEL_ANALYZE) return Fail(ZVDM_ERR_UNSUPPORTED);
     if (tableId != ZVDM_TABLE_BRM && tableId != ZVDM_TABLE_ISO) return Fail(ZVDM_ERR_UNKNOWN_TABLE);
@@ -1124,14 +1455,14 @@ int ZVDM_RLXReader::ClearTable(int tableId, int mode) {
             for (size_t i = 0; i < end; ++i) {
                 ZVDM_IsoTableItem* it = IsoItems[i].get();
                 if (!it) continue;
-                it->IsSelected = it->IsDataRead = it->IsSnr = it->IsEpc = it->IsAfi = it->IsMemSize = it->IsB2SysInfo =
-                    false;
+                it->IsSelected = it->IsDataRead = it->IsSnr = it->IsEpc = it->IsAfi = it->IsMemSize =
+                    it->IsB2SysInfo = false;
                 if (static_cast<uint32_t>(mode) == 0xFFFF0000u) {
                     it->Snr.fill(0);
                     it->TrType = it->EpcType = it->Afi = it->InfoByte = it->IcRef = it->BlockSize = 0;
                     it->MemSize[0] = it->MemSize[1] = 0;
-                    for (auto* area : {&it->SecurityStatus, &it->TxData, &it->RxData, &it->TxBank0, &it->RxBank0,
-                                       &it->TxBank1, &it->RxBank1, &it->TxBank2, &it->RxBank2})
+                    for (auto* area : {&it->SecurityStatus, &it->TxData, &it->RxData, &it->TxBank0,
+                                       &it->RxBank0, &it->TxBank1, &it->RxBank1, &it->TxBank2, &it->RxBank2})
                         std::fill(area->begin(), area->end(), 0);
                     for (auto& b : it->TxA1Blocks) b.fill(0);
                     for (auto& b : it->RxA0Blocks) b.fill(0);

@@ -116,7 +116,9 @@ void ZVDM_BrmTableItem::Reset(unsigned blockCount, unsigned blockSize) {
     BlockData = std::move(area);
 }
 
-uint64_t ZVDM_BrmTableItem::GetSnrUInt64() const { return FirstEightBigEndian(Snr.data()); }
+uint64_t ZVDM_BrmTableItem::GetSnrUInt64() const {
+    return FirstEightBigEndian(Snr.data());
+}
 
 // ---- ISO item -------------------------------------------------------------------------------
 
@@ -129,7 +131,8 @@ void ZVDM_IsoTableItem::Init(int index, ZVDM_DataBase* owner) {
 }
 
 void ZVDM_IsoTableItem::ReleaseBuffers() {
-    for (auto* area : {&SecurityStatus, &TxData, &RxData, &TxBank1, &RxBank1, &TxBank2, &RxBank2, &TxBank0, &RxBank0})
+    for (auto* area :
+         {&SecurityStatus, &TxData, &RxData, &TxBank1, &RxBank1, &TxBank2, &RxBank2, &TxBank0, &RxBank0})
         std::vector<uint8_t>().swap(*area);
 }
 
@@ -189,8 +192,8 @@ std::vector<uint8_t>* ZVDM_IsoTableItem::TxArea(int bank) {
     }
 }
 
-int ZVDM_IsoTableItem::StoreAnswerData(uint8_t command, const uint8_t* answer, int answerLength, int& position,
-                                       int bank, int block) {
+int ZVDM_IsoTableItem::StoreAnswerData(uint8_t command, const uint8_t* answer, int answerLength,
+                                       int& position, int bank, int block) {
     if (!answer) return ZVDM_ERR_NULL_POINTER;
     auto available = [&](int n) { return position >= 0 && n >= 0 && position <= answerLength - n; };
     switch (command) {
@@ -204,7 +207,8 @@ int ZVDM_IsoTableItem::StoreAnswerData(uint8_t command, const uint8_t* answer, i
             return 0;
         }
         case 0x23: {
-            if (block < 0 || static_cast<size_t>(block) >= SecurityStatus.size()) return ZVDM_ERR_ARRAY_BOUNDARY;
+            if (block < 0 || static_cast<size_t>(block) >= SecurityStatus.size())
+                return ZVDM_ERR_ARRAY_BOUNDARY;
             if (!available(1)) return ZVDM_ERR_NO_PROTOCOL_DATA;
             SecurityStatus[static_cast<size_t>(block)] = answer[position++];
             std::vector<uint8_t>* area = RxArea(bank & 0xFF);
@@ -238,7 +242,8 @@ int ZVDM_IsoTableItem::GetBlockForRequest(uint8_t command, uint8_t* request, int
             std::vector<uint8_t>* area = TxArea(bank & 0xFF);
             if (!area) return ZVDM_ERR_PARAMETER;
             const size_t size = BlockSize;
-            if (block < 0 || (static_cast<size_t>(block) + 1) * size > area->size()) return ZVDM_ERR_ARRAY_BOUNDARY;
+            if (block < 0 || (static_cast<size_t>(block) + 1) * size > area->size())
+                return ZVDM_ERR_ARRAY_BOUNDARY;
             if (!room(static_cast<int>(size))) return ZVDM_ERR_SEND_BUFFER_FULL;
             const uint8_t* src = area->data() + static_cast<size_t>(block) * size;
             for (size_t i = 0; i < size; ++i) request[position++] = src[size - 1 - i];
@@ -265,7 +270,9 @@ int ZVDM_IsoTableItem::GetEpcBytes(uint8_t* out, size_t size) const {
     return 0;
 }
 
-uint64_t ZVDM_IsoTableItem::GetSnrUInt64() const { return FirstEightBigEndian(Snr.data()); }
+uint64_t ZVDM_IsoTableItem::GetSnrUInt64() const {
+    return FirstEightBigEndian(Snr.data());
+}
 
 // ---- inventory records ----------------------------------------------------------------------
 
@@ -274,7 +281,8 @@ namespace {
 // Reads an inventory record with every read checked against the answer's end.
 class RecordReader {
   public:
-    RecordReader(const uint8_t* data, int length, int& position) : Data(data), Length(length), Pos(position) {}
+    RecordReader(const uint8_t* data, int length, int& position)
+        : Data(data), Length(length), Pos(position) {}
     bool Byte(uint8_t& out) {
         if (Pos < 0 || Pos >= Length) return false;
         out = Data[Pos++];
@@ -450,7 +458,8 @@ int ZVDM_IsoTableItem::ParseSnrRecord(const uint8_t* answer, int answerLength, i
                         InfoByte = hi;
                         SnrLen = lo;
                         const int n = hi * 256 + lo;
-                        if (n > 8192 || static_cast<size_t>(n) > RxData.size()) return ZVDM_ERR_ARRAY_BOUNDARY;
+                        if (n > 8192 || static_cast<size_t>(n) > RxData.size())
+                            return ZVDM_ERR_ARRAY_BOUNDARY;
                         rc = in.Bytes(RxData.data(), n) ? 0 : kShortRecord;
                     }
                 }
@@ -468,8 +477,8 @@ int ZVDM_IsoTableItem::ParseSnrRecord(const uint8_t* answer, int answerLength, i
         AntCount = count;
         for (size_t i = 0; i < count; ++i) {
             uint8_t value[2] = {};
-            if (!in.Byte(AntRecordNo[i]) || !in.Byte(AntAux[i]) || !in.Byte(AntRssi[i]) || !in.Bytes(value, 2) ||
-                !in.Skip(3))
+            if (!in.Byte(AntRecordNo[i]) || !in.Byte(AntAux[i]) || !in.Byte(AntRssi[i]) ||
+                !in.Bytes(value, 2) || !in.Skip(3))
                 return kShortRecord;
             AntValue[i] = static_cast<uint16_t>(value[0] << 8 | value[1]);
         }
@@ -489,7 +498,8 @@ int ZVDM_BrmTableItem::ParseSnr21(const uint8_t* answer, int answerLength, int& 
     return 0;
 }
 
-int ZVDM_BrmTableItem::ParseSnr22(const uint8_t flags[2], const uint8_t* answer, int answerLength, int& position) {
+int ZVDM_BrmTableItem::ParseSnr22(const uint8_t flags[2], const uint8_t* answer, int answerLength,
+                                  int& position) {
     RecordReader in(answer, answerLength, position);
     Snr.fill(0);
     if (!in.Byte(TrType)) return kShortRecord;
@@ -549,8 +559,8 @@ int ZVDM_BrmTableItem::ParseSnr22(const uint8_t flags[2], const uint8_t* answer,
     return 0;
 }
 
-int ZVDM_BrmTableItem::ParseRecord(uint8_t command, const uint8_t* answer, int answerLength, const uint8_t flags[2],
-                                   int& position) {
+int ZVDM_BrmTableItem::ParseRecord(uint8_t command, const uint8_t* answer, int answerLength,
+                                   const uint8_t flags[2], int& position) {
     if (!answer || !flags) return ZVDM_ERR_NULL_POINTER;
     if (command != 0x21 && command != 0x22 && command != 0x74) return ZVDM_ERR_UNKNOWN_COMMAND;
     const uint8_t f1 = flags[0];
@@ -591,7 +601,8 @@ int ZVDM_BrmTableItem::ParseRecord(uint8_t command, const uint8_t* answer, int a
             const size_t end = (static_cast<size_t>(DbAddress) + DbCount) * BlockSize;
             if (end > BlockData.size()) return ZVDM_ERR_ARRAY_BOUNDARY;
             const int n = static_cast<int>(static_cast<size_t>(DbCount) * BlockSize);
-            if (!in.Bytes(BlockData.data() + static_cast<size_t>(DbAddress) * BlockSize, n)) return kShortRecord;
+            if (!in.Bytes(BlockData.data() + static_cast<size_t>(DbAddress) * BlockSize, n))
+                return kShortRecord;
         }
         IsDb = true;
     }
@@ -608,7 +619,8 @@ int ZVDM_BrmTableItem::ParseRecord(uint8_t command, const uint8_t* answer, int a
         IsAntNo = true;
         if (second && (f2 & 0x08)) {
             uint8_t word[2] = {};
-            if (!in.Bytes(word, 2) || !in.Byte(StatByte1) || !in.Byte(StatByte2) || !in.Skip(5)) return kShortRecord;
+            if (!in.Bytes(word, 2) || !in.Byte(StatByte1) || !in.Byte(StatByte2) || !in.Skip(5))
+                return kShortRecord;
             StatWord = static_cast<uint16_t>(word[0] << 8 | word[1]);
             IsStatistic = true;
         }

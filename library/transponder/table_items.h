@@ -165,7 +165,9 @@ struct ZVDM_BrmTableItem {
     int ParseSnr21(const uint8_t* answer, int answerLength, int& position);
     int ParseSnr22(const uint8_t flags[2], const uint8_t* answer, int answerLength, int& position);
 
-    int GetEpcText(char* out, size_t size) const { return ZVDM_EpcView::Text(IsEpc, EpcType, Snr.data(), out, size); }
+    int GetEpcText(char* out, size_t size) const {
+        return ZVDM_EpcView::Text(IsEpc, EpcType, Snr.data(), out, size);
+    }
     int64_t GetEpcHeader() const { return ZVDM_EpcView::Header(IsEpc, EpcType, Snr.data()); }
     int64_t GetEpcManager() const { return ZVDM_EpcView::Manager(IsEpc, EpcType, Snr.data()); }
     int64_t GetEpcObjectClass() const { return ZVDM_EpcView::ObjectClass(IsEpc, EpcType, Snr.data()); }
@@ -206,8 +208,8 @@ struct ZVDM_IsoTableItem {
     std::array<uint8_t, 42> ExtAnswerData{};
     uint8_t MemSizeLen = 0;
     uint8_t BlockSize = 4;
-    bool IsDataRead = false, IsSelected = false, IsSnr = false, IsEpc = false, IsAfi = false, IsMemSize = false,
-         IsB2SysInfo = false, IsAntRecords = false;
+    bool IsDataRead = false, IsSelected = false, IsSnr = false, IsEpc = false, IsAfi = false,
+         IsMemSize = false, IsB2SysInfo = false, IsAntRecords = false;
     int RxBlockCount = 256, RxBlockSize = 32, TxBlockCount = 256, TxBlockSize = 32;
     ZVDM_DataBase* Owner = nullptr;
     int Index = 0;
@@ -232,7 +234,9 @@ struct ZVDM_IsoTableItem {
     // One inventory record; the owner's mode bit 4 chooses the layout.
     int ParseSnrRecord(const uint8_t* answer, int answerLength, int& position);
 
-    int GetEpcText(char* out, size_t size) const { return ZVDM_EpcView::Text(IsEpc, EpcType, Snr.data(), out, size); }
+    int GetEpcText(char* out, size_t size) const {
+        return ZVDM_EpcView::Text(IsEpc, EpcType, Snr.data(), out, size);
+    }
     int64_t GetEpcHeader() const { return ZVDM_EpcView::Header(IsEpc, EpcType, Snr.data()); }
     int64_t GetEpcManager() const { return ZVDM_EpcView::Manager(IsEpc, EpcType, Snr.data()); }
     int64_t GetEpcObjectClass() const { return ZVDM_EpcView::ObjectClass(IsEpc, EpcType, Snr.data()); }

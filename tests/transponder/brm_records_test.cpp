@@ -54,7 +54,8 @@ TEST_F(BrmRecords, RecordsOf0x22) {
     Bytes r1{0x00, 17, 0x03, 0x01, 10, 0x07, 0x08, 1, 2, 3, 4, 5, 6, 7, 8, 0xEE, 0xEE};
     // Record 2: UHF with EPC + TID (PC 0x30: 12 EPC bytes), an optional block and two
     // antenna records.
-    Bytes r2{0x00, 0x00, 0x84, 0x02, 18, 0x30, 0x00, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0xE2, 0x80, 0x11, 0x05};
+    Bytes r2{0x00, 0x00, 0x84, 0x02, 18, 0x30, 0x00, 0,    1,    2,    3,   4,
+             5,    6,    7,    8,    9,  10,   11,   0xE2, 0x80, 0x11, 0x05};
     r2.insert(r2.end(), {0x01, 0x00});  // an empty optional block: no additional bytes here
     r2.insert(r2.end(), {2, 1, 0x40, 0x12, 0x34, 0, 0, 0, 2, 0x50, 0x56, 0x78, 0, 0, 0});
     r2[1] = static_cast<uint8_t>(r2.size());

@@ -55,7 +55,8 @@ TEST_F(CardCommands, DesfireRequests) {
     Field8("03 10 75 03 01 00 00", 0xC6);
     Field8("03 10 76 02 01 00 00", 0xB1);
     auto c3 = [&](uint8_t sub, uint8_t mode) {
-        return Run([&](uint8_t* b, int n) { return reader.BuildDesfireCmdC3Request(sub, mode, b, n); }, request);
+        return Run([&](uint8_t* b, int n) { return reader.BuildDesfireCmdC3Request(sub, mode, b, n); },
+                   request);
     };
     ASSERT_EQ(c3(0x45, 0x01), 2);
     EXPECT_EQ(request, (Bytes{0xC5, 0xC6}));

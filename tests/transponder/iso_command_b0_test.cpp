@@ -188,7 +188,8 @@ TEST_F(IsoAnswers, ReadBlocksStoresStatusAndReversedData) {
     EXPECT_EQ(Bank10("03 10 10 03 01 00 00"), 4);
     EXPECT_TRUE(Item(1).IsDataRead);
     EXPECT_EQ(Item(1).SecurityStatus[7], 0x01);
-    EXPECT_EQ(Bytes(Item(1).RxData.begin() + 24, Item(1).RxData.begin() + 32), (Bytes{4, 3, 2, 1, 8, 7, 6, 5}));
+    EXPECT_EQ(Bytes(Item(1).RxData.begin() + 24, Item(1).RxData.begin() + 32),
+              (Bytes{4, 3, 2, 1, 8, 7, 6, 5}));
 
     // More blocks announced than the answer carries, or blocks larger than the area holds.
     EXPECT_EQ(Parse(0x23, {3, 4, 0x00, 1, 2, 3, 4}), ZVDM_ERR_NO_PROTOCOL_DATA);

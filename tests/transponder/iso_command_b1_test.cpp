@@ -79,8 +79,7 @@ TEST_F(CustCommands, BlockRequestsTakeTheItemsBlocks) {
     Field8("03 10 12 29 01 00 00", 2);
     Field8("03 10 13 00 01 00 00", 4);
     ASSERT_EQ(BuildCust(0x30, request), 21);
-    EXPECT_EQ(Bytes(request.begin() + 10, request.end()),
-              (Bytes{3, 2, 4, 12, 13, 14, 15, 16, 17, 18, 19}));
+    EXPECT_EQ(Bytes(request.begin() + 10, request.end()), (Bytes{3, 2, 4, 12, 13, 14, 15, 16, 17, 18, 19}));
     Field8("03 10 12 28 01 00 00", 255);
     Field8("03 10 12 29 01 00 00", 255);
     Field8("03 10 13 00 01 00 00", 255);
@@ -100,7 +99,8 @@ TEST_F(CustCommands, Answers) {
     ASSERT_EQ(ParseCust(0x10, {2, 4, 0x01, 1, 2, 3, 4, 0x00, 5, 6, 7, 8}), 0);
     EXPECT_EQ(reader.TableItemCount(2), 2);
     EXPECT_EQ(Item(1).SecurityStatus[2], 0x01);
-    EXPECT_EQ(Bytes(Item(1).RxData.begin() + 8, Item(1).RxData.begin() + 16), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(Bytes(Item(1).RxData.begin() + 8, Item(1).RxData.begin() + 16),
+              (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(Bank10("03 10 17 29 01 00 00"), 4);
     EXPECT_EQ(ParseCust(0x10, {3, 4, 0x01, 1, 2}), ZVDM_ERR_NO_PROTOCOL_DATA);
     Field8("03 10 12 28 01 00 00", 255);

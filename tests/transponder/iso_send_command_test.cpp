@@ -78,8 +78,8 @@ class ScriptedReader {
                     Script.pop_front();
                 }
             }
-            const Bytes out =
-                zv::wire::BuildAnswer(frame.kind, frame.busAddress, frame.command, answer.status, answer.data);
+            const Bytes out = zv::wire::BuildAnswer(frame.kind, frame.busAddress, frame.command,
+                                                    answer.status, answer.data);
             buffer.erase(buffer.begin(), buffer.begin() + length);
             if (write(client, out.data(), out.size()) != static_cast<ssize_t>(out.size())) break;
         }
@@ -99,7 +99,8 @@ TEST(IsoCommandThroughSendCommand, InventoryThenReadBlocks) {
     const Bytes uid{0xE0, 0x04, 0x01, 0x00, 0x11, 0x22, 0x33, 0x44};
     Bytes inventory{1, 0x03, 0x00};
     inventory.insert(inventory.end(), uid.begin(), uid.end());
-    ScriptedReader peer({{0x00, inventory}, {0x00, {1, 4, 0x00, 0xA1, 0xA2, 0xA3, 0xA4}}, {0x95, {0x0F, 0x07}}});
+    ScriptedReader peer(
+        {{0x00, inventory}, {0x00, {1, 4, 0x00, 0xA1, 0xA2, 0xA3, 0xA4}}, {0x95, {0x0F, 0x07}}});
     ASSERT_NE(peer.Port(), 0);
 
     ZVDM_RLXReaderModule module;

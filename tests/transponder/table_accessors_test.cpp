@@ -158,14 +158,16 @@ TEST_F(TableAccessors, SearchRules) {
     Item(2).TrType = 0x07;
     // String search looks at every valid item whatever the start; number search from the start.
     EXPECT_EQ(reader.LocateTableItem(3, 2, FIELD_SNR, "e004010000000002"), 1);
-    EXPECT_EQ(reader.LocateTableItem(2, 2, FIELD_TR_TYPE, static_cast<uint8_t>(0x03)), ZVDM_ERR_NO_TABLE_DATA);
+    EXPECT_EQ(reader.LocateTableItem(2, 2, FIELD_TR_TYPE, static_cast<uint8_t>(0x03)),
+              ZVDM_ERR_NO_TABLE_DATA);
     EXPECT_EQ(reader.LocateTableItem(1, 2, FIELD_TR_TYPE, static_cast<uint32_t>(0x07)), 2);
     EXPECT_EQ(reader.LocateTableItem(-1, 2, FIELD_TR_TYPE, static_cast<uint32_t>(3)), ZVDM_ERR_PARAMETER);
     EXPECT_EQ(reader.LocateTableItem(4, 2, FIELD_TR_TYPE, static_cast<uint32_t>(3)), ZVDM_ERR_ARRAY_BOUNDARY);
     EXPECT_EQ(reader.LocateTableItem(0, 3, FIELD_SNR, "00"), ZVDM_ERR_UNSUPPORTED);
     EXPECT_EQ(reader.LocateTableItem(0, 2, FIELD_RX_DB, "00"), ZVDM_ERR_UNSUPPORTED);
     EXPECT_EQ(reader.LocateTableItem(0, 2, FIELD_EPC, "00"), ZVDM_ERR_IDD_NOT_EPC);
-    EXPECT_EQ(reader.LocateTableItem(0, 2, FIELD_IS_DATA_READ, static_cast<uint8_t>(1)), ZVDM_ERR_UNSUPPORTED);
+    EXPECT_EQ(reader.LocateTableItem(0, 2, FIELD_IS_DATA_READ, static_cast<uint8_t>(1)),
+              ZVDM_ERR_UNSUPPORTED);
 }
 
 TEST_F(TableAccessors, VerifyComparesReadAndWrittenBlocks) {

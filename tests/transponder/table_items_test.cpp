@@ -21,7 +21,8 @@ ZVDM_IsoTableItem EpcItem(uint8_t type, const Bytes& snr) {
 
 TEST(EpcViews, FieldsAndTextOfEachLayout) {
     // 96 bits: header 0x30, manager 28 bits, object class 24 bits, serial 36 bits all set.
-    ZVDM_IsoTableItem item = EpcItem(0, {0x30, 0x12, 0x34, 0x56, 0x7A, 0xBC, 0xDE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+    ZVDM_IsoTableItem item =
+        EpcItem(0, {0x30, 0x12, 0x34, 0x56, 0x7A, 0xBC, 0xDE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
     EXPECT_EQ(item.GetEpcHeader(), 0x30);
     EXPECT_EQ(item.GetEpcManager(), 0x1234567);
     EXPECT_EQ(item.GetEpcObjectClass(), 0xABCDEF);
@@ -71,7 +72,9 @@ struct RecordCase {
     Bytes snr;  // expected leading Snr bytes
 };
 
-void PrintTo(const RecordCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const RecordCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class InventoryRecords : public ::testing::TestWithParam<RecordCase> {};
 
@@ -96,26 +99,63 @@ const Bytes kUid7{1, 2, 3, 4, 5, 6, 7};
 INSTANTIATE_TEST_SUITE_P(
     Layouts, InventoryRecords,
     ::testing::Values(
-        RecordCase{"Iso15693", false, {0x03, 0x00, 1, 2, 3, 4, 5, 6, 7, 8}, 0, 10, 8, {1, 2, 3, 4, 5, 6, 7, 8}},
-        RecordCase{"Iso14443ADoubleUid", false, {0x04, 0x04, 0x00, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0, 13, 10,
+        RecordCase{
+            "Iso15693", false, {0x03, 0x00, 1, 2, 3, 4, 5, 6, 7, 8}, 0, 10, 8, {1, 2, 3, 4, 5, 6, 7, 8}},
+        RecordCase{"Iso14443ADoubleUid",
+                   false,
+                   {0x04, 0x04, 0x00, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+                   0,
+                   13,
+                   10,
                    {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-        RecordCase{"Iso14443ASevenBytes", false, {0x04, 0x00, 0x00, 1, 2, 3, 4, 5, 6, 7}, 0, 10, 8,
+        RecordCase{"Iso14443ASevenBytes",
+                   false,
+                   {0x04, 0x00, 0x00, 1, 2, 3, 4, 5, 6, 7},
+                   0,
+                   10,
+                   8,
                    {0, 1, 2, 3, 4, 5, 6, 7}},
-        RecordCase{"UhfEpc", false, {0x84, 0x01, 14, 0x30, 0x00, 0x30, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 0, 17,
-                   12, {0x30, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
-        RecordCase{"UhfWithXpc", false, {0x84, 0x01, 14, 0x32, 0x00, 0xAA, 0xBB, 0x30, 1, 2, 3, 4, 5, 6, 7, 8, 9},
-                   0, 17, 10, {0x30, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        RecordCase{"UhfEpc",
+                   false,
+                   {0x84, 0x01, 14, 0x30, 0x00, 0x30, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+                   0,
+                   17,
+                   12,
+                   {0x30, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        RecordCase{"UhfWithXpc",
+                   false,
+                   {0x84, 0x01, 14, 0x32, 0x00, 0xAA, 0xBB, 0x30, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+                   0,
+                   17,
+                   10,
+                   {0x30, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
         RecordCase{"FeliCaWithoutMarkerReadsNothingMore", false, {0x0D, 0x11, 1, 2, 3}, 0, 2, 8, {0, 0}},
         RecordCase{"BarcodeLongerThanTheArea", false, {0xC2, 0x20, 0x01}, ZVDM_ERR_ARRAY_BOUNDARY, 3, 0, {}},
         RecordCase{"AdvancedAntennaOnly", true, {0x10, 2, 0, 0x50, 0x01, 0x02, 0, 0, 0}, 0, 9, 8, {0}},
-        RecordCase{"AdvancedNineAntennaRecords", true, {0x11, 0x03, 0x00, 2, 1, 2, 9}, ZVDM_ERR_ARRAY_BOUNDARY, 7,
-                   0, {}},
-        // Lengths from the reader are checked against the answer and the item.
-        RecordCase{"TruncatedSerialNumber", false, {0x03, 0x00, 1, 2, 3}, ZVDM_ERR_NO_PROTOCOL_DATA, 2, 0, {}},
-        RecordCase{"SerialNumberLongerThanTheItem", false, {0x83, 0x00, 97, 1, 2}, ZVDM_ERR_ARRAY_BOUNDARY, 3, 0,
+        RecordCase{"AdvancedNineAntennaRecords",
+                   true,
+                   {0x11, 0x03, 0x00, 2, 1, 2, 9},
+                   ZVDM_ERR_ARRAY_BOUNDARY,
+                   7,
+                   0,
                    {}},
-        RecordCase{"UhfLengthBelowItsControlWord", false, {0x84, 0x01, 1, 0x30, 0x00}, ZVDM_ERR_ARRAY_BOUNDARY, 5,
-                   0, {}}),
+        // Lengths from the reader are checked against the answer and the item.
+        RecordCase{
+            "TruncatedSerialNumber", false, {0x03, 0x00, 1, 2, 3}, ZVDM_ERR_NO_PROTOCOL_DATA, 2, 0, {}},
+        RecordCase{"SerialNumberLongerThanTheItem",
+                   false,
+                   {0x83, 0x00, 97, 1, 2},
+                   ZVDM_ERR_ARRAY_BOUNDARY,
+                   3,
+                   0,
+                   {}},
+        RecordCase{"UhfLengthBelowItsControlWord",
+                   false,
+                   {0x84, 0x01, 1, 0x30, 0x00},
+                   ZVDM_ERR_ARRAY_BOUNDARY,
+                   5,
+                   0,
+                   {}}),
     [](const ::testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
 
 TEST(InventoryRecordsDetail, EpcAndTidAndAntennaRecords) {
@@ -138,8 +178,8 @@ TEST(InventoryRecordsDetail, EpcAndTidAndAntennaRecords) {
     EXPECT_EQ(item.EpcType, 2);
 
     ASSERT_GE(owner.SetBool("03 10 08 01 01 04 01", true), 0);
-    Bytes antennas{0x11, 0x03, 0x00, 8, 1, 2, 3, 4, 5, 6, 7, 8, 2, 1, 9, 0x40, 0x12, 0x34, 0, 0, 0,
-                   2, 8, 0x50, 0xAB, 0xCD, 0, 0, 0};
+    Bytes antennas{0x11, 0x03, 0x00, 8, 1, 2, 3, 4, 5,    6,    7,    8, 2, 1, 9,
+                   0x40, 0x12, 0x34, 0, 0, 0, 2, 8, 0x50, 0xAB, 0xCD, 0, 0, 0};
     position = 0;
     ASSERT_EQ(item.ParseSnrRecord(antennas.data(), static_cast<int>(antennas.size()), position), 0);
     EXPECT_EQ(position, static_cast<int>(antennas.size()));
