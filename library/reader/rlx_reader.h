@@ -175,14 +175,18 @@ class ZVDM_RLXReader : public ZVDM_DataBase {
     // Accessors: (index, TableId, FieldId, ...). A negative index is handed back as the
     // result, so that a failed search can be passed straight on; every outcome but a null
     // pointer or a zero length is recorded as the last result.
+    virtual int GetTableBlockString(int index, int tableId, uint32_t fieldId, unsigned block, std::string* out);
     virtual int GetTableBlockBytes(int index, int tableId, uint32_t fieldId, unsigned block, uint8_t* buffer,
                                    int length);
     virtual int GetTableString(int index, int tableId, uint32_t fieldId, std::string* out);
+    // The text of GetTableString into buffer[length], with its terminating zero.
+    virtual int GetTableChars(int index, int tableId, uint32_t fieldId, char* buffer, int length);
     virtual int GetTableUInt64(int index, int tableId, uint32_t fieldId, uint64_t* out);
     virtual int GetTableUInt32(int index, int tableId, uint32_t fieldId, uint32_t* out);
     virtual int GetTableBytes(int index, int tableId, uint32_t fieldId, uint8_t* buffer, int length);
     virtual int GetTableUInt8(int index, int tableId, uint32_t fieldId, uint8_t* out);
     virtual int GetTableBool(int index, int tableId, uint32_t fieldId, bool* out);
+    virtual int SetTableBlockString(int index, int tableId, uint32_t fieldId, unsigned block, std::string text);
     virtual int SetTableBlockBytes(int index, int tableId, uint32_t fieldId, unsigned block, const uint8_t* bytes,
                                    int length);
     virtual int SetTableString(int index, int tableId, uint32_t fieldId, std::string text);

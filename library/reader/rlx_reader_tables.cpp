@@ -1475,3 +1475,84 @@ int ZVDM_RLXReader::ClearTable(int tableId, int mode) {
             return Fail(ZVDM_ERR_UNKNOWN_TABLE);
     }
 }
+
+// ---- text forms ---------------------------------------------------------------------------------
+
+int ZVDM_RLXReader::GetTableChars(int index, int tableId, uint32_t fieldId, char* buffer, int length) {
+    if (!buffer) return ZVDM_ERR_NULL_POINTER;
+    std::string text;
+    if (int rc = GetTableString(index, tableId, fieldId, &text); rc < 0) return rc;
+    // The text and its terminating zero must fit.
+    if (length < 0 || text.size() + 1 > static_cast<size_t>(length)) return Fail(ZVDM_ERR_BUFFER_LENGTH);
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return 0;
+}
+
+int ZVDM_RLXReader::GetTableBlockString(int index, int tableId, uint32_t fieldId, unsigned block,
+                                        std::string* out) {
+    if (!out) return ZVDM_ERR_NULL_POINTER;
+    if (index < 0) return Fail(index);
+    if (tableId == ZVDM_TABLE_CHANNEL_ANALYZE) {
+        if (fieldId != CAD_FIELD_VALUES) return Fail(ZVDM_ERR_PARAMETER);
+        if (block > 3) return Fail(ZVDM_ERR_ARRAY_BOUNDARY);
+        *out = Format("%08llX", ChannelAnalyze.Values[block]);
+        ZVDM_TABLE_DONE(0);
+    }
+    // Ids that only the bytes form serves.
+    if ((tableId == ZVDM_TABLE_ISO || tableId == ZVDM_TABLE_BRM) &&
+        (fieldId == FIELD_ANT_NO || fieldId == FIELD_ANT_AUX || fieldId == FIELD_RSSI))
+        return Fail(ZVDM_ERR_UNSUPPORTED);
+    if (fieldId == FIELD_RX_DATA_BYTES || fieldId == FIELD_TX_DATA_BYTES) return Fail(ZVDM_ERR_PARAMETER);
+    uint8_t bytes[256] = {};
+    const int rc = GetTableBlockBytes(index, tableId, fieldId, block, bytes, static_cast<int>(sizeof bytes));
+    if (rc < 0) return rc;
+    size_t n = 0;
+    if (tableId == ZVDM_TABLE_BRM) {
+        n = BrmItems[static_cast<size_t>(index)]->BlockSize;
+    } else if (fieldId == FIELD_RX_A0_BLOCKS || fieldId == FIELD_TX_A1_BLOCKS) {
+        n = 4;
+    } else if (fieldId == FIELD_RX_DB_SECURITY) {
+        n = 1;
+    } else {
+        n = IsoItems[static_cast<size_t>(index)]->BlockSize;
+    }
+    *out = Hex(bytes, n);
+    ZVDM_TABLE_DONE(0);
+}
+
+int ZVDM_RLXReader::SetTableBlockString(int index, int tableId, uint32_t fieldId, unsigned block,
+                                        std::string text) {
+    ZVDM_ISO_SETTER_PROLOGUE();
+    size_t n = 0;
+    if (fieldId == FIELD_RX_A0_BLOCKS || fieldId == FIELD_TX_A1_BLOCKS) {
+        if (block > 3) return Fail(ZVDM_ERR_ARRAY_BOUNDARY);
+        n = 4;
+    } else if (fieldId == FIELD_RX_DB_SECURITY) {
+        if (block >= it.SecurityStatus.size()) return Fail(ZVDM_ERR_ARRAY_BOUNDARY);
+        n = 1;
+    } else if (std::vector<uint8_t>* area = IsoArea(it, fieldId)) {
+        size_t offset = 0;
+        if (int rc = BlockSpan(*area, block, it.BlockSize, offset); rc < 0) return Fail(rc);
+        n = it.BlockSize;
+    } else {
+        return Fail(Refuse(fieldId, {FIELD_ANT_NO,
+                                     FIELD_BLOCK_SIZE,
+                                     FIELD_ANT_COUNT,
+                                     FIELD_ANT_AUX,
+                                     FIELD_RSSI,
+                                     {FIELD_TR_TYPE, FIELD_EPC_SERIAL},
+                                     {FIELD_EPC_TYPE, FIELD_EPC_PC},
+                                     FIELD_INFO_BYTE,
+                                     FIELD_IS_DATA_READ,
+                                     FIELD_IS_SELECTED,
+                                     FIELD_IS_EPC}));
+    }
+    if (text.size() % 2) return Fail(ZVDM_ERR_ODD_STRING_LENGTH);
+    if (text.size() != 2 * n) return Fail(ZVDM_ERR_STRING_TOO_LONG);
+    for (char c : text)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return Fail(ZVDM_ERR_PARAMETER);
+    std::vector<uint8_t> bytes;
+    if (n == 0) ZVDM_TABLE_DONE(0);
+    if (int rc = ParseHex(text, bytes); rc < 0) return Fail(rc);
+    return SetTableBlockBytes(index, tableId, fieldId, block, bytes.data(), static_cast<int>(bytes.size()));
+}

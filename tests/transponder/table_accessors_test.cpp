@@ -154,6 +154,31 @@ TEST_F(TableAccessors, BlockAccessAndTheAntennaList) {
     EXPECT_EQ(reader.GetTableBytes(0, 2, FIELD_RSSI, big, 64), ZVDM_ERR_ARRAY_BOUNDARY);
 }
 
+TEST_F(TableAccessors, TextForms) {
+    EXPECT_EQ(reader.SetTableBlockString(0, 2, FIELD_RX_DB, 2, "A1B2C3D4E"), ZVDM_ERR_ODD_STRING_LENGTH);
+    EXPECT_EQ(reader.SetTableBlockString(0, 2, FIELD_RX_DB, 2, "A1B2C3D4E5"), ZVDM_ERR_STRING_TOO_LONG);
+    EXPECT_EQ(reader.SetTableBlockString(0, 2, FIELD_RX_DB, 2048, "A1B2C3D4"), ZVDM_ERR_ARRAY_BOUNDARY);
+    ASSERT_EQ(reader.SetTableBlockString(0, 2, FIELD_RX_DB, 2, "a1b2c3d4"), 0);
+    std::string text;
+    ASSERT_EQ(reader.GetTableBlockString(0, 2, FIELD_RX_DB, 2, &text), 0);
+    EXPECT_EQ(text, "A1B2C3D4");
+    ASSERT_EQ(reader.SetTableBlockString(0, 2, FIELD_RX_DB_SECURITY, 7, "3C"), 0);
+    ASSERT_EQ(reader.GetTableBlockString(0, 2, FIELD_RX_DB_SECURITY, 7, &text), 0);
+    EXPECT_EQ(text, "3C");
+    EXPECT_EQ(reader.GetTableBlockString(0, 2, FIELD_RSSI, 0, &text), ZVDM_ERR_UNSUPPORTED);
+
+    char chars[17];
+    EXPECT_EQ(reader.GetTableChars(0, 2, FIELD_SNR, chars, 16), ZVDM_ERR_BUFFER_LENGTH);
+    ASSERT_EQ(reader.GetTableChars(0, 2, FIELD_SNR, chars, 17), 0);
+    EXPECT_STREQ(chars, "E004010000000001");
+
+    reader.ChannelAnalyzeTable().Values[3] = 0xABCDEF01;
+    ASSERT_EQ(reader.GetTableBlockString(0, 3, CAD_FIELD_VALUES, 3, &text), 0);
+    EXPECT_EQ(text, "ABCDEF01");
+    EXPECT_EQ(reader.GetTableBlockString(0, 3, CAD_FIELD_VALUES, 4, &text), ZVDM_ERR_ARRAY_BOUNDARY);
+    EXPECT_EQ(reader.GetTableBlockString(0, 3, CAD_FIELD_LIST_A, 0, &text), ZVDM_ERR_PARAMETER);
+}
+
 TEST_F(TableAccessors, SearchRules) {
     Item(2).TrType = 0x07;
     // String search looks at every valid item whatever the start; number search from the start.
