@@ -41,7 +41,7 @@ const char kUsage[] =
     "                         bt, bc, usb (repeatable)\n"
     "  --peripheral TYPE@ADR  a device on the peripheral bus: TYPE 1 people counter, 2 I/O\n"
     "                         board, 3 LED controller, 4 people counter (repeatable)\n"
-    "  --fault SPEC           CMD:KIND[:ARG][@FIRST[xTIMES]] with KIND noanswer, late, badcheck,\n"
+    "  --fault RULE           CMD:KIND[:ARG][@FIRST[xTIMES]] with KIND noanswer, late, badcheck,\n"
     "                         status, busy, drop, never; e.g. 0x66:noanswer, 0x0F:busy@3x5,\n"
     "                         0x52:late:2000, 0x65:status:0x84, *:drop@2 (repeatable)\n"
     "  --log                  print every command received (key data masked)\n"
