@@ -16,7 +16,6 @@ namespace {
 
 constexpr const char* kSubCommand = "03 10 08 00 01 00 00";
 constexpr const char* kMode = "03 10 08 01 01 00 00";
-constexpr const char* kModeAdvancedRecords = "03 10 08 01 01 04 01";
 constexpr const char* kModeExtendedAddress = "03 10 08 01 01 05 01";
 constexpr const char* kUid = "03 10 110 00 96 00 00";
 constexpr const char* kUidLength = "03 10 09 00 01 00 00";
