@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "library/base/errors.h"
 #include "library/base/xml_document.h"
 
 namespace reader_file_values {
@@ -158,6 +159,29 @@ int LoadWholeFile(ZVDM_XMLBase& doc, const char* path) {
     if (rc == 0) rc = doc.LoadDocument();
     doc.CloseFile();
     return doc.SetLastError(rc);
+}
+
+int LoadFileHeader(ZVDM_XMLBase& doc, const char* path, std::wstring_view documentType,
+                   std::wstring_view documentVersion, ZVDM_XmlItem*& root, ZVDM_XmlItem*& header) {
+    root = header = nullptr;
+    if (const int rc = LoadWholeFile(doc, path); rc != 0) return rc;
+    const auto fail = [&doc](int code) {
+        doc.DeleteRoots();
+        return doc.SetLastError(code);
+    };
+    ZVDM_XmlItem* foundRoot = FindAndAttach(doc, nullptr, L"Ulvo");
+    if (foundRoot == nullptr) return doc.GetLastError();
+    ZVDM_XmlItem* found = FindAndAttach(doc, foundRoot, L"file-header");
+    if (found == nullptr) return fail(doc.GetLastError());
+    const ZVDM_XmlItem* item = FindAndAttach(doc, found, L"document-type");
+    if (item == nullptr) return fail(doc.GetLastError());
+    if (item->value != documentType) return fail(ZVDM_XML_ERR_FILE_TYPE);
+    item = FindAndAttach(doc, found, L"document-version");
+    if (item == nullptr) return fail(doc.GetLastError());
+    if (item->value != documentVersion) return fail(ZVDM_XML_ERR_DOCUMENT_VERSION);
+    root = foundRoot;
+    header = found;
+    return 0;
 }
 
 int WriteWholeFile(ZVDM_XMLBase& doc, const char* path) {

@@ -52,6 +52,12 @@ ZVDM_XmlItem* FindAndAttach(ZVDM_XMLBase& doc, ZVDM_XmlItem* parent, std::wstrin
 // Opens `path` for reading and loads the whole text after checking the XML declaration and
 // the root tag "<Ulvo>"; the file is closed again either way. 0 or the first failure.
 int LoadWholeFile(ZVDM_XMLBase& doc, const char* path);
+// Loads `path` and checks the start every reader file shares: root "Ulvo", its "file-header",
+// and "document-type" and "document-version" equal to the expected texts (-207 and the
+// version error otherwise). On success `root` and `header` are attached to the tree for the
+// caller to read on. On failure the tree is freed and the error is returned.
+int LoadFileHeader(ZVDM_XMLBase& doc, const char* path, std::wstring_view documentType,
+                   std::wstring_view documentVersion, ZVDM_XmlItem*& root, ZVDM_XmlItem*& header);
 // Writes the document's tree to `path` (which is created or truncated) and closes it.
 // The tree is freed either way. 0; -129 cannot be created; -133 not written completely.
 int WriteWholeFile(ZVDM_XMLBase& doc, const char* path);

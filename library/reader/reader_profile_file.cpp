@@ -84,22 +84,13 @@ int ReaderProfileDocument::Save(ZVDM_DataBase* reader, const char* path) {
 int ReaderProfileDocument::Load(ZVDM_DataBase* reader, const char* path) {
     if (reader == nullptr || path == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
     DeleteRoots();
-    if (const int rc = LoadWholeFile(*this, path); rc != 0) return rc;
-
-    ZVDM_XmlItem* root = FindAndAttach(*this, nullptr, L"Ulvo");
-    if (root == nullptr) return GetLastError();
-    ZVDM_XmlItem* header = FindAndAttach(*this, root, L"file-header");
-    if (header == nullptr) return Fail(GetLastError());
-
-    const ZVDM_XmlItem* item = FindAndAttach(*this, header, L"document-type");
-    if (item == nullptr) return Fail(GetLastError());
-    if (item->value != kDocumentType) return Fail(ZVDM_XML_ERR_FILE_TYPE);
-    documentType = item->value;
-
-    item = FindAndAttach(*this, header, L"document-version");
-    if (item == nullptr) return Fail(GetLastError());
-    if (item->value != kDocumentVersion) return Fail(ZVDM_XML_ERR_DOCUMENT_VERSION);
-    documentVersion = item->value;
+    ZVDM_XmlItem* root = nullptr;
+    ZVDM_XmlItem* header = nullptr;
+    if (const int rc = LoadFileHeader(*this, path, kDocumentType, kDocumentVersion, root, header); rc != 0)
+        return rc;
+    documentType = kDocumentType;
+    documentVersion = kDocumentVersion;
+    const ZVDM_XmlItem* item = nullptr;
 
     if ((item = FindAndAttach(*this, header, L"comment")) != nullptr) comment = item->value;
     ZVDM_XmlItem* readerItem = FindAndAttach(*this, root, L"reader");
