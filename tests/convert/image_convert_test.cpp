@@ -1,0 +1,373 @@
+// Image converters: S2, S3 and Intel HEX text turned into binary images in place on the
+// controller record, the line decoders and the hexadecimal digits under them.
+#include "update/image_convert.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "library/base/errors.h"
+#include "tests/common/record_text.h"
+#include "update/update_errors.h"
+
+namespace {
+
+using namespace record_text;
+using Bytes = std::vector<uint8_t>;
+
+Bytes Pattern(size_t n, unsigned seed) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(seed * 41 + i * 7 + 3);
+    return b;
+}
+Bytes Erased(size_t n) {
+    return Bytes(n, 0xFF);
+}
+Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+std::string Replace(std::string text, std::string_view from, std::string_view to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+// The hexadecimal digits A to F in lower case; the record marks stay as they are.
+std::string Lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+// The line without its LF, padded with blanks to n characters, LF again.
+std::string PadLine(std::string line, size_t n) {
+    line.pop_back();
+    line.resize(n, ' ');
+    return line + "\n";
+}
+
+FirmwareControllerRecord TextRecord(std::string_view text) {
+    FirmwareControllerRecord r;
+    r.data.assign(text.begin(), text.end());
+    r.dataSize = static_cast<int32_t>(r.data.size());
+    return r;
+}
+
+enum class Format { S2, S3, Hex };
+
+int Convert(Format format, FirmwareControllerRecord& r) {
+    switch (format) {
+        case Format::S2:
+            return ConvertS2Records(r);
+        case Format::S3:
+            return ConvertS3Records(r);
+        case Format::Hex:
+            return ConvertIntelHex(r);
+    }
+    return 0;
+}
+
+struct Case {
+    std::string name;
+    Format format;
+    std::string text;
+    int result;
+    Bytes image;  // expected on success
+};
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const Bytes P1 = Pattern(32, 1), P2 = Pattern(32, 2), P3 = Pattern(32, 3);
+const Bytes Q1 = Pattern(16, 4), Q2 = Pattern(16, 5);
+constexpr int kCorrupt = UPD_ERR_FILE_CORRUPTION;
+
+std::vector<Case> SRecordCases() {
+    const std::string three = S2(0x000000, P1) + S2(0x000020, P2) + S2(0x000040, P3);
+    const Bytes threeImage = Cat({P1, P2, P3});
+    const std::string header = SRecordLine('0', 2, 0, Bytes{'h', 'd', 'r'});
+    const std::string s8 = SRecordLine('8', 3, 0, {});
+    const std::string s7 = SRecordLine('7', 4, 0, {});
+    std::string badSum = S2(0, P1);
+    badSum[badSum.size() - 2] = badSum[badSum.size() - 2] == '0' ? '1' : '0';
+    // A 00 data byte written "ZZ": the checksum still holds when "ZZ" counts as 0.
+    std::string notHex = S2(0, Bytes{0x12, 0x00, 0x34});
+    notHex.replace(12, 2, "ZZ");
+    std::string truncated = S2(0x20, P2);
+    truncated.erase(truncated.size() - 11, 10);
+    const std::string longest = S2(0, Pattern(126, 6));  // 264 characters
+
+    return {
+        {"S2_ThreeRecordsOf32Bytes", Format::S2, three, 0, threeImage},
+        {"S2_WordAddressesGiveUnit2", Format::S2, S2(0x000000, P1) + S2(0x000010, P2), 0,
+         Cat({P1, P2, Erased(32)})},
+        {"S2_SingleRecordHasUnit1", Format::S2, S2(0x001000, Q1), 0, Q1},
+        {"S2_SecondRecordAtLowestAddressHasUnit1", Format::S2, S2(0x000020, P1) + S2(0x000000, P2), 0,
+         Cat({P2, P1})},
+        {"S2_GapIsErasedFlash", Format::S2, S2(0x000000, P1) + S2(0x000020, P2) + S2(0x000060, P3), 0,
+         Cat({P1, P2, Erased(32), P3})},
+        {"S2_StrideBeyondTheRecordsIsRefused", Format::S2, S2(0x000000, Q1) + S2(0x000100, Q2), kCorrupt, {}},
+        {"S2_HeaderCountAndEndRecords", Format::S2,
+         header + S2(0, P1) + S2(0x20, P2) + SRecordLine('5', 2, 2, {}) + s8 + S2(0x40, P3), 0,
+         Cat({P1, P2, Erased(32)})},
+        {"S2_CrLfLineEnds", Format::S2, Replace(three, "\n", "\r\n"), 0, threeImage},
+        {"S2_CrLineEndsAndBlankLines", Format::S2, "\n\n" + Replace(three, "\n", "\r\r"), 0, threeImage},
+        {"S2_LowerCaseDigits", Format::S2, Lower(three), 0, threeImage},
+        {"S2_ZeroByteEndsTheText", Format::S2, three + std::string(1, '\0') + "garbage", 0, threeImage},
+        {"S2_LongestRecord", Format::S2, longest, 0, Pattern(126, 6)},
+        {"S2_LineOf265Characters", Format::S2, PadLine(S2(0, P1), 265), 0, P1},
+        {"S2_LineOf266CharactersIsRefused", Format::S2, PadLine(S2(0, P1), 266), kCorrupt, {}},
+        {"S2_RecordOf127BytesIsRefused", Format::S2, S2(0, Pattern(127, 6)), kCorrupt, {}},
+        {"S2_S1RecordIsRefused", Format::S2, S2(0, P1) + SRecordLine('1', 2, 0x20, P2), kCorrupt, {}},
+        {"S2_S3EndRecordIsRefused", Format::S2, S2(0, P1) + s7, kCorrupt, {}},
+        {"S2_S9RecordIsRefused", Format::S2, S2(0, P1) + SRecordLine('9', 2, 0, {}), kCorrupt, {}},
+        {"S2_BadChecksumIsRefused", Format::S2, badSum + S2(0x20, P2), kCorrupt, {}},
+        {"S2_NonHexDigitIsRefused", Format::S2, notHex, kCorrupt, {}},
+        {"S2_TruncatedRecordIsRefused", Format::S2, S2(0, P1) + truncated, kCorrupt, {}},
+        {"S2_RecordWithoutDataIsRefused",
+         Format::S2,
+         S2(0, P1) + SRecordLine('2', 3, 0x20, {}),
+         kCorrupt,
+         {}},
+        {"S2_LineWithoutSIsRefused", Format::S2, S2(0, P1) + " " + S2(0x20, P2), kCorrupt, {}},
+        {"S2_LoneSIsRefused", Format::S2, S2(0, P1) + "S\n", kCorrupt, {}},
+        {"S2_NoDataRecordIsRefused", Format::S2, header + s8, kCorrupt, {}},
+        {"S2_EmptyTextIsRefused", Format::S2, "", kCorrupt, {}},
+        {"S2_ImageLargerThanTheTextIsRefused",
+         Format::S2,
+         S2(0, P1) + S2(0x20, P2) + S2(0x10000, P3),
+         kCorrupt,
+         {}},
+        {"S3_RecordsFromTheLowestAddress", Format::S3, header + S3(0x08000000, P1) + S3(0x08000020, P2) + s7,
+         0, Cat({P1, P2})},
+        {"S3_S2RecordIsRefused", Format::S3, S3(0, P1) + S2(0x20, P2), kCorrupt, {}},
+        {"S3_S2EndRecordIsRefused", Format::S3, S3(0, P1) + s8, kCorrupt, {}},
+    };
+}
+
+std::vector<Case> IntelHexCases() {
+    const std::string absolute = HexData(0x0100, Q1) + HexData(0x0110, Q2) + HexEnd();
+    std::string badSum = HexData(0x0100, Q1);
+    badSum[badSum.size() - 2] = badSum[badSum.size() - 2] == '0' ? '1' : '0';
+    std::string notHex = HexData(0, Bytes{0x12, 0x00, 0x34});
+    notHex.replace(11, 2, "ZZ");
+
+    return {
+        {"Hex_AbsoluteAddressesFromTheLowest", Format::Hex, absolute, 0, Cat({Q1, Q2})},
+        {"Hex_GapIsErasedFlash", Format::Hex, HexData(0x0100, Q1) + HexData(0x0130, Q2) + HexEnd(), 0,
+         Cat({Q1, Erased(32), Q2})},
+        {"Hex_LeadingExtendedAddressPlacesConsecutively", Format::Hex,
+         HexExtendedLinear(0x0800) + HexData(0x0000, Q1) + HexData(0x0040, Q2) + HexEnd(), 0,
+         Cat({Q1, Q2, Erased(0x30)})},
+        {"Hex_SegmentsOfSeveralPages", Format::Hex,
+         HexExtendedLinear(0x0800) + HexData(0xFFF0, Q1) + HexExtendedLinear(0x0801) + HexData(0x0000, Q2) +
+             HexEnd(),
+         0, Cat({Q1, Q2})},
+        {"Hex_SegmentAfterDataFollowsIt", Format::Hex,
+         HexData(0x0000, Q1) + HexExtendedLinear(0x0001) + HexData(0x0000, Q2) + HexEnd(), 0, Cat({Q1, Q2})},
+        {"Hex_EndRecordStopsPlacing", Format::Hex, HexData(0, Q1) + HexEnd() + HexData(0x10, Q2), 0,
+         Cat({Q1, Erased(16)})},
+        {"Hex_NoEndRecord", Format::Hex, HexData(0, Q1) + HexData(0x10, Q2), 0, Cat({Q1, Q2})},
+        {"Hex_CrLfLineEnds", Format::Hex, Replace(absolute, "\n", "\r\n"), 0, Cat({Q1, Q2})},
+        {"Hex_LowerCaseDigits", Format::Hex, Lower(absolute), 0, Cat({Q1, Q2})},
+        {"Hex_LongestRecord", Format::Hex, HexData(0, Pattern(126, 7)), 0, Pattern(126, 7)},
+        {"Hex_LineOf264Characters", Format::Hex, PadLine(HexData(0, Q1), 264), 0, Q1},
+        {"Hex_LineOf265CharactersIsRefused", Format::Hex, PadLine(HexData(0, Q1), 265), kCorrupt, {}},
+        {"Hex_RecordOf127BytesIsRefused", Format::Hex, HexData(0, Pattern(127, 7)), kCorrupt, {}},
+        {"Hex_PlaceBelowTheLastSegmentIsRefused",
+         Format::Hex,
+         HexExtendedLinear(0) + HexData(0x8000, Q1),
+         kCorrupt,
+         {}},
+        {"Hex_PlaceBeyondTheImageIsRefused",
+         Format::Hex,
+         HexData(0x0010, Q1) + HexExtendedLinear(0) + HexData(0x0000, Q2),
+         kCorrupt,
+         {}},
+        {"Hex_SegmentAddressRecordIsRefused",
+         Format::Hex,
+         HexData(0, Q1) + IntelHexLine(2, 0, Bytes{0x10, 0}),
+         kCorrupt,
+         {}},
+        {"Hex_StartSegmentRecordIsRefused",
+         Format::Hex,
+         HexData(0, Q1) + IntelHexLine(3, 0, Bytes{0, 0, 0, 0}),
+         kCorrupt,
+         {}},
+        {"Hex_StartLinearRecordIsRefused",
+         Format::Hex,
+         HexData(0, Q1) + IntelHexLine(5, 0, Bytes{8, 0, 0, 0}),
+         kCorrupt,
+         {}},
+        {"Hex_TypeByte10IsRefused", Format::Hex, IntelHexLine(0x10, 0, Q1), kCorrupt, {}},
+        {"Hex_BadChecksumIsRefused", Format::Hex, badSum + HexEnd(), kCorrupt, {}},
+        {"Hex_NonHexDigitIsRefused", Format::Hex, notHex, kCorrupt, {}},
+        {"Hex_RecordWithoutDataIsRefused", Format::Hex, HexData(0, Q1) + HexData(0x10, {}), kCorrupt, {}},
+        {"Hex_LineWithoutColonIsRefused", Format::Hex, HexData(0, Q1) + "00000001FF\n", kCorrupt, {}},
+        {"Hex_ShortLineIsRefused", Format::Hex, HexData(0, Q1) + ":000000\n", kCorrupt, {}},
+        {"Hex_NoDataRecordIsRefused", Format::Hex, HexExtendedLinear(0x0800) + HexEnd(), kCorrupt, {}},
+        {"Hex_ImageLargerThanTheTextIsRefused",
+         Format::Hex,
+         HexData(0, Q1) + HexData(0xFFF0, Q2),
+         kCorrupt,
+         {}},
+    };
+}
+
+class ConvertText : public testing::TestWithParam<Case> {};
+
+TEST_P(ConvertText, ImageOrRefusalWithTextKept) {
+    const Case& c = GetParam();
+    FirmwareControllerRecord r = TextRecord(c.text);
+    const Bytes before = r.data;
+    ASSERT_EQ(Convert(c.format, r), c.result);
+    if (c.result != 0) {
+        EXPECT_EQ(r.data, before) << "the text stays as it was";
+        EXPECT_EQ(r.dataSize, static_cast<int32_t>(before.size()));
+        return;
+    }
+    ASSERT_EQ(r.dataSize, static_cast<int32_t>(c.image.size()));
+    ASSERT_EQ(r.data.size(), before.size()) << "the image lives in a buffer of the old size";
+    EXPECT_EQ(Bytes(r.data.begin(), r.data.begin() + r.dataSize), c.image);
+    EXPECT_TRUE(std::all_of(r.data.begin() + r.dataSize, r.data.end(), [](uint8_t b) { return b == 0; }))
+        << "the rest of the old buffer is zero";
+}
+
+INSTANTIATE_TEST_SUITE_P(SRecords, ConvertText, testing::ValuesIn(SRecordCases()),
+                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(IntelHex, ConvertText, testing::ValuesIn(IntelHexCases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(ConvertText, TextEndsAtDataSize) {
+    // Only the first two records lie within dataSize; the image has to fit there too.
+    FirmwareControllerRecord r = TextRecord(S2(0, P1) + S2(0x20, P2) + S2(0x40, P3));
+    r.dataSize = static_cast<int32_t>(2 * S2(0, P1).size());
+    ASSERT_EQ(ConvertS2Records(r), 0);
+    EXPECT_EQ(Bytes(r.data.begin(), r.data.begin() + r.dataSize), Cat({P1, P2}));
+
+    // A dataSize beyond the buffer reads no further than the buffer.
+    FirmwareControllerRecord beyond = TextRecord(HexData(0, Q1));
+    beyond.dataSize = 1 << 20;
+    ASSERT_EQ(ConvertIntelHex(beyond), 0);
+    EXPECT_EQ(beyond.dataSize, 16);
+}
+
+// The records of a file as the update module holds them.
+struct RecordMap {
+    ControllerRecordMap map;
+    FirmwareControllerRecord& Add(ControllerType type, uint32_t bank, std::string_view text) {
+        auto r = std::make_unique<FirmwareControllerRecord>(TextRecord(text));
+        r->controllerType = type;
+        r->bankNumber = bank;
+        r->hasBankNumber = 1;
+        return *map.emplace(type, std::move(r))->second;
+    }
+};
+
+TEST(ConvertChoice, SRecordsTakeTheFirstOfTheTypeOrOfTheBank) {
+    RecordMap m;
+    FirmwareControllerRecord& bank0 = m.Add(CONTROLLER_RFC, 0, S3(0, P1));
+    FirmwareControllerRecord& bank1 = m.Add(CONTROLLER_RFC, 1, S3(0, P2));
+    FirmwareControllerRecord& other = m.Add(CONTROLLER_BL, 1, S3(0, P3));
+    const Bytes otherText = other.data;
+
+    ASSERT_EQ(ConvertS3Records(m.map, CONTROLLER_RFC, true, 1), 0);
+    EXPECT_EQ(Bytes(bank1.data.begin(), bank1.data.begin() + bank1.dataSize), P2);
+    EXPECT_EQ(bank0.data[0], 'S') << "the other bank keeps its text";
+
+    ASSERT_EQ(ConvertS3Records(m.map, CONTROLLER_RFC, false, 1), 0) << "without byBank the bank is not asked";
+    EXPECT_EQ(Bytes(bank0.data.begin(), bank0.data.begin() + bank0.dataSize), P1);
+    EXPECT_EQ(other.data, otherText);
+
+    EXPECT_EQ(ConvertS3Records(m.map, CONTROLLER_RFC, true, 7), kCorrupt);
+    EXPECT_EQ(ConvertS2Records(m.map, CONTROLLER_LED, false, 0), kCorrupt);
+}
+
+TEST(ConvertChoice, IntelHexTakesTheFirstRecordOfTheController) {
+    RecordMap m;
+    m.Add(CONTROLLER_RFC, 0, S2(0, P1));
+    FirmwareControllerRecord& kb = m.Add(CONTROLLER_KB, 0, HexData(0, Q1) + HexEnd());
+    FirmwareControllerRecord& later = m.Add(CONTROLLER_KB, 0, HexData(0, Q2) + HexEnd());
+    ASSERT_EQ(ConvertIntelHex(m.map, CONTROLLER_KB), 0);
+    EXPECT_EQ(Bytes(kb.data.begin(), kb.data.begin() + kb.dataSize), Q1);
+    EXPECT_EQ(later.data[0], ':');
+    EXPECT_EQ(ConvertIntelHex(m.map, CONTROLLER_WLAN), kCorrupt);
+}
+
+TEST(ConvertChoice, RecordWithoutTextIsRefused) {
+    RecordMap m;
+    FirmwareControllerRecord& r = m.Add(CONTROLLER_ACC, 0, "");
+    r.hasPartitions = 1;
+    EXPECT_EQ(ConvertS3Records(m.map, CONTROLLER_ACC, false, 0), kCorrupt);
+    EXPECT_EQ(ConvertIntelHex(m.map, CONTROLLER_ACC), kCorrupt);
+}
+
+// Each decoder's cases: the line, the data length asked for, and the result.
+struct DecodeCase {
+    const char* name;
+    int (*decode)(std::string_view, int, std::span<uint8_t>);
+    std::string line;
+    int dataLength;
+    int result;
+};
+
+TEST(DecodeLine, ChecksumsLengthsAndDigits) {
+    const Bytes d = {0x02, 0x33, 0x7A};
+    const std::string hex = ":0300300002337A1E";  // the classic example record
+    const std::string s2 = S2(0x123456, d).substr(0, S2(0x123456, d).size() - 1);
+    const std::string s3 = S3(0x12345678, d).substr(0, S3(0x12345678, d).size() - 1);
+    auto flipLast = [](std::string s) {
+        s.back() = s.back() == '0' ? '1' : '0';
+        return s;
+    };
+    const DecodeCase cases[] = {
+        {"hex", DecodeIntelHexLine, hex, 3, 3},
+        {"hex lower case", DecodeIntelHexLine, Lower(hex), 3, 3},
+        {"hex trailing blanks", DecodeIntelHexLine, hex + "  ", 3, 3},
+        {"hex bad checksum", DecodeIntelHexLine, flipLast(hex), 3, kCorrupt},
+        {"hex length not the count", DecodeIntelHexLine, hex, 2, kCorrupt},
+        {"hex line too short", DecodeIntelHexLine, hex.substr(0, hex.size() - 1), 3, kCorrupt},
+        {"hex no colon", DecodeIntelHexLine, hex.substr(1), 3, kCorrupt},
+        {"hex negative length", DecodeIntelHexLine, hex, -1, kCorrupt},
+        {"s2", DecodeS2Line, s2, 3, 3},
+        {"s2 bad checksum", DecodeS2Line, flipLast(s2), 3, kCorrupt},
+        {"s2 given s3", DecodeS2Line, s3, 3, kCorrupt},
+        {"s2 line too short", DecodeS2Line, s2.substr(0, 12), 3, kCorrupt},
+        {"s3", DecodeS3Line, s3, 3, 3},
+        {"s3 given s2", DecodeS3Line, s2, 3, kCorrupt},
+        {"s3 not a digit", DecodeS3Line, Replace(s3, "33", "3G"), 3, kCorrupt},
+    };
+    for (const DecodeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint8_t out[8] = {};
+        ASSERT_EQ(c.decode(c.line, c.dataLength, std::span<uint8_t>(out)), c.result);
+        if (c.result > 0) {
+            EXPECT_EQ(Bytes(out, out + c.result), d);
+        }
+    }
+    // Room for fewer bytes than the record holds: refused, and nothing written past the room.
+    uint8_t small[3] = {0xAA, 0xAA, 0xAA};
+    EXPECT_EQ(DecodeIntelHexLine(hex, 3, std::span<uint8_t>(small, 2)), kCorrupt);
+    EXPECT_EQ(small[2], 0xAA);
+}
+
+TEST(ParseHexDigits, ValueOrZero) {
+    struct {
+        const char* text;
+        int n;
+        uint32_t value;
+    } const cases[] = {
+        {"1A", 2, 0x1A}, {"ff", 2, 0xFF}, {"0800F2", 4, 0x0800}, {"DEADbeef", 8, 0xDEADBEEF}, {"", 0, 0},
+        {"1G", 2, 0},    {" 1", 2, 0},    {"12", 3, 0},          {"123456789", 9, 0},         {"12", -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseHexDigits(c.text, c.n), c.value);
+    }
+}
+
+}  // namespace

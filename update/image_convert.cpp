@@ -1,0 +1,344 @@
+#include "update/image_convert.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "library/base/errors.h"
+#include "update/update_errors.h"
+
+namespace {
+
+constexpr int kCorrupt = UPD_ERR_FILE_CORRUPTION;
+constexpr size_t kMaxSRecordLine = 265;
+constexpr size_t kMaxIntelHexLine = 264;
+// Erased flash: what the image holds where no record puts data.
+constexpr uint8_t kErased = 0xFF;
+
+// Value of a hexadecimal digit; 0xFF for every other character.
+constexpr std::array<uint8_t, 256> kNibble = [] {
+    std::array<uint8_t, 256> t{};
+    t.fill(0xFF);
+    for (int i = 0; i < 10; ++i) t['0' + i] = static_cast<uint8_t>(i);
+    for (int i = 0; i < 6; ++i) {
+        t['A' + i] = static_cast<uint8_t>(10 + i);
+        t['a' + i] = static_cast<uint8_t>(10 + i);
+    }
+    return t;
+}();
+
+// The byte of two hexadecimal digits, or -1 when either is not one.
+inline int HexByte(const char* s) {
+    const unsigned high = kNibble[static_cast<unsigned char>(s[0])];
+    const unsigned low = kNibble[static_cast<unsigned char>(s[1])];
+    if (((high | low) & 0xF0u) != 0) return -1;
+    return static_cast<int>((high << 4) | low);
+}
+
+// The text a record carries: up to its first zero byte, and never past dataSize or the buffer.
+std::string_view RecordText(const FirmwareControllerRecord& record) {
+    const size_t size = std::min(record.data.size(), static_cast<size_t>(std::max(record.dataSize, 0)));
+    const auto* begin = reinterpret_cast<const char*>(record.data.data());
+    const void* zero = size == 0 ? nullptr : std::memchr(begin, 0, size);
+    return {begin, zero != nullptr ? static_cast<size_t>(static_cast<const char*>(zero) - begin) : size};
+}
+
+// Hands out the lines of a text, split at CR or LF, passing over empty ones. The position of
+// the next LF is kept between calls, so a text of CR-only line ends is still read in one sweep.
+class LineCursor {
+  public:
+    explicit LineCursor(std::string_view text) : pos_(text.data()), end_(text.data() + text.size()) {}
+
+    bool Next(std::string_view& line) {
+        while (pos_ < end_ && (*pos_ == '\r' || *pos_ == '\n')) ++pos_;
+        if (pos_ == end_) return false;
+        if (nextLf_ == nullptr || (nextLf_ != end_ && nextLf_ < pos_)) {
+            const void* lf = std::memchr(pos_, '\n', static_cast<size_t>(end_ - pos_));
+            nextLf_ = lf != nullptr ? static_cast<const char*>(lf) : end_;
+        }
+        const void* cr = std::memchr(pos_, '\r', static_cast<size_t>(nextLf_ - pos_));
+        const char* stop = cr != nullptr ? static_cast<const char*>(cr) : nextLf_;
+        line = std::string_view(pos_, static_cast<size_t>(stop - pos_));
+        pos_ = stop;
+        return true;
+    }
+
+  private:
+    const char* pos_;
+    const char* end_;
+    const char* nextLf_ = nullptr;  // the last LF found (end_ when there is none further)
+};
+
+// One data record: prefix characters (":" or "S2"), then headerBytes bytes whose first is the
+// byte count, then the data bytes and the checksum byte. The count is dataLength +
+// countOverhead; the sum of all bytes after the prefix must be wantedSum modulo 256.
+int DecodeRecord(std::string_view line, size_t prefix, size_t headerBytes, int countOverhead,
+                 unsigned wantedSum, int dataLength, std::span<uint8_t> data) {
+    if (dataLength < 0 || static_cast<size_t>(dataLength) > data.size()) return kCorrupt;
+    const size_t bytes = headerBytes + static_cast<size_t>(dataLength) + 1;
+    if (line.size() < prefix + 2 * bytes) return kCorrupt;
+    const char* s = line.data() + prefix;
+    unsigned sum = 0;
+    int invalid = 0;  // negative once a character was no hexadecimal digit
+    const int count = HexByte(s);
+    if (count != dataLength + countOverhead) return kCorrupt;
+    for (size_t i = 0; i < headerBytes; ++i, s += 2) {
+        const int v = HexByte(s);
+        invalid |= v;
+        sum += static_cast<unsigned>(v);
+    }
+    for (int i = 0; i < dataLength; ++i, s += 2) {
+        const int v = HexByte(s);
+        invalid |= v;
+        data[static_cast<size_t>(i)] = static_cast<uint8_t>(v);
+        sum += static_cast<unsigned>(v);
+    }
+    const int check = HexByte(s);
+    invalid |= check;
+    sum += static_cast<unsigned>(check);
+    if (invalid < 0 || (sum & 0xFFu) != wantedSum) return kCorrupt;
+    return dataLength;
+}
+
+// Room for the image: the old buffer, as far as dataSize says it is used.
+uint64_t ImageCapacity(const FirmwareControllerRecord& record) {
+    return std::min<uint64_t>(record.data.size(), static_cast<uint64_t>(std::max(record.dataSize, 0)));
+}
+
+// The record's new buffer, of the old buffer's size: the erased image, then zeros. 0, or
+// ZVDM_ERR_NO_MEMORY when it cannot be had (the text is not at fault then).
+int ErasedBuffer(const FirmwareControllerRecord& record, uint64_t imageSize, std::vector<uint8_t>& buffer) {
+    try {
+        buffer.assign(record.data.size(), 0);
+    } catch (const std::bad_alloc&) {
+        return ZVDM_ERR_NO_MEMORY;
+    }
+    std::fill_n(buffer.begin(), static_cast<size_t>(imageSize), kErased);
+    return 0;
+}
+
+// The placed image becomes the record's content; the text goes with the old buffer.
+void StoreImage(FirmwareControllerRecord& record, std::vector<uint8_t>& buffer, uint64_t imageSize) {
+    record.data.swap(buffer);
+    record.dataSize = static_cast<int32_t>(imageSize);
+}
+
+struct SRecordFormat {
+    char dataType;      // '2' or '3'
+    char endType;       // '8' or '7'
+    int addressDigits;  // 6 or 8
+    int countOverhead;  // address bytes and checksum byte counted in the byte count
+    int (*decode)(std::string_view, int, std::span<uint8_t>);
+};
+constexpr SRecordFormat kS2{'2', '8', 6, 4, DecodeS2Line};
+constexpr SRecordFormat kS3{'3', '7', 8, 5, DecodeS3Line};
+
+int ConvertSRecordText(FirmwareControllerRecord& record, const SRecordFormat& format) {
+    const std::string_view text = RecordText(record);
+    const size_t headerChars = 4 + static_cast<size_t>(format.addressDigits);
+
+    // First pass: the address span, the largest record and the stride.
+    uint64_t lowest = std::numeric_limits<uint64_t>::max();
+    uint64_t highestEnd = 0;
+    uint64_t stride = 0;
+    int largest = 0;
+    int dataRecords = 0;
+    LineCursor lines(text);
+    for (std::string_view line; lines.Next(line);) {
+        if (line.size() > kMaxSRecordLine || line.size() < 2 || line[0] != 'S') return kCorrupt;
+        const char type = line[1];
+        if (type == '0' || type == '5' || type == format.endType) continue;
+        if (type != format.dataType || line.size() < headerChars) return kCorrupt;
+        const int length = static_cast<int>(ParseHexDigits(line.substr(2), 2)) - format.countOverhead;
+        const uint64_t address = ParseHexDigits(line.substr(4), format.addressDigits);
+        if (length < 1) return kCorrupt;
+        lowest = std::min(lowest, address);
+        highestEnd = std::max(highestEnd, address + static_cast<uint64_t>(length));
+        largest = std::max(largest, length);
+        if (++dataRecords == 2) stride = address - lowest;
+    }
+    if (dataRecords == 0) return kCorrupt;
+    const uint64_t unit = stride == 0 ? 1 : static_cast<uint64_t>(largest) / stride;
+    const uint64_t imageSize = (highestEnd - lowest) * unit;
+    if (imageSize == 0 || imageSize > ImageCapacity(record)) return kCorrupt;
+
+    // Second pass: every data record to its place, up to the end record.
+    std::vector<uint8_t> buffer;
+    if (const int r = ErasedBuffer(record, imageSize, buffer); r != 0) return r;
+    LineCursor placing(text);
+    for (std::string_view line; placing.Next(line);) {
+        const char type = line[1];  // the first pass saw at least two characters on every line
+        if (type == '0' || type == '5') continue;
+        if (type == format.endType) break;
+        const int length = static_cast<int>(ParseHexDigits(line.substr(2), 2)) - format.countOverhead;
+        const uint64_t address = ParseHexDigits(line.substr(4), format.addressDigits);
+        if (length < 1) return kCorrupt;
+        const uint64_t place = (address - lowest) * unit;
+        if (place + static_cast<uint64_t>(length) > imageSize) return kCorrupt;
+        if (format.decode(line, length,
+                          std::span<uint8_t>(buffer.data() + place, static_cast<size_t>(length))) < 0)
+            return kCorrupt;
+    }
+    StoreImage(record, buffer, imageSize);
+    return 0;
+}
+
+// The record type of an Intel HEX line of at least 9 characters: 0, 1 or 4, or -1 for any
+// other.
+int IntelHexType(std::string_view line) {
+    if (line[7] != '0') return -1;
+    switch (line[8]) {
+        case '0':
+            return 0;
+        case '1':
+            return 1;
+        case '4':
+            return 4;
+        default:
+            return -1;
+    }
+}
+
+int ConvertIntelHexText(FirmwareControllerRecord& record) {
+    const std::string_view text = RecordText(record);
+    constexpr size_t kShortestRecord = 11;  // ":LLAAAATTCC"
+
+    // First pass: the sum of the segments' address spans, and where the last segment with
+    // data begins.
+    uint64_t imageSize = 0;
+    uint64_t segmentLowest = std::numeric_limits<uint64_t>::max();
+    uint64_t segmentEnd = 0;
+    bool segmentHasData = false;
+    uint64_t lastLowest = 0;
+    auto closeSegment = [&] {
+        if (segmentHasData) {
+            imageSize += segmentEnd - segmentLowest;
+            lastLowest = segmentLowest;
+        }
+        segmentLowest = std::numeric_limits<uint64_t>::max();
+        segmentEnd = 0;
+        segmentHasData = false;
+    };
+    LineCursor lines(text);
+    for (std::string_view line; lines.Next(line);) {
+        if (line.size() > kMaxIntelHexLine || line.size() < kShortestRecord || line[0] != ':')
+            return kCorrupt;
+        const int type = IntelHexType(line);
+        if (type == 1) continue;
+        if (type == 4) {
+            closeSegment();
+            continue;
+        }
+        if (type != 0) return kCorrupt;
+        const uint64_t length = ParseHexDigits(line.substr(1), 2);
+        const uint64_t address = ParseHexDigits(line.substr(3), 4);
+        if (length == 0) return kCorrupt;
+        segmentLowest = std::min(segmentLowest, address);
+        segmentEnd = std::max(segmentEnd, address + length);
+        segmentHasData = true;
+    }
+    closeSegment();
+    if (imageSize == 0 || imageSize > ImageCapacity(record)) return kCorrupt;
+
+    // Second pass: records at their own address until the first 04 record, then one after
+    // the other.
+    std::vector<uint8_t> buffer;
+    if (const int r = ErasedBuffer(record, imageSize, buffer); r != 0) return r;
+    bool consecutive = false;
+    uint64_t nextPlace = 0;
+    LineCursor placing(text);
+    for (std::string_view line; placing.Next(line);) {
+        const int type = IntelHexType(line);  // the first pass saw at least 11 characters
+        if (type == 1) break;
+        if (type == 4) {
+            consecutive = true;
+            continue;
+        }
+        const int length = static_cast<int>(ParseHexDigits(line.substr(1), 2));
+        const uint64_t address = ParseHexDigits(line.substr(3), 4);
+        if (length == 0) return kCorrupt;
+        const uint64_t place = consecutive ? nextPlace : address;
+        nextPlace = place + static_cast<uint64_t>(length);
+        if (place < lastLowest || place - lastLowest + static_cast<uint64_t>(length) > imageSize)
+            return kCorrupt;
+        const size_t offset = static_cast<size_t>(place - lastLowest);
+        if (DecodeIntelHexLine(line, length,
+                               std::span<uint8_t>(buffer.data() + offset, static_cast<size_t>(length))) < 0)
+            return kCorrupt;
+    }
+    StoreImage(record, buffer, imageSize);
+    return 0;
+}
+
+// The first record under the key type, or with byBank the first of them in that bank.
+FirmwareControllerRecord* FindByKey(ControllerRecordMap& records, ControllerType type, bool byBank,
+                                    uint32_t bankIndex) {
+    const auto [first, last] = records.equal_range(type);
+    for (auto it = first; it != last; ++it) {
+        if (it->second && (!byBank || it->second->bankNumber == bankIndex)) return it->second.get();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+uint32_t ParseHexDigits(std::string_view text, int n) {
+    if (n < 0 || n > 8 || text.size() < static_cast<size_t>(n)) return 0;
+    uint32_t value = 0;
+    for (int i = 0; i < n; ++i) {
+        const uint8_t v = kNibble[static_cast<unsigned char>(text[static_cast<size_t>(i)])];
+        if (v > 0x0F) return 0;
+        value = (value << 4) | v;
+    }
+    return value;
+}
+
+int DecodeIntelHexLine(std::string_view line, int dataLength, std::span<uint8_t> data) {
+    // ":" LL AAAA TT data CC; every byte of the record, the checksum included, sums to 0.
+    if (line.empty() || line[0] != ':') return kCorrupt;
+    return DecodeRecord(line, 1, 4, 0, 0x00, dataLength, data);
+}
+
+int DecodeS2Line(std::string_view line, int dataLength, std::span<uint8_t> data) {
+    // "S2" CC AAAAAA data KK; count, address, data and checksum sum to 0xFF.
+    if (line.size() < 2 || line[0] != 'S' || line[1] != '2') return kCorrupt;
+    return DecodeRecord(line, 2, 4, 4, 0xFF, dataLength, data);
+}
+
+int DecodeS3Line(std::string_view line, int dataLength, std::span<uint8_t> data) {
+    // "S3" CC AAAAAAAA data KK
+    if (line.size() < 2 || line[0] != 'S' || line[1] != '3') return kCorrupt;
+    return DecodeRecord(line, 2, 5, 5, 0xFF, dataLength, data);
+}
+
+int ConvertS2Records(FirmwareControllerRecord& record) {
+    return ConvertSRecordText(record, kS2);
+}
+int ConvertS3Records(FirmwareControllerRecord& record) {
+    return ConvertSRecordText(record, kS3);
+}
+int ConvertIntelHex(FirmwareControllerRecord& record) {
+    return ConvertIntelHexText(record);
+}
+
+int ConvertS2Records(ControllerRecordMap& records, ControllerType controllerType, bool byBank,
+                     uint32_t bankIndex) {
+    FirmwareControllerRecord* record = FindByKey(records, controllerType, byBank, bankIndex);
+    return record != nullptr ? ConvertS2Records(*record) : kCorrupt;
+}
+
+int ConvertS3Records(ControllerRecordMap& records, ControllerType controllerType, bool byBank,
+                     uint32_t bankIndex) {
+    FirmwareControllerRecord* record = FindByKey(records, controllerType, byBank, bankIndex);
+    return record != nullptr ? ConvertS3Records(*record) : kCorrupt;
+}
+
+int ConvertIntelHex(ControllerRecordMap& records, ControllerType controllerType) {
+    for (auto& [key, record] : records) {
+        if (record && record->controllerType == controllerType) return ConvertIntelHex(*record);
+    }
+    return kCorrupt;
+}
