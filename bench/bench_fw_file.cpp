@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "files/codec.h"
 #include "files/firmware_file.h"
 
@@ -131,20 +132,6 @@ void BM_ReadFile20_16MiB(benchmark::State& state) {
 BENCHMARK(BM_Baseline_DecodeAndCrc)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadFile20_16MiB)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Keeps the real time per iteration of every run for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            // "BM_Name/min_time:2.000" -> "BM_Name"
-            const std::string name = r.benchmark_name();
-            times[name.substr(0, name.find('/'))] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 long StatusKiB(const char* field) {
     std::ifstream in("/proc/self/status");
     std::string line;
@@ -174,12 +161,8 @@ int main(int argc, char** argv) {
     Data();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto base = reporter.times.find("BM_Baseline_DecodeAndCrc");
-    const auto read = reporter.times.find("BM_ReadFile20_16MiB");
-    if (base != reporter.times.end() && read != reporter.times.end() && base->second > 0) {
-        std::printf("\nratio ReadFile(2.0, 16 MiB image) / plain decode + CRC = %.2f (goal <= 1.5)\n",
-                    read->second / base->second);
-    }
+    if (const double ratio = reporter.Ratio("BM_ReadFile20_16MiB", "BM_Baseline_DecodeAndCrc"); ratio > 0)
+        std::printf("\nratio ReadFile(2.0, 16 MiB image) / plain decode + CRC = %.2f (goal <= 1.5)\n", ratio);
 
     // Peak memory of one read, measured in a fresh process of this program so that nothing
     // before the read (the file's making, the runs above) counts.

@@ -108,22 +108,23 @@ uint64_t ImageCapacity(const FirmwareControllerRecord& record) {
     return std::min<uint64_t>(record.data.size(), static_cast<uint64_t>(std::max(record.dataSize, 0)));
 }
 
-// The record's new buffer, of the old buffer's size: the erased image, then zeros. 0, or
-// ZVDM_ERR_NO_MEMORY when it cannot be had (the text is not at fault then).
-int ErasedBuffer(const FirmwareControllerRecord& record, uint64_t imageSize, std::vector<uint8_t>& buffer) {
+// The image while it is placed, erased to begin with: 0, or ZVDM_ERR_NO_MEMORY when it cannot
+// be had (the text is not at fault then). It is as large as the image only, not as the text,
+// since fresh memory is what the conversion of a large text spends most of its time on.
+int ErasedImage(uint64_t imageSize, std::vector<uint8_t>& image) {
     try {
-        buffer.assign(record.data.size(), 0);
+        image.assign(static_cast<size_t>(imageSize), kErased);
     } catch (const std::bad_alloc&) {
         return ZVDM_ERR_NO_MEMORY;
     }
-    std::fill_n(buffer.begin(), static_cast<size_t>(imageSize), kErased);
     return 0;
 }
 
-// The placed image becomes the record's content; the text goes with the old buffer.
-void StoreImage(FirmwareControllerRecord& record, std::vector<uint8_t>& buffer, uint64_t imageSize) {
-    record.data.swap(buffer);
-    record.dataSize = static_cast<int32_t>(imageSize);
+// The placed image replaces the text at the start of the old buffer; the rest is zeroed.
+void StoreImage(FirmwareControllerRecord& record, const std::vector<uint8_t>& image) {
+    std::memcpy(record.data.data(), image.data(), image.size());
+    std::memset(record.data.data() + image.size(), 0, record.data.size() - image.size());
+    record.dataSize = static_cast<int32_t>(image.size());
 }
 
 struct SRecordFormat {
@@ -166,8 +167,8 @@ int ConvertSRecordText(FirmwareControllerRecord& record, const SRecordFormat& fo
     if (imageSize == 0 || imageSize > ImageCapacity(record)) return kCorrupt;
 
     // Second pass: every data record to its place, up to the end record.
-    std::vector<uint8_t> buffer;
-    if (const int r = ErasedBuffer(record, imageSize, buffer); r != 0) return r;
+    std::vector<uint8_t> image;
+    if (const int r = ErasedImage(imageSize, image); r != 0) return r;
     LineCursor placing(text);
     for (std::string_view line; placing.Next(line);) {
         const char type = line[1];  // the first pass saw at least two characters on every line
@@ -179,10 +180,10 @@ int ConvertSRecordText(FirmwareControllerRecord& record, const SRecordFormat& fo
         const uint64_t place = (address - lowest) * unit;
         if (place + static_cast<uint64_t>(length) > imageSize) return kCorrupt;
         if (format.decode(line, length,
-                          std::span<uint8_t>(buffer.data() + place, static_cast<size_t>(length))) < 0)
+                          std::span<uint8_t>(image.data() + place, static_cast<size_t>(length))) < 0)
             return kCorrupt;
     }
-    StoreImage(record, buffer, imageSize);
+    StoreImage(record, image);
     return 0;
 }
 
@@ -245,8 +246,8 @@ int ConvertIntelHexText(FirmwareControllerRecord& record) {
 
     // Second pass: records at their own address until the first 04 record, then one after
     // the other.
-    std::vector<uint8_t> buffer;
-    if (const int r = ErasedBuffer(record, imageSize, buffer); r != 0) return r;
+    std::vector<uint8_t> image;
+    if (const int r = ErasedImage(imageSize, image); r != 0) return r;
     bool consecutive = false;
     uint64_t nextPlace = 0;
     LineCursor placing(text);
@@ -266,10 +267,10 @@ int ConvertIntelHexText(FirmwareControllerRecord& record) {
             return kCorrupt;
         const size_t offset = static_cast<size_t>(place - lastLowest);
         if (DecodeIntelHexLine(line, length,
-                               std::span<uint8_t>(buffer.data() + offset, static_cast<size_t>(length))) < 0)
+                               std::span<uint8_t>(image.data() + offset, static_cast<size_t>(length))) < 0)
             return kCorrupt;
     }
-    StoreImage(record, buffer, imageSize);
+    StoreImage(record, image);
     return 0;
 }
 
