@@ -15,6 +15,7 @@
 #include "bench/ratio_reporter.h"
 #include "tests/common/record_text.h"
 #include "tests/common/run_program.h"
+#include "tests/common/temp_dir.h"
 #include "update/image_convert.h"
 
 namespace {
@@ -23,44 +24,27 @@ constexpr size_t kImageSize = 16u << 20;
 constexpr size_t kLineBytes = 32;
 
 struct Fixture {
-    std::string dir;
+    TempDir dir;
     std::vector<uint8_t> image;
     std::string s3Path, hexPath, outPath;
     std::string srecCat = FindProgram("srec_cat");
     std::string objcopy = FindProgram("objcopy");
 
     Fixture() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/zvbench-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        dir = pattern;
         image.resize(kImageSize);
         std::mt19937 random(16);
         for (auto& b : image) b = static_cast<uint8_t>(random());
-        s3Path = Write("image.s3", record_text::S3Text(image, kLineBytes));
-        hexPath = Write("image.hex", record_text::IntelHexText(image, kLineBytes, 0x08000000));
-        outPath = dir + "/image.bin";
-    }
-    ~Fixture() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    std::string Write(const char* name, const std::string& text) const {
-        const std::string path = dir + "/" + name;
-        FILE* f = std::fopen(path.c_str(), "wb");
-        if (f == nullptr || std::fwrite(text.data(), 1, text.size(), f) != text.size()) std::abort();
-        std::fclose(f);
-        return path;
+        s3Path = dir.Write("image.s3", record_text::S3Text(image, kLineBytes));
+        hexPath = dir.Write("image.hex", record_text::IntelHexText(image, kLineBytes, 0x08000000));
+        outPath = dir.File("image.bin");
     }
     // The binary the last conversion wrote equals the image.
     bool OutputIsImage() const {
         FILE* f = std::fopen(outPath.c_str(), "rb");
         if (f == nullptr) return false;
         std::vector<uint8_t> out(kImageSize + 1);
-        const size_t n = std::fread(out.data(), 1, out.size(), f);
+        out.resize(std::fread(out.data(), 1, out.size(), f));
         std::fclose(f);
-        out.resize(n);
         return out == image;
     }
 };
@@ -89,45 +73,26 @@ int ConvertFile(const std::string& in, const std::string& out, int (*convert)(Fi
     return written == static_cast<size_t>(r.dataSize) ? 0 : -1;
 }
 
-void Check(benchmark::State& state, bool ok, const char* what) {
-    if (!ok) state.SkipWithError(what);
-}
-
-void BM_Ours_S3(benchmark::State& state) {
+// Ours: the text file to the binary file, in process.
+void BenchOurs(benchmark::State& state, const std::string& in, int (*convert)(FirmwareControllerRecord&)) {
     Fixture& f = Data();
     for (auto _ : state) {
-        if (ConvertFile(f.s3Path, f.outPath, ConvertS3Records) != 0) state.SkipWithError("conversion failed");
+        if (ConvertFile(in, f.outPath, convert) != 0) state.SkipWithError("conversion failed");
     }
-    Check(state, f.OutputIsImage(), "the image differs");
+    if (!f.OutputIsImage()) state.SkipWithError("the image differs");
 }
 
-void BM_SrecCat_S3(benchmark::State& state) {
+// A peer: the same text file to the same binary file, as a process of its own.
+void BenchTool(benchmark::State& state, const std::vector<std::string>& argv) {
     Fixture& f = Data();
     for (auto _ : state) {
-        if (RunProgram({f.srecCat, f.s3Path, "-motorola", "-o", f.outPath, "-binary"}) != 0)
-            state.SkipWithError("srec_cat failed");
+        if (RunProgram(argv) != 0) state.SkipWithError("the tool failed");
     }
-    Check(state, f.OutputIsImage(), "srec_cat's image differs");
+    if (!f.OutputIsImage()) state.SkipWithError("the tool's image differs");
 }
 
-void BM_Ours_IntelHex(benchmark::State& state) {
-    Fixture& f = Data();
-    for (auto _ : state) {
-        if (ConvertFile(f.hexPath, f.outPath, ConvertIntelHex) != 0) state.SkipWithError("conversion failed");
-    }
-    Check(state, f.OutputIsImage(), "the image differs");
-}
-
-void BM_Objcopy_IntelHex(benchmark::State& state) {
-    Fixture& f = Data();
-    for (auto _ : state) {
-        if (RunProgram({f.objcopy, "-I", "ihex", "-O", "binary", f.hexPath, f.outPath}) != 0)
-            state.SkipWithError("objcopy failed");
-    }
-    Check(state, f.OutputIsImage(), "objcopy's image differs");
-}
-
-void Register(const char* name, void (*fn)(benchmark::State&)) {
+template <class Fn>
+void Register(const char* name, Fn fn) {
     benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 }
 
@@ -136,15 +101,19 @@ void Register(const char* name, void (*fn)(benchmark::State&)) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     Fixture& f = Data();
-    Register("BM_Ours_S3", BM_Ours_S3);
+    Register("BM_Ours_S3", [&f](benchmark::State& s) { BenchOurs(s, f.s3Path, ConvertS3Records); });
     if (!f.srecCat.empty()) {
-        Register("BM_SrecCat_S3", BM_SrecCat_S3);
+        Register("BM_SrecCat_S3", [&f](benchmark::State& s) {
+            BenchTool(s, {f.srecCat, f.s3Path, "-motorola", "-o", f.outPath, "-binary"});
+        });
     } else {
         std::printf("srec_cat not found: install the Debian package srecord to compare with it\n");
     }
-    Register("BM_Ours_IntelHex", BM_Ours_IntelHex);
+    Register("BM_Ours_IntelHex", [&f](benchmark::State& s) { BenchOurs(s, f.hexPath, ConvertIntelHex); });
     if (!f.objcopy.empty()) {
-        Register("BM_Objcopy_IntelHex", BM_Objcopy_IntelHex);
+        Register("BM_Objcopy_IntelHex", [&f](benchmark::State& s) {
+            BenchTool(s, {f.objcopy, "-I", "ihex", "-O", "binary", f.hexPath, f.outPath});
+        });
     } else {
         std::printf("objcopy not found: install the Debian package binutils to compare with it\n");
     }

@@ -3,6 +3,7 @@
 // bytes. Each case skips, saying so, when its tool is not installed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <string>
@@ -35,56 +36,61 @@ std::string DropLines(const std::string& text, const std::vector<std::string>& d
     return out;
 }
 
-// The converter's image of the text, or the converter's result as the only byte on failure.
-Bytes ConvertedImage(const std::string& text, int (*convert)(FirmwareControllerRecord&), int& result) {
+constexpr size_t kImageSize = 1 << 20;
+
+// One outside tool writing the text of a random binary.
+struct Peer {
+    const char* tool;
+    const char* package;
+    std::vector<std::string> arguments;  // "IN" and "OUT" stand for the binary and the text
+    std::vector<std::string> dropLines;  // starts of the lines firmware files do not carry
+    const char* textStart;               // what the text must begin with for the check to mean it
+    int (*convert)(FirmwareControllerRecord&);
+};
+
+void ExpectConvertsBack(const Peer& peer) {
+    const std::string tool = FindProgram(peer.tool);
+    if (tool.empty())
+        GTEST_SKIP() << peer.tool << " not found: install the Debian package " << peer.package
+                     << " to run this check";
+    TempDir dir;
+    const Bytes image = RandomImage(kImageSize);
+    const std::string bin = dir.Write("image.bin", std::string(image.begin(), image.end()));
+    const std::string out = dir.File("image.txt");
+    std::vector<std::string> argv = {tool};
+    for (const std::string& a : peer.arguments) argv.push_back(a == "IN" ? bin : a == "OUT" ? out : a);
+    ASSERT_EQ(RunProgram(argv), 0);
+
+    const std::string text = DropLines(TempDir::Read(out), peer.dropLines);
+    ASSERT_EQ(text.rfind(peer.textStart, 0), 0u) << text.substr(0, 40);
     FirmwareControllerRecord r;
     r.data.assign(text.begin(), text.end());
     r.dataSize = static_cast<int32_t>(r.data.size());
-    result = convert(r);
-    if (result != 0) return {};
-    return Bytes(r.data.begin(), r.data.begin() + r.dataSize);
+    ASSERT_EQ(peer.convert(r), 0);
+    ASSERT_EQ(static_cast<size_t>(r.dataSize), image.size());
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), r.data.begin())) << "the converted bytes differ";
 }
 
-constexpr size_t kImageSize = 1 << 20;
-
 TEST(CrossCheck, SrecCatS3RecordsConvertBackToTheBinary) {
-    const std::string tool = FindProgram("srec_cat");
-    if (tool.empty())
-        GTEST_SKIP() << "srec_cat not found: install the Debian package srecord to run this check";
-    TempDir dir;
-    const Bytes image = RandomImage(kImageSize);
-    const std::string bin = dir.Write("image.bin", std::string(image.begin(), image.end()));
-    const std::string s3 = dir.File("image.s3");
-    ASSERT_EQ(RunProgram({tool, bin, "-binary", "-o", s3, "-motorola", "-address-length=4"}), 0);
-
-    // srec_cat adds an S0 header and an S5 count, both of which the format carries; an S6
-    // count (more than 65535 records) it does not.
-    const std::string text = DropLines(TempDir::Read(s3), {"S6"});
-    ASSERT_EQ(text.rfind("S0", 0), 0u) << "srec_cat wrote no header: the check would miss it";
-    int result = 0;
-    const Bytes back = ConvertedImage(text, ConvertS3Records, result);
-    ASSERT_EQ(result, 0);
-    EXPECT_TRUE(back == image) << "converted " << back.size() << " bytes differ from the binary";
+    // srec_cat adds an S0 header and an S5 count, both of which the format carries; an S6 count
+    // (beyond 65535 records) it does not.
+    ExpectConvertsBack({"srec_cat",
+                        "srecord",
+                        {"IN", "-binary", "-o", "OUT", "-motorola", "-address-length=4"},
+                        {"S6"},
+                        "S0",
+                        ConvertS3Records});
 }
 
 TEST(CrossCheck, ObjcopyIntelHexConvertsBackToTheBinary) {
-    const std::string tool = FindProgram("objcopy");
-    if (tool.empty())
-        GTEST_SKIP() << "objcopy not found: install the Debian package binutils to run this check";
-    TempDir dir;
-    const Bytes image = RandomImage(kImageSize);
-    const std::string bin = dir.Write("image.bin", std::string(image.begin(), image.end()));
-    const std::string hex = dir.File("image.hex");
-    ASSERT_EQ(RunProgram({tool, "-I", "binary", "-O", "ihex", "--change-addresses", "0x08000000", bin, hex}),
-              0);
-
-    // objcopy adds a start address record (type 05), which firmware files do not carry.
-    const std::string text = DropLines(TempDir::Read(hex), {":04000005"});
-    ASSERT_EQ(text.rfind(":020000040800", 0), 0u) << "the text starts with an extended linear address record";
-    int result = 0;
-    const Bytes back = ConvertedImage(text, ConvertIntelHex, result);
-    ASSERT_EQ(result, 0);
-    EXPECT_TRUE(back == image) << "converted " << back.size() << " bytes differ from the binary";
+    // The text starts with an extended linear address record, as firmware files do; objcopy's
+    // start address record (type 05) is not carried by them.
+    ExpectConvertsBack({"objcopy",
+                        "binutils",
+                        {"-I", "binary", "-O", "ihex", "--change-addresses", "0x08000000", "IN", "OUT"},
+                        {":04000005"},
+                        ":020000040800",
+                        ConvertIntelHex});
 }
 
 }  // namespace
