@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "simulator/firmware/transfer.h"
+
 namespace zv::sim {
 
 namespace {
@@ -14,7 +16,7 @@ struct KindName {
 constexpr KindName kKinds[] = {
     {FaultKind::NoAnswer, "noanswer"},   {FaultKind::LateAnswer, "late"}, {FaultKind::BadCheck, "badcheck"},
     {FaultKind::Status, "status"},       {FaultKind::Busy, "busy"},       {FaultKind::DropConnection, "drop"},
-    {FaultKind::NeverComeBack, "never"},
+    {FaultKind::NeverComeBack, "never"}, {FaultKind::Gone, "gone"},
 };
 
 bool ParseNumber(const std::string& text, unsigned long max, unsigned long& out) {
@@ -39,8 +41,14 @@ std::optional<FaultKind> FaultKindFromName(const std::string& name) {
     return std::nullopt;
 }
 
-bool FaultRule::Matches(uint8_t cmd, uint32_t callIndex) const {
-    if (command >= 0 && command != cmd) return false;
+bool FaultRule::Selects(const FaultSubject& s) const {
+    if (command >= 0 && command != s.command) return false;
+    if (target >= 0 && target != s.target) return false;
+    if (function >= 0 && function != s.function) return false;
+    return packet == 0 || packet == s.packet;
+}
+
+bool FaultRule::FiresOn(uint32_t callIndex) const {
     if (callIndex < firstCall) return false;
     return times == 0 || callIndex - firstCall < times;
 }
@@ -68,8 +76,40 @@ std::optional<FaultRule> ParseFaultRule(const std::string& text, std::string* er
     }
     const auto c1 = body.find(':');
     if (c1 == std::string::npos) return fail("expected CMD:KIND");
-    const std::string cmd = body.substr(0, c1);
+    std::string cmd = body.substr(0, c1);
     std::string rest = body.substr(c1 + 1);
+    // CMD[/TARGET[/FUNCTION]][#PACKET]
+    if (auto hash = cmd.find('#'); hash != std::string::npos) {
+        unsigned long n = 0;
+        if (!ParseNumber(cmd.substr(hash + 1), 0xFFFF, n) || n == 0) return fail("bad packet number");
+        rule.packet = static_cast<uint32_t>(n);
+        cmd.resize(hash);
+    }
+    std::vector<std::string> parts;
+    for (size_t from = 0;;) {
+        const auto slash = cmd.find('/', from);
+        parts.push_back(cmd.substr(from, slash == std::string::npos ? slash : slash - from));
+        if (slash == std::string::npos) break;
+        from = slash + 1;
+    }
+    if (parts.size() > 3) return fail("too many selectors");
+    cmd = parts[0];
+    const size_t selectorCount = parts.size() - 1;
+    auto selector = [&](const std::string& text, auto fromName, int& out) {
+        if (text == "*") return true;
+        unsigned long n = 0;
+        if (ParseNumber(text, 0xFF, n)) {
+            out = static_cast<int>(n);
+            return true;
+        }
+        const auto v = fromName(text);
+        if (v) out = *v;
+        return v.has_value();
+    };
+    if (selectorCount > 0 && !selector(parts[1], fw::TargetFromName, rule.target))
+        return fail("unknown target");
+    if (selectorCount > 1 && !selector(parts[2], fw::FunctionFromName, rule.function))
+        return fail("unknown function");
     std::string arg;
     if (auto c2 = rest.find(':'); c2 != std::string::npos) {
         arg = rest.substr(c2 + 1);
@@ -82,10 +122,12 @@ std::optional<FaultRule> ParseFaultRule(const std::string& text, std::string* er
         if (!ParseNumber(cmd, 0xFF, n)) return fail("bad command byte");
         rule.command = static_cast<int>(n);
     }
+    if ((selectorCount > 0 || rule.packet) && rule.command != fw::kCmdFirmwareTransfer)
+        return fail("targets, functions and packets belong to command 0x0F");
     const auto kind = FaultKindFromName(rest);
     if (!kind) return fail("unknown fault kind");
     rule.kind = *kind;
-    if (rule.kind == FaultKind::NeverComeBack) rule.times = 1;
+    if (rule.kind == FaultKind::NeverComeBack || rule.kind == FaultKind::Gone) rule.times = 1;
     if (!arg.empty()) {
         unsigned long n = 0;
         if (rule.kind == FaultKind::Status || rule.kind == FaultKind::Busy) {

@@ -15,14 +15,26 @@ enum class FaultKind : uint8_t {
     Busy,            // the answer carries the busy status (`status`, 0x0F by default) and no data
     DropConnection,  // the connection is closed instead of answering (TCP, USB)
     NeverComeBack,   // the reader goes down without answering and never boots again
+    Gone,            // the command is carried out and answered, then the reader goes down for good
 };
 
 const char* FaultKindName(FaultKind kind);
 std::optional<FaultKind> FaultKindFromName(const std::string& name);
 
-// A rule matches the calls `firstCall` .. `firstCall + times - 1` of `command` (calls
-// counted from 1 per command byte since the reader was made or its counters were reset);
-// `times` 0 matches every call from `firstCall` on. "Busy three times" is
+// What a rule looks at in a received command. For the firmware transfer (0x0F) also its
+// target and function byte and, for an upload frame, the number the packet has in its
+// upload (1 for the first packet after the activate).
+struct FaultSubject {
+    uint8_t command = 0;
+    int target = -1;
+    int function = -1;
+    uint32_t packet = 0;
+};
+
+// A rule selects commands (`command`, and for 0x0F optionally `target`, `function` and
+// `packet`) and fires on the selected calls `firstCall` .. `firstCall + times - 1`,
+// counted from 1 per command byte since the rule was added or the command log cleared;
+// `times` 0 fires on every selected call from `firstCall` on. "Busy three times" is
 // {cmd, Busy, firstCall 1, times 3}.
 struct FaultRule {
     int command = -1;  // -1: every command
@@ -31,13 +43,22 @@ struct FaultRule {
     uint32_t times = 1;
     uint8_t status = 0x0F;
     uint32_t delayMs = 0;
+    int target = -1;      // -1: any target
+    int function = -1;    // -1: any function
+    uint32_t packet = 0;  // 0: any packet
 
-    bool Matches(uint8_t cmd, uint32_t callIndex) const;
+    bool Selects(const FaultSubject& subject) const;
+    bool FiresOn(uint32_t callIndex) const;
 };
 
-// "CMD:KIND[:ARG][@FIRST[xTIMES]]", for example "0x66:noanswer", "0x0F:busy@3x5",
-// "0x52:late:2000", "0x65:status:0x84", "*:drop@2", "0x80:badcheck@1x0" (every call).
-// ARG is the status of `status` and `busy`, the delay of `late` in program milliseconds.
+// "CMD[/TARGET[/FUNCTION]][#PACKET]:KIND[:ARG][@FIRST[xTIMES]]", for example
+// "0x66:noanswer", "0x52:busy@3x5", "0x52:late:2000", "0x65:status:0x84", "*:drop@2",
+// "0x80:badcheck@1x0" (every call), "0x0F/acc/flash:busy@1x0" (busy for ever),
+// "0x0F/acc/upload#3:noanswer" (the third packet of the first upload),
+// "0x0F/acc/reset:gone". TARGET and FUNCTION are bytes or names (acc, rfc, fpga, bl, kb,
+// wlan, wlan-kermit, bc, gpc, led, upc; activate, delete, upload, reset, flash, start) or
+// "*"; they and PACKET apply to command 0x0F only. ARG is the status of `status` and
+// `busy`, the delay of `late` in program milliseconds.
 std::optional<FaultRule> ParseFaultRule(const std::string& text, std::string* error);
 
 }  // namespace zv::sim

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "hostlibs/wire/wire.h"
+#include "simulator/firmware/transfer.h"
 #include "simulator/reader_service.h"
 
 namespace {
@@ -41,10 +43,32 @@ const char kUsage[] =
     "                         bt, bc, usb (repeatable)\n"
     "  --peripheral TYPE@ADR  a device on the peripheral bus: TYPE 1 people counter, 2 I/O\n"
     "                         board, 3 LED controller, 4 people counter (repeatable)\n"
-    "  --fault RULE           CMD:KIND[:ARG][@FIRST[xTIMES]] with KIND noanswer, late, badcheck,\n"
-    "                         status, busy, drop, never; e.g. 0x66:noanswer, 0x0F:busy@3x5,\n"
-    "                         0x52:late:2000, 0x65:status:0x84, *:drop@2 (repeatable)\n"
-    "  --log                  print every command received (key data masked)\n"
+    "  --fault RULE           CMD[/TARGET[/FUNCTION]][#PACKET]:KIND[:ARG][@FIRST[xTIMES]] with\n"
+    "                         KIND noanswer, late, badcheck, status, busy, drop, never (down\n"
+    "                         without answering), gone (answers, then down for good); the\n"
+    "                         selected calls FIRST.. FIRST+TIMES-1 fire (TIMES 0: all from\n"
+    "                         FIRST on); e.g. 0x66:noanswer, 0x52:busy@3x5, 0x52:late:2000,\n"
+    "                         0x65:status:0x84, *:drop@2 (repeatable). TARGET, FUNCTION and\n"
+    "                         PACKET select firmware-transfer frames (0x0F): TARGET a byte or\n"
+    "                         acc, rfc, fpga, bl, kb, wlan, wlan-kermit, bc, gpc, led, upc;\n"
+    "                         FUNCTION a byte or activate, delete, upload, flash, reset, start;\n"
+    "                         PACKET the packet's number in its upload; e.g.\n"
+    "                         0x0F/acc/upload#3:noanswer, 0x0F/acc/flash:busy@1x0 (busy for\n"
+    "                         ever), 0x0F/acc/reset:gone (never back after the reset)\n"
+    "\n"
+    "Firmware transfer:\n"
+    "  --transfer T:K=V[,K=V] settings of target T (as for --fault): packet (the packet length\n"
+    "                         its activate answer announces; default the largest the update\n"
+    "                         procedure takes), timeout (maximum time-out in ms, default 5000),\n"
+    "                         busy (update-flash polls answered busy, default 3), capacity\n"
+    "                         (the most bytes one upload may hold); e.g. acc:packet=4096,busy=5\n"
+    "  --no-line-pacing       answer on the pseudo-terminal at once, not at the line rate of\n"
+    "                         the host's baud rate (10 bits a byte both ways, plus turnaround)\n"
+    "  --turnaround-us N      the reader's turnaround on the line in program microseconds\n"
+    "                         (default 1000)\n"
+    "  --dump-flash DIR       on exit, write each controller's flash image to DIR/<ctrl>.bin\n"
+    "  --log                  print every command received (key data masked) and, on exit,\n"
+    "                         the flash images and versions of the controllers\n"
     "  --help                 this text\n"
     "\n"
     "Ends on SIGINT or SIGTERM.\n";
@@ -75,14 +99,80 @@ int Fail(const std::string& text) {
     return 2;
 }
 
+// Hex of at most the first 32 bytes: an upload packet would fill the screen.
 std::string Hex(const std::vector<uint8_t>& d) {
+    constexpr size_t kShown = 32;
     std::string s;
     char b[4];
-    for (size_t i = 0; i < d.size(); ++i) {
+    for (size_t i = 0; i < d.size() && i < kShown; ++i) {
         std::snprintf(b, sizeof b, i ? " %02X" : "%02X", d[i]);
         s += b;
     }
+    if (d.size() > kShown) s += " ... (" + std::to_string(d.size()) + " bytes)";
     return s;
+}
+
+// "acc:packet=4096,busy=5"
+bool ParseTransfer(const std::string& text, uint8_t& target, zv::sim::fw::TransferSettings& settings,
+                   std::string& error) {
+    const auto colon = text.find(':');
+    if (colon == std::string::npos) {
+        error = "--transfer needs TARGET:KEY=VALUE[,KEY=VALUE]";
+        return false;
+    }
+    const std::string t = text.substr(0, colon);
+    unsigned long n = 0;
+    if (auto byName = zv::sim::fw::TargetFromName(t)) {
+        target = *byName;
+    } else if (ParseUnsigned(t.c_str(), 0xFF, n, 0)) {
+        target = static_cast<uint8_t>(n);
+    } else {
+        error = "--transfer: unknown target " + t;
+        return false;
+    }
+    std::stringstream items(text.substr(colon + 1));
+    std::string item;
+    while (std::getline(items, item, ',')) {
+        const auto eq = item.find('=');
+        const std::string key = item.substr(0, eq);
+        const char* value = eq == std::string::npos ? nullptr : item.c_str() + eq + 1;
+        if (key == "packet" && ParseUnsigned(value, 0xFFFF, n)) {
+            settings.packetLength = static_cast<uint16_t>(n);
+        } else if (key == "timeout" && ParseUnsigned(value, 0xFFFF, n)) {
+            settings.maxTimeoutMs = static_cast<uint16_t>(n);
+        } else if (key == "busy" && ParseUnsigned(value, 1000000, n)) {
+            settings.flashBusyPolls = static_cast<uint32_t>(n);
+        } else if (key == "capacity" && ParseUnsigned(value, 1ul << 30, n)) {
+            settings.flashCapacity = n;
+        } else {
+            error = "--transfer: bad setting \"" + item + "\" (packet, timeout, busy or capacity)";
+            return false;
+        }
+    }
+    return true;
+}
+
+// What the controllers' flash holds, and (with a folder) the images as files.
+int ReportFlash(SimulatedReader& reader, const std::string& dumpDir) {
+    int rc = 0;
+    for (int i = 0; i <= static_cast<int>(Controller::UsbController); ++i) {
+        const auto c = static_cast<Controller>(i);
+        const auto image = reader.FlashImage(c);
+        if (image.empty()) continue;
+        std::printf("flash %s: %zu bytes, crc 0x%04X, running %s\n", ControllerName(c), image.size(),
+                    zv::wire::Crc16(image.data(), image.size()),
+                    FormatVersion(reader.ControllerVersion(c)).c_str());
+        if (dumpDir.empty()) continue;
+        const std::string path = dumpDir + "/" + ControllerName(c) + ".bin";
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        if (!out) {
+            std::fprintf(stderr, "zv-reader-sim: cannot write %s\n", path.c_str());
+            rc = 1;
+        }
+    }
+    std::fflush(stdout);
+    return rc;
 }
 
 }  // namespace
@@ -93,6 +183,7 @@ int main(int argc, char** argv) {
     std::string keyFile;
     std::vector<PeripheralDevice> peripherals;
     bool peripheralsGiven = false;
+    std::string dumpDir;
 
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -178,6 +269,22 @@ int main(int argc, char** argv) {
             auto rule = ParseFaultRule(v ? v : "", &err);
             if (!rule) return Fail(err);
             opt.faults.push_back(*rule);
+        } else if (a == "--transfer") {
+            const char* v = value();
+            uint8_t target = 0;
+            zv::sim::fw::TransferSettings settings;
+            std::string err;
+            if (!ParseTransfer(v ? v : "", target, settings, err)) return Fail(err);
+            opt.reader.transfer[target] = settings;
+        } else if (a == "--no-line-pacing") {
+            opt.linePacing.enabled = false;
+        } else if (a == "--turnaround-us") {
+            if (!ParseUnsigned(value(), 10000000, n)) return Fail("--turnaround-us needs microseconds");
+            opt.linePacing.turnaroundUs = static_cast<uint32_t>(n);
+        } else if (a == "--dump-flash") {
+            const char* v = value();
+            if (!v || !*v) return Fail("--dump-flash needs a folder");
+            dumpDir = v;
         } else if (a == "--log") {
             log = true;
         } else {
@@ -227,6 +334,14 @@ int main(int argc, char** argv) {
     const auto& p = service->Reader().Profile();
     std::printf("zv-reader-sim: %s (type %u), bus address %u, %u baud %s\n", p.modelName.c_str(), p.type,
                 opt.reader.busAddress, opt.reader.baud, opt.reader.charFrame.c_str());
+    std::string targets;
+    for (uint8_t t : service->Reader().TransferTargets()) {
+        const char* name = zv::sim::fw::TargetName(t);
+        targets += std::string(targets.empty() ? "" : ", ") + (name ? name : "?");
+    }
+    if (!targets.empty()) std::printf("firmware transfer targets: %s\n", targets.c_str());
+    if (opt.pty)
+        std::printf("serial line pacing: %s\n", opt.linePacing.enabled ? "at the host's baud rate" : "off");
     for (const auto& e : service->Endpoints()) std::printf("%s\n", e.c_str());
     std::fflush(stdout);
 
@@ -234,5 +349,6 @@ int main(int argc, char** argv) {
     sigwait(&sigs, &sig);
     service->Stop();
     std::printf("zv-reader-sim: stopped (%s)\n", sig == SIGINT ? "SIGINT" : "SIGTERM");
+    if (log || !dumpDir.empty()) return ReportFlash(service->Reader(), dumpDir);
     return 0;
 }

@@ -11,15 +11,23 @@
 // The reader keeps a slave descriptor of its own open, so the master never reports a
 // hang-up while no host has the port open; that descriptor also puts the line into raw
 // mode before the host comes.
+//
+// Line rate: a pseudo-terminal moves bytes at once, so the reader holds each answer back
+// until a line at the host's baud rate would have carried the request and the answer
+// (10 bits a byte) plus the reader's turnaround, counted from when the request came in.
+// Answers that follow one another on the line queue behind each other. The pause is in
+// program time, so a time-scaled test keeps the ratio of line time to its time-outs.
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/os/time.h"
 #include "simulator/transport.h"
@@ -52,7 +60,8 @@ uint32_t BaudOf(speed_t code) {
 
 class PtyTransport final : public Transport {
   public:
-    explicit PtyTransport(std::shared_ptr<SimulatedReader> reader) : Transport(std::move(reader)) {}
+    PtyTransport(std::shared_ptr<SimulatedReader> reader, LinePacing pacing)
+        : Transport(std::move(reader)), pacing_(pacing) {}
     ~PtyTransport() override { Stop(); }
 
     std::string Endpoint() const override { return "pty " + path_; }
@@ -112,12 +121,15 @@ class PtyTransport final : public Transport {
             const auto now = Clock::now();
             if (now - lastByte > std::chrono::milliseconds(50)) ResetAssembler();
             lastByte = now;
+            readAt_ = now;
             if (!reader_->IsUp()) continue;  // booting: the bytes are lost
+            const LineSettings line = CurrentLine();
             if (reader_->InRawSession()) {
-                WriteAll(reader_->HandleRawBytes(buf, static_cast<size_t>(n)));
+                const auto answer = reader_->HandleRawBytes(buf, static_cast<size_t>(n));
+                if (!answer.empty() && PaceAnswer(static_cast<size_t>(n), answer.size(), &line))
+                    WriteAll(answer);
                 continue;
             }
-            const LineSettings line = CurrentLine();
             HandleBytes(buf, static_cast<size_t>(n), TransportKind::Serial, &line,
                         [this](const std::vector<uint8_t>& reply) { return WriteAll(reply); });
         }
@@ -127,6 +139,21 @@ class PtyTransport final : public Transport {
         if (slave_ >= 0) close(slave_);
         if (master_ >= 0) close(master_);
         slave_ = master_ = -1;
+    }
+
+    bool PaceAnswer(size_t requestBytes, size_t answerBytes, const LineSettings* line) override {
+        using namespace std::chrono;
+        if (!pacing_.enabled || !line || line->baud <= 1) return !stopping_;
+        const int64_t programUs = LineTimeUs(requestBytes, answerBytes, line->baud, pacing_.turnaroundUs);
+        const auto realUs = static_cast<int64_t>(static_cast<double>(programUs) * os::TimeScale());
+        const auto due = std::max(readAt_, lastDue_) + microseconds(realUs);
+        lastDue_ = due;
+        while (!stopping_) {
+            const auto now = steady_clock::now();
+            if (now >= due) return true;
+            std::this_thread::sleep_until(std::min(due, now + milliseconds(10)));
+        }
+        return false;
     }
 
   private:
@@ -176,6 +203,9 @@ class PtyTransport final : public Transport {
         return true;
     }
 
+    LinePacing pacing_;
+    std::chrono::steady_clock::time_point readAt_{};   // when the last bytes came in
+    std::chrono::steady_clock::time_point lastDue_{};  // when the last answer went out
     std::string path_;
     int master_ = -1;
     int slave_ = -1;
@@ -183,8 +213,8 @@ class PtyTransport final : public Transport {
 
 }  // namespace
 
-std::unique_ptr<Transport> MakePtyTransport(std::shared_ptr<SimulatedReader> reader) {
-    return std::make_unique<PtyTransport>(std::move(reader));
+std::unique_ptr<Transport> MakePtyTransport(std::shared_ptr<SimulatedReader> reader, LinePacing pacing) {
+    return std::make_unique<PtyTransport>(std::move(reader), pacing);
 }
 
 std::string PtyPath(const Transport& t) {

@@ -10,7 +10,7 @@ std::unique_ptr<ReaderService> ReaderService::Start(const ServiceOptions& option
     for (const auto& f : options.faults) s->reader_->AddFault(f);
     if (options.tcpPort)
         s->transports_.push_back(MakeTcpTransport(s->reader_, options.tcpBind, *options.tcpPort));
-    if (options.pty) s->transports_.push_back(MakePtyTransport(s->reader_));
+    if (options.pty) s->transports_.push_back(MakePtyTransport(s->reader_, options.linePacing));
     if (options.usbDeviceId)
         s->transports_.push_back(MakeUsbTransport(s->reader_, *options.usbDeviceId, options.usbDeviceDir));
     for (auto& t : s->transports_) {

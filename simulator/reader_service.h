@@ -16,6 +16,7 @@ struct ServiceOptions {
     std::optional<uint16_t> tcpPort;  // 0: a free port
     std::string tcpBind = "127.0.0.1";
     bool pty = false;
+    LinePacing linePacing;  // the pseudo-terminal's answers at the host's line rate
     std::optional<uint32_t> usbDeviceId;
     std::string usbDeviceDir;  // empty: the USB library's device folder
     std::vector<FaultRule> faults;

@@ -4,6 +4,7 @@
 
 #include "hostlibs/wire/wire.h"
 #include "platform/os/time.h"
+#include "simulator/firmware/firmware_side.h"
 #include "simulator/standard_commands.h"
 #include "simulator/wire_adapter.h"
 
@@ -63,6 +64,12 @@ std::unique_ptr<SimulatedReader> SimulatedReader::Create(const ReaderOptions& op
         profile->frameSupport = f;
     }
     for (const auto& [c, v] : options.versions) profile->versions[c] = v;
+    // A reader equipped with an ACC reports its version in mode 0x01.
+    if (options.versions.count(Controller::Acc) && profile->answersReaderInfo &&
+        !profile->HasInfoMode(0x01)) {
+        auto& modes = profile->infoModes;
+        modes.insert(std::upper_bound(modes.begin(), modes.end(), 0x01), 0x01);
+    }
     if (options.peripherals) {
         if (options.peripherals->size() > 14)
             return fail("at most 14 peripheral devices fit the device list");
@@ -81,7 +88,13 @@ SimulatedReader::SimulatedReader(const ReaderOptions& options, ReaderProfile pro
         eeprom_[i] = static_cast<uint8_t>((i / dataSize) * 7 + i % dataSize);
     for (size_t i = 0; i < ram_.size(); ++i) ram_[i] = i < eeprom_.size() ? eeprom_[i] : 0;
     InstallStandardHandlers();
+    firmware_ = std::make_unique<fw::FirmwareSide>(profile_, options_.transfer);
+    handlers_[fw::kCmdFirmwareTransfer] = [](CommandContext& ctx) {
+        return ctx.reader.firmware_->Handle(ctx);
+    };
 }
+
+SimulatedReader::~SimulatedReader() = default;
 
 void SimulatedReader::InstallStandardHandlers() {
     InstallStandardCommands(handlers_);
@@ -118,6 +131,7 @@ bool SimulatedReader::IsUp() {
 }
 
 void SimulatedReader::ResetLocked(uint32_t bootMs) {
+    firmware_->OnReset(profile_, flash_);
     upAtMs_ = os::NowMs() + bootMs;
     authenticated_ = false;
     raw_.reset();
@@ -138,7 +152,7 @@ void SimulatedReader::Kill() {
 
 void SimulatedReader::AddFault(const FaultRule& rule) {
     std::lock_guard lock(mutex_);
-    faults_.push_back(rule);
+    faults_.push_back(ActiveFault{rule, {}});
 }
 
 void SimulatedReader::ClearFaults() {
@@ -200,12 +214,28 @@ std::vector<uint8_t> SimulatedReader::CommandSequence() const {
 void SimulatedReader::ClearCommandLog() {
     std::lock_guard lock(mutex_);
     log_.clear();
-    callCounts_.clear();
+    for (auto& f : faults_) f.calls.clear();
 }
 
 bool SimulatedReader::Authenticated() const {
     std::lock_guard lock(mutex_);
     return authenticated_;
+}
+
+std::vector<uint8_t> SimulatedReader::FlashImage(Controller c) const {
+    std::lock_guard lock(mutex_);
+    const auto it = flash_.find(c);
+    return it == flash_.end() ? std::vector<uint8_t>{} : it->second;
+}
+
+Version SimulatedReader::ControllerVersion(Controller c) const {
+    std::lock_guard lock(mutex_);
+    return profile_.VersionOf(c);
+}
+
+std::vector<uint8_t> SimulatedReader::TransferTargets() const {
+    std::lock_guard lock(mutex_);
+    return firmware_->Targets();
 }
 
 std::vector<uint8_t> SimulatedReader::MaskedData(const HostRequest& request) const {
@@ -263,14 +293,14 @@ FrameOutcome SimulatedReader::HandleFrame(const std::vector<uint8_t>& frame, Tra
     entry.busAddress = request.busAddress;
     entry.command = request.command;
     entry.data = MaskedData(request);
-    const uint32_t call = ++callCounts_[request.command];
-
+    FaultSubject subject{request.command};
+    if (request.command == fw::kCmdFirmwareTransfer)
+        firmware_->Describe(request, subject.target, subject.function, subject.packet);
     const FaultRule* fault = nullptr;
-    for (const auto& rule : faults_) {
-        if (rule.Matches(request.command, call)) {
-            fault = &rule;
-            break;
-        }
+    for (auto& f : faults_) {
+        if (!f.rule.Selects(subject)) continue;
+        const uint32_t call = ++f.calls[request.command];
+        if (!fault && f.rule.FiresOn(call)) fault = &f.rule;
     }
     const FaultRule faultCopy = fault ? *fault : FaultRule{};
 
@@ -319,7 +349,13 @@ FrameOutcome SimulatedReader::HandleFrame(const std::vector<uint8_t>& frame, Tra
     if (fault && faultCopy.kind == FaultKind::BadCheck && !out.reply.empty()) out.reply.back() ^= 0xA5;
     if (fault && faultCopy.kind == FaultKind::LateAnswer) out.delayMs = faultCopy.delayMs;
     finish(reply.status);
-    if (ctx.resetAfterReply) {
+    if (fault && faultCopy.kind == FaultKind::Gone) {
+        // Down for good once the answer is out: no boot, so nothing new starts running.
+        dead_ = true;
+        raw_.reset();
+        bootCount_.fetch_add(1);
+        out.reset = true;
+    } else if (ctx.resetAfterReply) {
         ResetLocked(ctx.bootMs.value_or(options_.bootMs));
         out.reset = true;
     }

@@ -20,10 +20,15 @@
 #include <vector>
 
 #include "simulator/faults.h"
+#include "simulator/firmware/transfer.h"
 #include "simulator/reader_profile.h"
 #include "simulator/sim_types.h"
 
 namespace zv::sim {
+
+namespace fw {
+class FirmwareSide;
+}
 
 // Baud rate and character frame a host set on a serial line, as the reader sees them.
 struct LineSettings {
@@ -41,7 +46,10 @@ struct ReaderOptions {
     std::vector<uint8_t> authKey;         // empty: no authentication gate
     uint8_t authKeyType = 2;              // 0 AES-128, 1 AES-192, 2 AES-256
     uint32_t bootMs = 3000;               // program milliseconds from reset to answering again
+    // Controller versions; an ACC given here also makes the reader answer mode 0x01.
     std::map<Controller, Version> versions;
+    // Firmware transfer (0x0F) settings by target byte, in place of the target's defaults.
+    std::map<uint8_t, fw::TransferSettings> transfer;
     std::optional<std::vector<PeripheralDevice>> peripherals;
 };
 
@@ -92,6 +100,7 @@ class SimulatedReader {
     // or an inconsistent option.
     static std::unique_ptr<SimulatedReader> Create(const ReaderOptions& options, std::string* error);
 
+    ~SimulatedReader();
     SimulatedReader(const SimulatedReader&) = delete;
     SimulatedReader& operator=(const SimulatedReader&) = delete;
 
@@ -126,6 +135,12 @@ class SimulatedReader {
     std::vector<uint8_t> CommandSequence() const;  // command bytes in order
     void ClearCommandLog();                        // also restarts the per-command call counts
     bool Authenticated() const;
+    // Copies, safe while transports run: a controller's flash image (empty until a transfer
+    // wrote it) and the version it reports.
+    std::vector<uint8_t> FlashImage(Controller c) const;
+    Version ControllerVersion(Controller c) const;
+    // Target bytes of the firmware transfer this reader answers, ascending.
+    std::vector<uint8_t> TransferTargets() const;
 
     // ---- state for handlers (call only from a handler or while no transport runs)
     ReaderProfile& Profile() { return profile_; }
@@ -156,8 +171,11 @@ class SimulatedReader {
     std::vector<uint8_t> eeprom_;
     std::vector<uint8_t> ram_;
     std::map<uint8_t, CommandHandler> handlers_;
-    std::vector<FaultRule> faults_;
-    std::map<uint8_t, uint32_t> callCounts_;
+    struct ActiveFault {
+        FaultRule rule;
+        std::map<uint8_t, uint32_t> calls;  // selected calls per command byte
+    };
+    std::vector<ActiveFault> faults_;
     std::vector<LoggedCommand> log_;
     std::function<void(const LoggedCommand&)> observer_;
     uint64_t nextSeq_ = 1;
@@ -170,6 +188,7 @@ class SimulatedReader {
     bool rfOn_ = true;
     std::string updateResult_;
     std::map<Controller, std::vector<uint8_t>> flash_;
+    std::unique_ptr<fw::FirmwareSide> firmware_;
 };
 
 }  // namespace zv::sim

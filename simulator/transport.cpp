@@ -32,6 +32,12 @@ void Transport::Stop() {
     started_ = false;
 }
 
+int64_t LineTimeUs(size_t requestBytes, size_t answerBytes, uint32_t baud, uint32_t turnaroundUs) {
+    if (baud == 0) return turnaroundUs;
+    const uint64_t bits = 10u * (static_cast<uint64_t>(requestBytes) + answerBytes);
+    return static_cast<int64_t>((bits * 1000000u + baud - 1) / baud) + turnaroundUs;
+}
+
 bool Transport::Pause(uint32_t programMs) {
     os::Deadline deadline(programMs);
     while (!deadline.Expired()) {

@@ -14,6 +14,16 @@
 
 namespace zv::sim {
 
+// Answers on a serial line take as long as on a real one: the request's and the answer's
+// bytes at 10 bits each at the host's baud rate, plus the reader's turnaround.
+struct LinePacing {
+    bool enabled = true;
+    uint32_t turnaroundUs = 1000;  // program microseconds from the request's end to the answer
+};
+
+// Program microseconds that a request and its answer take on a line at `baud`.
+int64_t LineTimeUs(size_t requestBytes, size_t answerBytes, uint32_t baud, uint32_t turnaroundUs);
+
 class Transport {
   public:
     explicit Transport(std::shared_ptr<SimulatedReader> reader) : reader_(std::move(reader)) {}
@@ -47,6 +57,11 @@ class Transport {
     // device) must find the port already gone, not one that vanishes under it a moment
     // later. The connection itself stays open until the answer has been sent.
     virtual void LeaveBus() {}
+    // Holds an answer back until a line would have carried the request and the answer;
+    // false when stopping.
+    virtual bool PaceAnswer(size_t /*requestBytes*/, size_t /*answerBytes*/, const LineSettings* /*line*/) {
+        return true;
+    }
 
     std::shared_ptr<SimulatedReader> reader_;
     std::atomic<bool> stopping_{false};
@@ -72,6 +87,7 @@ bool Transport::HandleBytes(const uint8_t* data, size_t size, TransportKind kind
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(scan.length));
         FrameOutcome out = reader_->HandleFrame(frame, kind, line);
         if (out.delayMs && !Pause(out.delayMs)) return false;
+        if (!out.reply.empty() && !PaceAnswer(frame.size(), out.reply.size(), line)) return false;
         if (out.reset) LeaveBus();
         if (!out.reply.empty() && !send(out.reply)) return false;
         if (out.dropConnection) return false;
@@ -82,7 +98,7 @@ bool Transport::HandleBytes(const uint8_t* data, size_t size, TransportKind kind
 std::unique_ptr<Transport> MakeTcpTransport(std::shared_ptr<SimulatedReader> reader,
                                             const std::string& bindAddress, uint16_t port);
 // Serial over a pseudo-terminal; the host opens the slave path that Endpoint() names.
-std::unique_ptr<Transport> MakePtyTransport(std::shared_ptr<SimulatedReader> reader);
+std::unique_ptr<Transport> MakePtyTransport(std::shared_ptr<SimulatedReader> reader, LinePacing pacing = {});
 // Simulated USB device: a socket named after the device id in `deviceDir` (empty: the
 // USB library's device folder).
 std::unique_ptr<Transport> MakeUsbTransport(std::shared_ptr<SimulatedReader> reader, uint32_t deviceId,

@@ -563,14 +563,15 @@ TEST(ReaderPeripherals, PiggybackReachesTheDeviceOnItsChannel) {
 TEST(ReaderCommands, FurtherCommandsSlotIntoTheTable) {
     os::SetTimeScale(0.01);
     auto r = MakeReader(Opts(84, [](ReaderOptions& o) { o.bootMs = 1000; }));
-    EXPECT_EQ(Exchange(*r, 0x0F, {0x02, 0x04})->status, kStatusUnknownCommand);
+    constexpr uint8_t kSpare = 0xE5;  // a command no reader knows
+    EXPECT_EQ(Exchange(*r, kSpare, {0x02, 0x04})->status, kStatusUnknownCommand);
     int calls = 0;
-    r->SetCommandHandler(0x0F, [&](CommandContext& ctx) {
+    r->SetCommandHandler(kSpare, [&](CommandContext& ctx) {
         ++calls;
         if (ctx.request.data.size() >= 2 && ctx.request.data[1] == 0x04) ctx.resetAfterReply = true;
         return HostReply{0, {0x12, 0x34}};
     });
-    auto a = Exchange(*r, 0x0F, {0x02, 0x04});
+    auto a = Exchange(*r, kSpare, {0x02, 0x04});
     ASSERT_TRUE(a);
     EXPECT_EQ(a->data, (std::vector<uint8_t>{0x12, 0x34}));
     EXPECT_EQ(calls, 1);

@@ -1,0 +1,75 @@
+#include "simulator/firmware/firmware_side.h"
+
+#include "simulator/firmware/image_version.h"
+#include "simulator/firmware/registry.h"
+
+namespace zv::sim::fw {
+
+void TargetContext::WriteFlash(Controller c, const uint8_t* image, size_t size) {
+    auto& flash = command_.reader.FlashImages()[c];
+    if (written_.insert(c).second) flash.clear();
+    flash.insert(flash.end(), image, image + size);
+}
+
+void TargetContext::EraseFlash(Controller c) {
+    command_.reader.FlashImages()[c].clear();
+    written_.insert(c);
+}
+
+void TargetContext::RebootAfterReply(std::optional<uint32_t> bootMs) {
+    command_.resetAfterReply = true;
+    command_.bootMs = bootMs;
+}
+
+FirmwareSide::FirmwareSide(const ReaderProfile& profile,
+                           const std::map<uint8_t, TransferSettings>& settings) {
+    const std::vector<Procedure> row = DispatchRow(profile.type, profile.readerRevision);
+    for (const TargetEntry& entry : RegisteredTargets()) {
+        const auto s = settings.find(entry.target);
+        const TargetSetup setup{profile, row, s == settings.end() ? nullptr : &s->second};
+        if (auto target = entry.make(setup)) targets_[entry.target] = std::move(target);
+    }
+}
+
+FirmwareSide::~FirmwareSide() = default;
+
+HostReply FirmwareSide::Handle(CommandContext& ctx) {
+    TransferRequest request;
+    if (!ParseTransferRequest(ctx.request.data, request)) return Status(kStatusLengthError);
+    Target* target = Find(request.target);
+    if (!target) return Status(kStatusParameterRange);
+    TargetContext tctx(ctx, written_);
+    return target->Handle(request, tctx);
+}
+
+void FirmwareSide::Describe(const HostRequest& request, int& target, int& function, uint32_t& packet) const {
+    const auto& d = request.data;
+    target = d.size() >= 1 ? d[0] : -1;
+    function = d.size() >= 2 ? d[1] : -1;
+    packet = 0;
+    if (function == kFnUpload)
+        if (const Target* t = Find(static_cast<uint8_t>(target))) packet = t->NextPacketNumber();
+}
+
+void FirmwareSide::OnReset(ReaderProfile& profile, const std::map<Controller, std::vector<uint8_t>>& flash) {
+    for (auto& [byte, target] : targets_) target->OnReset();
+    for (Controller c : written_) {
+        const auto image = flash.find(c);
+        if (image == flash.end()) continue;
+        if (auto v = FindImageVersion(image->second)) profile.versions[c] = *v;
+    }
+    written_.clear();
+}
+
+std::vector<uint8_t> FirmwareSide::Targets() const {
+    std::vector<uint8_t> out;
+    for (const auto& [byte, target] : targets_) out.push_back(byte);
+    return out;
+}
+
+Target* FirmwareSide::Find(uint8_t target) const {
+    const auto it = targets_.find(target);
+    return it == targets_.end() ? nullptr : it->second.get();
+}
+
+}  // namespace zv::sim::fw

@@ -1,0 +1,40 @@
+#pragma once
+// The simulated reader's firmware side: host command 0x0F, dispatched by target byte to the
+// targets this reader has, and what a reboot does to the flash a transfer wrote.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "simulator/firmware/target.h"
+
+namespace zv::sim::fw {
+
+class FirmwareSide {
+  public:
+    // The targets of the registry whose factories accept this reader; `settings` by target
+    // byte replace a target's defaults.
+    FirmwareSide(const ReaderProfile& profile, const std::map<uint8_t, TransferSettings>& settings);
+    ~FirmwareSide();
+    FirmwareSide(const FirmwareSide&) = delete;
+    FirmwareSide& operator=(const FirmwareSide&) = delete;
+
+    // Host command 0x0F (the reader is locked).
+    HostReply Handle(CommandContext& ctx);
+    // Target, function and packet number of a 0x0F request, for the fault rules; -1 and 0
+    // where the request does not say.
+    void Describe(const HostRequest& request, int& target, int& function, uint32_t& packet) const;
+    // The reader goes down: transfers end, and every controller whose flash was written
+    // since the last boot runs the new image, with the version the image names.
+    void OnReset(ReaderProfile& profile, const std::map<Controller, std::vector<uint8_t>>& flash);
+
+    std::vector<uint8_t> Targets() const;
+    Target* Find(uint8_t target) const;
+
+  private:
+    std::map<uint8_t, std::unique_ptr<Target>> targets_;
+    std::set<Controller> written_;  // flash written since the last boot
+};
+
+}  // namespace zv::sim::fw

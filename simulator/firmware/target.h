@@ -1,0 +1,65 @@
+#pragma once
+// A transfer target: one controller of the simulated reader that host command 0x0F reaches
+// by its target byte. Each kind of target lives in a file of its own and is made by a
+// factory named in the registry (registry.cpp), so adding one touches that file and one
+// line of the registry.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "simulator/firmware/dispatch.h"
+#include "simulator/firmware/transfer.h"
+#include "simulator/simulated_reader.h"
+
+namespace zv::sim::fw {
+
+// The reader as a target sees it while it handles one frame; the reader is locked.
+class TargetContext {
+  public:
+    TargetContext(CommandContext& command, std::set<Controller>& written)
+        : command_(command), written_(written) {}
+
+    SimulatedReader& Reader() { return command_.reader; }
+    ReaderProfile& Profile() { return command_.reader.Profile(); }
+    // Writes an image into a controller's flash. The first write after a boot replaces what
+    // the flash held; further ones before the next boot follow it (the partitions of one
+    // image arrive one activate, upload and flash at a time). The controller runs the new
+    // image from its next boot on.
+    void WriteFlash(Controller c, const uint8_t* image, size_t size);
+    void EraseFlash(Controller c);
+    // The reader restarts once this answer has gone out (the reader's own boot time, or
+    // `bootMs` program milliseconds).
+    void RebootAfterReply(std::optional<uint32_t> bootMs = std::nullopt);
+
+  private:
+    CommandContext& command_;
+    std::set<Controller>& written_;
+};
+
+class Target {
+  public:
+    virtual ~Target() = default;
+    // One 0x0F frame for this target.
+    virtual HostReply Handle(const TransferRequest& request, TargetContext& ctx) = 0;
+    // The number an upload frame arriving now would get, counted from 1 since the last
+    // activate; lets a fault pick one packet of an upload.
+    virtual uint32_t NextPacketNumber() const { return 0; }
+    // The reader goes down (any reset): a transfer in progress ends.
+    virtual void OnReset() {}
+};
+
+// What a factory gets: the reader's profile, its dispatch row, and the settings the
+// options give for this target byte (nullptr: the target's defaults).
+struct TargetSetup {
+    const ReaderProfile& profile;
+    const std::vector<Procedure>& row;
+    const TransferSettings* settings;
+};
+
+// Makes the target of one byte for a reader, or nullptr when the reader has no such
+// controller.
+using TargetFactory = std::unique_ptr<Target> (*)(const TargetSetup& setup);
+
+}  // namespace zv::sim::fw

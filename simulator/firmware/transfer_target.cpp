@@ -1,0 +1,139 @@
+#include "simulator/firmware/transfer_target.h"
+
+#include <algorithm>
+
+namespace zv::sim::fw {
+
+namespace {
+
+HostReply Answer(std::vector<uint8_t> data) {
+    return HostReply{kStatusOk, std::move(data)};
+}
+
+HostReply Text(uint8_t status, const std::string& text) {
+    return HostReply{status, std::vector<uint8_t>(text.begin(), text.end())};
+}
+
+}  // namespace
+
+TransferTarget::TransferTarget(TransferRules rules, const TransferSettings* settings)
+    : rules_(std::move(rules)), settings_(settings ? *settings : TransferSettings{}) {}
+
+uint16_t TransferTarget::PacketLength() const {
+    return settings_.packetLength.value_or(rules_.packetLimit);
+}
+
+HostReply TransferTarget::Handle(const TransferRequest& request, TargetContext& ctx) {
+    if (request.function != kFnActivate && !request.FullHeader()) return Status(kStatusLengthError);
+    switch (request.function) {
+        case kFnActivate:
+            return Activate(request, ctx);
+        case kFnDelete:
+            return Delete(request, ctx);
+        case kFnUpload:
+            return Upload(request, ctx);
+        case kFnUpdateFlash:
+            return UpdateFlash(request, ctx);
+        case kFnReset:
+            return Reset(request, ctx);
+        default:
+            return Other(request, ctx);
+    }
+}
+
+uint8_t TransferTarget::CheckActivate(const TransferRequest& r) const {
+    if (!r.FullHeader() || r.flags != 0 || r.parameter != 0 || r.dataSize != 0) return kStatusParameterRange;
+    return kStatusOk;
+}
+
+HostReply TransferTarget::Activate(const TransferRequest& request, TargetContext&) {
+    if (const uint8_t status = CheckActivate(request)) return Status(status);
+    session_ = Session{};
+    session_.active = true;
+    const uint16_t length = PacketLength();
+    const uint16_t timeout = settings_.maxTimeoutMs;
+    return Answer({static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length),
+                   static_cast<uint8_t>(timeout >> 8), static_cast<uint8_t>(timeout)});
+}
+
+HostReply TransferTarget::Delete(const TransferRequest& request, TargetContext& ctx) {
+    if (request.dataSize != 0 || request.flags != 0 || request.parameter != 0)
+        return Status(kStatusLengthError);
+    if (!session_.active || session_.packets > 0) return Status(kStatusTransferError);
+    ctx.EraseFlash(rules_.controller);
+    session_.deleted = true;
+    return Status(kStatusOk);
+}
+
+HostReply TransferTarget::Upload(const TransferRequest& r, TargetContext& ctx) {
+    Session& s = session_;
+    if (rules_.numbering == PacketNumbering::Counted && s.packets > 0 && r.parameter == s.lastNumber &&
+        r.dataSize == s.lastPacketSize &&
+        std::equal(r.data, r.data + r.dataSize, s.image.end() - static_cast<long>(s.lastPacketSize))) {
+        // The same packet again, sent because its answer was lost: taken once.
+        return Status(kStatusOk);
+    }
+    if (!s.active || s.complete) return Status(kStatusTransferError);
+    if (rules_.deleteFirst && !s.deleted) return Status(kStatusTransferError);
+    if (r.flags != kFlagMorePackets && r.flags != 0) return Status(kStatusTransferError);
+    const uint32_t number = s.packets + 1;
+    const uint16_t expected =
+        rules_.numbering == PacketNumbering::Counted ? static_cast<uint16_t>(number) : 0;
+    if (r.parameter != expected) return Status(kStatusTransferError);
+    if (r.dataSize == 0 || r.dataSize > PacketLength()) return Status(kStatusLengthError);
+    if (rules_.uniformPackets && s.packets > 0) {
+        // Only the last packet may be shorter than the first, and none longer.
+        if (r.dataSize > s.firstPacketSize) return Status(kStatusLengthError);
+        if (r.flags == kFlagMorePackets && r.dataSize != s.firstPacketSize) return Status(kStatusLengthError);
+    }
+    if (r.dataSize > settings_.flashCapacity - s.image.size()) return Status(kStatusLengthError);
+    if (s.packets == 0) s.firstPacketSize = r.dataSize;
+    s.image.insert(s.image.end(), r.data, r.data + r.dataSize);
+    s.packets = number;
+    s.lastNumber = r.parameter;
+    s.lastPacketSize = r.dataSize;
+    if (r.flags == 0) {
+        s.complete = true;
+        if (!rules_.flashStep) {
+            ctx.WriteFlash(rules_.controller, s.image.data(), s.image.size());
+            s.flashed = true;
+        }
+    }
+    return Status(kStatusOk);
+}
+
+HostReply TransferTarget::UpdateFlash(const TransferRequest& r, TargetContext& ctx) {
+    if (!rules_.flashStep) return Status(kStatusParameterRange);
+    if (r.dataSize != 0) return Status(kStatusLengthError);
+    Session& s = session_;
+    if (!s.complete) return Status(kStatusTransferError);
+    // Done already: a poll repeated because its answer was lost gets the same end.
+    if (s.flashed) return Status(kStatusOk);
+    const uint32_t poll = s.flashPolls++;
+    if (poll < settings_.flashBusyPolls) return Status(kStatusBusy);
+    const auto texts = FlashTexts();
+    const size_t piece = poll - settings_.flashBusyPolls;
+    if (piece < texts.size()) return Text(kStatusMoreData, texts[piece]);
+    ctx.WriteFlash(rules_.controller, s.image.data(), s.image.size());
+    s.flashed = true;
+    return Text(kStatusOk, settings_.flashDoneText);
+}
+
+HostReply TransferTarget::Reset(const TransferRequest& r, TargetContext& ctx) {
+    if (r.dataSize != 0) return Status(kStatusLengthError);
+    session_ = Session{};
+    if (rules_.resetReboots) ctx.RebootAfterReply();
+    return Status(kStatusOk);
+}
+
+HostReply TransferTarget::Other(const TransferRequest&, TargetContext&) {
+    return Status(kStatusParameterRange);
+}
+
+std::vector<std::string> TransferTarget::FlashTexts() const {
+    if (settings_.flashTexts) return *settings_.flashTexts;
+    return {"\n" + rules_.name + " flash: " + std::to_string(session_.image.size()) + " bytes written\r",
+            "\n" + rules_.name + " flash: image check OK\r"};
+}
+
+}  // namespace zv::sim::fw

@@ -1,0 +1,75 @@
+#pragma once
+// The common transfer of most targets: activate, delete, upload in packets, update flash
+// with busy polls and text pieces, reset. A kind of target states its rules (what it
+// demands of the host, what a reset does) and may override the activate check; the
+// bookkeeping of one upload is shared.
+#include <string>
+
+#include "simulator/firmware/target.h"
+
+namespace zv::sim::fw {
+
+enum class PacketNumbering : uint8_t {
+    Zero,     // the parameter bytes of every upload frame are 00 00
+    Counted,  // they carry the packet number, 1 for the first packet since the activate
+};
+
+struct TransferRules {
+    Controller controller = Controller::Acc;
+    std::string name;             // in the flash texts: "ACC"
+    uint16_t packetLimit = 4000;  // packet length offered unless the settings name one
+    bool deleteFirst = false;     // uploads only after a delete since the activate
+    bool flashStep = true;        // update flash (0x05) writes the upload; false: the last packet does
+    PacketNumbering numbering = PacketNumbering::Zero;
+    bool uniformPackets = true;  // every packet but the last as long as the first
+    bool resetReboots = true;    // reset (0x04) restarts the whole reader
+};
+
+class TransferTarget : public Target {
+  public:
+    TransferTarget(TransferRules rules, const TransferSettings* settings);
+
+    HostReply Handle(const TransferRequest& request, TargetContext& ctx) override;
+    uint32_t NextPacketNumber() const override { return session_.packets + 1; }
+    void OnReset() override { session_ = Session{}; }
+
+    const TransferRules& Rules() const { return rules_; }
+    const TransferSettings& Settings() const { return settings_; }
+    uint16_t PacketLength() const;
+
+  protected:
+    // 0 when the activate frame has a form this target takes, else the status to answer.
+    // Default: the plain frame (flags 00, parameter 00 00, no data).
+    virtual uint8_t CheckActivate(const TransferRequest& request) const;
+
+    virtual HostReply Activate(const TransferRequest& request, TargetContext& ctx);
+    virtual HostReply Delete(const TransferRequest& request, TargetContext& ctx);
+    virtual HostReply Upload(const TransferRequest& request, TargetContext& ctx);
+    virtual HostReply UpdateFlash(const TransferRequest& request, TargetContext& ctx);
+    virtual HostReply Reset(const TransferRequest& request, TargetContext& ctx);
+    // Functions the common transfer does not know (0x06): unknown unless overridden.
+    virtual HostReply Other(const TransferRequest& request, TargetContext& ctx);
+
+    // The state of one upload, from its activate to the next activate or reset.
+    struct Session {
+        bool active = false;
+        bool deleted = false;
+        bool complete = false;  // the packet without the more-flag came
+        bool flashed = false;   // the upload is in the flash
+        uint32_t packets = 0;   // packets taken
+        size_t firstPacketSize = 0;
+        size_t lastPacketSize = 0;
+        uint16_t lastNumber = 0;     // parameter of the last packet taken (counted numbering)
+        std::vector<uint8_t> image;  // the bytes uploaded
+        uint32_t flashPolls = 0;     // update-flash polls answered so far
+    };
+    Session session_;
+
+  private:
+    std::vector<std::string> FlashTexts() const;
+
+    TransferRules rules_;
+    TransferSettings settings_;
+};
+
+}  // namespace zv::sim::fw
