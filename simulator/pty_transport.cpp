@@ -148,10 +148,17 @@ class PtyTransport final : public Transport {
         const auto realUs = static_cast<int64_t>(static_cast<double>(programUs) * os::TimeScale());
         const auto due = std::max(readAt_, lastDue_) + microseconds(realUs);
         lastDue_ = due;
+        // A sleep wakes a tenth of a millisecond late or more, a twentieth of a packet at
+        // 921600 baud: the last stretch is spent yielding instead.
+        constexpr auto kSpin = microseconds(300);
         while (!stopping_) {
             const auto now = steady_clock::now();
             if (now >= due) return true;
-            std::this_thread::sleep_until(std::min(due, now + milliseconds(10)));
+            if (due - now > kSpin) {
+                std::this_thread::sleep_until(std::min(due - kSpin, now + milliseconds(10)));
+            } else {
+                std::this_thread::yield();
+            }
         }
         return false;
     }
