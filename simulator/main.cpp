@@ -46,7 +46,7 @@ const char kUsage[] =
     "  --fault RULE           CMD[/TARGET[/FUNCTION]][#PACKET]:KIND[:ARG][@FIRST[xTIMES]] with\n"
     "                         KIND noanswer, late, badcheck, status, busy, drop, never (down\n"
     "                         without answering), gone (answers, then down for good); the\n"
-    "                         selected calls FIRST.. FIRST+TIMES-1 fire (TIMES 0: all from\n"
+    "                         selected calls FIRST to FIRST+TIMES-1 fire (TIMES 0: all from\n"
     "                         FIRST on); e.g. 0x66:noanswer, 0x52:busy@3x5, 0x52:late:2000,\n"
     "                         0x65:status:0x84, *:drop@2 (repeatable). TARGET, FUNCTION and\n"
     "                         PACKET select firmware-transfer frames (0x0F): TARGET a byte or\n"

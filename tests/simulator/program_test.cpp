@@ -91,7 +91,8 @@ TEST(ReaderProgram, HelpAndRefusedOptions) {
     for (const Row& row :
          {Row{{"--type", "84"}, "no transport"}, Row{{"--tcp", "0", "--type", "142"}, "not served"},
           Row{{"--tcp", "70000"}, "--tcp"}, Row{{"--tcp", "0", "--fault", "0x66:oops"}, "fault"},
-          Row{{"--bogus"}, "unknown option"}}) {
+          Row{{"--tcp", "0", "--transfer", "acc:bogus=1"}, "--transfer"},
+          Row{{"--tcp", "0", "--fault", "0x66/acc:noanswer"}, "0x0F"}, Row{{"--bogus"}, "unknown option"}}) {
         Program p(row.args);
         EXPECT_TRUE(p.ReadUntil(row.message)) << p.Output();
         EXPECT_EQ(p.Wait(), 2);
