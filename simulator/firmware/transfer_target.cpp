@@ -57,8 +57,8 @@ HostReply TransferTarget::Activate(const TransferRequest& request, TargetContext
 }
 
 HostReply TransferTarget::Delete(const TransferRequest& request, TargetContext& ctx) {
-    if (request.dataSize != 0 || request.flags != 0 || request.parameter != 0)
-        return Status(kStatusLengthError);
+    if (request.dataSize != 0) return Status(kStatusLengthError);
+    if (request.flags != 0 || request.parameter != 0) return Status(kStatusParameterRange);
     if (!session_.active || session_.packets > 0) return Status(kStatusTransferError);
     ctx.EraseFlash(rules_.controller);
     session_.deleted = true;
