@@ -1,0 +1,43 @@
+#include <typeinfo>
+
+#include "files/codec.h"
+#include "files/firmware_file.h"
+#include "library/base/errors.h"
+#include "update/fwupd_module.h"
+
+ZVDM_FwUpdBase::ZVDM_FwUpdBase(ZVDM_RLXReaderModule* reader) : readerModule(reader) {}
+
+ZVDM_FwUpdBase::~ZVDM_FwUpdBase() {
+    mainDialog.reset();
+    fileParser.reset();
+    ClearControllerMap();
+    firmwareUpdateData.criteria.Clear();
+}
+
+int ZVDM_FwUpdBase::SelectFileParser(const char* path) {
+    if (path == nullptr) return ZVDM_ERR_NULL_POINTER;
+    bool version2 = false;
+    int probe = ProbeXmlFileHeader(path, "Ulvo", kFirmwareDocumentType, kDocumentVersion13);
+    if (probe != 0) {
+        // A file that cannot be opened is not a file of an unknown format: say so.
+        if (probe == ZVDM_ERR_FILE_OPEN) return UPD_ERR_FILE_NOT_FOUND;
+        probe = ProbeXmlFileHeader(path, "Zorv", kFirmwareDocumentType, kDocumentVersion20);
+        if (probe != 0) return UPD_ERR_CRITERIA;
+        version2 = true;
+    }
+    const std::type_info& wanted = version2 ? typeid(ZVDM_XmlParser_ReaderFirmwareUpdateFileV2)
+                                            : typeid(ZVDM_XmlParser_ReaderFirmwareUpdateFile);
+    if (fileParser && typeid(*fileParser) == wanted) return 0;
+    fileParser.reset();
+    if (version2) {
+        fileParser = std::make_unique<ZVDM_XmlParser_ReaderFirmwareUpdateFileV2>(&firmwareUpdateData);
+    } else {
+        fileParser = std::make_unique<ZVDM_XmlParser_ReaderFirmwareUpdateFile>(&firmwareUpdateData);
+    }
+    return 0;
+}
+
+int ZVDM_FwUpdBase::CalcCrc16(const unsigned char* bytes, int length, int initial) {
+    if (bytes == nullptr || length <= 0) return initial;
+    return static_cast<int>(::CalcCrc16(static_cast<uint32_t>(initial), bytes, static_cast<size_t>(length)));
+}

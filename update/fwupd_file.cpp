@@ -1,0 +1,48 @@
+// Reading a firmware update file completely, with the proof that every image arrived intact.
+#include <string>
+
+#include "files/firmware_file_key.h"
+#include "library/base/errors.h"
+#include "update/fwupd_module.h"
+
+namespace {
+
+// The image's CRC-16 (preset 0xFFFF) against the stored value, taken as a full unsigned value
+// so a stored value above 0xFFFF never matches.
+bool ImageIntact(const std::vector<uint8_t>& data, int32_t size, uint32_t stored) {
+    // The decoded size is what the CRC runs over; it can never claim more than the buffer holds.
+    if (size < 0 || static_cast<size_t>(size) > data.size()) return false;
+    const int crc = ZVDM_FwUpdBase::CalcCrc16(data.data(), size, 0xFFFF);
+    return static_cast<uint32_t>(crc) == stored;
+}
+
+}  // namespace
+
+int ZVDM_FwUpdModule::ReadFirmwareFile(const char* path) {
+    if (path == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
+    if (const int r = SelectFileParser(path); r != 0) return SetLastError(r);
+
+    FirmwareFileKey key{};
+    if (const int r = GetFirmwareFileKey(key); r != 0) return SetLastError(r);
+    fileParser->SetLoadData(true);
+    const int read = fileParser->ReadFile(path, "", "", key.data(), static_cast<int>(key.size()));
+    key.fill(0);
+    if (read < 0) return SetLastError(read);
+
+    for (const auto& [type, record] : firmwareUpdateData.controllerRecords) {
+        (void)type;
+        if (record->hasPartitions) {
+            for (const auto& [number, stored] : record->partitionChecksum) {
+                const auto data = record->partitionData.find(number);
+                const auto size = record->partitionDataSize.find(number);
+                if (data == record->partitionData.end() || size == record->partitionDataSize.end() ||
+                    !ImageIntact(data->second, size->second, stored)) {
+                    return SetLastError(UPD_ERR_CHECKSUM);
+                }
+            }
+        } else if (!ImageIntact(record->data, record->dataSize, record->checksum)) {
+            return SetLastError(UPD_ERR_CHECKSUM);
+        }
+    }
+    return SetLastError(0);
+}

@@ -1,0 +1,282 @@
+// The update log (header and lines) and the protocol and serial-port trace logs of the host
+// libraries, switched through their public "LogFile" parameters.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "library/base/errors.h"
+#include "library/reader/report_reader_info.h"
+#include "library/reader/rlx_reader_module.h"
+#include "platform/os/paths.h"
+#include "platform/zvcom.h"
+#include "platform/zvrlx.h"
+#include "update/fwupd_module.h"
+
+namespace {
+
+constexpr const char* kProtocolLogName = "zvrlx_log.txt";
+constexpr const char* kKeptProtocolLogPrefix = "ZVRLX_LogFile";
+constexpr const char* kPortLogPrefix = "ZVCOM_LogFile_V";
+constexpr const char* kUpdateLogPrefix = "FwUpdLogFile";
+
+// A text from outside in a header line: control characters would start lines of their own.
+std::string Printable(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    return out;
+}
+
+std::string TwoDigits(int value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d", value % 100);
+    return text;
+}
+
+}  // namespace
+
+std::string SafeLogNamePart(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        const bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          c == '.' || c == '-' || c == '_';
+        if (!safe) c = '_';
+    }
+    return out;
+}
+
+std::tm ZVDM_FwUpdModule::LocalDateTime() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}
+
+std::string ZVDM_FwUpdModule::ReadPortText(const char* name) {
+    if (readerModule == nullptr) return {};
+    char value[256] = {};
+    if (readerModule->ReadPortSetting(name, value, sizeof value) != 0) return {};
+    value[sizeof value - 1] = '\0';
+    return value;
+}
+
+std::string ZVDM_FwUpdModule::SerialLibraryVersion() {
+    if (readerModule == nullptr) return {};
+    auto getVersion = reinterpret_cast<decltype(&ZVCOM_GetDLLVersion)>(
+        readerModule->GetComLibFunction(FN_ZVCOM_GetDLLVersion));
+    char version[64] = {};
+    if (getVersion == nullptr || getVersion(version, sizeof version) != 0) return {};
+    version[sizeof version - 1] = '\0';
+    return version;
+}
+
+int ZVDM_FwUpdModule::WriteUpdateLogHeader() {
+    if (readerModule == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
+    std::string report;
+    ZvdmRlxReport_ReaderInfo(readerModule).BuildReport(255, report);
+
+    const std::tm now = LocalDateTime();
+    const std::string month = TwoDigits(now.tm_mon + 1), day = TwoDigits(now.tm_mday),
+                      year = TwoDigits(now.tm_year % 100);
+    const std::string hours = TwoDigits(now.tm_hour), minutes = TwoDigits(now.tm_min),
+                      seconds = TwoDigits(now.tm_sec);
+
+    const int handle = readerModule->GetPortHandle();
+    std::string portPiece;
+    std::string portText;
+    if (IsSerialPortHandle(handle)) {
+        std::string number = ReadPortText("PortNr");
+        if (number.empty()) number = "XX";
+        portPiece = "_SERIAL" + SafeLogNamePart(number);
+        portText =
+            "COM " + Printable(number) + " with busaddress " + std::to_string(readerModule->GetBusAddress());
+    } else if (IsUsbPortHandle(handle)) {
+        const std::string deviceId = ReadPortText("Device-ID");
+        portPiece = "_USB" + SafeLogNamePart(deviceId);
+        portText = "USB with serial number " + Printable(deviceId) + " (" +
+                   std::to_string(std::strtoul(deviceId.c_str(), nullptr, 16)) + ")";
+    } else if (IsTcpPortHandle(handle)) {
+        const std::string host = ReadPortText("HostAdr");
+        portPiece = "_TCP" + SafeLogNamePart(host);
+        portText = "TCP/IP with host address " + Printable(host) + " and port number " +
+                   Printable(ReadPortText("PortNr"));
+    }
+    const char* readerName = readerModule->GetReaderName();
+    const std::string name = readerName != nullptr ? readerName : "";
+    const std::string suffix = "_" + SafeLogNamePart(name) + "_D" + month + day + year + "_T" + hours +
+                               minutes + seconds + portPiece + ".txt";
+    if (suffix.size() >= kPathSize) return SetLastError(ZVDM_ERR_FILE_OPEN);
+    logNameSuffix = suffix;
+    if (noLogging) return 0;
+
+    std::string path;
+    const int mode = runMode;
+    if ((mode == RUN_FILE || mode == RUN_FILE_CALLBACK) && !logFileName_.empty()) {
+        path = logDirectory.empty() ? logFileName_ + suffix : zv::os::JoinPath(logDirectory, logFileName_);
+    } else {
+        path = zv::os::JoinPath(logDirectory, kUpdateLogPrefix + suffix);
+    }
+    // A path that does not fit is no log, never a shortened name.
+    if (path.size() >= kPathSize) {
+        updateLogPath.clear();
+        return SetLastError(ZVDM_ERR_FILE_OPEN);
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        updateLogPath.clear();
+        return SetLastError(ZVDM_ERR_FILE_OPEN);
+    }
+    updateLogPath = path;
+
+    const std::string rule(40, '#');
+    const unsigned type = readerModule->GetReaderType();
+    std::string readerLine = "#### Reader\t:\t";
+    if (type == 11 || type == 12 || type == 32) {
+        readerLine += "RM-" + std::to_string(type);
+    } else {
+        readerLine += Printable(name);
+    }
+    std::string header;
+    header += rule + "\r\n";
+    header += std::string("#### FirmwareUpdateTool Ver. ") + kUpdateToolVersionText + "\r\n";
+    header += rule + "\r\n";
+    header += "#### Date\t:\t" + month + "/" + day + "/" + year + "\r\n";
+    header += "#### Time\t:\t" + hours + ":" + minutes + ":" + seconds + "\r\n";
+    header += readerLine + "\r\n";
+    // The port line ends like every other line, also for a port of no known kind.
+    header += "#### Port\t:\t" + portText + "\r\n";
+    header += "#### File\t:\t" + Printable(firmwareFilePath) + "\r\n";
+    header += rule + "\r\n";
+    header += "#### Reader Info\r\n";
+    header += report;
+    header += rule + "\r\n\r\n";
+    const bool written = std::fwrite(header.data(), 1, header.size(), file) == header.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) return SetLastError(ZVDM_ERR_FILE_OPEN);
+    return 0;
+}
+
+void ZVDM_FwUpdModule::WriteLogLine(std::string& text, bool lineEnd) {
+    if (cancelRequested || noLogging || updateLogPath.empty()) return;
+    std::FILE* file = std::fopen(updateLogPath.c_str(), "ab");
+    if (file == nullptr) return;
+    if (lineEnd) text += "\r\n";
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+}
+
+std::string ZVDM_FwUpdModule::ProtocolLogName() const {
+    return zv::os::JoinPath(logDirectory, kProtocolLogName);
+}
+
+std::string ZVDM_FwUpdModule::PortLogName() {
+    std::string number = ReadPortText("PortNr");
+    if (number.empty()) number = "XX";
+    return kPortLogPrefix + SafeLogNamePart(SerialLibraryVersion()) + "_COM" + SafeLogNamePart(number) +
+           ".txt";
+}
+
+int ZVDM_FwUpdModule::EnableProtocolLog() {
+    if (readerModule == nullptr) return ZVDM_ERR_NULL_POINTER;
+    const int reader = readerModule->GetReaderHandle();
+    if (reader == 0) return ZVDM_ERR_NO_READER_HANDLE;
+    protocolLogPath = ProtocolLogName();
+    if (const int r = ZVRLX_SetReaderPara(reader, "LogFilename", protocolLogPath.c_str()); r < 0) return r;
+    if (const int r = ZVRLX_SetReaderPara(reader, "LogFile", "1"); r < 0) return r;
+    settings.protocolLogActive = 1;
+    return 0;
+}
+
+int ZVDM_FwUpdModule::EnablePortLog() {
+    if (readerModule == nullptr) return ZVDM_ERR_NULL_POINTER;
+    if (!IsSerialPortHandle(readerModule->GetPortHandle())) return 0;
+    if (const int r = readerModule->WritePortSetting("LogFile", "1"); r < 0) return r;
+    char level[16];
+    std::snprintf(level, sizeof level, "%u", settings.portLogLevel);
+    if (const int r = readerModule->WritePortSetting("LogLevel", level); r < 0) return r;
+    settings.portLogActive = 1;
+    return 0;
+}
+
+void ZVDM_FwUpdModule::SwitchProtocolLogOff() {
+    if (readerModule == nullptr) return;
+    if (const int reader = readerModule->GetReaderHandle(); reader != 0)
+        ZVRLX_SetReaderPara(reader, "LogFile", "0");
+}
+
+void ZVDM_FwUpdModule::SwitchPortLogOff() {
+    if (readerModule == nullptr) return;
+    if (IsSerialPortHandle(readerModule->GetPortHandle())) readerModule->WritePortSetting("LogFile", "0");
+}
+
+int ZVDM_FwUpdModule::KeepProtocolLog() {
+    // Without a suffix (no header was written) the log keeps the name it has.
+    if (logNameSuffix.empty()) return 0;
+    const std::string kept = zv::os::JoinPath(logDirectory, kKeptProtocolLogPrefix + logNameSuffix);
+    if (kept.size() >= kPathSize) return ZVDM_ERR_STRING_TOO_LONG;
+    const std::string current = protocolLogPath.empty() ? ProtocolLogName() : protocolLogPath;
+    // The library writes by name: switched off first, or a renamed file would go on growing.
+    SwitchProtocolLogOff();
+    std::rename(current.c_str(), kept.c_str());
+    return 0;
+}
+
+int ZVDM_FwUpdModule::KeepPortLog() {
+    if (readerModule == nullptr || !IsSerialPortHandle(readerModule->GetPortHandle())) return 0;
+    if (logNameSuffix.empty()) return 0;
+    const std::string kept = kPortLogPrefix + SafeLogNamePart(SerialLibraryVersion()) + logNameSuffix;
+    if (kept.size() >= kPathSize) return ZVDM_ERR_STRING_TOO_LONG;
+    const std::string current = PortLogName();
+    portLogPath = kept;
+    SwitchPortLogOff();
+    std::rename(current.c_str(), kept.c_str());
+    return 0;
+}
+
+int ZVDM_FwUpdModule::DeleteProtocolLog() {
+    const std::string current = protocolLogPath.empty() ? ProtocolLogName() : protocolLogPath;
+    SwitchProtocolLogOff();
+    std::remove(current.c_str());
+    protocolLogPath.clear();
+    return 0;
+}
+
+int ZVDM_FwUpdModule::DeletePortLog() {
+    if (readerModule == nullptr || !IsSerialPortHandle(readerModule->GetPortHandle())) return 0;
+    const std::string current = PortLogName();
+    SwitchPortLogOff();
+    std::remove(current.c_str());
+    return 0;
+}
+
+void ZVDM_FwUpdModule::FinishFileRunLogs(int result) {
+    if (noLogging) return;
+    // The update log of a successful run goes unless the user keeps logs.
+    if (result == 0 && !updateLogPath.empty() && !settings.keepLogs) {
+        std::remove(updateLogPath.c_str());
+        updateLogPath.clear();
+    }
+    if (runMode != RUN_FILE_CALLBACK) return;
+    const bool serial = readerModule != nullptr && IsSerialPortHandle(readerModule->GetPortHandle());
+    // Every failure keeps the library logs, also one before the driver started.
+    const bool keep = result < 0 || failed || (runFlags & RUN_FLAG_KEEP_LOGS) != 0;
+    if (keep) {
+        if (settings.protocolLogActive) {
+            KeepProtocolLog();
+            settings.protocolLogActive = 0;
+        }
+        if (serial && settings.portLogActive) {
+            KeepPortLog();
+            settings.portLogActive = 0;
+        }
+    } else {
+        if (settings.protocolLogActive) DeleteProtocolLog();
+        settings.protocolLogActive = 0;
+        if (serial && settings.portLogActive) {
+            DeletePortLog();
+            settings.portLogActive = 0;
+        }
+    }
+}

@@ -1,0 +1,351 @@
+// Construction, the entry Run with its run modes, the file run and the worker thread.
+#include "update/fwupd_module.h"
+
+#include <arpa/inet.h>
+
+#include <cstring>
+#include <string>
+
+#include "library/base/errors.h"
+#include "library/reader/rlx_reader_module.h"
+#include "platform/os/paths.h"
+
+ZVDM_FwUpdModule::ZVDM_FwUpdModule(ZVDM_RLXReaderModule* reader) : ZVDM_FwUpdBase(reader) {
+    settings.SetDefaults();
+    readerInfo.Clear();
+}
+
+ZVDM_FwUpdModule::~ZVDM_FwUpdModule() {
+    if (threadHandle.joinable()) {
+        cancelRequested = 1;
+        if (threadHandle.get_id() == std::this_thread::get_id()) {
+            threadHandle.detach();
+        } else {
+            threadHandle.join();
+        }
+    }
+    mainDialog.reset();
+}
+
+int ZVDM_FwUpdModule::Run(void* data, const char* filePath, const char* logFileName,
+                          const char* logDirectoryArg, int mode, ProgressCallback callback) {
+    if (readerModule == nullptr) return ZVDM_ERR_NULL_POINTER;
+    // One run at a time: a second one would pull the flags and the logs from under the first.
+    if (runActive || threadActive) return SetLastError(ZVDM_ERR_TASK_RUNNING);
+
+    updateLogPath.clear();
+    portLogPath.clear();
+    logNameSuffix.clear();
+    logFileName_.clear();
+    // A folder or name that does not fit is refused rather than silently replaced.
+    if (logDirectoryArg != nullptr && std::strlen(logDirectoryArg) >= kLogDirectorySize) {
+        return SetLastError(ZVDM_ERR_STRING_TOO_LONG);
+    }
+    if (logFileName != nullptr && std::strlen(logFileName) >= kPathSize)
+        return SetLastError(ZVDM_ERR_STRING_TOO_LONG);
+    logDirectory = logDirectoryArg != nullptr ? logDirectoryArg : "";
+
+    if ((mode & RUN_FLAG_NO_LOG) != 0) noLogging = 1;  // for the rest of the module's life
+    if (!noLogging) {
+        if (logFileName != nullptr) logFileName_ = logFileName;
+        if (settings.protocolLogWanted) {
+            EnableProtocolLog();
+        } else {
+            SwitchProtocolLogOff();
+        }
+        if (settings.portLogWanted) {
+            EnablePortLog();
+        } else {
+            SwitchPortLogOff();
+        }
+    }
+
+    cancelRequested = 0;
+    failed = 0;
+    reconnectAfterReset = 0;
+    severalItems = 0;
+    imagesPrepared = 0;
+    lastErrorText.clear();
+    errorTextSet_ = false;
+
+    switch (mode & 0xFF) {
+        case RUN_FILE:
+        case RUN_FILE_CALLBACK:
+            return RunFileMode(mode, filePath, callback, data);
+        case RUN_RESERVED:
+            return SetLastError(ZVDM_ERR_UNSUPPORTED);
+        case RUN_WIZARD:
+            return RunWizard(data, logDirectoryArg, mode);
+        default:
+            return SetLastError(ZVDM_ERR_PARAMETER);
+    }
+}
+
+int ZVDM_FwUpdModule::RunFileMode(int mode, const char* filePath, ProgressCallback callback, void* data) {
+    const int low = mode & 0xFF;
+    if (filePath == nullptr) return ZVDM_ERR_NULL_POINTER;
+    const size_t length = std::strlen(filePath);
+    if (length == 0 || length > kMaxFirmwarePathLength) {
+        if (low == RUN_FILE_CALLBACK) {
+            std::string text = GetErrorText(ZVDM_ERR_STRING_TOO_LONG);
+            SetLastErrorText(text, ZVDM_ERR_STRING_TOO_LONG);
+        }
+        return SetLastError(ZVDM_ERR_STRING_TOO_LONG);
+    }
+    if (low == RUN_FILE_CALLBACK && callback == nullptr) return ZVDM_ERR_NULL_POINTER;
+
+    int flags = mode & 0xFF00;
+    // Without a callback nobody would learn how a background run ended.
+    if (low == RUN_FILE) flags &= ~RUN_FLAG_THREAD;
+    const bool background = (flags & RUN_FLAG_THREAD) != 0;
+    if (low == RUN_FILE_CALLBACK) {
+        progressCallback = callback;
+        userData = data;
+    }
+    firmwareFilePath = filePath;
+    runFlags = flags;
+    runMode = low;
+    if (!background) runActive = 1;
+
+    const int result = UpdateFromFile(filePath);
+    // A started worker owns the rest of the run from here on.
+    if (background && result == 0) return 0;
+
+    if (result < 0) {
+        failed = 1;
+        EnsureErrorText(result);
+    }
+    FinishFileRunLogs(result);
+    runActive = 0;
+    runMode = 0;
+    progressCallback = nullptr;
+    userData = nullptr;
+    FinishRun();
+    return SetLastError(result);
+}
+
+int ZVDM_FwUpdModule::RunWizard(void* data, const char* logDirectoryArg, int mode) {
+    const WizardFrameFactory factory = GetWizardFrameFactory();
+    if (!factory) {
+        std::string text = "The wizard is not available in this program.";
+        SetLastErrorText(text, ZVDM_ERR_UNSUPPORTED);
+        return SetLastError(ZVDM_ERR_UNSUPPORTED);
+    }
+    const std::string baseDirectory =
+        logDirectoryArg != nullptr && logDirectoryArg[0] != '\0' ? logDirectoryArg : zv::os::CurrentDir();
+    if (baseDirectory.size() >= kRunDirectorySize) return SetLastError(ZVDM_ERR_STRING_TOO_LONG);
+
+    userData = data;
+    runActive = 1;
+    runMode = RUN_WIZARD;
+    runFlags = mode & 0xFF00;
+    const bool extended = (mode & 0xFFFFFF) > 0xFFFF;
+    mainDialog = factory(*this, *readerModule, extended);
+    if (mainDialog) {
+        mainDialog->SetRunDirectory(baseDirectory);
+        mainDialog->SetSettingsFilePath(zv::os::JoinPath(baseDirectory, kSettingsFileName));
+        mainDialog->RunModal();
+        // A worker the wizard left behind must be gone before its frame is.
+        if (threadHandle.joinable()) {
+            cancelRequested = 1;
+            threadHandle.join();
+        }
+        mainDialog.reset();
+    }
+    userData = nullptr;
+    runMode = 0;
+    runActive = 0;
+    FinishRun();
+    return SetLastError(0);
+}
+
+int ZVDM_FwUpdModule::UpdateFromFile(const char* filePath) {
+    readerInfo.Clear();
+    if (readerModule == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
+
+    const int handle = readerModule->GetPortHandle();
+    if (handle < 1) {
+        const int code = handle < 0 ? handle : ZVDM_ERR_NOT_CONNECTED;
+        std::string text = GetErrorText(code);
+        SetLastErrorText(text, code);
+        return SetLastError(ZVDM_ERR_NOT_CONNECTED);
+    }
+    if (IsSerialPortHandle(handle) && (runFlags & RUN_FLAG_NO_BAUD_SEARCH) == 0) {
+        // Cancelling stops the search as well.
+        if (readerModule->DetectBaudRate(&cancelRequested, 300, 3, nullptr, nullptr) != 0) {
+            std::string text = GetErrorText(ZVDM_ERR_NOT_CONNECTED);
+            SetLastErrorText(text, ZVDM_ERR_NOT_CONNECTED);
+            return SetLastError(ZVDM_ERR_NOT_CONNECTED);
+        }
+    }
+    RecordConnectionSettings();
+
+    const ReaderInfo* info = readerModule->QueryReaderInfo(ZVDM_FRAME_STANDARD);
+    if (info == nullptr) {
+        int code = readerModule->GetLastError();
+        // No record without an error (the reader wants authentication first) is still no
+        // record: never a success.
+        if (code >= 0) code = UPD_ERR_READER_INFO_MISSING;
+        std::string text = GetErrorText(code);
+        SetLastErrorText(text, code);
+        return SetLastError(code);
+    }
+    readerInfo = *info;
+
+    if (!noLogging) {
+        if (const int r = WriteUpdateLogHeader(); r < 0) {
+            std::string text = GetErrorText(r);
+            SetLastErrorText(text, r);
+            return SetLastError(r);
+        }
+    }
+    if (!readerInfo.IsModeValid(0x00)) {
+        std::string text = GetErrorText(UPD_ERR_READER_INFO_MISSING);
+        SetLastErrorText(text, UPD_ERR_READER_INFO_MISSING);
+        WriteLogLine(text, true);
+        return SetLastError(UPD_ERR_READER_INFO_MISSING);
+    }
+    if (const int r = ReadFirmwareFile(filePath); r != 0) {
+        std::string text = GetErrorText(r);
+        SetLastErrorText(text, r);
+        WriteLogLine(text, true);
+        return SetLastError(r);
+    }
+    if (const int r = CheckFileAgainstReader(); r != 0) return SetLastError(r);
+
+    if ((runFlags & RUN_FLAG_THREAD) != 0) {
+        if (LaunchWorker() != 0) {
+            std::string text = GetErrorText(UPD_ERR_THREAD_START);
+            SetLastErrorText(text, UPD_ERR_THREAD_START);
+            return SetLastError(UPD_ERR_THREAD_START);
+        }
+        return 0;
+    }
+
+    const int result = ExecuteUpdates();
+    if (result < 0) {
+        // The driver may leave its last error behind its result: the result is what counts.
+        SetLastError(result);
+        failed = 1;
+        EnsureErrorText(result);
+        std::string text = GetErrorText(result);
+        std::string logText = text;
+        WriteLogLine(logText, true);
+        if (runMode == RUN_FILE_CALLBACK && progressCallback != nullptr) {
+            progressCallback(userData, result, CALLBACK_ERROR, 0, 0, text.c_str());
+        }
+        return result;
+    }
+    if (runMode == RUN_FILE_CALLBACK && progressCallback != nullptr) {
+        progressCallback(userData, 0, CALLBACK_DONE, 0, 0, nullptr);
+    }
+    return SetLastError(0);
+}
+
+int ZVDM_FwUpdModule::UpdateThreadProc(ZVDM_FwUpdModule* module) {
+    if (module == nullptr) return 0;
+    ZVDM_FwUpdModule& m = *module;
+    // cancelRequested stays as it is: a cancel given after the start was asked for counts.
+    m.failed = 0;
+    m.runActive = 1;
+    m.threadActive = 1;
+    m.severalItems = 0;
+
+    const int result = m.ExecuteUpdates();
+    const int mode = m.runMode;
+    if (result < 0) {
+        m.failed = 1;
+        m.SetLastError(result);
+        m.EnsureErrorText(result);
+        if (mode == RUN_FILE_CALLBACK && m.progressCallback != nullptr) {
+            const std::string text = m.GetErrorText(result);
+            m.progressCallback(m.userData, result, CALLBACK_ERROR, 0, 0, text.c_str());
+        } else if (mode == RUN_WIZARD && !m.cancelRequested && m.mainDialog) {
+            m.mainDialog->ShowProgress(nullptr, PROGRESS_ERROR);
+        }
+    } else {
+        if (mode == RUN_FILE_CALLBACK && m.progressCallback != nullptr) {
+            m.progressCallback(m.userData, 0, CALLBACK_DONE, 0, 0, nullptr);
+        } else if (mode == RUN_WIZARD && !m.cancelRequested && m.mainDialog) {
+            m.mainDialog->ShowProgress(nullptr, PROGRESS_DONE);
+        }
+    }
+    m.ReportResult(result);
+    return 0;
+}
+
+int ZVDM_FwUpdModule::StartUpdateThread() {
+    if (threadActive) return ZVDM_ERR_TASK_RUNNING;
+    cancelRequested = 0;
+    failed = 0;
+    return LaunchWorker();
+}
+
+int ZVDM_FwUpdModule::LaunchWorker() {
+    if (threadActive) return ZVDM_ERR_TASK_RUNNING;
+    // The previous worker has posted its end already; it only has to return.
+    if (threadHandle.joinable()) {
+        if (threadHandle.get_id() == std::this_thread::get_id()) {
+            threadHandle.detach();
+        } else {
+            threadHandle.join();
+        }
+    }
+    runActive = 1;
+    threadActive = 1;
+    threadDone_.Reset();
+    try {
+        threadHandle = std::thread([this] {
+            UpdateThreadProc(this);
+            threadDone_.Set();
+        });
+    } catch (const std::system_error&) {
+        runActive = 0;
+        threadActive = 0;
+        threadDone_.Set();
+        return UPD_ERR_THREAD_START;
+    }
+    return 0;
+}
+
+bool ZVDM_FwUpdModule::WaitForUpdateThread(uint32_t timeoutMs) {
+    if (!threadHandle.joinable()) return true;
+    if (threadHandle.get_id() == std::this_thread::get_id()) return false;
+    if (!threadDone_.Wait(timeoutMs)) return false;
+    threadHandle.join();
+    return true;
+}
+
+void ZVDM_FwUpdModule::FinishRun() {
+    updateLogPath.clear();
+    logFileName_.clear();
+    reconnectAlways = 0;
+}
+
+int ZVDM_FwUpdModule::RecordConnectionSettings() {
+    if (readerModule == nullptr) return ZVDM_ERR_NULL_POINTER;
+    const int handle = readerModule->GetPortHandle();
+    if (handle < 1) return ZVDM_ERR_NOT_CONNECTED;
+    if (IsSerialPortHandle(handle)) {
+        settings.portType = 0;
+        int port = 0;
+        if (readerModule->ReadPortSetting("PortNr", port) == 0) settings.comPort = port;
+        settings.busAddress = readerModule->GetBusAddress();
+    } else if (IsUsbPortHandle(handle)) {
+        settings.portType = 1;
+    } else if (IsTcpPortHandle(handle)) {
+        settings.portType = 2;
+        const std::string host = ReadPortText("HostAdr");
+        if (!host.empty()) {
+            settings.ipAddressText = host;
+            in_addr address{};
+            if (inet_pton(AF_INET, host.c_str(), &address) == 1) {
+                std::memcpy(settings.ipAddress.data(), &address.s_addr,
+                            4);  // network order: first byte first
+            }
+        }
+        int port = 0;
+        if (readerModule->ReadPortSetting("PortNr", port) == 0) settings.ipPort = port;
+    }
+    return 0;
+}

@@ -1,0 +1,288 @@
+#pragma once
+// ZVDM_FwUpdModule: runs the firmware update of one connected reader.
+//
+// It owns the firmware data read from an update file, a copy of the reader's information
+// record, the settings, the log switches and the progress channel. Its one entry is Run, in
+// four run modes: an update from a file without (1) or with (2) a progress callback, a
+// reserved mode (4, refused), and the wizard (8). The wizard pages and the controller update
+// procedures read and write its public members directly.
+//
+// Where things live:
+//   fwupd_module.cpp     construction, Run, UpdateFromFile, the worker thread, settings
+//   fwupd_base.cpp       the file parser choice and the module's CRC-16
+//   fwupd_file.cpp       ReadFirmwareFile (full read and image checksums)
+//   fwupd_progress.cpp   ReportProgress, SetLastErrorText, ReportResult, ShowProgress
+//   fwupd_logs.cpp       the update log, its header, and the library trace logs
+//   file_check.cpp       CheckFileAgainstReader, CheckVersionStep
+//   update_driver.cpp    ExecuteUpdates (the update driver)
+//   module_convert.cpp   the three image converters of the module
+//
+// Results: 0 success, negative error codes (update_errors.h, library/base/errors.h and the
+// host libraries' ranges). The module's last error is the one of its ZVDM_XMLBase part
+// (SetLastError stores a code and returns it).
+//
+// Threads: the caller's (UI) thread, at most one update worker (UpdateThreadProc) and the
+// wizard's file-scan thread. The flags and counters they share are atomics. While the worker
+// hands a progress datum to the wizard page it waits for the page (acknowledgeEvent), so the
+// page reads a consistent picture of the counters. Texts of the update never carry a key.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "files/firmware_data.h"
+#include "files/xml_file_framework.h"
+#include "library/base/xml_document.h"
+#include "library/reader/reader_info.h"
+#include "platform/os/event.h"
+#include "update/fwupd_main_dialog.h"
+#include "update/fwupd_settings.h"
+#include "update/fwupd_types.h"
+#include "update/update_errors.h"
+
+class ZVDM_RLXReaderModule;
+
+// Name of the settings file the wizard looks for in its run directory.
+constexpr const char* kSettingsFileName = "ZorvFirmwareUpdateTool.ini";
+// Version of the tool written into the update-log header.
+constexpr const char* kUpdateToolVersionText = "08.11.00";
+
+// A piece of a log file name from outside (reader name, port number, device id, host
+// address) reduced to letters, digits, '.', '-' and '_'; every other byte becomes '_'.
+std::string SafeLogNamePart(std::string_view text);
+
+// ---- port handles ------------------------------------------------------------------------
+inline bool IsSerialPortHandle(int handle) {
+    return handle >= 1 && handle <= 0x0FFFFFFF;
+}
+inline bool IsUsbPortHandle(int handle) {
+    return handle > 0 && (handle & 0x10000000) != 0;
+}
+inline bool IsTcpPortHandle(int handle) {
+    return handle > 0 && (handle & 0x20000000) != 0;
+}
+
+// ---- the part that holds the loaded firmware file ----------------------------------------
+class ZVDM_FwUpdBase : public ZVDM_XMLBase {
+  public:
+    explicit ZVDM_FwUpdBase(ZVDM_RLXReaderModule* readerModule);
+    // Frees every update item and the parser; deletes a wizard frame still held.
+    virtual ~ZVDM_FwUpdBase();
+
+    // Chooses the parser class for the file by its header: format 1.3 (root "Ulvo") or 2.0
+    // (root "Zorv"). A parser of the chosen class already held is kept, else it is replaced.
+    // 0; -427 neither format (the parser is left as it was); -421 the file cannot be opened.
+    int SelectFileParser(const char* path);
+
+    // CRC-16 over the reflected polynomial 0x8408 from the caller's initial value, no final
+    // XOR (with 0xFFFF: CRC-16/MCRF4XX). A length of 0 or less, or no bytes, returns initial.
+    static int CalcCrc16(const unsigned char* bytes, int length, int initial);
+
+    // Frees every record; map and sequence are empty afterwards.
+    void ClearControllerMap() { firmwareUpdateData.ClearControllerMap(); }
+    // Frees the record's buffers and partition maps and zeroes its fields.
+    static void ClearUpdateItem(FirmwareControllerRecord& record) {
+        FirmwareUpdateData::ClearUpdateItem(record);
+    }
+
+    // The loaded file's records by ControllerType, and the controller types in file order.
+    ControllerRecordMap& controllerMap() { return firmwareUpdateData.controllerRecords; }
+    UpdateSequence& updateSequence() { return firmwareUpdateData.updateSequence; }
+    FirmwareFileCriteria& criteria() { return firmwareUpdateData.criteria; }
+
+    // The firmware data of the loaded file (the parsers fill it in place).
+    FirmwareUpdateData firmwareUpdateData;
+    // Parser of the current update file; null until the first file is chosen.
+    std::unique_ptr<ZVDM_XmlParser_Base> fileParser;
+    // The connected reader; not owned.
+    ZVDM_RLXReaderModule* readerModule = nullptr;
+    // The wizard frame while run mode 8 runs, else null.
+    std::unique_ptr<ZVDM_FwUpdMainDialogBase> mainDialog;
+};
+
+// ---- the module ------------------------------------------------------------------------------
+class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
+  public:
+    // Capacities, terminating zero included. A text that does not fit is refused, never cut.
+    static constexpr size_t kPathSize = 512;
+    static constexpr size_t kLogDirectorySize = 256;
+    static constexpr size_t kMaxFirmwarePathLength = 255;
+    static constexpr size_t kRunDirectorySize = 1024;
+
+    explicit ZVDM_FwUpdModule(ZVDM_RLXReaderModule* readerModule);
+    // Cancels and waits for a worker still running; deletes a wizard frame still held.
+    ~ZVDM_FwUpdModule() override;
+
+    // ---- image converters (replaced text -> binary image, in place) ------------------------
+    // 0 or -403. The first record of controllerType (with byBank: the one whose bankNumber is
+    // bankIndex) is converted.
+    virtual int ConvertS2Records(ControllerType controllerType, bool byBank, uint32_t bankIndex);
+    virtual int ConvertS3Records(ControllerType controllerType, bool byBank, uint32_t bankIndex);
+    virtual int ConvertIntelHex(ControllerType controllerType);
+
+    // ---- the update ---------------------------------------------------------------------------
+    // The update driver: runs the procedures of the loaded file's controllers in file order.
+    // 0, or the first failure (also the last error).
+    virtual int ExecuteUpdates();
+    // Whether the loaded file may be installed on the connected reader. 0, or the code of the
+    // first failing check (its text already given to SetLastErrorText); also the last error.
+    virtual int CheckFileAgainstReader();
+    // Whether the ACC version step from the reader's version to the record's is allowed.
+    bool CheckVersionStep(const FirmwareControllerRecord& accRecord, const ReaderInfo& info);
+
+    // The entry. mode: RunMode in the low byte, RunFlags above. Results: -121 no reader module,
+    // no file path, or mode 2 without a callback; -107 file path empty or longer than 255
+    // characters, or log directory longer than 255; -151 a run is under way; -118 mode 4, or
+    // mode 8 without a wizard frame factory; -106 any other mode; else the result of the
+    // file run (mode 8: 0 once the wizard has closed).
+    int Run(void* userData, const char* filePath, const char* logFileName, const char* logDirectory, int mode,
+            ProgressCallback callback);
+    // The file run of modes 1 and 2: reader information, update-log header, file read, check
+    // against the reader, then the driver (or the worker thread with RUN_FLAG_THREAD).
+    int UpdateFromFile(const char* filePath);
+    // Thread function of a background run. Normally started through StartUpdateThread, which
+    // sets the running flags on the caller's thread first. Returns 0.
+    static int UpdateThreadProc(ZVDM_FwUpdModule* module);
+    // Starts UpdateThreadProc on a new thread held in threadHandle: clears cancelRequested and
+    // failed and sets runActive and threadActive before the thread exists, so a cancel given
+    // from then on is kept. 0; -151 a worker is still running; -405 no thread could be started.
+    int StartUpdateThread();
+    // Waits up to timeoutMs (program time) for the worker to end and joins it. True when no
+    // worker is left.
+    bool WaitForUpdateThread(uint32_t timeoutMs);
+    // Ends what belongs to one run: the update-log path and the reconnect-always flag are
+    // cleared, so nothing later appends to that run's log or reconnects because of it. Run
+    // calls it at the end of modes 1 and 2; the wizard calls it when it leaves the Process
+    // Update page (after it has kept or deleted the logs).
+    void FinishRun();
+    // Writes the port in use into `settings` (portType; serial: comPort and busAddress; TCP:
+    // ipAddressText, ipAddress and ipPort), so the procedures can reconnect to it after a
+    // reboot. 0, or -138 without an open port.
+    int RecordConnectionSettings();
+
+    // ---- settings -------------------------------------------------------------------------------
+    void SetSettings(const FwUpdSettings& record) { settings = record; }
+    void GetSettings(FwUpdSettings& record) const { record = settings; }
+
+    // ---- firmware file --------------------------------------------------------------------------
+    // Chooses the parser, reads the whole file with its images (with the firmware-file key)
+    // and proves every image and partition by its CRC-16. 0; -427; -421; a code of the
+    // parser's read; -106 the key setting is malformed; -400 an image or partition checksum
+    // differs. Also the last error.
+    int ReadFirmwareFile(const char* path);
+
+    // ---- progress and results -------------------------------------------------------------------
+    // One report, by run mode. text may be null; with lineEnd a "\n" is appended to *text in
+    // place before it goes out. Mode 2: to the callback; mode 8: to the wizard page (not after
+    // a cancel); mode 1: nowhere.
+    void ReportProgress(std::string* text, bool lineEnd, int kind);
+    void ReportProgress(std::string& text, bool lineEnd, int kind) { ReportProgress(&text, lineEnd, kind); }
+    // Keeps the text as lastErrorText; in mode 2 appends "\n" to text in place and sends it to
+    // the callback as CALLBACK_TEXT with code.
+    void SetLastErrorText(std::string& text, int code);
+    // End of a worker run: the error text to the log and to the caller, the running flags
+    // cleared, then (mode 8) the end posted to the wizard. After a cancel only the flags.
+    void ReportResult(int result);
+    // Text of any code into buffer[size]: 0 "OK"; -449..-400 the update texts; others the
+    // reader module's texts. The text's result (-116 for a code without a text); -121 no
+    // buffer (or no reader module for a library code); -105 the text does not fit.
+    int GetErrorText(char* buffer, size_t size, int code);
+    // The same text as a string ("" when there is none).
+    std::string GetErrorText(int code);
+
+    // ---- logs -----------------------------------------------------------------------------------
+    // Builds logNameSuffix and, unless noLogging, creates the update log with its header.
+    // 0; -129 the log cannot be created (or its path does not fit).
+    int WriteUpdateLogHeader();
+    // Appends one text to the update log (opened and closed per line). Nothing after a cancel,
+    // with noLogging, without a log path, or when the file cannot be opened. With lineEnd
+    // "\r\n" is appended to text in place first.
+    void WriteLogLine(std::string& text, bool lineEnd);
+    // Names the protocol log and switches it on in the protocol library. 0 or the library's
+    // error (the log is not marked active then).
+    int EnableProtocolLog();
+    // Serial port only: switches the serial library's port log on at portLogLevel.
+    int EnablePortLog();
+    // Switch the library's log off, then rename the log to its kept name (protocolLogPath is
+    // not changed; portLogPath becomes the kept name). 0, or -107 when the kept name does not
+    // fit; a failed rename is ignored. The caller clears the active flag.
+    int KeepProtocolLog();
+    int KeepPortLog();
+    // Switch the library's log off, then delete the file. Failures are ignored.
+    int DeleteProtocolLog();
+    int DeletePortLog();
+
+    // Names the wizard and the procedures share.
+    // The protocol log while it is written: [logDirectory/]zvrlx_log.txt.
+    std::string ProtocolLogName() const;
+    // The serial-port log while it is written ("ZVCOM_LogFile_V<version>_COM<port>.txt").
+    std::string PortLogName();
+
+    // ---- members, in the order the design gives them -------------------------------------------
+    FwUpdSettings settings;
+    ReaderInfo readerInfo;         // taken at the start of a file run; the wizard fills it itself
+    std::atomic<int> runMode{0};   // RunMode of the run under way, 0 when idle
+    std::atomic<int> runFlags{0};  // RunFlags of the run (mode AND 0xFF00)
+    ProgressCallback progressCallback = nullptr;  // mode 2 only
+    void* userData = nullptr;                     // first argument of the callback
+    std::atomic<uint8_t> cancelRequested{0};      // set from outside, polled by the procedures
+    std::atomic<uint8_t> failed{0};               // the last run ended with an error
+    std::atomic<uint8_t> runActive{0};            // a run is under way (see the note below)
+    std::atomic<uint8_t> threadActive{0};         // UpdateThreadProc is running
+    std::atomic<uint8_t> reconnectAfterReset{0};  // the procedure waits for the reader after its reset
+    std::atomic<uint8_t> severalItems{0};         // the map holds more than one item
+    std::atomic<uint8_t> imagesPrepared{0};       // images already converted: no conversion
+    std::atomic<uint8_t> reconnectAlways{0};      // the wizard's Repeat box
+    std::atomic<uint8_t> noLogging{0};            // RUN_FLAG_NO_LOG was given once
+    std::atomic<uint8_t> factoryDefaultsNote{0};  // the reader fell back to factory defaults
+    std::atomic<uint8_t> bankDefined{0};          // the current item's hasBankNumber
+    std::string firmwareFilePath;                 // file of the run (at most 255 characters)
+    int maxTimeout = 3000;                        // ms; the reader's maximum timeout
+    int currentBank = 0;                          // bank number of the current item
+    int bankCode = 0;                             // ModuleBankCode of the current multi-bank item
+    int packetLength = 0;                         // packet length of the running upload
+    std::atomic<int> currentPacket{0};            // number of the packet just sent
+    std::atomic<int> totalPackets{0};             // packets of the running upload
+    std::atomic<int> updateCounter{0};            // items started in this run, from 1
+    std::atomic<int> repeatCounter{0};            // repetitions done by the wizard's Repeat
+    std::thread threadHandle;                     // the worker (StartUpdateThread)
+    zv::os::ManualResetEvent acknowledgeEvent;    // set by the page after each report
+    std::string lastErrorText;                    // text of the last failure
+    std::string updateLogPath;                    // empty: no update log
+    std::string protocolLogPath;
+    std::string portLogPath;    // kept name of the serial-port log
+    std::string logNameSuffix;  // "_<reader>_D<MMDDYY>_T<HHMMSS>_<port>.txt"
+    std::string logDirectory;   // empty: the current directory
+    // Note for the wizard: Run mode 8 sets runActive for the whole wizard; whether an update
+    // worker runs is threadActive.
+
+  protected:
+    // Local date and time for the log header and names (tests replace it).
+    virtual std::tm LocalDateTime();
+
+  private:
+    int RunFileMode(int mode, const char* filePath, ProgressCallback callback, void* data);
+    int RunWizard(void* data, const char* logDirectoryArgument, int mode);
+    // Starts the worker without touching cancelRequested (the run's start cleared it).
+    int LaunchWorker();
+    // Keeps or deletes the logs at the end of a mode-2 run (and the update log of a successful
+    // file run) as the result says.
+    void FinishFileRunLogs(int result);
+    // Stores text as the run's error text unless the run set one already.
+    void EnsureErrorText(int code);
+    // Sets the protocol library's "LogFile" / the serial library's "LogFile" to "0".
+    void SwitchProtocolLogOff();
+    void SwitchPortLogOff();
+    // A port setting as text: "" when it cannot be read.
+    std::string ReadPortText(const char* name);
+    // The serial library's version text.
+    std::string SerialLibraryVersion();
+
+    std::string logFileName_;                    // the log file name given to Run
+    bool errorTextSet_ = false;                  // SetLastErrorText was called during this run
+    zv::os::ManualResetEvent threadDone_{true};  // set while no worker runs
+};
