@@ -4,7 +4,9 @@
 #include <arpa/inet.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <system_error>
 
 #include "library/base/errors.h"
 #include "library/reader/rlx_reader_module.h"
@@ -293,16 +295,17 @@ int ZVDM_FwUpdModule::LaunchWorker() {
     }
     runActive = 1;
     threadActive = 1;
-    threadDone_.Reset();
+    auto done = std::make_shared<zv::os::ManualResetEvent>(false);
+    threadDone_ = done;
     try {
-        threadHandle = std::thread([this] {
+        threadHandle = std::thread([this, done] {
             UpdateThreadProc(this);
-            threadDone_.Set();
+            done->Set();
         });
     } catch (const std::system_error&) {
         runActive = 0;
         threadActive = 0;
-        threadDone_.Set();
+        done->Set();
         return UPD_ERR_THREAD_START;
     }
     return 0;
@@ -311,7 +314,7 @@ int ZVDM_FwUpdModule::LaunchWorker() {
 bool ZVDM_FwUpdModule::WaitForUpdateThread(uint32_t timeoutMs) {
     if (!threadHandle.joinable()) return true;
     if (threadHandle.get_id() == std::this_thread::get_id()) return false;
-    if (!threadDone_.Wait(timeoutMs)) return false;
+    if (threadDone_ && !threadDone_->Wait(timeoutMs)) return false;
     threadHandle.join();
     return true;
 }

@@ -282,7 +282,9 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // The serial library's version text.
     std::string SerialLibraryVersion();
 
-    std::string logFileName_;                    // the log file name given to Run
-    bool errorTextSet_ = false;                  // SetLastErrorText was called during this run
-    zv::os::ManualResetEvent threadDone_{true};  // set while no worker runs
+    std::string logFileName_;    // the log file name given to Run
+    bool errorTextSet_ = false;  // SetLastErrorText was called during this run
+    // Set when the worker of the last launch has returned (one event per launch, so a worker
+    // that finishes late never signals for its successor).
+    std::shared_ptr<zv::os::ManualResetEvent> threadDone_;
 };

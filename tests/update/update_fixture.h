@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "common/temp_dir.h"
 #include "files/codec.h"
 #include "files/firmware_file.h"
 #include "files/firmware_file_key.h"
 #include "platform/os/event.h"
+#include "tests/common/temp_dir.h"
 #include "update/fwupd_module.h"
 
 namespace zvupd {
@@ -63,7 +63,8 @@ struct PageEvent {
 // (unless told not to). RunModal runs a script in place of the dialog's loop.
 class RecordingFrame : public ZVDM_FwUpdMainDialogBase {
   public:
-    RecordingFrame(ZVDM_FwUpdModule* owner, bool extendedWizard) : ZVDM_FwUpdMainDialogBase(owner, extendedWizard) {}
+    RecordingFrame(ZVDM_FwUpdModule* owner, bool extendedWizard)
+        : ZVDM_FwUpdMainDialogBase(owner, extendedWizard) {}
 
     int RunModal() override {
         if (modal) modal(*this);
@@ -142,7 +143,9 @@ inline std::vector<uint8_t> Image(size_t size, unsigned seed) {
     return v;
 }
 
-inline uint32_t ImageCrc(const std::vector<uint8_t>& image) { return CalcCrc16(0xFFFF, image.data(), image.size()); }
+inline uint32_t ImageCrc(const std::vector<uint8_t>& image) {
+    return CalcCrc16(0xFFFF, image.data(), image.size());
+}
 
 // A record with a sound CRC.
 inline std::unique_ptr<FirmwareControllerRecord> Record(ControllerType type, std::vector<uint8_t> image) {
@@ -175,7 +178,8 @@ inline std::unique_ptr<FirmwareControllerRecord> PartitionRecord(ControllerType 
 
 // Writes a firmware update file for the reader type with the program's file key. v2: format
 // 2.0, else 1.3. edit may change the data before writing (for example spoil a checksum).
-inline std::string WriteFirmwareFile(const TempDir& dir, const std::string& name, bool v2, unsigned readerType,
+inline std::string WriteFirmwareFile(const TempDir& dir, const std::string& name, bool v2,
+                                     unsigned readerType,
                                      const std::function<void(FirmwareUpdateData&)>& edit = nullptr) {
     FirmwareUpdateData data;
     data.criteria.readerType = readerType;

@@ -1,1 +1,758 @@
+// The update module against the simulated reader: run modes and flags, file choice and image
+// checksums, the progress channel, the update-log header and log names, keeping and deleting
+// the logs, and the worker thread.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "library/base/errors.h"
+#include "library/reader/report_reader_info.h"
+#include "library/reader/rlx_reader_module.h"
+#include "platform/zvrlx.h"
+#include "simulator/reader_service.h"
+#include "update/fwupd_module.h"
+#include "update/update_error_text.h"
+#include "update_fixture.h"
+
+namespace {
+
+using namespace zvupd;
+namespace fs = std::filesystem;
+
+constexpr const char* kSuffixBase = "_D061524_T093015";  // of TestModule's clock
+
+std::string ErrorText(int code) {
+    std::string text;
+    GetUpdateServiceErrorText(text, code);
+    return text;
+}
+
+// Names of the files in a folder.
+std::set<std::string> FilesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string ReaderPara(ZVDM_RLXReaderModule& reader, const char* name) {
+    char value[512] = {};
+    ZVRLX_GetReaderPara(reader.GetReaderHandle(), name, value, sizeof value);
+    return value;
+}
+
+// A simulated reader (TCP unless a test says otherwise), the connected reader on it, and a
+// private working folder as the current directory, where the serial library writes its log.
+class UpdateModuleTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        previousDir_ = fs::current_path().string();
+        ASSERT_EQ(chdir(work.Path().c_str()), 0);
+        unsetenv(kFirmwareFileKeySetting);
+    }
+    void TearDown() override {
+        module.WaitForUpdateThread(zv::os::kInfinite);
+        if (reader.GetPortType() != ZVDM_PORT_NONE) reader.ClosePort();
+        if (service) service->Stop();
+        [[maybe_unused]] int rc = chdir(previousDir_.c_str());
+    }
+
+    void StartTcp(uint16_t type = 84) {
+        zv::sim::ServiceOptions so;
+        so.reader.type = type;
+        so.tcpPort = 0;
+        std::string error;
+        service = zv::sim::ReaderService::Start(so, &error);
+        ASSERT_TRUE(service) << error;
+        ASSERT_EQ(reader.OpenTcpConnection("127.0.0.1", service->TcpPort()), 0);
+    }
+    void StartSerial(uint16_t type = 84) {
+        zv::sim::ServiceOptions so;
+        so.reader.type = type;
+        so.pty = true;
+        std::string error;
+        service = zv::sim::ReaderService::Start(so, &error);
+        ASSERT_TRUE(service) << error;
+        const std::string map = "7=" + service->PtyPath();
+        setenv("ZVCOM_PORTS", map.c_str(), 1);
+        ASSERT_EQ(reader.OpenSerialPort(7), 0);
+    }
+    void StartUsb(uint16_t type, uint32_t deviceId) {
+        setenv("ZVUSB_DEVICE_DIR", devices.Path().c_str(), 1);
+        zv::sim::ServiceOptions so;
+        so.reader.type = type;
+        so.usbDeviceId = deviceId;
+        so.usbDeviceDir = devices.Path();
+        std::string error;
+        service = zv::sim::ReaderService::Start(so, &error);
+        ASSERT_TRUE(service) << error;
+        ASSERT_EQ(reader.OpenUsbDevice(deviceId), 0);
+    }
+
+    // A good format 2.0 file for the simulated reader.
+    std::string GoodFile(const std::string& name = "good.ulvo.fw.xml") {
+        return WriteFirmwareFile(files, name, true, 84);
+    }
+
+    TempDir work;     // current directory of the test
+    TempDir files;    // firmware files
+    TempDir logs;     // log directory given to Run
+    TempDir devices;  // simulated USB devices
+    std::unique_ptr<zv::sim::ReaderService> service;
+    ZVDM_RLXReaderModule reader;
+    TestModule module{&reader};
+
+  private:
+    std::string previousDir_;
+};
+
+// ---- run modes -----------------------------------------------------------------------------
+
+TEST_F(UpdateModuleTest, RunModesFlagsAndTheirResults) {
+    TestModule orphan(nullptr);
+    EXPECT_EQ(orphan.Run(nullptr, "x", nullptr, nullptr, RUN_FILE, nullptr), ZVDM_ERR_NULL_POINTER);
+
+    StartTcp();
+    const std::string good = GoodFile();
+    const std::string longPath(256, 'a');
+    const std::string notFirmware = files.Write("notes.xml", "<?xml version=\"1.0\"?>\n<Other>\n</Other>\n");
+    CallbackLog log;
+    struct Case {
+        const char* what;
+        int mode;
+        const char* path;
+        bool withCallback;
+        int expected;
+        int driverCalls;
+    };
+    const Case cases[] = {
+        {"no path", RUN_FILE, nullptr, false, ZVDM_ERR_NULL_POINTER, 0},
+        {"empty path", RUN_FILE, "", false, ZVDM_ERR_STRING_TOO_LONG, 0},
+        {"path of 256", RUN_FILE, longPath.c_str(), false, ZVDM_ERR_STRING_TOO_LONG, 0},
+        {"mode 2 path of 256", RUN_FILE_CALLBACK, longPath.c_str(), true, ZVDM_ERR_STRING_TOO_LONG, 0},
+        {"mode 2 without callback", RUN_FILE_CALLBACK, good.c_str(), false, ZVDM_ERR_NULL_POINTER, 0},
+        {"reserved mode", RUN_RESERVED, good.c_str(), false, ZVDM_ERR_UNSUPPORTED, 0},
+        {"unknown mode 3", 3, good.c_str(), false, ZVDM_ERR_PARAMETER, 0},
+        {"unknown mode 0x10", 0x10, good.c_str(), false, ZVDM_ERR_PARAMETER, 0},
+        {"wizard without a factory", RUN_WIZARD, nullptr, false, ZVDM_ERR_UNSUPPORTED, 0},
+        {"missing file", RUN_FILE, "/no/such/file.xml", false, UPD_ERR_FILE_NOT_FOUND, 0},
+        {"not a firmware file", RUN_FILE, notFirmware.c_str(), false, UPD_ERR_CRITERIA, 0},
+        {"file mode", RUN_FILE, good.c_str(), false, 0, 1},
+        {"file mode, flags", RUN_FILE | RUN_FLAG_NO_BAUD_SEARCH | RUN_FLAG_KEEP_LOGS, good.c_str(), false, 0,
+         1},
+        {"callback mode", RUN_FILE_CALLBACK, good.c_str(), true, 0, 1},
+    };
+    SetWizardFrameFactory(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        module.driverCalls = 0;
+        service->Reader().ClearCommandLog();
+        const int result = module.Run(&log, c.path, nullptr, logs.Path().c_str(), c.mode,
+                                      c.withCallback ? RecordCallback : nullptr);
+        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(module.driverCalls, c.driverCalls);
+        if (c.expected != ZVDM_ERR_NULL_POINTER) EXPECT_EQ(module.GetLastError(), c.expected);
+        EXPECT_EQ(module.runActive, 0);
+        EXPECT_EQ(module.runMode, 0);
+        if (c.expected == ZVDM_ERR_STRING_TOO_LONG) EXPECT_TRUE(service->Reader().CommandSequence().empty());
+    }
+}
+
+TEST_F(UpdateModuleTest, ADriverFailureIsReportedWithItsOwnCodeAndText) {
+    StartTcp();
+    const std::string good = GoodFile();
+    module.settings.keepLogs = 0;
+    // -425 comes back without the driver setting the last error: the result still counts.
+    for (const int code : {UPD_ERR_UPLOAD, UPD_ERR_MULTIPLE_BANKS}) {
+        for (const int mode : {RUN_FILE, RUN_FILE_CALLBACK}) {
+            SCOPED_TRACE(std::to_string(code) + " in mode " + std::to_string(mode));
+            module.driver = [code](TestModule& m) {
+                if (code == UPD_ERR_UPLOAD) m.SetLastError(code);
+                return code;
+            };
+            CallbackLog log;
+            EXPECT_EQ(module.Run(&log, good.c_str(), nullptr, logs.Path().c_str(), mode, RecordCallback),
+                      code);
+            EXPECT_EQ(module.GetLastError(), code);
+            EXPECT_EQ(module.failed, 1);
+            EXPECT_EQ(module.lastErrorText, ErrorText(code));
+            if (mode == RUN_FILE_CALLBACK) {
+                ASSERT_FALSE(log.Calls().empty());
+                EXPECT_EQ(log.Calls().back(), (CallbackCall{code, CALLBACK_ERROR, 0, 0, ErrorText(code)}));
+            } else {
+                EXPECT_TRUE(log.Calls().empty());
+            }
+            // The failed run keeps its update log, which ends with the text.
+            const std::string logPath =
+                logs.File(std::string("FwUpdLogFile_RM-84") + kSuffixBase + "_TCP127.0.0.1.txt");
+            const std::string text = TempDir::Read(logPath);
+            EXPECT_TRUE(text.ends_with(ErrorText(code) + "\r\n"))
+                << text.substr(text.size() > 80 ? text.size() - 80 : 0);
+            std::filesystem::remove(logPath);
+        }
+    }
+}
+
+TEST_F(UpdateModuleTest, NoLogFlagIsStickyForTheModulesLife) {
+    StartTcp();
+    const std::string good = GoodFile();
+    module.settings.keepLogs = 1;
+    module.settings.protocolLogWanted = 1;
+    ASSERT_EQ(
+        module.Run(nullptr, good.c_str(), nullptr, logs.Path().c_str(), RUN_FILE | RUN_FLAG_NO_LOG, nullptr),
+        0);
+    EXPECT_EQ(module.noLogging, 1);
+    ASSERT_EQ(module.Run(nullptr, good.c_str(), nullptr, logs.Path().c_str(), RUN_FILE, nullptr), 0);
+    EXPECT_EQ(module.noLogging, 1);
+    // The wizard writes the header itself: the suffix is still built, the log is not.
+    EXPECT_EQ(module.WriteUpdateLogHeader(), 0);
+    EXPECT_FALSE(module.logNameSuffix.empty());
+    EXPECT_TRUE(module.updateLogPath.empty());
+    std::string line = "nothing";
+    module.updateLogPath = logs.File("forced.txt");
+    module.WriteLogLine(line, true);
+    EXPECT_EQ(line, "nothing");
+    EXPECT_TRUE(FilesIn(logs.Path()).empty());
+    EXPECT_EQ(ReaderPara(reader, "LogFile"), "0");
+}
+
+TEST_F(UpdateModuleTest, BackgroundRunReturnsAtOnceAndEndsThroughTheCallback) {
+    StartTcp();
+    const std::string good = GoodFile();
+    for (const int code : {0, UPD_ERR_MULTIPLE_BANKS}) {
+        SCOPED_TRACE(code);
+        zv::os::ManualResetEvent release;
+        module.driver = [&release, code](TestModule&) {
+            release.Wait();
+            return code;
+        };
+        CallbackLog log;
+        ASSERT_EQ(module.Run(&log, good.c_str(), nullptr, logs.Path().c_str(),
+                             RUN_FILE_CALLBACK | RUN_FLAG_THREAD, RecordCallback),
+                  0);
+        EXPECT_EQ(module.threadActive, 1);
+        EXPECT_EQ(module.runActive, 1);
+        // The update log stays while the run is still going.
+        const std::string updateLog = module.updateLogPath;
+        ASSERT_FALSE(updateLog.empty());
+        EXPECT_TRUE(fs::exists(updateLog));
+        EXPECT_EQ(module.Run(&log, good.c_str(), nullptr, nullptr, RUN_FILE, nullptr), ZVDM_ERR_TASK_RUNNING);
+        release.Set();
+        ASSERT_TRUE(log.ended.Wait(zv::os::kInfinite));
+        ASSERT_TRUE(module.WaitForUpdateThread(zv::os::kInfinite));
+        EXPECT_EQ(module.threadActive, 0);
+        EXPECT_EQ(module.runActive, 0);
+        EXPECT_EQ(module.runMode, 0);
+        EXPECT_TRUE(module.updateLogPath.empty());
+        const auto calls = log.Calls();
+        if (code == 0) {
+            EXPECT_EQ(calls.back(), (CallbackCall{0, CALLBACK_DONE, 0, 0, "<null>"}));
+            EXPECT_FALSE(fs::exists(updateLog));  // a successful run does not keep it
+        } else {
+            ASSERT_GE(calls.size(), 2u);
+            EXPECT_EQ(calls[calls.size() - 2], (CallbackCall{code, CALLBACK_ERROR, 0, 0, ErrorText(code)}));
+            // Logged first ("\r\n"), then sent with "\n".
+            EXPECT_EQ(calls.back(), (CallbackCall{0, CALLBACK_TEXT, 0, 0, ErrorText(code) + "\r\n\n"}));
+            EXPECT_TRUE(TempDir::Read(updateLog).ends_with(ErrorText(code) + "\r\n"));
+            EXPECT_EQ(module.failed, 1);
+        }
+    }
+}
+
+// ---- firmware files --------------------------------------------------------------------------
+
+TEST_F(UpdateModuleTest, FileParserIsReusedForTheSameFormatAndReplacedForTheOther) {
+    const std::string v2a = WriteFirmwareFile(files, "a.xml", true, 84);
+    const std::string v2b = WriteFirmwareFile(files, "b.xml", true, 84);
+    const std::string v13 = WriteFirmwareFile(files, "c.xml", false, 84);
+    const std::string other = files.Write("d.xml", "just text\n");
+
+    ASSERT_EQ(module.SelectFileParser(v2a.c_str()), 0);
+    const ZVDM_XmlParser_Base* first = module.fileParser.get();
+    EXPECT_EQ(typeid(*first), typeid(ZVDM_XmlParser_ReaderFirmwareUpdateFileV2));
+    ASSERT_EQ(module.ReadFirmwareFile(v2b.c_str()), 0);
+    EXPECT_EQ(module.fileParser.get(), first);
+    EXPECT_EQ(module.controllerMap().size(), 2u);
+
+    ASSERT_EQ(module.ReadFirmwareFile(v13.c_str()), 0);
+    EXPECT_EQ(typeid(*module.fileParser), typeid(ZVDM_XmlParser_ReaderFirmwareUpdateFile));
+    const ZVDM_XmlParser_Base* second = module.fileParser.get();
+    EXPECT_EQ(module.SelectFileParser(other.c_str()), UPD_ERR_CRITERIA);
+    EXPECT_EQ(module.fileParser.get(), second);
+    EXPECT_EQ(module.ReadFirmwareFile(files.File("missing.xml").c_str()), UPD_ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(module.fileParser.get(), second);
+}
+
+TEST_F(UpdateModuleTest, EveryImageAndPartitionIsProvedByItsChecksum) {
+    struct Case {
+        const char* what;
+        std::function<void(FirmwareUpdateData&)> edit;
+        int expected;
+    };
+    const Case cases[] = {
+        {"sound file", nullptr, 0},
+        {"one damaged partition among sound ones",
+         [](FirmwareUpdateData& d) {
+             auto& acc = *d.controllerRecords.find(CONTROLLER_ACC)->second;
+             acc.partitionChecksum[2] ^= 0x0001;
+         },
+         UPD_ERR_CHECKSUM},
+        {"damaged image",
+         [](FirmwareUpdateData& d) { d.controllerRecords.begin()->second->checksum ^= 0x8000; },
+         UPD_ERR_CHECKSUM},
+        {"checksum above 16 bits",
+         [](FirmwareUpdateData& d) { d.controllerRecords.begin()->second->checksum |= 0x10000; },
+         UPD_ERR_CHECKSUM},
+    };
+    for (const Case& c : cases) {
+        for (const bool v2 : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (v2 ? " 2.0" : " 1.3"));
+            const std::string path = WriteFirmwareFile(files, "f.xml", v2, 84, c.edit);
+            EXPECT_EQ(module.ReadFirmwareFile(path.c_str()), c.expected);
+            EXPECT_EQ(module.GetLastError(), c.expected);
+        }
+    }
+}
+
+TEST_F(UpdateModuleTest, AnImageWhoseBase64TextWasDamagedFailsItsChecksum) {
+    const std::string path = WriteFirmwareFile(files, "f.xml", true, 84);
+    const std::string text = TempDir::Read(path);
+    // The RFC image is the first payload; its Base64 text is long.
+    const size_t start = text.find("<data>");
+    ASSERT_NE(start, std::string::npos);
+    const size_t middle = start + 6 + 120;
+    struct Case {
+        const char* what;
+        std::string replacement;  // for the one character in the middle
+        int expected;
+    };
+    const Case cases[] = {
+        // Line breaks and blanks are dropped by the reader and change nothing.
+        {"line break added", std::string("\n") + text[middle], 0},
+        // A character outside the alphabet is dropped as well: every byte after it shifts.
+        {"character replaced by one outside the alphabet", "!", UPD_ERR_CHECKSUM},
+        {"character removed", "", UPD_ERR_CHECKSUM},
+        {"character replaced by another of the alphabet", text[middle] == 'A' ? "B" : "A", UPD_ERR_CHECKSUM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string damaged = text;
+        damaged.replace(middle, 1, c.replacement);
+        const std::string damagedPath = files.Write("damaged.xml", damaged);
+        EXPECT_EQ(module.ReadFirmwareFile(damagedPath.c_str()), c.expected);
+    }
+}
+
+// ---- progress ------------------------------------------------------------------------------
+
+TEST_F(UpdateModuleTest, ProgressReachesTheCallerAsTheRunModeSays) {
+    CallbackLog log;
+    auto frame = std::make_unique<RecordingFrame>(&module, false);
+    RecordingFrame* page = frame.get();
+    module.mainDialog = std::move(frame);
+    module.progressCallback = RecordCallback;
+    module.userData = &log;
+    module.currentPacket = 5;
+    module.totalPackets = 9;
+    module.SetLastError(UPD_ERR_UPLOAD);
+
+    struct Case {
+        const char* text;  // null: none
+        bool lineEnd;
+        int kind;
+        std::vector<CallbackCall> callback;  // mode 2
+        std::vector<PageEvent> pageEvents;   // mode 8
+    };
+    const std::string uploadText = ErrorText(UPD_ERR_UPLOAD);
+    const Case cases[] = {
+        {nullptr, false, PROGRESS_TEXT, {{0, CALLBACK_PACKET, 5, 9, "<null>"}}, {{"report", "<null>", 0}}},
+        {nullptr, false, PROGRESS_RESET, {}, {{"report", "<null>", 1}}},
+        {nullptr, false, PROGRESS_TOTAL, {{0, CALLBACK_TOTAL, 0, 9, "<null>"}}, {{"report", "<null>", 2}}},
+        {nullptr, false, PROGRESS_DONE, {{0, CALLBACK_DONE, 0, 0, "<null>"}}, {}},
+        {nullptr, false, PROGRESS_ERROR, {{UPD_ERR_UPLOAD, CALLBACK_ERROR, 0, 0, uploadText}}, {}},
+        {nullptr, false, PROGRESS_BUSY, {}, {{"report", "<null>", 5}}},
+        {"+", false, PROGRESS_BUSY, {{0, CALLBACK_TEXT, 0, 0, "+"}}, {{"report", "+", 5}}},
+        {"Upload", true, PROGRESS_TEXT, {{0, CALLBACK_TEXT, 0, 0, "Upload\n"}}, {{"report", "Upload\n", 0}}},
+        {"Reset", true, PROGRESS_RESET, {{0, CALLBACK_TEXT, 0, 0, "Reset\n"}}, {{"report", "Reset\n", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text ? c.text : "no text") + " kind " + std::to_string(c.kind));
+        for (const int mode : {RUN_FILE, RUN_FILE_CALLBACK, RUN_WIZARD}) {
+            module.runMode = mode;
+            const size_t callsBefore = log.Calls().size(), eventsBefore = page->Events().size();
+            std::string text = c.text ? c.text : "";
+            module.ReportProgress(c.text ? &text : nullptr, c.lineEnd, c.kind);
+            const auto calls = log.Calls();
+            const auto events = page->Events();
+            const std::vector<CallbackCall> newCalls(calls.begin() + callsBefore, calls.end());
+            const std::vector<PageEvent> newEvents(events.begin() + eventsBefore, events.end());
+            EXPECT_EQ(newCalls, mode == RUN_FILE_CALLBACK ? c.callback : std::vector<CallbackCall>{});
+            EXPECT_EQ(newEvents, mode == RUN_WIZARD ? c.pageEvents : std::vector<PageEvent>{});
+            if (c.text != nullptr && mode != RUN_FILE)
+                EXPECT_EQ(text, std::string(c.text) + (c.lineEnd ? "\n" : ""));
+        }
+    }
+
+    // After a cancel nothing reaches the page, while a callback still hears of the run.
+    module.cancelRequested = 1;
+    const size_t eventsBefore = page->Events().size();
+    std::string text = "late";
+    module.runMode = RUN_WIZARD;
+    module.ReportProgress(text, true, PROGRESS_TEXT);
+    module.ReportResult(UPD_ERR_CANCELED);
+    EXPECT_EQ(page->Events().size(), eventsBefore);
+    EXPECT_EQ(text, "late");
+    module.runMode = RUN_FILE_CALLBACK;
+    module.ReportProgress(text, true, PROGRESS_TEXT);
+    EXPECT_EQ(log.Calls().back(), (CallbackCall{0, CALLBACK_TEXT, 0, 0, "late\n"}));
+}
+
+TEST_F(UpdateModuleTest, HandOverWaitsForThePageOnlyWhenThereIsOne) {
+    RecordingFrame frame(&module, false);
+    frame.pageExists = false;
+    EXPECT_EQ(frame.ShowProgress("x", PROGRESS_TEXT), 0);
+    EXPECT_TRUE(frame.Events().empty());
+    frame.pageExists = true;
+    EXPECT_EQ(frame.ShowProgress("x", PROGRESS_TEXT), 1);
+    EXPECT_FALSE(module.acknowledgeEvent.IsSet());  // reset for the next datum
+    // A page that never acknowledges holds the worker for the bound only.
+    frame.acknowledge = false;
+    zv::os::SetTimeScale(0.001);
+    const int64_t start = zv::os::NowMs();
+    EXPECT_EQ(frame.ShowProgress("y", PROGRESS_TEXT), 1);
+    EXPECT_GE(zv::os::NowMs() - start, 3000);
+    zv::os::SetTimeScale(1.0);
+}
+
+TEST_F(UpdateModuleTest, LineEndsAreAddedInPlaceAsDesigned) {
+    module.runMode = RUN_FILE_CALLBACK;
+    CallbackLog log;
+    module.progressCallback = RecordCallback;
+    module.userData = &log;
+    module.updateLogPath = logs.File("update.txt");
+    // Reported, then logged from the same buffer: both ends in the log.
+    std::string text = "Upload started";
+    module.ReportProgress(text, true, PROGRESS_TEXT);
+    module.WriteLogLine(text, true);
+    std::string error = "Something failed";
+    module.SetLastErrorText(error, -411);
+    module.WriteLogLine(error, true);
+    std::string plain = "plain";
+    module.WriteLogLine(plain, false);
+    EXPECT_EQ(TempDir::Read(logs.File("update.txt")), "Upload started\n\r\nSomething failed\n\r\nplain");
+    EXPECT_EQ(module.lastErrorText, "Something failed");
+    EXPECT_EQ(log.Calls().back(), (CallbackCall{-411, CALLBACK_TEXT, 0, 0, "Something failed\n"}));
+    // After a cancel nothing more is appended.
+    module.cancelRequested = 1;
+    std::string late = "late";
+    module.WriteLogLine(late, true);
+    EXPECT_EQ(late, "late");
+    EXPECT_EQ(TempDir::Read(logs.File("update.txt")), "Upload started\n\r\nSomething failed\n\r\nplain");
+}
+
+// ---- logs ----------------------------------------------------------------------------------
+
+struct HeaderCase {
+    const char* what;
+    int port;  // 0 serial, 1 USB, 2 TCP
+};
+
+class UpdateLogHeader : public UpdateModuleTest, public ::testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(UpdateLogHeader, IsWrittenByteForByte) {
+    std::string portText, portPiece;
+    switch (GetParam().port) {
+        case 0:
+            StartSerial(84);
+            portText = "COM 7 with busaddress " + std::to_string(reader.GetBusAddress());
+            portPiece = "_SERIAL7";
+            break;
+        case 1:
+            StartUsb(100, 0x0000A1B2);
+            portText = "USB with serial number 0000A1B2 (41394)";
+            portPiece = "_USB0000A1B2";
+            break;
+        default:
+            StartTcp(84);
+            portText =
+                "TCP/IP with host address 127.0.0.1 and port number " + std::to_string(service->TcpPort());
+            portPiece = "_TCP127.0.0.1";
+            break;
+    }
+    ASSERT_NE(reader.QueryReaderInfo(ZVDM_FRAME_STANDARD), nullptr);
+    module.firmwareFilePath = "/firmware/RM-84 v1.2.ulvo.fw.xml";
+    module.logDirectory = logs.Path();
+    module.runMode = RUN_WIZARD;
+    ASSERT_EQ(module.WriteUpdateLogHeader(), 0);
+
+    const std::string name = reader.GetReaderName();
+    const std::string suffix = "_" + name + kSuffixBase + portPiece + ".txt";
+    EXPECT_EQ(module.logNameSuffix, suffix);
+    EXPECT_EQ(module.updateLogPath, logs.File("FwUpdLogFile" + suffix));
+
+    std::string report;
+    ZvdmRlxReport_ReaderInfo(&reader).BuildReport(255, report);
+    ASSERT_FALSE(report.empty());
+    const std::string rule = "########################################\r\n";
+    const std::string expected = rule + "#### FirmwareUpdateTool Ver. 08.11.00\r\n" + rule +
+                                 "#### Date\t:\t06/15/24\r\n"
+                                 "#### Time\t:\t09:30:15\r\n"
+                                 "#### Reader\t:\t" +
+                                 name + "\r\n#### Port\t:\t" + portText +
+                                 "\r\n"
+                                 "#### File\t:\t/firmware/RM-84 v1.2.ulvo.fw.xml\r\n" +
+                                 rule + "#### Reader Info\r\n" + report + rule + "\r\n";
+    EXPECT_EQ(TempDir::Read(module.updateLogPath), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, UpdateLogHeader,
+                         ::testing::Values(HeaderCase{"Serial", 0}, HeaderCase{"Usb", 1},
+                                           HeaderCase{"Tcp", 2}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(UpdateModuleTest, LogNamesFollowTheRunsArgumentsAndStaySafe) {
+    reader.ModelNameOverrides[84] = "../RM 84\n";
+    StartTcp();
+    const std::string good = GoodFile();
+    module.settings.keepLogs = 1;
+    const std::string suffix = std::string("_.._RM_84_") + kSuffixBase + "_TCP127.0.0.1.txt";
+    struct Case {
+        const char* what;
+        const char* logName;
+        bool withDirectory;
+        std::string expectedFile;  // in the log folder or the working folder
+        int expected;
+    };
+    const std::string tooLong(500, 'n');
+    const Case cases[] = {
+        {"bare name with a folder", "run.log", true, "run.log", 0},
+        {"name without a folder gets the suffix", "run.log", false, "run.log" + suffix, 0},
+        {"no name", nullptr, true, "FwUpdLogFile" + suffix, 0},
+        {"name too long with its suffix", tooLong.c_str(), false, "", ZVDM_ERR_FILE_OPEN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = c.withDirectory ? logs.Path() : work.Path();
+        EXPECT_EQ(module.Run(nullptr, good.c_str(), c.logName,
+                             c.withDirectory ? logs.Path().c_str() : nullptr, RUN_FILE, nullptr),
+                  c.expected);
+        std::set<std::string> updateLogs;
+        for (const std::string& f : FilesIn(folder)) {
+            if (f.rfind("zvrlx", 0) != 0 && f.rfind("ZVRLX", 0) != 0 && f.rfind("ZVCOM", 0) != 0)
+                updateLogs.insert(f);
+        }
+        if (c.expected == 0) {
+            EXPECT_EQ(updateLogs, std::set<std::string>{c.expectedFile});
+            fs::remove(folder + "/" + c.expectedFile);
+        } else {
+            EXPECT_TRUE(updateLogs.empty());  // never a shortened name
+            EXPECT_EQ(module.lastErrorText, reader.GetErrorText(ZVDM_ERR_FILE_OPEN));
+        }
+        // The path belongs to that run only.
+        EXPECT_TRUE(module.updateLogPath.empty());
+    }
+}
+
+TEST_F(UpdateModuleTest, CallbackRunKeepsOrDeletesTheLibraryLogsByItsOutcome) {
+    StartTcp();
+    const std::string good = GoodFile();
+    const std::string bad = WriteFirmwareFile(files, "bad.xml", true, 84, [](FirmwareUpdateData& d) {
+        d.controllerRecords.begin()->second->checksum ^= 1;
+    });
+    module.settings.protocolLogWanted = 1;
+    const std::string keptProtocolLog =
+        "ZVRLX_LogFile_RM-84" + std::string(kSuffixBase) + "_TCP127.0.0.1.txt";
+    const std::string updateLog = "FwUpdLogFile_RM-84" + std::string(kSuffixBase) + "_TCP127.0.0.1.txt";
+    struct Case {
+        const char* what;
+        const std::string* file;
+        int flags;
+        int driverResult;
+        int expected;
+        std::set<std::string> files;
+    };
+    const Case cases[] = {
+        {"success", &good, 0, 0, 0, {}},
+        {"success, keep logs", &good, RUN_FLAG_KEEP_LOGS, 0, 0, {keptProtocolLog}},
+        {"driver failure", &good, 0, UPD_ERR_UPLOAD, UPD_ERR_UPLOAD, {keptProtocolLog, updateLog}},
+        {"failure before the driver", &bad, 0, 0, UPD_ERR_CHECKSUM, {keptProtocolLog, updateLog}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        module.driver = [&c](TestModule&) { return c.driverResult; };
+        CallbackLog log;
+        EXPECT_EQ(module.Run(&log, c.file->c_str(), nullptr, logs.Path().c_str(), RUN_FILE_CALLBACK | c.flags,
+                             RecordCallback),
+                  c.expected);
+        EXPECT_EQ(FilesIn(logs.Path()), c.files);
+        EXPECT_EQ(module.settings.protocolLogActive, 0);
+        EXPECT_EQ(ReaderPara(reader, "LogFile"), "0");  // switched off before the rename or delete
+        for (const auto& f : FilesIn(logs.Path())) fs::remove(logs.File(f));
+    }
+}
+
+TEST_F(UpdateModuleTest, SerialCallbackRunKeepsThePortLogUnderItsSuffix) {
+    StartSerial(84);
+    const std::string bad = WriteFirmwareFile(files, "bad.xml", true, 84, [](FirmwareUpdateData& d) {
+        d.controllerRecords.begin()->second->checksum ^= 1;
+    });
+    module.settings.portLogWanted = 1;
+    module.settings.portLogLevel = 2;
+    CallbackLog log;
+    EXPECT_EQ(module.Run(&log, bad.c_str(), nullptr, logs.Path().c_str(), RUN_FILE_CALLBACK, RecordCallback),
+              UPD_ERR_CHECKSUM);
+    const std::string kept = "ZVCOM_LogFile_V03.04.01_RM-84" + std::string(kSuffixBase) + "_SERIAL7.txt";
+    EXPECT_EQ(module.portLogPath, kept);
+    EXPECT_EQ(module.settings.portLogActive, 0);
+    EXPECT_TRUE(fs::exists(work.File(kept)));
+    EXPECT_FALSE(fs::exists(work.File("ZVCOM_LogFile_V03.04.01_COM7.txt")));
+    // The -400 text reached the caller and the log.
+    EXPECT_EQ(log.Calls().back(),
+              (CallbackCall{UPD_ERR_CHECKSUM, CALLBACK_TEXT, 0, 0, ErrorText(UPD_ERR_CHECKSUM) + "\n"}));
+}
+
+TEST_F(UpdateModuleTest, TheNextScanNeverWritesIntoTheLastRunsLog) {
+    StartTcp();
+    const std::string good = GoodFile();
+    module.driver = [](TestModule& m) { return m.SetLastError(UPD_ERR_UPLOAD); };
+    module.reconnectAlways = 1;
+    ASSERT_EQ(module.Run(nullptr, good.c_str(), nullptr, logs.Path().c_str(), RUN_FILE, nullptr),
+              UPD_ERR_UPLOAD);
+    EXPECT_TRUE(module.updateLogPath.empty());
+    EXPECT_EQ(module.reconnectAlways, 0);
+    const auto before = FilesIn(logs.Path());
+    ASSERT_EQ(before.size(), 1u);
+    const std::string logText = TempDir::Read(logs.File(*before.begin()));
+    std::string scan = "A check of the next reader failed";
+    module.WriteLogLine(scan, true);
+    EXPECT_EQ(TempDir::Read(logs.File(*before.begin())), logText);
+}
+
+// ---- the worker and the wizard ------------------------------------------------------------------
+
+TEST_F(UpdateModuleTest, ACancelGivenRightAfterTheStartIsKept) {
+    module.runMode = RUN_WIZARD;
+    zv::os::ManualResetEvent gate;
+    module.driver = [&gate](TestModule& m) {
+        gate.Wait();
+        m.cancelSeenByDriver = m.cancelRequested.load();
+        return m.cancelRequested ? UPD_ERR_CANCELED : 0;
+    };
+    module.cancelRequested = 1;  // from an earlier run: the start clears it
+    ASSERT_EQ(module.StartUpdateThread(), 0);
+    EXPECT_EQ(module.threadActive, 1);
+    module.cancelRequested = 1;  // the user cancels before the worker got going
+    gate.Set();
+    ASSERT_TRUE(module.WaitForUpdateThread(zv::os::kInfinite));
+    EXPECT_EQ(module.cancelSeenByDriver, 1);
+    EXPECT_EQ(module.threadActive, 0);
+    EXPECT_EQ(module.runActive, 0);
+}
+
+TEST_F(UpdateModuleTest, WizardRunShowsProgressPostsEveryEndAndRepeats) {
+    StartTcp();
+    const std::string uploadText = ErrorText(UPD_ERR_UPLOAD);
+    RecordingFrame* frame = nullptr;
+    std::vector<PageEvent> events;
+    std::vector<int> flagsAtRepeat;
+    int runs = 0;
+    module.driver = [&runs](TestModule& m) {
+        std::string text = "Update " + std::to_string(++runs);
+        m.ReportProgress(text, true, PROGRESS_TEXT);
+        m.totalPackets = 4;
+        m.ReportProgress(nullptr, false, PROGRESS_TOTAL);
+        if (runs == 1) return 0;
+        if (runs == 2) return m.SetLastError(UPD_ERR_UPLOAD);
+        m.cancelRequested = 1;  // the user cancels during the third run
+        std::string late = "late";
+        m.ReportProgress(late, true, PROGRESS_TEXT);
+        return m.SetLastError(UPD_ERR_CANCELED);
+    };
+    SetWizardFrameFactory([&](ZVDM_FwUpdModule& m, ZVDM_RLXReaderModule& r, bool extended) {
+        EXPECT_EQ(&r, &reader);
+        EXPECT_TRUE(extended);
+        auto f = std::make_unique<RecordingFrame>(&m, extended);
+        frame = f.get();
+        // The modal loop: start, then a repetition for each posted end, as the page does.
+        f->modal = [&](RecordingFrame& self) {
+            for (int i = 0; i < 3; ++i) {
+                self.posted.Reset();
+                ASSERT_EQ(module.StartUpdateThread(), 0);
+                flagsAtRepeat.push_back(module.threadActive + module.runActive);
+                if (i < 2) {
+                    ASSERT_TRUE(self.posted.Wait(zv::os::kInfinite));
+                } else {
+                    ASSERT_TRUE(module.WaitForUpdateThread(zv::os::kInfinite));
+                }
+            }
+            events = self.Events();
+        };
+        return f;
+    });
+    EXPECT_EQ(module.Run(this, nullptr, nullptr, logs.Path().c_str(), RUN_WIZARD | 0x10000, nullptr), 0);
+    SetWizardFrameFactory(nullptr);
+    EXPECT_EQ(module.GetLastError(), 0);  // the wizard run itself succeeds whatever happened in it
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(module.mainDialog, nullptr);
+    EXPECT_EQ(flagsAtRepeat, (std::vector<int>{2, 2, 2}));
+    const std::vector<PageEvent> expected = {
+        {"report", "Update 1\n", PROGRESS_TEXT},
+        {"report", "<null>", PROGRESS_TOTAL},
+        {"done", "", 0},
+        {"report", "Update 2\n", PROGRESS_TEXT},
+        {"report", "<null>", PROGRESS_TOTAL},
+        {"report", uploadText + "\n", PROGRESS_TEXT},  // the failure's text reaches the page
+        {"done", "", UPD_ERR_UPLOAD},
+        {"report", "Update 3\n", PROGRESS_TEXT},
+        {"report", "<null>", PROGRESS_TOTAL},
+        // cancelled: nothing more, no end posted
+    };
+    EXPECT_EQ(events, expected);
+    EXPECT_EQ(module.runActive, 0);
+    EXPECT_EQ(module.runMode, 0);
+}
+
+TEST_F(UpdateModuleTest, WizardRunGivesTheFrameItsFolderAndSettingsFile) {
+    std::string runDirectory, settingsFile;
+    bool extendedSeen = true;
+    SetWizardFrameFactory([&](ZVDM_FwUpdModule& m, ZVDM_RLXReaderModule&, bool extended) {
+        auto f = std::make_unique<RecordingFrame>(&m, extended);
+        f->modal = [&](RecordingFrame& self) {
+            runDirectory = self.GetRunDirectory();
+            settingsFile = self.GetSettingsFilePath();
+            extendedSeen = self.IsExtended();
+            EXPECT_EQ(module.runMode, RUN_WIZARD);
+        };
+        return f;
+    });
+    EXPECT_EQ(module.Run(nullptr, nullptr, nullptr, nullptr, RUN_WIZARD, nullptr), 0);
+    EXPECT_EQ(runDirectory, work.Path());
+    EXPECT_EQ(settingsFile, work.File("ZorvFirmwareUpdateTool.ini"));
+    EXPECT_FALSE(extendedSeen);
+    EXPECT_EQ(
+        module.Run(nullptr, nullptr, nullptr, logs.Path().c_str(), RUN_WIZARD | RUN_FLAG_KEEP_LOGS, nullptr),
+        0);
+    EXPECT_EQ(settingsFile, logs.File("ZorvFirmwareUpdateTool.ini"));
+    SetWizardFrameFactory(nullptr);
+}
+
+TEST_F(UpdateModuleTest, AFileRunRecordsThePortForTheReconnect) {
+    StartTcp();
+    const std::string good = GoodFile();
+    module.settings.ipAddressText.clear();
+    module.settings.ipPort = 0;
+    ASSERT_EQ(module.Run(nullptr, good.c_str(), nullptr, logs.Path().c_str(), RUN_FILE, nullptr), 0);
+    EXPECT_EQ(module.settings.portType, 2);
+    EXPECT_EQ(module.settings.ipAddressText, "127.0.0.1");
+    EXPECT_EQ(module.settings.ipAddress, (std::array<uint8_t, 4>{127, 0, 0, 1}));
+    EXPECT_EQ(module.settings.ipPort, service->TcpPort());
+    EXPECT_TRUE(module.readerInfo.IsModeValid(0x00));
+}
+
+}  // namespace

@@ -28,9 +28,11 @@ TEST(UpdateErrorText, EveryCodeOfTheFamilyHasItsText) {
         {-405, 0, "Error -405 in Firmware Update Service: Start of background update thread failed"},
         {-417, 0, "Error -417 in Firmware Update Service: User canceled update process"},
         {-427, 0,
-         "Error -427 in Firmware Update Service: firmware file is not supported. One or more required criteria "
+         "Error -427 in Firmware Update Service: firmware file is not supported. One or more required "
+         "criteria "
          "checks failed"},
-        {-428, 0, "Error -428 in Firmware Update Service: Selected update file requires a newer Update Tool version"},
+        {-428, 0,
+         "Error -428 in Firmware Update Service: Selected update file requires a newer Update Tool version"},
         {-429, -116, "Error -429 in Firmware Update Service: Unknown error code (-429 | 0xFFFFFE53)"},
         {-430, -116, "Error -430 in Firmware Update Service: Unknown error code (-430 | 0xFFFFFE52)"},
         {-449, -116, "Error -449 in Firmware Update Service: Unknown error code (-449 | 0xFFFFFE3F)"},
@@ -80,7 +82,8 @@ TEST(XmodemCrc, MatchesAnOutsideReference) {
         const std::vector<uint8_t>* block;
         int crc;
     };
-    for (const Case& c : {Case{&zeros, 0x0000}, Case{&ramp, 0xE80A}, Case{&ones, 0xEDA9}, Case{&digits, 0xD227}}) {
+    for (const Case& c :
+         {Case{&zeros, 0x0000}, Case{&ramp, 0xE80A}, Case{&ones, 0xEDA9}, Case{&digits, 0xD227}}) {
         EXPECT_EQ(CalcXmodemCrc16(c.block->data()), c.crc);
         EXPECT_EQ(CalcXmodemCrc16(std::span<const uint8_t, 128>(c.block->data(), 128)), c.crc);
     }
@@ -198,15 +201,20 @@ TEST(ConsoleProgressCallback, WritesTextsAndACounterThatOverwritesItself) {
         return [t](ConsoleProgress& c) { ConsoleProgressCallback(&c, 0, CALLBACK_TEXT, 0, 0, t); };
     };
     auto packet = [](int n, int total) {
-        return [n, total](ConsoleProgress& c) { ConsoleProgressCallback(&c, 0, CALLBACK_PACKET, n, total, nullptr); };
+        return [n, total](ConsoleProgress& c) {
+            ConsoleProgressCallback(&c, 0, CALLBACK_PACKET, n, total, nullptr);
+        };
     };
-    auto other = [](int type) { return [type](ConsoleProgress& c) { ConsoleProgressCallback(&c, 0, type, 0, 9, nullptr); }; };
+    auto other = [](int type) {
+        return [type](ConsoleProgress& c) { ConsoleProgressCallback(&c, 0, type, 0, 9, nullptr); };
+    };
     auto error = [](const char* t) {
         return [t](ConsoleProgress& c) { ConsoleProgressCallback(&c, -411, CALLBACK_TEXT, 0, 0, t); };
     };
-    EXPECT_EQ(ConsoleOutput(2, {text("Upload: "), packet(1, 3), packet(2, 3), packet(3, 3), other(CALLBACK_TOTAL),
-                                text("\nflashed\n"), other(CALLBACK_DONE), error("lost")}),
-              "Upload: 1 of 3\rUpload: 2 of 3\rUpload: 3 of 3...\nflashed\nUpdate canceled with Error:\nlost");
+    EXPECT_EQ(
+        ConsoleOutput(2, {text("Upload: "), packet(1, 3), packet(2, 3), packet(3, 3), other(CALLBACK_TOTAL),
+                          text("\nflashed\n"), other(CALLBACK_DONE), error("lost")}),
+        "Upload: 1 of 3\rUpload: 2 of 3\rUpload: 3 of 3...\nflashed\nUpdate canceled with Error:\nlost");
     EXPECT_EQ(ConsoleOutput(2, {packet(0, 3)}), "");
     // The application runs the wizard: the callback stays silent there.
     EXPECT_EQ(ConsoleOutput(8, {text("x"), packet(1, 2)}), "");
