@@ -11,14 +11,15 @@ enum RunMode : int {
     RUN_WIZARD = 8,         // the interactive wizard
 };
 
-// Flag bits of Run's mode argument (kept in runFlags as mode AND 0xFF00).
-enum RunFlags : int {
-    RUN_FLAG_NO_LOG = 0x100,              // no update log and no log switching, for the module's life
-    RUN_FLAG_THREAD = 0x200,              // RUN_FILE_CALLBACK: run the driver on a worker thread
-    RUN_FLAG_NO_BAUD_SEARCH = 0x400,      // serial: do not search the baud rate first
-    RUN_FLAG_KEEP_LOGS = 0x1000,          // keep the library logs after a successful run
-    RUN_FLAG_EXTENDED_WIZARD = 0xFF0000,  // any of these bits: the extended wizard (frame only)
-};
+// Flag bits of Run's mode argument (kept in runFlags as mode AND 0xFF00). Plain ints, so
+// that a mode and its flags combine with "|".
+using RunFlags = int;
+constexpr RunFlags RUN_FLAG_NO_LOG = 0x100;  // no update log and no log switching, for the module's life
+constexpr RunFlags RUN_FLAG_THREAD = 0x200;  // RUN_FILE_CALLBACK: run the driver on a worker thread
+constexpr RunFlags RUN_FLAG_NO_BAUD_SEARCH = 0x400;  // serial: do not search the baud rate first
+constexpr RunFlags RUN_FLAG_KEEP_LOGS = 0x1000;      // keep the library logs after a successful run
+constexpr RunFlags RUN_FLAG_EXTENDED_WIZARD =
+    0xFF0000;  // any of these bits: the extended wizard (frame only)
 
 // Kind of a progress report (ZVDM_FwUpdModule::ReportProgress).
 enum ProgressKind : int {

@@ -157,10 +157,14 @@ TEST_F(UpdateModuleTest, RunModesFlagsAndTheirResults) {
                                       c.withCallback ? RecordCallback : nullptr);
         EXPECT_EQ(result, c.expected);
         EXPECT_EQ(module.driverCalls, c.driverCalls);
-        if (c.expected != ZVDM_ERR_NULL_POINTER) EXPECT_EQ(module.GetLastError(), c.expected);
+        if (c.expected != ZVDM_ERR_NULL_POINTER) {
+            EXPECT_EQ(module.GetLastError(), c.expected);
+        }
         EXPECT_EQ(module.runActive, 0);
         EXPECT_EQ(module.runMode, 0);
-        if (c.expected == ZVDM_ERR_STRING_TOO_LONG) EXPECT_TRUE(service->Reader().CommandSequence().empty());
+        if (c.expected == ZVDM_ERR_STRING_TOO_LONG) {
+            EXPECT_TRUE(service->Reader().CommandSequence().empty());
+        }
     }
 }
 
@@ -394,8 +398,9 @@ TEST_F(UpdateModuleTest, ProgressReachesTheCallerAsTheRunModeSays) {
             const std::vector<PageEvent> newEvents(events.begin() + eventsBefore, events.end());
             EXPECT_EQ(newCalls, mode == RUN_FILE_CALLBACK ? c.callback : std::vector<CallbackCall>{});
             EXPECT_EQ(newEvents, mode == RUN_WIZARD ? c.pageEvents : std::vector<PageEvent>{});
-            if (c.text != nullptr && mode != RUN_FILE)
+            if (c.text != nullptr && mode != RUN_FILE) {
                 EXPECT_EQ(text, std::string(c.text) + (c.lineEnd ? "\n" : ""));
+            }
         }
     }
 
