@@ -667,7 +667,10 @@ TEST_F(UpdateModuleTest, WizardRunShowsProgressPostsEveryEndAndRepeats) {
     std::vector<PageEvent> events;
     std::vector<int> flagsAtRepeat;
     int runs = 0;
-    module.driver = [&runs](TestModule& m) {
+    zv::os::ManualResetEvent gate;  // holds each run until the loop has looked at the flags
+    module.driver = [&runs, &gate](TestModule& m) {
+        gate.Wait();
+        gate.Reset();
         std::string text = "Update " + std::to_string(++runs);
         m.ReportProgress(text, true, PROGRESS_TEXT);
         m.totalPackets = 4;
@@ -690,6 +693,7 @@ TEST_F(UpdateModuleTest, WizardRunShowsProgressPostsEveryEndAndRepeats) {
                 self.posted.Reset();
                 ASSERT_EQ(module.StartUpdateThread(), 0);
                 flagsAtRepeat.push_back(module.threadActive + module.runActive);
+                gate.Set();
                 if (i < 2) {
                     ASSERT_TRUE(self.posted.Wait(zv::os::kInfinite));
                 } else {
