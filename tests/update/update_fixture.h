@@ -17,6 +17,7 @@
 #include "files/firmware_file_key.h"
 #include "platform/os/event.h"
 #include "tests/common/temp_dir.h"
+#include "tests/files_fw/fw_fixtures.h"  // Image()
 #include "update/fwupd_module.h"
 
 namespace zvupd {
@@ -134,13 +135,6 @@ inline int RecordCallback(void* userData, int code, int type, int n, int total, 
     }
     if (type == CALLBACK_DONE || type == CALLBACK_ERROR) log->ended.Set();
     return 0;
-}
-
-// An image of the given size whose bytes are not all alike.
-inline std::vector<uint8_t> Image(size_t size, unsigned seed) {
-    std::vector<uint8_t> v(size);
-    for (size_t i = 0; i < size; ++i) v[i] = static_cast<uint8_t>((i * 31 + seed) ^ (i >> 8));
-    return v;
 }
 
 inline uint32_t ImageCrc(const std::vector<uint8_t>& image) {
