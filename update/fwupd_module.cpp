@@ -280,6 +280,8 @@ int ZVDM_FwUpdModule::StartUpdateThread() {
     if (threadActive) return ZVDM_ERR_TASK_RUNNING;
     cancelRequested = 0;
     failed = 0;
+    // The procedures reconnect to the port in use after a reboot.
+    RecordConnectionSettings();
     return LaunchWorker();
 }
 

@@ -148,8 +148,9 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // sets the running flags on the caller's thread first. Returns 0.
     static int UpdateThreadProc(ZVDM_FwUpdModule* module);
     // Starts UpdateThreadProc on a new thread held in threadHandle: clears cancelRequested and
-    // failed and sets runActive and threadActive before the thread exists, so a cancel given
-    // from then on is kept. 0; -151 a worker is still running; -405 no thread could be started.
+    // failed, records the port in use (RecordConnectionSettings) and sets runActive and
+    // threadActive before the thread exists, so a cancel given from then on is kept.
+    // 0; -151 a worker is still running; -405 no thread could be started.
     int StartUpdateThread();
     // Waits up to timeoutMs (program time) for the worker to end and joins it. True when no
     // worker is left.
