@@ -1,22 +1,16 @@
-// The module's image converters (Intel HEX and S-records to the binary image, in place).
-// Not wired yet: every conversion is refused, so no procedure ever uploads image text.
+// The module's image converters: the loaded file's image text (S-records or Intel HEX) becomes
+// the binary image in place. The driver stops the run on their -403 (the text is kept).
 #include "update/fwupd_module.h"
+#include "update/image_convert.h"
 
 int ZVDM_FwUpdModule::ConvertS2Records(ControllerType controllerType, bool byBank, uint32_t bankIndex) {
-    (void)controllerType;
-    (void)byBank;
-    (void)bankIndex;
-    return SetLastError(UPD_ERR_UNSUPPORTED_CONTROLLER);
+    return ::ConvertS2Records(controllerMap(), controllerType, byBank, bankIndex);
 }
 
 int ZVDM_FwUpdModule::ConvertS3Records(ControllerType controllerType, bool byBank, uint32_t bankIndex) {
-    (void)controllerType;
-    (void)byBank;
-    (void)bankIndex;
-    return SetLastError(UPD_ERR_UNSUPPORTED_CONTROLLER);
+    return ::ConvertS3Records(controllerMap(), controllerType, byBank, bankIndex);
 }
 
 int ZVDM_FwUpdModule::ConvertIntelHex(ControllerType controllerType) {
-    (void)controllerType;
-    return SetLastError(UPD_ERR_UNSUPPORTED_CONTROLLER);
+    return ::ConvertIntelHex(controllerMap(), controllerType);
 }
