@@ -51,6 +51,7 @@ struct ReaderOptions {
     // Firmware transfer (0x0F) settings by target byte, in place of the target's defaults.
     std::map<uint8_t, fw::TransferSettings> transfer;
     std::optional<std::vector<PeripheralDevice>> peripherals;
+    std::string pcscName;  // "PCSC-Name" the USB device announces (most readers: none)
 };
 
 // A command as the log keeps it. The data of authentication and key commands are

@@ -46,6 +46,7 @@ class UsbTransport final : public Transport {
         std::snprintf(staging, sizeof staging, "%08X.new", deviceId_);  // not a device name
         stagingPath_ = dir_ + "/" + staging;
         deviceName_ = reader_->Profile().modelName;
+        pcscName_ = reader_->Options().pcscName;
     }
     ~UsbTransport() override { Stop(); }
 
@@ -156,7 +157,7 @@ class UsbTransport final : public Transport {
         char id[16];
         std::snprintf(id, sizeof id, "%08X", deviceId_);
         const std::string info =
-            usb::BuildInfo({{"Device-ID", id}, {"Device-Name", deviceName_}, {"PCSC-Name", ""}});
+            usb::BuildInfo({{"Device-ID", id}, {"Device-Name", deviceName_}, {"PCSC-Name", pcscName_}});
         std::vector<uint8_t> packet{usb::kChannelInfo};
         packet.insert(packet.end(), info.begin(), info.end());
         if (!SendPacket(packet)) CloseClient();
@@ -234,6 +235,7 @@ class UsbTransport final : public Transport {
     std::string path_;
     std::string stagingPath_;  // where the socket is bound before it is renamed to path_
     std::string deviceName_;
+    std::string pcscName_;
     uint64_t boots_ = 0;
     int listener_ = -1;
     int client_ = -1;

@@ -95,9 +95,18 @@ class UpdateModuleTest : public ::testing::Test {
         ASSERT_EQ(reader.OpenUsbDevice(deviceId), 0);
     }
 
-    // A good format 2.0 file for the simulated reader.
+    // A good format 2.0 file for the simulated reader of type 84 on TCP: it names the RF
+    // controller's CPU as the reader reports it, and carries the bootloader image that this
+    // reader type needs on TCP/IP.
     std::string GoodFile(const std::string& name = "good.ulvo.fw.xml") {
-        return WriteFirmwareFile(files, name, true, 84);
+        return WriteFirmwareFile(files, name, true, 84, [](FirmwareUpdateData& d) {
+            FirmwareControllerRecord& rfc = *d.controllerRecords.find(CONTROLLER_RFC)->second;
+            rfc.hasOptionalInfo = 1;
+            rfc.verifyFlashSize = 1;
+            rfc.manufacturerId = 1;
+            rfc.flashSize = 512;
+            d.AddRecord(Record(CONTROLLER_BL, Image(64, 7)));
+        });
     }
 
     TempDir work;     // current directory of the test
