@@ -53,7 +53,7 @@ constexpr uint8_t kModePeripherals = 0x61;
 constexpr uint8_t kModeDevice = 0x80;
 
 // Byte positions in the mode blocks.
-constexpr size_t kHardwareTypeByte = 3;    // mode 0x00
+constexpr size_t kHardwareTypeByte = 3;     // mode 0x00
 constexpr size_t kReaderRevisionByte = 13;  // mode 0x00
 constexpr size_t kReaderAssemblyByte = 14;  // mode 0x00
 constexpr size_t kPortTypesByte = 7;        // mode 0x10
@@ -115,12 +115,23 @@ class FileCheck {
     Verdict Run() {
         using Step = Verdict (FileCheck::*)();
         static constexpr Step kSteps[] = {
-            &FileCheck::ReaderInfoPresent, &FileCheck::ReaderType,        &FileCheck::RevisionAndAssembly,
-            &FileCheck::MinimumVersions,   &FileCheck::DeviceInformation, &FileCheck::FpgaInformation,
-            &FileCheck::AccVersionStep,    &FileCheck::PortTypes,         &FileCheck::CpuInformation,
-            &FileCheck::CustomizedFirmware, &FileCheck::Variants,         &FileCheck::Keyboard,
-            &FileCheck::BootloaderAndPort, &FileCheck::Banks,             &FileCheck::GatePeopleCounter,
-            &FileCheck::Edition,           &FileCheck::WlanOverTcp,
+            &FileCheck::ReaderInfoPresent,
+            &FileCheck::ReaderType,
+            &FileCheck::RevisionAndAssembly,
+            &FileCheck::MinimumVersions,
+            &FileCheck::DeviceInformation,
+            &FileCheck::FpgaInformation,
+            &FileCheck::AccVersionStep,
+            &FileCheck::PortTypes,
+            &FileCheck::CpuInformation,
+            &FileCheck::CustomizedFirmware,
+            &FileCheck::Variants,
+            &FileCheck::Keyboard,
+            &FileCheck::BootloaderAndPort,
+            &FileCheck::Banks,
+            &FileCheck::GatePeopleCounter,
+            &FileCheck::Edition,
+            &FileCheck::WlanOverTcp,
         };
         for (Step step : kSteps) {
             Verdict verdict = (this->*step)();
@@ -168,8 +179,9 @@ class FileCheck {
     // ---- 2. the file is for this reader type -----------------------------------------------
     Verdict ReaderType() {
         if (T_ == criteria_.readerType) return Pass();
-        return Fail(ZVDM_ERR_WRONG_READER_TYPE,
-                    Format("The firmware file is not specified for the detected Reader (%s)", ModelName().c_str()));
+        return Fail(
+            ZVDM_ERR_WRONG_READER_TYPE,
+            Format("The firmware file is not specified for the detected Reader (%s)", ModelName().c_str()));
     }
 
     // ---- 3. reader revision and assembly ---------------------------------------------------
@@ -216,8 +228,8 @@ class FileCheck {
             if (!Has(mode)) return MissingMode();
             if (PackedVersion(version) >= required) continue;
             return Fail(UPD_ERR_FIRMWARE_REQUIREMENTS,
-                        Format("%s-Firmware (%d.%d.%d) meets not required version (%d.%d.%d)", name, version[0],
-                               version[1], version[2], static_cast<int>((required >> 16) & 0xFF),
+                        Format("%s-Firmware (%d.%d.%d) meets not required version (%d.%d.%d)", name,
+                               version[0], version[1], version[2], static_cast<int>((required >> 16) & 0xFF),
                                static_cast<int>((required >> 8) & 0xFF), static_cast<int>(required & 0xFF)));
         }
         return Pass();
@@ -231,8 +243,8 @@ class FileCheck {
             const uint32_t id = Be32(d);
             if (id != criteria_.deviceId) {
                 return Fail(UPD_ERR_DEVICE_INFO_REQUIREMENTS,
-                            Format("Device-ID (%08X / %u) of Reader meets not required Device-ID (%08X / %u)", id,
-                                   id, criteria_.deviceId, criteria_.deviceId));
+                            Format("Device-ID (%08X / %u) of Reader meets not required Device-ID (%08X / %u)",
+                                   id, id, criteria_.deviceId, criteria_.deviceId));
             }
         }
         if (criteria_.hasCustomerId) {
@@ -250,9 +262,10 @@ class FileCheck {
             if (T_ == 44 || T_ == 94) criteria_.readerFunctions &= ~0x2000u;
             const uint32_t functions = Be16(d + 12);
             if (criteria_.readerFunctions != 0 && criteria_.readerFunctions != functions) {
-                return Fail(UPD_ERR_DEVICE_INFO_REQUIREMENTS,
-                            Format("Reader-Function (%04X) of Reader meets not required Reader-Function (%04X)",
-                                   functions, criteria_.readerFunctions));
+                return Fail(
+                    UPD_ERR_DEVICE_INFO_REQUIREMENTS,
+                    Format("Reader-Function (%04X) of Reader meets not required Reader-Function (%04X)",
+                           functions, criteria_.readerFunctions));
             }
         }
         if (criteria_.hasTransponderDriver) {
@@ -288,10 +301,9 @@ class FileCheck {
                     "Firmware file has no port specification, which is required for " + ModelName());
     }
     static Verdict PortNotSupported(const char* port) {
-        return Fail(UPD_ERR_DEVICE_INFO_REQUIREMENTS, std::string("A reader with support for ") + port +
-                                                          " is detected.\n" +
-                                                          "The selected firmware has no support for " + port +
-                                                          ".\n" + kNotPossible);
+        return Fail(UPD_ERR_DEVICE_INFO_REQUIREMENTS,
+                    std::string("A reader with support for ") + port + " is detected.\n" +
+                        "The selected firmware has no support for " + port + ".\n" + kNotPossible);
     }
     Verdict SerialTest() const {
         return (criteria_.portTypes & PORT_TYPE_SERIAL) ? Pass() : PortNotSupported("serial port (RS232)");
@@ -299,15 +311,20 @@ class FileCheck {
     Verdict BluetoothTest() const {
         return (criteria_.portTypes & PORT_TYPE_BLUETOOTH) ? Pass() : PortNotSupported("Bluetooth");
     }
-    Verdict UsbTest() const { return (criteria_.portTypes & PORT_TYPE_USB) ? Pass() : PortNotSupported("USB"); }
+    Verdict UsbTest() const {
+        return (criteria_.portTypes & PORT_TYPE_USB) ? Pass() : PortNotSupported("USB");
+    }
     // Passes when the reader has one port the file allows; else lists the reader's ports.
     Verdict GeneralPortTest() {
         const uint8_t ports = PortByte();
         if ((ports & criteria_.portTypes) != 0) return Pass();
         static constexpr std::pair<uint8_t, const char*> kPieces[] = {
-            {PORT_TYPE_SERIAL, " serial port (RS232)"}, {PORT_TYPE_SERIAL_RS4XX, " serial port (RS4xx)"},
-            {PORT_TYPE_TCP, " LAN"},                    {PORT_TYPE_WLAN, " WLAN"},
-            {PORT_TYPE_USB, " USB"},                    {PORT_TYPE_BLUETOOTH, " Bluetooth"},
+            {PORT_TYPE_SERIAL, " serial port (RS232)"},
+            {PORT_TYPE_SERIAL_RS4XX, " serial port (RS4xx)"},
+            {PORT_TYPE_TCP, " LAN"},
+            {PORT_TYPE_WLAN, " WLAN"},
+            {PORT_TYPE_USB, " USB"},
+            {PORT_TYPE_BLUETOOTH, " Bluetooth"},
         };
         std::string text = "A reader with support for";
         bool first = true;
@@ -337,8 +354,9 @@ class FileCheck {
         status = reader_.SetUInt8(kAidWriteCfgAddress, kBluetoothCfgBlock);
         if (status >= 0) status = reader_.SendCommand(0x81);
         if (status == ZVDM_ERR_CFG_BLOCK_NOT_READ) {
-            // The reader answered the read with a status that carried no block: it knows the
-            // block but would not give it. Nothing is written over its settings.
+            // The read was answered without the block and the host holds no copy of it: the
+            // reader object writes nothing it never read, and the reader counts as one that
+            // did not refuse the block.
             return BluetoothTest();
         }
         if (status < 0) return FailWithCodeText(status);
@@ -356,7 +374,8 @@ class FileCheck {
             if (!Has(kModeHardware)) return MissingMode();
             // A type-77 reader with LAN is judged by its ports other than RS232; the
             // module's copy of the port byte keeps the change.
-            if (I_ == 77 && (PortByte() & PORT_TYPE_TCP)) PortByte() &= static_cast<uint8_t>(~PORT_TYPE_SERIAL);
+            if (I_ == 77 && (PortByte() & PORT_TYPE_TCP))
+                PortByte() &= static_cast<uint8_t>(~PORT_TYPE_SERIAL);
             return GeneralPortTest();
         }
         if (!criteria_.hasPortTypes) return Pass();
@@ -434,8 +453,8 @@ class FileCheck {
             const uint32_t flash = large ? 512 : 256;
             if (rfc->flashSize == flash) return Pass();
             return Fail(UPD_ERR_DEVICE_INFO_REQUIREMENTS,
-                        Format("CPU Flashsize (%u kB) from Reader meets not required Flashsize (%d kB)", flash,
-                               static_cast<int>(rfc->flashSize)));
+                        Format("CPU Flashsize (%u kB) from Reader meets not required Flashsize (%d kB)",
+                               flash, static_cast<int>(rfc->flashSize)));
         }
         if (IsOneOf(I_, {91, 101, 351, 607, 863})) {
             if (!rfc->hasOptionalInfo) return NoCpuInfo(ReaderTypeName(I_));
@@ -474,17 +493,19 @@ class FileCheck {
                                functions[9], functions[10]));
         }
         if (bytes[n - 2] == functions[9] && bytes[n - 1] == functions[10]) return Pass();
-        return Fail(UPD_ERR_DEVICE_INFO_REQUIREMENTS,
-                    Format("Firmware Identifier (%02X%02X) meets not required Firmware Identifier (%02X%02X) for "
-                           "Customized Firmware",
-                           functions[9], functions[10], bytes[n - 2], bytes[n - 1]));
+        return Fail(
+            UPD_ERR_DEVICE_INFO_REQUIREMENTS,
+            Format("Firmware Identifier (%02X%02X) meets not required Firmware Identifier (%02X%02X) for "
+                   "Customized Firmware",
+                   functions[9], functions[10], bytes[n - 2], bytes[n - 1]));
     }
 
     // ---- 11. variants of one reader type ---------------------------------------------------
     // A file made for this reader revision fits the variant whatever its optional entries say.
     Verdict WrongVariant(const char* detected) {
         if (revisionMatched_) return Pass();
-        return Fail(UPD_ERR_DEVICE_INFO_REQUIREMENTS, std::string(detected) + kNotProperForVariant + kNotPossible);
+        return Fail(UPD_ERR_DEVICE_INFO_REQUIREMENTS,
+                    std::string(detected) + kNotProperForVariant + kNotPossible);
     }
 
     Verdict Variants() {
@@ -530,9 +551,9 @@ class FileCheck {
     Verdict Keyboard() {
         if ((T_ != 84 && T_ != 100) || !FileHas(CONTROLLER_KB)) return Pass();
         if (Has(kModeKeyboard) && (info_.KeyboardInfo[0] & 0x01)) return Pass();
-        return Fail(UPD_ERR_DEVICE_INFO_REQUIREMENTS, std::string("A Plinto reader without keyboard is detected.\n") +
-                                                          "You have selected a firmware with keyboard support.\n" +
-                                                          kNotPossible);
+        return Fail(UPD_ERR_DEVICE_INFO_REQUIREMENTS,
+                    std::string("A Plinto reader without keyboard is detected.\n") +
+                        "You have selected a firmware with keyboard support.\n" + kNotPossible);
     }
 
     // ---- 13. bootloader images and the port they need --------------------------------------
@@ -540,10 +561,11 @@ class FileCheck {
         const bool bootloader = FileHas(CONTROLLER_BL);
         if (T_ == 43 && bootloader && IsUsbPortHandle(PortHandle()) && RfcVersion() <= 0x010400) {
             const uint8_t* v = info_.RfcInfo.data();
-            return Fail(UPD_ERR_FIRMWARE_REQUIREMENTS,
-                        Format("RFC-Firmware (%d.%d.%d) supports update of Bootloader-Firmware via serial port or "
-                               "LAN only.\n Please connect your reader via serial port or LAN and try again.",
-                               v[0], v[1], v[2]));
+            return Fail(
+                UPD_ERR_FIRMWARE_REQUIREMENTS,
+                Format("RFC-Firmware (%d.%d.%d) supports update of Bootloader-Firmware via serial port or "
+                       "LAN only.\n Please connect your reader via serial port or LAN and try again.",
+                       v[0], v[1], v[2]));
         }
         if (T_ == 84 || T_ == 100) {
             const int handle = PortHandle();
@@ -563,9 +585,9 @@ class FileCheck {
 
     // ---- 14. bank definitions --------------------------------------------------------------
     Verdict Banks() {
-        const Verdict refusal = Fail(UPD_ERR_MULTIPLE_BANKS, std::string("A firmware for multiple banks is detected but\n") +
-                                                                 "the reader has no support for multiple banks.\n" +
-                                                                 kNotPossible);
+        const Verdict refusal = Fail(UPD_ERR_MULTIPLE_BANKS,
+                                     std::string("A firmware for multiple banks is detected but\n") +
+                                         "the reader has no support for multiple banks.\n" + kNotPossible);
         if (T_ == 45 || T_ == 46) {
             if (!Has(kModeRfc)) return MissingMode();
             // Hardware-type bit 0x02 marks the reader without multiple banks.
@@ -576,7 +598,8 @@ class FileCheck {
                     if (!record->hasBankNumber && !singleBank) {
                         return Fail(UPD_ERR_FIRMWARE_REQUIREMENTS,
                                     std::string("A firmware without bank definition is detected\n") +
-                                        "but bank definition is nessesary for the talmeno reader.\n" + kNotPossible);
+                                        "but bank definition is nessesary for the talmeno reader.\n" +
+                                        kNotPossible);
                     }
                 } else if (record->hasBankNumber) {
                     return refusal;
@@ -616,16 +639,19 @@ class FileCheck {
         char name[128] = {};
         if (reader_.ReadPortSetting("PCSC-Name", name, sizeof name) != 0) return Pass();
         if (std::string_view(name) != "Ulvo Hallvex basic") return Pass();
-        return Fail(ZVDM_ERR_UNSUPPORTED, "A Reader of type 'Ulvo Hallvex basic' is detected.\n"
-                                          "Firmware update is not supported with this program version.");
+        return Fail(ZVDM_ERR_UNSUPPORTED,
+                    "A Reader of type 'Ulvo Hallvex basic' is detected.\n"
+                    "Firmware update is not supported with this program version.");
     }
 
     // ---- 17. WLAN firmware cannot come over the WLAN it replaces ---------------------------
     Verdict WlanOverTcp() {
-        if ((I_ != 140 && I_ != 396) || !FileHas(CONTROLLER_WLAN) || !IsTcpPortHandle(PortHandle())) return Pass();
-        return Fail(ZVDM_ERR_UNSUPPORTED, "The update package contains a new Wifi firmware,\n"
-                                          "but the Wifi firmware update over Wifi is not supported.\n"
-                                          "Please connect the scanner at USB and repeat the update process again.");
+        if ((I_ != 140 && I_ != 396) || !FileHas(CONTROLLER_WLAN) || !IsTcpPortHandle(PortHandle()))
+            return Pass();
+        return Fail(ZVDM_ERR_UNSUPPORTED,
+                    "The update package contains a new Wifi firmware,\n"
+                    "but the Wifi firmware update over Wifi is not supported.\n"
+                    "Please connect the scanner at USB and repeat the update process again.");
     }
 
     ZVDM_FwUpdModule& module_;
