@@ -128,10 +128,17 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // The update driver: runs the procedures of the loaded file's controllers in file order.
     // 0, or the first failure (also the last error).
     virtual int ExecuteUpdates();
-    // Whether the loaded file may be installed on the connected reader. 0, or the code of the
-    // first failing check (its text already given to SetLastErrorText); also the last error.
+    // Whether the loaded file may be installed on the connected reader, judged from readerInfo
+    // (fill it first), the file's criteria and records, and the reader object's type, name and
+    // port. 0, or the code of the first failing check: -145, -406, -407, -408, -425, -426,
+    // -118, or a reader error of the type-60 probe; its text goes to SetLastErrorText and the
+    // update log. Talks to the reader only for information type 60 (a read and a write back of
+    // RAM configuration block 48). Changes for good: for T 44/94 the criteria's reader-function
+    // bit 0x2000, for I 77 with LAN the RS232 bit of readerInfo's port byte. Also the last error.
     virtual int CheckFileAgainstReader();
-    // Whether the ACC version step from the reader's version to the record's is allowed.
+    // Whether the ACC firmware may go from the reader's version to the record's: both must lie
+    // on the same side of major version 3 (a target of exactly 3.0.0 counts below). False when
+    // the record's version is not three numbers.
     bool CheckVersionStep(const FirmwareControllerRecord& accRecord, const ReaderInfo& info);
 
     // The entry. mode: RunMode in the low byte, RunFlags above. Results: -121 no reader module,
