@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -16,7 +15,6 @@ std::string ProgramDir() {
 }
 
 std::string ProgramLibraryDir() {
-    if (const char* dir = std::getenv("ZV_LIBRARY_DIR"); dir && dir[0] == '/') return dir;
     std::filesystem::path p = std::filesystem::path(ProgramDir()) / ".." / "lib";
     return p.lexically_normal().string();
 }

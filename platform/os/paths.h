@@ -6,8 +6,8 @@ namespace zv::os {
 
 // Folder of the running executable (from /proc/self/exe).
 std::string ProgramDir();
-// Folder the program's shared libraries live in: <ProgramDir()>/../lib, normalised.
-// ZV_LIBRARY_DIR overrides it (an absolute path) for installs that place them elsewhere.
+// Folder the program's shared libraries live in: <ProgramDir()>/../lib, normalised. Nothing in
+// the environment changes it: the libraries the program loads are always its own.
 std::string ProgramLibraryDir();
 std::string CurrentDir();
 // Joins two path pieces with exactly one '/'.
