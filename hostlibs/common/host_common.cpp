@@ -1,5 +1,6 @@
 // The pieces of the host-side libraries that are not templates.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,12 +24,22 @@ std::string ErrorMessage(const char* library, int code, const char* text) {
     return prefix + "unknown error code (" + std::to_string(code) + ")";
 }
 
-void AppendLine(const std::string& path, const std::string& line) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    ssize_t ignored = ::write(fd, line.data(), line.size());
-    (void)ignored;
+bool AppendLine(const std::string& path, const std::string& line) {
+    // Logs live under names in the current folder, which others may share: a symbolic link
+    // planted under a log's name must not send the trace into the file it points at, a second
+    // name (hard link) of another file must not either, and a FIFO must not block the exchange.
+    // What is refused loses the line, as a log that cannot be written does.
+    int fd = ::open(path.c_str(),
+                    O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        ::close(fd);
+        return false;
+    }
+    const ssize_t written = ::write(fd, line.data(), line.size());
     ::close(fd);
+    return written == static_cast<ssize_t>(line.size());
 }
 
 int IdleGapRealMs() {

@@ -78,9 +78,11 @@ inline std::string TimeStamp() {
     return text;
 }
 
-// Appends line to the file at path, creating it. The file is opened for every line, so a
-// log that was renamed or deleted meanwhile is simply started again under its name. A file
-// that cannot be written loses the line: logging never stops the exchange it records.
-void AppendLine(const std::string& path, const std::string& line);
+// Appends line to the file at path, creating it (mode 0600: traces are the user's own). The
+// file is opened for every line, so a log that was renamed or deleted meanwhile is simply
+// started again under its name. Only a regular file with no other name is written: a symbolic
+// link, a hard link, a FIFO or a device under the log's name is refused. A file that cannot be
+// written loses the line (false): logging never stops the exchange it records.
+bool AppendLine(const std::string& path, const std::string& line);
 
 }  // namespace zv::hostlib

@@ -1,13 +1,18 @@
 // The pieces every host library shares: handle allocation and the read lengths of a
 // frame-wise receive.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <mutex>
 
 #include "hostlibs/common/handles.h"
+#include "hostlibs/common/host_util.h"
 #include "hostlibs/common/stream_io.h"
 #include "hostlibs/wire/wire.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
@@ -86,6 +91,42 @@ TEST(NextReadLength, ReadsNoFurtherThanTheFrameItIsIn) {
     }
     const uint8_t notAFrame[] = {0x00, 0x00, 0x00};
     EXPECT_EQ(zv::hostlib::NextReadLength(notAFrame, 1, 64, true), 0) << "bytes that cannot begin a frame";
+}
+
+// Trace and port logs go to names in the current folder. A symbolic link or a second name
+// planted there must not send them into another file, a FIFO must not hang the exchange, and a
+// new log is the user's alone.
+TEST(LogLines, OnlyARegularFileOfItsOwnIsWritten) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const std::string victim = dir.Write("victim.txt", "precious\n");
+    const std::string line = "SEND: 02 00 07 FF 66 ...\n";
+
+    const std::string log = dir.File("zvrlx_log.txt");
+    EXPECT_TRUE(zv::hostlib::AppendLine(log, line));
+    EXPECT_TRUE(zv::hostlib::AppendLine(log, line));
+    EXPECT_EQ(TempDir::Read(log), line + line);
+    struct stat st {};
+    ASSERT_EQ(::stat(log.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    struct Planted {
+        const char* what;
+        std::string path;
+    };
+    const Planted planted[] = {
+        {"symbolic link to a file", dir.File("link.txt")},
+        {"symbolic link to nothing yet", dir.File("dangling.txt")},
+        {"second name of a file", dir.File("hard.txt")},
+        {"FIFO without a reader", dir.File("fifo.txt")},
+    };
+    fs::create_symlink(victim, planted[0].path);
+    fs::create_symlink(dir.File("created-through-link.txt"), planted[1].path);
+    fs::create_hard_link(victim, planted[2].path);
+    ASSERT_EQ(::mkfifo(planted[3].path.c_str(), 0600), 0);
+    for (const auto& p : planted) EXPECT_FALSE(zv::hostlib::AppendLine(p.path, line)) << p.what;
+    EXPECT_EQ(TempDir::Read(victim), "precious\n");
+    EXPECT_FALSE(fs::exists(dir.File("created-through-link.txt")));
 }
 
 }  // namespace
