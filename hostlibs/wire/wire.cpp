@@ -127,20 +127,22 @@ std::string ToHex(const uint8_t* data, size_t length, bool spaced) {
 
 std::string ToHexMasked(const uint8_t* data, size_t length, bool spaced) {
     Frame frame;
-    // Only a whole, well-formed frame is recognised; a key command's body never reaches a
-    // trace in the clear. Broken frames of a key command are masked after the header too.
+    // A key command's body never reaches a trace in the clear, and neither does its check: with
+    // a short key, the check and a few known bytes narrow the key down to a handful of
+    // candidates and tell a right key from a wrong one. Everything after the header is masked,
+    // in broken frames of a key command too; only bytes after a whole frame are shown.
     int expected = ExpectedFrameLength(data, length);
     bool advanced = length > 0 && data[0] == kAdvancedStart;
     size_t header = advanced ? kAdvancedHeader : kStandardHeader;
     if (expected <= 0 || length < header || !IsKeyCommand(data[header - 1])) {
         return ToHex(data, length, spaced);
     }
-    size_t bodyEnd = length;
-    if (ParseFrame(data, length, &frame) > 0) bodyEnd = frame.length - kCheckSize;
+    size_t maskEnd = length;
+    if (ParseFrame(data, length, &frame) > 0) maskEnd = frame.length;
     std::string text = ToHex(data, header, spaced);
     for (size_t i = header; i < length; ++i) {
         if (spaced) text += ' ';
-        if (i < bodyEnd) {
+        if (i < maskEnd) {
             text += "**";
         } else {
             text += ToHex(data + i, 1, false);

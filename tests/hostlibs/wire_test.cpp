@@ -147,13 +147,26 @@ TEST(WireTrace, KeyCommandBodiesAreMasked) {
     auto frame = BuildFrame(FrameKind::Advanced, 0x00, 0xAE, key);
     std::string text = ToHexMasked(frame.data(), frame.size());
     EXPECT_EQ(std::string::npos, text.find("11 22 33 44"));
-    EXPECT_EQ(0u, text.find("02 00 0E 00 AE ** ** ** ** ** ** **"));
+    // The check is masked with the body: it would tell the key apart from others.
+    EXPECT_EQ(text, "02 00 0E 00 AE ** ** ** ** ** ** ** ** **");
     // Other commands stay readable.
     auto info = BuildFrame(FrameKind::Standard, 0xFF, 0x66, Bytes({0x11, 0x22}));
     EXPECT_NE(std::string::npos, ToHexMasked(info.data(), info.size()).find("11 22"));
     // A truncated key frame is masked after its header as well.
     std::string cutText = ToHexMasked(frame.data(), 9);
     EXPECT_EQ(std::string::npos, cutText.find("11 22"));
+    // A login frame with a 4-byte password shows nothing of the password or its check, in
+    // either frame kind; bytes after the whole frame are not part of it.
+    const auto password = Bytes({0x12, 0x34, 0x56, 0x78});
+    for (const FrameKind kind : {FrameKind::Standard, FrameKind::Advanced}) {
+        auto login = BuildFrame(kind, 0xFF, 0xA0, password);
+        const size_t header = kind == FrameKind::Advanced ? 5 : 3;
+        login.push_back(0x5A);
+        std::string expected = ToHex(login.data(), header);
+        for (size_t i = header; i + 1 < login.size(); ++i) expected += " **";
+        expected += " 5A";
+        EXPECT_EQ(ToHexMasked(login.data(), login.size()), expected);
+    }
     for (uint8_t cmd : {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xAD, 0xAE}) EXPECT_TRUE(IsKeyCommand(cmd));
     EXPECT_FALSE(IsKeyCommand(0x66));
     EXPECT_EQ("0A0B", ToHex(Bytes({10, 11}).data(), 2, false));
