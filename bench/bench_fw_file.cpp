@@ -1,7 +1,14 @@
-// Reading a firmware update file of format 2.0 that carries a 16 MiB image: the whole
-// ReadFile (parse, Base64 decode, keyed checksum) and the image CRC the update run checks,
-// against a baseline of decoding the same Base64 text with a plain decoder and computing the
-// CRC over the result. Goal: ratio at most 1.5. Also prints the peak memory of one read.
+// Reading firmware update files and the reader master database.
+//
+// - A 2.0 file that carries a 16 MiB image: the whole ReadFile (parse, Base64 decode, keyed
+//   checksum) and the image CRC the update run checks, against a baseline of decoding the same
+//   Base64 text with a plain decoder and computing the CRC over the result. Goal: ratio at
+//   most 1.5.
+// - 2.0 files of 1k, 2k, 4k and 8k small controllers, read with ReadFile and ReadFileInfo:
+//   reading must grow with the file, not with its square. Goal: 8k over 1k about 8.
+// - Peak memory of one read, each in a fresh process: the image file, the 8k file, a real-shaped
+//   master database, and hostile files (a 100 MB line, a database of 100,000 copies of one
+//   reader). Goal: about 4 times the file size at most.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,50 +27,101 @@
 #include "bench/ratio_reporter.h"
 #include "files/codec.h"
 #include "files/firmware_file.h"
+#include "files/master_db.h"
 
 namespace {
 
 constexpr size_t kImageSize = 16u << 20;
 const unsigned char kKey[8] = {'B', 'e', 'n', 'c', 'h', 'K', 'e', 'y'};
+// Controller counts of the files of many controllers; the ratio compares the last with the first.
+constexpr int kControllerCounts[] = {1000, 2000, 4000, 8000};
+// Image bytes of each small controller: about 535 bytes of file per controller.
+constexpr size_t kSmallImage = 200;
+// Hostile files: one line of this many bytes, and a database of this many copies of one reader.
+constexpr size_t kLongLineBytes = 100u * 1000 * 1000;
+constexpr int kDuplicateReaders = 100000;
+// Readers of the real-shaped database (the sample's readers under new type numbers).
+constexpr int kDatabaseReaders = 7500;
+
+std::string MakeTempDir() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/zvbench-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    return pattern;
+}
+
+FirmwareUpdateData Criteria() {
+    FirmwareUpdateData d;
+    FirmwareFileCriteria& c = d.criteria;
+    c.readerType = 84;
+    c.hasReaderRevisions = 1;
+    c.readerRevisions = {1};
+    c.hasReaderAssemblies = 1;
+    c.readerAssemblies = {1};
+    return d;
+}
+
+void AddController(FirmwareUpdateData& d, std::vector<uint8_t> image) {
+    auto r = std::make_unique<FirmwareControllerRecord>();
+    r->controllerType = CONTROLLER_ACC;
+    r->firmwareVersion = "01.00.00";
+    r->checksum = CalcCrc16(0xFFFF, image.data(), image.size());
+    r->dataSize = static_cast<int32_t>(image.size());
+    r->data = std::move(image);
+    d.AddRecord(std::move(r));
+}
+
+std::vector<uint8_t> PseudoRandom(size_t n, uint32_t seed) {
+    std::vector<uint8_t> bytes(n);
+    uint32_t x = seed;
+    for (auto& b : bytes) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(x >> 16);
+    }
+    return bytes;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteText(const std::string& path, std::string_view text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!out) std::abort();
+}
 
 struct Fixture {
     std::string dir;
     std::string path;
     std::string base64;  // the image's text as the file carries it
     std::vector<uint8_t> image;
+    std::map<int, std::string> manyControllers;  // count -> path
 
     Fixture() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/zvbench-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        dir = pattern;
+        dir = MakeTempDir();
         path = dir + "/large_v20.xml";
-        image.resize(kImageSize);
-        uint32_t x = 12345;
-        for (auto& b : image) {
-            x = x * 1103515245u + 12345u;
-            b = static_cast<uint8_t>(x >> 16);
-        }
-        FirmwareUpdateData d;
-        FirmwareFileCriteria& c = d.criteria;
-        c.readerType = 84;
-        c.hasReaderRevisions = 1;
-        c.readerRevisions = {1};
-        c.hasReaderAssemblies = 1;
-        c.readerAssemblies = {1};
-        auto r = std::make_unique<FirmwareControllerRecord>();
-        r->controllerType = CONTROLLER_ACC;
-        r->firmwareVersion = "01.00.00";
-        r->data = image;
-        r->dataSize = static_cast<int32_t>(image.size());
-        r->checksum = CalcCrc16(0xFFFF, image.data(), image.size());
-        d.AddRecord(std::move(r));
+        image = PseudoRandom(kImageSize, 12345);
+        FirmwareUpdateData d = Criteria();
+        AddController(d, image);
         ZVDM_XmlParser_ReaderFirmwareUpdateFileV2 w(&d);
         if (w.WriteFile(path.c_str(), "", "", kKey, 8) != 0) std::abort();
         base64.resize(Base64EncodedLength(image.size()) + 1);
         base64.resize(static_cast<size_t>(Base64Encode(
             image.data(), base64.data(), static_cast<int>(image.size()), static_cast<int>(base64.size()))));
+
+        for (const int count : kControllerCounts) {
+            FirmwareUpdateData many = Criteria();
+            for (int i = 0; i < count; ++i)
+                AddController(many, PseudoRandom(kSmallImage, static_cast<uint32_t>(i)));
+            const std::string p = dir + "/controllers_" + std::to_string(count) + ".xml";
+            ZVDM_XmlParser_ReaderFirmwareUpdateFileV2 writer(&many);
+            if (writer.WriteFile(p.c_str(), "", "", kKey, 8) != 0) std::abort();
+            manyControllers[count] = p;
+        }
     }
     ~Fixture() {
         std::error_code ec;
@@ -129,8 +188,57 @@ void BM_ReadFile20_16MiB(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.base64.size()));
 }
 
+// Reads one file of many controllers, whole (with images) or as the file list does.
+void ReadControllers(const std::string& path, int count, bool info) {
+    FirmwareUpdateData d;
+    ZVDM_XmlParser_ReaderFirmwareUpdateFileV2 file(&d);
+    const int r = info ? file.ReadFileInfo(path.c_str(), "", "", kKey, 8, false)
+                       : file.ReadFile(path.c_str(), "", "", kKey, 8);
+    if (r != 0 || d.controllerRecords.size() != static_cast<size_t>(count)) {
+        std::fprintf(stderr, "reading %s gave %d with %zu controllers\n", path.c_str(), r,
+                     d.controllerRecords.size());
+        std::abort();
+    }
+}
+
+void ControllersBenchmark(benchmark::State& state, bool info) {
+    const int count = static_cast<int>(state.range(0));
+    const std::string& path = Data().manyControllers.at(count);
+    for (auto _ : state) ReadControllers(path, count, info);
+    // Seconds per controller ("u" for microseconds): about the same for every count.
+    state.counters["per_controller"] =
+        benchmark::Counter(static_cast<double>(count),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_ReadFile20_Controllers(benchmark::State& state) {
+    ControllersBenchmark(state, false);
+}
+void BM_ReadFileInfo20_Controllers(benchmark::State& state) {
+    ControllersBenchmark(state, true);
+}
+
 BENCHMARK(BM_Baseline_DecodeAndCrc)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadFile20_16MiB)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadFile20_Controllers)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(8000);
+BENCHMARK(BM_ReadFileInfo20_Controllers)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(8000);
+
+// A goal printed as a ratio of two benchmarks of this run.
+void PrintRatio(const RatioReporter& reporter, const std::string& name, const std::string& base,
+                const char* what, const char* goal) {
+    if (const double ratio = reporter.Ratio(name, base); ratio > 0)
+        std::printf("ratio %s = %.2f (%s)\n", what, ratio, goal);
+}
 
 long StatusKiB(const char* field) {
     std::ifstream in("/proc/self/status");
@@ -141,37 +249,132 @@ long StatusKiB(const char* field) {
     return -1;
 }
 
+// ---- peak memory ---------------------------------------------------------------------------
+
+// The sample database's reader entries, each given a new type number, until `count` readers;
+// with `sameReader` the first entry `count` times. The checksum is not recomputed: the read is
+// whole before the checksum is compared, so the peak is that of an accepted database.
+void WriteDatabase(const std::string& path, int count, bool sameReader) {
+    const char* source = std::getenv("ZV_SOURCE_DIR");
+    const std::string sample = std::string(source != nullptr ? source : ZV_BENCH_SOURCE_DIR) +
+                               "/data/xml-database/" + kMasterDbFileName;
+    const std::string text = ReadText(sample);
+    const size_t listStart = text.find("<reader-type-list>\n");
+    const size_t listEnd = text.find("</reader-type-list>");
+    if (listStart == std::string::npos || listEnd == std::string::npos) std::abort();
+    const size_t first = listStart + std::strlen("<reader-type-list>\n");
+    std::vector<std::string> readers;
+    for (size_t p = first; p < listEnd;) {
+        const size_t e = text.find("</reader>\n", p);
+        if (e == std::string::npos || e > listEnd) break;
+        readers.push_back(text.substr(p, e + std::strlen("</reader>\n") - p));
+        p = e + std::strlen("</reader>\n");
+    }
+    if (readers.empty()) std::abort();
+    std::string out = text.substr(0, first);
+    for (int i = 0; i < count; ++i) {
+        std::string r = readers[sameReader ? 0 : static_cast<size_t>(i) % readers.size()];
+        if (!sameReader) {
+            const size_t t = r.find("<type-number>");
+            const size_t te = r.find("</type-number>");
+            r.replace(t, te - t, "<type-number>" + std::to_string(1000 + i));
+        }
+        out += r;
+    }
+    out += text.substr(listEnd);
+    WriteText(path, out);
+}
+
+// A valid 2.0 file of one small controller with a line of `bytes` characters and no line
+// break before the root's end tag.
+void WriteLongLineFile(const std::string& path, size_t bytes) {
+    FirmwareUpdateData d = Criteria();
+    AddController(d, PseudoRandom(kSmallImage, 7));
+    ZVDM_XmlParser_ReaderFirmwareUpdateFileV2 w(&d);
+    if (w.WriteFile(path.c_str(), "", "", kKey, 8) != 0) std::abort();
+    std::string text = ReadText(path);
+    const size_t end = text.rfind("</Zorv>");
+    text.insert(end, std::string(bytes, 'x'));
+    WriteText(path, text);
+}
+
+// One read of the given kind, in this (fresh) process: prints the peak above what the process
+// held before and its ratio to the file size.
+int MeasurePeak(const std::string& kind, const std::string& path) {
+    const long before = StatusKiB("VmRSS:");
+    int result = 0;
+    if (kind == "image") {
+        ReadOnce(path);
+    } else if (kind == "fw" || kind == "fwinfo") {
+        FirmwareUpdateData d;
+        ZVDM_XmlParser_ReaderFirmwareUpdateFileV2 file(&d);
+        result = kind == "fw" ? file.ReadFile(path.c_str(), "", "", kKey, 8)
+                              : file.ReadFileInfo(path.c_str(), "", "", kKey, 8, false);
+    } else if (kind == "db") {
+        ZVRD_XmlParser_ReaderMasterDatabase db;
+        result = db.ReadFile(path, "", "", DefaultMasterDbFileKey());
+    } else {
+        return 2;
+    }
+    const long peak = StatusKiB("VmHWM:");
+    const double fileMiB = static_cast<double>(std::filesystem::file_size(path)) / (1 << 20);
+    const double peakMiB = (peak - before) / 1024.0;
+    std::printf("  %-52s file %7.1f MiB  peak %7.1f MiB  %5.2f x the file  (result %d)\n",
+                (kind + " " + std::filesystem::path(path).filename().string()).c_str(), fileMiB, peakMiB,
+                peakMiB / fileMiB, result);
+    return 0;
+}
+
+void RunPeak(const std::string& kind, const std::string& path) {
+    const std::string command =
+        "/proc/" + std::to_string(getpid()) + "/exe --peak-memory-of=" + kind + ":" + path;
+    std::fflush(stdout);
+    if (FILE* child = popen(command.c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, child) != nullptr) std::fputs(line, stdout);
+        pclose(child);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     constexpr std::string_view kPeakOption = "--peak-memory-of=";
     if (argc == 2 && std::string_view(argv[1]).substr(0, kPeakOption.size()) == kPeakOption) {
-        const std::string path(argv[1] + kPeakOption.size());
-        const long before = StatusKiB("VmRSS:");
-        ReadOnce(path);
-        const long peak = StatusKiB("VmHWM:");
-        const double fileMiB = static_cast<double>(std::filesystem::file_size(path)) / (1 << 20);
-        std::printf(
-            "peak memory of one read: %.1f MiB above the %.1f MiB the process held before it "
-            "(file %.1f MiB, image 16 MiB)\n",
-            (peak - before) / 1024.0, before / 1024.0, fileMiB);
-        return 0;
+        const std::string spec(argv[1] + kPeakOption.size());
+        const size_t colon = spec.find(':');
+        if (colon == std::string::npos) return 2;
+        return MeasurePeak(spec.substr(0, colon), spec.substr(colon + 1));
     }
     benchmark::Initialize(&argc, argv);
     Data();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (const double ratio = reporter.Ratio("BM_ReadFile20_16MiB", "BM_Baseline_DecodeAndCrc"); ratio > 0)
-        std::printf("\nratio ReadFile(2.0, 16 MiB image) / plain decode + CRC = %.2f (goal <= 1.5)\n", ratio);
+    std::printf("\n");
+    PrintRatio(reporter, "BM_ReadFile20_16MiB", "BM_Baseline_DecodeAndCrc",
+               "ReadFile(2.0, 16 MiB image) / plain decode + CRC", "goal <= 1.5");
+    PrintRatio(reporter, "BM_ReadFile20_Controllers/8000", "BM_ReadFile20_Controllers/1000",
+               "ReadFile 8k controllers / 1k controllers", "goal about 8");
+    PrintRatio(reporter, "BM_ReadFileInfo20_Controllers/8000", "BM_ReadFileInfo20_Controllers/1000",
+               "ReadFileInfo 8k controllers / 1k controllers", "goal about 8");
 
-    // Peak memory of one read, measured in a fresh process of this program so that nothing
-    // before the read (the file's making, the runs above) counts.
-    const std::string command = "/proc/" + std::to_string(getpid()) + "/exe --peak-memory-of=" + Data().path;
-    if (FILE* child = popen(command.c_str(), "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, child) != nullptr) std::fputs(line, stdout);
-        pclose(child);
-    }
+    // Peak memory of one read each, measured in a fresh process of this program so that nothing
+    // before the read (the files' making, the runs above) counts.
+    Fixture& f = Data();
+    const std::string db = f.dir + "/database_" + std::to_string(kDatabaseReaders) + ".xml";
+    const std::string dbCopies = f.dir + "/database_copies.xml";
+    const std::string longLine = f.dir + "/long_line.xml";
+    WriteDatabase(db, kDatabaseReaders, false);
+    WriteDatabase(dbCopies, kDuplicateReaders, true);
+    WriteLongLineFile(longLine, kLongLineBytes);
+    std::printf("\npeak memory of one read (goal: about 4 x the file at most):\n");
+    RunPeak("image", f.path);
+    RunPeak("fw", f.manyControllers.at(8000));
+    RunPeak("fwinfo", f.manyControllers.at(8000));
+    RunPeak("db", db);
+    RunPeak("fw", longLine);
+    RunPeak("fwinfo", longLine);
+    RunPeak("db", dbCopies);
     benchmark::Shutdown();
     return 0;
 }

@@ -11,9 +11,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
-            // "BM_Name/min_time:2.000/real_time" -> "BM_Name"
-            const std::string name = r.benchmark_name();
-            if (!r.error_occurred) times[name.substr(0, name.find('/'))] = r.GetAdjustedRealTime();
+            // "BM_Name/min_time:2.000/real_time" -> "BM_Name"; "BM_Name/8000" keeps its argument.
+            std::string name = r.run_name.function_name;
+            if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
+            if (!r.error_occurred) times[name] = r.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }

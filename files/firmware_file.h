@@ -27,6 +27,10 @@ constexpr int FWFILE_ERR_PARTITION_NUMBER_MISSING = -423;  // "partition" whose 
 constexpr int FWFILE_ERR_PARTITION_NUMBER_TWICE = -424;    // a partition number given twice
 constexpr int FWFILE_ERR_NEWER_TOOL_REQUIRED = -428;       // "min-tool-version" above this tool
 
+// 0, or ZVDM_XML_ERR_FILE_TOO_LARGE when the named file is larger than a firmware update file
+// may be (library/base/file_limits.h); a file that cannot be looked at passes, the open decides.
+int CheckFirmwareFileSize(const char* path);
+
 // The version of this tool that "min-tool-version" is checked against (8.11).
 constexpr int kToolVersion = 0x080B;
 
@@ -60,6 +64,7 @@ class FirmwareUpdateFileBase : public ZVDM_XmlParser_Base {
 
     // path; vendor (empty = "Zorv Vantral"); rootName (empty = the format's root); key and
     // keyLength (0 = no key). An empty path gives -107, which is not stored in lastError.
+    // A file over the limits of library/base/file_limits.h gives -212 (both reads).
     int ReadFile(const char* path, const char* vendor, const char* rootName, const unsigned char* key,
                  int keyLength) override;
     // withData true: ReadFile with payloads. false: the quick scan, then ReadFile without

@@ -79,6 +79,8 @@ int FirmwareUpdateFileBase::ReadFile(const char* path, const char* vendor, const
     updateData->criteria.Clear();
 
     if (!textAlreadyLoaded) {
+        // A file over the limit is refused before anything of it is read.
+        if (const int r = CheckFirmwareFileSize(path); r != 0) return SetLastError(r);
         if (const int r = OpenFile(path, "r"); r != 0) return SetLastError(r);
         const bool named = rootName != nullptr && rootName[0] != '\0';
         const char* loadRoot =
@@ -92,7 +94,7 @@ int FirmwareUpdateFileBase::ReadFile(const char* path, const char* vendor, const
             payloads_.clear();
             return SetLastError(r);
         }
-        if (const int r = SetDocumentText(text); r != 0) {
+        if (const int r = TakeDocumentText(std::move(text)); r != 0) {
             payloads_.clear();
             return SetLastError(r);
         }
@@ -138,8 +140,12 @@ int FirmwareUpdateFileBase::ReadDocument(const char* vendor, const char* rootNam
             updateData->ClearControllerMap();
             return SetLastError(code);
         }
-        AddChild(root, controller);
-        if (const int r = ReadController(root, controller); r != 0) {
+        // A controller's items serve only while it is read: they go with it right after, rather
+        // than stay in the tree to the end of the read, so a file of thousands of controllers
+        // holds the items of one at a time.
+        const int r = ReadController(root, controller);
+        DiscardItem(controller);
+        if (r != 0) {
             updateData->ClearControllerMap();
             return SetLastError(r);
         }

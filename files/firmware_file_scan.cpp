@@ -7,6 +7,8 @@
 //   Base64 characters aside; the parsed text carries a reference in its place. Images of many
 //   megabytes thus never pass through the document text, its searches and its copies; the
 //   structure of the file is read by the XML layer as before.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "files/firmware_file.h"
 #include "files/text_line_reader.h"
 #include "library/base/errors.h"
+#include "library/base/file_limits.h"
 
 namespace {
 
@@ -77,6 +80,12 @@ int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std
                                      ScanMode mode) {
     TextLineReader in;
     if (!in.Open(path)) return ZVDM_ERR_FILE_OPEN;
+    if (static_cast<uint64_t>(in.Size()) > kMaxFirmwareFileBytes) return ZVDM_XML_ERR_FILE_TOO_LARGE;
+    // Room for all the text there can be, taken once: the text never moves while it grows, so
+    // it is never held twice. (What is not filled is never touched and costs no memory.)
+    const uint64_t textRoom = std::min<uint64_t>(static_cast<uint64_t>(std::max<int64_t>(in.Size(), 0)),
+                                                 kMaxFirmwareTextBytes + TextLineReader::kMaxPiece);
+    text.reserve(static_cast<size_t>(textRoom) + 64);
 
     const bool full = mode == ScanMode::Full;
     const std::string rootTag =
@@ -161,12 +170,17 @@ int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std
                     std::string filtered;
                     // The declared length sizes the buffer once, when the file can hold it.
                     if (keep && in.Size() >= 0 && dataLength <= static_cast<uint64_t>(in.Size())) {
-                        // (with room for the last block read, which is cut back afterwards)
-                        filtered.reserve(static_cast<size_t>(dataLength) + (1u << 16));
+                        filtered.reserve(static_cast<size_t>(dataLength));
                     }
                     const int r = in.ReadPayload(keep ? &filtered : nullptr);
                     if (r < 0) return full ? ZVDM_ERR_FILE_READ : ZVDM_XML_ERR_NOT_XML;
                     if (r == 0) return ZVDM_XML_ERR_NOT_XML;  // end of file inside a payload
+                    // (a file that grew while it was read is held to the same limit)
+                    if (static_cast<uint64_t>(in.Tell()) > kMaxFirmwareFileBytes)
+                        return ZVDM_XML_ERR_FILE_TOO_LARGE;
+                    // A declared length below the real one grew the buffer: give the rest back.
+                    if (filtered.capacity() > filtered.size() + filtered.size() / 8 + 64)
+                        filtered.shrink_to_fit();
                     if (full) {
                         text += L"<data>";
                         if (keep) {
@@ -183,7 +197,17 @@ int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std
                 break;
         }
         text += XmlWiden(piece);
+        // The text outside the images is held as a document: bounded, whatever the file's size.
+        if (text.size() > kMaxFirmwareTextBytes) return ZVDM_XML_ERR_FILE_TOO_LARGE;
     }
+    return 0;
+}
+
+int CheckFirmwareFileSize(const char* path) {
+    struct stat st {};
+    if (path != nullptr && ::stat(path, &st) == 0 &&
+        static_cast<uint64_t>(st.st_size) > kMaxFirmwareFileBytes)
+        return ZVDM_XML_ERR_FILE_TOO_LARGE;
     return 0;
 }
 
@@ -198,11 +222,10 @@ int FirmwareUpdateFileBase::ReadFileInfo(const char* path, const char* vendor, c
 
     std::wstring text;
     if (const int r = ScanFile(path, rootName, text, ScanMode::Info); r != 0) return SetLastError(r);
-    if (const int r = SetDocumentText(text); r != 0) {
+    if (const int r = TakeDocumentText(std::move(text)); r != 0) {
         DeleteRoots();
         return SetLastError(r);
     }
-    std::wstring().swap(text);
     textAlreadyLoaded = 1;
     const int result = ReadFile(path, vendor, rootName, key, keyLength);
     textAlreadyLoaded = 0;

@@ -9,7 +9,9 @@
 #include <new>
 
 #include "files/codec.h"
+#include "files/tiny_xml_file.h"
 #include "library/base/errors.h"
+#include "library/base/file_limits.h"
 
 namespace mdb {
 
@@ -144,10 +146,10 @@ int ZVRD_XmlParser_TinyReader::LoadDocument(const std::string& rootName) {
     currentParent = nullptr;
     currentLevel = 0;
     ClearLevels();
-    if (document->LoadFile(documentPath.c_str()) != tinyxml2::XML_SUCCESS ||
-        document->RootElement() == nullptr) {
+    const int loaded = LoadTinyXmlFile(*document, documentPath, kMaxMasterDbFileBytes, ZVDM_ERR_FILE_READ);
+    if (loaded != 0 || document->RootElement() == nullptr) {
         CloseFile();
-        return Store(ZVDM_ERR_FILE_READ);
+        return Store(loaded != 0 ? loaded : ZVDM_ERR_FILE_READ);
     }
     const std::string expected = rootName.empty() ? std::string("Ulvo") : rootName;
     if (expected != document->RootElement()->Name()) {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/os/files.h"
+
 namespace {
 
 constexpr std::array<bool, 256> MakeBase64Table() {
@@ -27,17 +29,11 @@ constexpr std::string_view kEntities[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&a
 bool TextLineReader::Open(const char* path) {
     Close();
     if (path == nullptr || path[0] == '\0') return false;
-    file_ = std::fopen(path, "rb");
+    // Only a regular file: a folder never reads, a FIFO or a device would block.
+    file_ = zv::os::OpenRegularFileStream(path, "rb");
     if (file_ == nullptr) return false;
     struct stat st {};
-    if (fstat(fileno(file_), &st) == 0) {
-        // A folder opens on Linux but never reads; treat it as a file that cannot be opened.
-        if (S_ISDIR(st.st_mode)) {
-            Close();
-            return false;
-        }
-        if (S_ISREG(st.st_mode)) size_ = static_cast<int64_t>(st.st_size);
-    }
+    if (fstat(fileno(file_), &st) == 0) size_ = static_cast<int64_t>(st.st_size);
     buffer_ = std::make_unique<char[]>(kBufferSize);
     return true;
 }
@@ -104,15 +100,17 @@ int TextLineReader::ReadPayload(std::string* filtered) {
         size_t i = pos_;
         // The bulk: alphabet characters are kept, "<" and "&" need a look ahead.
         if (filtered != nullptr) {
-            // Room for the whole block first, cut back to what was kept afterwards.
+            // Room for the run up to the next "<" or "&" first, cut back to what was kept
+            // afterwards: never more than the payload itself, however large the buffer.
+            size_t run = i;
+            while (run < len_ && p[run] != '<' && p[run] != '&') ++run;
             const size_t kept = filtered->size();
-            filtered->resize(kept + (len_ - i));
+            filtered->resize(kept + (run - i));
             char* out = filtered->data() + kept;
             char* o = out;
-            while (i < len_ && p[i] != '<' && p[i] != '&') {
+            for (; i < run; ++i) {
                 *o = static_cast<char>(p[i]);
                 o += kBase64[p[i]] ? 1 : 0;
-                ++i;
             }
             filtered->resize(kept + static_cast<size_t>(o - out));
         } else {

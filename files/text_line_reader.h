@@ -21,6 +21,7 @@ class TextLineReader {
     TextLineReader& operator=(const TextLineReader&) = delete;
     ~TextLineReader() { Close(); }
 
+    // Opens a regular file (anything else fails, without blocking).
     bool Open(const char* path);
     void Close();
     bool IsOpen() const { return file_ != nullptr; }

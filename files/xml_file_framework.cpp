@@ -6,7 +6,9 @@
 #include <ctime>
 
 #include "files/codec.h"
+#include "files/tiny_xml_file.h"
 #include "library/base/errors.h"
+#include "library/base/file_limits.h"
 
 namespace {
 
@@ -265,6 +267,10 @@ int ZVDM_XmlParser_ZvdmReader::SetDocumentText(std::wstring_view text) {
     return SetOwnerError(document.SetDocumentText(text));
 }
 
+int ZVDM_XmlParser_ZvdmReader::TakeDocumentText(std::wstring&& text) {
+    return SetOwnerError(document.TakeDocumentText(std::move(text)));
+}
+
 void ZVDM_XmlParser_ZvdmReader::DeleteRoots() {
     document.DeleteRoots();
 }
@@ -323,9 +329,10 @@ int ZVDM_XmlParser_TinyReader::CloseFile() {
 int ZVDM_XmlParser_TinyReader::LoadDocument(const char* rootName) {
     SetOwnerError(0);
     if (!document) return SetOwnerError(ZVDM_ERR_NULL_POINTER);
-    if (document->LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS || document->RootElement() == nullptr) {
+    const int loaded = LoadTinyXmlFile(*document, path, kMaxFirmwareFileBytes, ZVDM_ERR_FILE_READ);
+    if (loaded != 0 || document->RootElement() == nullptr) {
         CloseFile();
-        return SetOwnerError(ZVDM_ERR_FILE_READ);
+        return SetOwnerError(loaded != 0 ? loaded : ZVDM_ERR_FILE_READ);
     }
     const char* expected = (rootName != nullptr && rootName[0] != '\0') ? rootName : "Ulvo";
     if (std::string_view(document->RootElement()->Name()) != expected) {
@@ -541,6 +548,11 @@ int ZVDM_XmlParser_Base::SetDocumentText(std::wstring_view text) {
     return reader->SetDocumentText(text);
 }
 
+int ZVDM_XmlParser_Base::TakeDocumentText(std::wstring&& text) {
+    if (!reader) return SetLastError(ZVDM_ERR_NULL_POINTER);
+    return reader->TakeDocumentText(std::move(text));
+}
+
 ZVDM_XmlItem* ZVDM_XmlParser_Base::FindNestedItem(std::wstring_view name, int level, bool next) {
     if (!reader) {
         SetLastError(ZVDM_ERR_NULL_POINTER);
@@ -556,6 +568,14 @@ int ZVDM_XmlParser_Base::AddChild(ZVDM_XmlItem* parent, ZVDM_XmlItem* item) {
         return SetLastError(ZVDM_ERR_NULL_POINTER);
     }
     return reader->AddChild(parent, item);
+}
+
+void ZVDM_XmlParser_Base::DiscardItem(ZVDM_XmlItem* item) {
+    if (reader) {
+        reader->FreeItem(item);
+    } else {
+        delete item;
+    }
 }
 
 void ZVDM_XmlParser_Base::DeleteRoots() {

@@ -13,6 +13,7 @@
 // given to AddChild. With the own layer, AddChild attaches them to the document's tree so
 // that one DeleteRoots frees everything; the tinyxml2 reader's items are independent copies,
 // which its AddChild frees at once. Either way a found item must not be used after AddChild.
+// DiscardItem frees a found item, with what was given to it, without waiting for DeleteRoots.
 //
 // Concurrency: one file object is used by one thread at a time.
 #include <cstddef>
@@ -66,6 +67,8 @@ class ZVDM_XmlParser_Reader {
     virtual int LoadDocument(const char* rootName) = 0;
     virtual int LoadDocument() = 0;
     virtual int SetDocumentText(std::wstring_view text) = 0;
+    // The same, taking the text over where the reader can (the text is left unspecified).
+    virtual int TakeDocumentText(std::wstring&& text) { return SetDocumentText(text); }
     virtual void DeleteRoots() = 0;
     // Takes the item over (see the note on items above). On failure the item is freed.
     virtual int AddChild(ZVDM_XmlItem* parent, ZVDM_XmlItem* item) = 0;
@@ -84,12 +87,14 @@ class ZVDM_XmlParser_Reader {
     // -107 name or value longer than 255 characters.
     int GetAttribute(const ZVDM_XmlItem* item, int index, std::string& name, std::string& value);
 
+    // Frees an item the reader handed out (with the items given to it by AddChild) instead of
+    // keeping it until DeleteRoots.
+    virtual void FreeItem(ZVDM_XmlItem* item) = 0;
+
     ZVDM_XmlParser_Base* owner = nullptr;
 
   protected:
     int SetOwnerError(int code);
-    // Frees an item the reader handed out but nobody took over.
-    virtual void FreeItem(ZVDM_XmlItem* item) = 0;
 
   private:
     int ReadHeaderElements(ZVDM_XmlItem* root, const char* vendor, bool v2);
@@ -132,17 +137,16 @@ class ZVDM_XmlParser_ZvdmReader : public ZVDM_XmlParser_Reader {
     int LoadDocument(const char* rootName) override;
     int LoadDocument() override;
     int SetDocumentText(std::wstring_view text) override;
+    int TakeDocumentText(std::wstring&& text) override;
     void DeleteRoots() override;
     int AddChild(ZVDM_XmlItem* parent, ZVDM_XmlItem* item) override;
     ZVDM_XmlItem* FindItemByAttributeName(std::wstring_view name, std::wstring_view attributeName, int level,
                                           bool next) override;
     ZVDM_XmlItem* FindNestedItem(std::wstring_view name, int level, bool next) override;
     int CheckDocument(const char* rootName) override;
+    void FreeItem(ZVDM_XmlItem* item) override;
 
     ZVDM_XMLBase document;
-
-  protected:
-    void FreeItem(ZVDM_XmlItem* item) override;
 };
 
 class ZVDM_XmlParser_TinyReader : public ZVDM_XmlParser_Reader {
@@ -164,8 +168,6 @@ class ZVDM_XmlParser_TinyReader : public ZVDM_XmlParser_Reader {
                                           bool next) override;
     // Levels count from the root element (0); a level of kLevels or more gives -104.
     ZVDM_XmlItem* FindNestedItem(std::wstring_view name, int level, bool next) override;
-
-  protected:
     void FreeItem(ZVDM_XmlItem* item) override { delete item; }
 
   private:
@@ -223,9 +225,13 @@ class ZVDM_XmlParser_Base {
     // The reader's checks of an opened file without loading it (see the reader).
     int CheckDocument(const char* rootName);
     int SetDocumentText(std::wstring_view text);
+    // SetDocumentText taking the text over (see the reader).
+    int TakeDocumentText(std::wstring&& text);
     ZVDM_XmlItem* FindNestedItem(std::wstring_view name, int level, bool next);
     // To the writer while isWriting, else to the reader. Takes the item over.
     int AddChild(ZVDM_XmlItem* parent, ZVDM_XmlItem* item);
+    // Frees a found item that was not given to AddChild, with its children, at once.
+    void DiscardItem(ZVDM_XmlItem* item);
     void DeleteRoots();
     int GetAttribute(const ZVDM_XmlItem* item, int index, std::string& name, std::string& value);
     ZVDM_XmlItem* NewItem(std::wstring_view name, bool newLineAfterStartTag, bool isEmpty);

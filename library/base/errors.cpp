@@ -89,6 +89,10 @@ constexpr CodeText kEnglishTexts[] = {
     {-209, "Error in Module ZVDM_XML: The document is not a valid Ulvo file type"},
     {-210, "Error in Module ZVDM_XML: Wrong controller type"},
     {-211, "Error in Module ZVDM_XML: Wrong memory bank type"},
+    // The numbers are those of library/base/file_limits.h (a test holds them together).
+    {-212,
+     "Error in Module ZVDM_XML: File too large (firmware file: 256 MiB, 8 MiB without images; "
+     "database: 8 MiB)"},
 };
 
 // German texts (Windows-1252). There is no German text for -209: it takes the fallback.
@@ -187,6 +191,9 @@ constexpr CodeText kGermanTexts[] = {
     {-208, "Fehler in Modul ZVDM_XML: Dokument f\xFCr andere Leserfamilie"},
     {-210, "Fehler in Modul ZVDM_XML: Ung\xFCltiger Controller-Typ"},
     {-211, "Fehler in Modul ZVDM_XML: Ung\xFCltiger Speicherbank-Typ"},
+    {-212,
+     "Fehler in Modul ZVDM_XML: Datei zu gro\xDF (Firmware-Datei: 256 MiB, 8 MiB ohne Images; "
+     "Datenbank: 8 MiB)"},
 };
 
 template <size_t N>

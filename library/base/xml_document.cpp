@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "library/base/errors.h"
+#include "platform/os/files.h"
 
 namespace {
 
@@ -30,6 +31,16 @@ std::wstring WithoutCrLf(std::wstring_view text) {
         out.push_back(text[i]);
     }
     return out;
+}
+
+// The same in place.
+void RemoveCrLf(std::wstring& text) {
+    size_t out = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') continue;
+        text[out++] = text[i];
+    }
+    text.resize(out);
 }
 
 // The name of a file being written: "<target>.zvtmp-<unique>", in the target's folder.
@@ -154,8 +165,18 @@ int ZVDM_XMLBase::OpenFile(const char* path, const char* mode, bool withHeaderCo
     if (path == nullptr || mode == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
     DropFile();
     const bool writing = mode[0] == 'w';
-    file = writing ? OpenForReplace(path, mode) : std::fopen(path, mode);
+    // A file opened only for reading must be a regular file: a FIFO or a device would block
+    // the read (or the open) for good.
+    const bool readOnly = mode[0] == 'r' && std::string_view(mode).find('+') == std::string_view::npos;
+    if (writing) {
+        file = OpenForReplace(path, mode);
+    } else if (readOnly) {
+        file = zv::os::OpenRegularFileStream(path, mode);
+    } else {
+        file = std::fopen(path, mode);
+    }
     if (file == nullptr) return SetLastError(ZVDM_ERR_FILE_OPEN);
+    ForgetSearches();
     if (std::string_view(mode) == "w") {
         documentText = L"<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n";
         if (withHeaderComment) documentText += headerComment;
@@ -307,6 +328,7 @@ int ZVDM_XMLBase::LoadDocument() {
     if (file == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
     if (Rewind() != 0) return SetLastError(ZVDM_ERR_FILE_READ);
     documentText.clear();
+    ForgetSearches();
     xmlVersion.clear();
     xmlEncoding.clear();
     xmlStandalone.clear();
@@ -327,6 +349,7 @@ int ZVDM_XMLBase::LoadDocument() {
         }
     }
     DeleteRoots();
+    ForgetSearches();
     return SetLastError(0);
 }
 
@@ -361,16 +384,68 @@ int ZVDM_XMLBase::ParseDeclaration(std::string_view piece) {
 
 int ZVDM_XMLBase::SetDocumentText(std::wstring_view text) {
     documentText = WithoutCrLf(text);
+    ForgetSearches();
+    return SetLastError(0);
+}
+
+int ZVDM_XMLBase::TakeDocumentText(std::wstring&& text) {
+    RemoveCrLf(text);
+    documentText = std::move(text);
+    ForgetSearches();
     return SetLastError(0);
 }
 
 // ---- finds ----------------------------------------------------------------------------------
 
-ZVDM_XMLBase::Pos ZVDM_XMLBase::Find(std::wstring_view what, Pos from) const {
+// Every find asks only where the first match at or after `from` lies, and only up to `last`
+// (the end of the window it searches): the search never reads beyond that. What one search
+// learnt is kept per text, so that the next search for the same text further on does not read
+// again what is known to hold no match. A file of thousands of elements is thus read in time
+// that grows with its size, not with its square; the answers are the same as those of a plain
+// search to the end.
+ZVDM_XMLBase::Pos ZVDM_XMLBase::Find(std::wstring_view what, Pos from, Pos last) const {
+    const Pos size = static_cast<Pos>(documentText.size());
     if (from < 0) from = 0;
-    if (static_cast<size_t>(from) > documentText.size()) return kNone;
-    const size_t p = std::wstring_view(documentText).find(what, static_cast<size_t>(from));
-    return p == std::wstring_view::npos ? kNone : static_cast<Pos>(p);
+    if (from > size) return kNone;
+    if (last > size) last = size;
+    if (last < from) return kNone;
+    if (what.empty()) return from;
+    if (searchedText != documentText.data() || searchedSize != documentText.size()) ForgetSearches();
+
+    auto hint = searchHints.find(what);
+    if (hint == searchHints.end()) hint = searchHints.emplace(std::wstring(what), SearchHint{}).first;
+    SearchHint& h = hint->second;
+    // [h.from, h.clearTo) holds no match start; h.match says whether clearTo is one.
+    Pos scanFrom = from;
+    if (h.from <= from && from <= h.clearTo && h.clearTo > kNone) {
+        if (h.match) return h.clearTo <= last ? h.clearTo : kNone;
+        if (last < h.clearTo) return kNone;
+        scanFrom = h.clearTo;
+    } else {
+        h = SearchHint{from, from, false};
+    }
+    // Matches starting at scanFrom .. last, so the text read ends at last + what.size().
+    const size_t span = static_cast<size_t>(last - scanFrom) + what.size();
+    const std::wstring_view window =
+        std::wstring_view(documentText).substr(static_cast<size_t>(scanFrom), span);
+    const size_t p = window.find(what);
+    if (p == std::wstring_view::npos) {
+        charactersSearched += window.size();
+        h.clearTo = last + 1;
+        h.match = false;
+        return kNone;
+    }
+    charactersSearched += p + what.size();
+    h.clearTo = scanFrom + static_cast<Pos>(p);
+    h.match = true;
+    return h.clearTo;
+}
+
+void ZVDM_XMLBase::ForgetSearches() const {
+    searchHints.clear();
+    searchedText = documentText.data();
+    searchedSize = documentText.size();
+    charactersSearched = 0;
 }
 
 // Content rule after the ">" of a start tag at g: a line feed marks an element that holds
@@ -460,15 +535,15 @@ ZVDM_XmlItem* ZVDM_XMLBase::FindItem(std::wstring_view name, bool inWindow, bool
     if (next) W.start += W.prefixLength;
     Pos st = kNone, en = kNone;
     if (inWindow) {
-        const Pos p = Find(E, W.start);
+        const Pos p = Find(E, W.start, W.end - 1);
         if (p > 0 && W.start < p && p < W.end) return emptyItem();
-        st = Find(P, W.start);
+        st = Find(P, W.start, W.end);
         if (st == kNone || st < W.start || st > W.end) return notFound();
-        en = Find(T, st);
+        en = Find(T, st, W.end);
         if (en != kNone && W.start <= en && en <= W.end) {
             item->isEmpty = 0;
         } else {
-            en = Find(L"/>", st);
+            en = Find(L"/>", st, W.end);
             if (en == kNone || en < W.start || en > W.end) return notFound();
             item->isEmpty = 1;
             if (en == st + plen) return SetLastError(0), item.release();
@@ -476,7 +551,7 @@ ZVDM_XmlItem* ZVDM_XMLBase::FindItem(std::wstring_view name, bool inWindow, bool
     } else {
         Pos s = 0;
         if (next) {
-            const Pos p = Find(E, W.start);
+            const Pos p = Find(E, W.start, W.end - 1);
             if (p > 0 && W.start < p && p < W.end) return emptyItem();
             s = W.start;
         } else {
@@ -516,9 +591,9 @@ ZVDM_XMLBase::Pos ZVDM_XMLBase::MatchNestedEndTag(std::wstring_view name, Pos st
     Pos pos = st + 1 + static_cast<Pos>(P.size());
     for (;;) {
         if (en >= N[1]) break;
-        const Pos p = Find(E, pos);
+        const Pos p = Find(E, pos, en - 1);
         if (p > 0 && p < en) pos = p + static_cast<Pos>(E.size());
-        const Pos q = Find(P, pos);
+        const Pos q = Find(P, pos, en - 1);
         if (q > 0 && q < en) {
             const Pos cp = q + static_cast<Pos>(P.size());
             const wchar_t c = cp < size ? documentText[cp] : L'\0';
@@ -531,7 +606,9 @@ ZVDM_XMLBase::Pos ZVDM_XMLBase::MatchNestedEndTag(std::wstring_view name, Pos st
         } else if (depth == 0) {
             break;
         }
-        en = Find(T, en + static_cast<Pos>(T.size()));
+        // An end tag past the window decides the element's fate as surely as none at all: the
+        // caller falls back to an empty element either way.
+        en = Find(T, en + static_cast<Pos>(T.size()), N[k]);
         if (en > 0 && en < N[k])
             --depth;
         else if (depth == 0)
@@ -579,14 +656,14 @@ ZVDM_XmlItem* ZVDM_XMLBase::FindNestedItem(std::wstring_view name, int level, bo
         if (S[L + 1] == 0 && N[L + 1] > start && N[L + 1] < N[L]) start = N[L + 1] + 1;
     }
 
-    const Pos p = Find(E, start);
+    const Pos p = Find(E, start, N[k] - 1);
     if (p > 0 && start < p && p < N[k]) {
         item->isEmpty = 1;
         N[k + 1] = p;
         SetLastError(0);
         return item.release();
     }
-    const Pos st = Find(P, start);
+    const Pos st = Find(P, start, N[k]);
     if (st == kNone || st < start || st > N[k]) {
         // The child window becomes empty, so searches one level deeper fail until an
         // element is found at this level again.
@@ -594,8 +671,9 @@ ZVDM_XmlItem* ZVDM_XMLBase::FindNestedItem(std::wstring_view name, int level, bo
         S[k + 1] = S[k + 1] + 1;
         return SetLastError(ZVDM_XML_ERR_ELEMENT_NOT_FOUND), nullptr;
     }
-    const Pos sl = Find(L"/>", st + 1);
+    // "/>" counts only before the next "<".
     const Pos lt = Find(L"<", st + 1);
+    const Pos sl = lt != kNone ? Find(L"/>", st + 1, lt - 1) : kNone;
     if (sl != kNone && sl > st && lt != kNone && lt > sl) {
         // An empty element with attributes.
         item->isEmpty = 1;
@@ -605,12 +683,12 @@ ZVDM_XmlItem* ZVDM_XMLBase::FindNestedItem(std::wstring_view name, int level, bo
         SetLastError(0);
         return item.release();
     }
-    Pos en = Find(T, st);
+    Pos en = Find(T, st, N[k]);
     if (en > 0 && lt != kNone && lt < en) en = MatchNestedEndTag(name, st, en, k);
     if (en != kNone && start <= en && en <= N[k]) {
         item->isEmpty = 0;
     } else {
-        en = Find(L"/>", st);
+        en = Find(L"/>", st, N[k]);
         if (en == kNone || en < start || en > N[k]) {
             N[k + 1] = S[k + 1] + 1;
             return SetLastError(ZVDM_XML_ERR_ELEMENT_NOT_FOUND), nullptr;
@@ -789,6 +867,7 @@ std::wstring ZVDM_XMLBase::BuildDocumentText() {
     documentText.clear();
     for (const auto& root : roots) AppendItemText(root.get());
     DeleteRoots();
+    ForgetSearches();
     return documentText;
 }
 
@@ -798,6 +877,7 @@ int ZVDM_XMLBase::WriteDocument() {
     const std::string bytes = XmlNarrow(documentText);
     documentText.clear();
     DeleteRoots();
+    ForgetSearches();
     const size_t written = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), file);
     // A short write or a failed flush leaves a truncated file: never report that as success,
     // and never let CloseFile put it in the target's place.

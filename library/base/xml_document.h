@@ -19,6 +19,12 @@
 // DeleteRoots at the end frees everything; an item not kept is freed with DeleteItem (or held
 // in an XmlItemPtr).
 //
+// Finds read in time that grows with the document, not with its square: each search reads
+// only its window, and the document remembers, per searched text, the stretch it already knows
+// to hold no match. Change documentText only through LoadDocument, SetDocumentText and the
+// writing calls, which forget what was learnt; a text edited in place from outside would be
+// searched with stale knowledge.
+//
 // Search windows: FindItem and FindNestedItem remember where they found their last element,
 // so that later finds can look inside it (its children) or past it (the next element of that
 // name). These windows belong to the document, so two documents may be read on two threads at
@@ -29,8 +35,10 @@
 // DeleteItem and CloseFile leave it alone when they succeed. Finds return nullptr on failure
 // and leave the reason in GetLastError().
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -92,8 +100,9 @@ class ZVDM_XMLBase {
     // with the target's permissions; the target is replaced by CloseFile only, and only when
     // everything was written. A symbolic link keeps pointing at the file it names. Devices
     // and pipes are written directly; where no file can be made beside the target, too.
-    // 0; -121 path or mode null; -129 the file cannot be opened (a target the user may not
-    // write is refused as before).
+    // A file opened for reading only must be a regular file; the open never blocks.
+    // 0; -121 path or mode null; -129 the file cannot be opened, or is not a regular file
+    // (a target the user may not write is refused as before).
     int OpenFile(const char* path, const char* mode, bool withHeaderComment);
     // Closes the file if one is open. A file being written takes the target's place now, when
     // no WriteDocument failed, and its content reached the disk; otherwise it is removed and
@@ -115,6 +124,8 @@ class ZVDM_XMLBase {
     int LoadDocument();
     // Takes a text held in memory for reading, in place of OpenFile .. CloseFile. 0.
     int SetDocumentText(std::wstring_view text);
+    // The same, taking the text over instead of copying it (a large text is never held twice).
+    int TakeDocumentText(std::wstring&& text);
 
     // ---- finds ----------------------------------------------------------------------------
 
@@ -175,6 +186,10 @@ class ZVDM_XMLBase {
     // The root item, or nullptr.
     ZVDM_XmlItem* GetRoot() const { return roots.empty() ? nullptr : roots.front().get(); }
 
+    // Characters the finds have read since the text was last set: the work of a walk, which
+    // grows with the document, not with its square.
+    uint64_t SearchedCharacters() const { return charactersSearched; }
+
     // The roots as text (no declaration), replacing documentText; the roots are freed.
     std::wstring BuildDocumentText();
     // Appends the roots to documentText (which OpenFile "w" began with the declaration),
@@ -210,7 +225,10 @@ class ZVDM_XMLBase {
         bool operator==(const NestedSearchWindows&) const = default;
     };
 
-    Pos Find(std::wstring_view what, Pos from) const;
+    static constexpr Pos kEnd = PTRDIFF_MAX;
+    // The first match of `what` starting at from .. last (inclusive), or kNone.
+    Pos Find(std::wstring_view what, Pos from, Pos last = kEnd) const;
+    void ForgetSearches() const;
     int ReadStartTag(ZVDM_XmlItem& item, Pos st, Pos en, size_t prefixLength);
     Pos MatchNestedEndTag(std::wstring_view name, Pos st, Pos en, int k) const;
     void ReadAttributes(ZVDM_XmlItem& item, Pos st, size_t prefixLength) const;
@@ -232,6 +250,18 @@ class ZVDM_XMLBase {
     bool reserveOnOpen = true;
     ItemSearchWindow itemWindow;
     NestedSearchWindows nestedWindows;
+
+    // What the searches learnt of documentText: no match of the text starts in
+    // [from, clearTo); when `match` is set, one starts at clearTo.
+    struct SearchHint {
+        Pos from = 0;
+        Pos clearTo = kNone;
+        bool match = false;
+    };
+    mutable std::map<std::wstring, SearchHint, std::less<>> searchHints;
+    mutable const wchar_t* searchedText = nullptr;  // the text the hints are about
+    mutable size_t searchedSize = 0;
+    mutable uint64_t charactersSearched = 0;
 };
 
 // The same document for the master-database writer; opening a file for reading does not

@@ -1,6 +1,7 @@
 #include "platform/os/ini.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include <unistd.h>
+
+#include "platform/os/files.h"
 
 namespace zv::os {
 namespace {
@@ -31,11 +34,18 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
            });
 }
 
+// A file that cannot be opened, or is not a regular file, reads as an empty one.
 std::vector<std::string> ReadLines(const std::string& file) {
     std::vector<std::string> lines;
-    std::ifstream in(file, std::ios::binary);
+    std::FILE* in = OpenRegularFileStream(file);
+    if (in == nullptr) return lines;
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
+    std::fclose(in);
+    std::istringstream stream(text);
     std::string line;
-    while (std::getline(in, line)) {
+    while (std::getline(stream, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
     }

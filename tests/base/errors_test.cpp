@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "library/base/file_limits.h"
+
 namespace {
 
 // Sets the process-wide language word for one test and puts it back afterwards.
@@ -48,6 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{9, -201, 0, "Error in Module ZVDM_XML: File contains no element 'Ulvo'"},
         TextCase{9, -209, 0, "Error in Module ZVDM_XML: The document is not a valid Ulvo file type"},
         TextCase{9, -211, 0, "Error in Module ZVDM_XML: Wrong memory bank type"},
+        TextCase{9, -212, 0,
+                 "Error in Module ZVDM_XML: File too large (firmware file: 256 MiB, 8 MiB without images; "
+                 "database: 8 MiB)"},
         // German texts are Windows-1252 bytes.
         TextCase{7, -101, 0,
                  "Fehler in Modul ZVDM: Blockgr\xF6\xDF"
@@ -66,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{9, -100, -116, "Error in Module ZVDM: unknown error code (-100 | 0xFFFFFF9C)"},
         TextCase{9, -161, -116, "Error in Module ZVDM: unknown error code (-161 | 0xFFFFFF5F)"},
         TextCase{9, -199, -116, "Error in Module ZVDM: unknown error code (-199 | 0xFFFFFF39)"},
-        TextCase{9, -212, -116, "Error in Module ZVDM: unknown error code (-212 | 0xFFFFFF2C)"},
+        TextCase{9, -213, -116, "Error in Module ZVDM: unknown error code (-213 | 0xFFFFFF2B)"},
         TextCase{9, -1, -116, "Error in Module ZVDM: unknown error code (-1 | 0xFFFFFFFF)"},
         TextCase{9, 5, -116, "Error in Module ZVDM: unknown error code (5 | 0x00000005)"},
         TextCase{7, -4000, -116, "Fehler in Modul ZVDM: Unbekannter Fehlercode (-4000 | 0xFFFFF060)"},
@@ -80,7 +85,7 @@ TEST(ErrorTexts, BothTablesCoverTheSameCodesExceptGerman209) {
         char de[ZVDM_ERROR_TEXT_SIZE];
         const int enRc = ErrorCodeToTextInLanguage(9, en, code);
         const int deRc = ErrorCodeToTextInLanguage(7, de, code);
-        const bool owned = code == 0 || (code <= -101 && code >= -160) || (code <= -200 && code >= -211);
+        const bool owned = code == 0 || (code <= -101 && code >= -160) || (code <= -200 && code >= -212);
         EXPECT_EQ(enRc, owned ? 0 : -116) << code;
         EXPECT_EQ(deRc, owned && code != -209 ? 0 : -116) << code;
         if (owned && code != 0) {
@@ -136,6 +141,18 @@ TEST(ErrorTexts, ErrorCodeToTextAnswersZeroAlsoForTheFallback) {
         LanguageWord word(7);
         EXPECT_EQ(ErrorCodeToText(buffer, -209), 0);
         EXPECT_STREQ(buffer, "Fehler in Modul ZVDM: Unbekannter Fehlercode (-209 | 0xFFFFFF2F)");
+    }
+}
+
+// The text of a file over its limit names the limits the readers apply, in both languages.
+TEST(ErrorTexts, FileTooLargeNamesTheLimits) {
+    const auto mib = [](uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; };
+    for (const int language : {9, 7}) {
+        const std::string text = ErrorCodeToString(ZVDM_XML_ERR_FILE_TOO_LARGE, language);
+        EXPECT_NE(text.find(": " + mib(kMaxFirmwareFileBytes) + ", " + mib(kMaxFirmwareTextBytes)),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find(": " + mib(kMaxMasterDbFileBytes) + ")"), std::string::npos) << text;
     }
 }
 
