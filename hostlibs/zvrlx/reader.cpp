@@ -2,9 +2,12 @@
 // protocol trace and the texts of codes and status bytes.
 #include "hostlibs/zvrlx/reader.h"
 
+#include <algorithm>
+
 #include "hostlibs/common/handles.h"
 #include "hostlibs/common/host_util.h"
 #include "hostlibs/common/results.h"
+#include "platform/os/time.h"
 #include "platform/zvcom.h"
 #include "platform/zvrlx.h"
 #include "platform/zvtcp.h"
@@ -62,40 +65,100 @@ int MapTransportError(int code) {
     }
 }
 
+// The port's "Timeout" text, through the library of its kind. 0 or the library's error.
+int GetPortTimeout(int port, char* text, size_t size) {
+    if (port & ZV_PORT_HANDLE_USB_BIT) return ZVUSB_GetDevicePara(port, "Timeout", text, size);
+    if (port & ZV_PORT_HANDLE_TCP_BIT) return ZVTCP_GetSocketPara(port, "Timeout", text, size);
+    return ZVCOM_GetPortPara(port, "Timeout", text, size);
+}
+void SetPortTimeout(int port, const char* text) {
+    if (port & ZV_PORT_HANDLE_USB_BIT) {
+        ZVUSB_SetDevicePara(port, "Timeout", text);
+    } else if (port & ZV_PORT_HANDLE_TCP_BIT) {
+        ZVTCP_SetSocketPara(port, "Timeout", text);
+    } else {
+        ZVCOM_SetPortPara(port, "Timeout", text);
+    }
+}
+
 // An instance timeout overrides the port's for one exchange.
 class PortTimeoutOverride {
   public:
-    PortTimeoutOverride(int port, int timeoutMs) : port_(port) {
-        if (timeoutMs <= 0) return;
+    // A timeout of 0 is taken as given only when `zeroIsATimeout` (a look without waiting);
+    // otherwise it means "the port's own".
+    PortTimeoutOverride(int port, int timeoutMs, bool zeroIsATimeout = false) : port_(port) {
+        if (timeoutMs < 0 || (timeoutMs == 0 && !zeroIsATimeout)) return;
         char saved[32];
-        int r = Get(saved, sizeof saved);
-        if (r == 0) {
+        if (GetPortTimeout(port_, saved, sizeof saved) == 0) {
             saved_ = saved;
-            Set(std::to_string(timeoutMs).c_str());
+            SetPortTimeout(port_, std::to_string(timeoutMs).c_str());
         }
     }
     ~PortTimeoutOverride() {
-        if (!saved_.empty()) Set(saved_.c_str());
+        if (!saved_.empty()) SetPortTimeout(port_, saved_.c_str());
     }
 
   private:
-    int Get(char* text, size_t size) {
-        if (port_ & ZV_PORT_HANDLE_USB_BIT) return ZVUSB_GetDevicePara(port_, "Timeout", text, size);
-        if (port_ & ZV_PORT_HANDLE_TCP_BIT) return ZVTCP_GetSocketPara(port_, "Timeout", text, size);
-        return ZVCOM_GetPortPara(port_, "Timeout", text, size);
-    }
-    void Set(const char* text) {
-        if (port_ & ZV_PORT_HANDLE_USB_BIT) {
-            ZVUSB_SetDevicePara(port_, "Timeout", text);
-        } else if (port_ & ZV_PORT_HANDLE_TCP_BIT) {
-            ZVTCP_SetSocketPara(port_, "Timeout", text);
-        } else {
-            ZVCOM_SetPortPara(port_, "Timeout", text);
-        }
-    }
     int port_;
     std::string saved_;
 };
+
+// ---- late answers --------------------------------------------------------------------------
+//
+// A reader that answers after the timeout puts its answer on the line while the host already
+// sends the next request, which would then take it for its own: in a firmware transfer every
+// following reply would belong to the packet before. So after an exchange that ended without
+// its answer, the next send on that port first waits until the line has been quiet for as long
+// as the failed exchange waited (at most kLateAnswerSettleMs), and discards what came.
+
+// Longest quiet time asked for before the next send, program ms.
+constexpr int kLateAnswerSettleMs = 3000;
+// A line that never goes quiet is given up on after this long; the send goes ahead.
+constexpr int kSettleLimitMs = 4 * kLateAnswerSettleMs;
+
+bool IsUsb(int port) {
+    return (port & ZV_PORT_HANDLE_USB_BIT) != 0;
+}
+bool IsTcp(int port) {
+    return !IsUsb(port) && (port & ZV_PORT_HANDLE_TCP_BIT) != 0;
+}
+bool IsSerial(int port) {
+    return port > 0 && (port & ZV_PORT_HANDLE_KIND_MASK) == 0;
+}
+
+// The port's "Timeout" in program ms, or -1.
+int PortTimeoutMs(int port) {
+    char text[32] = {};
+    long v = 0;
+    return GetPortTimeout(port, text, sizeof text) == 0 && ParseLong(text, 0, INT32_MAX, &v)
+               ? static_cast<int>(v)
+               : -1;
+}
+
+// Baud rate and character frame of a serial port: the bytes of a late answer sent at other
+// line settings than the port now has can no longer be taken for a frame.
+std::string LineSettings(int port) {
+    if (!IsSerial(port)) return {};
+    char baud[32] = {}, frame[32] = {};
+    ZVCOM_GetPortPara(port, "Baud", baud, sizeof baud);
+    ZVCOM_GetPortPara(port, "Frame", frame, sizeof frame);
+    return std::string(baud) + "/" + frame;
+}
+
+struct Unsettled {
+    int64_t failedAtMs = 0;  // program time the failed exchange ended
+    int quietMs = 0;
+    std::string lineSettings;
+};
+
+std::mutex g_unsettledMutex;
+std::map<int, Unsettled> g_unsettled;  // by port handle: a late answer is the port's, not the instance's
+
+int ReceiveAny(int port, uint8_t* buffer, int size) {
+    if (IsUsb(port)) return ZVUSB_Receive(port, nullptr, buffer, size);
+    if (IsTcp(port)) return ZVTCP_Receive(port, buffer, size);
+    return ZVCOM_Receive(port, buffer, size);
+}
 
 int Transceive(int port, const std::vector<uint8_t>& frame, uint8_t* answer, int size) {
     if (port <= 0) return ZVRLX_ERR_NO_PORT;
@@ -106,6 +169,58 @@ int Transceive(int port, const std::vector<uint8_t>& frame, uint8_t* answer, int
     if (port & ZV_PORT_HANDLE_TCP_BIT) return ZVTCP_Transceive(port, frame.data(), n, answer, size);
     if (port & ZV_PORT_HANDLE_KIND_MASK) return ZVRLX_ERR_NO_PORT;
     return ZVCOM_Transceive(port, frame.data(), n, answer, size);
+}
+
+// Remembers that the exchange on the reader's port ended without its answer.
+void MarkUnsettled(const Reader& r) {
+    const int port = r.portHandle;
+    if (port <= 0) return;
+    int waited = r.timeoutMs > 0 ? r.timeoutMs : PortTimeoutMs(port);
+    if (waited < 0) waited = kLateAnswerSettleMs;
+    Unsettled u{zv::os::NowMs(), std::min(waited, kLateAnswerSettleMs), LineSettings(port)};
+    std::lock_guard<std::mutex> lock(g_unsettledMutex);
+    g_unsettled[port] = std::move(u);
+}
+
+// Before a send: waits out a late answer to an earlier exchange on the port and discards it.
+void SettleLine(Reader& r) {
+    const int port = r.portHandle;
+    Unsettled u;
+    {
+        std::lock_guard<std::mutex> lock(g_unsettledMutex);
+        auto it = g_unsettled.find(port);
+        if (it == g_unsettled.end()) return;
+        u = it->second;
+        g_unsettled.erase(it);
+    }
+    // The port now runs at other line settings (the baud search): what the reader sends at the
+    // old ones is noise that the next transceive drops with the rest of the input.
+    if (IsSerial(port) && LineSettings(port) != u.lineSettings) return;
+
+    const zv::os::Deadline limit(kSettleLimitMs);
+    int64_t quietSince = u.failedAtMs;
+    std::vector<uint8_t> buffer(kAnswerBuffer);
+    for (;;) {
+        // At least one look at what came meanwhile, without waiting when the time is up.
+        const int64_t remaining = std::max<int64_t>(u.quietMs - (zv::os::NowMs() - quietSince), 0);
+        int n;
+        {
+            PortTimeoutOverride timeout(port, static_cast<int>(remaining), true);
+            n = ReceiveAny(port, buffer.data(), static_cast<int>(buffer.size()));
+        }
+        const bool came = n > 0 || n == ZVCOM_ERR_INCOMPLETE_FRAME || n == ZVUSB_ERR_INCOMPLETE_FRAME ||
+                          n == ZVTCP_ERR_INCOMPLETE_FRAME || n == ZVCOM_ERR_BUFFER_TOO_SMALL ||
+                          n == ZVUSB_ERR_BUFFER_TOO_SMALL || n == ZVTCP_ERR_BUFFER_TOO_SMALL;
+        if (!came) break;  // quiet for the rest of the time, or the port failed: the send tells
+        if (n > 0)
+            Trace(r, "LATE: " + zv::wire::ToHex(buffer.data(), static_cast<size_t>(n)) + " (discarded)");
+        if (n <= 0) Trace(r, "LATE: an incomplete answer (discarded)");
+        quietSince = zv::os::NowMs();
+        if (limit.Expired()) {
+            Trace(r, "LATE: the line did not go quiet");
+            break;
+        }
+    }
 }
 
 }  // namespace
@@ -122,22 +237,35 @@ int Exchange(Reader& r, const std::vector<uint8_t>& frame, int expectCommand, An
     r.lastError = 0;
     if (r.logProt && r.logFile) Trace(r, "SEND: " + zv::wire::ToHexMasked(frame.data(), frame.size()));
 
+    SettleLine(r);
     std::vector<uint8_t> buffer(kAnswerBuffer);
     int n;
     {
         PortTimeoutOverride timeout(r.portHandle, r.timeoutMs);
         n = Transceive(r.portHandle, frame, buffer.data(), static_cast<int>(buffer.size()));
     }
-    if (n < 0) return ExchangeError(r, MapTransportError(n));
+    if (n < 0) {
+        const int err = MapTransportError(n);
+        // No answer, or not all of it: the rest may still come.
+        if (err == ZVRLX_ERR_TIMEOUT || err == ZVRLX_ERR_FRAME) MarkUnsettled(r);
+        return ExchangeError(r, err);
+    }
     buffer.resize(static_cast<size_t>(n));
     r.lastRec = buffer;
     if (r.logProt && r.logFile) Trace(r, "REC : " + zv::wire::ToHex(buffer.data(), buffer.size()));
     zv::wire::Frame parsed;
     int length = zv::wire::ParseFrame(buffer.data(), buffer.size(), &parsed);
-    if (length <= 0 || !parsed.HasStatus()) return ExchangeError(r, length < 0 ? length : ZVRLX_ERR_FRAME);
+    if (length <= 0 || !parsed.HasStatus()) {
+        // Bytes that are no answer: the line is out of step, its own answer may follow.
+        MarkUnsettled(r);
+        return ExchangeError(r, length < 0 ? length : ZVRLX_ERR_FRAME);
+    }
     r.recBusAddress = parsed.busAddress;
-    if (expectCommand >= 0 && parsed.command != expectCommand)
+    if (expectCommand >= 0 && parsed.command != expectCommand) {
+        // An answer to another request came first: this request's own answer is still to come.
+        MarkUnsettled(r);
         return ExchangeError(r, ZVRLX_ERR_WRONG_COMMAND);
+    }
     r.lastStatus = parsed.Status();
     if (answer) {
         answer->status = parsed.Status();

@@ -238,6 +238,37 @@ TEST_P(ReaderOverLibraries, FaultsAsTheLibrarySeesThem) {
     EXPECT_EQ(statuses, (std::vector<int>{-1, 0, 0x84, 0, 0x0F, 0x0F, 0x0F, 0}));
 }
 
+// A reader that answers after the library gave up must not have that answer taken for the next
+// request's, least of all by the transparent send of the firmware transfer, which checks no
+// command byte: the library waits until the line is quiet and discards the late answer.
+TEST_P(ReaderOverLibraries, LateAnswerIsNeverTakenForTheNextRequest) {
+    // Real time: the late answer must arrive well inside the wait, on a loaded machine too.
+    os::SetTimeScale(1.0);
+    Start(Opts(84), {*ParseFaultRule("0x66:late:5000@1", nullptr)});
+    ASSERT_EQ(ZVRLX_SetReaderPara(rh_, "Timeout", "3000"), 0);
+    std::vector<uint8_t> first;
+    EXPECT_EQ(ReaderInfo(0x00, &first), ZVRLX_ERR_TIMEOUT);
+
+    const std::vector<uint8_t> request = wire::BuildFrame(wire::FrameKind::Advanced, 0xFF, 0x66, {0x80});
+    uint8_t reply[512];
+    const int n = ZVRLX_SendTransparent(rh_, request.data(), static_cast<int>(request.size()) - 2, reply,
+                                        sizeof reply, 1, 0);
+    ASSERT_GT(n, 0);
+    const auto answer = ParseAnswer(std::vector<uint8_t>(reply, reply + n));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 0);
+
+    // Its own answer, that of mode 0x80, which a plain query gives again; not mode 0x00's.
+    std::vector<uint8_t> mode80, mode00;
+    ASSERT_EQ(ReaderInfo(0x80, &mode80), 0);
+    ASSERT_EQ(ReaderInfo(0x00, &mode00), 0);
+    ASSERT_NE(mode80, mode00);
+    EXPECT_EQ(answer->data, mode80);
+    char trace[64] = {};
+    ASSERT_EQ(ZVRLX_GetReaderPara(rh_, "LastError", trace, sizeof trace), 0);
+    EXPECT_STREQ(trace, "0");
+}
+
 TEST_P(ReaderOverLibraries, DropAndNeverComeBack) {
     Start(Opts(84, [](ReaderOptions& o) { o.bootMs = 1000; }),
           {*ParseFaultRule("0x52:drop@1", nullptr), *ParseFaultRule("0x63:never", nullptr)});
