@@ -81,11 +81,6 @@ int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std
     TextLineReader in;
     if (!in.Open(path)) return ZVDM_ERR_FILE_OPEN;
     if (static_cast<uint64_t>(in.Size()) > kMaxFirmwareFileBytes) return ZVDM_XML_ERR_FILE_TOO_LARGE;
-    // Room for all the text there can be, taken once: the text never moves while it grows, so
-    // it is never held twice. (What is not filled is never touched and costs no memory.)
-    const uint64_t textRoom = std::min<uint64_t>(static_cast<uint64_t>(std::max<int64_t>(in.Size(), 0)),
-                                                 kMaxFirmwareTextBytes + TextLineReader::kMaxPiece);
-    text.reserve(static_cast<size_t>(textRoom) + 64);
 
     const bool full = mode == ScanMode::Full;
     const std::string rootTag =
@@ -170,7 +165,8 @@ int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std
                     std::string filtered;
                     // The declared length sizes the buffer once, when the file can hold it.
                     if (keep && in.Size() >= 0 && dataLength <= static_cast<uint64_t>(in.Size())) {
-                        filtered.reserve(static_cast<size_t>(dataLength));
+                        // (with room for the last run read, which is cut back afterwards)
+                        filtered.reserve(static_cast<size_t>(dataLength) + TextLineReader::kMaxPiece + 2);
                     }
                     const int r = in.ReadPayload(keep ? &filtered : nullptr);
                     if (r < 0) return full ? ZVDM_ERR_FILE_READ : ZVDM_XML_ERR_NOT_XML;
@@ -178,7 +174,8 @@ int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std
                     // (a file that grew while it was read is held to the same limit)
                     if (static_cast<uint64_t>(in.Tell()) > kMaxFirmwareFileBytes)
                         return ZVDM_XML_ERR_FILE_TOO_LARGE;
-                    // A declared length below the real one grew the buffer: give the rest back.
+                    // The room of a small payload (or of a declared length above the real one) is
+                    // given back rather than held until the images are decoded.
                     if (filtered.capacity() > filtered.size() + filtered.size() / 8 + 64)
                         filtered.shrink_to_fit();
                     if (full) {
