@@ -1,5 +1,7 @@
 #include "platform/os/ini.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -7,8 +9,6 @@
 #include <mutex>
 #include <sstream>
 #include <vector>
-
-#include <unistd.h>
 
 #include "platform/os/files.h"
 
