@@ -1,12 +1,15 @@
 #include "platform/os/ini.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -30,7 +33,8 @@ std::string Trim(const std::string& s) {
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -104,19 +108,37 @@ uint32_t CopyOut(const std::string& value, char* out, uint32_t size) {
 
 bool WriteLines(const std::string& file, const std::vector<std::string>& lines) {
     // Write a sibling file and rename it, so a failed write never leaves half a settings file.
-    std::string tmp = file + ".tmp." + std::to_string(::getpid());
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        for (const auto& l : lines) out << l << '\n';
-        out.flush();
-        if (!out) {
-            std::remove(tmp.c_str());
-            return false;
-        }
+    // The sibling is made with O_EXCL under a name nobody can guess: a file or link planted
+    // under a predictable name would otherwise be written through.
+    std::string text;
+    for (const auto& l : lines) {
+        text += l;
+        text += '\n';
     }
-    if (std::rename(tmp.c_str(), file.c_str()) != 0) {
-        std::remove(tmp.c_str());
+    std::string tmp;
+    int fd = -1;
+    std::random_device random;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".tmp.%d.%08x", static_cast<int>(::getpid()), random());
+        tmp = file + suffix;
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    size_t done = 0;
+    bool ok = true;
+    while (ok && done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
+    }
+    // On the disk before the name moves to it, so a power cut leaves the old file or the new one.
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || std::rename(tmp.c_str(), file.c_str()) != 0) {
+        ::unlink(tmp.c_str());
         return false;
     }
     return true;
@@ -138,7 +160,8 @@ uint32_t GetPrivateProfileString(const char* section, const char* key, const cha
     return CopyOut(value ? *value : def, out, size);
 }
 
-bool WritePrivateProfileString(const char* section, const char* key, const char* value, const std::string& file) {
+bool WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const std::string& file) {
     if (!section || !key) return false;
     std::lock_guard<std::mutex> lock(FileMutex());
     std::vector<std::string> lines = ReadLines(file);

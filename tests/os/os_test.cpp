@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -34,11 +35,11 @@ void Spit(const std::string& file, const std::string& text) {
 }
 
 class ScopedTimeScale {
-public:
+  public:
     explicit ScopedTimeScale(double s) : old_(TimeScale()) { SetTimeScale(s); }
     ~ScopedTimeScale() { SetTimeScale(old_); }
 
-private:
+  private:
     double old_;
 };
 
@@ -129,6 +130,24 @@ TEST(Ini, WriteIntoMissingFolderFails) {
     EXPECT_FALSE(WritePrivateProfileString("Port", "Type", "USB", dir.File("no/such/dir/s.ini")));
 }
 
+// A link planted where the writer puts its temporary file must never be written through, and
+// a finished write leaves nothing beside the settings file.
+TEST(Ini, WriteNeverFollowsAPlantedLinkAndLeavesNoSibling) {
+    TempDir dir;
+    std::string file = dir.File("s.ini");
+    std::string victim = dir.File("victim.txt");
+    Spit(victim, "keep me\n");
+    Spit(file, "[Port]\nType=TCP\n");
+    fs::create_symlink(victim, file + ".tmp." + std::to_string(::getpid()));
+    ASSERT_TRUE(WritePrivateProfileString("Port", "COM", "2", file));
+    EXPECT_EQ(Slurp(victim), "keep me\n");
+    EXPECT_EQ(Slurp(file), "[Port]\nType=TCP\nCOM=2\n");
+    int entries = 0;
+    for (const auto& e : fs::directory_iterator(dir.Path()))
+        entries += e.path().string().find(".tmp.") == std::string::npos;
+    EXPECT_EQ(entries, 2);  // the settings file and the victim; only the planted link besides
+}
+
 // ---- time and events ----
 
 TEST(Time, ScaleShortensSleepsAndSpeedsTheClock) {
@@ -137,7 +156,8 @@ TEST(Time, ScaleShortensSleepsAndSpeedsTheClock) {
     int64_t programStart = NowMs();
     SleepMs(3000);  // 30 ms real
     auto realMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - realStart).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - realStart)
+            .count();
     EXPECT_LT(realMs, 1000);
     EXPECT_GE(NowMs() - programStart, 3000);
     EXPECT_EQ(ToRealMs(3000), 30);
