@@ -1,0 +1,10 @@
+#pragma once
+// The wizard's artwork, drawn by the program: the welcome picture of the first page and the
+// narrow picture at the top left of the other pages.
+#include <QPixmap>
+
+// 478 x 255: a heading that welcomes the user, a line that asks them to follow the
+// instructions, and the logo.
+QPixmap WelcomePicture();
+// The side picture of pages 2 to 5.
+QPixmap PagePicture();

@@ -1,0 +1,407 @@
+// The wizard frame: page slots, navigation, the close road, log buttons, progress hand-over.
+#include "wizard/main_dialog.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "library/reader/rlx_reader_module.h"
+#include "platform/os/shell.h"
+#include "platform/zvrlx.h"
+#include "update/fwupd_module.h"
+#include "wizard/dlg_log_options.h"
+#include "wizard/page_detect.h"
+#include "wizard/page_process_update.h"
+#include "wizard/page_select_file.h"
+#include "wizard/page_summary.h"
+#include "wizard/page_welcome.h"
+#include "wizard/please_wait.h"
+#include "wizard/qt_message_box.h"
+#include "wizard/ui_thread.h"
+
+namespace {
+
+// Visible texts as the wizard shows them; the '&' marks the key of the accelerator.
+constexpr const char* kNextInitial = "&Next  >";
+constexpr const char* kNext = "&Next >";
+constexpr const char* kNextReader = "&Next Reader";
+constexpr const char* kCancel = "&Cancel";
+
+// "08.11.00" -> "8.11.0".
+QString VersionWithoutZeros(const char* text) {
+    int major = 0, minor = 0, patch = 0;
+    std::sscanf(text, "%d.%d.%d", &major, &minor, &patch);
+    return QString("%1.%2.%3").arg(major).arg(minor).arg(patch);
+}
+
+QPushButton* MakeButton(const char* text, const char* name, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+}  // namespace
+
+ZVDM_FwUpdMainDialog::ZVDM_FwUpdMainDialog(ZVDM_FwUpdModule* owner, ZVDM_RLXReaderModule* reader,
+                                           bool extendedWizard, QWidget* parent)
+    : QDialog(parent), ZVDM_FwUpdMainDialogBase(owner, extendedWizard), readerModule_(reader) {
+    setObjectName("wizardFrame");
+    setWindowTitle(kWizardCaption);
+    settings_.SetDefaults();
+
+    auto* layout = new QVBoxLayout(this);
+    pages_ = new QStackedWidget(this);
+    pages_->setObjectName("pageArea");
+    pages_->setFrameShape(QFrame::StyledPanel);
+    layout->addWidget(pages_, 1);
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(line);
+
+    auto* buttons = new QHBoxLayout;
+    logOptionsButton = MakeButton("&Log Options", "logOptionsButton", this);
+    showLogfileButton = MakeButton("&Show Logfile", "showLogfileButton", this);
+    backButton = MakeButton("<  &Back", "backButton", this);
+    nextButton = MakeButton(kNextInitial, "nextButton", this);
+    cancelButton = MakeButton(kCancel, "cancelButton", this);
+    // Enter means Next wherever the focus is not on another button.
+    nextButton->setDefault(true);
+    buttons->addWidget(logOptionsButton);
+    buttons->addWidget(showLogfileButton);
+    buttons->addStretch(1);
+    buttons->addWidget(backButton);
+    buttons->addWidget(nextButton);
+    buttons->addSpacing(24);
+    buttons->addWidget(cancelButton);
+    layout->addLayout(buttons);
+
+    connect(nextButton, &QPushButton::clicked, this, &ZVDM_FwUpdMainDialog::OnNext);
+    connect(backButton, &QPushButton::clicked, this, &ZVDM_FwUpdMainDialog::OnBack);
+    connect(cancelButton, &QPushButton::clicked, this, &ZVDM_FwUpdMainDialog::OnCancelWizard);
+    connect(showLogfileButton, &QPushButton::clicked, this, &ZVDM_FwUpdMainDialog::OnShowLogfile);
+    connect(logOptionsButton, &QPushButton::clicked, this, &ZVDM_FwUpdMainDialog::OnLogOptions);
+
+    welcomePage = new ZVDM_FwUpdDlgWelcome(this, pages_);
+    detectPage = new ZVDM_FwUpdDlgDetect(this, pages_);
+    selectFilePage = new ZVDM_FwUpdDlgSelFile(this, pages_);
+    summaryPage = new ZVDM_FwUpdDlgSummary(this, pages_);
+    processUpdatePage = new ZVDM_FwUpdDlgProcessUpd(this, pages_);
+    for (QWidget* page : std::initializer_list<QWidget*>{welcomePage, detectPage, selectFilePage, summaryPage,
+                                                         processUpdatePage}) {
+        pages_->addWidget(page);
+    }
+    resize(800, 540);
+}
+
+ZVDM_FwUpdMainDialog::~ZVDM_FwUpdMainDialog() = default;
+
+int ZVDM_FwUpdMainDialog::RunModal() {
+    OnInitDialog();
+    return exec();
+}
+
+void ZVDM_FwUpdMainDialog::OnInitDialog() {
+    backWanted_ = false;
+    ApplyNavigationState();
+    showLogfileButton->hide();
+    logOptionsButton->hide();
+    setWindowTitle(QString(kWizardCaption) + "  -  Version " + VersionWithoutZeros(kUpdateToolVersionText));
+
+    if (module != nullptr) module->GetSettings(settings_);
+
+    welcomePage->noBackFlag = 1;
+    processUpdatePage->lastPageFlag = 1;
+    detectPage->protocolLogWanted = settings_.protocolLogWanted;
+    detectPage->portLogWanted = settings_.portLogWanted;
+    pages_->setCurrentWidget(welcomePage);
+    currentPage_ = welcomePage;
+    currentPageId_ = PAGE_WELCOME;
+    EnableNext(true);
+    nextButton->setFocus();
+}
+
+// ---- navigation ----------------------------------------------------------------------------------
+
+ZVDM_FwUpdBaseDialog* ZVDM_FwUpdMainDialog::PageById(WizardPageId id) const {
+    switch (id) {
+        case PAGE_WELCOME: return welcomePage;
+        case PAGE_DETECT: return detectPage;
+        case PAGE_SELFILE: return selectFilePage;
+        case PAGE_SUMMARY: return summaryPage;
+        case PAGE_PROCESSUPD: return processUpdatePage;
+        default: return nullptr;
+    }
+}
+
+void ZVDM_FwUpdMainDialog::ShowPage(WizardPageId id) {
+    ZVDM_FwUpdBaseDialog* page = PageById(id);
+    if (page == nullptr) return;
+    pages_->setCurrentWidget(page);
+    currentPage_ = page;
+    currentPageId_ = id;
+}
+
+void ZVDM_FwUpdMainDialog::OnNext() {
+    if (currentPage_ == nullptr || closing_) return;
+    WizardPageId next = currentPageId_;
+    switch (currentPageId_) {
+        case PAGE_WELCOME:
+        case PAGE_PROCESSUPD: next = PAGE_DETECT; break;
+        case PAGE_DETECT: next = PAGE_SELFILE; break;
+        case PAGE_SELFILE: next = PAGE_SUMMARY; break;
+        case PAGE_SUMMARY: next = PAGE_PROCESSUPD; break;
+        default: break;
+    }
+    ShowPage(next);
+    currentPage_->OnPageActivated();
+    ShowLogfileButton(false);
+    if (!currentPage_->noBackFlag) EnableBack(true);
+    logOptionsButton->setVisible(!currentPage_->noBackFlag);
+    if (currentPage_->lastPageFlag) {
+        nextButton->setText(kNextReader);
+    } else {
+        nextButton->setText(kNext);
+        cancelButton->setText(kCancel);
+    }
+    if (module != nullptr) module->SetSettings(settings_);
+}
+
+void ZVDM_FwUpdMainDialog::OnBack() {
+    if (currentPage_ == nullptr || closing_) return;
+    WizardPageId previous = currentPageId_;
+    switch (currentPageId_) {
+        case PAGE_DETECT: previous = PAGE_WELCOME; break;
+        case PAGE_SELFILE: previous = PAGE_DETECT; break;
+        case PAGE_SUMMARY: previous = PAGE_SELFILE; break;
+        case PAGE_PROCESSUPD: previous = PAGE_SUMMARY; break;
+        default: break;
+    }
+    ShowPage(previous);
+    currentPage_->OnPageActivated();
+    ShowLogfileButton(false);
+    if (currentPage_->noBackFlag) EnableBack(false);
+    logOptionsButton->setVisible(!currentPage_->noBackFlag);
+    if (!currentPage_->lastPageFlag) {
+        nextButton->setText(kNext);
+        cancelButton->setText(kCancel);
+    }
+}
+
+// ---- button states -------------------------------------------------------------------------------
+
+void ZVDM_FwUpdMainDialog::ApplyNavigationState() {
+    nextButton->setEnabled(nextWanted_ && !navigationLocked_);
+    backButton->setEnabled(backWanted_ && !navigationLocked_);
+    logOptionsButton->setEnabled(logOptionsWanted_ && !navigationLocked_);
+}
+
+void ZVDM_FwUpdMainDialog::EnableNext(bool enable) {
+    nextWanted_ = enable;
+    ApplyNavigationState();
+}
+
+void ZVDM_FwUpdMainDialog::EnableBack(bool enable) {
+    backWanted_ = enable;
+    ApplyNavigationState();
+}
+
+void ZVDM_FwUpdMainDialog::EnableLogOptions(bool enable) {
+    logOptionsWanted_ = enable;
+    ApplyNavigationState();
+}
+
+void ZVDM_FwUpdMainDialog::EnableCancel(bool enable) {
+    cancelButton->setEnabled(enable && !closing_);
+}
+
+void ZVDM_FwUpdMainDialog::ShowLogfileButton(bool show) {
+    showLogfileButton->setVisible(show);
+}
+
+void ZVDM_FwUpdMainDialog::SetCancelCaption(const QString& caption) {
+    cancelButton->setText(caption);
+}
+
+void ZVDM_FwUpdMainDialog::LockNavigation(bool locked) {
+    navigationLocked_ = locked;
+    ApplyNavigationState();
+}
+
+// ---- closing -------------------------------------------------------------------------------------
+
+void ZVDM_FwUpdMainDialog::reject() {
+    OnCancelWizard();
+}
+
+void ZVDM_FwUpdMainDialog::closeEvent(QCloseEvent* event) {
+    // The close box takes the road of Cancel; the dialog ends there, not here.
+    event->ignore();
+    OnCancelWizard();
+}
+
+bool ZVDM_FwUpdMainDialog::AnyWorkerRunning() {
+    for (WizardPageId id : {PAGE_WELCOME, PAGE_DETECT, PAGE_SELFILE, PAGE_SUMMARY, PAGE_PROCESSUPD}) {
+        if (PageById(id)->IsBusy()) return true;
+    }
+    return module != nullptr && (module->threadActive || !module->WaitForUpdateThread(0));
+}
+
+void ZVDM_FwUpdMainDialog::WaitForWorkers() {
+    WaitWithPleaseWait(this, "Please wait...\n\nwhile the running work is stopped.",
+                       [this] { return !AnyWorkerRunning(); });
+}
+
+void ZVDM_FwUpdMainDialog::OnCancelWizard() {
+    if (closing_) return;
+    closing_ = true;
+    LockNavigation(true);
+    cancelButton->setEnabled(false);
+
+    // 1. Nothing may run on when the module and the port go: cancel the update, stop the
+    // pages' work, answer the boxes workers wait on, and wait for all of it to end.
+    if (module != nullptr && (module->threadActive || module->threadHandle.joinable())) module->cancelRequested = 1;
+    for (WizardPageId id : {PAGE_WELCOME, PAGE_DETECT, PAGE_SELFILE, PAGE_SUMMARY, PAGE_PROCESSUPD}) {
+        PageById(id)->RequestStop();
+    }
+    DismissWorkerMessageBoxes();
+    WaitForWorkers();
+
+    // 2. The protocol log of an unfinished run is not kept.
+    if (settings_.protocolLogActive) DeleteProtocolLogFile();
+    // 3. The serial-port log: switched off now, deleted once the port is closed.
+    std::string portLogName;
+    if (readerModule_ != nullptr && IsSerialPortHandle(readerModule_->GetPortHandle()) &&
+        settings_.portLogActive && module != nullptr) {
+        readerModule_->WritePortSetting("LogFile", "0");
+        portLogName = module->PortLogName();
+    }
+    // 4.
+    if (module != nullptr) module->SetSettings(settings_);
+    // 5.
+    if (readerModule_ != nullptr && readerModule_->IsConnected() &&
+        (module == nullptr || !module->settings.keepConnection)) {
+        readerModule_->ClosePort();
+    }
+    // 6.
+    if (!portLogName.empty()) {
+        std::remove(portLogName.c_str());
+        settings_.portLogActive = 0;
+        if (module != nullptr) {
+            module->settings.portLogActive = 0;
+            module->portLogPath.clear();
+        }
+    }
+    QDialog::done(QDialog::Rejected);
+}
+
+// ---- logs ----------------------------------------------------------------------------------------
+
+void ZVDM_FwUpdMainDialog::EnableProtocolLog() {
+    if (module == nullptr || readerModule_ == nullptr) return;
+    const int reader = readerModule_->GetReaderHandle();
+    if (reader == 0) return;
+    const std::string name = module->ProtocolLogName();
+    if (ZVRLX_SetReaderPara(reader, "LogFilename", name.c_str()) < 0) return;
+    if (ZVRLX_SetReaderPara(reader, "LogFile", "1") < 0) return;
+    settings_.protocolLogActive = 1;
+    module->protocolLogPath = name;
+}
+
+void ZVDM_FwUpdMainDialog::EnablePortLog() {
+    if (readerModule_ == nullptr || !IsSerialPortHandle(readerModule_->GetPortHandle())) return;
+    if (readerModule_->WritePortSetting("LogFile", "1") < 0) return;
+    char level[16];
+    std::snprintf(level, sizeof level, "%u", settings_.portLogLevel);
+    readerModule_->WritePortSetting("LogLevel", level);
+    settings_.portLogActive = 1;
+}
+
+void ZVDM_FwUpdMainDialog::DeleteProtocolLogFile() {
+    if (module == nullptr) return;
+    const std::string name = module->ProtocolLogName();
+    std::remove(name.c_str());
+    settings_.protocolLogActive = 0;
+    module->protocolLogPath.clear();
+}
+
+void ZVDM_FwUpdMainDialog::DeletePortLogFile() {
+    if (module == nullptr || readerModule_ == nullptr) return;
+    const std::string name = module->PortLogName();
+    if (IsSerialPortHandle(readerModule_->GetPortHandle())) readerModule_->WritePortSetting("LogFile", "0");
+    std::remove(name.c_str());
+    settings_.portLogActive = 0;
+    module->portLogPath.clear();
+}
+
+void ZVDM_FwUpdMainDialog::OnShowLogfile() {
+    if (module == nullptr) return;
+    if (settings_.portLogWanted && !module->portLogPath.empty()) zv::os::ShellOpen(module->portLogPath);
+    if (settings_.protocolLogWanted && !module->protocolLogPath.empty()) zv::os::ShellOpen(module->protocolLogPath);
+    if (!module->updateLogPath.empty()) zv::os::ShellOpen(module->updateLogPath);
+}
+
+void ZVDM_FwUpdMainDialog::OnLogOptions() {
+    ZVDM_FwUpdDlgLogOptions dialog(this);
+    dialog.protocolLog = settings_.protocolLogWanted;
+    dialog.portLog = settings_.portLogWanted;
+    dialog.keepLogs = settings_.keepLogs;
+    dialog.portLogLevel = static_cast<int>(settings_.portLogLevel);
+    dialog.extended = IsExtended() ? 1 : 0;
+    if (dialog.exec() != QDialog::Accepted) return;
+
+    const bool serial = readerModule_ != nullptr && IsSerialPortHandle(readerModule_->GetPortHandle());
+    if (settings_.protocolLogWanted && !dialog.protocolLog && settings_.protocolLogActive &&
+        readerModule_ != nullptr && readerModule_->IsConnected()) {
+        DeleteProtocolLogFile();
+    }
+    if (settings_.portLogWanted && !dialog.portLog && settings_.portLogActive && serial) DeletePortLogFile();
+
+    settings_.protocolLogWanted = dialog.protocolLog ? 1 : 0;
+    settings_.portLogWanted = dialog.portLog ? 1 : 0;
+    settings_.keepLogs = dialog.keepLogs ? 1 : 0;
+    settings_.portLogLevel = static_cast<uint32_t>(dialog.portLogLevel);
+    detectPage->protocolLogWanted = settings_.protocolLogWanted;
+    detectPage->portLogWanted = settings_.portLogWanted;
+
+    if (settings_.protocolLogWanted) {
+        EnableProtocolLog();
+    } else if (readerModule_ != nullptr && readerModule_->GetReaderHandle() != 0) {
+        ZVRLX_SetReaderPara(readerModule_->GetReaderHandle(), "LogFile", "0");
+    }
+    if (serial) {
+        if (settings_.portLogWanted) {
+            EnablePortLog();
+        } else {
+            readerModule_->WritePortSetting("LogFile", "0");
+        }
+    }
+}
+
+// ---- the update worker's hand-over -----------------------------------------------------------------
+
+bool ZVDM_FwUpdMainDialog::SendThreadReport(const char* text, int kind) {
+    QPointer<ZVDM_FwUpdDlgProcessUpd> page = processUpdatePage;
+    if (page.isNull()) return false;
+    return RunOnUiThread(page, [&] {
+        if (page) page->OnThreadReport(text, kind);
+    });
+}
+
+void ZVDM_FwUpdMainDialog::PostUpdateDone(int result) {
+    ZVDM_FwUpdDlgProcessUpd* page = processUpdatePage;
+    if (page == nullptr) return;
+    QMetaObject::invokeMethod(
+        page, [page, result] { page->OnUpdateDone(result); }, Qt::QueuedConnection);
+}
+
+ZVDM_XmlParser_Base* ZVDM_FwUpdMainDialog::GetFileParser(const char* path) {
+    if (module == nullptr || path == nullptr) return nullptr;
+    if (module->SelectFileParser(path) != 0) return nullptr;
+    return module->fileParser.get();
+}

@@ -1,0 +1,816 @@
+// The Detect page: port choice, identification of the reader (with its login), naming from the
+// master database, and the rules that decide whether the reader may be updated.
+#include "wizard/page_detect.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cctype>
+#include <cstdio>
+
+#include "files/master_db.h"
+#include "library/reader/rlx_reader_module.h"
+#include "platform/os/message_box.h"
+#include "platform/os/paths.h"
+#include "platform/os/time.h"
+#include "platform/zvcom.h"
+#include "platform/zvrlx.h"
+#include "platform/zvusb.h"
+#include "update/fwupd_module.h"
+#include "wizard/dlg_reader_authent.h"
+#include "wizard/dlg_serial_options.h"
+#include "wizard/main_dialog.h"
+#include "wizard/settings_file.h"
+#include "wizard/text_codec.h"
+
+namespace {
+
+constexpr const char* kNoReader = "No Reader detected";
+constexpr const char* kRefusal94 =
+    "The update of the RM-94 Reader cannot   \r\nbe done via serial port.   \r\n\nPlease connect the Reader via "
+    "USB or TCP/IP   \r\nand start the update process again.   \r\n";
+constexpr const char* kRefusal140 =
+    "The update of the RM-140 Scanner cannot   \r\nbe done via Bluetooth.   \r\n\nPlease connect the Reader via "
+    "USB or Wifi   \r\nand start the update process again.   \r\n";
+constexpr const char* kRefusal652 =
+    "The update of the RM-652 Scanner cannot   \r\nbe done via Bluetooth.   \r\n\nPlease connect the Reader via "
+    "USB   \r\nand start the update process again.   \r\n";
+constexpr const char* kRefusal396 =
+    "The update of the RM-396 Scanner cannot   \r\nbe done via Bluetooth.   \r\n\nPlease connect the Reader via "
+    "USB or Wifi   \r\nand start the update process again.   \r\n";
+constexpr const char* kHallvexBasic = "Ulvo Hallvex basic";
+constexpr const char* kHallvexRefusal =
+    "A Reader of type 'Ulvo Hallvex basic' is detected.\n\nFirmware update is not supported with this program "
+    "version.";
+
+// Reader types that cannot be updated over a serial (or Bluetooth serial) port.
+bool RefusedOnSerial(unsigned type) {
+    return type == 94 || type == 140 || type == 396 || type == 652;
+}
+
+std::string IpText(uint32_t address) {
+    char text[20];
+    std::snprintf(text, sizeof text, "%d.%d.%d.%d", static_cast<int>((address >> 24) & 0xFF),
+                  static_cast<int>((address >> 16) & 0xFF), static_cast<int>((address >> 8) & 0xFF),
+                  static_cast<int>(address & 0xFF));
+    return text;
+}
+
+std::string VersionText(const uint8_t* v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d.%d.%d", v[0], v[1], v[2]);
+    return text;
+}
+
+QLabel* FieldLabel(const char* text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+}  // namespace
+
+bool ZVDM_FwUpdDlgDetect::ParseUsbDeviceId(const std::string& text, uint32_t& id) {
+    std::string digits = text;
+    while (!digits.empty() && std::isspace(static_cast<unsigned char>(digits.back()))) digits.pop_back();
+    size_t first = 0;
+    while (first < digits.size() && std::isspace(static_cast<unsigned char>(digits[first]))) ++first;
+    digits.erase(0, first);
+    if (digits.size() == 16) digits.resize(8);
+    if (digits.empty() || digits.size() > 8) return false;
+    uint32_t value = 0;
+    for (const char c : digits) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+        const int nibble = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::toupper(c) - 'A' + 10;
+        value = (value << 4) | static_cast<uint32_t>(nibble);
+    }
+    id = value;
+    return true;
+}
+
+// ---- construction ---------------------------------------------------------------------------------
+
+ZVDM_FwUpdDlgDetect::ZVDM_FwUpdDlgDetect(ZVDM_FwUpdMainDialog* frame, QWidget* parent)
+    : ZVDM_FwUpdBaseDialog(PAGE_DETECT, frame, parent), worker_(this) {
+    setObjectName("detectPage");
+    auto* root = new QHBoxLayout(this);
+    root->addWidget(MakePagePicture(this));
+    auto* content = new QVBoxLayout;
+    root->addLayout(content, 1);
+
+    auto* intro = new QLabel("Please detect and select the Reader and press the 'Next' button.", this);
+    intro->setWordWrap(true);
+    content->addWidget(intro);
+
+    readerList = new QTableWidget(0, 4, this);
+    readerList->setObjectName("readerList");
+    readerList->setHorizontalHeaderLabels({"Reader", "Reader-Family", "Device-ID", "FW-Version"});
+    const int widths[4] = {143, 120, 70, 120};
+    for (int i = 0; i < 4; ++i) readerList->setColumnWidth(i, widths[i]);
+    readerList->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    readerList->horizontalHeader()->setStretchLastSection(true);
+    readerList->horizontalHeader()->setSectionsClickable(false);
+    readerList->verticalHeader()->hide();
+    readerList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    readerList->setSelectionMode(QAbstractItemView::SingleSelection);
+    readerList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    readerList->setShowGrid(true);
+    readerList->setMinimumHeight(90);
+    content->addWidget(readerList, 1);
+
+    auto* bottom = new QHBoxLayout;
+    content->addLayout(bottom);
+    portGroup_ = new QGroupBox("Port Settings", this);
+    auto* grid = new QGridLayout(portGroup_);
+    radioCom = new QRadioButton("COM-Port", portGroup_);
+    radioUsb = new QRadioButton("USB", portGroup_);
+    radioTcp = new QRadioButton("TCP/IP", portGroup_);
+    comPortList = new QComboBox(portGroup_);
+    comPortList->setObjectName("comPortList");
+    busAddressEdit = new QLineEdit(portGroup_);
+    busAddressEdit->setObjectName("busAddressEdit");
+    busAddressEdit->setValidator(new QIntValidator(0, 255, busAddressEdit));
+    busAddressEdit->setMaximumWidth(56);
+    moreButton = new QPushButton("More...", portGroup_);
+    moreButton->setAutoDefault(false);
+    ipAddressEdit = new QLineEdit(portGroup_);
+    ipAddressEdit->setObjectName("ipAddressEdit");
+    ipAddressEdit->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(R"(^\d{0,3}(\.\d{0,3}){0,3}$)"), ipAddressEdit));
+    ipAddressEdit->setMinimumWidth(ipAddressEdit->fontMetrics().horizontalAdvance("000.000.000.000") + 16);
+    ipPortEdit = new QLineEdit(portGroup_);
+    ipPortEdit->setObjectName("ipPortEdit");
+    ipPortEdit->setValidator(new QIntValidator(0, 65535, ipPortEdit));
+    ipPortEdit->setMaximumWidth(72);
+    grid->addWidget(radioCom, 0, 0);
+    grid->addWidget(FieldLabel("Nr.", portGroup_), 0, 1);
+    grid->addWidget(comPortList, 0, 2);
+    grid->addWidget(FieldLabel("BusAdr.", portGroup_), 0, 3);
+    grid->addWidget(busAddressEdit, 0, 4);
+    grid->addWidget(moreButton, 0, 5);
+    grid->addWidget(radioUsb, 1, 0);
+    grid->addWidget(radioTcp, 2, 0);
+    grid->addWidget(FieldLabel("IP-Adr.", portGroup_), 2, 1);
+    grid->addWidget(ipAddressEdit, 2, 2);
+    grid->addWidget(FieldLabel("Port", portGroup_), 2, 3);
+    grid->addWidget(ipPortEdit, 2, 4);
+    grid->setColumnStretch(6, 1);
+    bottom->addWidget(portGroup_, 1);
+
+    auto* side = new QVBoxLayout;
+    side->addStretch(1);
+    busyText = new QLabel("Detecting the Reader...", this);
+    busyText->hide();
+    side->addWidget(busyText);
+    busyBar = new QProgressBar(this);
+    busyBar->setRange(0, 0);
+    busyBar->setTextVisible(false);
+    busyBar->hide();
+    side->addWidget(busyBar);
+    detectButton = new QPushButton("&Detect", this);
+    detectButton->setObjectName("detectButton");
+    detectButton->setAutoDefault(false);
+    detectButton->setMinimumWidth(110);
+    side->addWidget(detectButton);
+    bottom->addLayout(side);
+
+    // The IP address control starts at 192.168.0.0; the COM-port list offers "-" and the ports
+    // present.
+    ipAddress = 0xC0A80000;
+    comPortList->addItem("-");
+    for (int port = 1; port <= 256; ++port) {
+        if (ZVCOM_DetectPort(port) == 0) comPortList->addItem(QString::number(port));
+    }
+    masterDatabase_ = &owner->MasterDatabase();
+    UpdateData(false);
+    UpdateData(true);
+
+    detectTimer_.setSingleShot(true);
+    detectTimer_.setInterval(200);
+    connect(&detectTimer_, &QTimer::timeout, this, &ZVDM_FwUpdDlgDetect::OnDetectTimer);
+    connect(detectButton, &QPushButton::clicked, this, &ZVDM_FwUpdDlgDetect::OnDetect);
+    connect(radioCom, &QRadioButton::clicked, this, &ZVDM_FwUpdDlgDetect::OnPortTypeSerial);
+    connect(radioUsb, &QRadioButton::clicked, this, &ZVDM_FwUpdDlgDetect::OnPortTypeUsb);
+    connect(radioTcp, &QRadioButton::clicked, this, &ZVDM_FwUpdDlgDetect::OnPortTypeTcp);
+    connect(comPortList, &QComboBox::activated, this, &ZVDM_FwUpdDlgDetect::OnComPortChange);
+    connect(busAddressEdit, &QLineEdit::textChanged, this, [this] {
+        if (!loadingControls_) OnBusAddressChange();
+    });
+    connect(moreButton, &QPushButton::clicked, this, &ZVDM_FwUpdDlgDetect::OnMore);
+    connect(readerList, &QTableWidget::cellClicked, this, [this](int row, int) { OnReaderListClick(row); });
+    connect(&worker_, &BackgroundTask::finished, this, &ZVDM_FwUpdDlgDetect::OnWorkFinished);
+}
+
+ZVDM_FwUpdDlgDetect::~ZVDM_FwUpdDlgDetect() {
+    detectTimer_.stop();
+    stop_ = 1;
+}
+
+ZVDM_RLXReaderModule* ZVDM_FwUpdDlgDetect::reader() const {
+    return owner->Reader();
+}
+
+FwUpdSettings& ZVDM_FwUpdDlgDetect::settings() const {
+    return owner->Settings();
+}
+
+// ---- controls -------------------------------------------------------------------------------------
+
+void ZVDM_FwUpdDlgDetect::UpdateData(bool save) {
+    if (save) {
+        if (radioCom->isChecked()) portType = 0;
+        if (radioUsb->isChecked()) portType = 1;
+        if (radioTcp->isChecked()) portType = 2;
+        busAddress = static_cast<uint8_t>(std::clamp(busAddressEdit->text().toInt(), 0, 255));
+        ipPort = static_cast<uint32_t>(std::clamp(ipPortEdit->text().toInt(), 0, 65535));
+        ipAddress = ZVDM_FwUpdSettingsFile::ParseIpAddress(ipAddressEdit->text().toStdString());
+        comText = comPortList->currentText().toStdString();
+        return;
+    }
+    // The bus-address field's change handler runs once the whole page shows the members, so
+    // it never reads back a control that is still to be set.
+    const QString oldBus = busAddressEdit->text();
+    loadingControls_ = true;
+    radioCom->setChecked(portType == 0);
+    radioUsb->setChecked(portType == 1);
+    radioTcp->setChecked(portType == 2);
+    busAddressEdit->setText(QString::number(busAddress));
+    ipPortEdit->setText(QString::number(ipPort));
+    ipAddressEdit->setText(QString::fromStdString(IpText(ipAddress)));
+    if (!comText.empty()) SelectComEntry(comText);
+    loadingControls_ = false;
+    if (busAddressEdit->text() != oldBus) OnBusAddressChange();
+}
+
+void ZVDM_FwUpdDlgDetect::SelectComEntry(const std::string& text) {
+    const int index = comPortList->findText(QString::fromStdString(text));
+    comPortList->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+void ZVDM_FwUpdDlgDetect::EnablePortControls(int type) {
+    comPortList->setEnabled(type == 0);
+    busAddressEdit->setEnabled(type == 0);
+    moreButton->setEnabled(type == 0);
+    ipAddressEdit->setEnabled(type == 2);
+    ipPortEdit->setEnabled(type == 2);
+}
+
+void ZVDM_FwUpdDlgDetect::ClearList() {
+    readerList->setRowCount(0);
+    rows_.clear();
+}
+
+// ---- entering the page ------------------------------------------------------------------------------
+
+void ZVDM_FwUpdDlgDetect::OnPageActivated() {
+    // Until a reader is identified on this entry nothing may lead on.
+    owner->EnableNext(false);
+    ClearList();
+    detectTimer_.start();
+}
+
+void ZVDM_FwUpdDlgDetect::OnDetectTimer() {
+    detectTimer_.stop();
+    PortSectionValues values{busAddress, ipAddress, false, ipPort};
+    owner->SettingsFile().ReadPortSection(settings(), values);
+    busAddress = values.busAddress;
+    ipPort = values.ipPort;
+    if (values.ipAddressRead) ipAddress = values.ipAddress;
+
+    const std::string path = zv::os::JoinPath(settings().databaseDirectory, kMasterDbFileName);
+    MasterDbFileKey key{};
+    int result = GetMasterDbFileKey(key);
+    if (result == 0) result = masterDatabase_->ReadFile(path, owner->expectedVendor, owner->expectedRootName, key);
+    if (result != 0) {
+        UpdateData(false);
+        Message("Database file " + path + " cannot be read.\n" + ErrorText(result));
+        return;
+    }
+    QMetaObject::invokeMethod(this, &ZVDM_FwUpdDlgDetect::OnPageStart, Qt::QueuedConnection);
+}
+
+void ZVDM_FwUpdDlgDetect::OnPageStart() {
+    if (worker_.IsRunning() || owner->CurrentPage() != this) return;
+    ZVDM_RLXReaderModule* r = reader();
+    if (r->IsConnected()) {
+        const int handle = r->GetPortHandle();
+        if (IsSerialPortHandle(handle)) {
+            int number = 0;
+            const bool known = r->ReadPortSetting("PortNr", number) == 0;
+            const int index = known ? comPortList->findText(QString::number(number)) : -1;
+            comPortList->setCurrentIndex(index >= 0 ? index : 0);
+            if (index >= 0) comText = comPortList->currentText().toStdString();
+            portType = 0;
+            settings().portType = 0;
+            busAddress = r->GetBusAddress();
+            owner->portText = "COM" + std::to_string(number);
+        } else if (IsUsbPortHandle(handle)) {
+            portType = 1;
+            settings().portType = 1;
+            owner->portText = "USB";
+        } else {
+            portType = 2;
+            settings().portType = 2;
+            char host[64] = {};
+            if (r->ReadPortSetting("HostAdr", host, sizeof host) == 0)
+                ipAddress = ZVDM_FwUpdSettingsFile::ParseIpAddress(host);
+            int port = 0;
+            if (r->ReadPortSetting("PortNr", port) == 0 && port >= 0 && port < 65535)
+                ipPort = static_cast<uint32_t>(port);
+            owner->portText = "TCP/IP";
+        }
+        EnablePortControls(portType);
+        UpdateData(false);
+        // The reader holds its information already: it is listed again without a query.
+        ShowReaderRow(connectedUsbDeviceId_, false);
+        return;
+    }
+
+    SelectComEntry(std::to_string(settings().comPort));
+    comText = comPortList->currentText().toStdString();
+    busAddress = settings().busAddress;
+    ipPort = static_cast<uint32_t>(settings().ipPort);
+    if (settings().portType < 0 || settings().portType > 2) {
+        UpdateData(false);
+        return;
+    }
+    portType = settings().portType;
+    EnablePortControls(portType);
+    UpdateData(false);
+    // Without an open port this only confirms that no reader is there.
+    StartWork([this] {
+        if (IdentifyReader()) {
+            ShowReaderRow(connectedUsbDeviceId_, false);
+        } else {
+            SetNext(false);
+        }
+    });
+}
+
+// ---- port settings ------------------------------------------------------------------------------------
+
+void ZVDM_FwUpdDlgDetect::OnPortTypeSerial() {
+    EnablePortControls(0);
+    portType = 0;
+    settings().portType = 0;
+    owner->SettingsFile().WritePortType(0);
+    ClearList();
+    owner->EnableNext(false);
+}
+
+void ZVDM_FwUpdDlgDetect::OnPortTypeUsb() {
+    EnablePortControls(1);
+    portType = 1;
+    settings().portType = 1;
+    owner->SettingsFile().WritePortType(1);
+    ClearList();
+    owner->EnableNext(false);
+}
+
+void ZVDM_FwUpdDlgDetect::OnPortTypeTcp() {
+    EnablePortControls(2);
+    portType = 2;
+    settings().portType = 2;
+    owner->SettingsFile().WritePortType(2);
+    ClearList();
+    owner->EnableNext(false);
+}
+
+void ZVDM_FwUpdDlgDetect::OnComPortChange(int /*index*/) {
+    UpdateData(true);
+    comText = comPortList->currentText().toStdString();
+    int number = 0;
+    if (comText != "-" && std::sscanf(comText.c_str(), "%d", &number) == 1) settings().comPort = number;
+    owner->SettingsFile().WriteCom(comText);
+    ClearList();
+    owner->EnableNext(false);
+}
+
+void ZVDM_FwUpdDlgDetect::OnBusAddressChange() {
+    UpdateData(true);
+    settings().busAddress = busAddress;
+    owner->SettingsFile().WriteBusAddress(busAddress);
+    ClearList();
+    owner->EnableNext(false);
+}
+
+void ZVDM_FwUpdDlgDetect::OnMore() {
+    ZVDM_FwUpdDlgSerialOptions dialog(this);
+    dialog.dtr = settings().dtrOn;
+    dialog.rts = settings().rtsOn;
+    if (dialog.exec() != QDialog::Accepted) return;
+    settings().dtrOn = dialog.dtr ? 1 : 0;
+    settings().rtsOn = dialog.rts ? 1 : 0;
+    owner->SettingsFile().WriteDtrRts(settings().dtrOn != 0, settings().rtsOn != 0);
+}
+
+// ---- work off the UI thread ------------------------------------------------------------------------------
+
+void ZVDM_FwUpdDlgDetect::StartWork(std::function<void()> job) {
+    if (worker_.IsRunning()) return;
+    stop_ = 0;
+    SetBusy(true);
+    worker_.Start(std::move(job));
+}
+
+void ZVDM_FwUpdDlgDetect::OnWorkFinished() {
+    SetBusy(false);
+    emit workFinished();
+}
+
+void ZVDM_FwUpdDlgDetect::SetBusy(bool busy) {
+    portGroup_->setEnabled(!busy);
+    detectButton->setEnabled(!busy);
+    readerList->setEnabled(!busy);
+    busyBar->setVisible(busy);
+    busyText->setVisible(busy);
+    owner->LockNavigation(busy);
+}
+
+void ZVDM_FwUpdDlgDetect::RequestStop() {
+    detectTimer_.stop();
+    stop_ = 1;
+    if (authDialog_) authDialog_->reject();
+}
+
+void ZVDM_FwUpdDlgDetect::Ui(const std::function<void()>& fn) {
+    RunOnUiThread(this, fn);
+}
+
+void ZVDM_FwUpdDlgDetect::SetNext(bool enable) {
+    Ui([&] { owner->EnableNext(enable); });
+}
+
+void ZVDM_FwUpdDlgDetect::Message(const std::string& text) {
+    zv::os::MessageBox(text, "", zv::os::kMbOk);
+}
+
+std::string ZVDM_FwUpdDlgDetect::ErrorText(int code) {
+    char text[512] = {};
+    reader()->GetErrorText(text, sizeof text, code);
+    return text;
+}
+
+void ZVDM_FwUpdDlgDetect::OnDetect() {
+    if (worker_.IsRunning()) return;
+    UpdateData(true);
+    if (portType == 2) owner->SettingsFile().WriteIp(IpText(ipAddress), ipPort);
+    owner->EnableNext(false);
+    StartWork([this] { DetectWork(); });
+}
+
+void ZVDM_FwUpdDlgDetect::DetectWork() {
+    ZVDM_RLXReaderModule* r = reader();
+    if (r->IsConnected()) {
+        if (IsSerialPortHandle(r->GetPortHandle()) && settings().portLogActive) owner->DeletePortLogFile();
+        r->ClosePort();
+        zv::os::SleepMs(500);
+    }
+    connectedUsbDeviceId_ = 0;
+    settings().protocolLogWanted = protocolLogWanted;
+    settings().portLogWanted = portLogWanted;
+    Ui([this] { ClearList(); });
+    switch (portType) {
+        case 1: DetectUsb(); break;
+        case 2: DetectTcp(); break;
+        default: DetectSerial(); break;
+    }
+}
+
+void ZVDM_FwUpdDlgDetect::DetectUsb() {
+    ZVDM_RLXReaderModule* r = reader();
+    int count = ZVUSB_Scan(15, 0);
+    if (count >= 0) count = ZVUSB_GetScanListSize();
+    if (count < 0) {
+        Message("The detecting of USB devices failed.\nError in Modul " + ErrorText(count));
+        SetNext(false);
+        return;
+    }
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < count; ++i) {
+        char text[64] = {};
+        uint32_t id = 0;
+        if (ZVUSB_GetScanListPara(i, "Device-ID", text, sizeof text) < 0 || !ParseUsbDeviceId(text, id)) continue;
+        ids.push_back(id);
+    }
+    if (ids.empty()) {
+        Message(kNoReader);
+        SetNext(false);
+        return;
+    }
+    const bool several = ids.size() > 1;
+    for (const uint32_t id : ids) {
+        if (stop_) return;
+        uint32_t rowId = id;
+        const int opened = r->OpenUsbDevice(id);
+        if (opened < 0) {
+            if (several) continue;
+            Message("The opening of a USB device failed.\nError in Modul " + ErrorText(opened));
+            SetNext(false);
+            return;
+        }
+        if (!several) {
+            char text[64] = {};
+            uint32_t read = 0;
+            if (r->ReadPortSetting("Device-ID", text, sizeof text) == 0 && ParseUsbDeviceId(text, read)) rowId = read;
+        }
+        r->WritePortSetting("Timeout", "3000");
+        r->SetBusAddress(0);
+        if (!IdentifyReader()) {
+            Message(kNoReader);
+            SetNext(false);
+            return;
+        }
+        if (several) {
+            ShowReaderRow(rowId, true);
+            // The user chooses one row; that device is opened then.
+            r->ClosePort();
+        } else {
+            connectedUsbDeviceId_ = rowId;
+            ShowReaderRow(rowId, false);
+        }
+    }
+}
+
+void ZVDM_FwUpdDlgDetect::DetectTcp() {
+    ZVDM_RLXReaderModule* r = reader();
+    const std::string address = IpText(ipAddress);
+    const int opened = r->OpenTcpConnection(address.c_str(), static_cast<int>(ipPort));
+    if (opened < 0) {
+        Message("The connection to the Reader failed.\nError in Modul " + ErrorText(opened));
+        SetNext(false);
+        return;
+    }
+    settings().ipAddressText = address;
+    settings().ipAddress = {static_cast<uint8_t>(ipAddress >> 24), static_cast<uint8_t>(ipAddress >> 16),
+                            static_cast<uint8_t>(ipAddress >> 8), static_cast<uint8_t>(ipAddress)};
+    settings().ipPort = static_cast<int>(ipPort);
+    r->SetBusAddress(0);
+    if (IdentifyReader()) {
+        ShowReaderRow(0, false);
+    } else {
+        Message(kNoReader);
+        SetNext(false);
+    }
+}
+
+void ZVDM_FwUpdDlgDetect::DetectSerial() {
+    ZVDM_RLXReaderModule* r = reader();
+    int number = 0;
+    if (comText != "-") std::sscanf(comText.c_str(), "%d", &number);
+    const int opened = r->OpenSerialPort(number);
+    if (opened < 0) {
+        Message("The opening of the serial port failed.\nError in Modul " + ErrorText(opened));
+        SetNext(false);
+        return;
+    }
+    r->WritePortSetting("SetDTR", settings().dtrOn ? "ON" : "OFF");
+    r->WritePortSetting("SetRTS", settings().rtsOn ? "ON" : "OFF");
+    r->WritePortSetting("TxTimeControl", "1");
+    r->WritePortSetting("TxDelayTime", "12");
+    r->SetBusAddress(busAddress);
+    if (IdentifyReader()) {
+        ShowReaderRow(0, false);
+    } else {
+        Message(kNoReader);
+        SetNext(false);
+    }
+}
+
+bool ZVDM_FwUpdDlgDetect::IdentifyReader() {
+    ZVDM_RLXReaderModule* r = reader();
+    if (settings().protocolLogWanted) owner->EnableProtocolLog();
+    settings().authenticationUsed = 0;
+    switch (portType) {
+        case 1:
+        case 2:
+            if (!QueryReaderWithLogin()) return false;
+            settings().portType = portType;
+            owner->portText = portType == 1 ? "USB" : "TCP/IP";
+            return true;
+        default: {
+            if (settings().portLogWanted) owner->EnablePortLog();
+            // A reader that wants its key first has answered all the same.
+            const int found = r->DetectBaudRate(&stop_, 300, 3, nullptr, nullptr);
+            if (found != ZVDM_STATUS_OK && found != ZVDM_STATUS_AUTH_REQUIRED) return false;
+            if (!QueryReaderWithLogin()) return false;
+            settings().portType = 0;
+            owner->portText = "COM" + comText;
+            return true;
+        }
+    }
+}
+
+void ZVDM_FwUpdDlgDetect::WipeAuthentKey() {
+    reader()->SetHexString(kAuthentKeyId, std::string(64, '0').c_str());
+}
+
+bool ZVDM_FwUpdDlgDetect::QueryReaderWithLogin() {
+    ZVDM_RLXReaderModule* r = reader();
+    const ReaderInfo* info = r->QueryReaderInfo(r->GetProtocolFrame());
+    if (info == nullptr && r->GetLastStatus() == ZVDM_STATUS_AUTH_REQUIRED && !stop_) {
+        // The dialog proposes the key of the settings record.
+        r->SetUInt8(kAuthentKeyTypeId, settings().authenticationKeyType);
+        if (!settings().authenticationKey.empty()) r->SetHexString(kAuthentKeyId, settings().authenticationKey.c_str());
+        int keyType = 0;
+        std::string key;
+        const int answer = AwaitOnUiThread(
+            this,
+            [this, r, &keyType, &key](std::function<void(int)> done) {
+                auto* dialog = new ZVDM_FwUpdDlgReaderAuthent(window());
+                dialog->setAttribute(Qt::WA_DeleteOnClose);
+                dialog->setWindowModality(Qt::WindowModal);
+                dialog->reader = r;
+                authDialog_ = dialog;
+                connect(dialog, &QDialog::finished, dialog,
+                        [dialog, &keyType, &key, done = std::move(done)](int result) {
+                            if (result == QDialog::Accepted) {
+                                keyType = dialog->keyType;
+                                key = dialog->key;
+                            }
+                            done(result);
+                        });
+                dialog->open();
+            },
+            QDialog::Rejected);
+        WipeAuthentKey();
+        if (answer == QDialog::Accepted && !stop_) {
+            info = r->QueryReaderInfo(ZVDM_FRAME_STANDARD);
+            if (info != nullptr) {
+                settings().authenticationUsed = 1;
+                settings().authenticationKeyType = static_cast<uint8_t>(keyType);
+                settings().authenticationKey = key;
+            }
+        }
+        volatile char* p = key.data();
+        for (size_t i = 0; i < key.size(); ++i) p[i] = 0;
+    }
+    if (info == nullptr || !info->IsModeValid(0x00)) return false;
+    if (owner->Module() != nullptr) owner->Module()->readerInfo = *info;
+    return true;
+}
+
+// ---- naming and listing ------------------------------------------------------------------------------
+
+ZVDM_FwUpdDlgDetect::Naming ZVDM_FwUpdDlgDetect::NameReader(const ReaderInfo& info) const {
+    const unsigned type = info.IsModeValid(0x00) ? info.GetReaderType() : 0;
+    Naming naming;
+    if (const auto it = masterDatabase_->ReaderEntryMap.find(static_cast<int>(type));
+        it != masterDatabase_->ReaderEntryMap.end() && it->second) {
+        naming.name = it->second->name;
+        naming.family = "Ulvo " + it->second->member;
+        naming.known = true;
+        return naming;
+    }
+    naming.known = true;
+    switch (type) {
+        case 11: naming = {"RM-11", "Ulvo HF Function Unit", true}; break;
+        case 12: naming = {"RM-12", "Ulvo UHF Function Unit", true}; break;
+        case 32: naming = {"RM-32", "Ulvo Vexa", true}; break;
+        case 20:
+            if (info.IsModeValid(0x04) && info.FirmwareFunctions[0] == 2) {
+                naming = {(info.FirmwareFunctions[1] & 0x01) != 0 ? "RM-X1" : "RM-20-U", "Ulvo Brissa", true};
+                break;
+            }
+            [[fallthrough]];
+        default: naming = {"Unknown Reader", "Ulvo ?", false}; break;
+    }
+    return naming;
+}
+
+bool ZVDM_FwUpdDlgDetect::Acceptable(const ReaderInfo& info, bool serialPort) const {
+    if (!info.IsModeValid(0x00) || !NameReader(info).known) return false;
+    return !(serialPort && RefusedOnSerial(info.GetReaderType()));
+}
+
+void ZVDM_FwUpdDlgDetect::ShowReaderRow(uint32_t usbDeviceId, bool severalDevices) {
+    ZVDM_RLXReaderModule* r = reader();
+    const ReaderInfo info = r->GetReaderInfo();
+    const unsigned type = info.IsModeValid(0x00) ? info.GetReaderType() : 0;
+    const int handle = r->GetPortHandle();
+    const bool serial = IsSerialPortHandle(handle);
+    bool refused = false;
+    bool logSwitch = true;
+
+    if (serial) {
+        // The reader answered on its own bus address: that is the address from now on.
+        char text[32] = {};
+        unsigned answered = 0;
+        if (ZVRLX_GetReaderPara(r->GetReaderHandle(), "RecBusAdr", text, sizeof text) >= 0 &&
+            std::sscanf(text, "%u", &answered) == 1) {
+            busAddress = static_cast<uint8_t>(answered & 0xFF);
+            settings().busAddress = busAddress;
+            r->SetBusAddress(busAddress);
+        }
+        Ui([this] {
+            UpdateData(false);
+            OnBusAddressChange();
+        });
+        const char* refusal = nullptr;
+        switch (type) {
+            case 94: refusal = kRefusal94; break;
+            case 140: refusal = kRefusal140; logSwitch = false; break;
+            case 396: refusal = kRefusal396; logSwitch = false; break;
+            case 652: refusal = kRefusal652; logSwitch = false; break;
+            default: break;
+        }
+        if (refusal != nullptr) {
+            Message(refusal);
+            SetNext(false);
+            refused = true;
+        }
+    }
+    if (logSwitch) {
+        if (type == 44 || type == 94) {
+            settings().protocolLogWanted = 0;
+            if (r->GetReaderHandle() != 0) ZVRLX_SetReaderPara(r->GetReaderHandle(), "LogFile", "0");
+            settings().portLogWanted = 0;
+            if (serial) r->WritePortSetting("LogFile", "0");
+        } else if (type == 82 && IsUsbPortHandle(handle)) {
+            const uint8_t* v = info.RfcInfo.data();
+            const bool atLeast210 = v[0] > 2 || (v[0] == 2 && v[1] >= 1);
+            char name[128] = {};
+            if (atLeast210 && ZVUSB_GetDevicePara(handle, "PCSC-Name", name, sizeof name) >= 0 &&
+                std::string(name) == kHallvexBasic) {
+                Message(kHallvexRefusal);
+                SetNext(false);
+                return;
+            }
+        }
+    }
+
+    const Naming naming = NameReader(info);
+    owner->readerName = naming.name;
+    owner->readerFamily = naming.family;
+    char deviceId[16];
+    std::snprintf(deviceId, sizeof deviceId, "%u", info.GetDeviceId());
+    std::string firmware;
+    if (type == 44 || type == 94) {
+        firmware = "RFC:" + VersionText(info.RfcInfo.data()) + "; ACC:" + VersionText(info.AccInfo.data());
+    } else {
+        firmware = VersionText(info.RfcInfo.data());
+    }
+    const bool accepted = info.IsModeValid(0x00) && naming.known && !refused;
+    const bool usb = IsUsbPortHandle(handle);
+
+    Ui([&] {
+        if (!usb) ClearList();
+        const int row = readerList->rowCount();
+        readerList->insertRow(row);
+        const std::string texts[4] = {naming.name, naming.family, deviceId, firmware};
+        for (int column = 0; column < 4; ++column) {
+            readerList->setItem(row, column, new QTableWidgetItem(DisplayText(texts[column])));
+        }
+        rows_.push_back({usbDeviceId, accepted});
+        const bool next = accepted && !severalDevices && readerList->rowCount() == 1;
+        if (next && owner->Module() != nullptr) owner->Module()->readerInfo = info;
+        owner->EnableNext(next);
+    });
+}
+
+void ZVDM_FwUpdDlgDetect::OnReaderListClick(int row) {
+    if (worker_.IsRunning() || row < 0 || row >= readerList->rowCount()) return;
+    auto text = [&](int column) {
+        const QTableWidgetItem* item = readerList->item(row, column);
+        return item != nullptr ? ToProgramText(item->text()) : std::string();
+    };
+    owner->readerName = text(0);
+    owner->readerFamily = text(1);
+    if (portType != 1 || row >= static_cast<int>(rows_.size())) return;
+
+    // The device of the row is the one opened, and it must pass the same checks as on Detect.
+    const uint32_t id = rows_[static_cast<size_t>(row)].usbDeviceId;
+    StartWork([this, id] {
+        ZVDM_RLXReaderModule* r = reader();
+        if (r->IsConnected()) r->ClosePort();
+        connectedUsbDeviceId_ = 0;
+        const int opened = r->OpenUsbDevice(id);
+        if (opened < 0) {
+            Message("The opening of the USB device failed.\nError in Modul " + ErrorText(opened));
+            SetNext(false);
+            return;
+        }
+        r->WritePortSetting("Timeout", "3000");
+        r->SetBusAddress(0);
+        const bool identified = QueryReaderWithLogin();
+        const bool accepted = identified && Acceptable(r->GetReaderInfo(), false);
+        if (accepted) {
+            connectedUsbDeviceId_ = id;
+            settings().portType = 1;
+            owner->portText = "USB";
+            if (owner->Module() != nullptr) owner->Module()->readerInfo = r->GetReaderInfo();
+        }
+        SetNext(accepted);
+    });
+}

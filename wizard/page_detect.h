@@ -1,0 +1,140 @@
+#pragma once
+// ZVDM_FwUpdDlgDetect: chooses the port (serial port with bus address, USB, or TCP/IP with
+// address and port), opens it, identifies the reader (asking for its key when it wants one),
+// names it from the reader master database and lists it. Next is enabled only while exactly
+// one accepted reader is listed and connected.
+//
+// Threads: detection, the baud-rate search, the login and the row click's reopening run on a
+// BackgroundTask, with a busy indicator and the frame's navigation locked. The worker reaches
+// the widgets only through RunOnUiThread and the message-box service; while it runs, the UI
+// thread leaves the reader object, the settings record and the frame's texts to it (every
+// control that could touch them is disabled).
+#include <QPointer>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "library/reader/reader_info.h"
+#include "wizard/base_dialog.h"
+#include "wizard/ui_thread.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+class ZVDM_FwUpdDlgReaderAuthent;
+class ZVDM_RLXReaderModule;
+class ZVRD_XmlParser_ReaderMasterDatabase;
+struct FwUpdSettings;
+
+class ZVDM_FwUpdDlgDetect : public ZVDM_FwUpdBaseDialog {
+    Q_OBJECT
+  public:
+    ZVDM_FwUpdDlgDetect(ZVDM_FwUpdMainDialog* owner, QWidget* parent);
+    ~ZVDM_FwUpdDlgDetect() override;
+
+    void OnPageActivated() override;
+    bool IsBusy() const override { return worker_.IsRunning(); }
+    void RequestStop() override;
+
+    // ---- handlers (UI thread) ----------------------------------------------------------------
+    void OnDetectTimer();
+    void OnPageStart();
+    void OnDetect();
+    void OnPortTypeSerial();
+    void OnPortTypeUsb();
+    void OnPortTypeTcp();
+    void OnComPortChange(int index);
+    void OnBusAddressChange();
+    void OnMore();
+    void OnReaderListClick(int row);
+    // save: controls -> members; else members -> controls.
+    void UpdateData(bool save);
+
+    // ---- the page's values -------------------------------------------------------------------
+    int portType = 0;         // 0 serial, 1 USB, 2 TCP/IP
+    uint8_t busAddress = 0;   // serial bus address
+    uint32_t ipPort = 0;      // TCP port
+    uint32_t ipAddress = 0;   // first number in the high byte
+    std::string comText;      // text of the chosen COM-port list entry
+
+    // ---- controls (tests look at them) ---------------------------------------------------------
+    QTableWidget* readerList = nullptr;
+    QRadioButton* radioCom = nullptr;
+    QRadioButton* radioUsb = nullptr;
+    QRadioButton* radioTcp = nullptr;
+    QComboBox* comPortList = nullptr;
+    QLineEdit* busAddressEdit = nullptr;
+    QPushButton* moreButton = nullptr;
+    QLineEdit* ipAddressEdit = nullptr;
+    QLineEdit* ipPortEdit = nullptr;
+    QPushButton* detectButton = nullptr;
+    QProgressBar* busyBar = nullptr;
+    QLabel* busyText = nullptr;
+
+    // Longest hexadecimal Device-ID text of the USB library, and its reading: 1 to 8 digits,
+    // or 16 of which the first 8 count, as an unsigned 32-bit value. false for anything else.
+    static bool ParseUsbDeviceId(const std::string& text, uint32_t& id);
+
+  signals:
+    // A detection, page start or row click has ended (its worker is gone).
+    void workFinished();
+
+  private:
+    // What the program knows of a reader type.
+    struct Naming {
+        std::string name;
+        std::string family;
+        bool known = false;
+    };
+    struct RowData {
+        uint32_t usbDeviceId = 0;
+        bool accepted = false;
+    };
+
+    // ---- worker side -------------------------------------------------------------------------------
+    void DetectWork();
+    void DetectUsb();
+    void DetectTcp();
+    void DetectSerial();
+    bool IdentifyReader();
+    bool QueryReaderWithLogin();
+    // Lists the reader the reader object identified (either thread). usbDeviceId: the device
+    // of the row; severalDevices: more rows follow, so Next waits for a row click.
+    void ShowReaderRow(uint32_t usbDeviceId, bool severalDevices);
+    Naming NameReader(const ReaderInfo& info) const;
+    // The reader may be updated over this port: known and not one of the serial refusals.
+    bool Acceptable(const ReaderInfo& info, bool serialPort) const;
+
+    void StartWork(std::function<void()> job);
+    void OnWorkFinished();
+    void SetBusy(bool busy);
+    void Ui(const std::function<void()>& fn);
+    void SetNext(bool enable);
+    void Message(const std::string& text);
+    void ClearList();
+    // Enables the controls of the port kind and disables the others.
+    void EnablePortControls(int type);
+    void SelectComEntry(const std::string& text);
+    std::string ErrorText(int code);
+    void WipeAuthentKey();
+
+    ZVDM_RLXReaderModule* reader() const;
+    FwUpdSettings& settings() const;
+
+    QGroupBox* portGroup_ = nullptr;
+    QTimer detectTimer_;
+    ZVRD_XmlParser_ReaderMasterDatabase* masterDatabase_ = nullptr;
+    std::vector<RowData> rows_;
+    uint32_t connectedUsbDeviceId_ = 0;
+    BackgroundTask worker_;
+    std::atomic<uint8_t> stop_{0};
+    QPointer<ZVDM_FwUpdDlgReaderAuthent> authDialog_;
+    bool loadingControls_ = false;
+};

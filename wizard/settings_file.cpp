@@ -1,0 +1,172 @@
+#include "wizard/settings_file.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/os/ini.h"
+
+namespace {
+
+constexpr const char* kPort = "Port";
+constexpr const char* kLastPath = "LastPath";
+
+// A leading decimal number, as "%d" reads it (sign, digits, then anything). False when the
+// text does not start with one.
+bool LeadingInt(const std::string& text, long long& value) {
+    const char* begin = text.c_str();
+    while (*begin == ' ' || *begin == '\t') ++begin;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(begin, &end, 10);
+    if (end == begin) return false;
+    if (errno == ERANGE) return false;
+    value = v;
+    return true;
+}
+
+// A leading unsigned decimal number ("%u"): digits only, saturating far above any value the
+// callers accept.
+bool LeadingUnsigned(const char*& p, unsigned long long& value) {
+    if (*p < '0' || *p > '9') return false;
+    unsigned long long v = 0;
+    while (*p >= '0' && *p <= '9') {
+        if (v < 10'000'000'000ULL) v = v * 10 + static_cast<unsigned>(*p - '0');
+        ++p;
+    }
+    value = v;
+    return true;
+}
+
+}  // namespace
+
+std::string ZVDM_FwUpdSettingsFile::Read(const char* section, const char* key, uint32_t size) const {
+    std::vector<char> buffer(size, '\0');
+    const uint32_t n = zv::os::GetPrivateProfileString(section, key, "", buffer.data(), size, path_);
+    return std::string(buffer.data(), n);
+}
+
+void ZVDM_FwUpdSettingsFile::Write(const char* section, const char* key, const std::string& value) const {
+    // Write failures are not reported: the file only remembers choices for the next start.
+    zv::os::WritePrivateProfileString(section, key, value.c_str(), path_);
+}
+
+uint32_t ZVDM_FwUpdSettingsFile::ParseIpAddress(const std::string& text) {
+    uint32_t address = 0;
+    const char* p = text.c_str();
+    while (*p == ' ') ++p;
+    for (int i = 0; i < 4; ++i) {
+        unsigned long long number = 0;
+        if (i > 0) {
+            if (*p != '.') break;
+            ++p;
+        }
+        if (!LeadingUnsigned(p, number)) break;
+        if (number <= 255) address |= static_cast<uint32_t>(number) << (8 * (3 - i));
+    }
+    return address;
+}
+
+void ZVDM_FwUpdSettingsFile::ReadPortSection(FwUpdSettings& settings, PortSectionValues& page) const {
+    std::string value = Read(kPort, "Type", 16);
+    if (value.empty()) {
+        Write(kPort, "Type", "SERIAL");
+        settings.portType = 0;
+    } else if (value == "SERIAL") {
+        settings.portType = 0;
+    } else if (value == "USB") {
+        settings.portType = 1;
+    } else if (value == "TCP") {
+        settings.portType = 2;
+    }
+
+    long long number = 0;
+    value = Read(kPort, "COM", 4);
+    if (value.empty()) {
+        Write(kPort, "COM", "1");
+        settings.comPort = 1;
+    } else if (LeadingInt(value, number)) {
+        settings.comPort = static_cast<int>(number);
+    }
+
+    value = Read(kPort, "RTS", 4);
+    if (value.empty()) Write(kPort, "RTS", "OFF");
+    settings.rtsOn = value == "1" ? 1 : 0;
+
+    value = Read(kPort, "DTR", 4);
+    if (value.empty()) Write(kPort, "DTR", "OFF");
+    settings.dtrOn = value == "1" ? 1 : 0;
+
+    value = Read(kPort, "BusAdr", 4);
+    if (value.empty()) {
+        Write(kPort, "BusAdr", "255");
+        page.busAddress = 255;
+        settings.busAddress = 255;
+    } else if (LeadingInt(value, number)) {
+        page.busAddress = static_cast<uint8_t>(number & 0xFF);
+        settings.busAddress = page.busAddress;
+    }
+
+    value = Read(kPort, "IPAdr", 20);
+    if (value.empty()) {
+        Write(kPort, "IPAdr", "");
+        page.ipAddressRead = false;
+    } else {
+        page.ipAddress = ParseIpAddress(value);
+        page.ipAddressRead = true;
+    }
+
+    value = Read(kPort, "IPPort", 20);
+    if (value.empty()) {
+        Write(kPort, "IPPort", "10001");
+        page.ipPort = 10001;
+        settings.ipPort = 10001;
+    } else {
+        const char* p = value.c_str();
+        while (*p == ' ') ++p;
+        unsigned long long port = 0;
+        if (LeadingUnsigned(p, port)) {
+            page.ipPort = port >= 65536 ? 0 : static_cast<uint32_t>(port);
+            settings.ipPort = static_cast<int>(page.ipPort);
+        }
+    }
+}
+
+void ZVDM_FwUpdSettingsFile::ReadLastPath(FwUpdSettings& settings) const {
+    const std::string value = Read(kLastPath, "Path", 511);
+    if (value.empty()) {
+        settings.firmwareDirectory.clear();
+        Write(kLastPath, "Path", "");
+    } else {
+        settings.firmwareDirectory = value;
+    }
+}
+
+void ZVDM_FwUpdSettingsFile::WritePortType(int portType) const {
+    const char* text = portType == 1 ? "USB" : portType == 2 ? "TCP" : "SERIAL";
+    Write(kPort, "Type", text);
+}
+
+void ZVDM_FwUpdSettingsFile::WriteCom(const std::string& comText) const {
+    Write(kPort, "COM", comText);
+}
+
+void ZVDM_FwUpdSettingsFile::WriteBusAddress(int busAddress) const {
+    Write(kPort, "BusAdr", std::to_string(busAddress));
+}
+
+void ZVDM_FwUpdSettingsFile::WriteDtrRts(bool dtr, bool rts) const {
+    Write(kPort, "DTR", dtr ? "1" : "0");
+    Write(kPort, "RTS", rts ? "1" : "0");
+}
+
+void ZVDM_FwUpdSettingsFile::WriteIp(const std::string& addressText, uint32_t port) const {
+    Write(kPort, "IPAdr", addressText);
+    Write(kPort, "IPPort", std::to_string(port));
+}
+
+void ZVDM_FwUpdSettingsFile::WriteLastPath(const std::string& path) const {
+    Write(kLastPath, "Path", path);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The wizard's settings file "ZorvFirmwareUpdateTool.ini": the port settings (section "Port")
+// and the last firmware folder (section "LastPath"), read and written key by key.
+//
+// Reading "Port" takes the keys in the order Type, COM, RTS, DTR, BusAdr, IPAdr, IPPort; a key
+// that is missing (or empty) is written with its default at once, and the default takes
+// effect at once too, so a first start shows the values the file will hold. Values out of
+// range fall back: an IP address number above 255, or one that does not parse, counts as 0; an
+// IPPort of 65536 or more as 0; a COM or BusAdr text that is no number leaves the value as it
+// was; Type is compared exactly ("tcp" is not "TCP"). Writes go through the atomic write of
+// platform/os, so the file is never left half written.
+#include <cstdint>
+#include <string>
+
+#include "update/fwupd_settings.h"
+
+// What "Port" gives besides the settings record: the Detect page's own fields.
+struct PortSectionValues {
+    uint8_t busAddress = 0;   // the page's bus address (also in the record)
+    uint32_t ipAddress = 0;   // first number in the high byte; valid when ipAddressRead
+    bool ipAddressRead = false;
+    uint32_t ipPort = 0;      // the page's IP port (also in the record)
+};
+
+class ZVDM_FwUpdSettingsFile {
+  public:
+    explicit ZVDM_FwUpdSettingsFile(std::string path) : path_(std::move(path)) {}
+    const std::string& Path() const { return path_; }
+
+    // Reads section "Port" into the record and page (page starts with the values the page
+    // shows now).
+    void ReadPortSection(FwUpdSettings& settings, PortSectionValues& page) const;
+    // Reads "Path" of "LastPath" into the record's firmware directory (cleared, and written
+    // empty, when missing).
+    void ReadLastPath(FwUpdSettings& settings) const;
+
+    // Port type 0, 1, 2 -> "SERIAL", "USB", "TCP".
+    void WritePortType(int portType) const;
+    void WriteCom(const std::string& comText) const;
+    void WriteBusAddress(int busAddress) const;
+    void WriteDtrRts(bool dtr, bool rts) const;
+    void WriteIp(const std::string& addressText, uint32_t port) const;
+    void WriteLastPath(const std::string& path) const;
+
+    // "%u.%u.%u.%u" read the way the file is read: numbers above 255 and numbers that do not
+    // parse count as 0; first number in the high byte.
+    static uint32_t ParseIpAddress(const std::string& text);
+
+  private:
+    // The value of a key cut to size-1 characters; empty when missing.
+    std::string Read(const char* section, const char* key, uint32_t size) const;
+    void Write(const char* section, const char* key, const std::string& value) const;
+
+    std::string path_;
+};
