@@ -344,8 +344,9 @@ FrameOutcome SimulatedReader::HandleFrame(const std::vector<uint8_t>& frame, Tra
         if (reply.data.size() > MaxReplyData(request.frame)) reply = Status(kStatusLengthError);
     }
 
+    // Answers carry the reader's own bus address, also to a broadcast (255).
     out.reply =
-        EncodeReplyFrame(request.frame, request.busAddress, request.command, reply.status, reply.data);
+        EncodeReplyFrame(request.frame, options_.busAddress, request.command, reply.status, reply.data);
     if (fault && faultCopy.kind == FaultKind::BadCheck && !out.reply.empty()) out.reply.back() ^= 0xA5;
     if (fault && faultCopy.kind == FaultKind::LateAnswer) out.delayMs = faultCopy.delayMs;
     finish(reply.status);

@@ -453,6 +453,8 @@ void ZVDM_FwUpdDlgDetect::SetNext(bool enable) {
 }
 
 void ZVDM_FwUpdDlgDetect::Message(const std::string& text) {
+    // Nobody is left to read it while the wizard closes.
+    if (stop_) return;
     zv::os::MessageBox(text, "", zv::os::kMbOk);
 }
 

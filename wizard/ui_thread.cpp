@@ -41,10 +41,14 @@ class Answer {
 };
 
 // Gives the fallback answer when the last holder of the callback lets it go unanswered.
+// Built in place only: a copy would answer when the original goes.
 struct AnswerGuard {
+    AnswerGuard(std::shared_ptr<Answer> a, int f) : answer(std::move(a)), fallback(f) {}
+    AnswerGuard(const AnswerGuard&) = delete;
+    AnswerGuard& operator=(const AnswerGuard&) = delete;
+    ~AnswerGuard() { answer->Set(fallback); }
     std::shared_ptr<Answer> answer;
     int fallback;
-    ~AnswerGuard() { answer->Set(fallback); }
 };
 
 }  // namespace
@@ -76,7 +80,7 @@ int AwaitOnUiThread(QObject* context, std::function<void(std::function<void(int)
                     int answerWhenGone) {
     if (context == nullptr) return answerWhenGone;
     auto answer = std::make_shared<Answer>();
-    auto guard = std::make_shared<AnswerGuard>(AnswerGuard{answer, answerWhenGone});
+    auto guard = std::make_shared<AnswerGuard>(answer, answerWhenGone);
     auto done = [guard](int value) { guard->answer->Set(value); };
 
     if (QThread::currentThread() == context->thread()) {

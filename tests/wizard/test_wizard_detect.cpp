@@ -1,0 +1,417 @@
+// The Detect page against the simulated reader on TCP, a pseudo-terminal and simulated USB:
+// the rows it lists, naming from the master database, which readers it accepts, the serial
+// refusals, and the login of a reader that wants its key.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QtTest>
+
+#include "files/master_db.h"
+#include "wizard/dlg_reader_authent.h"
+#include "wizard_fixture.h"
+
+using namespace wiztest;
+
+namespace {
+
+// A key that the simulated reader is given (AES-256, 32 bytes).
+std::vector<uint8_t> ReaderKey() {
+    std::vector<uint8_t> key(32);
+    for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(0xA0 + i);
+    return key;
+}
+std::string HexOf(const std::vector<uint8_t>& bytes) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string text;
+    for (uint8_t b : bytes) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
+}  // namespace
+
+class DetectTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<zv::sim::ReaderService> StartTcp(zv::sim::ReaderOptions reader, Wizard& wizard) {
+        zv::sim::ServiceOptions so;
+        so.reader = reader;
+        so.tcpPort = 0;
+        auto service = StartReader(so);
+        if (service) {
+            wizard.WriteIni("Port", "Type", "TCP");
+            wizard.WriteIni("Port", "IPAdr", "127.0.0.1");
+            wizard.WriteIni("Port", "IPPort", std::to_string(service->TcpPort()));
+        }
+        return service;
+    }
+
+  private slots:
+    void init() { unsetenv(kAuthenticationKeySetting); }
+
+    // TCP: the row's texts, the name and family from the sample database, Next, and what the
+    // settings record and the frame learn.
+    void tcpReaderIsListedAndNamed() {
+        zv::os::MessageBoxRecorder boxes;
+        Wizard wizard;
+        auto service = StartTcp(zv::sim::ReaderOptions{}, wizard);  // type 84
+        QVERIFY(service);
+        wizard.Start();
+        QVERIFY(wizard.EnterDetect());
+        QCOMPARE(wizard.Detect()->portType, 2);
+        QCOMPARE(wizard.Detect()->ipAddressEdit->text(), QString("127.0.0.1"));
+        QVERIFY(!wizard.frame->nextButton->isEnabled());
+
+        QVERIFY(wizard.PressDetect());
+        QCOMPARE(Texts(boxes), std::vector<std::string>{});
+        const auto rows = wizard.Rows();
+        QCOMPARE(rows.size(), size_t(1));
+        QCOMPARE(rows[0], (std::vector<std::string>{"RM-84", "Ulvo HF-Desktop", "65620", "2.5.0"}));
+        QVERIFY(wizard.frame->nextButton->isEnabled());
+        QCOMPARE(wizard.frame->readerName, std::string("RM-84"));
+        QCOMPARE(wizard.frame->readerFamily, std::string("Ulvo HF-Desktop"));
+        QCOMPARE(wizard.frame->portText, std::string("TCP/IP"));
+        QCOMPARE(wizard.frame->Settings().portType, 2);
+        QCOMPARE(wizard.frame->Settings().ipAddressText, std::string("127.0.0.1"));
+        QCOMPARE(wizard.module->readerInfo.GetReaderType(), uint16_t(84));
+        QCOMPARE(wizard.ReadIni("Port", "IPPort"), std::to_string(service->TcpPort()));
+        Screenshot(wizard.frame.get(), "detect_tcp");
+
+        // Next hands the settings to the module and keeps the reader connected; Back and Next
+        // again list it anew without asking the reader.
+        wizard.frame->OnNext();
+        QCOMPARE(wizard.module->settings.ipPort, int(service->TcpPort()));
+        QVERIFY(wizard.reader.IsConnected());
+        service->Reader().ClearCommandLog();
+        wizard.frame->OnBack();
+        QTRY_COMPARE_WITH_TIMEOUT(wizard.Rows().size(), size_t(1), 20000);
+        QVERIFY(wizard.frame->nextButton->isEnabled());
+        QVERIFY(service->Reader().CommandSequence().empty());
+    }
+
+    // A reader type that neither the database nor the built-in list names is listed but not
+    // accepted; so is a reader of a known type behind a database that lacks it.
+    void unknownReaderIsNotAccepted() {
+        TempDir database;
+        {
+            ZVRD_XmlParser_ReaderMasterDatabase db;
+            QCOMPARE(db.ReadFile(SourceDir() + "/data/xml-database/" + kMasterDbFileName, "", "",
+                                 DefaultMasterDbFileKey()),
+                     0);
+            db.ReaderEntryMap.erase(84);
+            QCOMPARE(db.WriteFile(database.File(kMasterDbFileName), "", "", DefaultMasterDbFileKey()), 0);
+        }
+        zv::os::MessageBoxRecorder boxes;
+        Wizard wizard(false, database.Path());
+        auto service = StartTcp(zv::sim::ReaderOptions{}, wizard);
+        QVERIFY(service);
+        wizard.Start();
+        QVERIFY(wizard.EnterDetect());
+        QVERIFY(wizard.PressDetect());
+        const auto rows = wizard.Rows();
+        QCOMPARE(rows.size(), size_t(1));
+        QCOMPARE(rows[0][0], std::string("Unknown Reader"));
+        QCOMPARE(rows[0][1], std::string("Ulvo ?"));
+        QVERIFY(!wizard.frame->nextButton->isEnabled());
+        // A click on the row does not lead on either.
+        QTest::mouseClick(wizard.Detect()->readerList->viewport(), Qt::LeftButton, {},
+                          wizard.Detect()->readerList->visualItemRect(wizard.Detect()->readerList->item(0, 0)).center());
+        QTest::qWait(50);
+        QVERIFY(!wizard.frame->nextButton->isEnabled());
+    }
+
+    void databaseThatCannotBeReadIsReported() {
+        TempDir empty;
+        zv::os::MessageBoxRecorder boxes;
+        Wizard wizard(false, empty.Path());
+        wizard.Start();
+        wizard.frame->OnNext();
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.Boxes().size(), size_t(1), 20000);
+        const std::string text = boxes.Boxes()[0].text;
+        QVERIFY2(text.rfind("Database file " + empty.File(kMasterDbFileName) + " cannot be read.\n", 0) == 0,
+                 text.c_str());
+        QVERIFY(!wizard.frame->nextButton->isEnabled());
+    }
+
+    // A serial reader on a pseudo-terminal: the baud-rate search finds it, the bus address
+    // it answered on becomes the page's, and the settings file learns it.
+    void serialReaderOnPseudoTerminal() {
+        zv::os::MessageBoxRecorder boxes;
+        zv::sim::ServiceOptions so;
+        so.reader.type = 84;
+        so.reader.busAddress = 3;
+        so.reader.baud = 921600;  // the first rate the search tries
+        so.pty = true;
+        auto service = StartReader(so);
+        QVERIFY(service);
+        setenv("ZVCOM_PORTS", ("7=" + service->PtyPath()).c_str(), 1);
+        Wizard wizard;
+        wizard.WriteIni("Port", "Type", "SERIAL");
+        wizard.WriteIni("Port", "COM", "7");
+        wizard.Start();
+        QVERIFY(wizard.EnterDetect());
+        QCOMPARE(wizard.Detect()->comPortList->currentText(), QString("7"));
+        QCOMPARE(wizard.Detect()->busAddressEdit->text(), QString("255"));
+        QVERIFY(wizard.PressDetect());
+        QCOMPARE(Texts(boxes), std::vector<std::string>{});
+        QCOMPARE(wizard.Rows().size(), size_t(1));
+        QCOMPARE(wizard.Rows()[0][0], std::string("RM-84"));
+        QVERIFY(wizard.frame->nextButton->isEnabled());
+        QCOMPARE(wizard.frame->portText, std::string("COM7"));
+        QCOMPARE(wizard.Detect()->busAddressEdit->text(), QString("3"));
+        QCOMPARE(wizard.ReadIni("Port", "BusAdr"), std::string("3"));
+        Screenshot(wizard.frame.get(), "detect_serial");
+        unsetenv("ZVCOM_PORTS");
+    }
+
+    // Readers that cannot be updated over a serial (Bluetooth) port are listed with the reason
+    // and Next stays disabled.
+    void serialRefusals_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("device");
+        QTest::newRow("94") << 94 << "RM-94 Reader";
+        QTest::newRow("140") << 140 << "RM-140 Scanner";
+        QTest::newRow("396") << 396 << "RM-396 Scanner";
+        QTest::newRow("652") << 652 << "RM-652 Scanner";
+    }
+    void serialRefusals() {
+        QFETCH(int, type);
+        QFETCH(QString, device);
+        zv::os::MessageBoxRecorder boxes;
+        zv::sim::ServiceOptions so;
+        so.reader.type = static_cast<uint16_t>(type);
+        so.reader.baud = 921600;
+        so.pty = true;
+        auto service = StartReader(so);
+        QVERIFY(service);
+        setenv("ZVCOM_PORTS", ("9=" + service->PtyPath()).c_str(), 1);
+        Wizard wizard;
+        wizard.WriteIni("Port", "COM", "9");
+        wizard.module->settings.protocolLogWanted = 1;
+        wizard.Start();
+        QVERIFY(wizard.EnterDetect());
+        QVERIFY(wizard.PressDetect());
+        const auto texts = Texts(boxes);
+        QCOMPARE(texts.size(), size_t(1));
+        QVERIFY2(texts[0].rfind("The update of the " + device.toStdString() + " cannot   \r\nbe done via ", 0) == 0,
+                 texts[0].c_str());
+        QVERIFY(texts[0].find("and start the update process again.   \r\n") != std::string::npos);
+        QCOMPARE(wizard.Rows().size(), size_t(1));
+        QCOMPARE(wizard.Rows()[0][0], "RM-" + std::to_string(type));
+        QVERIFY(!wizard.frame->nextButton->isEnabled());
+        if (type == 94) {
+            // Its logs are switched off; the firmware column shows both controllers.
+            QCOMPARE(int(wizard.frame->Settings().protocolLogWanted), 0);
+        } else {
+            QCOMPARE(int(wizard.frame->Settings().protocolLogWanted), 1);
+        }
+        if (type == 94) {
+            QVERIFY(wizard.Rows()[0][3].rfind("RFC:", 0) == 0);
+            QVERIFY(wizard.Rows()[0][3].find("; ACC:") != std::string::npos);
+            Screenshot(wizard.frame.get(), "detect_serial_refused");
+        }
+        unsetenv("ZVCOM_PORTS");
+    }
+
+    // No reader at the port, and a serial port that cannot be opened.
+    void failuresAreReported() {
+        zv::os::MessageBoxRecorder boxes;
+        Wizard wizard;
+        wizard.WriteIni("Port", "Type", "SERIAL");
+        wizard.WriteIni("Port", "COM", "-");
+        wizard.Start();
+        QVERIFY(wizard.EnterDetect());
+        QCOMPARE(wizard.Detect()->comPortList->currentText(), QString("-"));
+        QVERIFY(wizard.PressDetect());
+        QCOMPARE(boxes.Boxes().size(), size_t(1));
+        QVERIFY(boxes.Boxes()[0].text.rfind("The opening of the serial port failed.\nError in Modul ", 0) == 0);
+        QVERIFY(!wizard.frame->nextButton->isEnabled());
+
+        // A TCP port where nobody listens.
+        boxes.Clear();
+        QTest::mouseClick(wizard.Detect()->radioTcp, Qt::LeftButton);
+        QCOMPARE(wizard.ReadIni("Port", "Type"), std::string("TCP"));
+        wizard.Detect()->ipAddressEdit->setText("127.0.0.1");
+        wizard.Detect()->ipPortEdit->setText("1");
+        QVERIFY(wizard.PressDetect());
+        QCOMPARE(boxes.Boxes().size(), size_t(1));
+        QVERIFY(boxes.Boxes()[0].text.rfind("The connection to the Reader failed.\nError in Modul ", 0) == 0);
+    }
+
+    // Status 0x19: the login dialog opens with the proposed key; a wrong key shows the
+    // reader's status and the last state without the key, the right one lets the query
+    // through and goes into the settings record.
+    void loginOfAReaderThatWantsItsKey() {
+        const std::string rightKey = HexOf(ReaderKey());
+        const std::string wrongKey(64, '7');
+        zv::os::MessageBoxRecorder boxes;
+        Wizard wizard;
+        zv::sim::ReaderOptions options;
+        options.authKey = ReaderKey();
+        auto service = StartTcp(options, wizard);
+        QVERIFY(service);
+        wizard.Start();
+        QVERIFY(wizard.EnterDetect());
+
+        QSignalSpy finished(wizard.Detect(), &ZVDM_FwUpdDlgDetect::workFinished);
+        QTest::mouseClick(wizard.Detect()->detectButton, Qt::LeftButton);
+        ZVDM_FwUpdDlgReaderAuthent* dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = FindVisible<ZVDM_FwUpdDlgReaderAuthent>()) != nullptr, 20000);
+        std::string proposed;
+        DefaultAuthenticationKey(proposed);
+        QCOMPARE(dialog->keyField->text(), QString::fromStdString(proposed));
+        QCOMPARE(dialog->keyTypeList->currentIndex(), 2);
+        Screenshot(dialog, "reader_authent");
+
+        // The wrong key.
+        dialog->keyField->setText(QString::fromStdString(wrongKey));
+        QSignalSpy login(dialog, &ZVDM_FwUpdDlgReaderAuthent::loginFinished);
+        QTest::mouseClick(dialog->loginButton, Qt::LeftButton);
+        QVERIFY(login.wait(20000));
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.Boxes().size(), size_t(1), 20000);
+        const std::string error = boxes.Boxes()[0].text;
+        QVERIFY2(error.rfind("Statusbyte:...0x19\n\n", 0) == 0, error.c_str());
+        QVERIFY(error.size() > std::string("Statusbyte:...0x19\n\n").size());
+        QVERIFY(error.find(wrongKey) == std::string::npos);
+        QVERIFY(dialog->isVisible());
+
+        // The right key.
+        dialog->keyField->setText(QString::fromStdString(rightKey));
+        QTest::mouseClick(dialog->loginButton, Qt::LeftButton);
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(boxes.Boxes().size(), size_t(1));
+        QCOMPARE(wizard.Rows().size(), size_t(1));
+        QVERIFY(wizard.frame->nextButton->isEnabled());
+        QCOMPARE(int(wizard.frame->Settings().authenticationUsed), 1);
+        QCOMPARE(wizard.frame->Settings().authenticationKey, rightKey);
+        // The key does not stay in the reader object's command data.
+        std::string held;
+        wizard.reader.GetHexString(kAuthentKeyId, held);
+        QCOMPARE(held, std::string(64, '0'));
+        // Nor does the settings file get it.
+        QVERIFY(TempDir::Read(wizard.IniPath()).find(rightKey) == std::string::npos);
+    }
+
+    // Cancelling the login leaves the reader unidentified.
+    void cancelledLoginDetectsNoReader() {
+        zv::os::MessageBoxRecorder boxes;
+        Wizard wizard;
+        zv::sim::ReaderOptions options;
+        options.authKey = ReaderKey();
+        auto service = StartTcp(options, wizard);
+        QVERIFY(service);
+        wizard.Start();
+        QVERIFY(wizard.EnterDetect());
+        QSignalSpy finished(wizard.Detect(), &ZVDM_FwUpdDlgDetect::workFinished);
+        QTest::mouseClick(wizard.Detect()->detectButton, Qt::LeftButton);
+        ZVDM_FwUpdDlgReaderAuthent* dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = FindVisible<ZVDM_FwUpdDlgReaderAuthent>()) != nullptr, 20000);
+        QTest::mouseClick(dialog->cancelButton, Qt::LeftButton);
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(Texts(boxes), std::vector<std::string>{"No Reader detected"});
+        QCOMPARE(wizard.Rows().size(), size_t(0));
+        QVERIFY(!wizard.frame->nextButton->isEnabled());
+    }
+
+    // One USB reader: listed and accepted. Two: both listed, Next waits for a row click, and
+    // the clicked row's device is the one opened.
+    void usbReaders() {
+        TempDir devices;
+        setenv("ZVUSB_DEVICE_DIR", devices.Path().c_str(), 1);
+        auto usbReader = [&](uint16_t type, uint32_t id) {
+            zv::sim::ServiceOptions so;
+            so.reader.type = type;
+            so.usbDeviceId = id;
+            so.usbDeviceDir = devices.Path();
+            return StartReader(so);
+        };
+        zv::os::MessageBoxRecorder boxes;
+        auto first = usbReader(84, 0x0000A1B2);
+        QVERIFY(first);
+        Wizard wizard;
+        wizard.WriteIni("Port", "Type", "USB");
+        wizard.Start();
+        QVERIFY(wizard.EnterDetect());
+        QVERIFY(!wizard.Detect()->comPortList->isEnabled());
+        QVERIFY(wizard.PressDetect());
+        QCOMPARE(Texts(boxes), std::vector<std::string>{});
+        QCOMPARE(wizard.Rows().size(), size_t(1));
+        QCOMPARE(wizard.Rows()[0][0], std::string("RM-84"));
+        QVERIFY(wizard.frame->nextButton->isEnabled());
+        QCOMPARE(wizard.frame->portText, std::string("USB"));
+        Screenshot(wizard.frame.get(), "detect_usb");
+
+        auto second = usbReader(101, 0xF00DBEEF);  // an id above 2^31
+        QVERIFY(second);
+        QVERIFY(wizard.PressDetect());
+        QCOMPARE(Texts(boxes), std::vector<std::string>{});
+        const auto rows = wizard.Rows();
+        QCOMPARE(rows.size(), size_t(2));
+        QVERIFY(!wizard.frame->nextButton->isEnabled());
+        QVERIFY(!wizard.reader.IsConnected());
+        Screenshot(wizard.frame.get(), "detect_usb_two");
+
+        const int row = rows[0][0] == "RM-101" ? 0 : 1;
+        QSignalSpy finished(wizard.Detect(), &ZVDM_FwUpdDlgDetect::workFinished);
+        QTableWidget* list = wizard.Detect()->readerList;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row, 0)).center());
+        QVERIFY(finished.wait(30000));
+        QVERIFY(wizard.frame->nextButton->isEnabled());
+        QCOMPARE(wizard.frame->readerName, std::string("RM-101"));
+        char id[32] = {};
+        QCOMPARE(wizard.reader.ReadPortSetting("Device-ID", id, sizeof id), 0);
+        uint32_t opened = 0;
+        QVERIFY(ZVDM_FwUpdDlgDetect::ParseUsbDeviceId(id, opened));
+        QCOMPARE(opened, 0xF00DBEEFu);
+        QCOMPARE(wizard.module->readerInfo.GetReaderType(), uint16_t(101));
+        unsetenv("ZVUSB_DEVICE_DIR");
+    }
+
+    // Changing the port type, the COM port or the bus address empties the list and disables
+    // Next, and each is written to the settings file at once.
+    void portChangesEmptyTheList() {
+        zv::os::MessageBoxRecorder boxes;
+        Wizard wizard;
+        auto service = StartTcp(zv::sim::ReaderOptions{}, wizard);
+        QVERIFY(service);
+        wizard.Start();
+        QVERIFY(wizard.EnterDetect());
+        ZVDM_FwUpdDlgDetect* page = wizard.Detect();
+        struct Change {
+            const char* what;
+            std::function<void()> act;
+            const char* key;
+            const char* value;
+        };
+        const std::vector<Change> changes = {
+            {"COM-Port", [&] { QTest::mouseClick(page->radioCom, Qt::LeftButton); }, "Type", "SERIAL"},
+            {"USB", [&] { QTest::mouseClick(page->radioUsb, Qt::LeftButton); }, "Type", "USB"},
+            {"COM list",
+             [&] {
+                 page->comPortList->setCurrentIndex(0);
+                 page->OnComPortChange(0);
+             },
+             "COM", "-"},
+            {"bus address", [&] { page->busAddressEdit->setText("12"); }, "BusAdr", "12"},
+        };
+        for (const Change& change : changes) {
+            QTest::mouseClick(page->radioTcp, Qt::LeftButton);
+            QVERIFY(wizard.PressDetect());
+            QCOMPARE(wizard.Rows().size(), size_t(1));
+            QVERIFY(wizard.frame->nextButton->isEnabled());
+            change.act();
+            QVERIFY2(wizard.Rows().empty(), change.what);
+            QVERIFY2(!wizard.frame->nextButton->isEnabled(), change.what);
+            QCOMPARE(wizard.ReadIni("Port", change.key), std::string(change.value));
+        }
+        QCOMPARE(Texts(boxes), std::vector<std::string>{});
+    }
+};
+
+QTEST_MAIN(DetectTest)
+#include "test_wizard_detect.moc"
