@@ -48,11 +48,12 @@ int CUlvoFirmwareUpdateToolApp::CheckDllVersions(std::string& text, const Librar
     for (const LibraryVersionCheck& library : libraries) {
         char version[64] = {};
         // A library that cannot tell its version counts as too old.
-        if (library.getVersion == nullptr || library.getVersion(version, sizeof version) < 0) version[0] = '\0';
+        if (library.getVersion == nullptr || library.getVersion(version, sizeof version) < 0)
+            version[0] = '\0';
         if (PackedVersion(version) >= PackedVersion(library.minimum)) continue;
         char line[192];
-        std::snprintf(line, sizeof line, "%s: V%s detected, but at least V%s expected", library.messageName, version,
-                      library.minimum);
+        std::snprintf(line, sizeof line, "%s: V%s detected, but at least V%s expected", library.messageName,
+                      version, library.minimum);
         if (!text.empty()) text += "\n";
         text += line;
         result = ZVDM_ERR_VERSION_CONFLICT;
@@ -74,7 +75,8 @@ bool CUlvoFirmwareUpdateToolApp::InitInstance() {
     }
 
     SetWizardFrameFactory([](ZVDM_FwUpdModule& module, ZVDM_RLXReaderModule& reader, bool extended) {
-        return std::unique_ptr<ZVDM_FwUpdMainDialogBase>(new ZVDM_FwUpdMainDialog(&module, &reader, extended));
+        return std::unique_ptr<ZVDM_FwUpdMainDialogBase>(
+            new ZVDM_FwUpdMainDialog(&module, &reader, extended));
     });
     updateModule_ = new ZVDM_FwUpdModule(&readerModule_);
     FwUpdSettings settings;

@@ -43,7 +43,8 @@ class CUlvoFirmwareUpdateToolApp {
 
     // 0, or -149 when a library is older than its minimum; text gets one line per shortfall
     // ("ZVRLX: V07.08.00 detected, but at least V07.09.01 expected"), in table order.
-    static int CheckDllVersions(std::string& text, const LibraryVersionTable& libraries = HostLibraryVersions());
+    static int CheckDllVersions(std::string& text,
+                                const LibraryVersionTable& libraries = HostLibraryVersions());
 
     // 1077: closes the USB device wParam (when not 0), then rescans the bus.
     void OnUsbRescan(int wParam, long lParam);

@@ -4,7 +4,8 @@
 
 #include "wizard/artwork.h"
 
-ZVDM_FwUpdBaseDialog::ZVDM_FwUpdBaseDialog(WizardPageId pageId, ZVDM_FwUpdMainDialog* ownerFrame, QWidget* parent)
+ZVDM_FwUpdBaseDialog::ZVDM_FwUpdBaseDialog(WizardPageId pageId, ZVDM_FwUpdMainDialog* ownerFrame,
+                                           QWidget* parent)
     : QWidget(parent), owner(ownerFrame), pageId_(pageId) {}
 
 ZVDM_FwUpdBaseDialog::~ZVDM_FwUpdBaseDialog() = default;

@@ -9,8 +9,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -70,7 +70,8 @@ std::string Spaced(const std::string& hex) {
 std::string MaskKeyText(std::string text, const std::string& keyHex) {
     // Shorter runs than a few bytes would mask ordinary numbers without protecting anything.
     if (keyHex.size() < 8) return text;
-    for (const std::string& form : {Upper(keyHex), Lower(keyHex), Spaced(Upper(keyHex)), Spaced(Lower(keyHex))}) {
+    for (const std::string& form :
+         {Upper(keyHex), Lower(keyHex), Spaced(Upper(keyHex)), Spaced(Lower(keyHex))}) {
         for (size_t at = text.find(form); at != std::string::npos; at = text.find(form, at + form.size())) {
             std::fill(text.begin() + static_cast<std::ptrdiff_t>(at),
                       text.begin() + static_cast<std::ptrdiff_t>(at + form.size()), '*');
@@ -220,7 +221,8 @@ void ZVDM_FwUpdDlgReaderAuthent::OnLogin() {
     }
     if (length != keyCharacters) {
         char text[128];
-        std::snprintf(text, sizeof text, "Key has not enough chars.\n%d chars expected to build a valid authent key",
+        std::snprintf(text, sizeof text,
+                      "Key has not enough chars.\n%d chars expected to build a valid authent key",
                       keyCharacters);
         zv::os::MessageBox(text, "", zv::os::kMbOk);
         return;
@@ -271,13 +273,19 @@ void ZVDM_FwUpdDlgReaderAuthent::ShowLoginError(int result) {
         if (result == ZVDM_ERR_NO_PORT_HANDLE) {
             text += "\n\n";
             switch (reader->GetPortType()) {
-                case ZVDM_PORT_SERIAL: text += "Please select a serial Port"; break;
-                case ZVDM_PORT_USB: text += "Please select a USB-Reader"; break;
+                case ZVDM_PORT_SERIAL:
+                    text += "Please select a serial Port";
+                    break;
+                case ZVDM_PORT_USB:
+                    text += "Please select a USB-Reader";
+                    break;
                 case ZVDM_PORT_TCP:
                     text += reader->GetPortHandle() > 0 ? "Please connect a TCP/IP Reader-Server"
                                                         : "Undefined Communication Mode";
                     break;
-                default: text += "Undefined Communication Mode"; break;
+                default:
+                    text += "Undefined Communication Mode";
+                    break;
             }
         }
     } else {

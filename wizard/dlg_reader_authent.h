@@ -32,10 +32,10 @@ class ZVDM_FwUpdDlgReaderAuthent : public QDialog {
     explicit ZVDM_FwUpdDlgReaderAuthent(QWidget* parent = nullptr);
     ~ZVDM_FwUpdDlgReaderAuthent() override;
 
-    int keyType = 2;                        // 0 AES 128, 1 AES 192, 2 AES 256
-    std::string key;                        // hexadecimal text; secret
-    ZVDM_RLXReaderModule* reader = nullptr; // set by the caller
-    int keyCharacters = 64;                 // 32, 48 or 64
+    int keyType = 2;                         // 0 AES 128, 1 AES 192, 2 AES 256
+    std::string key;                         // hexadecimal text; secret
+    ZVDM_RLXReaderModule* reader = nullptr;  // set by the caller
+    int keyCharacters = 64;                  // 32, 48 or 64
 
     void OnInitDialog();
     // load (save false): key type and key from bank 10, cut to the key type; save: the

@@ -130,12 +130,18 @@ void ZVDM_FwUpdMainDialog::OnInitDialog() {
 
 ZVDM_FwUpdBaseDialog* ZVDM_FwUpdMainDialog::PageById(WizardPageId id) const {
     switch (id) {
-        case PAGE_WELCOME: return welcomePage;
-        case PAGE_DETECT: return detectPage;
-        case PAGE_SELFILE: return selectFilePage;
-        case PAGE_SUMMARY: return summaryPage;
-        case PAGE_PROCESSUPD: return processUpdatePage;
-        default: return nullptr;
+        case PAGE_WELCOME:
+            return welcomePage;
+        case PAGE_DETECT:
+            return detectPage;
+        case PAGE_SELFILE:
+            return selectFilePage;
+        case PAGE_SUMMARY:
+            return summaryPage;
+        case PAGE_PROCESSUPD:
+            return processUpdatePage;
+        default:
+            return nullptr;
     }
 }
 
@@ -152,11 +158,20 @@ void ZVDM_FwUpdMainDialog::OnNext() {
     WizardPageId next = currentPageId_;
     switch (currentPageId_) {
         case PAGE_WELCOME:
-        case PAGE_PROCESSUPD: next = PAGE_DETECT; break;
-        case PAGE_DETECT: next = PAGE_SELFILE; break;
-        case PAGE_SELFILE: next = PAGE_SUMMARY; break;
-        case PAGE_SUMMARY: next = PAGE_PROCESSUPD; break;
-        default: break;
+        case PAGE_PROCESSUPD:
+            next = PAGE_DETECT;
+            break;
+        case PAGE_DETECT:
+            next = PAGE_SELFILE;
+            break;
+        case PAGE_SELFILE:
+            next = PAGE_SUMMARY;
+            break;
+        case PAGE_SUMMARY:
+            next = PAGE_PROCESSUPD;
+            break;
+        default:
+            break;
     }
     ShowPage(next);
     currentPage_->OnPageActivated();
@@ -176,11 +191,20 @@ void ZVDM_FwUpdMainDialog::OnBack() {
     if (currentPage_ == nullptr || closing_) return;
     WizardPageId previous = currentPageId_;
     switch (currentPageId_) {
-        case PAGE_DETECT: previous = PAGE_WELCOME; break;
-        case PAGE_SELFILE: previous = PAGE_DETECT; break;
-        case PAGE_SUMMARY: previous = PAGE_SELFILE; break;
-        case PAGE_PROCESSUPD: previous = PAGE_SUMMARY; break;
-        default: break;
+        case PAGE_DETECT:
+            previous = PAGE_WELCOME;
+            break;
+        case PAGE_SELFILE:
+            previous = PAGE_DETECT;
+            break;
+        case PAGE_SUMMARY:
+            previous = PAGE_SELFILE;
+            break;
+        case PAGE_PROCESSUPD:
+            previous = PAGE_SUMMARY;
+            break;
+        default:
+            break;
     }
     ShowPage(previous);
     currentPage_->OnPageActivated();
@@ -265,7 +289,8 @@ void ZVDM_FwUpdMainDialog::OnCancelWizard() {
 
     // 1. Nothing may run on when the module and the port go: cancel the update, stop the
     // pages' work, answer the boxes workers wait on, and wait for all of it to end.
-    if (module != nullptr && (module->threadActive || module->threadHandle.joinable())) module->cancelRequested = 1;
+    if (module != nullptr && (module->threadActive || module->threadHandle.joinable()))
+        module->cancelRequested = 1;
     for (WizardPageId id : {PAGE_WELCOME, PAGE_DETECT, PAGE_SELFILE, PAGE_SUMMARY, PAGE_PROCESSUPD}) {
         PageById(id)->RequestStop();
     }
@@ -342,7 +367,8 @@ void ZVDM_FwUpdMainDialog::DeletePortLogFile() {
 void ZVDM_FwUpdMainDialog::OnShowLogfile() {
     if (module == nullptr) return;
     if (settings_.portLogWanted && !module->portLogPath.empty()) zv::os::ShellOpen(module->portLogPath);
-    if (settings_.protocolLogWanted && !module->protocolLogPath.empty()) zv::os::ShellOpen(module->protocolLogPath);
+    if (settings_.protocolLogWanted && !module->protocolLogPath.empty())
+        zv::os::ShellOpen(module->protocolLogPath);
     if (!module->updateLogPath.empty()) zv::os::ShellOpen(module->updateLogPath);
 }
 

@@ -16,6 +16,7 @@
 #include <QRegularExpressionValidator>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -38,20 +39,25 @@ namespace {
 
 constexpr const char* kNoReader = "No Reader detected";
 constexpr const char* kRefusal94 =
-    "The update of the RM-94 Reader cannot   \r\nbe done via serial port.   \r\n\nPlease connect the Reader via "
+    "The update of the RM-94 Reader cannot   \r\nbe done via serial port.   \r\n\nPlease connect the Reader "
+    "via "
     "USB or TCP/IP   \r\nand start the update process again.   \r\n";
 constexpr const char* kRefusal140 =
-    "The update of the RM-140 Scanner cannot   \r\nbe done via Bluetooth.   \r\n\nPlease connect the Reader via "
+    "The update of the RM-140 Scanner cannot   \r\nbe done via Bluetooth.   \r\n\nPlease connect the Reader "
+    "via "
     "USB or Wifi   \r\nand start the update process again.   \r\n";
 constexpr const char* kRefusal652 =
-    "The update of the RM-652 Scanner cannot   \r\nbe done via Bluetooth.   \r\n\nPlease connect the Reader via "
+    "The update of the RM-652 Scanner cannot   \r\nbe done via Bluetooth.   \r\n\nPlease connect the Reader "
+    "via "
     "USB   \r\nand start the update process again.   \r\n";
 constexpr const char* kRefusal396 =
-    "The update of the RM-396 Scanner cannot   \r\nbe done via Bluetooth.   \r\n\nPlease connect the Reader via "
+    "The update of the RM-396 Scanner cannot   \r\nbe done via Bluetooth.   \r\n\nPlease connect the Reader "
+    "via "
     "USB or Wifi   \r\nand start the update process again.   \r\n";
 constexpr const char* kHallvexBasic = "Ulvo Hallvex basic";
 constexpr const char* kHallvexRefusal =
-    "A Reader of type 'Ulvo Hallvex basic' is detected.\n\nFirmware update is not supported with this program "
+    "A Reader of type 'Ulvo Hallvex basic' is detected.\n\nFirmware update is not supported with this "
+    "program "
     "version.";
 
 // Reader types that cannot be updated over a serial (or Bluetooth serial) port.
@@ -126,6 +132,7 @@ ZVDM_FwUpdDlgDetect::ZVDM_FwUpdDlgDetect(ZVDM_FwUpdMainDialog* frame, QWidget* p
     readerList->setSelectionMode(QAbstractItemView::SingleSelection);
     readerList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     readerList->setShowGrid(true);
+    readerList->setWordWrap(false);
     readerList->setMinimumHeight(90);
     content->addWidget(readerList, 1);
 
@@ -146,8 +153,8 @@ ZVDM_FwUpdDlgDetect::ZVDM_FwUpdDlgDetect(ZVDM_FwUpdMainDialog* frame, QWidget* p
     moreButton->setAutoDefault(false);
     ipAddressEdit = new QLineEdit(portGroup_);
     ipAddressEdit->setObjectName("ipAddressEdit");
-    ipAddressEdit->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(R"(^\d{0,3}(\.\d{0,3}){0,3}$)"), ipAddressEdit));
+    ipAddressEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(R"(^\d{0,3}(\.\d{0,3}){0,3}$)"), ipAddressEdit));
     ipAddressEdit->setMinimumWidth(ipAddressEdit->fontMetrics().horizontalAdvance("000.000.000.000") + 16);
     ipPortEdit = new QLineEdit(portGroup_);
     ipPortEdit->setObjectName("ipPortEdit");
@@ -291,7 +298,8 @@ void ZVDM_FwUpdDlgDetect::OnDetectTimer() {
     const std::string path = zv::os::JoinPath(settings().databaseDirectory, kMasterDbFileName);
     MasterDbFileKey key{};
     int result = GetMasterDbFileKey(key);
-    if (result == 0) result = masterDatabase_->ReadFile(path, owner->expectedVendor, owner->expectedRootName, key);
+    if (result == 0)
+        result = masterDatabase_->ReadFile(path, owner->expectedVendor, owner->expectedRootName, key);
     if (result != 0) {
         UpdateData(false);
         Message("Database file " + path + " cannot be read.\n" + ErrorText(result));
@@ -484,9 +492,15 @@ void ZVDM_FwUpdDlgDetect::DetectWork() {
     settings().portLogWanted = portLogWanted;
     Ui([this] { ClearList(); });
     switch (portType) {
-        case 1: DetectUsb(); break;
-        case 2: DetectTcp(); break;
-        default: DetectSerial(); break;
+        case 1:
+            DetectUsb();
+            break;
+        case 2:
+            DetectTcp();
+            break;
+        default:
+            DetectSerial();
+            break;
     }
 }
 
@@ -503,7 +517,8 @@ void ZVDM_FwUpdDlgDetect::DetectUsb() {
     for (int i = 0; i < count; ++i) {
         char text[64] = {};
         uint32_t id = 0;
-        if (ZVUSB_GetScanListPara(i, "Device-ID", text, sizeof text) < 0 || !ParseUsbDeviceId(text, id)) continue;
+        if (ZVUSB_GetScanListPara(i, "Device-ID", text, sizeof text) < 0 || !ParseUsbDeviceId(text, id))
+            continue;
         ids.push_back(id);
     }
     if (ids.empty()) {
@@ -525,7 +540,8 @@ void ZVDM_FwUpdDlgDetect::DetectUsb() {
         if (!several) {
             char text[64] = {};
             uint32_t read = 0;
-            if (r->ReadPortSetting("Device-ID", text, sizeof text) == 0 && ParseUsbDeviceId(text, read)) rowId = read;
+            if (r->ReadPortSetting("Device-ID", text, sizeof text) == 0 && ParseUsbDeviceId(text, read))
+                rowId = read;
         }
         r->WritePortSetting("Timeout", "3000");
         r->SetBusAddress(0);
@@ -624,7 +640,8 @@ bool ZVDM_FwUpdDlgDetect::QueryReaderWithLogin() {
     if (info == nullptr && r->GetLastStatus() == ZVDM_STATUS_AUTH_REQUIRED && !stop_) {
         // The dialog proposes the key of the settings record.
         r->SetUInt8(kAuthentKeyTypeId, settings().authenticationKeyType);
-        if (!settings().authenticationKey.empty()) r->SetHexString(kAuthentKeyId, settings().authenticationKey.c_str());
+        if (!settings().authenticationKey.empty())
+            r->SetHexString(kAuthentKeyId, settings().authenticationKey.c_str());
         int keyType = 0;
         std::string key;
         const int answer = AwaitOnUiThread(
@@ -677,16 +694,24 @@ ZVDM_FwUpdDlgDetect::Naming ZVDM_FwUpdDlgDetect::NameReader(const ReaderInfo& in
     }
     naming.known = true;
     switch (type) {
-        case 11: naming = {"RM-11", "Ulvo HF Function Unit", true}; break;
-        case 12: naming = {"RM-12", "Ulvo UHF Function Unit", true}; break;
-        case 32: naming = {"RM-32", "Ulvo Vexa", true}; break;
+        case 11:
+            naming = {"RM-11", "Ulvo HF Function Unit", true};
+            break;
+        case 12:
+            naming = {"RM-12", "Ulvo UHF Function Unit", true};
+            break;
+        case 32:
+            naming = {"RM-32", "Ulvo Vexa", true};
+            break;
         case 20:
             if (info.IsModeValid(0x04) && info.FirmwareFunctions[0] == 2) {
                 naming = {(info.FirmwareFunctions[1] & 0x01) != 0 ? "RM-X1" : "RM-20-U", "Ulvo Brissa", true};
                 break;
             }
             [[fallthrough]];
-        default: naming = {"Unknown Reader", "Ulvo ?", false}; break;
+        default:
+            naming = {"Unknown Reader", "Ulvo ?", false};
+            break;
     }
     return naming;
 }
@@ -721,11 +746,23 @@ void ZVDM_FwUpdDlgDetect::ShowReaderRow(uint32_t usbDeviceId, bool severalDevice
         });
         const char* refusal = nullptr;
         switch (type) {
-            case 94: refusal = kRefusal94; break;
-            case 140: refusal = kRefusal140; logSwitch = false; break;
-            case 396: refusal = kRefusal396; logSwitch = false; break;
-            case 652: refusal = kRefusal652; logSwitch = false; break;
-            default: break;
+            case 94:
+                refusal = kRefusal94;
+                break;
+            case 140:
+                refusal = kRefusal140;
+                logSwitch = false;
+                break;
+            case 396:
+                refusal = kRefusal396;
+                logSwitch = false;
+                break;
+            case 652:
+                refusal = kRefusal652;
+                logSwitch = false;
+                break;
+            default:
+                break;
         }
         if (refusal != nullptr) {
             Message(refusal);
@@ -775,6 +812,13 @@ void ZVDM_FwUpdDlgDetect::ShowReaderRow(uint32_t usbDeviceId, bool severalDevice
             readerList->setItem(row, column, new QTableWidgetItem(DisplayText(texts[column])));
         }
         rows_.push_back({usbDeviceId, accepted});
+        // Long names widen their column rather than wrap.
+        const int minimum[3] = {143, 120, 70};
+        for (int column = 0; column < 3; ++column) {
+            readerList->resizeColumnToContents(column);
+            readerList->setColumnWidth(column,
+                                       std::max(minimum[column], readerList->columnWidth(column) + 8));
+        }
         const bool next = accepted && !severalDevices && readerList->rowCount() == 1;
         if (next && owner->Module() != nullptr) owner->Module()->readerInfo = info;
         owner->EnableNext(next);

@@ -58,11 +58,11 @@ class ZVDM_FwUpdDlgDetect : public ZVDM_FwUpdBaseDialog {
     void UpdateData(bool save);
 
     // ---- the page's values -------------------------------------------------------------------
-    int portType = 0;         // 0 serial, 1 USB, 2 TCP/IP
-    uint8_t busAddress = 0;   // serial bus address
-    uint32_t ipPort = 0;      // TCP port
-    uint32_t ipAddress = 0;   // first number in the high byte
-    std::string comText;      // text of the chosen COM-port list entry
+    int portType = 0;        // 0 serial, 1 USB, 2 TCP/IP
+    uint8_t busAddress = 0;  // serial bus address
+    uint32_t ipPort = 0;     // TCP port
+    uint32_t ipAddress = 0;  // first number in the high byte
+    std::string comText;     // text of the chosen COM-port list entry
 
     // ---- controls (tests look at them) ---------------------------------------------------------
     QTableWidget* readerList = nullptr;

@@ -5,7 +5,8 @@
 
 #include "wizard/main_dialog.h"
 
-ZVDM_FwUpdDlgSelFile::ZVDM_FwUpdDlgSelFile(ZVDM_FwUpdMainDialog* frame, QWidget* parent) : ZVDM_FwUpdBaseDialog(PAGE_SELFILE, frame, parent) {
+ZVDM_FwUpdDlgSelFile::ZVDM_FwUpdDlgSelFile(ZVDM_FwUpdMainDialog* frame, QWidget* parent)
+    : ZVDM_FwUpdBaseDialog(PAGE_SELFILE, frame, parent) {
     setObjectName("selectFilePage");
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(MakePagePicture(this));

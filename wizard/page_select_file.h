@@ -1,6 +1,6 @@
 #pragma once
-// ZVDM_FwUpdDlgSelFile: the Select File page. A placeholder that only lets the wizard walk on; the page itself
-// replaces it.
+// ZVDM_FwUpdDlgSelFile: the Select File page. A placeholder that only lets the wizard walk on; the page
+// itself replaces it.
 #include "wizard/base_dialog.h"
 
 class ZVDM_FwUpdDlgSelFile : public ZVDM_FwUpdBaseDialog {

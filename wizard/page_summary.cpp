@@ -5,7 +5,8 @@
 
 #include "wizard/main_dialog.h"
 
-ZVDM_FwUpdDlgSummary::ZVDM_FwUpdDlgSummary(ZVDM_FwUpdMainDialog* frame, QWidget* parent) : ZVDM_FwUpdBaseDialog(PAGE_SUMMARY, frame, parent) {
+ZVDM_FwUpdDlgSummary::ZVDM_FwUpdDlgSummary(ZVDM_FwUpdMainDialog* frame, QWidget* parent)
+    : ZVDM_FwUpdBaseDialog(PAGE_SUMMARY, frame, parent) {
     setObjectName("summaryPage");
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(MakePagePicture(this));

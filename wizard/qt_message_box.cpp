@@ -23,53 +23,77 @@ std::vector<QPointer<QMessageBox>>& WorkerBoxes() {
 
 QMessageBox::StandardButtons ButtonsOf(uint32_t flags) {
     switch (flags & 0xF) {
-        case kMbOkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
-        case kMbAbortRetryIgnore: return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
-        case kMbYesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-        case kMbYesNo: return QMessageBox::Yes | QMessageBox::No;
-        case kMbRetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
-        default: return QMessageBox::Ok;
+        case kMbOkCancel:
+            return QMessageBox::Ok | QMessageBox::Cancel;
+        case kMbAbortRetryIgnore:
+            return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+        case kMbYesNoCancel:
+            return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        case kMbYesNo:
+            return QMessageBox::Yes | QMessageBox::No;
+        case kMbRetryCancel:
+            return QMessageBox::Retry | QMessageBox::Cancel;
+        default:
+            return QMessageBox::Ok;
     }
 }
 
 QMessageBox::Icon IconOf(uint32_t flags) {
     switch (flags & 0xF0) {
-        case kMbIconError: return QMessageBox::Critical;
-        case kMbIconQuestion: return QMessageBox::Question;
-        case kMbIconWarning: return QMessageBox::Warning;
-        case kMbIconInformation: return QMessageBox::Information;
-        default: return QMessageBox::NoIcon;
+        case kMbIconError:
+            return QMessageBox::Critical;
+        case kMbIconQuestion:
+            return QMessageBox::Question;
+        case kMbIconWarning:
+            return QMessageBox::Warning;
+        case kMbIconInformation:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
     }
 }
 
 int AnswerOf(QMessageBox::StandardButton button, uint32_t flags) {
     switch (button) {
-        case QMessageBox::Ok: return kIdOk;
-        case QMessageBox::Cancel: return kIdCancel;
-        case QMessageBox::Abort: return kIdAbort;
-        case QMessageBox::Retry: return kIdRetry;
-        case QMessageBox::Ignore: return kIdIgnore;
-        case QMessageBox::Yes: return kIdYes;
-        case QMessageBox::No: return kIdNo;
-        default: return DefaultAnswer(flags);
+        case QMessageBox::Ok:
+            return kIdOk;
+        case QMessageBox::Cancel:
+            return kIdCancel;
+        case QMessageBox::Abort:
+            return kIdAbort;
+        case QMessageBox::Retry:
+            return kIdRetry;
+        case QMessageBox::Ignore:
+            return kIdIgnore;
+        case QMessageBox::Yes:
+            return kIdYes;
+        case QMessageBox::No:
+            return kIdNo;
+        default:
+            return DefaultAnswer(flags);
     }
 }
 
 // The answer of a box closed without a button (Escape where no button takes it).
 int EscapeAnswer(uint32_t flags) {
     switch (flags & 0xF) {
-        case kMbOk: return kIdOk;
-        case kMbYesNo: return kIdNo;
-        case kMbAbortRetryIgnore: return kIdAbort;
-        default: return kIdCancel;
+        case kMbOk:
+            return kIdOk;
+        case kMbYesNo:
+            return kIdNo;
+        case kMbAbortRetryIgnore:
+            return kIdAbort;
+        default:
+            return kIdCancel;
     }
 }
 
 QMessageBox* MakeBox(const std::string& text, const std::string& caption, uint32_t flags) {
     QWidget* parent = QApplication::activeModalWidget();
     if (parent == nullptr) parent = QApplication::activeWindow();
-    auto* box = new QMessageBox(IconOf(flags), caption.empty() ? QString(kMessageBoxCaption) : DisplayText(caption),
-                                DisplayText(text), ButtonsOf(flags), parent);
+    auto* box =
+        new QMessageBox(IconOf(flags), caption.empty() ? QString(kMessageBoxCaption) : DisplayText(caption),
+                        DisplayText(text), ButtonsOf(flags), parent);
     // Texts of the program carry their own line breaks.
     box->setTextFormat(Qt::PlainText);
     if ((flags & 0xF00) == kMbDefButton2) {

@@ -16,10 +16,10 @@
 
 // What "Port" gives besides the settings record: the Detect page's own fields.
 struct PortSectionValues {
-    uint8_t busAddress = 0;   // the page's bus address (also in the record)
-    uint32_t ipAddress = 0;   // first number in the high byte; valid when ipAddressRead
+    uint8_t busAddress = 0;  // the page's bus address (also in the record)
+    uint32_t ipAddress = 0;  // first number in the high byte; valid when ipAddressRead
     bool ipAddressRead = false;
-    uint32_t ipPort = 0;      // the page's IP port (also in the record)
+    uint32_t ipPort = 0;  // the page's IP port (also in the record)
 };
 
 class ZVDM_FwUpdSettingsFile {

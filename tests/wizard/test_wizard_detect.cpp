@@ -119,8 +119,9 @@ class DetectTest : public QObject {
         QCOMPARE(rows[0][1], std::string("Ulvo ?"));
         QVERIFY(!wizard.frame->nextButton->isEnabled());
         // A click on the row does not lead on either.
-        QTest::mouseClick(wizard.Detect()->readerList->viewport(), Qt::LeftButton, {},
-                          wizard.Detect()->readerList->visualItemRect(wizard.Detect()->readerList->item(0, 0)).center());
+        QTest::mouseClick(
+            wizard.Detect()->readerList->viewport(), Qt::LeftButton, {},
+            wizard.Detect()->readerList->visualItemRect(wizard.Detect()->readerList->item(0, 0)).center());
         QTest::qWait(50);
         QVERIFY(!wizard.frame->nextButton->isEnabled());
     }
@@ -198,7 +199,8 @@ class DetectTest : public QObject {
         QVERIFY(wizard.PressDetect());
         const auto texts = Texts(boxes);
         QCOMPARE(texts.size(), size_t(1));
-        QVERIFY2(texts[0].rfind("The update of the " + device.toStdString() + " cannot   \r\nbe done via ", 0) == 0,
+        QVERIFY2(texts[0].rfind("The update of the " + device.toStdString() + " cannot   \r\nbe done via ",
+                                0) == 0,
                  texts[0].c_str());
         QVERIFY(texts[0].find("and start the update process again.   \r\n") != std::string::npos);
         QCOMPARE(wizard.Rows().size(), size_t(1));
@@ -229,7 +231,8 @@ class DetectTest : public QObject {
         QCOMPARE(wizard.Detect()->comPortList->currentText(), QString("-"));
         QVERIFY(wizard.PressDetect());
         QCOMPARE(boxes.Boxes().size(), size_t(1));
-        QVERIFY(boxes.Boxes()[0].text.rfind("The opening of the serial port failed.\nError in Modul ", 0) == 0);
+        QVERIFY(boxes.Boxes()[0].text.rfind("The opening of the serial port failed.\nError in Modul ", 0) ==
+                0);
         QVERIFY(!wizard.frame->nextButton->isEnabled());
 
         // A TCP port where nobody listens.
@@ -359,7 +362,8 @@ class DetectTest : public QObject {
         const int row = rows[0][0] == "RM-101" ? 0 : 1;
         QSignalSpy finished(wizard.Detect(), &ZVDM_FwUpdDlgDetect::workFinished);
         QTableWidget* list = wizard.Detect()->readerList;
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row, 0)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(row, 0)).center());
         QVERIFY(finished.wait(30000));
         QVERIFY(wizard.frame->nextButton->isEnabled());
         QCOMPARE(wizard.frame->readerName, std::string("RM-101"));

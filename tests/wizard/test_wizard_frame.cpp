@@ -97,7 +97,8 @@ class FrameTest : public QObject {
             QVERIFY2(wizard.frame->CurrentPageId() == step.page, where);
             QVERIFY2(wizard.frame->CurrentPage()->isVisible(), where);
             QVERIFY2(Plain(wizard.frame->nextButton) == step.next, where);
-            QVERIFY2(wizard.frame->backButton->isEnabled() == step.back || wizard.frame->IsNavigationLocked(), where);
+            QVERIFY2(wizard.frame->backButton->isEnabled() == step.back || wizard.frame->IsNavigationLocked(),
+                     where);
             QVERIFY2(wizard.frame->logOptionsButton->isVisible() == step.logOptions, where);
             QVERIFY2(wizard.frame->showLogfileButton->isHidden(), where);
             if (action == "finish") {

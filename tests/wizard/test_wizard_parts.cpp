@@ -37,15 +37,33 @@ int Version(const char* text, char* out, size_t size) {
     return 0;
 }
 // Stand-in version functions.
-int Rlx0709(char* o, size_t n) { return Version("07.09.01", o, n); }
-int Rlx0708(char* o, size_t n) { return Version("07.08.99", o, n); }
-int Fu0202(char* o, size_t n) { return Version("02.02.00", o, n); }
-int Fu0201(char* o, size_t n) { return Version("02.01.07", o, n); }
-int Com0304(char* o, size_t n) { return Version("03.04.01", o, n); }
-int Usb0600(char* o, size_t n) { return Version("06.00.03", o, n); }
-int Tcp0301(char* o, size_t n) { return Version("03.01.00", o, n); }
-int Tcp0300(char* o, size_t n) { return Version("03.00.09", o, n); }
-int NoVersion(char*, size_t) { return -1; }
+int Rlx0709(char* o, size_t n) {
+    return Version("07.09.01", o, n);
+}
+int Rlx0708(char* o, size_t n) {
+    return Version("07.08.99", o, n);
+}
+int Fu0202(char* o, size_t n) {
+    return Version("02.02.00", o, n);
+}
+int Fu0201(char* o, size_t n) {
+    return Version("02.01.07", o, n);
+}
+int Com0304(char* o, size_t n) {
+    return Version("03.04.01", o, n);
+}
+int Usb0600(char* o, size_t n) {
+    return Version("06.00.03", o, n);
+}
+int Tcp0301(char* o, size_t n) {
+    return Version("03.01.00", o, n);
+}
+int Tcp0300(char* o, size_t n) {
+    return Version("03.00.09", o, n);
+}
+int NoVersion(char*, size_t) {
+    return -1;
+}
 
 }  // namespace
 
@@ -63,10 +81,11 @@ class PartsTest : public QObject {
         PortSectionValues page{};
         file.ReadPortSection(settings, page);
         const std::pair<const char*, const char*> expected[] = {
-            {"Type", "SERIAL"}, {"COM", "1"}, {"RTS", "OFF"}, {"DTR", "OFF"},
+            {"Type", "SERIAL"}, {"COM", "1"},  {"RTS", "OFF"},     {"DTR", "OFF"},
             {"BusAdr", "255"},  {"IPAdr", ""}, {"IPPort", "10001"}};
         for (const auto& [key, value] : expected) {
-            QCOMPARE(zv::os::ReadProfileValue("Port", key, file.Path()).value_or("<missing>"), std::string(value));
+            QCOMPARE(zv::os::ReadProfileValue("Port", key, file.Path()).value_or("<missing>"),
+                     std::string(value));
         }
         // The written defaults take effect at once.
         QCOMPARE(settings.portType, 0);
@@ -76,7 +95,8 @@ class PartsTest : public QObject {
         QCOMPARE(page.ipPort, 10001u);
         QVERIFY(!page.ipAddressRead);
         file.ReadLastPath(settings);
-        QCOMPARE(zv::os::ReadProfileValue("LastPath", "Path", file.Path()).value_or("<missing>"), std::string());
+        QCOMPARE(zv::os::ReadProfileValue("LastPath", "Path", file.Path()).value_or("<missing>"),
+                 std::string());
         QVERIFY(settings.firmwareDirectory.empty());
         // No half-written file or sibling is left behind.
         QCOMPARE(QDir(QString::fromStdString(dir.Path())).entryList(QDir::Files).size(), 1);
@@ -88,25 +108,63 @@ class PartsTest : public QObject {
         QTest::addColumn<QString>("field");
         QTest::addColumn<qlonglong>("expected");
         // Before the read the record holds port type 1, COM 5, bus address 9 and IP port 777.
-        QTest::newRow("RTS OFF") << "RTS" << "OFF" << "rts" << 0LL;
-        QTest::newRow("RTS 0") << "RTS" << "0" << "rts" << 0LL;
-        QTest::newRow("RTS 1") << "RTS" << "1" << "rts" << 1LL;
-        QTest::newRow("DTR ON is not 1") << "DTR" << "ON" << "dtr" << 0LL;
-        QTest::newRow("Type TCP") << "Type" << "TCP" << "type" << 2LL;
-        QTest::newRow("Type tcp is not TCP") << "Type" << "tcp" << "type" << 1LL;
-        QTest::newRow("Type SERIAL") << "Type" << "SERIAL" << "type" << 0LL;
-        QTest::newRow("COM 12") << "COM" << "12" << "com" << 12LL;
-        QTest::newRow("COM - is no number") << "COM" << "-" << "com" << 5LL;
-        QTest::newRow("COM cut to 3 characters") << "COM" << "1234" << "com" << 123LL;
-        QTest::newRow("BusAdr low 8 bits") << "BusAdr" << "300" << "bus" << 44LL;
-        QTest::newRow("BusAdr no number") << "BusAdr" << "x" << "bus" << 9LL;
-        QTest::newRow("IPAdr 300.1.2.3") << "IPAdr" << "300.1.2.3" << "ip" << 0x00010203LL;
-        QTest::newRow("IPAdr 192.168.10.20") << "IPAdr" << "192.168.10.20" << "ip" << 0xC0A80A14LL;
-        QTest::newRow("IPAdr garbage") << "IPAdr" << "abc" << "ip" << 0LL;
-        QTest::newRow("IPAdr short") << "IPAdr" << "10.1" << "ip" << 0x0A010000LL;
-        QTest::newRow("IPPort 70000") << "IPPort" << "70000" << "port" << 0LL;
-        QTest::newRow("IPPort 65535") << "IPPort" << "65535" << "port" << 65535LL;
-        QTest::newRow("IPPort no number") << "IPPort" << "x1" << "port" << 777LL;
+        QTest::newRow("RTS OFF") << "RTS"
+                                 << "OFF"
+                                 << "rts" << 0LL;
+        QTest::newRow("RTS 0") << "RTS"
+                               << "0"
+                               << "rts" << 0LL;
+        QTest::newRow("RTS 1") << "RTS"
+                               << "1"
+                               << "rts" << 1LL;
+        QTest::newRow("DTR ON is not 1") << "DTR"
+                                         << "ON"
+                                         << "dtr" << 0LL;
+        QTest::newRow("Type TCP") << "Type"
+                                  << "TCP"
+                                  << "type" << 2LL;
+        QTest::newRow("Type tcp is not TCP") << "Type"
+                                             << "tcp"
+                                             << "type" << 1LL;
+        QTest::newRow("Type SERIAL") << "Type"
+                                     << "SERIAL"
+                                     << "type" << 0LL;
+        QTest::newRow("COM 12") << "COM"
+                                << "12"
+                                << "com" << 12LL;
+        QTest::newRow("COM - is no number") << "COM"
+                                            << "-"
+                                            << "com" << 5LL;
+        QTest::newRow("COM cut to 3 characters") << "COM"
+                                                 << "1234"
+                                                 << "com" << 123LL;
+        QTest::newRow("BusAdr low 8 bits") << "BusAdr"
+                                           << "300"
+                                           << "bus" << 44LL;
+        QTest::newRow("BusAdr no number") << "BusAdr"
+                                          << "x"
+                                          << "bus" << 9LL;
+        QTest::newRow("IPAdr 300.1.2.3") << "IPAdr"
+                                         << "300.1.2.3"
+                                         << "ip" << 0x00010203LL;
+        QTest::newRow("IPAdr 192.168.10.20") << "IPAdr"
+                                             << "192.168.10.20"
+                                             << "ip" << 0xC0A80A14LL;
+        QTest::newRow("IPAdr garbage") << "IPAdr"
+                                       << "abc"
+                                       << "ip" << 0LL;
+        QTest::newRow("IPAdr short") << "IPAdr"
+                                     << "10.1"
+                                     << "ip" << 0x0A010000LL;
+        QTest::newRow("IPPort 70000") << "IPPort"
+                                      << "70000"
+                                      << "port" << 0LL;
+        QTest::newRow("IPPort 65535") << "IPPort"
+                                      << "65535"
+                                      << "port" << 65535LL;
+        QTest::newRow("IPPort no number") << "IPPort"
+                                          << "x1"
+                                          << "port" << 777LL;
     }
     void valuesAreReadByTheirRules() {
         QFETCH(QString, key);
@@ -116,10 +174,9 @@ class PartsTest : public QObject {
         TempDir dir;
         const ZVDM_FwUpdSettingsFile file(dir.File("ZorvFirmwareUpdateTool.ini"));
         // Every key present; the one of the case holds its value.
-        const std::pair<const char*, const char*> present[] = {{"Type", "USB"},   {"COM", "5"},
-                                                               {"RTS", "1"},      {"DTR", "1"},
-                                                               {"BusAdr", "9"},   {"IPAdr", "1.1.1.1"},
-                                                               {"IPPort", "777"}};
+        const std::pair<const char*, const char*> present[] = {
+            {"Type", "USB"}, {"COM", "5"},         {"RTS", "1"},     {"DTR", "1"},
+            {"BusAdr", "9"}, {"IPAdr", "1.1.1.1"}, {"IPPort", "777"}};
         for (const auto& [k, v] : present) zv::os::WritePrivateProfileString("Port", k, v, file.Path());
         zv::os::WritePrivateProfileString("Port", key.toLatin1().constData(), value.toLatin1().constData(),
                                           file.Path());
@@ -132,10 +189,10 @@ class PartsTest : public QObject {
         settings.ipPort = 777;
         PortSectionValues page{9, 0, false, 777};
         file.ReadPortSection(settings, page);
-        const std::map<QString, qlonglong> got = {
-            {"rts", settings.rtsOn},      {"dtr", settings.dtrOn},   {"type", settings.portType},
-            {"com", settings.comPort},    {"bus", page.busAddress},  {"ip", page.ipAddress},
-            {"port", qlonglong(page.ipPort)}};
+        const std::map<QString, qlonglong> got = {{"rts", settings.rtsOn},         {"dtr", settings.dtrOn},
+                                                  {"type", settings.portType},     {"com", settings.comPort},
+                                                  {"bus", page.busAddress},        {"ip", page.ipAddress},
+                                                  {"port", qlonglong(page.ipPort)}};
         QCOMPARE(got.at(field), expected);
         if (field == "bus") QCOMPARE(qlonglong(settings.busAddress), expected);
         if (field == "port") QCOMPARE(qlonglong(settings.ipPort), expected);
@@ -208,7 +265,12 @@ class PartsTest : public QObject {
     void messageBoxesFromWorkerThreads() {
         const auto previous = zv::os::SetMessageBoxHandler(&ShowQtMessageBox);
         std::atomic<int> answer{0};
-        std::thread worker([&] { answer = zv::os::MessageBox("Gr\xFC\xDF" "e", "", zv::os::kMbYesNo); });
+        std::thread worker([&] {
+            answer = zv::os::MessageBox(
+                "Gr\xFC\xDF"
+                "e",
+                "", zv::os::kMbYesNo);
+        });
         QMessageBox* box = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((box = FindVisible<QMessageBox>()) != nullptr, 20000);
         QCOMPARE(box->text(), QString::fromUtf8("Grüße"));
@@ -266,13 +328,13 @@ class PartsTest : public QObject {
         QTest::addColumn<int>("characters");
         QTest::addColumn<QString>("message");
         QTest::newRow("63 of 64") << 2 << 63 << "Key length must be even number of chars";
-        QTest::newRow("62 of 64") << 2 << 62
-                                  << "Key has not enough chars.\n64 chars expected to build a valid authent key";
-        QTest::newRow("30 of 32") << 0 << 30
-                                  << "Key has not enough chars.\n32 chars expected to build a valid authent key";
+        QTest::newRow("62 of 64")
+            << 2 << 62 << "Key has not enough chars.\n64 chars expected to build a valid authent key";
+        QTest::newRow("30 of 32")
+            << 0 << 30 << "Key has not enough chars.\n32 chars expected to build a valid authent key";
         QTest::newRow("47 of 48") << 1 << 47 << "Key length must be even number of chars";
-        QTest::newRow("0 of 48") << 1 << 0
-                                 << "Key has not enough chars.\n48 chars expected to build a valid authent key";
+        QTest::newRow("0 of 48")
+            << 1 << 0 << "Key has not enough chars.\n48 chars expected to build a valid authent key";
     }
     void authentKeyRules() {
         QFETCH(int, keyType);

@@ -2,13 +2,13 @@
 // What the wizard's tests share: a private working folder, a connected-reader object with its
 // update module, the wizard frame on them, simulated readers on TCP, a pseudo-terminal and
 // simulated USB, and screenshots.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <memory>
 #include <string>
