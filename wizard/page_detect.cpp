@@ -369,28 +369,22 @@ void ZVDM_FwUpdDlgDetect::OnPageStart() {
 // ---- port settings ------------------------------------------------------------------------------------
 
 void ZVDM_FwUpdDlgDetect::OnPortTypeSerial() {
-    EnablePortControls(0);
-    portType = 0;
-    settings().portType = 0;
-    owner->SettingsFile().WritePortType(0);
-    ClearList();
-    owner->EnableNext(false);
+    SelectPortType(0);
 }
 
 void ZVDM_FwUpdDlgDetect::OnPortTypeUsb() {
-    EnablePortControls(1);
-    portType = 1;
-    settings().portType = 1;
-    owner->SettingsFile().WritePortType(1);
-    ClearList();
-    owner->EnableNext(false);
+    SelectPortType(1);
 }
 
 void ZVDM_FwUpdDlgDetect::OnPortTypeTcp() {
-    EnablePortControls(2);
-    portType = 2;
-    settings().portType = 2;
-    owner->SettingsFile().WritePortType(2);
+    SelectPortType(2);
+}
+
+void ZVDM_FwUpdDlgDetect::SelectPortType(int type) {
+    EnablePortControls(type);
+    portType = type;
+    settings().portType = type;
+    owner->SettingsFile().WritePortType(type);
     ClearList();
     owner->EnableNext(false);
 }

@@ -119,6 +119,8 @@ class ZVDM_FwUpdDlgDetect : public ZVDM_FwUpdBaseDialog {
     void SetNext(bool enable);
     void Message(const std::string& text);
     void ClearList();
+    // A port-type button: its controls, the record, the settings file; the list emptied.
+    void SelectPortType(int type);
     // Enables the controls of the port kind and disables the others.
     void EnablePortControls(int type);
     void SelectComEntry(const std::string& text);

@@ -2,6 +2,7 @@
 // the rows it lists, naming from the master database, which readers it accepts, the serial
 // refusals, and the login of a reader that wants its key.
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -49,6 +50,25 @@ class DetectTest : public QObject {
             wizard.WriteIni("Port", "IPPort", std::to_string(service->TcpPort()));
         }
         return service;
+    }
+
+    // A reader that wants its key, on TCP: Detect pressed, and the login dialog that opened.
+    ZVDM_FwUpdDlgReaderAuthent* DetectLockedReader(Wizard& wizard,
+                                                   std::unique_ptr<zv::sim::ReaderService>& service) {
+        zv::sim::ReaderOptions options;
+        options.authKey = ReaderKey();
+        service = StartTcp(options, wizard);
+        if (!service) return nullptr;
+        wizard.Start();
+        if (!wizard.EnterDetect()) return nullptr;
+        QTest::mouseClick(wizard.Detect()->detectButton, Qt::LeftButton);
+        ZVDM_FwUpdDlgReaderAuthent* dialog = nullptr;
+        QElapsedTimer clock;
+        clock.start();
+        while ((dialog = FindVisible<ZVDM_FwUpdDlgReaderAuthent>()) == nullptr && clock.elapsed() < 20000) {
+            QTest::qWait(20);
+        }
+        return dialog;
     }
 
   private slots:
@@ -254,17 +274,11 @@ class DetectTest : public QObject {
         const std::string wrongKey(64, '7');
         zv::os::MessageBoxRecorder boxes;
         Wizard wizard;
-        zv::sim::ReaderOptions options;
-        options.authKey = ReaderKey();
-        auto service = StartTcp(options, wizard);
-        QVERIFY(service);
-        wizard.Start();
-        QVERIFY(wizard.EnterDetect());
-
+        std::unique_ptr<zv::sim::ReaderService> service;
         QSignalSpy finished(wizard.Detect(), &ZVDM_FwUpdDlgDetect::workFinished);
-        QTest::mouseClick(wizard.Detect()->detectButton, Qt::LeftButton);
-        ZVDM_FwUpdDlgReaderAuthent* dialog = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((dialog = FindVisible<ZVDM_FwUpdDlgReaderAuthent>()) != nullptr, 20000);
+        ZVDM_FwUpdDlgReaderAuthent* dialog = DetectLockedReader(wizard, service);
+        QVERIFY(dialog != nullptr);
+        finished.clear();
         std::string proposed;
         DefaultAuthenticationKey(proposed);
         QCOMPARE(dialog->keyField->text(), QString::fromStdString(proposed));
@@ -304,16 +318,11 @@ class DetectTest : public QObject {
     void cancelledLoginDetectsNoReader() {
         zv::os::MessageBoxRecorder boxes;
         Wizard wizard;
-        zv::sim::ReaderOptions options;
-        options.authKey = ReaderKey();
-        auto service = StartTcp(options, wizard);
-        QVERIFY(service);
-        wizard.Start();
-        QVERIFY(wizard.EnterDetect());
+        std::unique_ptr<zv::sim::ReaderService> service;
         QSignalSpy finished(wizard.Detect(), &ZVDM_FwUpdDlgDetect::workFinished);
-        QTest::mouseClick(wizard.Detect()->detectButton, Qt::LeftButton);
-        ZVDM_FwUpdDlgReaderAuthent* dialog = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((dialog = FindVisible<ZVDM_FwUpdDlgReaderAuthent>()) != nullptr, 20000);
+        ZVDM_FwUpdDlgReaderAuthent* dialog = DetectLockedReader(wizard, service);
+        QVERIFY(dialog != nullptr);
+        finished.clear();
         QTest::mouseClick(dialog->cancelButton, Qt::LeftButton);
         QVERIFY(finished.wait(30000));
         QCOMPARE(Texts(boxes), std::vector<std::string>{"No Reader detected"});
