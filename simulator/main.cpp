@@ -27,6 +27,8 @@ const char kUsage[] =
     "  --pty                  serve a pseudo-terminal; its slave path is printed\n"
     "  --usb DEVICE-ID        publish a simulated USB device (hexadecimal id)\n"
     "  --usb-dir DIR          device folder (default: $ZVUSB_DEVICE_DIR or /tmp/zvusb-devices)\n"
+    "  --usb-id-after-reset ID  after a reset the USB device comes back under this id\n"
+    "                         (hexadecimal), as a reader that enumerates anew\n"
     "\n"
     "Reader:\n"
     "  --type N               reader type code (default 84)\n"
@@ -205,6 +207,10 @@ int main(int argc, char** argv) {
             if (!ParseUnsigned(value(), 0xFFFFFFFFul, n, 16) || n == 0)
                 return Fail("--usb needs a hexadecimal device id");
             opt.usbDeviceId = static_cast<uint32_t>(n);
+        } else if (a == "--usb-id-after-reset") {
+            if (!ParseUnsigned(value(), 0xFFFFFFFFul, n, 16) || n == 0)
+                return Fail("--usb-id-after-reset needs a hexadecimal device id");
+            opt.usbDeviceIdAfterReset = static_cast<uint32_t>(n);
         } else if (a == "--usb-dir") {
             const char* v = value();
             if (!v) return Fail("--usb-dir needs a folder");

@@ -12,7 +12,8 @@ std::unique_ptr<ReaderService> ReaderService::Start(const ServiceOptions& option
         s->transports_.push_back(MakeTcpTransport(s->reader_, options.tcpBind, *options.tcpPort));
     if (options.pty) s->transports_.push_back(MakePtyTransport(s->reader_, options.linePacing));
     if (options.usbDeviceId)
-        s->transports_.push_back(MakeUsbTransport(s->reader_, *options.usbDeviceId, options.usbDeviceDir));
+        s->transports_.push_back(MakeUsbTransport(s->reader_, *options.usbDeviceId, options.usbDeviceDir,
+                                                  options.usbDeviceIdAfterReset));
     for (auto& t : s->transports_) {
         if (t->Start(error) != 0) {
             s->Stop();

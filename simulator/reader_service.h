@@ -19,6 +19,9 @@ struct ServiceOptions {
     LinePacing linePacing;  // the pseudo-terminal's answers at the host's line rate
     std::optional<uint32_t> usbDeviceId;
     std::string usbDeviceDir;  // empty: the USB library's device folder
+    // The USB device comes back from a reset under this id (a host that re-opens the old
+    // id does not find it).
+    std::optional<uint32_t> usbDeviceIdAfterReset;
     std::vector<FaultRule> faults;
 };
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,9 +101,11 @@ std::unique_ptr<Transport> MakeTcpTransport(std::shared_ptr<SimulatedReader> rea
 // Serial over a pseudo-terminal; the host opens the slave path that Endpoint() names.
 std::unique_ptr<Transport> MakePtyTransport(std::shared_ptr<SimulatedReader> reader, LinePacing pacing = {});
 // Simulated USB device: a socket named after the device id in `deviceDir` (empty: the
-// USB library's device folder).
+// USB library's device folder). With `idAfterReset` the device comes back from its first
+// reset under that id and keeps it (a reader that enumerates anew with another number).
 std::unique_ptr<Transport> MakeUsbTransport(std::shared_ptr<SimulatedReader> reader, uint32_t deviceId,
-                                            const std::string& deviceDir);
+                                            const std::string& deviceDir,
+                                            std::optional<uint32_t> idAfterReset = std::nullopt);
 
 // Port number of a running TCP transport (0 for other transports).
 uint16_t TcpPort(const Transport& t);

@@ -1,6 +1,7 @@
 // Simulated USB device: a listening packet socket named after the device id in the USB
 // library's device folder. The socket exists only while the reader is up, so after a
-// reset the device is absent and then present again under the same id. Each packet is
+// reset the device is absent and then present again under the same id (or, when asked
+// for, under another id, as a device that enumerates anew with a new serial number). Each packet is
 // one transfer: a channel byte, then the payload (host-protocol frames on the protocol
 // channel, terminal bytes on the raw channel). After accepting a host the device sends
 // its info packet.
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "hostlibs/wire/wire.h"
 #include "platform/os/time.h"
@@ -38,13 +40,11 @@ int MakeDirs(const std::string& path) {
 
 class UsbTransport final : public Transport {
   public:
-    UsbTransport(std::shared_ptr<SimulatedReader> reader, uint32_t deviceId, std::string deviceDir)
-        : Transport(std::move(reader)), deviceId_(deviceId), dir_(std::move(deviceDir)) {
+    UsbTransport(std::shared_ptr<SimulatedReader> reader, uint32_t deviceId, std::string deviceDir,
+                 std::optional<uint32_t> idAfterReset)
+        : Transport(std::move(reader)), dir_(std::move(deviceDir)), idAfterReset_(idAfterReset) {
         if (dir_.empty()) dir_ = usb::DeviceDir();
-        path_ = dir_ + "/" + usb::SocketFileName(deviceId_);
-        char staging[32];
-        std::snprintf(staging, sizeof staging, "%08X.new", deviceId_);  // not a device name
-        stagingPath_ = dir_ + "/" + staging;
+        SetDeviceId(deviceId);
         deviceName_ = reader_->Profile().modelName;
         pcscName_ = reader_->Options().pcscName;
     }
@@ -78,6 +78,7 @@ class UsbTransport final : public Transport {
                 boots_ = reader_->BootCount();
                 CloseClient();
                 Withdraw();
+                ChangeIdForReset();
             }
             if (up && listener_ < 0 && Publish() != 0) {
                 Pause(50);
@@ -112,6 +113,20 @@ class UsbTransport final : public Transport {
     void LeaveBus() override { Withdraw(); }
 
   private:
+    void SetDeviceId(uint32_t id) {
+        deviceId_ = id;
+        path_ = dir_ + "/" + usb::SocketFileName(deviceId_);
+        char staging[32];
+        std::snprintf(staging, sizeof staging, "%08X.new", deviceId_);  // not a device name
+        stagingPath_ = dir_ + "/" + staging;
+    }
+
+    // The device has left the bus for a reset: from now on it comes back under its other id,
+    // if it has one. Called while it is off the bus, so no host sees both names.
+    void ChangeIdForReset() {
+        if (idAfterReset_ && *idAfterReset_ != deviceId_) SetDeviceId(*idAfterReset_);
+    }
+
     // The socket is bound and listening under a name the USB library does not list, then
     // renamed into place: a host that sees the device file can connect at once. (Bound under
     // its own name, the file would exist for a moment before the listen, and a host quick
@@ -181,6 +196,7 @@ class UsbTransport final : public Transport {
         boots_ = reader_->BootCount();
         CloseClient();
         Withdraw();
+        ChangeIdForReset();
     }
 
     void ReadClient() {
@@ -230,8 +246,9 @@ class UsbTransport final : public Transport {
         ResetAssembler();
     }
 
-    uint32_t deviceId_;
+    uint32_t deviceId_ = 0;
     std::string dir_;
+    std::optional<uint32_t> idAfterReset_;  // the id it enumerates under after a reset
     std::string path_;
     std::string stagingPath_;  // where the socket is bound before it is renamed to path_
     std::string deviceName_;
@@ -244,8 +261,9 @@ class UsbTransport final : public Transport {
 }  // namespace
 
 std::unique_ptr<Transport> MakeUsbTransport(std::shared_ptr<SimulatedReader> reader, uint32_t deviceId,
-                                            const std::string& deviceDir) {
-    return std::make_unique<UsbTransport>(std::move(reader), deviceId, deviceDir);
+                                            const std::string& deviceDir,
+                                            std::optional<uint32_t> idAfterReset) {
+    return std::make_unique<UsbTransport>(std::move(reader), deviceId, deviceDir, idAfterReset);
 }
 
 }  // namespace zv::sim

@@ -1,13 +1,224 @@
-// The update driver. This build has no controller update procedures yet: the driver ends
-// every run with a clear error instead of pretending that an update took place.
+// The update driver: installs the controller images of the loaded firmware file on the
+// connected reader, in file order, one procedure per record (update_dispatch.cpp), and stops
+// at the first failure. After the last record it asks the reader for the result of the
+// update, tells the user what the reader's state calls for, and beeps.
+#include <cstring>
+#include <iterator>
+#include <map>
 #include <string>
 
 #include "library/base/errors.h"
+#include "library/reader/rlx_reader_module.h"
+#include "platform/os/message_box.h"
+#include "platform/os/shell.h"
+#include "platform/os/time.h"
 #include "update/fwupd_module.h"
+#include "update/update_dispatch.h"
+
+namespace {
+
+// Reader types that report no result of an update of their FPGA or RF controller.
+bool WithoutResultQuery(unsigned type) {
+    return type == 20 || (type >= 80 && type <= 86) || type == 89 || type == 100 || type == 111 ||
+           type == 113 || type == 115 || type == 120;
+}
+
+constexpr const char* kBoxCaption = "Firmware Update";
+
+constexpr const char* kFactoryNoteCallback =
+    "\n\n"
+    "###############################################################\n"
+    "              I M P O R T A N T   N O T E !!\n"
+    "Due to the significant Firmware Version step,\n"
+    "all Configuration Parameters of the Reader are set\n"
+    "to factory default values.\n"
+    "The Reader was resetted with command CPU-Reset.\n"
+    "###############################################################\n\n";
+
+constexpr const char* kFactoryNoteBox =
+    "             I M P O R T A N T   N O T E !!\n\n"
+    "Due to the significant Firmware Version step,\n"
+    "all Configuration Parameters of the Reader are set to\n"
+    "factory default values.\n\n"
+    "The Reader was resetted with command CPU-Reset.\n";
+
+}  // namespace
 
 int ZVDM_FwUpdModule::ExecuteUpdates() {
-    std::string text =
-        "The controller update procedures are not part of this build: nothing was sent to the reader.";
-    SetLastErrorText(text, ZVDM_ERR_UNSUPPORTED);
-    return SetLastError(ZVDM_ERR_UNSUPPORTED);
+    if (readerModule == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
+    ZVDM_RLXReaderModule& reader = *readerModule;
+    const unsigned readerType = reader.GetReaderType();
+    const ControllerRecordMap& records = controllerMap();
+    const UpdateSequence sequence = updateSequence();
+    const int recordCount = static_cast<int>(records.size());
+    severalItems = recordCount > 1 ? 1 : 0;
+    updateCounter = 0;
+    std::map<ControllerType, int> picked;  // records of FPGA, RFC and ACC handed out so far
+    bool bootloaderWanted = false;
+
+    // A line of the driver: to the progress, then the same text (with its "\n") to the log.
+    const auto report = [this](std::string text) {
+        ReportProgress(text, true, PROGRESS_TEXT);
+        WriteLogLine(text, true);
+    };
+    const auto skipped = [&](ControllerType type, const char* reason) {
+        report("Update of " + ControllerDisplayName(type) + " skipped: " + reason);
+    };
+
+    for (const ControllerType type : sequence) {
+        bankDefined = 0;
+        currentBank = 0;
+        auto [first, last] = records.equal_range(type);
+        const int count = static_cast<int>(std::distance(first, last));
+        if (count == 0) continue;
+
+        FirmwareControllerRecord* record = nullptr;
+        if (count == 1) {
+            record = first->second.get();
+        } else if (type == CONTROLLER_FPGA || type == CONTROLLER_RFC || type == CONTROLLER_ACC) {
+            int& pick = picked[type];
+            if (pick >= count) return UPD_ERR_MULTIPLE_BANKS;
+            record = std::next(first, pick)->second.get();
+            ++pick;
+            if (type == CONTROLLER_ACC) record->bankNumber = static_cast<uint32_t>(pick);
+        } else {
+            return UPD_ERR_MULTIPLE_BANKS;
+        }
+        if (type == CONTROLLER_FPGA || type == CONTROLLER_RFC) {
+            currentBank = static_cast<int>(record->bankNumber);
+            bankDefined = record->hasBankNumber;
+        } else if (type == CONTROLLER_ACC && count > 1) {
+            currentBank = static_cast<int>(record->bankNumber);
+        }
+
+        reconnectAfterReset = 0;
+        std::string empty;
+        WriteLogLine(empty, true);
+        ++updateCounter;
+        if (updateCounter > 1) report("");
+        if (sequence.size() > 1) report("Update " + std::to_string(updateCounter.load()) + ":");
+
+        DispatchFacts facts;
+        facts.hasPartitions = record->hasPartitions != 0;
+        facts.readerRevision = reader.GetReaderInfo().RfcInfo[13];
+        facts.hardwareType = readerInfo.RfcInfo[3];
+        const DispatchRow* row = FindDispatchRow(type, readerType, facts);
+        if (row == nullptr) {
+            if (!IsKnownControllerType(type)) return SetLastError(UPD_ERR_UNSUPPORTED_CONTROLLER);
+            skipped(type,
+                    ("no update of this controller for reader type " + std::to_string(readerType)).c_str());
+            continue;
+        }
+        if (row->action == DispatchAction::Skip) {
+            skipped(type, "this program has no update for this controller");
+            continue;
+        }
+        if (row->action == DispatchAction::Refuse) return SetLastError(UPD_ERR_DEVICE_INFO_REQUIREMENTS);
+
+        if (row->action == DispatchAction::Run && type == CONTROLLER_BL && readerType == 64) {
+            const bool extended = mainDialog && mainDialog->IsExtended();
+            bootloaderWanted = bootloaderWanted || BootloaderUpdateWanted(*record, readerInfo, extended);
+            if (!bootloaderWanted) {
+                report("Firmware Update of BL not nessesary");
+                continue;
+            }
+        }
+
+        if (!imagesPrepared) {
+            int converted = 0;
+            switch (row->conversion) {
+                case Conversion::None:
+                    break;
+                case Conversion::S2:
+                    converted = ConvertS2Records(type, false, 0);
+                    break;
+                case Conversion::S3:
+                    converted = ConvertS3Records(type, false, 0);
+                    break;
+                case Conversion::S3Banked:
+                    converted = ConvertS3Records(type, record->hasBankNumber != 0, record->bankNumber);
+                    break;
+                case Conversion::IntelHex:
+                    converted = ConvertIntelHex(type);
+                    break;
+            }
+            if (converted < 0) return SetLastError(converted);
+        }
+        if (row->action == DispatchAction::ConvertOnly) {
+            skipped(type, "the bootloader of this reader revision is not updated");
+            if (GetLastError() != 0) return GetLastError();
+            continue;
+        }
+
+        const bool followed = severalItems && updateCounter < recordCount;
+        if (type == CONTROLLER_ACC && (readerType == 44 || readerType == 94)) {
+            reconnectAfterReset = (reconnectAlways || !severalItems || updateCounter < recordCount) ? 1 : 0;
+        } else {
+            reconnectAfterReset = (reconnectAlways || followed) ? 1 : 0;
+        }
+        if (IsModuleBankCode(type)) bankCode = static_cast<int>(type);
+
+        if (row->procedure != nullptr) {
+            row->procedure(this);
+        } else {
+            // A procedure of a later version of this program: never a silent success.
+            report("Update of " + ControllerDisplayName(type) +
+                   " is not supported yet by this program version");
+            failed = 1;
+            SetLastError(UPD_ERR_UNSUPPORTED_CONTROLLER);
+        }
+        if (GetLastError() != 0) return GetLastError();
+    }
+
+    // ---- completion -------------------------------------------------------------------------
+    bool queryResult = false;
+    for (const auto& [type, record] : records) {
+        if (type != CONTROLLER_FPGA && type != CONTROLLER_RFC) continue;
+        if (WithoutResultQuery(readerType)) {
+            queryResult = false;
+        } else if ((readerType == 62 || readerType == 63) && readerInfo.IsModeValid(0x10) &&
+                   (readerInfo.HardwareInfo[7] & 0x20) != 0) {
+            // The Bluetooth handheld finishes its update only after its button was pressed.
+            if (runMode == RUN_WIZARD) {
+                const std::string text =
+                    std::string("The Handheld-Reader ") + reader.GetReaderName() +
+                    "-B with Bluetooth interface\n" + "is now updated.\n\n" +
+                    "To finish the update process press the button at the Reader shortly,\n" +
+                    "wait until the Reader is reconnected and then close this message dialog.";
+                zv::os::MessageBox(text, kBoxCaption, zv::os::kMbOk);
+                zv::os::SleepMs(1000);
+                reader.SetUInt8("03 10 01 02 01 00 00", 1);
+                if (reader.SendCommand(0x80) == 0x10) factoryDefaultsNote = 1;
+            }
+            queryResult = true;
+        } else {
+            queryResult = true;
+        }
+    }
+
+    if (queryResult && !(runMode == RUN_WIZARD && cancelRequested)) {
+        reader.SetUInt8("03 10 07 00 01 00 00", 0x20);
+        if (reader.SendCommand(0x6E) == 0) {
+            char text[32] = {};
+            reader.GetBytes("03 10 07 01 31 00 00", reinterpret_cast<uint8_t*>(text), 31);
+            report(std::string("\n>> Result of Firmware Update: ") + std::string(text, ::strnlen(text, 31)));
+        }
+    }
+
+    if (factoryDefaultsNote) {
+        reader.SendCommand(0x63);
+        if (runMode == RUN_FILE_CALLBACK) {
+            std::string text = kFactoryNoteCallback;
+            ReportProgress(text, true, PROGRESS_TEXT);
+        } else if (runMode == RUN_WIZARD) {
+            zv::os::MessageBox(kFactoryNoteBox, kBoxCaption, zv::os::kMbOk);
+        }
+        // Told once: a later run of the same module must not reset the reader again for it.
+        factoryDefaultsNote = 0;
+    }
+
+    zv::os::Beep(220, 100);
+    zv::os::Beep(440, 100);
+    zv::os::Beep(880, 100);
+    return SetLastError(0);
 }

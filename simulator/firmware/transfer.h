@@ -76,7 +76,10 @@ struct TransferSettings {
     // tested against a reader that announces nonsense.
     std::optional<uint16_t> packetLength;
     uint16_t maxTimeoutMs = 5000;  // maximum time-out of the activate answer
-    uint32_t flashBusyPolls = 3;   // update-flash polls answered busy before the texts
+    // Data of the activate answer in place of packet length and time-out: a reader that
+    // answers too short (or too long) for a host to take apart.
+    std::optional<std::vector<uint8_t>> activateAnswer;
+    uint32_t flashBusyPolls = 3;  // update-flash polls answered busy before the texts
     // Text pieces of the update-flash poll, one 0x94 answer each; default: two lines
     // naming the bytes written and the check.
     std::optional<std::vector<std::string>> flashTexts;

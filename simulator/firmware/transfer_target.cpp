@@ -50,6 +50,7 @@ HostReply TransferTarget::Activate(const TransferRequest& request, TargetContext
     if (const uint8_t status = CheckActivate(request)) return Status(status);
     session_ = Session{};
     session_.active = true;
+    if (settings_.activateAnswer) return Answer(*settings_.activateAnswer);
     const uint16_t length = PacketLength();
     const uint16_t timeout = settings_.maxTimeoutMs;
     return Answer({static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length),

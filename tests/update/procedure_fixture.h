@@ -1,0 +1,206 @@
+#pragma once
+// A simulated reader on one port kind, the connected reader on it and an update module set
+// up as a file run with a progress callback, so a test can call a procedure (or the driver)
+// and read what the user saw (progress), what the update log holds, the frames the reader
+// received and the images it keeps.
+//
+// Time: the tests run the program clock 50 times faster. Every window in which the simulated
+// reader has to answer keeps about a second of real time or more: the port's "Timeout" of
+// the run is a second of real time, the reader announces the longest maximum time-out the
+// protocol has (65535 ms, 1.3 s real), and a reader that has to come back after its reboot
+// is given a deadline of 60 s (1.2 s real) with a boot of 2 s. Only pauses and deadlines in
+// which nothing has to happen run faster.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "library/reader/rlx_reader_module.h"
+#include "platform/os/time.h"
+#include "platform/zvrlx.h"
+#include "simulator/firmware/image_version.h"
+#include "simulator/reader_service.h"
+#include "tests/common/temp_dir.h"
+#include "update/fwupd_module.h"
+#include "update/procedures/reader_wait.h"
+
+namespace zvupd {
+
+inline constexpr double kProcedureTimeScale = 0.02;
+inline constexpr uint32_t kUsbId = 0x00A0CC01;
+inline constexpr uint32_t kOtherUsbId = 0x00A0CC02;
+
+// Program milliseconds that last `realMs` of real time.
+inline int ProgramMsFor(int realMs) {
+    return static_cast<int>(std::ceil(realMs / zv::os::TimeScale()));
+}
+
+// What the caller of a file run saw.
+struct ProgressRecord {
+    std::mutex mutex;
+    std::string text;  // every text, in order, as the callback got it
+    int packets = 0;   // packet ticks
+    std::vector<int> totals;
+    std::function<void(const std::string& text, int packet)> onCall;  // runs on the update thread
+};
+
+inline int RecordProgress(void* user, int /*code*/, int type, int n, int total, const char* text) {
+    auto* record = static_cast<ProgressRecord*>(user);
+    std::function<void(const std::string&, int)> hook;
+    std::string piece;
+    {
+        std::lock_guard<std::mutex> lock(record->mutex);
+        if (type == CALLBACK_TEXT && text != nullptr) {
+            record->text += text;
+            piece = text;
+        }
+        if (type == CALLBACK_PACKET) ++record->packets;
+        if (type == CALLBACK_TOTAL) record->totals.push_back(total);
+        hook = record->onCall;
+    }
+    if (hook) hook(piece, type == CALLBACK_PACKET ? n : 0);
+    return 0;
+}
+
+inline zv::sim::ReaderOptions AccReaderOptions(uint16_t type = 45) {
+    zv::sim::ReaderOptions o;
+    o.type = type;
+    o.versions[zv::sim::Controller::Acc] = zv::sim::Version{1, 8, 3};
+    o.bootMs = 2000;
+    zv::sim::fw::TransferSettings s;
+    s.packetLength = 4096;
+    s.maxTimeoutMs = 65535;
+    o.transfer[0x02] = s;
+    return o;
+}
+
+// One reader, its connection and a module; a test (or each row of a table) makes its own.
+class ProcedureRig {
+  public:
+    ProcedureRig() : previousScale_(zv::os::TimeScale()) { zv::os::SetTimeScale(kProcedureTimeScale); }
+    ~ProcedureRig() {
+        if (reader.GetPortType() != ZVDM_PORT_NONE) reader.ClosePort();
+        if (service) service->Stop();
+        zv::os::SetTimeScale(previousScale_);
+    }
+    ProcedureRig(const ProcedureRig&) = delete;
+    ProcedureRig& operator=(const ProcedureRig&) = delete;
+
+    // Starts the reader on the port kind and connects to it. With `otherUsbIdAfterReset` the
+    // USB device comes back from a reset under another id.
+    void Start(zv::sim::TransportKind kind, const zv::sim::ReaderOptions& options,
+               bool otherUsbIdAfterReset = false) {
+        kind_ = kind;
+        zv::sim::ServiceOptions so;
+        so.reader = options;
+        switch (kind) {
+            case zv::sim::TransportKind::Serial:
+                so.pty = true;
+                break;
+            case zv::sim::TransportKind::Usb:
+                setenv("ZVUSB_DEVICE_DIR", devices.Path().c_str(), 1);
+                so.usbDeviceId = kUsbId;
+                so.usbDeviceDir = devices.Path();
+                if (otherUsbIdAfterReset) so.usbDeviceIdAfterReset = kOtherUsbId;
+                break;
+            default:
+                so.tcpPort = 0;
+                break;
+        }
+        std::string error;
+        service = zv::sim::ReaderService::Start(so, &error);
+        ASSERT_TRUE(service) << error;
+        switch (kind) {
+            case zv::sim::TransportKind::Serial:
+                setenv("ZVCOM_PORTS", ("7=" + service->PtyPath()).c_str(), 1);
+                ASSERT_EQ(reader.OpenSerialPort(7), 0);
+                break;
+            case zv::sim::TransportKind::Usb:
+                ASSERT_EQ(reader.OpenUsbDevice(kUsbId), 0);
+                break;
+            default:
+                ASSERT_EQ(reader.OpenTcpConnection("127.0.0.1", service->TcpPort()), 0);
+                break;
+        }
+        ASSERT_EQ(reader.WritePortSetting("Timeout", RunTimeoutMs()), 0);
+        // A reader with a key is opened with the run's authentication, as the wizard does.
+        if (!options.authKey.empty()) {
+            ASSERT_EQ(AuthenticateAgain(module), 0);
+        }
+        ASSERT_NE(reader.QueryReaderInfo(ZVDM_FRAME_STANDARD), nullptr);
+        module.readerInfo = reader.GetReaderInfo();
+        ASSERT_EQ(module.RecordConnectionSettings(), 0);
+        module.runMode = RUN_FILE_CALLBACK;
+        module.progressCallback = RecordProgress;
+        module.userData = &progress;
+        module.updateLogPath = logs.File("update.log");
+        Reader().ClearCommandLog();
+    }
+
+    // The port "Timeout" of the run: a second of real time for every answer.
+    static int RunTimeoutMs() { return std::min(ProgramMsFor(1000), 99999); }
+
+    FirmwareControllerRecord& AddRecord(ControllerType type, std::vector<uint8_t> image,
+                                        const std::string& version = "2.1.0") {
+        auto r = std::make_unique<FirmwareControllerRecord>();
+        r->controllerType = type;
+        r->dataSize = static_cast<int32_t>(image.size());
+        r->data = std::move(image);
+        r->firmwareVersion = version;
+        return module.firmwareUpdateData.AddRecord(std::move(r));
+    }
+
+    void AddFault(const std::string& rule) {
+        std::string error;
+        const auto parsed = zv::sim::ParseFaultRule(rule, &error);
+        ASSERT_TRUE(parsed) << rule << ": " << error;
+        Reader().AddFault(*parsed);
+    }
+
+    std::string Progress() {
+        std::lock_guard<std::mutex> lock(progress.mutex);
+        return progress.text;
+    }
+    std::string Log() { return TempDir::Read(module.updateLogPath); }
+    std::string LibraryPara(const char* name) {
+        char value[64] = {};
+        ZVRLX_GetReaderPara(reader.GetReaderHandle(), name, value, sizeof value);
+        return value;
+    }
+    int PortTimeout() {
+        int value = -1;
+        reader.ReadPortSetting("Timeout", value);
+        return value;
+    }
+    zv::sim::SimulatedReader& Reader() { return service->Reader(); }
+    // The 0x0F frames the reader received, in order.
+    std::vector<zv::sim::LoggedCommand> TransferFrames() {
+        std::vector<zv::sim::LoggedCommand> frames;
+        for (auto& c : Reader().CommandLog())
+            if (c.command == 0x0F) frames.push_back(c);
+        return frames;
+    }
+    // The ACC version the reader reports now, read through the connected reader.
+    std::vector<uint8_t> ReportedAccVersion() {
+        const ReaderInfo* info = reader.QueryReaderInfo(ZVDM_FRAME_STANDARD);
+        if (info == nullptr || !info->IsModeValid(0x01)) return {};
+        return {info->AccInfo[0], info->AccInfo[1], info->AccInfo[2]};
+    }
+
+    TempDir logs;
+    TempDir devices;
+    std::unique_ptr<zv::sim::ReaderService> service;
+    ZVDM_RLXReaderModule reader;
+    ZVDM_FwUpdModule module{&reader};
+    ProgressRecord progress;
+    zv::sim::TransportKind kind_ = zv::sim::TransportKind::Tcp;
+
+  private:
+    double previousScale_;
+};
+
+}  // namespace zvupd

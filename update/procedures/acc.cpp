@@ -1,0 +1,185 @@
+// The application communication controller (ACC, controller 3, target 0x02): activate,
+// upload, update flash, reset, and the wait for the reader when another update follows.
+// UpdateAcc serves every reader type but 44 and 94; there, UpdateAccSingleImage takes a
+// record with one image and UpdateAccPartitions one whose image comes in partitions.
+#include <cstdio>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "platform/os/time.h"
+#include "update/fwupd_module.h"
+#include "update/procedures/procedures.h"
+#include "update/procedures/reader_wait.h"
+#include "update/procedures/transfer_session.h"
+
+namespace {
+
+constexpr uint16_t kAccPacketLimit = 32000;
+constexpr uint16_t kAccSerialCap = 1024;
+// Between the last packet and the first update-flash poll.
+constexpr uint32_t kPauseBeforeFlashMs = 500;
+
+TransferRequest AccFrame(uint8_t function) {
+    TransferRequest request;
+    request.target = TARGET_ACC;
+    request.function = function;
+    return request;
+}
+
+ActivateRules AccActivate(const char* indent = "") {
+    ActivateRules rules;
+    rules.packetLimit = kAccPacketLimit;
+    rules.serialCap = kAccSerialCap;
+    rules.statusOrder = Order::LogFirst;
+    rules.indent = indent;
+    return rules;
+}
+
+UploadRules AccUpload(const char* indent = "") {
+    UploadRules rules;
+    rules.target = TARGET_ACC;
+    rules.sendFailureLog = SendFailureLog::OneTry;
+    rules.cancelAfterSend = true;
+    rules.failureOrder = Order::LogFirst;
+    rules.indent = indent;
+    return rules;
+}
+
+StepRules AccReset() {
+    StepRules rules;
+    rules.failCode = UPD_ERR_RESET;
+    rules.statusOrder = Order::LogFirst;
+    return rules;
+}
+
+// Activate, upload and update flash of one image. False when the procedure ends here (its
+// outcome set).
+bool TransferImage(TransferSession& s, std::span<const uint8_t> image, const char* indent) {
+    s.Say("%s1. Step: Activate File Upload...", indent).Pn().Ln();
+    if (!s.Activate(AccFrame(FUNCTION_ACTIVATE), AccActivate(indent))) return false;
+    s.BeginTransfer(image.size());
+    s.Say("%s2. Step: Upload Data...", indent).Pn().L();
+    s.ProtocolLogOff();
+    s.UploadInOneTry(image, AccUpload(indent));
+    if (s.StopsOnCancelOrFailure()) return false;
+    s.Say("OK").P();
+    zv::os::SleepMs(kPauseBeforeFlashMs);
+    s.Say("%s3. Step: Update Flash...", indent).Pn().Ln();
+    s.PollUpdateFlash(TARGET_ACC, UPD_ERR_WAIT_FLASH);
+    return !s.StopsOnCancelOrFailure();
+}
+
+bool ResetAcc(TransferSession& s) {
+    s.Say("4. Step: Reset ACC...").Pn().Ln();
+    return s.Step(AccFrame(FUNCTION_RESET), AccReset());
+}
+
+// "Firmware Update of ACC from V.. to V..", with two-digit fields or without.
+void Title(TransferSession& s, const FirmwareControllerRecord& record, bool twoDigits) {
+    const auto& acc = s.Module().readerInfo.AccInfo;
+    const char* format = twoDigits ? "Firmware Update of ACC from V%02d.%02d.%02d to V%s"
+                                   : "Firmware Update of ACC from V%d.%d.%d to V%s";
+    s.Say(format, acc[0], acc[1], acc[2], record.firmwareVersion.c_str()).P().L();
+}
+
+// A reboot into ACC firmware 3.0.0 converts the reader's data and takes up to three minutes.
+int RebootDeadlineS(const FirmwareControllerRecord& record) {
+    unsigned major = 0, minor = 0, patch = 0;
+    const bool threeZeroZero =
+        std::sscanf(record.firmwareVersion.c_str(), "%u.%u.%u", &major, &minor, &patch) == 3 && major == 3 &&
+        minor == 0 && patch == 0;
+    return threeZeroZero ? 180 : 60;
+}
+
+}  // namespace
+
+int UpdateAcc(ZVDM_FwUpdModule* module) {
+    if (module == nullptr) return 0;
+    TransferSession s(*module);
+    if (!s.HasReader()) return 0;
+    FirmwareControllerRecord* record = s.SingleRecord(CONTROLLER_ACC);
+    if (record == nullptr) return 0;
+    s.ProgressReset();
+    s.SaveTimeout();
+    s.SaveUsbDeviceId();
+    Title(s, *record, false);
+    std::span<const uint8_t> image;
+    if (!s.ImageOf(record->data, record->dataSize, image)) return 0;
+    s.RfOff();
+    if (!TransferImage(s, image, "")) return 0;
+    if (!ResetAcc(s)) return 0;
+    s.RestoreTimeout();
+    if (module->reconnectAfterReset &&
+        WaitForReader(s, ReaderWait::AccReboot) == WaitEnd::AuthenticationFailed)
+        return 0;
+    s.Finish();
+    return 0;
+}
+
+int UpdateAccSingleImage(ZVDM_FwUpdModule* module) {
+    if (module == nullptr) return 0;
+    TransferSession s(*module);
+    if (!s.HasReader()) return 0;
+    FirmwareControllerRecord* record = s.SingleRecord(CONTROLLER_ACC);
+    if (record == nullptr) return 0;
+    s.ProgressReset();
+    s.SaveTimeout();
+    s.SaveUsbDeviceId();
+    Title(s, *record, true);
+    std::span<const uint8_t> image;
+    if (!s.ImageOf(record->data, record->dataSize, image)) return 0;
+    s.RfOff();
+    if (!TransferImage(s, image, "")) return 0;
+    if (!ResetAcc(s)) return 0;
+    if (module->reconnectAfterReset &&
+        WaitForReader(s, ReaderWait::AccSingleImageReboot) == WaitEnd::AuthenticationFailed)
+        return 0;
+    s.RestoreTimeout();
+    s.Finish();
+    return 0;
+}
+
+int UpdateAccPartitions(ZVDM_FwUpdModule* module) {
+    if (module == nullptr) return 0;
+    TransferSession s(*module);
+    if (!s.HasReader()) return 0;
+    FirmwareControllerRecord* record = s.RecordOfCurrentBank(CONTROLLER_ACC);
+    if (record == nullptr) return 0;
+    s.ProgressReset();
+    s.SaveTimeout();
+    s.SaveUsbDeviceId();
+    Title(s, *record, true);
+    const int deadlineS = RebootDeadlineS(*record);
+    // Every partition is looked at before the first is sent: a damaged one must not leave
+    // the controller with half an image.
+    std::vector<std::pair<uint32_t, std::span<const uint8_t>>> partitions;
+    for (const auto& [number, data] : record->partitionData) {
+        const auto size = record->partitionDataSize.find(number);
+        std::span<const uint8_t> image;
+        if (!s.ImageOf(data, size != record->partitionDataSize.end() ? size->second : 0, image)) return 0;
+        partitions.emplace_back(number, image);
+    }
+    if (partitions.empty()) {
+        std::span<const uint8_t> none;
+        s.ImageOf({}, 0, none);
+        return 0;
+    }
+    s.RfOff();
+    for (const auto& [number, image] : partitions) {
+        s.Say("Activate File Upload for Partition %u", number).P().L();
+        if (!TransferImage(s, image, "\t")) return 0;
+    }
+    if (record->accReset) {
+        if (!ResetAcc(s)) return 0;
+        if (module->reconnectAfterReset) {
+            WaitOptions options;
+            options.deadlineS = deadlineS;
+            if (WaitForReader(s, ReaderWait::AccPartitionsReboot, options) == WaitEnd::AuthenticationFailed)
+                return 0;
+        }
+    }
+    s.RestoreTimeout();
+    s.Finish();
+    return 0;
+}

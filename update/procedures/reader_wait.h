@@ -1,0 +1,120 @@
+#pragma once
+// Waiting for the reader after a reboot (or after a flash-loader start, or between two tries),
+// on all three port kinds.
+//
+// When a procedure has reset a controller that restarts the reader, the host loses its
+// connection: a USB device leaves the bus and enumerates anew, a TCP connection breaks, a
+// serial reader is silent until it has booted. A wait closes what is gone, pauses, and polls
+// until the reader can be reached again or its deadline has passed:
+//   serial  host command 0x52 once a second (port "Timeout" 1000 ms)
+//   USB     the device opened again under the id saved at the procedure's start
+//   TCP     a new connection to the peer of the run (settings.ipAddressText, ipPort)
+// then, where the wait says so and the run uses it, authenticates again (host command 0xAE).
+// A deadline passed gives -419 (serial, TCP) or -420 (USB) and the `failed` flag; a failed
+// authentication gives -419 as well, so the driver stops instead of going on with a locked
+// reader. The saved port "Timeout" is written back at the end when a port is open. A wait
+// does not look at the cancel flag: a reader in the middle of its reboot is not left alone.
+//
+// What each wait does is data: one row per wait of each procedure, with what happens on
+// each port kind (ReaderWaitRow). All times are program time (platform/os/time.h).
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "update/procedures/transfer_session.h"
+
+// The waits of the procedures, one per place a procedure waits for its reader.
+enum class ReaderWait : uint8_t {
+    AccReboot,
+    AccSingleImageReboot,
+    AccPartitionsReboot,
+    FpgaReboot,
+    RfcFpgaReboot,
+    RfcType82Enumeration,
+    RfcType82Reboot,
+    RfcType86Enumeration,
+    RfcType86Reboot,
+    RfcType89Reconnection,
+    RfcType89Reboot,
+    RfcType89RebootWlanTypes,  // reader types 140, 396, 398, 652, 654
+    RfcType13Reboot,
+    RfcType20Enumeration,
+    RfcType20Reboot,
+    RfcType43Reconnection,
+    RfcType43Reboot,
+    RfcBanksReconnection,
+    RfcBanksReboot,
+    RfcType54Reconnection,
+    RfcType54Reboot,
+    RfcType50Enumeration,  // after the flash-loader start and after the reset alike
+    RfcType64Reconnection,
+    RfcType64RetryReconnection,
+    RfcType64Reboot,
+    RfcType62Enumeration,
+    BlType84Reboot,
+    BlType89Reboot,
+    BlType43Reboot,
+    BlType45Reboot,
+    BlType64RetryReconnection,
+    BlType64Reboot,
+    WlanKermitReboot,
+    WlanType64RetryReconnection,
+    WlanType64Reboot,
+    Count
+};
+
+// What a wait does on one kind of port.
+enum class PortPoll : uint8_t {
+    Skip,              // nothing closed or polled: the wait ends well after its pause
+    Search,            // serial: "Timeout" 1000, host command 0x52 once a second until it answers
+    ReopenSerial,      // serial: close, open again by number once a second, then Search
+    Reopen,            // USB: close; open by the saved id until it is there, 1000 ms between tries
+    ReopenAfterPause,  // USB: close; 1000 ms before every try to open it
+    ReopenCounted,     // USB: close; `tries` tries 1000 ms apart, without the clock
+    Reconnect,         // TCP: close; connect to the saved peer once a second
+    PollInfo,          // any port: "Timeout" 1000, host command 0x66 until it answers without an
+                       // error; a TCP connection is then made anew (Reconnect)
+};
+
+struct ReaderWaitRow {
+    ReaderWait wait;
+    const char* procedure;  // the procedure that waits (for the reader of the table)
+    // Title; nullptr: by the port's poll, "Waiting for new enumeration of Reader..." for a
+    // USB re-open and "Waiting for reconnection to Reader..." for a TCP reconnect, no title
+    // where the port is skipped.
+    const char* title;
+    bool announce;     // the title with its line end, then "Reboot can take up to %u seconds"
+    uint32_t pauseMs;  // after the title, before the first poll
+    int deadlineS;     // the wait's deadline; for ReopenCounted the number of tries
+    PortPoll serial, usb, tcp;
+    bool timeout1000;     // "Timeout" := 1000 after the pause, on every port
+    uint32_t settleMs;    // pause once the reader is back, before the re-authentication
+    bool reauthenticate;  // host command 0xAE again when the run uses authentication
+    const char* doneText;
+    const char* failText;  // nullptr: "failed after %ds elapsed." with the deadline
+};
+
+const ReaderWaitRow& WaitRow(ReaderWait wait);
+
+enum class WaitEnd : uint8_t {
+    Back,                  // reconnected (and authenticated again where asked)
+    TimedOut,              // -419 or -420 set with `failed`
+    AuthenticationFailed,  // -419 set with `failed`; the procedure ends at once
+};
+
+struct WaitOptions {
+    // The deadline in place of the row's (a procedure that chooses it at run time).
+    int deadlineS = 0;
+    // The port kind to wait on, when the procedure closed the port itself before the wait.
+    std::optional<PortKind> port;
+    // Called after the title (a dialog shown during the wait) and when the wait is over.
+    std::function<void()> shown;
+    std::function<void()> over;
+};
+
+WaitEnd WaitForReader(TransferSession& session, ReaderWait wait, const WaitOptions& options = {});
+
+// Host command 0xAE with the run's key type and key (the key bytes in the request fields are
+// wiped afterwards). The command's result; a key that cannot be stored gives the store's
+// error and nothing is sent.
+int AuthenticateAgain(ZVDM_FwUpdModule& module);

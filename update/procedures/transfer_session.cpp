@@ -1,0 +1,584 @@
+#include "update/procedures/transfer_session.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "library/base/errors.h"
+#include "library/base/hex_conversions.h"
+#include "library/reader/rlx_reader_module.h"
+#include "platform/os/message_box.h"
+#include "platform/os/time.h"
+#include "platform/zvrlx.h"
+#include "update/fwupd_module.h"
+
+namespace {
+
+// Room kept in the message buffer for the terminating zero and the line ends the module
+// appends ("\n" for the progress, "\r\n" for the log).
+constexpr size_t kMessageTextLimit = kMessageBufferSize - 4;
+
+void CutToMessage(std::string& text) {
+    if (text.size() > kMessageTextLimit) text.resize(kMessageTextLimit);
+}
+
+void Route(ProcedureMessage& message, Order order) {
+    if (order == Order::ProgressFirst) {
+        message.P().L();
+    } else {
+        message.L().P();
+    }
+}
+
+// Caption of the message boxes the procedures show.
+constexpr const char* kBoxCaption = "Firmware Update";
+
+}  // namespace
+
+PortKind PortKindOf(int handle) {
+    if (handle <= 0) return PortKind::None;
+    if ((handle & 0xF0000000) == 0) return PortKind::Serial;
+    if (handle & ZVDM_PORT_USB_BIT) return PortKind::Usb;
+    if (handle & ZVDM_PORT_TCP_BIT) return PortKind::Tcp;
+    return PortKind::Other;
+}
+
+// ---- messages ------------------------------------------------------------------------------
+
+std::string FormatMessageV(const char* format, va_list args) {
+    std::string text(kMessageBufferSize, '\0');
+    const int n = std::vsnprintf(text.data(), text.size(), format, args);
+    text.resize(n < 0 ? 0 : std::min(static_cast<size_t>(n), text.size() - 1));
+    CutToMessage(text);
+    return text;
+}
+
+std::string FormatMessage(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = FormatMessageV(format, args);
+    va_end(args);
+    return text;
+}
+
+ProcedureMessage::ProcedureMessage(ZVDM_FwUpdModule& module, std::string text)
+    : module_(module), text_(std::move(text)) {
+    CutToMessage(text_);
+}
+
+ProcedureMessage& ProcedureMessage::P() {
+    module_.ReportProgress(text_, true, PROGRESS_TEXT);
+    return *this;
+}
+
+ProcedureMessage& ProcedureMessage::Pn() {
+    module_.ReportProgress(text_, false, PROGRESS_TEXT);
+    return *this;
+}
+
+ProcedureMessage& ProcedureMessage::L() {
+    module_.WriteLogLine(text_, true);
+    return *this;
+}
+
+ProcedureMessage& ProcedureMessage::Ln() {
+    module_.WriteLogLine(text_, false);
+    return *this;
+}
+
+ProcedureMessage& ProcedureMessage::Busy() {
+    module_.ReportProgress(text_, false, PROGRESS_BUSY);
+    return *this;
+}
+
+ProcedureMessage& ProcedureMessage::Append(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    text_ += FormatMessageV(format, args);
+    va_end(args);
+    CutToMessage(text_);
+    return *this;
+}
+
+ProcedureMessage& ProcedureMessage::AppendDump(std::span<const uint8_t> bytes) {
+    text_ += " - << ";
+    char hex[4];
+    for (uint8_t b : bytes) {
+        if (text_.size() + 3 > kMessageTextLimit) break;
+        std::snprintf(hex, sizeof hex, "%02X ", b);
+        text_ += hex;
+    }
+    CutToMessage(text_);
+    return *this;
+}
+
+// ---- the session ----------------------------------------------------------------------------
+
+TransferSession::TransferSession(ZVDM_FwUpdModule& module)
+    : module_(module), reader_(module.readerModule), reply_(kLargeReply) {
+    if (reader_ == nullptr) Fail(ZVDM_ERR_NULL_POINTER);
+}
+
+TransferSession::~TransferSession() {
+    if (reader_ == nullptr) return;
+    ProtocolLogBack();
+    if (timeoutChanged_) RestoreTimeout();
+}
+
+ProcedureMessage TransferSession::Say(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = FormatMessageV(format, args);
+    va_end(args);
+    return ProcedureMessage(module_, std::move(text));
+}
+
+void TransferSession::Fail(int code) {
+    module_.SetLastError(code);
+    module_.failed = 1;
+}
+
+void TransferSession::Finish() {
+    if (!module_.failed) module_.SetLastError(0);
+    Say("Ready").P();
+}
+
+bool TransferSession::CancelRequested() const {
+    return module_.cancelRequested.load() != 0;
+}
+
+bool TransferSession::Failed() const {
+    return module_.failed.load() != 0;
+}
+
+// ---- records -----------------------------------------------------------------------------------
+
+FirmwareControllerRecord* TransferSession::SingleRecord(ControllerType type) {
+    auto [first, last] = module_.controllerMap().equal_range(type);
+    const auto count = std::distance(first, last);
+    if (count == 0) {
+        Say("No Controller info in map").P().L();
+        Fail(UPD_ERR_WRONG_CONTROLLER);
+        return nullptr;
+    }
+    if (count > 1 || module_.bankDefined) {
+        Say("Multiple firmware banks not supported").P().L();
+        Fail(UPD_ERR_MULTIPLE_BANKS);
+        return nullptr;
+    }
+    return first->second.get();
+}
+
+FirmwareControllerRecord* TransferSession::RecordOfCurrentBank(ControllerType type) {
+    auto [first, last] = module_.controllerMap().equal_range(type);
+    const auto count = std::distance(first, last);
+    if (count == 0) {
+        Say("No Controller info in map").P().L();
+        Fail(UPD_ERR_WRONG_CONTROLLER);
+        return nullptr;
+    }
+    if (count == 1 && !module_.bankDefined) return first->second.get();
+    for (auto it = first; it != last; ++it) {
+        if (static_cast<int64_t>(it->second->bankNumber) == module_.currentBank) return it->second.get();
+    }
+    // The driver always hands over a bank that one record carries; should none, nothing is
+    // sent rather than the wrong image.
+    Say("Multiple firmware banks not supported").P().L();
+    Fail(UPD_ERR_MULTIPLE_BANKS);
+    return nullptr;
+}
+
+bool TransferSession::ImageOf(const std::vector<uint8_t>& data, int32_t size,
+                              std::span<const uint8_t>& image) {
+    if (size <= 0 || static_cast<size_t>(size) > data.size()) {
+        Say("Firmware image is empty or damaged").P().L();
+        Fail(UPD_ERR_FILE_CORRUPTION);
+        return false;
+    }
+    image = std::span<const uint8_t>(data.data(), static_cast<size_t>(size));
+    return true;
+}
+
+// ---- progress -----------------------------------------------------------------------------------
+
+void TransferSession::ProgressReset() {
+    module_.ReportProgress(nullptr, false, PROGRESS_RESET);
+}
+
+void TransferSession::ProgressTotal() {
+    module_.ReportProgress(nullptr, false, PROGRESS_TOTAL);
+}
+
+void TransferSession::PacketTick() {
+    ++module_.currentPacket;
+    module_.ReportProgress(nullptr, true, PROGRESS_TEXT);
+}
+
+// ---- port ---------------------------------------------------------------------------------------
+
+int TransferSession::PortHandle() {
+    return reader_ != nullptr ? reader_->GetPortHandle() : 0;
+}
+
+void TransferSession::SaveTimeout() {
+    int value = 0;
+    if (reader_ != nullptr && reader_->ReadPortSetting("Timeout", value) == 0) {
+        savedTimeout_ = value;
+        timeoutSaved_ = true;
+    }
+}
+
+void TransferSession::SetTimeout(int ms) {
+    if (reader_ == nullptr) return;
+    reader_->WritePortSetting("Timeout", ms);
+    timeoutChanged_ = true;
+}
+
+void TransferSession::SetTimeoutText(const char* text) {
+    if (reader_ == nullptr) return;
+    reader_->WritePortSetting("Timeout", text);
+    timeoutChanged_ = true;
+}
+
+void TransferSession::RestoreTimeout() {
+    if (!timeoutSaved_ || PortHandle() <= 0) return;
+    reader_->WritePortSetting("Timeout", savedTimeout_);
+    timeoutChanged_ = false;
+}
+
+void TransferSession::SaveUsbDeviceId() {
+    usbDeviceId_ = 0;
+    if (Port() != PortKind::Usb) return;
+    char text[32] = {};
+    if (reader_->ReadPortSetting("Device-ID", text, sizeof text) != 0) return;
+    const std::string id(text);
+    // Ids are 32-bit numbers: more digits than 8 are no id this program could re-open.
+    if (id.empty() || id.size() > 8) return;
+    const std::string padded = std::string(8 - id.size(), '0') + id;
+    uint32_t value = 0;
+    if (HexTextToUInt32(padded.c_str(), 8, &value) == 0) usbDeviceId_ = value;
+}
+
+void TransferSession::ProtocolLogOff() {
+    if (reader_ == nullptr) return;
+    const int handle = reader_->GetReaderHandle();
+    char value[16] = {};
+    if (ZVRLX_GetReaderPara(handle, "LOGPROT", value, sizeof value) != 0) return;
+    if (!logprotOff_) {
+        keptLogprot_ = value;
+        logprotOff_ = true;
+    }
+    if (std::string(value) == "1") ZVRLX_SetReaderPara(handle, "LOGPROT", "0");
+}
+
+void TransferSession::ProtocolLogBack() {
+    if (!logprotOff_ || reader_ == nullptr) return;
+    ZVRLX_SetReaderPara(reader_->GetReaderHandle(), "LOGPROT", keptLogprot_.c_str());
+    logprotOff_ = false;
+}
+
+// ---- frames -------------------------------------------------------------------------------------
+
+TransferReply TransferSession::Exchange(const TransferRequest& request, int replySize) {
+    if (reader_ == nullptr) return TransferReply{ZVDM_ERR_NULL_POINTER, {}};
+    const int length = BuildTransferFrame(reader_->GetBusAddress(), request, frame_);
+    if (length < 0) {
+        lastResult_ = length;
+        return TransferReply{length, {}};
+    }
+    const int size = std::clamp(replySize, 1, static_cast<int>(reply_.size()));
+    const int result = channel_ != nullptr ? channel_->Send(frame_.data(), length, reply_.data(), size)
+                                           : ZVRLX_SendTransparent(reader_->GetReaderHandle(), frame_.data(),
+                                                                   length, reply_.data(), size, 1, 0);
+    lastResult_ = result;
+    if (result < 0) return TransferReply{result, {}};
+    return TransferReply{
+        0, std::span<const uint8_t>(reply_.data(), static_cast<size_t>(std::min(result, size)))};
+}
+
+const char* TransferSession::ResultText(int result) {
+    if (reader_ == nullptr) return "";
+    return result > 0 ? reader_->GetStatusText(result) : reader_->GetErrorText(result);
+}
+
+// ---- the common steps ---------------------------------------------------------------------------
+
+void TransferSession::RfOff() {
+    if (reader_ == nullptr) return;
+    reader_->SetUInt8("03 10 01 01 01 00 00", 0);
+    reader_->SendCommand(0x6A);
+}
+
+bool TransferSession::CheckReply(const TransferReply& reply, const StepRules& rules) {
+    if (reply.Failed()) {
+        Say("failed").P().L();
+        Say("%s", module_.GetErrorText(reply.error).c_str()).L();
+        Fail(rules.failCode);
+        return false;
+    }
+    if (reply.Count() < rules.minLength || !reply.HasStatus()) {
+        Say(rules.shortText, reply.Count()).P().AppendDump(reply.frame).L();
+        Fail(rules.failCode);
+        return false;
+    }
+    const uint8_t status = reply.Status();
+    if (status == kTransferStatusBootloader && rules.status18 != Status18::Plain) {
+        const char* who = rules.status18 == Status18::Keyboard ? "keyboard controller" : "bootloader";
+        auto message =
+            Say("failed (status byte = 0x%02X, %s error code = %d)", status, who, reply.DataByte(0));
+        Route(message, rules.statusOrder);
+        Fail(rules.failCode);
+        return false;
+    }
+    if (status != kTransferStatusOk) {
+        auto message = rules.statusText
+                           ? Say("failed (status byte = 0x%02X - %s)", status, reader_->GetStatusText(status))
+                           : Say("failed (status byte = 0x%02X)", status);
+        Route(message, rules.statusOrder);
+        Fail(rules.failCode);
+        return false;
+    }
+    Say("OK").P().L();
+    return true;
+}
+
+bool TransferSession::Step(const TransferRequest& request, const StepRules& rules) {
+    return CheckReply(Exchange(request, rules.replySize), rules);
+}
+
+bool TransferSession::Activate(const TransferRequest& request, const ActivateRules& rules) {
+    StepRules replyRules;
+    replyRules.failCode = UPD_ERR_ACTIVATION;
+    replyRules.minLength = 12;
+    replyRules.statusOrder = rules.statusOrder;
+    replyRules.statusText = rules.statusText;
+    const TransferReply reply = Exchange(request, kSmallReply);
+    if (!CheckReply(reply, replyRules)) return false;
+
+    int length = reply.DataWord(0);
+    module_.packetLength = length;
+    module_.maxTimeout = reply.DataWord(2);
+    // A reader that announces no packet length cannot be uploaded to (and would make the
+    // packet count a division by zero).
+    if (length == 0) {
+        Say("%sPacket length (%d) is not valid", rules.indent, length).P().L();
+        Fail(UPD_ERR_ACTIVATION);
+        return false;
+    }
+    if (length > rules.packetLimit) {
+        Say("%sPacket length (%d) is oversized", rules.indent, length).P().L();
+        Fail(UPD_ERR_ACTIVATION);
+        return false;
+    }
+    if (rules.serialCap != 0 && Port() == PortKind::Serial && length > rules.serialCap)
+        length = rules.serialCap;
+    module_.packetLength = length;
+    Say("%sPacket length responded from reader is: %d", rules.indent, length).L();
+    Say("%sMax. Timeout responded from reader is: %dms", rules.indent, module_.maxTimeout).L();
+    return true;
+}
+
+void TransferSession::BeginTransfer(size_t bytes) {
+    const size_t length = static_cast<size_t>(std::max(module_.packetLength, 1));
+    module_.totalPackets = static_cast<int>(bytes / length + (bytes % length != 0 ? 1 : 0));
+    SetTimeout(module_.maxTimeout);
+    ProgressTotal();
+}
+
+UploadOutcome TransferSession::Upload(std::span<const uint8_t> image, const UploadRules& rules) {
+    UploadOutcome outcome;
+    const size_t packet = static_cast<size_t>(std::max(module_.packetLength, 1));
+    size_t offset = 0;
+    module_.currentPacket = 0;
+    while (offset < image.size() && !CancelRequested()) {
+        const size_t bytes = std::min(packet, image.size() - offset);
+        PacketTick();
+        const int number = module_.currentPacket;
+        Say("%sUpload Package %d...", rules.indent, number).Ln();
+
+        TransferRequest request;
+        request.target = rules.target;
+        request.function = FUNCTION_UPLOAD;
+        request.flags = number < module_.totalPackets ? kTransferFlagMore : 0x00;
+        request.parameter = rules.numbers == PacketNumbers::Counted ? static_cast<uint16_t>(number) : 0;
+        request.data = image.subspan(offset, bytes);
+
+        TransferReply reply;
+        for (int send = 1;; ++send) {
+            reply = Exchange(request, rules.replySize);
+            if (!reply.Failed()) break;
+            if (rules.sendFailureLog == SendFailureLog::PerSend) {
+                Say("failed %d. time (error code = %d - %s)", send, reply.error,
+                    reader_->GetErrorText(reply.error))
+                    .L();
+            }
+            if (send >= rules.sendsPerPacket) break;
+        }
+        if (rules.cancelAfterSend && CancelRequested()) {
+            outcome.end = UploadOutcome::Cancelled;
+            return outcome;
+        }
+        if (reply.Failed() && rules.sendFailureLog == SendFailureLog::OneTry) {
+            Say("failed %d. time (error code = %d)", 0, reply.error).L();
+        }
+        if (reply.Failed() || reply.Count() == 0) {
+            if (rules.transferFailureText) {
+                const int result = reply.Result();
+                auto message = Say("failed (error code = %d - %s)", result, reader_->GetErrorText(result));
+                Route(message, rules.failureOrder);
+            }
+            outcome.end = UploadOutcome::TransferFailed;
+            return outcome;
+        }
+        // A status is read only from a reply that holds one.
+        if (!reply.HasStatus()) {
+            auto message = Say("failed: too less chars received (%d)", reply.Count());
+            Route(message, rules.failureOrder);
+            outcome.end = UploadOutcome::StatusFailed;
+            return outcome;
+        }
+        const uint8_t status = reply.Status();
+        if (status != kTransferStatusOk) {
+            auto message =
+                status == kTransferStatusBootloader && rules.status18 != Status18::Plain
+                    ? Say("failed (status byte = 0x%02X, %s error code = %d)", status,
+                          rules.status18 == Status18::Keyboard ? "keyboard controller" : "bootloader",
+                          reply.DataByte(0))
+                    : Say("failed (status byte = 0x%02X)", status);
+            Route(message, rules.failureOrder);
+            outcome.end = UploadOutcome::StatusFailed;
+            return outcome;
+        }
+        Say("OK").L();
+        offset += bytes;
+    }
+    if (offset < image.size()) outcome.end = UploadOutcome::Cancelled;
+    return outcome;
+}
+
+UploadOutcome TransferSession::UploadInOneTry(std::span<const uint8_t> image, const UploadRules& rules) {
+    const UploadOutcome outcome = Upload(image, rules);
+    if (outcome.end == UploadOutcome::TransferFailed || outcome.end == UploadOutcome::StatusFailed)
+        Fail(UPD_ERR_UPLOAD);
+    return outcome;
+}
+
+bool TransferSession::StopsOnCancelOrFailure() {
+    ProtocolLogBack();
+    if (CancelRequested()) {
+        RestoreTimeout();
+        module_.SetLastError(UPD_ERR_CANCELED);
+        // The error that ended the transfer, or the cancel itself: never a byte count.
+        const int code = lastResult_ < 0 ? lastResult_ : UPD_ERR_CANCELED;
+        Say("failed (error code = %d - %s)", code, module_.GetErrorText(code).c_str()).L().P();
+        return true;
+    }
+    if (Failed()) {
+        RestoreTimeout();
+        return true;
+    }
+    return false;
+}
+
+bool TransferSession::PollUpdateFlash(uint8_t target, int failCode) {
+    if (CancelRequested()) return false;
+    TransferRequest request;
+    request.target = target;
+    request.function = FUNCTION_UPDATE_FLASH;
+    std::string collected;
+    const auto collect = [&](const TransferReply& reply) {
+        const auto data = reply.Data();
+        if (collected.size() + data.size() < kFlashTextCollectorSize)
+            collected.append(data.begin(), data.end());
+    };
+    int busy = 0;
+    const zv::os::Deadline bound(kFlashBusyLimitMs);
+    for (;;) {
+        TransferReply reply;
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            reply = Exchange(request, kLargeReply);
+            if (!reply.Failed() || CancelRequested()) break;
+            Say("failed %d. time (error code = %d)", attempt, reply.error).L();
+        }
+        if (CancelRequested()) return false;
+        if (reply.Failed() || reply.Count() == 0) {
+            const int result = reply.Result();
+            Fail(UPD_ERR_WAIT_FLASH);
+            Say("failed (error code = %d - %s)", result, reader_->GetErrorText(result)).P();
+            return false;
+        }
+        if (!reply.HasStatus()) {
+            Say("...failed: too less chars received (%d)", reply.Count()).P().L();
+            Fail(failCode);
+            return false;
+        }
+        const uint8_t status = reply.Status();
+        if (status == kTransferStatusBusy) {
+            if (busy == 0) Say("\n\t").Pn();
+            ++busy;
+            Say("+").Busy();
+            if (!PauseUnlessCancelled(kFlashBusyPauseMs)) return false;
+            if (busy % kBusyMarksPerLine == 0) Say("\n\t").Pn();
+            if (bound.Expired()) {
+                Say("...failed (still busy after %d seconds)", static_cast<int>(kFlashBusyLimitMs / 1000))
+                    .P()
+                    .L();
+                Fail(failCode);
+                return false;
+            }
+            continue;
+        }
+        if (status == kTransferStatusMoreData) {
+            collect(reply);
+            continue;
+        }
+        if (status == kTransferStatusOk) {
+            Say("...OK").P().L();
+            if (!collected.empty()) {
+                collect(reply);
+                // Only the pieces that end a line are the reader's report; the rest are
+                // progress texts overwritten in place (ended by a carriage return).
+                std::string lines;
+                size_t start = 0;
+                while (start <= collected.size()) {
+                    size_t end = collected.find('\r', start);
+                    if (end == std::string::npos) end = collected.size();
+                    const std::string_view piece(collected.data() + start, end - start);
+                    if (piece.find('\n') != std::string_view::npos) lines.append(piece);
+                    start = end + 1;
+                }
+                ProcedureMessage(module_, lines).P().L();
+            }
+            return true;
+        }
+        Say("...failed (status byte = 0x%02X)", status).P().L();
+        Fail(failCode);
+        return false;
+    }
+}
+
+bool TransferSession::PauseUnlessCancelled(uint32_t programMs) {
+    constexpr uint32_t kSlice = 50;
+    const zv::os::Deadline end(programMs);
+    while (!end.Expired()) {
+        if (CancelRequested()) return false;
+        zv::os::SleepMs(static_cast<uint32_t>(std::min<int64_t>(end.RemainingMs(), kSlice)));
+    }
+    return !CancelRequested();
+}
+
+// ---- repeated tries ----------------------------------------------------------------------------
+
+void TransferSession::AnnounceRetry(int tryNumber) {
+    Say("Update will be repeated for %d. time", tryNumber).P().L();
+}
+
+void TransferSession::GiveUp(const char* device) {
+    const std::string text = FormatMessage(
+        "Update process must be cancelled.\nThe %s may not work after power-up.\nPlease get in contact with "
+        "%s",
+        device, kSupportContact);
+    ProcedureMessage(module_, text).P().L();
+    Fail(UPD_ERR_UPLOAD);
+    zv::os::MessageBox(text, kBoxCaption, zv::os::kMbOk | zv::os::kMbIconError);
+}

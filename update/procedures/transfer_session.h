@@ -1,0 +1,286 @@
+#pragma once
+// The transfer engine of the controller update procedures.
+//
+// A procedure makes one TransferSession for its call and reads like the list of its steps:
+// find the record, save the port time-out, activate, upload, flash, reset, wait for the
+// reader. The session builds the 0x0F frames, sends them (by default with
+// ZVRLX_SendTransparent), checks the replies with the texts every procedure shares and sends
+// each text where the procedure says: to the progress (P with a line end, Pn without) and to
+// the update log (L, Ln). On every way out of the procedure, its destructor puts the port's
+// "Timeout" and the protocol library's "LOGPROT" back as they were found.
+//
+// Results follow the procedures' contract: a procedure returns 0 and leaves its outcome in
+// the module's last error and `failed` flag. Fail() sets both; Finish() clears the last
+// error when nothing failed. Steps return true when the procedure may go on.
+//
+// The names of the update module's fields are those of the module (reconnectAfterReset,
+// failed, maxTimeout, currentBank, bankDefined, bankCode, factoryDefaultsNote); the port
+// and the authentication to reconnect with are in its `settings`.
+//
+// How to write a procedure on it: update/procedures/README.md.
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "files/firmware_data.h"
+#include "update/procedures/transfer_frame.h"
+
+class ZVDM_FwUpdModule;
+class ZVDM_RLXReaderModule;
+
+// ---- constants shared by the procedures ----------------------------------------------------
+
+// Every message is formatted into one buffer of this size (terminating zero and the line
+// ends the module appends included); a longer text is cut.
+inline constexpr size_t kMessageBufferSize = 16384;
+// Texts of the flash poll's 0x94 answers are collected up to this size; a piece that would
+// reach it is dropped.
+inline constexpr size_t kFlashTextCollectorSize = 16384;
+// A reader that keeps answering "busy" while it flashes is given up after this long
+// (program time; longer than any real flash).
+inline constexpr int64_t kFlashBusyLimitMs = 5 * 60 * 1000;
+// Pause between two busy answers of the flash poll, and the busy marks per line.
+inline constexpr uint32_t kFlashBusyPauseMs = 1000;
+inline constexpr int kBusyMarksPerLine = 42;
+// The give-up text of the procedures with repeated tries ends with this contact.
+inline constexpr const char* kSupportContact = "your reader's supplier.";
+
+// Kinds of port, by the high bits of the port handle.
+enum class PortKind : uint8_t { None, Serial, Usb, Tcp, Other };
+PortKind PortKindOf(int portHandle);
+
+// ---- messages ----------------------------------------------------------------------------
+
+// One message of a procedure, handed in the order of the calls to the progress and the log.
+// The module appends each line end to the text in place, so a text reported with a line end
+// and then logged carries "\n" before the log's "\r\n", as the design has it.
+class ProcedureMessage {
+  public:
+    ProcedureMessage(ZVDM_FwUpdModule& module, std::string text);
+
+    ProcedureMessage& P();     // progress, with line end
+    ProcedureMessage& Pn();    // progress, without
+    ProcedureMessage& L();     // update log, with line end
+    ProcedureMessage& Ln();    // update log, without
+    ProcedureMessage& Busy();  // progress without line end, as a busy mark
+    ProcedureMessage& Append(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // " - << " and one "%02X " per byte.
+    ProcedureMessage& AppendDump(std::span<const uint8_t> bytes);
+    const std::string& Text() const { return text_; }
+
+  private:
+    ZVDM_FwUpdModule& module_;
+    std::string text_;
+};
+
+// The text of a printf format, cut to the message buffer.
+std::string FormatMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatMessageV(const char* format, va_list args);
+
+// ---- rules of the common steps --------------------------------------------------------------
+
+// Which of a failure message's two destinations comes first (the log's line end then
+// precedes the progress's, or the other way round).
+enum class Order : uint8_t { ProgressFirst, LogFirst };
+
+// How a reply with status 0x18 is told.
+enum class Status18 : uint8_t {
+    Plain,       // "failed (status byte = 0x18)"
+    Bootloader,  // "failed (status byte = 0x%02X, bootloader error code = %d)"
+    Keyboard,    // "failed (status byte = 0x%02X, keyboard controller error code = %d)"
+};
+
+// How the reply of an activate, delete or reset step is judged.
+struct StepRules {
+    int failCode = 0;  // result of every failure of the step
+    int minLength = kReplyOverhead;
+    int replySize = kSmallReply;
+    Order statusOrder = Order::ProgressFirst;
+    Status18 status18 = Status18::Plain;
+    bool statusText = false;  // "failed (status byte = 0x%02X - %s)" with the reader's text
+    const char* shortText = "failed: too less chars received (%d)";
+};
+
+// The activate step: its reply rules and what the packet length may be.
+struct ActivateRules {
+    uint16_t packetLimit = 0;  // a longer packet length is refused (-410)
+    uint16_t serialCap = 0;    // on a serial port a longer one becomes this; 0: none
+    Order statusOrder = Order::ProgressFirst;
+    bool statusText = false;
+    const char* indent = "";  // before the packet-length lines ("\t" where they are indented)
+};
+
+enum class PacketNumbers : uint8_t {
+    Zero,     // parameter bytes 00 00
+    Counted,  // the packet number, from 1, big-endian
+};
+
+// How a failed send of an upload packet is logged before the packet is judged.
+enum class SendFailureLog : uint8_t {
+    None,
+    OneTry,   // "failed 0. time (error code = %d)" (the upload has one try)
+    PerSend,  // "failed %d. time (error code = %d - %s)" for each send, numbered from 1
+};
+
+struct UploadRules {
+    uint8_t target = 0;
+    PacketNumbers numbers = PacketNumbers::Zero;
+    int sendsPerPacket = 1;  // sends of one packet while the result is negative
+    SendFailureLog sendFailureLog = SendFailureLog::None;
+    bool transferFailureText = true;  // "failed (error code = %d - %s)" once the sends failed
+    bool cancelAfterSend = false;     // a cancel seen after a send leaves the loop at once
+    Order failureOrder = Order::ProgressFirst;
+    Status18 status18 = Status18::Plain;
+    int replySize = kSmallReply;
+    const char* indent = "";  // before "Upload Package %d..."
+};
+
+struct UploadOutcome {
+    enum End : uint8_t { Done, Cancelled, TransferFailed, StatusFailed };
+    End end = Done;
+    bool Ok() const { return end == Done; }
+};
+
+// Where the frames of a session go. The default sends them to the connected reader with
+// ZVRLX_SendTransparent; a procedure that tunnels frames to a device behind the reader
+// gives the session a channel of its own.
+class TransferChannel {
+  public:
+    virtual ~TransferChannel() = default;
+    // Sends one frame without its check bytes and receives the reply (check included) into
+    // reply[replySize]. The number of reply bytes, or a negative error.
+    virtual int Send(const uint8_t* frame, int length, uint8_t* reply, int replySize) = 0;
+};
+
+// ---- the session -------------------------------------------------------------------------------
+
+class TransferSession {
+  public:
+    explicit TransferSession(ZVDM_FwUpdModule& module);
+    // Puts "LOGPROT" and "Timeout" back when they were changed and not restored yet.
+    ~TransferSession();
+    TransferSession(const TransferSession&) = delete;
+    TransferSession& operator=(const TransferSession&) = delete;
+
+    ZVDM_FwUpdModule& Module() { return module_; }
+    // The connected reader; only when HasReader().
+    ZVDM_RLXReaderModule& Reader() { return *reader_; }
+    // False when the module has no reader: the procedure ends at once (the session has
+    // set -121 then).
+    bool HasReader() const { return reader_ != nullptr; }
+
+    // ---- messages and results
+    ProcedureMessage Say(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // last error := code, failed := 1.
+    void Fail(int code);
+    // The end of a procedure: the last error becomes 0 unless it failed, then "Ready" P.
+    void Finish();
+    bool CancelRequested() const;
+    bool Failed() const;
+
+    // ---- records and images
+    // The one record of `type`. None: "No Controller info in map" P, L, -401. Several, or
+    // a bank item handed over (bankDefined): "Multiple firmware banks not supported" P, L,
+    // -425. nullptr after a failure.
+    FirmwareControllerRecord* SingleRecord(ControllerType type);
+    // The one record of `type` when there is one and no bank item was handed over, else the
+    // record whose bankNumber is the module's currentBank. -401 / -425 as above.
+    FirmwareControllerRecord* RecordOfCurrentBank(ControllerType type);
+    // The first `size` bytes of `data` as the image to send. An empty image, or a size the
+    // buffer does not hold: "Firmware image is empty or damaged" P, L, -403, false.
+    bool ImageOf(const std::vector<uint8_t>& data, int32_t size, std::span<const uint8_t>& image);
+
+    // ---- progress
+    void ProgressReset();  // PROGRESS_RESET
+    void ProgressTotal();  // PROGRESS_TOTAL (totalPackets set)
+    void PacketTick();     // currentPacket + 1, then a packet tick
+
+    // ---- port
+    int PortHandle();
+    PortKind Port() { return PortKindOf(PortHandle()); }
+    // Reads the port's "Timeout" as the one every way out puts back.
+    void SaveTimeout();
+    int SavedTimeout() const { return savedTimeout_; }
+    // Writes the port's "Timeout" (ms); the session puts the saved one back at its end.
+    void SetTimeout(int ms);
+    void SetTimeoutText(const char* text);
+    // Writes the saved "Timeout" back when a port is open.
+    void RestoreTimeout();
+    // On a USB port: reads "Device-ID" (up to 8 hexadecimal digits, padded on the left) as
+    // the device the reboot wait re-opens. Other ports, or a text that is not such an id: 0.
+    void SaveUsbDeviceId();
+    uint32_t SavedUsbDeviceId() const { return usbDeviceId_; }
+    // Protocol logging off for an upload: the first call keeps the value found, "1"
+    // becomes "0". ProtocolLogBack writes the kept value back (also at the session's end).
+    void ProtocolLogOff();
+    void ProtocolLogBack();
+
+    // ---- frames
+    void SetChannel(TransferChannel* channel) { channel_ = channel; }
+    // One exchange; the reply is valid until the next one. A frame that cannot be built
+    // gives the builder's error as the reply's error.
+    TransferReply Exchange(const TransferRequest& request, int replySize);
+    // Result of the last exchange (byte count or error).
+    int LastResult() const { return lastResult_; }
+    // The reader's text of a result: an error's text, a status byte's text, "OK" for 0.
+    const char* ResultText(int result);
+
+    // ---- the common steps
+    // RF field off with host command 0x6A (results not looked at).
+    void RfOff();
+    // Judges a reply by the rules: on a failure writes the texts and sets the rules' code;
+    // else "OK" P, L. True when the reply is good.
+    bool CheckReply(const TransferReply& reply, const StepRules& rules);
+    // Sends a step's frame (delete, reset, ...) and judges its reply.
+    bool Step(const TransferRequest& request, const StepRules& rules);
+    // Activate: sends the frame and judges the reply (-410 with the texts), then takes the
+    // packet length and the maximum time-out from it: a length of 0 or above the limit is
+    // refused (-410), the serial cap applied; both are logged.
+    bool Activate(const TransferRequest& request, const ActivateRules& rules);
+    // After the activate: totalPackets for `bytes`, the port "Timeout" := maxTimeout, and
+    // PROGRESS_TOTAL.
+    void BeginTransfer(size_t bytes);
+    // Uploads the image in packets of packetLength bytes, the more-flag on all but the last,
+    // one tick and one log line per packet. Sets no result code: the caller decides what a
+    // failed upload means (one try, or another try from the activate).
+    UploadOutcome Upload(std::span<const uint8_t> image, const UploadRules& rules);
+    // Upload() in one try: a failed packet ends the upload with -411.
+    UploadOutcome UploadInOneTry(std::span<const uint8_t> image, const UploadRules& rules);
+    // After a loop that a cancel or a failure may have ended (the upload, the flash poll):
+    // protocol logging back; a cancel ends the procedure with -417 and its message (the
+    // error code, never a byte count); a failure ends it as it is. True when the procedure
+    // must end here.
+    bool StopsOnCancelOrFailure();
+    // The update-flash poll: busy answers (marks "+", at most kFlashBusyLimitMs), 0x94 text
+    // pieces collected, done. Failures (transfer failed three times in a row, another
+    // status, the reader busy beyond the bound) set `failCode`. A cancel ends the poll.
+    // True when the reader has written the image.
+    bool PollUpdateFlash(uint8_t target, int failCode);
+    // A pause that a cancel cuts short; false when cancelled.
+    bool PauseUnlessCancelled(uint32_t programMs);
+
+    // ---- repeated tries
+    // "Update will be repeated for %d. time" P, L.
+    void AnnounceRetry(int tryNumber);
+    // "Update process must be cancelled.\nThe <device> may not work after power-up.\n
+    // Please get in contact with <kSupportContact>" P, L; -411; the same text in a message
+    // box (OK), which holds the procedure until it is closed.
+    void GiveUp(const char* device = "Reader");
+
+  private:
+    ZVDM_FwUpdModule& module_;
+    ZVDM_RLXReaderModule* reader_;
+    TransferChannel* channel_ = nullptr;
+    std::vector<uint8_t> frame_;
+    std::vector<uint8_t> reply_;
+    int lastResult_ = 0;
+    bool timeoutSaved_ = false;
+    bool timeoutChanged_ = false;
+    int savedTimeout_ = 0;
+    uint32_t usbDeviceId_ = 0;
+    bool logprotOff_ = false;
+    std::string keptLogprot_;
+};

@@ -1,0 +1,218 @@
+#include "update/update_dispatch.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using C = DispatchCondition;
+using V = Conversion;
+using A = DispatchAction;
+
+constexpr ReaderTypeList kFamily89{89, 111, 113, 114, 115, 116, 140, 396, 398, 652, 654};
+constexpr ReaderTypeList kAny{};
+
+// One row per case. Reader-type lists of one controller never overlap, so the order of the
+// rows does not matter; rows without a list are taken only when no list names the type.
+// The groups follow the procedure families; building a procedure replaces the nullptr of
+// its rows.
+constexpr DispatchRow kRows[] = {
+    // ACC
+    {CONTROLLER_ACC,
+     CONTROLLER_ACC,
+     {44, 94},
+     C::Partitions,
+     V::None,
+     A::Run,
+     UpdateAccPartitions,
+     "UpdateAccPartitions"},
+    {CONTROLLER_ACC,
+     CONTROLLER_ACC,
+     {44, 94},
+     C::OneImage,
+     V::None,
+     A::Run,
+     UpdateAccSingleImage,
+     "UpdateAccSingleImage"},
+    {CONTROLLER_ACC, CONTROLLER_ACC, kAny, C::Always, V::None, A::Run, UpdateAcc, "UpdateAcc"},
+
+    // FPGA, keyboard controller, RF controllers with the flash loader, module banks
+    {CONTROLLER_FPGA,
+     CONTROLLER_FPGA,
+     {43, 91, 101, 351, 607, 863},
+     C::Always,
+     V::None,
+     A::Run,
+     nullptr,
+     "UpdateFpga"},
+    {CONTROLLER_FPGA, CONTROLLER_FPGA, {44, 94}, C::Always, V::None, A::Run, nullptr, "UpdateRfcFpga"},
+    {CONTROLLER_KB,
+     CONTROLLER_KB,
+     {84, 100},
+     C::Always,
+     V::IntelHex,
+     A::Run,
+     nullptr,
+     "UpdateKeyboardController"},
+    {CONTROLLER_RFC,
+     CONTROLLER_RFC,
+     {82, 83, 84, 85, 100, 120},
+     C::Always,
+     V::S2,
+     A::Run,
+     nullptr,
+     "UpdateRfcType82"},
+    {CONTROLLER_RFC, CONTROLLER_RFC, {86}, C::Revision0, V::S3, A::Run, nullptr, "UpdateRfcType86"},
+    {CONTROLLER_RFC, CONTROLLER_RFC, {86}, C::Revision1, V::S3, A::Run, nullptr, "UpdateRfcType89"},
+    {CONTROLLER_RFC, CONTROLLER_RFC, {86}, C::OtherRevision, V::None, A::Refuse, nullptr, ""},
+    {CONTROLLER_RFC, CONTROLLER_RFC, kFamily89, C::Always, V::S3, A::Run, nullptr, "UpdateRfcType89"},
+    {CONTROLLER_RFC, CONTROLLER_RFC, {13, 14, 15}, C::Always, V::S3, A::Run, nullptr, "UpdateRfcType13"},
+    {CONTROLLER_RFC, CONTROLLER_RFC, {20}, C::Always, V::S2, A::Run, nullptr, "UpdateRfcType20"},
+    {0x60001, 0x60003, kAny, C::Always, V::S3, A::Run, nullptr, "UpdateModuleBank"},
+    {0x60011, 0x60011, kAny, C::Always, V::S3, A::Run, nullptr, "UpdateModuleBank"},
+    {0x60020, 0x60021, kAny, C::Always, V::S3, A::Run, nullptr, "UpdateModuleBank"},
+    {0x60031, 0x60033, kAny, C::Always, V::S3, A::Run, nullptr, "UpdateModuleBank"},
+    {0x60041, 0x60043, kAny, C::Always, V::S3, A::Run, nullptr, "UpdateModuleBank"},
+    {0x60061, 0x60063, kAny, C::Always, V::S3, A::Run, nullptr, "UpdateModuleBank"},
+    {0x60071, 0x60073, kAny, C::Always, V::S3, A::Run, nullptr, "UpdateModuleBank"},
+
+    // RF controllers of the mid-range, long-range and UHF readers, CPU reset and button, bootloaders
+    {CONTROLLER_RFC, CONTROLLER_RFC, {43}, C::Always, V::S2, A::Run, nullptr, "UpdateRfcType43"},
+    {CONTROLLER_RFC, CONTROLLER_RFC, {45, 46}, C::Always, V::S3Banked, A::Run, nullptr, "UpdateRfcBanks"},
+    {CONTROLLER_RFC,
+     CONTROLLER_RFC,
+     {91, 101, 130, 131},
+     C::NoHardwareBit80,
+     V::S3Banked,
+     A::Run,
+     nullptr,
+     "UpdateRfcBanks"},
+    {CONTROLLER_RFC,
+     CONTROLLER_RFC,
+     {91, 101, 130, 131},
+     C::HardwareBit80,
+     V::None,
+     A::Run,
+     nullptr,
+     "UpdateRfcBanks"},
+    {CONTROLLER_RFC, CONTROLLER_RFC, {351, 607, 863}, C::Always, V::None, A::Run, nullptr, "UpdateRfcBanks"},
+    {CONTROLLER_RFC, CONTROLLER_RFC, {54, 77}, C::Always, V::S3, A::Run, nullptr, "UpdateRfcType54"},
+    {CONTROLLER_RFC, CONTROLLER_RFC, {50, 51, 52}, C::Always, V::S2, A::Run, nullptr, "UpdateRfcType50"},
+    {CONTROLLER_RFC, CONTROLLER_RFC, {64}, C::Always, V::S3, A::Run, nullptr, "UpdateRfcType64"},
+    {CONTROLLER_RFC, CONTROLLER_RFC, {62, 63}, C::Always, V::S2, A::Run, nullptr, "UpdateRfcType62"},
+    {CONTROLLER_BL, CONTROLLER_BL, {84, 100}, C::Always, V::S2, A::Run, nullptr, "UpdateBlType84"},
+    {CONTROLLER_BL, CONTROLLER_BL, {86}, C::Revision0, V::S3, A::ConvertOnly, nullptr, ""},
+    {CONTROLLER_BL, CONTROLLER_BL, {86}, C::Revision1, V::S3, A::Run, nullptr, "UpdateBlType89"},
+    {CONTROLLER_BL, CONTROLLER_BL, {86}, C::OtherRevision, V::None, A::Refuse, nullptr, ""},
+    {CONTROLLER_BL, CONTROLLER_BL, kFamily89, C::Always, V::S3, A::Run, nullptr, "UpdateBlType89"},
+    {CONTROLLER_BL, CONTROLLER_BL, {43}, C::Always, V::S2, A::Run, nullptr, "UpdateBlType43"},
+    {CONTROLLER_BL,
+     CONTROLLER_BL,
+     {45, 46, 54, 77, 91, 101, 351, 607, 863},
+     C::Always,
+     V::S3,
+     A::Run,
+     nullptr,
+     "UpdateBlType45"},
+    {CONTROLLER_BL, CONTROLLER_BL, {64}, C::Always, V::S3, A::Run, nullptr, "UpdateBlType64"},
+
+    // accessories on the peripheral bus, WLAN modules
+    {CONTROLLER_GPC, CONTROLLER_GPC, {44}, C::Always, V::S3, A::Run, nullptr, "UpdateGpcType44"},
+    {CONTROLLER_GPC, CONTROLLER_GPC, {43}, C::Always, V::S3, A::Run, nullptr, "UpdateGpcType43"},
+    {CONTROLLER_LED, CONTROLLER_LED, {43}, C::Always, V::S3, A::Run, nullptr, "UpdateLedController"},
+    {CONTROLLER_UPC, CONTROLLER_UPC, {130, 131}, C::Always, V::S3, A::Run, nullptr, "UpdateUpcController"},
+    {CONTROLLER_WLAN,
+     CONTROLLER_WLAN,
+     {140, 396, 652},
+     C::Always,
+     V::None,
+     A::Run,
+     nullptr,
+     "UpdateWlanKermit"},
+    {CONTROLLER_WLAN, CONTROLLER_WLAN, {64}, C::Always, V::None, A::Run, nullptr, "UpdateWlanType64"},
+
+    // barcode engine, XMODEM through the bootloader terminal
+    {CONTROLLER_BC, CONTROLLER_BC, {396}, C::Always, V::None, A::Run, nullptr, "UpdateBarcodeEngine"},
+    {CONTROLLER_RFC, CONTROLLER_RFC, kAny, C::Always, V::None, A::Run, nullptr, "UpdateRfcXmodem"},
+
+    // no procedure
+    {CONTROLLER_SCR, CONTROLLER_SCR, kAny, C::Always, V::None, A::Skip, nullptr, ""},
+};
+
+bool Holds(DispatchCondition condition, const DispatchFacts& facts) {
+    switch (condition) {
+        case C::Always:
+            return true;
+        case C::Partitions:
+            return facts.hasPartitions;
+        case C::OneImage:
+            return !facts.hasPartitions;
+        case C::Revision0:
+            return facts.readerRevision == 0;
+        case C::Revision1:
+            return facts.readerRevision == 1;
+        case C::OtherRevision:
+            return facts.readerRevision > 1;
+        case C::HardwareBit80:
+            return (facts.hardwareType & 0x80) != 0;
+        case C::NoHardwareBit80:
+            return (facts.hardwareType & 0x80) == 0;
+    }
+    return false;
+}
+
+bool Serves(const DispatchRow& row, ControllerType type) {
+    return type >= row.firstType && type <= row.lastType;
+}
+
+}  // namespace
+
+std::span<const DispatchRow> DispatchTable() {
+    return kRows;
+}
+
+const DispatchRow* FindDispatchRow(ControllerType type, unsigned readerType, const DispatchFacts& facts) {
+    bool listed = false;
+    for (const DispatchRow& row : kRows) {
+        if (!Serves(row, type) || !row.readerTypes.Contains(readerType)) continue;
+        listed = true;
+        if (Holds(row.condition, facts)) return &row;
+    }
+    if (listed) return nullptr;
+    for (const DispatchRow& row : kRows) {
+        if (Serves(row, type) && row.readerTypes.Empty() && Holds(row.condition, facts)) return &row;
+    }
+    return nullptr;
+}
+
+bool IsModuleBankCode(ControllerType type) {
+    for (const DispatchRow& row : kRows)
+        if (row.firstType > CONTROLLER_BC && Serves(row, type)) return true;
+    return false;
+}
+
+bool IsKnownControllerType(ControllerType type) {
+    return (type >= CONTROLLER_FPGA && type <= CONTROLLER_BC) || IsModuleBankCode(type);
+}
+
+std::string ControllerDisplayName(ControllerType type) {
+    static constexpr const char* kNames[] = {"FPGA", "RFC",  "ACC", "BL",  "KB", "GPC",
+                                             "SCR",  "WLAN", "LED", "UPC", "BC"};
+    if (type >= CONTROLLER_FPGA && type <= CONTROLLER_BC) return kNames[type - 1];
+    char text[32];
+    std::snprintf(text, sizeof text, "Bank 0x%05X", type);
+    return text;
+}
+
+bool BootloaderUpdateWanted(const FirmwareControllerRecord& record, const ReaderInfo& info,
+                            bool extendedWizard) {
+    if (extendedWizard) return true;
+    int major = 0, minor = 0, patch = 0;
+    const int numbers = std::sscanf(record.firmwareVersion.c_str(), "%d.%d.%d", &major, &minor, &patch);
+    const int blMajor = info.RfcBootloaderInfo[0];
+    const int blMinor = info.RfcBootloaderInfo[1];
+    if (numbers >= 1 && major > blMajor) return true;
+    if (numbers >= 2 && major == blMajor && minor > blMinor) return true;
+    const auto& rfc = info.RfcInfo;
+    return rfc[0] == 0 || (rfc[0] == 1 && rfc[1] == 0);
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The update driver's dispatch table: which conversion and which procedure serve a controller
+// record of the firmware file on a reader type.
+//
+// One row per case. A row names the controller types it serves (one type, or a range of
+// module bank codes), the reader types (none listed: every type that no other row of that
+// controller lists), a condition on the record or the reader, the image conversion run
+// before the procedure, and what happens. A row whose procedure is not part of this program
+// yet holds nullptr and ends the run with a clear error when it is reached; building the
+// procedure means putting its function into its row.
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+
+#include "files/firmware_data.h"
+#include "library/reader/reader_info.h"
+#include "update/procedures/procedures.h"
+
+enum class Conversion : uint8_t {
+    None,
+    S2,        // ConvertS2Records (type, 0, 0)
+    S3,        // ConvertS3Records (type, 0, 0)
+    S3Banked,  // ConvertS3Records (type, the record's hasBankNumber, its bankNumber)
+    IntelHex,  // ConvertIntelHex (type)
+};
+
+// What else a row asks of the record and the reader.
+enum class DispatchCondition : uint8_t {
+    Always,
+    Partitions,  // the record's image comes in partitions
+    OneImage,    // it does not
+    Revision0,   // the reader's own ReaderRevision byte (reader information 0x00, byte 13)
+    Revision1,
+    OtherRevision,    // neither 0 nor 1
+    HardwareBit80,    // bit 0x80 of the HardwareType byte (0x00, byte 3) set
+    NoHardwareBit80,  // clear
+};
+
+enum class DispatchAction : uint8_t {
+    Run,          // the conversion, then the procedure
+    ConvertOnly,  // the conversion, and no procedure for this reader (it is named as skipped)
+    Refuse,       // -408: a reader revision no procedure knows
+    Skip,         // no procedure for this controller at all (named as skipped)
+};
+
+// Reader types of a row; empty: every type not listed by another row of the controller.
+struct ReaderTypeList {
+    std::array<uint16_t, 12> types{};
+    size_t count = 0;
+    constexpr ReaderTypeList() = default;
+    constexpr ReaderTypeList(std::initializer_list<uint16_t> list) {
+        for (uint16_t t : list) types[count++] = t;
+    }
+    constexpr bool Contains(unsigned type) const {
+        for (size_t i = 0; i < count; ++i)
+            if (types[i] == type) return true;
+        return false;
+    }
+    constexpr bool Empty() const { return count == 0; }
+};
+
+struct DispatchRow {
+    ControllerType firstType;
+    ControllerType lastType;
+    ReaderTypeList readerTypes;
+    DispatchCondition condition;
+    Conversion conversion;
+    DispatchAction action;
+    UpdateProcedure procedure;  // Run: the procedure; nullptr while it is not built
+    const char* procedureName;  // for messages and tests
+};
+
+// What the conditions look at.
+struct DispatchFacts {
+    bool hasPartitions = false;
+    uint8_t readerRevision = 0;  // of the reader object's own reader information
+    uint8_t hardwareType = 0;    // of the module's copy
+};
+
+std::span<const DispatchRow> DispatchTable();
+
+// The row for a record of `controllerType` on `readerType`; nullptr when none serves it.
+const DispatchRow* FindDispatchRow(ControllerType controllerType, unsigned readerType,
+                                   const DispatchFacts& facts);
+
+// Controller types the driver knows: 1 to 11 and the module bank codes. A record of any other
+// type ends the run with -402.
+bool IsKnownControllerType(ControllerType type);
+
+// A module bank code (0x600nn) that UpdateModuleBank serves.
+bool IsModuleBankCode(ControllerType type);
+
+// "FPGA", "RFC", "ACC", ... or "Bank 0x60011" for a module bank.
+std::string ControllerDisplayName(ControllerType type);
+
+// Whether a bootloader record is installed on a reader of type 64: in the extended wizard
+// always; otherwise when the record's version is above the reader's bootloader (major, or the
+// same major and a higher minor), or when the reader's RF controller runs a firmware below
+// 1.1. (Once one record of a run qualified, the driver lets every later one through.)
+bool BootloaderUpdateWanted(const FirmwareControllerRecord& record, const ReaderInfo& info,
+                            bool extendedWizard);
