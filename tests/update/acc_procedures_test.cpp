@@ -187,7 +187,8 @@ TEST(AccProcedures, AShortActivateReplyIsShownByteForByte) {
               std::string::npos);
     // The frame's start, length, address, command, status, the three data bytes and its check.
     const std::regex dump(
-        "failed: too less chars received \\(11\\)\n - << 02 00 0B [0-9A-F]{2} 0F 00 10 00 13 [0-9A-F]{2} [0-9A-F]{2} "
+        "failed: too less chars received \\(11\\)\n - << 02 00 0B [0-9A-F]{2} 0F 00 10 00 13 [0-9A-F]{2} "
+        "[0-9A-F]{2} "
         "\r\n");
     EXPECT_TRUE(std::regex_search(rig.Log(), dump)) << rig.Log();
     EXPECT_TRUE(Uploads(rig).empty());

@@ -1,0 +1,203 @@
+// Waiting for the reader after the ACC reset, on each port kind: found again at the first
+// poll, not found (USB under another id, TCP too late), the reboot of a 3.0.0 firmware, the
+// authentication repeated after the reconnect, and the table of every procedure's waits.
+#include "update/procedures/reader_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/zvusb.h"
+#include "procedure_fixture.h"
+#include "update/procedures/procedures.h"
+
+namespace {
+
+using namespace zvupd;
+using zv::sim::TransportKind;
+using zv::sim::Version;
+using zv::sim::fw::MakeTestImage;
+
+constexpr Version kNew{2, 1, 0};
+const std::vector<uint8_t> kKey(32, 0x5C);
+constexpr const char* kKeyText = "5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C";
+
+bool Has(const std::string& text, const std::string& piece) {
+    return text.find(piece) != std::string::npos;
+}
+
+TEST(ReaderWait, ASerialReaderThatAnswersAtTheFirstPollIsBackAtOnce) {
+    ProcedureRig rig;
+    ASSERT_NO_FATAL_FAILURE(
+        rig.Start(TransportKind::Serial, AccReaderOptions()));  // boots in 2 s, polled after 5
+    const auto image = MakeTestImage(3000, kNew);
+    rig.AddRecord(CONTROLLER_ACC, image);
+    rig.module.reconnectAfterReset = 1;
+    UpdateAcc(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), 0);
+    EXPECT_TRUE(Has(rig.Progress(),
+                    "4. Step: Reset ACC...OK\nWaiting for reboot of Reader...reconnected successful\n"
+                    "Ready\n"))
+        << rig.Progress();
+    EXPECT_FALSE(Has(rig.Progress(), "failed after"));
+    // The first probe after the reset found the reader.
+    const auto log = rig.Reader().CommandLog();
+    size_t reset = 0;
+    for (size_t i = 0; i < log.size(); ++i)
+        if (log[i].command == 0x0F && log[i].data.size() > 1 && log[i].data[1] == 0x04) reset = i;
+    ASSERT_LT(reset + 1, log.size());
+    EXPECT_EQ(log[reset + 1].command, 0x52);
+    EXPECT_EQ(log[reset + 1].status, 0);
+    EXPECT_EQ(rig.ReportedAccVersion(), (std::vector<uint8_t>{2, 1, 0}));
+    EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
+}
+
+TEST(ReaderWait, AUsbReaderIsClosedAndOpenedAgain) {
+    ProcedureRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Usb, AccReaderOptions()));
+    rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
+    rig.module.reconnectAfterReset = 1;
+    const int before = rig.reader.GetPortHandle();
+    UpdateAcc(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), 0);
+    EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...reconnected successful\n"));
+    EXPECT_NE(rig.reader.GetPortHandle(), before) << "a new handle from the device opened again";
+    EXPECT_EQ(rig.ReportedAccVersion(), (std::vector<uint8_t>{2, 1, 0}));
+}
+
+TEST(ReaderWait, AReaderThatIsNotFoundByTheDeadlineFailsTheUpdate) {
+    struct Row {
+        const char* what;
+        TransportKind kind;
+        uint32_t bootMs;
+        bool otherUsbId;
+        int result;
+    };
+    for (const Row& row : {
+             // The device comes back, but under another id: the one saved is never there.
+             Row{"USB under another id", TransportKind::Usb, 2000, true, UPD_ERR_ENUMERATION},
+             // The reader comes back a minute after the 60 s deadline.
+             Row{"TCP too late", TransportKind::Tcp, 120000, false, UPD_ERR_RECONNECT},
+         }) {
+        SCOPED_TRACE(row.what);
+        ProcedureRig rig;
+        zv::sim::ReaderOptions options = AccReaderOptions();
+        options.bootMs = row.bootMs;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, options, row.otherUsbId));
+        rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
+        rig.module.reconnectAfterReset = 1;
+        UpdateAcc(&rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), row.result);
+        EXPECT_EQ(rig.module.failed, 1);
+        EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...failed after 60s elapsed.\nReady\n"))
+            << rig.Progress();
+        EXPECT_FALSE(Has(rig.Progress(), "reconnected successful"));
+        EXPECT_TRUE(Has(rig.Log(), "failed after 60s elapsed.\n\r\n"));
+        if (row.otherUsbId) {
+            // The reader is there all the same, under its new id.
+            const int handle = ZVUSB_OpenDevice(kOtherUsbId);
+            EXPECT_GT(handle, 0);
+            if (handle > 0) ZVUSB_CloseDevice(handle);
+        }
+    }
+}
+
+TEST(ReaderWait, ARebootIntoVersion300IsGivenThreeMinutes) {
+    struct Row {
+        const char* version;
+        int seconds;
+        int result;
+    };
+    // The reader takes 100 s to boot: enough for 180 s, too long for 60 s.
+    for (const Row& row :
+         {Row{"3.0.0", 180, 0}, Row{"03.00.00", 180, 0}, Row{"3.0.1", 60, UPD_ERR_RECONNECT}}) {
+        SCOPED_TRACE(row.version);
+        ProcedureRig rig;
+        zv::sim::ReaderOptions options = AccReaderOptions(94);
+        options.bootMs = 100000;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
+        auto& record = rig.AddRecord(CONTROLLER_ACC, {}, row.version);
+        record.hasPartitions = 1;
+        record.accReset = 1;
+        record.partitionDataSize[1] = 2000;
+        record.partitionData[1] = MakeTestImage(2000, Version{3, 0, 0});
+        rig.module.reconnectAfterReset = 1;
+        UpdateAccPartitions(&rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), row.result);
+        const std::string announced = "Waiting for reboot of Reader...\nReboot can take up to " +
+                                      std::to_string(row.seconds) + " seconds\n";
+        EXPECT_TRUE(Has(rig.Progress(), announced)) << rig.Progress();
+        EXPECT_EQ(Has(rig.Progress(), "failed after 60s elapsed.\n"), row.result != 0);
+        EXPECT_EQ(Has(rig.Progress(), "reconnected successful\n"), row.result == 0);
+    }
+}
+
+class Reauthentication : public ::testing::TestWithParam<TransportKind> {};
+
+TEST_P(Reauthentication, FollowsTheReconnectAndAWrongKeyStopsTheRun) {
+    for (const bool rightKey : {true, false}) {
+        SCOPED_TRACE(rightKey ? "right key" : "wrong key");
+        ProcedureRig rig;
+        zv::sim::ReaderOptions options = AccReaderOptions(94);
+        options.authKey = kKey;
+        rig.module.settings.authenticationUsed = 1;
+        rig.module.settings.authenticationKeyType = 2;
+        rig.module.settings.authenticationKey = kKeyText;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(GetParam(), options));
+        ASSERT_TRUE(rig.Reader().Authenticated());
+        rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
+        if (!rightKey) rig.module.settings.authenticationKey = std::string(64, 'A');
+        rig.module.reconnectAfterReset = 1;
+        UpdateAccSingleImage(&rig.module);
+        if (rightKey) {
+            EXPECT_EQ(rig.module.GetLastError(), 0);
+            EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...reconnected successful\nReady\n"))
+                << rig.Progress();
+            EXPECT_TRUE(rig.Reader().Authenticated());
+            EXPECT_EQ(rig.ReportedAccVersion(), (std::vector<uint8_t>{2, 1, 0}));
+        } else {
+            // The run stops here rather than going on with a locked reader.
+            EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RECONNECT);
+            EXPECT_EQ(rig.module.failed, 1);
+            EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...failed (error code = 25 - "))
+                << rig.Progress();
+            EXPECT_FALSE(Has(rig.Progress(), "Ready"));
+            EXPECT_FALSE(rig.Reader().Authenticated());
+        }
+        // The key never reaches the log, and does not stay in the request fields.
+        EXPECT_FALSE(Has(rig.Log(), "5C5C"));
+        uint8_t field[32];
+        ASSERT_EQ(rig.reader.GetBytes("03 10 50 03 32 00 00", field, 32), 0);
+        EXPECT_EQ(std::vector<uint8_t>(field, field + 32), std::vector<uint8_t>(32, 0));
+        EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, Reauthentication,
+                         ::testing::Values(TransportKind::Tcp, TransportKind::Serial, TransportKind::Usb),
+                         [](const auto& info) { return std::string(zv::sim::TransportName(info.param)); });
+
+TEST(ReaderWait, EveryWaitHasAPlanForEachPortKind) {
+    for (size_t i = 0; i < static_cast<size_t>(ReaderWait::Count); ++i) {
+        const ReaderWaitRow& row = WaitRow(static_cast<ReaderWait>(i));
+        SCOPED_TRACE(row.procedure);
+        EXPECT_EQ(static_cast<size_t>(row.wait), i);
+        EXPECT_GT(row.deadlineS, 0);
+        EXPECT_NE(row.doneText, nullptr);
+        EXPECT_TRUE(std::string(row.procedure).starts_with("Update"));
+        // Serial ports are searched, not re-opened by id; USB devices are re-opened.
+        EXPECT_TRUE(row.serial == PortPoll::Skip || row.serial == PortPoll::Search ||
+                    row.serial == PortPoll::ReopenSerial || row.serial == PortPoll::PollInfo);
+        EXPECT_TRUE(row.usb != PortPoll::Search && row.usb != PortPoll::Reconnect);
+        EXPECT_TRUE(row.tcp == PortPoll::Skip || row.tcp == PortPoll::Reconnect ||
+                    row.tcp == PortPoll::PollInfo);
+    }
+    // The ACC waits as built: pauses and deadlines of the design, all three ports.
+    EXPECT_EQ(WaitRow(ReaderWait::AccReboot).pauseMs, 5000u);
+    EXPECT_EQ(WaitRow(ReaderWait::AccSingleImageReboot).pauseMs, 10000u);
+    EXPECT_TRUE(WaitRow(ReaderWait::AccPartitionsReboot).announce);
+    EXPECT_EQ(WaitRow(ReaderWait::AccPartitionsReboot).deadlineS, 60);
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+// The update driver against the simulated reader: the order and counting of the updates,
+// when a procedure waits for the reader, what is skipped and why, what ends a run, the result
+// query, the factory-defaults note, and whole file runs that update the ACC on every port.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "procedure_fixture.h"
+#include "update_fixture.h"
+
+namespace {
+
+using namespace zvupd;
+using zv::sim::TransportKind;
+using zv::sim::Version;
+using zv::sim::fw::MakeTestImage;
+
+constexpr Version kNew{2, 1, 0};
+
+bool Has(const std::string& text, const std::string& piece) {
+    return text.find(piece) != std::string::npos;
+}
+
+int Count(const std::string& text, const std::string& piece) {
+    int n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+}
+
+int CommandsOf(ProcedureRig& rig, uint8_t command) {
+    int n = 0;
+    for (const auto& c : rig.Reader().CommandLog())
+        if (c.command == command) ++n;
+    return n;
+}
+
+TEST(UpdateDriver, CountsTheUpdatesAndNamesWhatItSkips) {
+    ProcedureRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions(45)));
+    const auto image = MakeTestImage(3000, kNew);
+    rig.AddRecord(CONTROLLER_ACC, image);
+    rig.AddRecord(CONTROLLER_SCR, {1, 2, 3});
+    rig.AddRecord(CONTROLLER_KB, {1, 2, 3});
+    EXPECT_EQ(rig.module.ExecuteUpdates(), 0);
+    EXPECT_EQ(rig.module.GetLastError(), 0);
+    EXPECT_EQ(rig.module.updateCounter, 3);
+    EXPECT_EQ(rig.Reader().FlashImage(zv::sim::Controller::Acc), image);
+    const std::string progress = rig.Progress();
+    // Another update follows the ACC: it waits for the reader after the reset.
+    EXPECT_TRUE(Has(progress, "Update 1:\nFirmware Update of ACC from V1.8.3 to V2.1.0\n"));
+    EXPECT_TRUE(Has(progress,
+                    "Waiting for reboot of Reader...reconnected successful\nReady\n"
+                    "\nUpdate 2:\n"
+                    "Update of SCR skipped: this program has no update for this controller\n"
+                    "\nUpdate 3:\n"
+                    "Update of KB skipped: no update of this controller for reader type 45\n"))
+        << progress;
+    EXPECT_TRUE(rig.Log().starts_with("\r\nUpdate 1:\n\r\n"));
+    EXPECT_TRUE(Has(rig.Log(), "\r\n\n\r\nUpdate 2:\n\r\n"));
+    // No FPGA or RF controller in the file: no result to ask for.
+    EXPECT_EQ(CommandsOf(rig, 0x6E), 0);
+}
+
+TEST(UpdateDriver, ProceduresWaitForTheReaderWhenAnotherUpdateFollowsOrRepeatIsOn) {
+    struct Row {
+        const char* what;
+        uint16_t readerType;
+        bool accFirst;
+        bool repeat;
+        bool waits;
+    };
+    for (const Row& row : {
+             Row{"ACC before another update", 45, true, false, true},
+             Row{"ACC as the last update", 45, false, false, false},
+             Row{"ACC as the last update, repeated", 45, false, true, true},
+             Row{"ACC of type 94 as the last update", 94, false, false, false},
+         }) {
+        SCOPED_TRACE(row.what);
+        ProcedureRig rig;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions(row.readerType)));
+        if (!row.accFirst) rig.AddRecord(CONTROLLER_SCR, {1});
+        rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
+        if (row.accFirst) rig.AddRecord(CONTROLLER_SCR, {1});
+        rig.module.reconnectAlways = row.repeat ? 1 : 0;
+        EXPECT_EQ(rig.module.ExecuteUpdates(), 0);
+        EXPECT_EQ(Has(rig.Progress(), "Waiting for reboot of Reader..."), row.waits) << rig.Progress();
+    }
+    // The ACC of type 94 alone in its run waits for the reader all the same.
+    ProcedureRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions(94)));
+    rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
+    EXPECT_EQ(rig.module.ExecuteUpdates(), 0);
+    EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...reconnected successful\n"));
+    EXPECT_FALSE(Has(rig.Progress(), "Update 1:")) << "a run of one update is not numbered";
+}
+
+TEST(UpdateDriver, AFailureEndsTheRunBeforeTheNextRecord) {
+    struct Row {
+        const char* what;
+        std::vector<ControllerType> types;  // before the ACC record, which must not run
+        bool prepared;                      // images converted already (no conversion)
+        int result;
+        const char* text;
+    };
+    for (const Row& row : {
+             Row{"two keyboard records", {CONTROLLER_KB, CONTROLLER_KB}, true, UPD_ERR_MULTIPLE_BANKS, ""},
+             Row{"a controller type nobody knows", {0x70000}, true, UPD_ERR_UNSUPPORTED_CONTROLLER, ""},
+             Row{"a procedure this program does not have yet",
+                 {CONTROLLER_RFC},
+                 true,
+                 UPD_ERR_UNSUPPORTED_CONTROLLER,
+                 "Update of RFC is not supported yet by this program version\n"},
+             Row{"an RF controller image that does not convert",
+                 {CONTROLLER_RFC},
+                 false,
+                 UPD_ERR_FILE_CORRUPTION,
+                 ""},
+         }) {
+        SCOPED_TRACE(row.what);
+        ProcedureRig rig;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions(45)));
+        for (const ControllerType type : row.types) rig.AddRecord(type, {'n', 'o', 't', ' ', 'S', '3'});
+        rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
+        rig.module.imagesPrepared = row.prepared ? 1 : 0;
+        EXPECT_EQ(rig.module.ExecuteUpdates(), row.result);
+        EXPECT_TRUE(Has(rig.Progress(), row.text)) << rig.Progress();
+        EXPECT_EQ(CommandsOf(rig, 0x0F), 0) << "nothing of the ACC was sent";
+    }
+    // A procedure's failure ends the run with its code; the records after it stay untouched.
+    ProcedureRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions(45)));
+    rig.AddFault("0x0F/acc/reset:status:0x84");
+    rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
+    rig.AddRecord(CONTROLLER_SCR, {1});
+    EXPECT_EQ(rig.module.ExecuteUpdates(), UPD_ERR_RESET);
+    EXPECT_EQ(rig.module.failed, 1);
+    EXPECT_FALSE(Has(rig.Progress(), "Update 2:"));
+}
+
+TEST(UpdateDriver, TheReaderIsAskedForTheResultWhereItReportsOne) {
+    struct Row {
+        uint16_t readerType;
+        bool asked;
+    };
+    for (const Row& row : {Row{45, true}, Row{84, false}}) {
+        SCOPED_TRACE(row.readerType);
+        ProcedureRig rig;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions(row.readerType)));
+        rig.Reader().SetUpdateResultText("ACC 2.1.0 installed");
+        rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
+        rig.AddRecord(CONTROLLER_FPGA, {1, 2, 3});  // no FPGA update on these types: passed over
+        rig.module.reconnectAlways = 1;             // to find the reader again after the ACC
+        EXPECT_EQ(rig.module.ExecuteUpdates(), 0);
+        EXPECT_EQ(CommandsOf(rig, 0x6E), row.asked ? 1 : 0);
+        const std::string line = "\n>> Result of Firmware Update: ACC 2.1.0 installed\n";
+        EXPECT_EQ(Has(rig.Progress(), line), row.asked) << rig.Progress();
+        EXPECT_EQ(Has(rig.Log(), line + "\r\n"), row.asked);
+    }
+}
+
+TEST(UpdateDriver, TheFactoryDefaultsNoteResetsTheReaderOnce) {
+    ProcedureRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions(45)));
+    rig.AddRecord(CONTROLLER_SCR, {1});
+    rig.module.factoryDefaultsNote = 1;  // as a procedure leaves it when the reader fell back
+    EXPECT_EQ(rig.module.ExecuteUpdates(), 0);
+    EXPECT_EQ(CommandsOf(rig, 0x63), 1);
+    EXPECT_TRUE(Has(rig.Progress(),
+                    "              I M P O R T A N T   N O T E !!\n"
+                    "Due to the significant Firmware Version step,\n"));
+    EXPECT_FALSE(Has(rig.Log(), "I M P O R T A N T")) << "the note is for the user, not the log";
+    EXPECT_EQ(rig.module.factoryDefaultsNote, 0);
+
+    rig.Reader().ClearCommandLog();
+    EXPECT_EQ(rig.module.ExecuteUpdates(), 0);
+    EXPECT_EQ(CommandsOf(rig, 0x63), 0);
+}
+
+TEST(UpdateDriver, ABootloaderOfType64ThatIsNotNewerIsPassedOver) {
+    ProcedureRig rig;
+    zv::sim::ReaderOptions options = AccReaderOptions(64);
+    options.versions[zv::sim::Controller::Bootloader] = Version{2, 3, 0};
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
+    rig.AddRecord(CONTROLLER_BL, {1, 2, 3}, "2.3.9");
+    rig.module.imagesPrepared = 1;
+    EXPECT_EQ(rig.module.ExecuteUpdates(), 0);
+    EXPECT_TRUE(Has(rig.Progress(), "Firmware Update of BL not nessesary\n"));
+}
+
+TEST(UpdateDriver, SeveralAccRecordsAreHandedOverByTheirPlace) {
+    ProcedureRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions(94)));
+    for (int i = 0; i < 2; ++i) {
+        auto& record = rig.AddRecord(CONTROLLER_ACC, {}, "2.1.0");
+        record.hasPartitions = 1;
+        record.partitionDataSize[1] = 1000 + i;
+        record.partitionData[1] = MakeTestImage(1000 + i, kNew, i + 1);
+    }
+    EXPECT_EQ(rig.module.ExecuteUpdates(), 0);
+    std::vector<uint32_t> banks;
+    for (const auto& [type, record] : rig.module.controllerMap()) banks.push_back(record->bankNumber);
+    EXPECT_EQ(banks, (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(Count(rig.Progress(), "Activate File Upload for Partition 1\n"), 2);
+    EXPECT_TRUE(Has(rig.Progress(), "ACC flash: 1001 bytes written"));
+}
+
+// A whole file run of the program: the file read and checked, the driver, the ACC updated on
+// each port kind and the reader found again, running the new firmware.
+class FileRun : public ::testing::TestWithParam<TransportKind> {};
+
+TEST_P(FileRun, UpdatesTheAccAndTheReaderRunsTheNewFirmware) {
+    ProcedureRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(GetParam(), AccReaderOptions(45)));
+    TempDir files;
+    const auto image = MakeTestImage(20000, kNew);
+    const std::string file =
+        WriteFirmwareFile(files, "acc.ulvo.fw.xml", true, 45, [&](FirmwareUpdateData& data) {
+            data.ClearControllerMap();
+            auto record = Record(CONTROLLER_ACC, image);
+            record->firmwareVersion = "2.1.0";
+            data.AddRecord(std::move(record));
+        });
+    rig.module.reconnectAlways = 1;  // the wizard's Repeat: find the reader again after the reset
+    const int result = rig.module.Run(&rig.progress, file.c_str(), nullptr, rig.logs.Path().c_str(),
+                                      RUN_FILE_CALLBACK | RUN_FLAG_NO_BAUD_SEARCH, RecordProgress);
+    EXPECT_EQ(result, 0) << rig.Progress();
+    EXPECT_EQ(rig.Reader().FlashImage(zv::sim::Controller::Acc), image);
+    EXPECT_EQ(rig.Reader().ControllerVersion(zv::sim::Controller::Acc), kNew);
+    EXPECT_EQ(rig.ReportedAccVersion(), (std::vector<uint8_t>{2, 1, 0}));
+    EXPECT_TRUE(Has(rig.Progress(), "reconnected successful\nReady\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, FileRun,
+                         ::testing::Values(TransportKind::Tcp, TransportKind::Serial, TransportKind::Usb),
+                         [](const auto& info) { return std::string(zv::sim::TransportName(info.param)); });
+
+}  // namespace
