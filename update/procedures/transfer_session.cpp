@@ -46,8 +46,16 @@ PortKind PortKindOf(int handle) {
 // ---- messages ------------------------------------------------------------------------------
 
 std::string FormatMessageV(const char* format, va_list args) {
-    std::string text(kMessageBufferSize, '\0');
-    const int n = std::vsnprintf(text.data(), text.size(), format, args);
+    // Most texts are short: one formatting into a small buffer, a second only for a long one.
+    std::string text(128, '\0');
+    va_list again;
+    va_copy(again, args);
+    int n = std::vsnprintf(text.data(), text.size(), format, args);
+    if (n >= static_cast<int>(text.size())) {
+        text.resize(std::min(static_cast<size_t>(n) + 1, kMessageBufferSize));
+        n = std::vsnprintf(text.data(), text.size(), format, again);
+    }
+    va_end(again);
     text.resize(n < 0 ? 0 : std::min(static_cast<size_t>(n), text.size() - 1));
     CutToMessage(text);
     return text;
