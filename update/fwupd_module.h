@@ -15,6 +15,8 @@
 //   fwupd_logs.cpp       the update log, its header, and the library trace logs
 //   file_check.cpp       CheckFileAgainstReader, CheckVersionStep
 //   update_driver.cpp    ExecuteUpdates (the update driver)
+//   update_dispatch.cpp  the driver's table: which conversion and procedure serve a record
+//   procedures/          the controller update procedures and their transfer engine
 //   module_convert.cpp   the three image converters of the module
 //
 // Results: 0 success, negative error codes (update_errors.h, library/base/errors.h and the
