@@ -21,11 +21,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "library/reader/rlx_reader_module.h"
 #include "platform/os/time.h"
 #include "platform/zvrlx.h"
@@ -216,29 +216,11 @@ void Cases(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_BareHostUpload)->Apply(Cases);
 BENCHMARK(BM_EngineUpload)->Apply(Cases);
 
-// Keeps the upload time of every case by benchmark and arguments.
-class CaseReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred)
-                times[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Ratio(const std::string& name, const std::string& base) const {
-        const auto n = times.find(name);
-        const auto b = times.find(base);
-        if (n == times.end() || b == times.end() || b->second <= 0) return -1;
-        return n->second / b->second;
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    CaseReporter reporter;
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nEngine against the bare host (upload time, lower is better; 1.00 = nothing added):\n");
     const char* const kCases[] = {"115200/262144", "921600/1048576", "0/16777216"};

@@ -16,9 +16,6 @@ namespace {
 using namespace zvupd;
 using zv::sim::TransportKind;
 using zv::sim::Version;
-using zv::sim::fw::MakeTestImage;
-
-constexpr Version kNew{2, 1, 0};
 
 std::string Repeat(const std::string& piece, int times) {
     std::string s;

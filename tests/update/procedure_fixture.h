@@ -30,7 +30,15 @@
 
 namespace zvupd {
 
+using zv::sim::fw::MakeTestImage;
+
 inline constexpr double kProcedureTimeScale = 0.02;
+// The version of the images the tests install (the reader runs 1.8.3).
+inline constexpr zv::sim::Version kNew{2, 1, 0};
+
+inline bool Has(const std::string& text, const std::string& piece) {
+    return text.find(piece) != std::string::npos;
+}
 inline constexpr uint32_t kUsbId = 0x00A0CC01;
 inline constexpr uint32_t kOtherUsbId = 0x00A0CC02;
 

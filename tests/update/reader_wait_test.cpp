@@ -17,15 +17,8 @@ namespace {
 using namespace zvupd;
 using zv::sim::TransportKind;
 using zv::sim::Version;
-using zv::sim::fw::MakeTestImage;
-
-constexpr Version kNew{2, 1, 0};
 const std::vector<uint8_t> kKey(32, 0x5C);
 constexpr const char* kKeyText = "5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C5C";
-
-bool Has(const std::string& text, const std::string& piece) {
-    return text.find(piece) != std::string::npos;
-}
 
 TEST(ReaderWait, ASerialReaderThatAnswersAtTheFirstPollIsBackAtOnce) {
     ProcedureRig rig;

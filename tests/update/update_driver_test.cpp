@@ -14,13 +14,6 @@ namespace {
 using namespace zvupd;
 using zv::sim::TransportKind;
 using zv::sim::Version;
-using zv::sim::fw::MakeTestImage;
-
-constexpr Version kNew{2, 1, 0};
-
-bool Has(const std::string& text, const std::string& piece) {
-    return text.find(piece) != std::string::npos;
-}
 
 int Count(const std::string& text, const std::string& piece) {
     int n = 0;

@@ -75,8 +75,13 @@ bool ResetAcc(TransferSession& s) {
     return s.Step(AccFrame(FUNCTION_RESET), AccReset());
 }
 
-// "Firmware Update of ACC from V.. to V..", with two-digit fields or without.
-void Title(TransferSession& s, const FirmwareControllerRecord& record, bool twoDigits) {
+// The start every ACC procedure shares once it has its record: counters back to 0, the port
+// settings saved for every way out and for the reboot wait, and the title "Firmware Update of
+// ACC from V.. to V.." (with two-digit fields or without).
+void Begin(TransferSession& s, const FirmwareControllerRecord& record, bool twoDigits) {
+    s.ProgressReset();
+    s.SaveTimeout();
+    s.SaveUsbDeviceId();
     const auto& acc = s.Module().readerInfo.AccInfo;
     const char* format = twoDigits ? "Firmware Update of ACC from V%02d.%02d.%02d to V%s"
                                    : "Firmware Update of ACC from V%d.%d.%d to V%s";
@@ -92,52 +97,43 @@ int RebootDeadlineS(const FirmwareControllerRecord& record) {
     return threeZeroZero ? 180 : 60;
 }
 
-}  // namespace
+// What tells the two procedures of one image apart.
+struct OneImage {
+    bool twoDigitTitle;         // "V%02d.%02d.%02d" in the title
+    bool restoreBeforeTheWait;  // "Timeout" back right after the reset answered
+    ReaderWait wait;
+};
+constexpr OneImage kUpdateAcc{false, true, ReaderWait::AccReboot};
+constexpr OneImage kUpdateAccSingleImage{true, false, ReaderWait::AccSingleImageReboot};
 
-int UpdateAcc(ZVDM_FwUpdModule* module) {
+int UpdateOneImage(ZVDM_FwUpdModule* module, const OneImage& variant) {
     if (module == nullptr) return 0;
     TransferSession s(*module);
     if (!s.HasReader()) return 0;
     FirmwareControllerRecord* record = s.SingleRecord(CONTROLLER_ACC);
     if (record == nullptr) return 0;
-    s.ProgressReset();
-    s.SaveTimeout();
-    s.SaveUsbDeviceId();
-    Title(s, *record, false);
+    Begin(s, *record, variant.twoDigitTitle);
     std::span<const uint8_t> image;
     if (!s.ImageOf(record->data, record->dataSize, image)) return 0;
     s.RfOff();
     if (!TransferImage(s, image, "")) return 0;
     if (!ResetAcc(s)) return 0;
-    s.RestoreTimeout();
-    if (module->reconnectAfterReset &&
-        WaitForReader(s, ReaderWait::AccReboot) == WaitEnd::AuthenticationFailed)
+    if (variant.restoreBeforeTheWait) s.RestoreTimeout();
+    if (module->reconnectAfterReset && WaitForReader(s, variant.wait) == WaitEnd::AuthenticationFailed)
         return 0;
+    s.RestoreTimeout();
     s.Finish();
     return 0;
 }
 
+}  // namespace
+
+int UpdateAcc(ZVDM_FwUpdModule* module) {
+    return UpdateOneImage(module, kUpdateAcc);
+}
+
 int UpdateAccSingleImage(ZVDM_FwUpdModule* module) {
-    if (module == nullptr) return 0;
-    TransferSession s(*module);
-    if (!s.HasReader()) return 0;
-    FirmwareControllerRecord* record = s.SingleRecord(CONTROLLER_ACC);
-    if (record == nullptr) return 0;
-    s.ProgressReset();
-    s.SaveTimeout();
-    s.SaveUsbDeviceId();
-    Title(s, *record, true);
-    std::span<const uint8_t> image;
-    if (!s.ImageOf(record->data, record->dataSize, image)) return 0;
-    s.RfOff();
-    if (!TransferImage(s, image, "")) return 0;
-    if (!ResetAcc(s)) return 0;
-    if (module->reconnectAfterReset &&
-        WaitForReader(s, ReaderWait::AccSingleImageReboot) == WaitEnd::AuthenticationFailed)
-        return 0;
-    s.RestoreTimeout();
-    s.Finish();
-    return 0;
+    return UpdateOneImage(module, kUpdateAccSingleImage);
 }
 
 int UpdateAccPartitions(ZVDM_FwUpdModule* module) {
@@ -146,10 +142,7 @@ int UpdateAccPartitions(ZVDM_FwUpdModule* module) {
     if (!s.HasReader()) return 0;
     FirmwareControllerRecord* record = s.RecordOfCurrentBank(CONTROLLER_ACC);
     if (record == nullptr) return 0;
-    s.ProgressReset();
-    s.SaveTimeout();
-    s.SaveUsbDeviceId();
-    Title(s, *record, true);
+    Begin(s, *record, true);
     const int deadlineS = RebootDeadlineS(*record);
     // Every partition is looked at before the first is sent: a damaged one must not leave
     // the controller with half an image.

@@ -164,35 +164,30 @@ bool TransferSession::Failed() const {
 FirmwareControllerRecord* TransferSession::SingleRecord(ControllerType type) {
     auto [first, last] = module_.controllerMap().equal_range(type);
     const auto count = std::distance(first, last);
-    if (count == 0) {
-        Say("No Controller info in map").P().L();
-        Fail(UPD_ERR_WRONG_CONTROLLER);
-        return nullptr;
-    }
-    if (count > 1 || module_.bankDefined) {
-        Say("Multiple firmware banks not supported").P().L();
-        Fail(UPD_ERR_MULTIPLE_BANKS);
-        return nullptr;
-    }
+    if (count == 0) return NoRecord(UPD_ERR_WRONG_CONTROLLER);
+    if (count > 1 || module_.bankDefined) return NoRecord(UPD_ERR_MULTIPLE_BANKS);
     return first->second.get();
 }
 
 FirmwareControllerRecord* TransferSession::RecordOfCurrentBank(ControllerType type) {
     auto [first, last] = module_.controllerMap().equal_range(type);
     const auto count = std::distance(first, last);
-    if (count == 0) {
-        Say("No Controller info in map").P().L();
-        Fail(UPD_ERR_WRONG_CONTROLLER);
-        return nullptr;
-    }
+    if (count == 0) return NoRecord(UPD_ERR_WRONG_CONTROLLER);
     if (count == 1 && !module_.bankDefined) return first->second.get();
     for (auto it = first; it != last; ++it) {
         if (static_cast<int64_t>(it->second->bankNumber) == module_.currentBank) return it->second.get();
     }
     // The driver always hands over a bank that one record carries; should none, nothing is
     // sent rather than the wrong image.
-    Say("Multiple firmware banks not supported").P().L();
-    Fail(UPD_ERR_MULTIPLE_BANKS);
+    return NoRecord(UPD_ERR_MULTIPLE_BANKS);
+}
+
+FirmwareControllerRecord* TransferSession::NoRecord(int code) {
+    Say(code == UPD_ERR_WRONG_CONTROLLER ? "No Controller info in map"
+                                         : "Multiple firmware banks not supported")
+        .P()
+        .L();
+    Fail(code);
     return nullptr;
 }
 

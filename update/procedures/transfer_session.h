@@ -72,6 +72,9 @@ class ProcedureMessage {
     const std::string& Text() const { return text_; }
 
   private:
+    // -401 ("No Controller info in map") or -425 ("Multiple firmware banks not supported").
+    FirmwareControllerRecord* NoRecord(int code);
+
     ZVDM_FwUpdModule& module_;
     std::string text_;
 };
@@ -271,6 +274,9 @@ class TransferSession {
     void GiveUp(const char* device = "Reader");
 
   private:
+    // -401 ("No Controller info in map") or -425 ("Multiple firmware banks not supported").
+    FirmwareControllerRecord* NoRecord(int code);
+
     ZVDM_FwUpdModule& module_;
     ZVDM_RLXReaderModule* reader_;
     TransferChannel* channel_ = nullptr;
