@@ -264,6 +264,29 @@ TEST(AccProcedures, ACancelEndsWithoutAResetAndTellsTheCode) {
     }
 }
 
+// A poll whose answer comes after the host gave up is sent again; the late answer is waited
+// out and dropped, never taken for the next poll's. Real time: the answer must come after the
+// host's time-out of 2 s and within the quiet time the protocol library then waits.
+TEST(AccProcedures, ALateAnswerIsNeverTakenForTheNextPoll) {
+    ProcedureRig rig(1.0);
+    zv::sim::ReaderOptions options = AccReaderOptions();
+    options.transfer[TARGET_ACC].maxTimeoutMs = 2000;
+    options.transfer[TARGET_ACC].flashBusyPolls = 1;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
+    rig.AddFault("0x0F/acc/flash:late:3000@2");  // the first text piece, a second after the time-out
+    const auto image = MakeTestImage(3000, kNew);
+    rig.AddRecord(CONTROLLER_ACC, image);
+    UpdateAcc(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), 0);
+    EXPECT_TRUE(Has(rig.Log(), "3. Step: Update Flash...failed 1. time (error code = -4003)\r\n"))
+        << rig.Log();
+    // The piece that came late is gone; the next poll got its own answer, the second piece.
+    EXPECT_TRUE(Has(rig.Progress(), "...OK\n\nACC flash: image check OK\n4. Step: Reset ACC...OK\n"))
+        << rig.Progress();
+    EXPECT_FALSE(Has(rig.Progress(), "bytes written"));
+    EXPECT_EQ(rig.Reader().FlashImage(zv::sim::Controller::Acc), image);
+}
+
 TEST(AccProcedures, AReaderBusyForEverIsGivenUp) {
     ProcedureRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions()));

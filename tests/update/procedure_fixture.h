@@ -89,7 +89,9 @@ inline zv::sim::ReaderOptions AccReaderOptions(uint16_t type = 45) {
 // One reader, its connection and a module; a test (or each row of a table) makes its own.
 class ProcedureRig {
   public:
-    ProcedureRig() : previousScale_(zv::os::TimeScale()) { zv::os::SetTimeScale(kProcedureTimeScale); }
+    explicit ProcedureRig(double scale = kProcedureTimeScale) : previousScale_(zv::os::TimeScale()) {
+        zv::os::SetTimeScale(scale);
+    }
     ~ProcedureRig() {
         if (reader.GetPortType() != ZVDM_PORT_NONE) reader.ClosePort();
         if (service) service->Stop();
