@@ -309,7 +309,8 @@ WaitEnd WaitForReader(TransferSession& s, ReaderWait wait, const WaitOptions& op
                 return WaitEnd::AuthenticationFailed;
             }
         }
-        s.Say("%s", row.doneText).P().L();
+        // A wait that said nothing on this port (a port it leaves alone) says nothing now.
+        if (title != nullptr) s.Say("%s", row.doneText).P().L();
     }
     if (options.over) options.over();
     s.RestoreTimeout();
