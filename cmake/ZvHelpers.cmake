@@ -18,13 +18,17 @@ function(zv_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  set(_props TIMEOUT ${T_TIMEOUT} ENVIRONMENT "ZV_SOURCE_DIR=${PROJECT_SOURCE_DIR};${T_ENV}")
-  if(T_LABELS)
-    list(APPEND _props LABELS "${T_LABELS}")
-  endif()
+  # Each case carries its executable's name as a label: ctest ends with a time summary per
+  # test executable, and `ctest -L test_reader_module` runs one of them.
+  set(_labels ${T_NAME} ${T_LABELS})
+  set(_props TIMEOUT ${T_TIMEOUT} ENVIRONMENT "ZV_SOURCE_DIR=${PROJECT_SOURCE_DIR};${T_ENV}"
+             LABELS "${_labels}")
+  # NO_PRETTY_VALUES: a case is named by its parameter's name ("/460800_mode1"), never by a
+  # byte dump of the parameter, which would pad every line of the log to its width.
   gtest_discover_tests(${T_NAME}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
+    NO_PRETTY_VALUES
     PROPERTIES ${_props})
 endfunction()
 

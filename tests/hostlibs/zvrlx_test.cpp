@@ -273,13 +273,15 @@ TEST_F(ProtocolLibrary, AnswerFaults) {
         }
     });
     Connect(reader);
-    ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "Timeout", "100"));
     struct {
         int mode;
         int expected;
     } cases[] = {{0, 0}, {1, ZVRLX_ERR_CRC}, {2, ZVRLX_ERR_WRONG_COMMAND}, {3, ZVRLX_ERR_TIMEOUT}, {0, 0}};
     for (const auto& c : cases) {
         mode = c.mode;
+        // The fake peer's thread must answer inside the timeout: a second of real time. Only
+        // the silent case, in which nothing has to happen, waits out a short one.
+        ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "Timeout", c.mode == 3 ? "100" : "1000"));
         EXPECT_EQ(c.expected, ZVRLX_0x63_CPUReset(reader_, 0)) << c.mode;
         if (c.expected < 0) {
             EXPECT_EQ(std::to_string(c.expected), Para("LastError"));

@@ -15,6 +15,7 @@
 #include "platform/os/paths.h"
 #include "platform/os/shell.h"
 #include "platform/os/time.h"
+#include "tests/common/real_time.h"
 #include "tests/common/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -34,14 +35,7 @@ void Spit(const std::string& file, const std::string& text) {
     out << text;
 }
 
-class ScopedTimeScale {
-  public:
-    explicit ScopedTimeScale(double s) : old_(TimeScale()) { SetTimeScale(s); }
-    ~ScopedTimeScale() { SetTimeScale(old_); }
-
-  private:
-    double old_;
-};
+using zvtest::ScopedTimeScale;
 
 }  // namespace
 
@@ -167,8 +161,12 @@ TEST(Time, ScaleShortensSleepsAndSpeedsTheClock) {
 
 TEST(Time, DeadlineExpires) {
     ScopedTimeScale scale(0.01);
+    // Looked at before it ends: far off (a second real), so a stalled thread still sees it
+    // running. The short one is only looked at after it has been slept through.
+    Deadline far(100000);
     Deadline d(500);
-    EXPECT_FALSE(d.Expired());
+    EXPECT_FALSE(far.Expired());
+    EXPECT_GT(far.RemainingMs(), 0);
     SleepMs(600);
     EXPECT_TRUE(d.Expired());
     EXPECT_EQ(d.RemainingMs(), 0);

@@ -21,6 +21,7 @@
 #include "platform/zvrlx.h"
 #include "sim_fixture.h"
 #include "simulator/reader_profile.h"
+#include "tests/common/real_time.h"
 
 using zv::sim::FaultKind;
 using zv::sim::FaultRule;
@@ -439,7 +440,7 @@ TEST_F(ReaderPorts, TcpConnectionThatCannotBeMadeLeavesTheModuleClosed) {
     EXPECT_EQ(module.GetPortType(), ZVDM_PORT_NONE);
     EXPECT_FALSE(module.IsConnected());
     // A peer that does not answer ends with the connect timeout (30 ms here).
-    zv::os::SetTimeScale(0.01);
+    zvtest::ScopedTimeScale scale(0.01);
     SilentPeer silent;
     EXPECT_EQ(module.OpenTcpConnection("127.0.0.1", silent.port()), -1205);
     EXPECT_EQ(module.GetPortType(), ZVDM_PORT_NONE);
@@ -472,11 +473,15 @@ TEST_F(ReaderPorts, UsbDeviceOpensByIdOrAsTheFirstFound) {
 }
 
 TEST_F(ReaderPorts, UsbReaderIsWaitedForAfterAReset) {
-    zv::os::SetTimeScale(0.05);
+    // The reset's wait for the device (1.5 s, then up to 20 looks 0.5 s apart) runs ten times
+    // faster and still leaves the reader a second of real time after its short boot; answers
+    // get a second of real time.
+    zvtest::ScopedTimeScale scale(0.1);
     auto options = ReaderOfType(100);
-    options.bootMs = 2000;
+    options.bootMs = 500;
     StartUsb(options, 0x00000777);
     ASSERT_EQ(module.OpenUsbDevice(0x777), 0);
+    ASSERT_EQ(module.WritePortSetting("Timeout", zvtest::AnswerTimeoutMs()), 0);
     ASSERT_GE(module.SetUInt8("03 10 03 10 01 00 00", 0), 0);
     EXPECT_EQ(module.SendCommand(0x64), 0);
     // The device came back under its id; the same handle reaches it.
@@ -555,19 +560,43 @@ struct SearchCase {
     int mode;
 };
 
+// Most probes of a search go to a line on which nobody listens: their 300-ms timeouts run at
+// a hundredth of real time. The probe at the reader's own baud rate and character frame has
+// to be answered, so the progress callback, called before each probe, gives that one a
+// second of real time (the search put the port's timeout back at its end either way).
 class BaudSearch : public ReaderPorts, public ::testing::WithParamInterface<SearchCase> {
   protected:
-    void SetUp() override {
-        // A 300 ms probe that nobody answers takes 30 ms.
-        zv::os::SetTimeScale(0.1);
-    }
     void OpenOn(uint32_t baud, const char* charFrame, uint16_t type = 84) {
         auto options = ReaderOfType(type);
         options.baud = baud;
         options.charFrame = charFrame;
+        Open(options);
+    }
+    void Open(const zv::sim::ReaderOptions& options) {
         StartSerial(options);
         ASSERT_EQ(module.OpenSerialPort(7), 0);
+        readerBaud = std::to_string(options.baud);
+        readerFrame = options.charFrame;
+        // Commands after the search are answered inside the restored timeout.
+        ASSERT_EQ(module.WritePortSetting("Timeout", zvtest::AnswerTimeoutMs()), 0);
     }
+    int Search(int searchMode, std::vector<Probe>* probes = nullptr,
+               const std::atomic<uint8_t>* stop = nullptr) {
+        probes_ = probes;
+        return module.DetectBaudRate(stop, 300, searchMode, &BaudSearch::BeforeProbe, this);
+    }
+    static void BeforeProbe(void* user, int port, int busAddress, const char* baud, const char* charFrame,
+                            int protocolFrame) {
+        auto* self = static_cast<BaudSearch*>(user);
+        if (self->probes_) RecordProbe(self->probes_, port, busAddress, baud, charFrame, protocolFrame);
+        const bool answered = self->readerBaud == baud && self->readerFrame == charFrame;
+        self->module.WritePortSetting("Timeout", answered ? zvtest::AnswerTimeoutMs() : 300);
+    }
+
+    zvtest::ScopedTimeScale scale_{0.01};
+    std::string readerBaud;
+    std::string readerFrame;
+    std::vector<Probe>* probes_ = nullptr;
 };
 
 }  // namespace
@@ -575,12 +604,11 @@ class BaudSearch : public ReaderPorts, public ::testing::WithParamInterface<Sear
 TEST_P(BaudSearch, FindsTheReaderAtItsBaudRate) {
     const SearchCase c = GetParam();
     OpenOn(c.baud, "8E1");
-    ASSERT_EQ(module.WritePortSetting("Timeout", 2000), 0);
     std::vector<Probe> probes;
-    EXPECT_EQ(module.DetectBaudRate(nullptr, 300, c.mode, RecordProbe, &probes), 0);
+    EXPECT_EQ(Search(c.mode, &probes), 0);
     EXPECT_EQ(Setting(module, "Baud"), std::to_string(c.baud));
     EXPECT_EQ(Setting(module, "Frame"), "8E1");
-    EXPECT_EQ(Setting(module, "Timeout"), "2000");  // put back
+    EXPECT_EQ(Setting(module, "Timeout"), std::to_string(zvtest::AnswerTimeoutMs()));  // put back
     ASSERT_FALSE(probes.empty());
     EXPECT_EQ(probes.back().baud, std::to_string(c.baud));
     EXPECT_EQ(probes.front().baud, "921600");
@@ -606,7 +634,7 @@ TEST_F(BaudSearch, BothFramesAreTriedAtEachBaudRateForAnAdvancedOnlyReader) {
     OpenOn(38400, "8E1", 44);
     ASSERT_EQ(module.SetProtocolFrame(ZVDM_FRAME_STANDARD), 0);
     std::vector<Probe> probes;
-    EXPECT_EQ(module.DetectBaudRate(nullptr, 300, 3, RecordProbe, &probes), 0);
+    EXPECT_EQ(Search(3, &probes), 0);
     std::vector<std::pair<std::string, int>> seen;
     for (const Probe& p : probes) seen.emplace_back(p.baud, p.protocolFrame);
     std::vector<std::pair<std::string, int>> expected;
@@ -624,7 +652,7 @@ TEST_F(BaudSearch, BothFramesAreTriedAtEachBaudRateForAnAdvancedOnlyReader) {
 
 TEST_F(BaudSearch, OddParityReaderIsFoundInItsCharacterFrame) {
     OpenOn(19200, "8O1");
-    EXPECT_EQ(module.DetectBaudRate(nullptr, 300, 3, nullptr, nullptr), 0);
+    EXPECT_EQ(Search(3), 0);
     EXPECT_EQ(Setting(module, "Frame"), "8O1");
     EXPECT_EQ(Setting(module, "Baud"), "19200");
 }
@@ -634,9 +662,8 @@ TEST_F(BaudSearch, ReaderThatWantsAuthenticationCountsAsFound) {
     options.baud = 115200;
     options.authKey.assign(16, 1);
     options.authKeyType = 0;
-    StartSerial(options);
-    ASSERT_EQ(module.OpenSerialPort(7), 0);
-    EXPECT_EQ(module.DetectBaudRate(nullptr, 300, 3, nullptr, nullptr), 0x19);
+    Open(options);
+    EXPECT_EQ(Search(3), 0x19);
     EXPECT_EQ(Setting(module, "Baud"), "115200");
 }
 
@@ -650,7 +677,7 @@ TEST_F(BaudSearch, StopFlagEndsTheSearchAndPutsTheSettingsBack) {
     EXPECT_TRUE(Sent().empty());
     EXPECT_EQ(Setting(module, "Baud"), "19200");
     EXPECT_EQ(Setting(module, "Frame"), "8E1");
-    EXPECT_EQ(Setting(module, "Timeout"), "3000");
+    EXPECT_EQ(Setting(module, "Timeout"), std::to_string(zvtest::AnswerTimeoutMs()));
 
     // Stopped during the search: no further probe after the flag.
     struct Stopper {
@@ -675,6 +702,6 @@ TEST_F(BaudSearch, RefusesPortsAndTimeoutsItCannotSearch) {
     EXPECT_EQ(module.DetectBaudRate(nullptr, 300, 3, nullptr, nullptr), ZVDM_ERR_NO_PORT_HANDLE);
     OpenOn(38400, "8E1");
     EXPECT_EQ(module.DetectBaudRate(nullptr, 100000, 3, nullptr, nullptr), ZVDM_ERR_PARAMETER);
-    EXPECT_EQ(Setting(module, "Timeout"), "3000");
+    EXPECT_EQ(Setting(module, "Timeout"), std::to_string(zvtest::AnswerTimeoutMs()));
     EXPECT_TRUE(Sent().empty());
 }

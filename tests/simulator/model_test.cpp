@@ -8,6 +8,7 @@
 #include "platform/os/time.h"
 #include "sim_test_util.h"
 #include "simulator/standard_commands.h"
+#include "tests/common/real_time.h"
 
 namespace zv::sim::test {
 namespace {
@@ -231,7 +232,7 @@ TEST(ReaderAuthentication, GateAnswers0x19UntilTheRightKeyLogsIn) {
     EXPECT_EQ(Exchange(*r, kCmdReaderInfo, {0xFF})->status, 0);
 
     // A reset locks the reader again.
-    os::SetTimeScale(0.001);
+    zvtest::ScopedTimeScale scale(0.001);
     r->Reset(1);
     os::SleepMs(20);
     EXPECT_EQ(Exchange(*r, kCmdReaderInfo, {0x00})->status, kStatusAuthRequired);
@@ -332,10 +333,13 @@ TEST(ReaderConfiguration, SeveralBlocksReadAndWritten) {
 // ---------------------------------------------------------------- resets
 
 TEST(ReaderReset, ResetCommandsAnswerThenTakeTheReaderDownForItsBootTime) {
-    os::SetTimeScale(0.01);
+    zvtest::ScopedTimeScale scale(0.01);
     for (auto [cmd, data] :
          {std::pair<uint8_t, std::vector<uint8_t>>{kCmdCpuReset, {}}, {kCmdSystemReset, {0x01}}}) {
-        auto r = MakeReader(Opts(84, [](ReaderOptions& o) { o.bootMs = 3000; }));
+        // The checks below run while the reader boots: the boot keeps a second of real time.
+        auto r = MakeReader(Opts(84, [](ReaderOptions& o) {
+            o.bootMs = static_cast<uint32_t>(zvtest::ProgramMsFor(zvtest::kPeerRealMs));
+        }));
         const uint64_t boots = r->BootCount();
         auto answer = Exchange(*r, cmd, data);
         ASSERT_TRUE(answer);
@@ -344,9 +348,7 @@ TEST(ReaderReset, ResetCommandsAnswerThenTakeTheReaderDownForItsBootTime) {
         EXPECT_NE(r->BootCount(), boots);
         EXPECT_FALSE(Exchange(*r, kCmdGetBaud));  // silent while booting, and not logged
         EXPECT_EQ(r->CommandLog().size(), 1u);
-        os::Deadline up(6000);
-        while (!r->IsUp() && !up.Expired()) os::SleepMs(50);
-        EXPECT_TRUE(r->IsUp());
+        EXPECT_TRUE(zvtest::WaitUntil([&] { return r->IsUp(); }));
         EXPECT_EQ(Exchange(*r, kCmdGetBaud)->status, 0);
     }
 }
@@ -494,7 +496,7 @@ TEST(ReaderFaults, BusyNTimesThenDone) {
 }
 
 TEST(ReaderFaults, NeverComeBackLeavesTheReaderDown) {
-    os::SetTimeScale(0.01);
+    zvtest::ScopedTimeScale scale(0.01);
     auto r = MakeReader(Opts(84, [](ReaderOptions& o) { o.bootMs = 100; }));
     r->AddFault(*ParseFaultRule("0x63:never", nullptr));
     EXPECT_TRUE(r->HandleFrame(Request(kCmdCpuReset), TransportKind::Tcp).reply.empty());
@@ -561,8 +563,8 @@ TEST(ReaderPeripherals, PiggybackReachesTheDeviceOnItsChannel) {
 // ---------------------------------------------------------------- extension and log
 
 TEST(ReaderCommands, FurtherCommandsSlotIntoTheTable) {
-    os::SetTimeScale(0.01);
-    auto r = MakeReader(Opts(84, [](ReaderOptions& o) { o.bootMs = 1000; }));
+    // Still booting when looked at right after the answer: a boot far longer than any stall.
+    auto r = MakeReader(Opts(84, [](ReaderOptions& o) { o.bootMs = 60000; }));
     constexpr uint8_t kSpare = 0xE5;  // a command no reader knows
     EXPECT_EQ(Exchange(*r, kSpare, {0x02, 0x04})->status, kStatusUnknownCommand);
     int calls = 0;

@@ -15,21 +15,17 @@
 #include "sim_test_util.h"
 #include "simulator/reader_service.h"
 #include "simulator/standard_commands.h"
+#include "tests/common/real_time.h"
 
 namespace zv::sim::test {
 namespace {
 
 constexpr uint32_t kUsbId = 0x00C0FFEE;
 
-template <class Cond>
-bool WaitFor(Cond cond, int64_t programMs) {
-    os::Deadline d(programMs);
-    while (!cond()) {
-        if (d.Expired()) return false;
-        os::SleepMs(static_cast<uint32_t>(os::ToProgramMs(5) + 1));
-    }
-    return true;
-}
+using zvtest::WaitUntil;
+
+// Timeout of a request nobody answers: nothing has to happen in it, so it may be short.
+constexpr int kSilenceMs = 1000;
 
 std::vector<uint8_t> Key16() {
     return {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
@@ -39,8 +35,6 @@ std::vector<uint8_t> Key16() {
 class ReaderOverLibraries : public ::testing::TestWithParam<TransportKind> {
   protected:
     void SetUp() override {
-        // Program time runs 20 times faster: the library's 3000-ms answer timeout is 150 ms.
-        os::SetTimeScale(0.05);
         const auto base = (std::filesystem::temp_directory_path() / "zvsim-rlx-XXXXXX").string();
         std::vector<char> t(base.begin(), base.end());
         t.push_back('\0');
@@ -83,6 +77,11 @@ class ReaderOverLibraries : public ::testing::TestWithParam<TransportKind> {
         rh_ = ZVRLX_NewReader(port_);
         ASSERT_GT(rh_, 0);
         SetFrame("ADVANCED");
+        // Boots and pauses run 20 times faster; an answer still gets a second of real time.
+        SetTimeout(zvtest::AnswerTimeoutMs());
+    }
+    void SetTimeout(int programMs) {
+        ASSERT_EQ(ZVRLX_SetReaderPara(rh_, "Timeout", std::to_string(programMs).c_str()), 0);
     }
 
     int OpenPort() {
@@ -122,19 +121,20 @@ class ReaderOverLibraries : public ::testing::TestWithParam<TransportKind> {
         }
         port_ = 0;
     }
-    // After a reboot: as the update procedures do, per transport, after a first pause.
-    bool Reconnect(int64_t programMs) {
+    // After a reboot: as the update procedures do, per transport, after a first pause. The
+    // deadline is real time: a reader that comes back has to be given the time to do it.
+    bool Reconnect(int64_t realMs = 10 * zvtest::kPeerRealMs) {
         os::SleepMs(500);
         switch (GetParam()) {
             case TransportKind::Tcp:
                 ClosePort();
-                if (!WaitFor([&] { return OpenPort() == 0; }, programMs)) return false;
+                if (!WaitUntil([&] { return OpenPort() == 0; }, realMs)) return false;
                 ZVRLX_SetReaderPara(rh_, "PortHnd", std::to_string(port_).c_str());
                 return true;
             case TransportKind::Usb:
-                return WaitFor([&] { return ZVUSB_IsDevicePresent(port_) == 1; }, programMs);
+                return WaitUntil([&] { return ZVUSB_IsDevicePresent(port_) == 1; }, realMs);
             default:
-                return WaitFor([&] { return ZVRLX_0x52_GetBaud(rh_, 0xFF) == 0; }, programMs);
+                return WaitUntil([&] { return ZVRLX_0x52_GetBaud(rh_, 0xFF) == 0; }, realMs);
         }
     }
     void SetFrame(const char* kind) { ASSERT_EQ(ZVRLX_SetReaderPara(rh_, "FrameSupport", kind), 0); }
@@ -147,6 +147,7 @@ class ReaderOverLibraries : public ::testing::TestWithParam<TransportKind> {
     }
     SimulatedReader& Reader() { return service_->Reader(); }
 
+    zvtest::ScopedTimeScale scale_{0.05};
     std::string dir_;
     std::unique_ptr<ReaderService> service_;
     int port_ = 0;
@@ -187,16 +188,21 @@ TEST_P(ReaderOverLibraries, AdvancedOnlyReaderAnswersStandardFramesWith0x80) {
 }
 
 TEST_P(ReaderOverLibraries, RebootAndReconnect) {
-    Start(Opts(84, [](ReaderOptions& o) { o.bootMs = 4000; }));
+    // The test looks at the reader while it boots: the boot keeps a second of real time.
+    Start(Opts(84, [](ReaderOptions& o) {
+        o.bootMs = static_cast<uint32_t>(zvtest::ProgramMsFor(zvtest::kPeerRealMs));
+    }));
     const uint64_t boots = Reader().BootCount();
     EXPECT_EQ(ZVRLX_0x63_CPUReset(rh_, 0xFF), 0);
     EXPECT_NE(Reader().BootCount(), boots);
     // Booting: nothing answers.
+    SetTimeout(kSilenceMs);
     EXPECT_LT(ZVRLX_0x52_GetBaud(rh_, 0xFF), 0);
-    ASSERT_TRUE(Reconnect(30000));
+    SetTimeout(zvtest::AnswerTimeoutMs());
+    ASSERT_TRUE(Reconnect());
     EXPECT_EQ(ZVRLX_0x52_GetBaud(rh_, 0xFF), 0);
     EXPECT_EQ(ZVRLX_0x64_SystemReset(rh_, 0xFF, 0x01), 0);
-    ASSERT_TRUE(Reconnect(30000));
+    ASSERT_TRUE(Reconnect());
     EXPECT_EQ(ReaderInfo(0x00), 0);
 }
 
@@ -223,12 +229,14 @@ TEST_P(ReaderOverLibraries, FaultsAsTheLibrarySeesThem) {
           {*ParseFaultRule("0x66:noanswer@1", nullptr), *ParseFaultRule("0x66:badcheck@2", nullptr),
            *ParseFaultRule("0x66:status:0x84@3", nullptr), *ParseFaultRule("0x66:late:1000@4", nullptr),
            *ParseFaultRule("0x52:busy@1x3", nullptr)});
+    SetTimeout(kSilenceMs);
     EXPECT_EQ(ReaderInfo(0x00), ZVRLX_ERR_TIMEOUT);
+    SetTimeout(zvtest::AnswerTimeoutMs());
     // A wrong check may arrive with stale bytes of the timed-out answer still on the line;
     // whatever the library makes of it, it is an error.
     EXPECT_LT(ReaderInfo(0x00), 0);
     EXPECT_EQ(ReaderInfo(0x00), 0x84);
-    // Late by 1000 ms: inside the library's 3000-ms timeout.
+    // Late by 1000 ms: well inside the answer timeout.
     EXPECT_EQ(ReaderInfo(0x00), 0);
     std::vector<int> busy;
     for (int i = 0; i < 4; ++i) busy.push_back(ZVRLX_0x52_GetBaud(rh_, 0xFF));
@@ -272,12 +280,16 @@ TEST_P(ReaderOverLibraries, LateAnswerIsNeverTakenForTheNextRequest) {
 TEST_P(ReaderOverLibraries, DropAndNeverComeBack) {
     Start(Opts(84, [](ReaderOptions& o) { o.bootMs = 1000; }),
           {*ParseFaultRule("0x52:drop@1", nullptr), *ParseFaultRule("0x63:never", nullptr)});
+    SetTimeout(kSilenceMs);
     EXPECT_LT(ZVRLX_0x52_GetBaud(rh_, 0xFF), 0);
+    SetTimeout(zvtest::AnswerTimeoutMs());
     // TCP and USB lose the connection and open it again; a serial line has none to lose.
-    ASSERT_TRUE(Reconnect(30000));
+    ASSERT_TRUE(Reconnect());
     EXPECT_EQ(ZVRLX_0x52_GetBaud(rh_, 0xFF), 0);
+    // From here on nothing answers any more.
+    SetTimeout(kSilenceMs);
     EXPECT_LT(ZVRLX_0x63_CPUReset(rh_, 0xFF), 0);
-    EXPECT_FALSE(Reconnect(5000));  // five boot times
+    EXPECT_FALSE(Reconnect(os::ToRealMs(5000)));  // five boot times
     EXPECT_FALSE(Reader().IsUp());
 }
 

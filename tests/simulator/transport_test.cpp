@@ -17,6 +17,7 @@
 #include "sim_test_util.h"
 #include "simulator/reader_service.h"
 #include "simulator/standard_commands.h"
+#include "tests/common/real_time.h"
 
 namespace zv::sim::test {
 namespace {
@@ -43,22 +44,19 @@ std::unique_ptr<ReaderService> StartService(ServiceOptions o) {
     return s;
 }
 
-// Waits (real time, short steps) until `cond` holds or `programMs` pass.
-template <class Cond>
-bool WaitFor(Cond cond, int64_t programMs) {
-    os::Deadline d(programMs);
-    while (!cond()) {
-        if (d.Expired()) return false;
-        os::SleepMs(static_cast<uint32_t>(os::ToProgramMs(5) + 1));
-    }
-    return true;
+using zvtest::AnswerTimeoutMs;
+using zvtest::WaitUntil;
+
+// A boot long enough for the test to look at the reader while it is down: the test's own
+// thread has to act inside it, so it keeps a second of real time.
+void BootForASecond(ReaderOptions& o) {
+    o.bootMs = static_cast<uint32_t>(zvtest::ProgramMsFor(zvtest::kPeerRealMs));
 }
 
 // ---------------------------------------------------------------- TCP
 
 class TcpTransport : public ::testing::Test {
   protected:
-    void SetUp() override { os::SetTimeScale(0.01); }
     void TearDown() override {
         if (socket_ > 0) ZVTCP_DisConnect(socket_);
     }
@@ -75,7 +73,8 @@ class TcpTransport : public ::testing::Test {
     int Connect() { return ZVTCP_Connect("127.0.0.1", service_->TcpPort()); }
 
     // One request through the TCP library; the answer or the library's error.
-    int Transceive(uint8_t command, std::vector<uint8_t> data, Answer* answer, int timeoutMs = 3000) {
+    int Transceive(uint8_t command, std::vector<uint8_t> data, Answer* answer,
+                   int timeoutMs = AnswerTimeoutMs()) {
         ZVTCP_SetSocketPara(socket_, "Timeout", std::to_string(timeoutMs).c_str());
         const auto frame = Request(command, std::move(data));
         uint8_t buf[4096];
@@ -88,6 +87,7 @@ class TcpTransport : public ::testing::Test {
         return n;
     }
 
+    zvtest::ScopedTimeScale scale_{0.01};
     std::unique_ptr<ReaderService> service_;
     int socket_ = 0;
 };
@@ -107,18 +107,18 @@ TEST_F(TcpTransport, AnswersReaderInformationThroughTheTcpLibrary) {
 }
 
 TEST_F(TcpTransport, ResetClosesTheConnectionAndRefusesConnectionsUntilBooted) {
-    Start(Opts(84, [](ReaderOptions& o) { o.bootMs = 40000; }));  // 400 ms real at this scale
+    Start(Opts(84, BootForASecond));
     socket_ = Connect();
     ASSERT_GT(socket_, 0);
     Answer a;
     ASSERT_GT(Transceive(kCmdCpuReset, {}, &a), 0);
     EXPECT_EQ(a.status, 0);
-    EXPECT_TRUE(WaitFor([&] { return ZVTCP_GetSocketState(socket_) == 0; }, 20000));
+    EXPECT_TRUE(WaitUntil([&] { return ZVTCP_GetSocketState(socket_) == 0; }));
     ZVTCP_DisConnect(socket_);
     socket_ = 0;
     EXPECT_EQ(Connect(), ZVTCP_ERR_REFUSED);
 
-    EXPECT_TRUE(WaitFor([&] { return (socket_ = Connect()) > 0; }, 80000));
+    EXPECT_TRUE(WaitUntil([&] { return (socket_ = Connect()) > 0; }));
     ASSERT_GT(Transceive(kCmdGetBaud, {}, &a), 0);
     EXPECT_EQ(a.status, 0);
 }
@@ -138,12 +138,13 @@ TEST_F(TcpTransport, HostReconnectingOnTheResetAnswerIsRefusedUntilBootedThenSer
         ASSERT_EQ(a.status, 0);
         ZVTCP_DisConnect(socket_);
         socket_ = 0;
-        os::Deadline booted(80000);
-        while ((socket_ = Connect()) <= 0) {
-            ASSERT_EQ(socket_, ZVTCP_ERR_REFUSED);
-            ASSERT_FALSE(booted.Expired());
-            os::SleepMs(static_cast<uint32_t>(os::ToProgramMs(2) + 1));
-        }
+        bool refusedOnly = true;
+        ASSERT_TRUE(WaitUntil([&] {
+            socket_ = Connect();
+            refusedOnly = refusedOnly && (socket_ > 0 || socket_ == ZVTCP_ERR_REFUSED);
+            return socket_ > 0 || !refusedOnly;
+        }));
+        ASSERT_TRUE(refusedOnly) << socket_;
         ASSERT_GT(Transceive(kCmdGetBaud, {}, &a), 0);
         EXPECT_EQ(a.status, 0);
         ZVTCP_DisConnect(socket_);
@@ -171,7 +172,7 @@ TEST_F(TcpTransport, OneClientAtATime) {
     ASSERT_GT(socket_, 0);
     const int second = Connect();
     if (second > 0) {
-        EXPECT_TRUE(WaitFor([&] { return ZVTCP_GetSocketState(second) == 0; }, 20000));
+        EXPECT_TRUE(WaitUntil([&] { return ZVTCP_GetSocketState(second) == 0; }));
         ZVTCP_DisConnect(second);
     }
     Answer a;
@@ -179,20 +180,23 @@ TEST_F(TcpTransport, OneClientAtATime) {
 }
 
 TEST_F(TcpTransport, ConnectionFaults) {
-    Start(Opts(84),
-          {*ParseFaultRule("0x66:noanswer@1", nullptr), *ParseFaultRule("0x66:late:50000@2", nullptr),
-           *ParseFaultRule("0x66:badcheck@3", nullptr), *ParseFaultRule("0x66:drop@4", nullptr)});
+    // Late by a second of real time: a 20-ms timeout misses it even when this thread stalls,
+    // and the answer is then waited for, not timed.
+    const std::string late = "0x66:late:" + std::to_string(zvtest::ProgramMsFor(zvtest::kPeerRealMs)) + "@2";
+    Start(Opts(84), {*ParseFaultRule("0x66:noanswer@1", nullptr), *ParseFaultRule(late, nullptr),
+                     *ParseFaultRule("0x66:badcheck@3", nullptr), *ParseFaultRule("0x66:drop@4", nullptr)});
     socket_ = Connect();
     ASSERT_GT(socket_, 0);
     Answer a;
     EXPECT_EQ(Transceive(kCmdReaderInfo, {0x00}, &a, 2000), ZVTCP_ERR_TIMEOUT);  // no answer
-    // late: 500 ms real; a 2000-ms timeout (20 ms real) misses it, the answer comes after
-    EXPECT_EQ(Transceive(kCmdReaderInfo, {0x00}, &a, 2000), ZVTCP_ERR_TIMEOUT);
+    EXPECT_EQ(Transceive(kCmdReaderInfo, {0x00}, &a, 2000), ZVTCP_ERR_TIMEOUT);  // late
     uint8_t buf[256];
-    ZVTCP_SetSocketPara(socket_, "Timeout", "90000");
-    const int late = ZVTCP_Receive(socket_, buf, sizeof buf);
-    ASSERT_GT(late, 0);
-    EXPECT_EQ(ParseAnswer(std::vector<uint8_t>(buf, buf + late))->status, 0);
+    ZVTCP_SetSocketPara(socket_, "Timeout", std::to_string(AnswerTimeoutMs()).c_str());
+    int lateBytes = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (lateBytes = ZVTCP_Receive(socket_, buf, sizeof buf)) != ZVTCP_ERR_TIMEOUT; }));
+    ASSERT_GT(lateBytes, 0);
+    EXPECT_EQ(ParseAnswer(std::vector<uint8_t>(buf, buf + lateBytes))->status, 0);
     // bad check: the bytes arrive but do not check
     const auto frame = Request(kCmdReaderInfo, {0x00});
     const int bad = ZVTCP_Transceive(socket_, frame.data(), static_cast<int>(frame.size()), buf, sizeof buf);
@@ -201,7 +205,7 @@ TEST_F(TcpTransport, ConnectionFaults) {
     }
     // drop: the reader closes the connection but stays up
     Transceive(kCmdReaderInfo, {0x00}, &a, 2000);
-    EXPECT_TRUE(WaitFor([&] { return ZVTCP_GetSocketState(socket_) == 0; }, 20000));
+    EXPECT_TRUE(WaitUntil([&] { return ZVTCP_GetSocketState(socket_) == 0; }));
     ZVTCP_DisConnect(socket_);
     socket_ = Connect();
     ASSERT_GT(socket_, 0);
@@ -214,7 +218,7 @@ TEST_F(TcpTransport, NeverComingBackRefusesForGood) {
     socket_ = Connect();
     ASSERT_GT(socket_, 0);
     EXPECT_LT(Transceive(kCmdCpuReset, {}, nullptr, 2000), 0);
-    EXPECT_TRUE(WaitFor([&] { return Connect() == ZVTCP_ERR_REFUSED; }, 20000));
+    EXPECT_TRUE(WaitUntil([&] { return Connect() == ZVTCP_ERR_REFUSED; }));
     os::SleepMs(5000);  // fifty boot times
     EXPECT_EQ(Connect(), ZVTCP_ERR_REFUSED);
 }
@@ -223,7 +227,6 @@ TEST_F(TcpTransport, NeverComingBackRefusesForGood) {
 
 class SerialTransport : public ::testing::Test {
   protected:
-    void SetUp() override { os::SetTimeScale(0.01); }
     void TearDown() override {
         if (port_ > 0) ZVCOM_ClosePort(port_);
     }
@@ -245,7 +248,7 @@ class SerialTransport : public ::testing::Test {
         ASSERT_EQ(ZVCOM_SetPortPara(port_, "Frame", frame), 0);
     }
     int Transceive(uint8_t command, std::vector<uint8_t> data, Answer* answer, uint8_t busAddress = 0xFF,
-                   int timeoutMs = 3000) {
+                   int timeoutMs = AnswerTimeoutMs()) {
         ZVCOM_SetPortPara(port_, "Timeout", std::to_string(timeoutMs).c_str());
         const auto frame = Request(command, std::move(data), wire::FrameKind::Advanced, busAddress);
         uint8_t buf[4096];
@@ -257,6 +260,7 @@ class SerialTransport : public ::testing::Test {
         return n;
     }
 
+    zvtest::ScopedTimeScale scale_{0.01};
     std::unique_ptr<ReaderService> service_;
     int port_ = 0;
 };
@@ -284,13 +288,14 @@ TEST_F(SerialTransport, AnswersOnlyAtItsBaudRateFrameAndBusAddress) {
 }
 
 TEST_F(SerialTransport, SilentWhileRebooting) {
-    Start(Opts(84, [](ReaderOptions& o) { o.bootMs = 40000; }));
+    Start(Opts(84, BootForASecond));
     Line("38400", "8E1");
     Answer a;
     ASSERT_GT(Transceive(kCmdSystemReset, {0x00}, &a), 0);
     EXPECT_EQ(a.status, 0);
     EXPECT_EQ(Transceive(kCmdGetBaud, {}, &a, 0xFF, 1000), ZVCOM_ERR_TIMEOUT);
-    EXPECT_TRUE(WaitFor([&] { return Transceive(kCmdGetBaud, {}, &a, 0xFF, 1000) > 0; }, 80000));
+    ASSERT_TRUE(WaitUntil([&] { return service_->Reader().IsUp(); }));
+    ASSERT_GT(Transceive(kCmdGetBaud, {}, &a), 0);
     EXPECT_EQ(a.status, 0);
 }
 
@@ -299,9 +304,7 @@ TEST_F(SerialTransport, RawSessionTakesTheLineUntilItEnds) {
     Line("38400", "8E1");
     service_->Reader().StartRawSession(std::make_unique<EchoTerminal>());
     ASSERT_EQ(ZVCOM_SetPortPara(port_, "UseUlvo", "0"), 0);
-    // 1 s real: the echo ends the wait at once, the time only bounds a failure; 30 ms was too
-    // short for the reader's thread on a loaded machine.
-    ZVCOM_SetPortPara(port_, "Timeout", "99999");
+    ZVCOM_SetPortPara(port_, "Timeout", std::to_string(AnswerTimeoutMs()).c_str());
     const uint8_t text[] = {'R', 'E', 'S', 'E', 'T', '\r'};
     ASSERT_EQ(ZVCOM_Transmit(port_, text, sizeof text), static_cast<int>(sizeof text));
     uint8_t buf[64];
@@ -310,14 +313,14 @@ TEST_F(SerialTransport, RawSessionTakesTheLineUntilItEnds) {
     EXPECT_FALSE(service_->Reader().InRawSession());
     ASSERT_EQ(ZVCOM_SetPortPara(port_, "UseUlvo", "1"), 0);
     Answer a;
-    ASSERT_GT(Transceive(kCmdGetBaud, {}, &a, 0xFF, 99999), 0);  // frames again
+    ASSERT_GT(Transceive(kCmdGetBaud, {}, &a), 0);  // frames again
     EXPECT_EQ(a.status, 0);
 }
 
 TEST_F(SerialTransport, AdvancedOnlyReaderAnswersTheStandardFrameWith0x80) {
     Start(Opts(94));
     Line("38400", "8E1");
-    ZVCOM_SetPortPara(port_, "Timeout", "3000");
+    ZVCOM_SetPortPara(port_, "Timeout", std::to_string(AnswerTimeoutMs()).c_str());
     const auto frame = Request(kCmdGetBaud, {}, wire::FrameKind::Standard);
     uint8_t buf[64];
     const int n = ZVCOM_Transceive(port_, frame.data(), static_cast<int>(frame.size()), buf, sizeof buf);
@@ -333,7 +336,6 @@ TEST_F(SerialTransport, AdvancedOnlyReaderAnswersTheStandardFrameWith0x80) {
 class UsbTransport : public ::testing::Test {
   protected:
     void SetUp() override {
-        os::SetTimeScale(0.01);
         auto tmpl = (std::filesystem::temp_directory_path() / "zvsim-usb-XXXXXX").string();
         ASSERT_TRUE(mkdtemp(tmpl.data()));
         dir_ = tmpl;
@@ -392,6 +394,7 @@ class UsbTransport : public ::testing::Test {
         return ParseAnswer(std::vector<uint8_t>(reply.begin() + 1, reply.end()));
     }
 
+    zvtest::ScopedTimeScale scale_{0.01};
     std::string dir_;
     std::unique_ptr<ReaderService> service_;
     int fd_ = -1;
@@ -412,16 +415,16 @@ TEST_F(UsbTransport, DevicePublishesItsInfoAndAnswers) {
 }
 
 TEST_F(UsbTransport, ResetRemovesTheDeviceUntilBooted) {
-    Start(Opts(84, [](ReaderOptions& o) { o.bootMs = 40000; }));
+    Start(Opts(84, BootForASecond));
     ASSERT_TRUE(Open());
     auto a = Exchange(kCmdCpuReset, {});
     ASSERT_TRUE(a);
     EXPECT_EQ(a->status, 0);
-    EXPECT_TRUE(WaitFor([&] { return !Present(); }, 20000));
+    EXPECT_TRUE(WaitUntil([&] { return !Present(); }));
     EXPECT_TRUE(Receive(3000).empty());  // the connection ended
     close(fd_);
     fd_ = -1;
-    EXPECT_TRUE(WaitFor([&] { return Present(); }, 80000));
+    EXPECT_TRUE(WaitUntil([&] { return Present(); }));
     ASSERT_TRUE(Open());
     a = Exchange(kCmdGetBaud, {});
     ASSERT_TRUE(a);
@@ -444,7 +447,7 @@ TEST_F(UsbTransport, ResetAnswerComesAfterTheDeviceHasLeft) {
         EXPECT_TRUE(!present || service_->Reader().IsUp());
         close(fd_);
         fd_ = -1;
-        ASSERT_TRUE(WaitFor([&] { return Present(); }, 80000));
+        ASSERT_TRUE(WaitUntil([&] { return Present(); }));
         ASSERT_TRUE(Open());
         a = Exchange(kCmdGetBaud, {});
         ASSERT_TRUE(a);
