@@ -36,9 +36,9 @@ bool ParseDecimal(const char* text, int& value) {
 
 ZVDM_RLXReader::ZVDM_RLXReader(ZVDM_HostServices* host)
     : ZVDM_DataBase(host),
+      Transponders(*this),
       ReceiveBuffer(kReceiveBufferSize, 0),
       ChannelAnalyzeBuffer(kChannelAnalyzeBufferSize, 0) {
-    ClearChannelAnalyzeTable(ChannelAnalyze);
     Info.Clear();
     Diagnostic.Clear();
     SetBlockCount(3, 64);
@@ -57,14 +57,7 @@ ZVDM_RLXReader::ZVDM_RLXReader(ZVDM_HostServices* host)
 
 ZVDM_RLXReader::~ZVDM_RLXReader() {
     ParameterNamespaceMap.clear();
-    for (auto& item : BrmItems)
-        if (item) item->ReleaseBlockData();
-    for (auto& item : IsoItems)
-        if (item) item->ReleaseBuffers();
-    BrmItems.clear();
-    IsoItems.clear();
     PeripheralDeviceMap.clear();
-    ClearChannelAnalyzeTable(ChannelAnalyze);
 }
 
 // ---- last result ------------------------------------------------------------------------
@@ -251,13 +244,6 @@ int ZVDM_RLXReader::GetParameterSlots(int count, uint32_t* words, size_t capacit
         return ZVDM_ERR_ARRAY_BOUNDARY;
     std::memcpy(words, bank.data() + address, 4u * count);  // host byte order, as stored
     return 0;
-}
-
-// ---- transponder tables -----------------------------------------------------------------
-
-void ZVDM_RLXReader::DeselectIsoItem() {
-    const int index = LocateTableItem(0, ZVDM_TABLE_ISO, ZVDM_ISO_FIELD_SELECTED, true);
-    if (index >= 0) IsoItems[static_cast<size_t>(index)]->IsSelected = false;
 }
 
 // ---- peripheral devices -------------------------------------------------------------------

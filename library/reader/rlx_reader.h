@@ -31,7 +31,7 @@
 #include "library/reader/peripheral_device.h"
 #include "library/reader/reader_info.h"
 #include "library/reader/reader_type.h"
-#include "library/transponder/table_items.h"
+#include "library/transponder/transponder_tables.h"
 
 // Protocol frames of the protocol library ("FrameSupport").
 enum ProtocolFrame : int {
@@ -66,23 +66,6 @@ inline constexpr int ZVDM_PORT_PI_BIT = 0x40000000;
 // Progress of the baud-rate search, called before each probe.
 using ZVDM_BaudSearchCallback = void (*)(void* user, int portNumber, int busAddress, const char* baud,
                                          const char* charFrame, int protocolFrame);
-
-// Access ids of the addressing and block fields of one transponder command in bank 10
-// (0xB0 and 0xB3 lay out the same parts from different fields).
-struct ZVDM_IsoRequestFields {
-    const char* mode;
-    const char* uid;
-    const char* uidLength;
-    const char* bankByte;
-    const char* bankNumber;
-    const char* bankAccessFlag;
-    const char* accessLength;
-    const char* accessData;
-    const char* firstBlockExtended;
-    const char* firstBlock;
-    const char* blockCount;
-    const char* writeBlockSize;
-};
 
 class ZVDM_RLXReader : public ZVDM_DataBase {
   public:
@@ -171,11 +154,14 @@ class ZVDM_RLXReader : public ZVDM_DataBase {
     DiagnosticInfo& GetDiagnosticInfo() { return Diagnostic; }
     const DiagnosticInfo& GetDiagnosticInfo() const { return Diagnostic; }
 
-    // ---- transponder tables (rlx_reader_tables.cpp, iso_command_b0.cpp) --------------------------
+    // ---- transponder tables -----------------------------------------------------------------------
+    // Thin calls into the reader's ZVDM_TransponderTables (library/transponder), which says
+    // what each does; outcomes are recorded as this reader's last result.
     // Accessors: (index, TableId, FieldId, ...). A negative index is handed back as the
     // result, so that a failed search can be passed straight on; every outcome but a null
     // pointer or a zero length is recorded as the last result.
-    virtual int GetTableBlockString(int index, int tableId, uint32_t fieldId, unsigned block, std::string* out);
+    virtual int GetTableBlockString(int index, int tableId, uint32_t fieldId, unsigned block,
+                                    std::string* out);
     virtual int GetTableBlockBytes(int index, int tableId, uint32_t fieldId, unsigned block, uint8_t* buffer,
                                    int length);
     virtual int GetTableString(int index, int tableId, uint32_t fieldId, std::string* out);
@@ -186,9 +172,10 @@ class ZVDM_RLXReader : public ZVDM_DataBase {
     virtual int GetTableBytes(int index, int tableId, uint32_t fieldId, uint8_t* buffer, int length);
     virtual int GetTableUInt8(int index, int tableId, uint32_t fieldId, uint8_t* out);
     virtual int GetTableBool(int index, int tableId, uint32_t fieldId, bool* out);
-    virtual int SetTableBlockString(int index, int tableId, uint32_t fieldId, unsigned block, std::string text);
-    virtual int SetTableBlockBytes(int index, int tableId, uint32_t fieldId, unsigned block, const uint8_t* bytes,
-                                   int length);
+    virtual int SetTableBlockString(int index, int tableId, uint32_t fieldId, unsigned block,
+                                    std::string text);
+    virtual int SetTableBlockBytes(int index, int tableId, uint32_t fieldId, unsigned block,
+                                   const uint8_t* bytes, int length);
     virtual int SetTableString(int index, int tableId, uint32_t fieldId, std::string text);
     virtual int SetTableUInt64(int index, int tableId, uint32_t fieldId, uint64_t value);
     virtual int SetTableUInt32(int index, int tableId, uint32_t fieldId, uint32_t value);
@@ -239,6 +226,10 @@ class ZVDM_RLXReader : public ZVDM_DataBase {
     int ParseIsoCustCmdB5Response(uint8_t subCommand, const uint8_t* answer, int length);
     // Host command 0xB3: EPC transponder commands.
     virtual int BuildEpcCmdRequest(uint8_t subCommand, uint8_t* request, int size);
+    // The block write of sub-command 0x24 behind the first `length` request bytes.
+    virtual int BuildEpcCmdRequestVariant2(int length, ZVDM_IsoTableItem& item, uint8_t* request, int size);
+    virtual int BuildEpcCmdRequestVariant3(int length, ZVDM_IsoTableItem& item, uint8_t* request, int size);
+    virtual int BuildEpcCmdRequestVariant4(int length, ZVDM_IsoTableItem& item, uint8_t* request, int size);
     virtual int ParseEpcCmdResponse(const uint8_t* answer, int length, int status);
     // Host command 0xB4: UHF custom commands of manufacturers 0x04 and 0x16.
     virtual int BuildEpcUhfCmdRequest(uint8_t subCommand, uint8_t* request, int size);
@@ -255,9 +246,9 @@ class ZVDM_RLXReader : public ZVDM_DataBase {
     virtual int ParseBufferedReadRecords(uint8_t command, const uint8_t* answer, int length);
     // A 0x68 answer (entryCount 32-bit entries) into the channel-analyze table.
     virtual int StoreChannelAnalyzeResponse(uint8_t mode, const uint32_t* entries, int entryCount);
-    std::vector<std::unique_ptr<ZVDM_BrmTableItem>>& BrmTable() { return BrmItems; }
-    std::vector<std::unique_ptr<ZVDM_IsoTableItem>>& IsoTable() { return IsoItems; }
-    ZVDM_ChannelAnalyzeTable& ChannelAnalyzeTable() { return ChannelAnalyze; }
+    std::vector<std::unique_ptr<ZVDM_BrmTableItem>>& BrmTable() { return Transponders.BrmItems; }
+    std::vector<std::unique_ptr<ZVDM_IsoTableItem>>& IsoTable() { return Transponders.IsoItems; }
+    ZVDM_ChannelAnalyzeTable& ChannelAnalyzeTable() { return Transponders.ChannelAnalyze; }
 
     // ---- peripheral devices --------------------------------------------------------------------
     // Brings the device map in step with the 0x61 list of the ReaderInfo record.
@@ -317,16 +308,25 @@ class ZVDM_RLXReader : public ZVDM_DataBase {
     // The device object for a listed peripheral device; null for a type without one.
     virtual std::unique_ptr<ZvdmRlxPeripheralDevice> CreatePeripheralDevice(uint8_t type, uint8_t busAddress);
 
+    // The transponder tables, with this reader's data store and last result.
+    class ReaderTransponderTables final : public ZVDM_TransponderTables {
+      public:
+        explicit ReaderTransponderTables(ZVDM_RLXReader& reader)
+            : ZVDM_TransponderTables(reader), Reader(reader) {}
+
+      protected:
+        void SetLastResult(int code) override { Reader.SetLastResult(code); }
+        bool IsDesktopReader() const override { return Reader.IsDesktopReader(); }
+
+      private:
+        ZVDM_RLXReader& Reader;
+    };
+
     bool DesktopFlag = false;
-    std::vector<std::unique_ptr<ZVDM_BrmTableItem>> BrmItems;  // TableId 1
-    std::vector<std::unique_ptr<ZVDM_IsoTableItem>> IsoItems;  // TableId 2
-    ZVDM_ChannelAnalyzeTable ChannelAnalyze;                   // TableId 3
+    ReaderTransponderTables Transponders;  // TableIds 1 (BRM), 2 (ISO), 3 (channel analysis)
     DiagnosticInfo Diagnostic;
     ReaderInfo Info;
     std::map<uint8_t, std::unique_ptr<ZvdmRlxPeripheralDevice>> PeripheralDeviceMap;
-    uint32_t BrmItemCount = 0;
-    uint32_t IsoItemCount = 0;
-    uint32_t ChannelAnalyzeItemCount = 0;
     // Answers that carry records, and the request of 0x8B. Part of the object so that no
     // command allocates.
     std::vector<uint8_t> ReceiveBuffer;
@@ -342,7 +342,6 @@ class ZVDM_RLXReader : public ZVDM_DataBase {
     int SendWriteConfiguration();
     int SendKeyCommand(uint8_t command);
     int SendSimpleCommand(uint8_t command, bool& handled);
-    void DeselectIsoItem();
     int SendIsoCommand();
     int SendBufferedRead(uint8_t command);
     int SendIsoCustCommand();
@@ -350,20 +349,6 @@ class ZVDM_RLXReader : public ZVDM_DataBase {
     int SendEpcCommand();
     int SendEpcUhfCommand();
     int SendCardCommand(uint8_t command);
-    int SelectedIsoItem();
-    int BuildDesfireCommon(uint8_t subCommand, const char* first, uint8_t* request, int size, bool& handled);
-    int ParseDesfireRead(uint8_t subCommand, const uint8_t* answer, int length, bool& handled);
     int SendIsoCustCommandB5();
-    int FindCustItem(uint8_t mode, bool appendUnknown);
     int SendChannelAnalyze();
-    // ISO table helpers of the 0xB0 builders and parsers (iso_command_b0.cpp).
-    int FindAddressedIsoItem(uint8_t mode, bool lengthForm, bool singleFallback, bool appendUnknown,
-                             const ZVDM_IsoRequestFields* fields = nullptr);
-    int AppendIsoItem();
-    int AppendUid(const ZVDM_IsoRequestFields& f, uint8_t mode, ZVDM_IsoTableItem& item, bool epcTidRule,
-                  uint8_t* request, int size, int& pos);
-    int AppendBlockAddress(const ZVDM_IsoRequestFields& f, uint8_t mode, bool accessData, uint8_t* request, int size,
-                           int& pos);
-    int AppendBlockWrite(const ZVDM_IsoRequestFields& f, uint8_t mode, ZVDM_IsoTableItem& item, uint8_t* request,
-                         int size, int& pos);
 };

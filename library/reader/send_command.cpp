@@ -208,12 +208,12 @@ int ZVDM_RLXReader::SendSimpleCommand(uint8_t command, bool& handled) {
         }
         case 0x69:
             result = ZVRLX_0x69_RFReset(h, bus);
-            if (result == 0) DeselectIsoItem();
+            if (result == 0) Transponders.DeselectIsoItem();
             break;
         case 0x6A: {
             ZVDM_GET8("03 10 01 01 01 00 00", value);
             result = ZVRLX_0x6A_RFOnOff(h, bus, value);
-            if (result == 0 && (value & 0x0F) == 0) DeselectIsoItem();
+            if (result == 0 && (value & 0x0F) == 0) Transponders.DeselectIsoItem();
             break;
         }
         case 0x6B: {

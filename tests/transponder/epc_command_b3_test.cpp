@@ -61,6 +61,20 @@ TEST_F(EpcCommands, Requests) {
     Field8("03 10 28 04 01 00 00", 1);
     ASSERT_EQ(BuildEpc(0x24, request), 9);
     EXPECT_EQ(request, (Bytes{0x24, 0x00, 1, 1, 4, 1, 2, 3, 4}));
+
+    // The block write on its own, behind what a caller has written: each variant lays it out
+    // the same way, and one that does not fit stops at the buffer.
+    using Variant = int (ZVDM_RLXReader::*)(int, ZVDM_IsoTableItem&, uint8_t*, int);
+    for (Variant variant :
+         {&ZVDM_RLXReader::BuildEpcCmdRequestVariant2, &ZVDM_RLXReader::BuildEpcCmdRequestVariant3,
+          &ZVDM_RLXReader::BuildEpcCmdRequestVariant4}) {
+        Bytes buffer(16, 0xEE);
+        ASSERT_EQ((reader.*variant)(2, Item(0), buffer.data(), 16), 9);
+        EXPECT_EQ(Bytes(buffer.begin() + 2, buffer.begin() + 9), (Bytes{1, 1, 4, 1, 2, 3, 4}));
+        EXPECT_EQ(buffer[9], 0xEE);
+        EXPECT_EQ((reader.*variant)(2, Item(0), buffer.data(), 8), ZVDM_ERR_SEND_BUFFER_FULL);
+        EXPECT_EQ((reader.*variant)(17, Item(0), buffer.data(), 16), ZVDM_ERR_SEND_BUFFER_FULL);
+    }
 }
 
 TEST_F(EpcCommands, Answers) {

@@ -6,57 +6,14 @@
 #include <initializer_list>
 
 #include "library/base/errors.h"
-#include "library/reader/rlx_reader.h"
-#include "platform/zvrlx.h"
-
-namespace {
-
-struct Field {
-    const char* aid;
-    int width;  // at most 32
-};
-
-#define ZV_TRY(expr)                               \
-    do {                                           \
-        if (int rc_ = (expr); rc_ < 0) return rc_; \
-    } while (0)
-
-// Appends bytes and bank-10 fields to a request, each write checked against its size.
-class FieldWriter {
-  public:
-    FieldWriter(ZVDM_RLXReader& reader, uint8_t* request, int size)
-        : Reader(reader), Data(request), Size(size) {}
-    int Put(const uint8_t* bytes, int n) {
-        if (n < 0 || Pos > Size - n) return ZVDM_ERR_SEND_BUFFER_FULL;
-        if (n) std::memcpy(Data + Pos, bytes, static_cast<size_t>(n));
-        Pos += n;
-        return 0;
-    }
-    int Put(uint8_t byte) { return Put(&byte, 1); }
-    int Put(std::initializer_list<Field> fields) {
-        for (const Field& f : fields) {
-            uint8_t bytes[32] = {};
-            ZV_TRY(Reader.GetBytes(f.aid, bytes, f.width));
-            ZV_TRY(Put(bytes, f.width));
-        }
-        return 0;
-    }
-    int Length() const { return Pos; }
-
-  private:
-    ZVDM_RLXReader& Reader;
-    uint8_t* Data;
-    int Size;
-    int Pos = 0;
-};
-
-}  // namespace
+#include "library/transponder/request_writer.h"
+#include "library/transponder/transponder_tables.h"
 
 // ---- 0xB2 -------------------------------------------------------------------------------------
 
-int ZVDM_RLXReader::BuildIsoCmdB2Request(uint8_t subCommand, uint8_t* request, int size) {
+int ZVDM_TransponderTables::BuildIsoCmdB2Request(uint8_t subCommand, uint8_t* request, int size) {
     if (!request) return ZVDM_ERR_NULL_POINTER;
-    FieldWriter out(*this, request, size);
+    ZVDM_RequestWriter out(Store, request, size);
     ZV_TRY(out.Put(subCommand));
     if (subCommand == 0x2B) return out.Length();
     uint8_t mode = 0;
@@ -64,24 +21,24 @@ int ZVDM_RLXReader::BuildIsoCmdB2Request(uint8_t subCommand, uint8_t* request, i
     switch (subCommand) {
         case 0x30:
             ZV_TRY(out.Put(mode));
-            ZV_TRY(out.Put({{"03 10 15 14 01 00 00", 1},
+            ZV_TRY(out.Raw({{"03 10 15 14 01 00 00", 1},
                             {"03 10 15 10 01 00 00", 1},
                             {"03 10 15 15 04 00 00", 4},
                             {"03 10 15 13 01 00 00", 1}}));
             break;
         case 0xB0:
             ZV_TRY(out.Put(mode));
-            ZV_TRY(out.Put({{"03 10 15 10 01 00 00", 1}, {"03 10 15 12 01 00 00", 1}}));
+            ZV_TRY(out.Raw({{"03 10 15 10 01 00 00", 1}, {"03 10 15 12 01 00 00", 1}}));
             if (mode & 0x08) {
-                if (int rc = out.Put({{"03 10 06 02 06 00 00", 6}}); rc < 0) return Fail(rc);
+                if (int rc = out.Raw({{"03 10 06 02 06 00 00", 6}}); rc < 0) return Fail(rc);
             } else {
-                ZV_TRY(out.Put({{"03 10 15 11 01 00 00", 1}}));
+                ZV_TRY(out.Raw({{"03 10 15 11 01 00 00", 1}}));
             }
             break;
         case 0xB1: {
             ZV_TRY(out.Put(mode));
-            if ((mode & 0x07) == 1) ZV_TRY(out.Put({{"03 10 15 02 08 00 00", 8}}));
-            ZV_TRY(out.Put({{"03 10 16 00 01 00 00", 1},
+            if ((mode & 0x07) == 1) ZV_TRY(out.Raw({{"03 10 15 02 08 00 00", 8}}));
+            ZV_TRY(out.Raw({{"03 10 16 00 01 00 00", 1},
                             {"03 10 16 02 01 00 00", 1},
                             {"03 10 16 03 01 00 00", 1},
                             {"03 10 16 01 01 00 00", 1}}));
@@ -91,7 +48,7 @@ int ZVDM_RLXReader::BuildIsoCmdB2Request(uint8_t subCommand, uint8_t* request, i
         }
         case 0xB2:
             ZV_TRY(out.Put(mode));
-            ZV_TRY(out.Put({{"03 10 15 19 01 00 00", 1}}));
+            ZV_TRY(out.Raw({{"03 10 15 19 01 00 00", 1}}));
             break;
         default:
             return Fail(ZVDM_ERR_UNSUPPORTED);
@@ -99,11 +56,11 @@ int ZVDM_RLXReader::BuildIsoCmdB2Request(uint8_t subCommand, uint8_t* request, i
     return out.Length();
 }
 
-int ZVDM_RLXReader::ParseIsoCmdB2Response(const uint8_t* answer, int length, int) {
+int ZVDM_TransponderTables::ParseIsoCmdB2Response(const uint8_t* answer, int length, int) {
     if (!answer) return ZVDM_ERR_NULL_POINTER;
     if (IsoItems.empty()) return ZVDM_ERR_TABLE_SIZE_ZERO;
     uint8_t subCommand = 0;
-    ZV_TRY(GetUInt8("03 10 14 00 01 00 00", &subCommand));
+    ZV_TRY(GetUInt8(ZVDM_AID_B2_SUBCOMMAND, &subCommand));
     switch (subCommand) {
         case 0x2B:
             return ParseIsoCmdB2SystemInfo(answer, length);
@@ -118,7 +75,7 @@ int ZVDM_RLXReader::ParseIsoCmdB2Response(const uint8_t* answer, int length, int
     }
 }
 
-int ZVDM_RLXReader::ParseIsoCmdB2SystemInfo(const uint8_t* answer, int length) {
+int ZVDM_TransponderTables::ParseIsoCmdB2SystemInfo(const uint8_t* answer, int length) {
     if (!answer) return ZVDM_ERR_NULL_POINTER;
     if (length < 1) return ZVDM_ERR_NO_PROTOCOL_DATA;
     const int index = FindAddressedIsoItem(0x02, false, true, false);
@@ -131,55 +88,36 @@ int ZVDM_RLXReader::ParseIsoCmdB2SystemInfo(const uint8_t* answer, int length) {
     return 0;
 }
 
-int ZVDM_RLXReader::SendIsoCommandB2() {
-    uint8_t subCommand = 0;
-    if (int rc = GetUInt8("03 10 14 00 01 00 00", &subCommand); rc < 0) return Fail(rc);
-    uint8_t* buffer = ReceiveBuffer.data();
-    const int size = static_cast<int>(ReceiveBuffer.size());
-    const int requestLength = BuildIsoCmdB2Request(subCommand, buffer, size);
-    if (requestLength < 0) return Fail(requestLength);
-    int answerLength = 0;
-    const int status = ZVRLX_0xB2_ISOCmd(GetReaderHandle(), GetBusAddress(), buffer, requestLength, buffer,
-                                         size, &answerLength, 0);
-    if (status < 0) return Fail(status);
-    if (answerLength < 0 || answerLength > size) return Fail(ZVDM_ERR_RESPONSE_LENGTH);
-    if (status == 0x00) {
-        if (int rc = ParseIsoCmdB2Response(buffer, answerLength, status); rc < 0) return Fail(rc);
-    }
-    SetLastResult(status);
-    return status;
-}
-
 // ---- 0xB5 -------------------------------------------------------------------------------------
 
-int ZVDM_RLXReader::BuildIsoCustCmdB5Request(uint8_t subCommand, uint8_t* request, int size) {
+int ZVDM_TransponderTables::BuildIsoCustCmdB5Request(uint8_t subCommand, uint8_t* request, int size) {
     if (!request) return ZVDM_ERR_NULL_POINTER;
     uint8_t manufacturer = 0;
-    ZV_TRY(GetUInt8("03 10 86 01 01 00 00", &manufacturer));
+    ZV_TRY(GetUInt8(ZVDM_AID_B5_MANUFACTURER, &manufacturer));
     if (manufacturer != 0x04) return Fail(ZVDM_ERR_UNSUPPORTED);
-    FieldWriter out(*this, request, size);
+    ZVDM_RequestWriter out(Store, request, size);
     ZV_TRY(out.Put(subCommand));
     switch (subCommand) {
         case 0x1B:
-            ZV_TRY(out.Put({{"03 10 86 02 04 00 00", 4}}));
+            ZV_TRY(out.Raw({{"03 10 86 02 04 00 00", 4}}));
             break;
         case 0x39:
-            ZV_TRY(out.Put({{"03 10 86 06 01 00 00", 1}}));
+            ZV_TRY(out.Raw({{"03 10 86 06 01 00 00", 1}}));
             break;
         case 0x3A:
-            ZV_TRY(out.Put({{"03 10 86 07 01 00 00", 1}, {"03 10 86 08 01 00 00", 1}}));
+            ZV_TRY(out.Raw({{"03 10 86 07 01 00 00", 1}, {"03 10 86 08 01 00 00", 1}}));
             break;
         case 0x3C:
         case 0x60:
             break;
         case 0x3E:
-            ZV_TRY(out.Put({{"03 10 86 09 01 00 00", 1}}));
+            ZV_TRY(out.Raw({{"03 10 86 09 01 00 00", 1}}));
             break;
         case 0x4B:
-            ZV_TRY(out.Put({{"03 10 86 10 16 00 00", 16}, {"03 10 86 26 04 00 00", 4}}));
+            ZV_TRY(out.Raw({{"03 10 86 10 16 00 00", 16}, {"03 10 86 26 04 00 00", 4}}));
             break;
         case 0xA5:
-            ZV_TRY(out.Put({{"03 10 89 00 01 00 00", 1}, {"03 10 89 01 03 00 00", 3}}));
+            ZV_TRY(out.Raw({{"03 10 89 00 01 00 00", 1}, {"03 10 89 01 03 00 00", 3}}));
             break;
         default:
             return Fail(ZVDM_ERR_UNSUPPORTED);
@@ -187,9 +125,9 @@ int ZVDM_RLXReader::BuildIsoCustCmdB5Request(uint8_t subCommand, uint8_t* reques
     return out.Length();
 }
 
-int ZVDM_RLXReader::ParseIsoCustCmdB5Response(uint8_t subCommand, const uint8_t* answer, int length) {
+int ZVDM_TransponderTables::ParseIsoCustCmdB5Response(uint8_t subCommand, const uint8_t* answer, int length) {
     uint8_t manufacturer = 0;
-    ZV_TRY(GetUInt8("03 10 86 01 01 00 00", &manufacturer));
+    ZV_TRY(GetUInt8(ZVDM_AID_B5_MANUFACTURER, &manufacturer));
     if (manufacturer != 0x04) return ZVDM_ERR_UNSUPPORTED;
     if (!answer) return ZVDM_ERR_NULL_POINTER;
     if (IsoItems.empty()) return ZVDM_ERR_TABLE_SIZE_ZERO;
@@ -232,25 +170,4 @@ int ZVDM_RLXReader::ParseIsoCustCmdB5Response(uint8_t subCommand, const uint8_t*
         default:
             return ZVDM_ERR_UNSUPPORTED;
     }
-}
-
-int ZVDM_RLXReader::SendIsoCustCommandB5() {
-    uint8_t manufacturer = 0, subCommand = 0;
-    if (int rc = GetUInt8("03 10 86 01 01 00 00", &manufacturer); rc < 0) return Fail(rc);
-    if (manufacturer != 0x04) return Fail(ZVDM_ERR_UNSUPPORTED);
-    if (int rc = GetUInt8("03 10 86 00 01 00 00", &subCommand); rc < 0) return Fail(rc);
-    uint8_t* buffer = ReceiveBuffer.data();
-    const int size = static_cast<int>(ReceiveBuffer.size());
-    const int requestLength = BuildIsoCustCmdB5Request(subCommand, buffer, size);
-    if (requestLength < 0) return Fail(requestLength);
-    int answerLength = 0;
-    const int status = ZVRLX_0xB5_ISOCustAndPropCmd(GetReaderHandle(), GetBusAddress(), manufacturer, buffer,
-                                                    requestLength, buffer, size, &answerLength, 0);
-    if (status < 0) return Fail(status);
-    if (answerLength < 0 || answerLength > size) return Fail(ZVDM_ERR_RESPONSE_LENGTH);
-    if (status == 0x00) {
-        if (int rc = ParseIsoCustCmdB5Response(subCommand, buffer, answerLength); rc < 0) return Fail(rc);
-    }
-    SetLastResult(status);
-    return status;
 }

@@ -4,13 +4,12 @@
 #include <cstring>
 
 #include "library/base/errors.h"
-#include "library/reader/rlx_reader.h"
-#include "platform/zvrlx.h"
+#include "library/transponder/request_writer.h"
+#include "library/transponder/transponder_tables.h"
 
 namespace {
 
-constexpr const char* kUhfSubCommand = "03 10 37 00 01 00 00";
-constexpr const char* kUhfManufacturer = "03 10 37 01 01 00 00";
+constexpr const char* kUhfManufacturer = ZVDM_AID_B4_MANUFACTURER;
 constexpr const char* kUhfMode = "03 10 37 02 01 00 00";
 
 const ZVDM_IsoRequestFields kB4Fields{kUhfMode,
@@ -26,11 +25,6 @@ const ZVDM_IsoRequestFields kB4Fields{kUhfMode,
                                       nullptr,
                                       nullptr};
 
-#define ZV_TRY(expr)                               \
-    do {                                           \
-        if (int rc_ = (expr); rc_ < 0) return rc_; \
-    } while (0)
-
 // Length of the identifier piece that a 0x16 answer starts with, by its first byte.
 int IdentifierLength(uint8_t first) {
     if ((first >= 0x44 && first <= 0x47) || first == 0xE0) return 8;
@@ -41,48 +35,22 @@ int IdentifierLength(uint8_t first) {
 
 }  // namespace
 
-int ZVDM_RLXReader::BuildEpcUhfCmdRequest(uint8_t subCommand, uint8_t* request, int size) {
+int ZVDM_TransponderTables::BuildEpcUhfCmdRequest(uint8_t subCommand, uint8_t* request, int size) {
     if (!request) return ZVDM_ERR_NULL_POINTER;
     uint8_t manufacturer = 0, mode = 0;
     ZV_TRY(GetUInt8(kUhfManufacturer, &manufacturer));
     if (manufacturer != 0x04 && manufacturer != 0x16) return ZVDM_ERR_UNSUPPORTED;
     ZV_TRY(GetUInt8(kUhfMode, &mode));
     int pos = 0;
-    auto put = [&](const uint8_t* bytes, int n) -> int {
-        if (n < 0 || pos > size - n) return ZVDM_ERR_SEND_BUFFER_FULL;
-        if (n) std::memcpy(request + pos, bytes, static_cast<size_t>(n));
-        pos += n;
-        return 0;
-    };
-    auto putByte = [&](uint8_t b) { return put(&b, 1); };
-    auto field = [&](const char* aid, int width) -> int {
-        uint8_t bytes[16] = {};
-        ZV_TRY(GetBytes(aid, bytes, width));
-        return put(bytes, width);
-    };
-    auto bankPart = [&]() -> int {
-        if (!(mode & 0x20)) return 0;
-        uint8_t bankByte = 0;
-        bool access = false;
-        ZV_TRY(GetUInt8(kB4Fields.bankByte, &bankByte));
-        ZV_TRY(GetBool(kB4Fields.bankAccessFlag, &access));
-        ZV_TRY(putByte(bankByte));
-        if (!access) return 0;
-        uint8_t n = 0;
-        uint8_t data[31] = {};
-        ZV_TRY(GetUInt8(kB4Fields.accessLength, &n));
-        if (n > sizeof data) return ZVDM_ERR_ARRAY_BOUNDARY;
-        ZV_TRY(GetBytes(kB4Fields.accessData, data, static_cast<int>(sizeof data)));
-        ZV_TRY(putByte(n));
-        return put(data, n);
-    };
+    ZVDM_RequestWriter out(Store, request, size, pos);
+    auto bankPart = [&]() { return (mode & 0x20) ? AppendBankPart(kB4Fields, true, request, size, pos) : 0; };
 
     const bool known16 = subCommand == 0x00 || subCommand == 0x01 || subCommand == 0x02 ||
                          subCommand == 0x04 || subCommand == 0xD1;
     const bool known04 = subCommand <= 0x08 ? subCommand != 0x02 : subCommand == 0x12;
     if (manufacturer == 0x16 ? !known16 : !known04) return ZVDM_ERR_PARAMETER;
-    ZV_TRY(putByte(subCommand));
-    ZV_TRY(putByte(mode));
+    ZV_TRY(out.Put(subCommand));
+    ZV_TRY(out.Put(mode));
     const bool noUid = manufacturer == 0x04 && subCommand == 0x04;
     if ((mode & 0x07) == 1 && !noUid) {
         const int index = FindAddressedIsoItem(mode, true, false, false, &kB4Fields);
@@ -92,24 +60,24 @@ int ZVDM_RLXReader::BuildEpcUhfCmdRequest(uint8_t subCommand, uint8_t* request, 
     if (manufacturer == 0x16) {
         switch (subCommand) {
             case 0x01:
-                ZV_TRY(field("03 10 46 00 01 00 00", 1));
+                ZV_TRY(out.Raw("03 10 46 00 01 00 00", 1));
                 break;
             case 0x02: {
                 uint8_t k = 0;
                 ZV_TRY(GetUInt8("03 10 46 01 01 00 00", &k));
                 // The request ends k bytes into the 8-byte field; more than 8 cannot be meant.
                 if (k > 8) return ZVDM_ERR_PARAMETER;
-                ZV_TRY(putByte(k));
-                ZV_TRY(field("03 10 46 02 01 00 00", 1));
-                ZV_TRY(field("03 10 46 03 01 00 00", 1));
-                ZV_TRY(field("03 10 46 04 01 00 00", 1));
+                ZV_TRY(out.Put(k));
+                ZV_TRY(out.Raw("03 10 46 02 01 00 00", 1));
+                ZV_TRY(out.Raw("03 10 46 03 01 00 00", 1));
+                ZV_TRY(out.Raw("03 10 46 04 01 00 00", 1));
                 uint8_t bytes[8] = {};
                 ZV_TRY(GetBytes("03 10 46 05 08 00 00", bytes, 8));
-                ZV_TRY(put(bytes, k ? k : 8));
+                ZV_TRY(out.Put(bytes, k ? k : 8));
                 break;
             }
             case 0xD1:
-                ZV_TRY(field("03 10 46 13 04 00 00", 4));
+                ZV_TRY(out.Raw("03 10 46 13 04 00 00", 4));
                 break;
             default:  // 0x00, 0x04
                 break;
@@ -120,30 +88,30 @@ int ZVDM_RLXReader::BuildEpcUhfCmdRequest(uint8_t subCommand, uint8_t* request, 
         case 0x00:
             if (mode & 0x20) {
                 ZV_TRY(bankPart());
-                ZV_TRY(field("03 10 37 05 02 00 00", 2));
+                ZV_TRY(out.Raw("03 10 37 05 02 00 00", 2));
             } else {
-                ZV_TRY(field("03 10 37 06 01 00 00", 1));
+                ZV_TRY(out.Raw("03 10 37 06 01 00 00", 1));
             }
-            ZV_TRY(field("03 10 37 07 01 00 00", 1));
+            ZV_TRY(out.Raw("03 10 37 07 01 00 00", 1));
             break;
         case 0x01:
             ZV_TRY(bankPart());
-            ZV_TRY(field("03 10 37 09 01 00 00", 1));
+            ZV_TRY(out.Raw("03 10 37 09 01 00 00", 1));
             break;
         case 0x03:
             ZV_TRY(bankPart());
-            ZV_TRY(field("03 10 37 08 01 00 00", 1));
+            ZV_TRY(out.Raw("03 10 37 08 01 00 00", 1));
             break;
         case 0x04:
             break;
         case 0x06:
             ZV_TRY(bankPart());
-            ZV_TRY(field("03 10 37 10 02 00 00", 2));
+            ZV_TRY(out.Raw("03 10 37 10 02 00 00", 2));
             break;
         case 0x12:
             ZV_TRY(bankPart());
-            ZV_TRY(field("03 10 37 12 01 00 00", 1));
-            ZV_TRY(field("03 10 35 02 16 00 00", 16));
+            ZV_TRY(out.Raw("03 10 37 12 01 00 00", 1));
+            ZV_TRY(out.Raw("03 10 35 02 16 00 00", 16));
             break;
         default:  // 0x05, 0x07, 0x08
             ZV_TRY(bankPart());
@@ -152,7 +120,7 @@ int ZVDM_RLXReader::BuildEpcUhfCmdRequest(uint8_t subCommand, uint8_t* request, 
     return pos;
 }
 
-int ZVDM_RLXReader::ParseEpcUhfCmdResponse(uint8_t subCommand, const uint8_t* answer, int length) {
+int ZVDM_TransponderTables::ParseEpcUhfCmdResponse(uint8_t subCommand, const uint8_t* answer, int length) {
     if (!answer) return ZVDM_ERR_NULL_POINTER;
     if (length < 0) return ZVDM_ERR_RESPONSE_LENGTH;
     uint8_t manufacturer = 0;
@@ -221,25 +189,4 @@ int ZVDM_RLXReader::ParseEpcUhfCmdResponse(uint8_t subCommand, const uint8_t* an
         default:
             return ZVDM_ERR_UNSUPPORTED;
     }
-}
-
-int ZVDM_RLXReader::SendEpcUhfCommand() {
-    uint8_t manufacturer = 0, subCommand = 0;
-    if (int rc = GetUInt8(kUhfManufacturer, &manufacturer); rc < 0) return Fail(rc);
-    if (manufacturer != 0x04 && manufacturer != 0x16) return Fail(ZVDM_ERR_UNSUPPORTED);
-    if (int rc = GetUInt8(kUhfSubCommand, &subCommand); rc < 0) return Fail(rc);
-    uint8_t* buffer = ReceiveBuffer.data();
-    const int size = static_cast<int>(ReceiveBuffer.size());
-    const int requestLength = BuildEpcUhfCmdRequest(subCommand, buffer, size);
-    if (requestLength < 0) return Fail(requestLength);
-    int answerLength = 0;
-    const int status = ZVRLX_0xB4_EPC_UHF_Cmd(GetReaderHandle(), GetBusAddress(), manufacturer, buffer,
-                                              requestLength, buffer, size, &answerLength, 0);
-    if (status < 0) return Fail(status);
-    if (answerLength < 0 || answerLength > size) return Fail(ZVDM_ERR_RESPONSE_LENGTH);
-    if (status == 0x00) {
-        if (int rc = ParseEpcUhfCmdResponse(subCommand, buffer, answerLength); rc < 0) return Fail(rc);
-    }
-    SetLastResult(status);
-    return status;
 }

@@ -1,5 +1,5 @@
-// Transponder tables of ZVDM_RLXReader: allocation, counts, clearing, the accessor family
-// (getters and setters by value type, the search and the block comparison).
+// The transponder tables: allocation, counts, clearing, the accessor family (getters and
+// setters by value type, the search and the block comparison).
 //
 // Every accessor follows one skeleton: null pointer -121 (not recorded); a negative index
 // is handed back as the result (recorded), so a failed LocateTableItem can be passed on;
@@ -14,7 +14,7 @@
 #include <new>
 
 #include "library/base/errors.h"
-#include "library/reader/rlx_reader.h"
+#include "library/transponder/transponder_tables.h"
 
 namespace {
 
@@ -261,10 +261,10 @@ struct ItemRef {
 };
 
 // Table, list and index checks of the accessor skeleton for tables 1 and 2.
-int ResolveItem(ZVDM_RLXReader& reader, int index, int tableId, bool servesBrm, ItemRef& ref) {
+int ResolveItem(ZVDM_TransponderTables& tables, int index, int tableId, bool servesBrm, ItemRef& ref) {
     if (tableId == ZVDM_TABLE_BRM) {
         if (!servesBrm) return ZVDM_ERR_UNSUPPORTED;
-        auto& list = reader.BrmTable();
+        auto& list = tables.BrmTable();
         if (list.empty()) return ZVDM_ERR_TABLE_SIZE_ZERO;
         if (static_cast<size_t>(index) >= list.size() || !list[static_cast<size_t>(index)])
             return ZVDM_ERR_ARRAY_BOUNDARY;
@@ -272,7 +272,7 @@ int ResolveItem(ZVDM_RLXReader& reader, int index, int tableId, bool servesBrm, 
         return 0;
     }
     if (tableId == ZVDM_TABLE_ISO) {
-        auto& list = reader.IsoTable();
+        auto& list = tables.IsoTable();
         if (list.empty()) return ZVDM_ERR_TABLE_SIZE_ZERO;
         if (static_cast<size_t>(index) >= list.size() || !list[static_cast<size_t>(index)])
             return ZVDM_ERR_ARRAY_BOUNDARY;
@@ -325,7 +325,7 @@ int CadValue(const ZVDM_ChannelAnalyzeTable& t, int position, uint32_t id, bool 
 
 // ---- getters ----------------------------------------------------------------------------------
 
-int ZVDM_RLXReader::GetTableString(int index, int tableId, uint32_t fieldId, std::string* out) {
+int ZVDM_TransponderTables::GetTableString(int index, int tableId, uint32_t fieldId, std::string* out) {
     ZVDM_TABLE_PROLOGUE(out, true);
     uint8_t byte = 0;
     if (ref.brm) {
@@ -378,7 +378,7 @@ int ZVDM_RLXReader::GetTableString(int index, int tableId, uint32_t fieldId, std
     ZVDM_TABLE_DONE(0);
 }
 
-int ZVDM_RLXReader::GetTableUInt8(int index, int tableId, uint32_t fieldId, uint8_t* out) {
+int ZVDM_TransponderTables::GetTableUInt8(int index, int tableId, uint32_t fieldId, uint8_t* out) {
     if (out && index >= 0 && tableId == ZVDM_TABLE_CHANNEL_ANALYZE) {
         uint32_t v = 0;
         if (int rc = CadValue(ChannelAnalyze, index, fieldId, false, v); rc < 0) return Fail(rc);
@@ -418,7 +418,7 @@ int ZVDM_RLXReader::GetTableUInt8(int index, int tableId, uint32_t fieldId, uint
     ZVDM_TABLE_DONE(0);
 }
 
-int ZVDM_RLXReader::GetTableUInt32(int index, int tableId, uint32_t fieldId, uint32_t* out) {
+int ZVDM_TransponderTables::GetTableUInt32(int index, int tableId, uint32_t fieldId, uint32_t* out) {
     if (out && index >= 0 && tableId == ZVDM_TABLE_CHANNEL_ANALYZE) {
         if (int rc = CadValue(ChannelAnalyze, index, fieldId, true, *out); rc < 0) return Fail(rc);
         ZVDM_TABLE_DONE(0);
@@ -473,7 +473,7 @@ int ZVDM_RLXReader::GetTableUInt32(int index, int tableId, uint32_t fieldId, uin
     ZVDM_TABLE_DONE(0);
 }
 
-int ZVDM_RLXReader::GetTableUInt64(int index, int tableId, uint32_t fieldId, uint64_t* out) {
+int ZVDM_TransponderTables::GetTableUInt64(int index, int tableId, uint32_t fieldId, uint64_t* out) {
     ZVDM_TABLE_PROLOGUE(out, true);
     if (ref.brm) {
         if (fieldId != FIELD_SNR)
@@ -535,7 +535,8 @@ int ZVDM_RLXReader::GetTableUInt64(int index, int tableId, uint32_t fieldId, uin
     ZVDM_TABLE_DONE(0);
 }
 
-int ZVDM_RLXReader::GetTableBytes(int index, int tableId, uint32_t fieldId, uint8_t* buffer, int length) {
+int ZVDM_TransponderTables::GetTableBytes(int index, int tableId, uint32_t fieldId, uint8_t* buffer,
+                                          int length) {
     if (!buffer) return ZVDM_ERR_NULL_POINTER;
     if (index < 0) return Fail(index);
     if (length == 0) return 0;
@@ -633,7 +634,7 @@ int ZVDM_RLXReader::GetTableBytes(int index, int tableId, uint32_t fieldId, uint
     ZVDM_TABLE_DONE(0);
 }
 
-int ZVDM_RLXReader::GetTableBool(int index, int tableId, uint32_t fieldId, bool* out) {
+int ZVDM_TransponderTables::GetTableBool(int index, int tableId, uint32_t fieldId, bool* out) {
     ZVDM_TABLE_PROLOGUE(out, true);
     if (ref.brm) {
         const ZVDM_BrmTableItem& it = *ref.brm;
@@ -729,8 +730,8 @@ int ZVDM_RLXReader::GetTableBool(int index, int tableId, uint32_t fieldId, bool*
     ZVDM_TABLE_DONE(0);
 }
 
-int ZVDM_RLXReader::GetTableBlockBytes(int index, int tableId, uint32_t fieldId, unsigned block,
-                                       uint8_t* buffer, int length) {
+int ZVDM_TransponderTables::GetTableBlockBytes(int index, int tableId, uint32_t fieldId, unsigned block,
+                                               uint8_t* buffer, int length) {
     if (!buffer) return ZVDM_ERR_NULL_POINTER;
     if (index < 0) return Fail(index);
     if (length == 0) return 0;
@@ -859,7 +860,7 @@ void StoreMemSize(ZVDM_IsoTableItem& it, uint32_t v) {
     if (int rc_ = ResolveItem(*this, index, tableId, false, ref); rc_ < 0) return Fail(rc_); \
     ZVDM_IsoTableItem& it = *ref.iso
 
-int ZVDM_RLXReader::SetTableUInt8(int index, int tableId, uint32_t fieldId, uint8_t value) {
+int ZVDM_TransponderTables::SetTableUInt8(int index, int tableId, uint32_t fieldId, uint8_t value) {
     ZVDM_ISO_SETTER_PROLOGUE();
     if (IsoFlag(it, fieldId) || fieldId == FIELD_SNR_LEN) {
         if (int rc = CheckSnrLen(fieldId, value); rc < 0) return Fail(rc);
@@ -885,7 +886,7 @@ int ZVDM_RLXReader::SetTableUInt8(int index, int tableId, uint32_t fieldId, uint
     ZVDM_TABLE_DONE(0);
 }
 
-int ZVDM_RLXReader::SetTableUInt32(int index, int tableId, uint32_t fieldId, uint32_t value) {
+int ZVDM_TransponderTables::SetTableUInt32(int index, int tableId, uint32_t fieldId, uint32_t value) {
     ZVDM_ISO_SETTER_PROLOGUE();
     switch (fieldId) {
         case FIELD_SNR_LEN:
@@ -923,7 +924,7 @@ int ZVDM_RLXReader::SetTableUInt32(int index, int tableId, uint32_t fieldId, uin
     ZVDM_TABLE_DONE(0);
 }
 
-int ZVDM_RLXReader::SetTableUInt64(int index, int tableId, uint32_t fieldId, uint64_t value) {
+int ZVDM_TransponderTables::SetTableUInt64(int index, int tableId, uint32_t fieldId, uint64_t value) {
     ZVDM_ISO_SETTER_PROLOGUE();
     if (fieldId != FIELD_SNR)
         return Fail(Refuse(fieldId, {FIELD_ANT_NO,
@@ -945,7 +946,7 @@ int ZVDM_RLXReader::SetTableUInt64(int index, int tableId, uint32_t fieldId, uin
     ZVDM_TABLE_DONE(0);
 }
 
-int ZVDM_RLXReader::SetTableBool(int index, int tableId, uint32_t fieldId, bool value) {
+int ZVDM_TransponderTables::SetTableBool(int index, int tableId, uint32_t fieldId, bool value) {
     ZVDM_ISO_SETTER_PROLOGUE();
     bool* flag = nullptr;
     switch (fieldId) {
@@ -992,7 +993,7 @@ int ZVDM_RLXReader::SetTableBool(int index, int tableId, uint32_t fieldId, bool 
     ZVDM_TABLE_DONE(0);
 }
 
-int ZVDM_RLXReader::SetTableString(int index, int tableId, uint32_t fieldId, std::string text) {
+int ZVDM_TransponderTables::SetTableString(int index, int tableId, uint32_t fieldId, std::string text) {
     ZVDM_ISO_SETTER_PROLOGUE();
     std::vector<uint8_t> bytes;
     if (fieldId == FIELD_SNR) {
@@ -1027,8 +1028,8 @@ int ZVDM_RLXReader::SetTableString(int index, int tableId, uint32_t fieldId, std
                                  FIELD_IS_EPC}));
 }
 
-int ZVDM_RLXReader::SetTableBytes(int index, int tableId, uint32_t fieldId, const uint8_t* bytes,
-                                  int length) {
+int ZVDM_TransponderTables::SetTableBytes(int index, int tableId, uint32_t fieldId, const uint8_t* bytes,
+                                          int length) {
     if (!bytes) return ZVDM_ERR_NULL_POINTER;
     if (index < 0) return Fail(index);
     if (length == 0) return 0;
@@ -1065,8 +1066,8 @@ int ZVDM_RLXReader::SetTableBytes(int index, int tableId, uint32_t fieldId, cons
     ZVDM_TABLE_DONE(0);
 }
 
-int ZVDM_RLXReader::SetTableBlockBytes(int index, int tableId, uint32_t fieldId, unsigned block,
-                                       const uint8_t* bytes, int length) {
+int ZVDM_TransponderTables::SetTableBlockBytes(int index, int tableId, uint32_t fieldId, unsigned block,
+                                               const uint8_t* bytes, int length) {
     if (!bytes) return ZVDM_ERR_NULL_POINTER;
     if (index < 0) return Fail(index);
     if (length == 0) return 0;
@@ -1105,7 +1106,7 @@ int ZVDM_RLXReader::SetTableBlockBytes(int index, int tableId, uint32_t fieldId,
     ZVDM_TABLE_DONE(0);
 }
 
-int ZVDM_RLXReader::VerifyTableBlocks(int index, int tableId, int firstBlock, int blockCount) {
+int ZVDM_TransponderTables::VerifyTableBlocks(int index, int tableId, int firstBlock, int blockCount) {
     if (index < 0) return Fail(index);
     if (blockCount <= 0) return Fail(ZVDM_ERR_PARAMETER);
     if (tableId == ZVDM_TABLE_BRM || tableId == ZVDM_TABLE_CHANNEL_ANALYZE) return Fail(ZVDM_ERR_UNSUPPORTED);
@@ -1129,12 +1130,12 @@ int ZVDM_RLXReader::VerifyTableBlocks(int index, int tableId, int firstBlock, in
 namespace {
 
 // Step 1 of the search: -118, -124, -126, -115, -106, -104 or 0.
-int CheckSearch(ZVDM_RLXReader& reader, int startIndex, int tableId) {
+int CheckSearch(ZVDM_TransponderTables& tables, int startIndex, int tableId) {
     if (tableId == ZVDM_TABLE_CHANNEL_ANALYZE) return ZVDM_ERR_UNSUPPORTED;
     if (tableId != ZVDM_TABLE_BRM && tableId != ZVDM_TABLE_ISO) return ZVDM_ERR_UNKNOWN_TABLE;
-    const size_t capacity = tableId == ZVDM_TABLE_BRM ? reader.BrmTable().size() : reader.IsoTable().size();
+    const size_t capacity = tableId == ZVDM_TABLE_BRM ? tables.BrmTable().size() : tables.IsoTable().size();
     if (capacity == 0) return ZVDM_ERR_TABLE_SIZE_ZERO;
-    if (reader.TableItemCount(tableId) <= 0) return ZVDM_ERR_NO_TABLE_DATA;
+    if (tables.TableItemCount(tableId) <= 0) return ZVDM_ERR_NO_TABLE_DATA;
     if (startIndex < 0) return ZVDM_ERR_PARAMETER;
     if (static_cast<size_t>(startIndex) >= capacity) return ZVDM_ERR_ARRAY_BOUNDARY;
     return 0;
@@ -1166,7 +1167,8 @@ std::string Upper(std::string text) {
 
 }  // namespace
 
-int ZVDM_RLXReader::LocateTableItem(int startIndex, int tableId, uint32_t fieldId, std::string value) {
+int ZVDM_TransponderTables::LocateTableItem(int startIndex, int tableId, uint32_t fieldId,
+                                            std::string value) {
     if (int rc = CheckSearch(*this, startIndex, tableId); rc < 0) return Fail(rc);
     value = Upper(value);
     if (tableId == ZVDM_TABLE_BRM) {
@@ -1219,7 +1221,7 @@ int ZVDM_RLXReader::LocateTableItem(int startIndex, int tableId, uint32_t fieldI
     return Fail(ZVDM_ERR_NO_TABLE_DATA);
 }
 
-int ZVDM_RLXReader::LocateTableItem(int startIndex, int tableId, uint32_t fieldId, uint64_t value) {
+int ZVDM_TransponderTables::LocateTableItem(int startIndex, int tableId, uint32_t fieldId, uint64_t value) {
     if (int rc = CheckSearch(*this, startIndex, tableId); rc < 0) return Fail(rc);
     if (tableId == ZVDM_TABLE_BRM) {
         if (fieldId != FIELD_SNR)
@@ -1258,11 +1260,11 @@ int ZVDM_RLXReader::LocateTableItem(int startIndex, int tableId, uint32_t fieldI
 
 namespace {
 // The small-number search of the uint32 and uint8 members.
-template <typename Reader>
-int LocateNumber(Reader& reader, int startIndex, int tableId, uint32_t fieldId, uint32_t value, bool wide) {
-    auto& brm = reader.BrmTable();
-    auto& iso = reader.IsoTable();
-    const size_t count = static_cast<size_t>(std::max(reader.TableItemCount(tableId), 0));
+template <typename Tables>
+int LocateNumber(Tables& tables, int startIndex, int tableId, uint32_t fieldId, uint32_t value, bool wide) {
+    auto& brm = tables.BrmTable();
+    auto& iso = tables.IsoTable();
+    const size_t count = static_cast<size_t>(std::max(tables.TableItemCount(tableId), 0));
     if (tableId == ZVDM_TABLE_BRM) {
         if (fieldId != FIELD_ANT_NO && fieldId != FIELD_TR_TYPE)
             return Refuse(fieldId, {{FIELD_TIMER, FIELD_DB_COUNT},
@@ -1326,19 +1328,19 @@ int LocateNumber(Reader& reader, int startIndex, int tableId, uint32_t fieldId, 
 }
 }  // namespace
 
-int ZVDM_RLXReader::LocateTableItem(int startIndex, int tableId, uint32_t fieldId, uint32_t value) {
+int ZVDM_TransponderTables::LocateTableItem(int startIndex, int tableId, uint32_t fieldId, uint32_t value) {
     if (int rc = CheckSearch(*this, startIndex, tableId); rc < 0) return Fail(rc);
     const int rc = LocateNumber(*this, startIndex, tableId, fieldId, value, true);
     return rc < 0 ? Fail(rc) : rc;
 }
 
-int ZVDM_RLXReader::LocateTableItem(int startIndex, int tableId, uint32_t fieldId, uint8_t value) {
+int ZVDM_TransponderTables::LocateTableItem(int startIndex, int tableId, uint32_t fieldId, uint8_t value) {
     if (int rc = CheckSearch(*this, startIndex, tableId); rc < 0) return Fail(rc);
     const int rc = LocateNumber(*this, startIndex, tableId, fieldId, value, false);
     return rc < 0 ? Fail(rc) : rc;
 }
 
-int ZVDM_RLXReader::LocateTableItem(int startIndex, int tableId, uint32_t fieldId, bool value) {
+int ZVDM_TransponderTables::LocateTableItem(int startIndex, int tableId, uint32_t fieldId, bool value) {
     if (int rc = CheckSearch(*this, startIndex, tableId); rc < 0) return Fail(rc);
     if (tableId == ZVDM_TABLE_BRM) return Fail(ZVDM_ERR_UNSUPPORTED);
     if (fieldId != FIELD_IS_DATA_READ && fieldId != FIELD_IS_SELECTED && fieldId != FIELD_IS_EPC)
@@ -1353,12 +1355,25 @@ int ZVDM_RLXReader::LocateTableItem(int startIndex, int tableId, uint32_t fieldI
 
 // ---- table management -------------------------------------------------------------------------
 
-int ZVDM_RLXReader::AllocateTable(int tableId, int itemCount) {
-    return AllocateTable(tableId, itemCount, -1, -1, -1, -1);
+ZVDM_TransponderTables::ZVDM_TransponderTables(ZVDM_DataBase& store) : Store(store) {
+    ClearChannelAnalyzeTable(ChannelAnalyze);
 }
 
-int ZVDM_RLXReader::AllocateTable(int tableId, int itemCount, int rxBlockCount, int rxBlockSize,
-                                  int txBlockCount, int txBlockSize) {
+ZVDM_TransponderTables::~ZVDM_TransponderTables() {
+    for (auto& item : BrmItems)
+        if (item) item->ReleaseBlockData();
+    for (auto& item : IsoItems)
+        if (item) item->ReleaseBuffers();
+    ClearChannelAnalyzeTable(ChannelAnalyze);
+}
+
+void ZVDM_TransponderTables::DeselectIsoItem() {
+    const int index = LocateTableItem(0, ZVDM_TABLE_ISO, FIELD_IS_SELECTED, true);
+    if (index >= 0) IsoItems[static_cast<size_t>(index)]->IsSelected = false;
+}
+
+int ZVDM_TransponderTables::AllocateTable(int tableId, int itemCount, int rxBlockCount, int rxBlockSize,
+                                          int txBlockCount, int txBlockSize) {
     const bool defaultGeometry =
         rxBlockCount == -1 && rxBlockSize == -1 && txBlockCount == -1 && txBlockSize == -1;
     if (itemCount <= 0) return Fail(ZVDM_ERR_PARAMETER);
@@ -1375,7 +1390,7 @@ int ZVDM_RLXReader::AllocateTable(int tableId, int itemCount, int rxBlockCount, 
             BrmItems.resize(static_cast<size_t>(itemCount));
             for (int i = 0; i < itemCount; ++i) {
                 auto item = std::make_unique<ZVDM_BrmTableItem>();
-                item->Init(i, this);
+                item->Init(i, &Store);
                 if (defaultGeometry)
                     item->ResetDataDefault();
                 else
@@ -1391,7 +1406,7 @@ int ZVDM_RLXReader::AllocateTable(int tableId, int itemCount, int rxBlockCount, 
             IsoItems.resize(static_cast<size_t>(itemCount));
             for (int i = 0; i < itemCount; ++i) {
                 auto item = std::make_unique<ZVDM_IsoTableItem>();
-                item->Init(i, this);
+                item->Init(i, &Store);
                 if (defaultGeometry)
                     item->ResetDataDefault();
                 else
@@ -1414,7 +1429,7 @@ int ZVDM_RLXReader::AllocateTable(int tableId, int itemCount, int rxBlockCount, 
     return 0;
 }
 
-int ZVDM_RLXReader::TableCapacity(int tableId) {
+int ZVDM_TransponderTables::TableCapacity(int tableId) {
     switch (tableId) {
         case ZVDM_TABLE_BRM:
             return static_cast<int>(BrmItems.size());
@@ -1428,7 +1443,7 @@ int ZVDM_RLXReader::TableCapacity(int tableId) {
     }
 }
 
-int ZVDM_RLXReader::TableItemCount(int tableId) {
+int ZVDM_TransponderTables::TableItemCount(int tableId) {
     switch (tableId) {
         case ZVDM_TABLE_BRM:
             return static_cast<int>(std::min<size_t>(BrmItemCount, BrmItems.size()));
@@ -1439,7 +1454,7 @@ int ZVDM_RLXReader::TableItemCount(int tableId) {
     }
 }
 
-int ZVDM_RLXReader::ClearTable(int tableId, int mode) {
+int ZVDM_TransponderTables::ClearTable(int tableId, int mode) {
     switch (tableId) {
         case ZVDM_TABLE_CHANNEL_ANALYZE:
             ClearChannelAnalyzeTable(ChannelAnalyze);
@@ -1478,7 +1493,8 @@ int ZVDM_RLXReader::ClearTable(int tableId, int mode) {
 
 // ---- text forms ---------------------------------------------------------------------------------
 
-int ZVDM_RLXReader::GetTableChars(int index, int tableId, uint32_t fieldId, char* buffer, int length) {
+int ZVDM_TransponderTables::GetTableChars(int index, int tableId, uint32_t fieldId, char* buffer,
+                                          int length) {
     if (!buffer) return ZVDM_ERR_NULL_POINTER;
     std::string text;
     if (int rc = GetTableString(index, tableId, fieldId, &text); rc < 0) return rc;
@@ -1488,8 +1504,8 @@ int ZVDM_RLXReader::GetTableChars(int index, int tableId, uint32_t fieldId, char
     return 0;
 }
 
-int ZVDM_RLXReader::GetTableBlockString(int index, int tableId, uint32_t fieldId, unsigned block,
-                                        std::string* out) {
+int ZVDM_TransponderTables::GetTableBlockString(int index, int tableId, uint32_t fieldId, unsigned block,
+                                                std::string* out) {
     if (!out) return ZVDM_ERR_NULL_POINTER;
     if (index < 0) return Fail(index);
     if (tableId == ZVDM_TABLE_CHANNEL_ANALYZE) {
@@ -1520,8 +1536,8 @@ int ZVDM_RLXReader::GetTableBlockString(int index, int tableId, uint32_t fieldId
     ZVDM_TABLE_DONE(0);
 }
 
-int ZVDM_RLXReader::SetTableBlockString(int index, int tableId, uint32_t fieldId, unsigned block,
-                                        std::string text) {
+int ZVDM_TransponderTables::SetTableBlockString(int index, int tableId, uint32_t fieldId, unsigned block,
+                                                std::string text) {
     ZVDM_ISO_SETTER_PROLOGUE();
     size_t n = 0;
     if (fieldId == FIELD_RX_A0_BLOCKS || fieldId == FIELD_TX_A1_BLOCKS) {

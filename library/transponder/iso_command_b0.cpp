@@ -9,13 +9,13 @@
 #include <cstring>
 
 #include "library/base/errors.h"
-#include "library/reader/rlx_reader.h"
-#include "platform/zvrlx.h"
+#include "library/transponder/request_writer.h"
+#include "library/transponder/transponder_tables.h"
 
 namespace {
 
-constexpr const char* kSubCommand = "03 10 08 00 01 00 00";
-constexpr const char* kMode = "03 10 08 01 01 00 00";
+constexpr const char* kSubCommand = ZVDM_AID_B0_SUBCOMMAND;
+constexpr const char* kMode = ZVDM_AID_B0_MODE;
 constexpr const char* kModeExtendedAddress = "03 10 08 01 01 05 01";
 constexpr const char* kUid = "03 10 110 00 96 00 00";
 constexpr const char* kUidLength = "03 10 09 00 01 00 00";
@@ -45,33 +45,6 @@ constexpr int kNonAddressed = 0;
 constexpr int kAddressed = 1;
 constexpr int kSelected = 2;
 
-// Appends bytes to a request buffer; a byte that does not fit fails the request.
-class RequestWriter {
-  public:
-    RequestWriter(uint8_t* data, int size, int& position) : Data(data), Size(size), Pos(position) {}
-    int Put(uint8_t byte) {
-        if (Pos < 0 || Pos >= Size) return ZVDM_ERR_SEND_BUFFER_FULL;
-        Data[Pos++] = byte;
-        return 0;
-    }
-    int Put(const uint8_t* bytes, int n) {
-        if (n < 0 || Pos < 0 || Pos > Size - n) return ZVDM_ERR_SEND_BUFFER_FULL;
-        if (n > 0) std::memcpy(Data + Pos, bytes, static_cast<size_t>(n));
-        Pos += n;
-        return 0;
-    }
-
-  private:
-    uint8_t* Data;
-    int Size;
-    int& Pos;
-};
-
-#define ZV_TRY(expr)                               \
-    do {                                           \
-        if (int rc_ = (expr); rc_ < 0) return rc_; \
-    } while (0)
-
 bool IsUhfLike(uint8_t trType) {
     return trType == 0x84 || trType == 0x09;
 }
@@ -80,7 +53,7 @@ bool IsUhfLike(uint8_t trType) {
 
 // ---- finding the item ------------------------------------------------------------------------
 
-int ZVDM_RLXReader::AppendIsoItem() {
+int ZVDM_TransponderTables::AppendIsoItem() {
     if (IsoItemCount >= IsoItems.size() || !IsoItems[IsoItemCount]) return ZVDM_ERR_ARRAY_BOUNDARY;
     return static_cast<int>(IsoItemCount++);
 }
@@ -89,8 +62,8 @@ int ZVDM_RLXReader::AppendIsoItem() {
 // the length of "03 10 09 00" when mode bit 4 is set (else 8 bytes). singleFallback: with
 // nothing selected, a lone ISO 14443 item stands in. appendUnknown: an unknown UID gets a
 // new item keyed by it.
-int ZVDM_RLXReader::FindAddressedIsoItem(uint8_t mode, bool lengthForm, bool singleFallback,
-                                         bool appendUnknown, const ZVDM_IsoRequestFields* fields) {
+int ZVDM_TransponderTables::FindAddressedIsoItem(uint8_t mode, bool lengthForm, bool singleFallback,
+                                                 bool appendUnknown, const ZVDM_IsoRequestFields* fields) {
     const ZVDM_IsoRequestFields& f = fields ? *fields : kB0Fields;
     if (IsoItems.empty()) return ZVDM_ERR_TABLE_SIZE_ZERO;
     switch (mode & 0x07) {
@@ -131,9 +104,9 @@ int ZVDM_RLXReader::FindAddressedIsoItem(uint8_t mode, bool lengthForm, bool sin
 // ---- request parts ---------------------------------------------------------------------------
 
 // The UID of an addressed block request; for an EPC followed by its TID only the TID part.
-int ZVDM_RLXReader::AppendUid(const ZVDM_IsoRequestFields& f, uint8_t mode, ZVDM_IsoTableItem& item,
-                              bool epcTidRule, uint8_t* request, int size, int& pos) {
-    RequestWriter out(request, size, pos);
+int ZVDM_TransponderTables::AppendUid(const ZVDM_IsoRequestFields& f, uint8_t mode, ZVDM_IsoTableItem& item,
+                                      bool epcTidRule, uint8_t* request, int size, int& pos) {
+    ZVDM_RequestWriter out(Store, request, size, pos);
     const bool lengthByte = (mode & 0x10) != 0;
     uint8_t uidLength = 8;
     if (lengthByte) ZV_TRY(GetUInt8(f.uidLength, &uidLength));
@@ -156,25 +129,28 @@ int ZVDM_RLXReader::AppendUid(const ZVDM_IsoRequestFields& f, uint8_t mode, ZVDM
     return out.Put(uid, lengthByte ? uidLength : 8);
 }
 
-int ZVDM_RLXReader::AppendBlockAddress(const ZVDM_IsoRequestFields& f, uint8_t mode, bool accessData,
-                                       uint8_t* request, int size, int& pos) {
-    RequestWriter out(request, size, pos);
+// The bank byte and, when its bit 7 says so and accessData is asked for, the access data:
+// their length and that many bytes of the 31-byte field.
+int ZVDM_TransponderTables::AppendBankPart(const ZVDM_IsoRequestFields& f, bool accessData, uint8_t* request,
+                                           int size, int& pos) {
+    ZVDM_RequestWriter out(Store, request, size, pos);
+    ZV_TRY(out.Byte(f.bankByte));
+    bool withAccess = false;
+    ZV_TRY(GetBool(f.bankAccessFlag, &withAccess));
+    if (!accessData || !withAccess) return 0;
+    uint8_t length = 0;
+    ZV_TRY(out.Byte(f.accessLength, &length));
+    uint8_t data[31] = {};
+    if (length > sizeof data) return ZVDM_ERR_ARRAY_BOUNDARY;
+    ZV_TRY(GetBytes(f.accessData, data, static_cast<int>(sizeof data)));
+    return out.Put(data, length);
+}
+
+int ZVDM_TransponderTables::AppendBlockAddress(const ZVDM_IsoRequestFields& f, uint8_t mode, bool accessData,
+                                               uint8_t* request, int size, int& pos) {
+    ZVDM_RequestWriter out(Store, request, size, pos);
     if (mode & 0x20) {
-        uint8_t bankByte = 0;
-        ZV_TRY(GetUInt8(f.bankByte, &bankByte));
-        ZV_TRY(out.Put(bankByte));
-        bool withAccess = false;
-        ZV_TRY(GetBool(f.bankAccessFlag, &withAccess));
-        if (accessData && withAccess) {
-            uint8_t length = 0;
-            ZV_TRY(GetUInt8(f.accessLength, &length));
-            uint8_t data[31] = {};
-            // The access data field holds 31 bytes.
-            if (length > sizeof data) return ZVDM_ERR_ARRAY_BOUNDARY;
-            ZV_TRY(GetBytes(f.accessData, data, static_cast<int>(sizeof data)));
-            ZV_TRY(out.Put(length));
-            ZV_TRY(out.Put(data, length));
-        }
+        ZV_TRY(AppendBankPart(f, accessData, request, size, pos));
         uint8_t first[2] = {};
         ZV_TRY(GetBytes(f.firstBlockExtended, first, 2));
         ZV_TRY(out.Put(first, 2));
@@ -190,8 +166,8 @@ int ZVDM_RLXReader::AppendBlockAddress(const ZVDM_IsoRequestFields& f, uint8_t m
 
 // Steps of a block write after the UID part: block address (with access data), the item's
 // block size, then the blocks from the item's blocks-to-write area of the bank.
-int ZVDM_RLXReader::AppendBlockWrite(const ZVDM_IsoRequestFields& f, uint8_t mode, ZVDM_IsoTableItem& item,
-                                     uint8_t* request, int size, int& pos) {
+int ZVDM_TransponderTables::AppendBlockWrite(const ZVDM_IsoRequestFields& f, uint8_t mode,
+                                             ZVDM_IsoTableItem& item, uint8_t* request, int size, int& pos) {
     ZV_TRY(AppendBlockAddress(f, mode, true, request, size, pos));
     uint32_t first = 0;
     uint8_t bank = 3;
@@ -204,7 +180,7 @@ int ZVDM_RLXReader::AppendBlockWrite(const ZVDM_IsoRequestFields& f, uint8_t mod
     uint8_t count = 0;
     ZV_TRY(GetUInt8(f.blockCount, &count));
     ZV_TRY(SetUInt8(f.writeBlockSize, item.BlockSize));
-    RequestWriter out(request, size, pos);
+    ZVDM_RequestWriter out(Store, request, size, pos);
     ZV_TRY(out.Put(item.BlockSize));
     if (static_cast<long>(item.BlockSize) * count + pos + 5 > kMaxRequest) return ZVDM_ERR_SEND_BUFFER_FULL;
     for (uint32_t i = 0; i < count; ++i)
@@ -214,7 +190,7 @@ int ZVDM_RLXReader::AppendBlockWrite(const ZVDM_IsoRequestFields& f, uint8_t mod
 
 // ---- builders --------------------------------------------------------------------------------
 
-int ZVDM_RLXReader::BuildIsoCmdRequest(uint8_t subCommand, uint8_t* request, int size) {
+int ZVDM_TransponderTables::BuildIsoCmdRequest(uint8_t subCommand, uint8_t* request, int size) {
     if (!request) return ZVDM_ERR_NULL_POINTER;
     switch (subCommand) {
         case 0x24:
@@ -242,12 +218,12 @@ int ZVDM_RLXReader::BuildIsoCmdRequest(uint8_t subCommand, uint8_t* request, int
             return 0;  // not a request this reader class builds
     }
     // A desktop reader answers a select with its format byte and data.
-    if (subCommand == 0x25 && DesktopFlag) ZV_TRY(SetBool(kModeExtendedAddress, true));
+    if (subCommand == 0x25 && IsDesktopReader()) ZV_TRY(SetBool(kModeExtendedAddress, true));
     uint8_t mode = 0;
     ZV_TRY(GetUInt8(kMode, &mode));
     const bool addressed = (mode & 0x07) == kAddressed;
     int pos = 0;
-    RequestWriter out(request, size, pos);
+    ZVDM_RequestWriter out(Store, request, size, pos);
     ZV_TRY(out.Put(subCommand));
     ZV_TRY(out.Put(mode));
     uint8_t uid[ZVDM_SNR_MAX] = {};
@@ -330,12 +306,12 @@ int ZVDM_RLXReader::BuildIsoCmdRequest(uint8_t subCommand, uint8_t* request, int
     return pos;
 }
 
-int ZVDM_RLXReader::BuildIsoWriteBlocksRequest(uint8_t* request, int size) {
+int ZVDM_TransponderTables::BuildIsoWriteBlocksRequest(uint8_t* request, int size) {
     if (!request) return ZVDM_ERR_NULL_POINTER;
     uint8_t mode = 0;
     ZV_TRY(GetUInt8(kMode, &mode));
     int pos = 0;
-    RequestWriter out(request, size, pos);
+    ZVDM_RequestWriter out(Store, request, size, pos);
     ZV_TRY(out.Put(0x24));
     ZV_TRY(out.Put(mode));
     const int index = FindAddressedIsoItem(mode, true, true, false);
@@ -346,14 +322,14 @@ int ZVDM_RLXReader::BuildIsoWriteBlocksRequest(uint8_t* request, int size) {
     return pos;
 }
 
-int ZVDM_RLXReader::BuildIsoWriteAfiRequest(uint8_t* request, int size) {
+int ZVDM_TransponderTables::BuildIsoWriteAfiRequest(uint8_t* request, int size) {
     if (!request) return ZVDM_ERR_NULL_POINTER;
     uint8_t mode = 0;
     ZV_TRY(GetUInt8(kMode, &mode));
     const int index = FindAddressedIsoItem(mode, false, true, false);
     if (index < 0) return index;
     int pos = 0;
-    RequestWriter out(request, size, pos);
+    ZVDM_RequestWriter out(Store, request, size, pos);
     ZV_TRY(out.Put(0x27));
     ZV_TRY(out.Put(mode));
     if ((mode & 0x07) == kAddressed) {
@@ -365,14 +341,14 @@ int ZVDM_RLXReader::BuildIsoWriteAfiRequest(uint8_t* request, int size) {
     return pos;
 }
 
-int ZVDM_RLXReader::BuildIsoWriteDsfidRequest(uint8_t* request, int size) {
+int ZVDM_TransponderTables::BuildIsoWriteDsfidRequest(uint8_t* request, int size) {
     if (!request) return ZVDM_ERR_NULL_POINTER;
     uint8_t mode = 0;
     ZV_TRY(GetUInt8(kMode, &mode));
     const int index = FindAddressedIsoItem(mode, false, true, false);
     if (index < 0) return index;
     int pos = 0;
-    RequestWriter out(request, size, pos);
+    ZVDM_RequestWriter out(Store, request, size, pos);
     ZV_TRY(out.Put(0x29));
     ZV_TRY(out.Put(mode));
     if ((mode & 0x07) == kAddressed) {
@@ -384,7 +360,7 @@ int ZVDM_RLXReader::BuildIsoWriteDsfidRequest(uint8_t* request, int size) {
     return pos;
 }
 
-int ZVDM_RLXReader::BuildIsoCmdA1Request(uint8_t* request, int size) {
+int ZVDM_TransponderTables::BuildIsoCmdA1Request(uint8_t* request, int size) {
     if (!request) return ZVDM_ERR_NULL_POINTER;
     uint8_t mode = 0;
     ZV_TRY(GetUInt8(kMode, &mode));
@@ -394,7 +370,7 @@ int ZVDM_RLXReader::BuildIsoCmdA1Request(uint8_t* request, int size) {
     const int index = FindAddressedIsoItem(mode, false, false, false);
     if (index < 0) return index;
     int pos = 0;
-    RequestWriter out(request, size, pos);
+    ZVDM_RequestWriter out(Store, request, size, pos);
     uint8_t uid[8] = {};
     ZV_TRY(GetBytes(kUid, uid, 8));
     ZV_TRY(out.Put(0xA1));
@@ -407,7 +383,7 @@ int ZVDM_RLXReader::BuildIsoCmdA1Request(uint8_t* request, int size) {
 
 // ---- answers -----------------------------------------------------------------------------------
 
-int ZVDM_RLXReader::ParseIsoCmdResponse(const uint8_t* answer, int length, int status) {
+int ZVDM_TransponderTables::ParseIsoCmdResponse(const uint8_t* answer, int length, int status) {
     if (!answer) return ZVDM_ERR_NULL_POINTER;
     if (IsoItems.empty()) return ZVDM_ERR_TABLE_SIZE_ZERO;
     if (length < 0) return ZVDM_ERR_RESPONSE_LENGTH;
@@ -472,7 +448,7 @@ int ZVDM_RLXReader::ParseIsoCmdResponse(const uint8_t* answer, int length, int s
     }
 }
 
-int ZVDM_RLXReader::ParseIsoReadBlocksResponse(const uint8_t* answer, int length) {
+int ZVDM_TransponderTables::ParseIsoReadBlocksResponse(const uint8_t* answer, int length) {
     if (!answer) return ZVDM_ERR_NULL_POINTER;
     if (length < 1) return ZVDM_ERR_NO_PROTOCOL_DATA;
     ZV_TRY(SetUInt8(kAnswerBlockCount, answer[0]));
@@ -501,7 +477,7 @@ int ZVDM_RLXReader::ParseIsoReadBlocksResponse(const uint8_t* answer, int length
     return 0;
 }
 
-int ZVDM_RLXReader::ParseIsoSelectResponse(const uint8_t* answer, int length) {
+int ZVDM_TransponderTables::ParseIsoSelectResponse(const uint8_t* answer, int length) {
     if (!answer) return ZVDM_ERR_NULL_POINTER;
     uint8_t mode = 0;
     ZV_TRY(GetUInt8(kMode, &mode));
@@ -543,14 +519,14 @@ int ZVDM_RLXReader::ParseIsoSelectResponse(const uint8_t* answer, int length) {
     return 0;
 }
 
-int ZVDM_RLXReader::ParseIsoResetToReadyResponse(const uint8_t* answer, int) {
+int ZVDM_TransponderTables::ParseIsoResetToReadyResponse(const uint8_t* answer, int) {
     if (!answer) return ZVDM_ERR_NULL_POINTER;
     const int index = LocateTableItem(0, ZVDM_TABLE_ISO, FIELD_IS_SELECTED, true);
     if (index >= 0) IsoItems[static_cast<size_t>(index)]->IsSelected = false;
     return 0;
 }
 
-int ZVDM_RLXReader::ParseIsoSystemInfoResponse(const uint8_t* answer, int length, int status) {
+int ZVDM_TransponderTables::ParseIsoSystemInfoResponse(const uint8_t* answer, int length, int status) {
     if (!answer) return ZVDM_ERR_NULL_POINTER;
     uint8_t mode = 0;
     ZV_TRY(GetUInt8(kMode, &mode));
@@ -580,7 +556,7 @@ int ZVDM_RLXReader::ParseIsoSystemInfoResponse(const uint8_t* answer, int length
     return 0;
 }
 
-int ZVDM_RLXReader::ParseIsoSecurityStatusResponse(const uint8_t* answer, int length) {
+int ZVDM_TransponderTables::ParseIsoSecurityStatusResponse(const uint8_t* answer, int length) {
     if (!answer) return ZVDM_ERR_NULL_POINTER;
     if (length < 1) return ZVDM_ERR_NO_PROTOCOL_DATA;
     ZV_TRY(SetUInt8(kAnswerBlockCount, answer[0]));
@@ -601,7 +577,7 @@ int ZVDM_RLXReader::ParseIsoSecurityStatusResponse(const uint8_t* answer, int le
     return 0;
 }
 
-int ZVDM_RLXReader::ParseIsoCmdA0Response(const uint8_t* answer, int length) {
+int ZVDM_TransponderTables::ParseIsoCmdA0Response(const uint8_t* answer, int length) {
     if (!answer) return ZVDM_ERR_NULL_POINTER;
     if (length < 1) return ZVDM_ERR_NO_PROTOCOL_DATA;
     uint8_t mode = 0;
@@ -613,62 +589,4 @@ int ZVDM_RLXReader::ParseIsoCmdA0Response(const uint8_t* answer, int length) {
     if (index < 0) return index;
     int pos = 0;
     return IsoItems[static_cast<size_t>(index)]->StoreAnswerData(0xA0, answer, length, pos, 3, block);
-}
-
-// ---- the command ---------------------------------------------------------------------------------
-
-int ZVDM_RLXReader::SendIsoCommand() {
-    uint8_t subCommand = 0;
-    if (int rc = GetUInt8(kSubCommand, &subCommand); rc < 0) return Fail(rc);
-    uint8_t* buffer = ReceiveBuffer.data();
-    const int size = static_cast<int>(ReceiveBuffer.size());
-    const int requestLength = BuildIsoCmdRequest(subCommand, buffer, size);
-    if (requestLength < 0) return Fail(requestLength);
-    int answerLength = 0;
-    const int status = ZVRLX_0xB0_ISOCmd(GetReaderHandle(), GetBusAddress(), buffer, requestLength, buffer,
-                                         size, &answerLength, 0);
-    if (status < 0) return Fail(status);
-    if (answerLength < 0 || answerLength > size) return Fail(ZVDM_ERR_RESPONSE_LENGTH);
-    uint8_t mode = 0;
-    if (int rc = GetUInt8(kMode, &mode); rc < 0) return Fail(rc);
-    switch (status) {
-        case 0x00:
-        case 0x83:
-        case 0x84:
-        case 0x90:
-        case 0x93:
-        case 0x94:
-        case 0x02:
-            if (status != 0x02 || subCommand == 0x01) {
-                const int rc = ParseIsoCmdResponse(buffer, answerLength, status);
-                if (rc < 0) return Fail(rc);
-            }
-            break;
-        case 0x95:
-        case 0x03: {
-            int offset = 0;
-            if (status == 0x95) {
-                if (answerLength >= 1)
-                    if (int rc = SetUInt8("03 10 11 25 01 00 00", buffer[0]); rc < 0) return Fail(rc);
-                offset = 1;
-            }
-            // The block that failed follows: 16 bits with the extended block address.
-            if (subCommand == 0x22 || subCommand == 0x24) {
-                if ((mode & 0x20) && answerLength >= offset + 2) {
-                    if (int rc = SetBytes("03 10 10 04 02 00 00", buffer + offset, 2); rc < 0)
-                        return Fail(rc);
-                } else if (answerLength >= offset + 1) {
-                    if (int rc = SetUInt8("03 10 10 05 01 00 00", buffer[offset]); rc < 0) return Fail(rc);
-                }
-            }
-            break;
-        }
-        case 0x01:
-            if ((mode & 0x07) == kSelected) DeselectIsoItem();
-            break;
-        default:
-            break;
-    }
-    SetLastResult(status);
-    return status;
 }

@@ -7,28 +7,23 @@
 #include <initializer_list>
 
 #include "library/base/errors.h"
-#include "library/reader/rlx_reader.h"
-#include "platform/zvrlx.h"
+#include "library/transponder/request_writer.h"
+#include "library/transponder/transponder_tables.h"
 
 namespace {
 
-constexpr const char* kCustSubCommand = "03 10 11 00 01 00 00";
+constexpr const char* kCustSubCommand = ZVDM_AID_B1_SUBCOMMAND;
 constexpr const char* kCustMode = "03 10 11 01 01 00 00";
-constexpr const char* kManufacturer = "03 10 11 02 01 00 00";
+constexpr const char* kManufacturer = ZVDM_AID_B1_MANUFACTURER;
 constexpr const char* kCustUid = "03 10 11 06 08 00 00";
 
 enum class UidPart { None, Uid, KnownUid };
-
-struct Field {
-    const char* aid;
-    int width;
-};
 
 struct CustRequest {
     uint8_t manufacturer;
     uint8_t first, last;  // sub-command range
     UidPart uid;
-    std::initializer_list<Field> fields;
+    std::initializer_list<ZVDM_RequestWriter::Field> fields;
 };
 
 // Requests of the form: sub-command, mode, [UID], fields.
@@ -79,19 +74,14 @@ const CustRequest kRequests[] = {
     {0x16, 0xE4, 0xE4, UidPart::KnownUid, {{"03 10 12 22 04 00 00", 4}}},
 };
 
-bool IsSupportedManufacturer(uint8_t code) {
+}  // namespace
+
+bool ZVDM_TransponderTables::IsCustManufacturer(uint8_t code) {
     return code == 0x02 || code == 0x04 || code == 0x05 || code == 0x07 || code == 0x08 || code == 0x16;
 }
 
-#define ZV_TRY(expr)                               \
-    do {                                           \
-        if (int rc_ = (expr); rc_ < 0) return rc_; \
-    } while (0)
-
-}  // namespace
-
 // The item of the transponder in "03 10 11 06": by its UID when addressed, item 0 when not.
-int ZVDM_RLXReader::FindCustItem(uint8_t mode, bool appendUnknown) {
+int ZVDM_TransponderTables::FindCustItem(uint8_t mode, bool appendUnknown) {
     if (IsoItems.empty()) return ZVDM_ERR_TABLE_SIZE_ZERO;
     switch (mode & 0x07) {
         case 0:
@@ -119,35 +109,23 @@ int ZVDM_RLXReader::FindCustItem(uint8_t mode, bool appendUnknown) {
     }
 }
 
-int ZVDM_RLXReader::BuildIsoCustCmdRequest(uint8_t subCommand, uint8_t* request, int size) {
+int ZVDM_TransponderTables::BuildIsoCustCmdRequest(uint8_t subCommand, uint8_t* request, int size) {
     if (!request) return ZVDM_ERR_NULL_POINTER;
     uint8_t manufacturer = 0, mode = 0;
     ZV_TRY(GetUInt8(kManufacturer, &manufacturer));
     ZV_TRY(GetUInt8(kCustMode, &mode));
     const bool addressed = (mode & 0x07) == 1;
     int pos = 0;
-    auto put = [&](const uint8_t* bytes, int n) -> int {
-        if (n < 0 || pos > size - n) return ZVDM_ERR_SEND_BUFFER_FULL;
-        std::memcpy(request + pos, bytes, static_cast<size_t>(n));
-        pos += n;
-        return 0;
-    };
+    ZVDM_RequestWriter out(Store, request, size, pos);
     auto head = [&](bool known) -> int {
-        const uint8_t two[2] = {subCommand, mode};
-        ZV_TRY(put(two, 2));
+        ZV_TRY(out.Put(subCommand));
+        ZV_TRY(out.Put(mode));
         if (!addressed) return 0;
         if (known) {
             const int index = FindCustItem(mode, false);
             if (index < 0) return index;
         }
-        uint8_t uid[8] = {};
-        ZV_TRY(GetBytes(kCustUid, uid, 8));
-        return put(uid, 8);
-    };
-    auto field = [&](const char* aid, int width) -> int {
-        uint8_t bytes[4] = {};
-        ZV_TRY(GetBytes(aid, bytes, width));
-        return put(bytes, width);
+        return out.Raw(kCustUid, 8);
     };
 
     // Infineon 0x30: blocks of the item's TxData as the item holds them.
@@ -161,20 +139,20 @@ int ZVDM_RLXReader::BuildIsoCustCmdRequest(uint8_t subCommand, uint8_t* request,
         if (index < 0) return index;
         const ZVDM_IsoTableItem& item = *IsoItems[static_cast<size_t>(index)];
         const uint8_t three[3] = {first, count, blockSize};
-        ZV_TRY(put(three, 3));
+        ZV_TRY(out.Put(three, 3));
         const size_t from = static_cast<size_t>(first) * blockSize;
         const size_t n = static_cast<size_t>(count) * blockSize;
         if (from + n > item.TxData.size()) return ZVDM_ERR_ARRAY_BOUNDARY;
-        ZV_TRY(put(item.TxData.data() + from, static_cast<int>(n)));
+        ZV_TRY(out.Put(item.TxData.data() + from, n));
         return pos;
     }
     // Texas Instruments 0xA5: one block of the item's bank-3 blocks, as a 0xB0 write sends it.
     if (manufacturer == 0x07 && subCommand == 0xA5) {
         ZV_TRY(head(true));
-        ZV_TRY(field("03 10 12 00 04 00 00", 4));
+        ZV_TRY(out.Raw("03 10 12 00 04 00 00", 4));
         uint8_t block = 0;
         ZV_TRY(GetUInt8("03 10 11 04 01 00 00", &block));
-        ZV_TRY(put(&block, 1));
+        ZV_TRY(out.Put(block));
         const int index = FindCustItem(static_cast<uint8_t>((mode & ~0x07) | (addressed ? 1 : 0)), false);
         if (index < 0) return index;
         ZV_TRY(IsoItems[static_cast<size_t>(index)]->GetBlockForRequest(0x24, request, size, pos, 3, block));
@@ -185,17 +163,17 @@ int ZVDM_RLXReader::BuildIsoCustCmdRequest(uint8_t subCommand, uint8_t* request,
         ZV_TRY(head(r.uid == UidPart::KnownUid));
         // Requests without a UID part ignore the addressing bits.
         if (r.uid == UidPart::None) pos = 2;
-        for (const Field& f : r.fields) ZV_TRY(field(f.aid, f.width));
+        ZV_TRY(out.Raw(r.fields));
         return pos;
     }
     return Fail(ZVDM_ERR_UNSUPPORTED);
 }
 
-int ZVDM_RLXReader::ParseIsoCustCmdResponse(uint8_t subCommand, const uint8_t* answer, int length) {
+int ZVDM_TransponderTables::ParseIsoCustCmdResponse(uint8_t subCommand, const uint8_t* answer, int length) {
     if (!answer) return ZVDM_ERR_NULL_POINTER;
     uint8_t manufacturer = 0;
     ZV_TRY(GetUInt8(kManufacturer, &manufacturer));
-    if (!IsSupportedManufacturer(manufacturer)) return ZVDM_ERR_UNSUPPORTED;
+    if (!IsCustManufacturer(manufacturer)) return ZVDM_ERR_UNSUPPORTED;
     if (IsoItems.empty()) return ZVDM_ERR_TABLE_SIZE_ZERO;
     if (length < 0) return ZVDM_ERR_RESPONSE_LENGTH;
     // Single bytes of an answer; only the STMicroelectronics answers must not be empty.
@@ -270,27 +248,4 @@ int ZVDM_RLXReader::ParseIsoCustCmdResponse(uint8_t subCommand, const uint8_t* a
             if (subCommand == 0xE4) return 0;
             return ZVDM_ERR_UNSUPPORTED;
     }
-}
-
-int ZVDM_RLXReader::SendIsoCustCommand() {
-    uint8_t manufacturer = 0, subCommand = 0;
-    if (int rc = GetUInt8(kManufacturer, &manufacturer); rc < 0) return Fail(rc);
-    if (!IsSupportedManufacturer(manufacturer)) return Fail(ZVDM_ERR_UNSUPPORTED);
-    if (int rc = GetUInt8(kCustSubCommand, &subCommand); rc < 0) return Fail(rc);
-    uint8_t* buffer = ReceiveBuffer.data();
-    const int size = static_cast<int>(ReceiveBuffer.size());
-    const int requestLength = BuildIsoCustCmdRequest(subCommand, buffer, size);
-    if (requestLength < 0) return Fail(requestLength);
-    int answerLength = 0;
-    const int status = ZVRLX_0xB1_ISOCustAndPropCmd(GetReaderHandle(), GetBusAddress(), manufacturer, buffer,
-                                                    requestLength, buffer, size, &answerLength, 0);
-    if (status < 0) return Fail(status);
-    if (answerLength < 0 || answerLength > size) return Fail(ZVDM_ERR_RESPONSE_LENGTH);
-    if (status == 0x00) {
-        if (int rc = ParseIsoCustCmdResponse(subCommand, buffer, answerLength); rc < 0) return Fail(rc);
-    } else if (status == 0x95 && answerLength >= 1) {
-        if (int rc = SetUInt8("03 10 11 25 01 00 00", buffer[0]); rc < 0) return Fail(rc);
-    }
-    SetLastResult(status);
-    return status;
 }

@@ -5,59 +5,14 @@
 #include <cstring>
 
 #include "library/base/errors.h"
-#include "library/reader/rlx_reader.h"
-#include "platform/zvrlx.h"
+#include "library/transponder/request_writer.h"
+#include "library/transponder/transponder_tables.h"
 
 namespace {
-
-#define ZV_TRY(expr)                               \
-    do {                                           \
-        if (int rc_ = (expr); rc_ < 0) return rc_; \
-    } while (0)
 
 constexpr size_t kItemArea = 8192;
 constexpr int kWholeAnswerAddress = 129 * 32 + 2;  // "03 10 129 02 ..", bank 10
 constexpr int kWholeAnswerRoom = 6144 - kWholeAnswerAddress;
-
-// Request data from bank-10 fields, each write checked against the buffer.
-class CardRequest {
-  public:
-    CardRequest(ZVDM_RLXReader& reader, uint8_t* data, int size) : Reader(reader), Data(data), Size(size) {}
-    int Put(const uint8_t* bytes, size_t n) {
-        if (Pos + n > static_cast<size_t>(Size)) return ZVDM_ERR_SEND_BUFFER_FULL;
-        if (n) std::memcpy(Data + Pos, bytes, n);
-        Pos += n;
-        return 0;
-    }
-    int Put(uint8_t b) { return Put(&b, 1); }
-    int Byte(const char* aid, uint8_t* out = nullptr) {
-        uint8_t v = 0;
-        ZV_TRY(Reader.GetUInt8(aid, &v));
-        if (out) *out = v;
-        return Put(v);
-    }
-    // A number of n bytes, least significant byte first.
-    int Le(const char* aid, int n, uint32_t* out = nullptr) {
-        uint32_t v = 0;
-        ZV_TRY(Reader.GetUInt32(aid, &v));
-        if (out) *out = v;
-        for (int i = 0; i < n; ++i) ZV_TRY(Put(static_cast<uint8_t>(v >> (8 * i))));
-        return 0;
-    }
-    int Raw(const char* aid, int n) {
-        uint8_t bytes[32] = {};
-        if (n < 0 || n > 32) return ZVDM_ERR_PARAMETER;
-        ZV_TRY(Reader.GetBytes(aid, bytes, n));
-        return Put(bytes, static_cast<size_t>(n));
-    }
-    int Length() const { return static_cast<int>(Pos); }
-
-  private:
-    ZVDM_RLXReader& Reader;
-    uint8_t* Data;
-    int Size;
-    size_t Pos = 0;
-};
 
 // Offset/count bytes of an item area: -104 past its 8192 bytes.
 int AreaRange(size_t offset, size_t count) {
@@ -66,16 +21,16 @@ int AreaRange(size_t offset, size_t count) {
 
 }  // namespace
 
-int ZVDM_RLXReader::SelectedIsoItem() {
+int ZVDM_TransponderTables::SelectedIsoItem() {
     return LocateTableItem(0, ZVDM_TABLE_ISO, FIELD_IS_SELECTED, true);
 }
 
 // Lead bytes, offset/count and area data shared by the DESFire builders; first is the
 // access id of the first lead byte.
-int ZVDM_RLXReader::BuildDesfireCommon(uint8_t subCommand, const char* first, uint8_t* request, int size,
-                                       bool& handled) {
+int ZVDM_TransponderTables::BuildDesfireCommon(uint8_t subCommand, const char* first, uint8_t* request,
+                                               int size, bool& handled) {
     handled = true;
-    CardRequest out(*this, request, size);
+    ZVDM_RequestWriter out(Store, request, size);
     auto lead = [&]() -> int {
         ZV_TRY(out.Byte(first));
         ZV_TRY(out.Byte("03 10 41 07 01 00 00"));
@@ -85,11 +40,11 @@ int ZVDM_RLXReader::BuildDesfireCommon(uint8_t subCommand, const char* first, ui
         case 0x0C:
         case 0x1C:
             ZV_TRY(lead());
-            ZV_TRY(out.Le("03 10 41 24 04 00 00", 4));
+            ZV_TRY(out.LittleEndian("03 10 41 24 04 00 00", 4));
             break;
         case 0xDC:
             ZV_TRY(lead());
-            ZV_TRY(out.Le("03 10 41 28 04 00 00", 4));
+            ZV_TRY(out.LittleEndian("03 10 41 28 04 00 00", 4));
             break;
         case 0x3B:
         case 0x3D: {
@@ -97,8 +52,8 @@ int ZVDM_RLXReader::BuildDesfireCommon(uint8_t subCommand, const char* first, ui
             if (index < 0) return index;
             ZV_TRY(lead());
             uint32_t offset = 0, count = 0;
-            ZV_TRY(out.Le("03 10 41 09 03 00 00", 3, &offset));
-            ZV_TRY(out.Le("03 10 41 12 03 00 00", 3, &count));
+            ZV_TRY(out.LittleEndian("03 10 41 09 03 00 00", 3, &offset));
+            ZV_TRY(out.LittleEndian("03 10 41 12 03 00 00", 3, &count));
             ZV_TRY(AreaRange(offset, count));
             const std::vector<uint8_t>& area = IsoItems[static_cast<size_t>(index)]->TxData;
             if (offset + count > area.size()) return ZVDM_ERR_ARRAY_BOUNDARY;
@@ -111,14 +66,14 @@ int ZVDM_RLXReader::BuildDesfireCommon(uint8_t subCommand, const char* first, ui
             break;
         case 0xBB:
             ZV_TRY(lead());
-            ZV_TRY(out.Le("03 10 41 15 03 00 00", 3));
-            ZV_TRY(out.Le("03 10 41 18 03 00 00", 3));
-            ZV_TRY(out.Le("03 10 41 21 03 00 00", 3));
+            ZV_TRY(out.LittleEndian("03 10 41 15 03 00 00", 3));
+            ZV_TRY(out.LittleEndian("03 10 41 18 03 00 00", 3));
+            ZV_TRY(out.LittleEndian("03 10 41 21 03 00 00", 3));
             break;
         case 0xBD:
             ZV_TRY(lead());
-            ZV_TRY(out.Le("03 10 41 09 03 00 00", 3));
-            ZV_TRY(out.Le("03 10 41 12 03 00 00", 3));
+            ZV_TRY(out.LittleEndian("03 10 41 09 03 00 00", 3));
+            ZV_TRY(out.LittleEndian("03 10 41 12 03 00 00", 3));
             break;
         case 0x54:
             ZV_TRY(out.Byte("03 10 42 02 01 00 00"));
@@ -130,12 +85,12 @@ int ZVDM_RLXReader::BuildDesfireCommon(uint8_t subCommand, const char* first, ui
     return out.Length();
 }
 
-int ZVDM_RLXReader::BuildDesfireCmdRequest(uint8_t subCommand, uint8_t* request, int size) {
+int ZVDM_TransponderTables::BuildDesfireCmdRequest(uint8_t subCommand, uint8_t* request, int size) {
     if (!request) return ZVDM_ERR_NULL_POINTER;
     bool handled = false;
     const int common = BuildDesfireCommon(subCommand, "03 10 41 06 01 00 00", request, size, handled);
     if (handled) return common;
-    CardRequest out(*this, request, size);
+    ZVDM_RequestWriter out(Store, request, size);
     switch (subCommand) {
         case 0x5F:
             ZV_TRY(out.Byte("03 10 41 06 01 00 00"));
@@ -163,9 +118,9 @@ int ZVDM_RLXReader::BuildDesfireCmdRequest(uint8_t subCommand, uint8_t* request,
     return out.Length();
 }
 
-int ZVDM_RLXReader::BuildMifarePlusCmdRequest(uint8_t subCommand, uint8_t* request, int size) {
+int ZVDM_TransponderTables::BuildMifarePlusCmdRequest(uint8_t subCommand, uint8_t* request, int size) {
     if (!request) return ZVDM_ERR_NULL_POINTER;
-    CardRequest out(*this, request, size);
+    ZVDM_RequestWriter out(Store, request, size);
     // Blocks of the selected item's data to write.
     auto blocks = [&](size_t firstBlock, size_t count) -> int {
         const int index = SelectedIsoItem();
@@ -176,13 +131,13 @@ int ZVDM_RLXReader::BuildMifarePlusCmdRequest(uint8_t subCommand, uint8_t* reque
         return out.Put(area.data() + firstBlock * 16, count * 16);
     };
     if (subCommand >= 0x30 && subCommand <= 0x37) {
-        ZV_TRY(out.Le("03 10 45 12 02 00 00", 2));
+        ZV_TRY(out.LittleEndian("03 10 45 12 02 00 00", 2));
         ZV_TRY(out.Byte("03 10 45 14 01 00 00"));
     } else if (subCommand == 0x38) {
-        ZV_TRY(out.Le("03 10 45 15 02 00 00", 1));
+        ZV_TRY(out.LittleEndian("03 10 45 15 02 00 00", 1));
         ZV_TRY(out.Byte("03 10 45 14 01 00 00"));
     } else if (subCommand == 0x70) {
-        ZV_TRY(out.Le("03 10 45 03 02 00 00", 2));
+        ZV_TRY(out.LittleEndian("03 10 45 03 02 00 00", 2));
         uint8_t n = 0;
         ZV_TRY(out.Byte("03 10 45 05 01 00 00", &n));
         if (n > 6) return ZVDM_ERR_PARAMETER;
@@ -194,7 +149,7 @@ int ZVDM_RLXReader::BuildMifarePlusCmdRequest(uint8_t subCommand, uint8_t* reque
         ZV_TRY(out.Byte("03 10 45 21 01 00 00"));
         ZV_TRY(out.Byte("03 10 45 02 01 00 00"));
     } else if (subCommand == 0x76) {
-        ZV_TRY(out.Le("03 10 45 03 02 00 00", 2));
+        ZV_TRY(out.LittleEndian("03 10 45 03 02 00 00", 2));
         ZV_TRY(out.Byte("03 10 45 02 01 00 00"));
     } else if (subCommand == 0x77) {
         ZV_TRY(out.Byte("03 10 45 02 01 00 00"));
@@ -204,7 +159,7 @@ int ZVDM_RLXReader::BuildMifarePlusCmdRequest(uint8_t subCommand, uint8_t* reque
         if (index < 0) return index;
         uint32_t b = 0;
         uint8_t c = 0;
-        ZV_TRY(out.Le("03 10 45 12 02 00 00", 2, &b));
+        ZV_TRY(out.LittleEndian("03 10 45 12 02 00 00", 2, &b));
         ZV_TRY(out.Byte("03 10 45 14 01 00 00", &c));
         ZV_TRY(blocks(b % 256, c));
     } else if (subCommand == 0xA8) {
@@ -212,31 +167,32 @@ int ZVDM_RLXReader::BuildMifarePlusCmdRequest(uint8_t subCommand, uint8_t* reque
         if (index < 0) return index;
         uint32_t b = 0;
         uint8_t c = 0;
-        ZV_TRY(out.Le("03 10 45 12 02 00 00", 1, &b));
+        ZV_TRY(out.LittleEndian("03 10 45 12 02 00 00", 1, &b));
         ZV_TRY(out.Byte("03 10 45 14 01 00 00", &c));
         ZV_TRY(blocks(b & 0xFFFF, c));
     } else if (subCommand >= 0xB0 && subCommand <= 0xB3) {
-        ZV_TRY(out.Le("03 10 45 15 02 00 00", 2));
+        ZV_TRY(out.LittleEndian("03 10 45 15 02 00 00", 2));
         ZV_TRY(out.Raw("03 10 45 22 04 00 00", 4));
     } else if (subCommand == 0xB4 || subCommand == 0xB5) {
-        ZV_TRY(out.Le("03 10 45 17 02 00 00", 2));
+        ZV_TRY(out.LittleEndian("03 10 45 17 02 00 00", 2));
     } else if (subCommand >= 0xB6 && subCommand <= 0xB9) {
-        ZV_TRY(out.Le("03 10 45 15 02 00 00", 2));
-        ZV_TRY(out.Le("03 10 45 17 02 00 00", 2));
+        ZV_TRY(out.LittleEndian("03 10 45 15 02 00 00", 2));
+        ZV_TRY(out.LittleEndian("03 10 45 17 02 00 00", 2));
         ZV_TRY(out.Raw("03 10 45 22 04 00 00", 4));
     } else if (subCommand == 0xC2 || subCommand == 0xC3) {
-        ZV_TRY(out.Le("03 10 45 15 02 00 00", 2));
+        ZV_TRY(out.LittleEndian("03 10 45 15 02 00 00", 2));
     } else {
         return ZVDM_ERR_UNSUPPORTED;
     }
     return out.Length();
 }
 
-int ZVDM_RLXReader::BuildDesfireCmdC3Request(uint8_t subCommand, uint8_t mode, uint8_t* request, int size) {
+int ZVDM_TransponderTables::BuildDesfireCmdC3Request(uint8_t subCommand, uint8_t mode, uint8_t* request,
+                                                     int size) {
     if (!request) return ZVDM_ERR_NULL_POINTER;
     const int selected = SelectedIsoItem();
     if (selected < 0) return selected;
-    CardRequest prefix(*this, request, size);
+    ZVDM_RequestWriter prefix(Store, request, size);
     if (mode & 0x01) {
         ZV_TRY(prefix.Byte("03 10 75 02 01 00 00"));
         ZV_TRY(prefix.Byte("03 10 75 03 01 00 00"));
@@ -245,7 +201,7 @@ int ZVDM_RLXReader::BuildDesfireCmdC3Request(uint8_t subCommand, uint8_t mode, u
     bool handled = false;
     const int common = BuildDesfireCommon(subCommand, "03 10 76 02 01 00 00", request + p, size - p, handled);
     if (handled) return common < 0 ? common : p + common;
-    CardRequest out(*this, request + p, size - p);
+    ZVDM_RequestWriter out(Store, request + p, size - p);
     // Up to limit bytes of a field, counted by a byte field.
     auto counted = [&](const char* countAid, const char* dataAid, int limit) -> int {
         uint8_t n = 0;
@@ -390,7 +346,8 @@ int ZVDM_RLXReader::BuildDesfireCmdC3Request(uint8_t subCommand, uint8_t mode, u
 // ---- answers ----------------------------------------------------------------------------------
 
 // The DESFire reads shared by 0xC1 and 0xC3; handled false for other sub-commands.
-int ZVDM_RLXReader::ParseDesfireRead(uint8_t subCommand, const uint8_t* answer, int length, bool& handled) {
+int ZVDM_TransponderTables::ParseDesfireRead(uint8_t subCommand, const uint8_t* answer, int length,
+                                             bool& handled) {
     handled = true;
     if (subCommand != 0xBD && subCommand != 0x6C && subCommand != 0xBB) {
         handled = false;
@@ -425,7 +382,7 @@ int ZVDM_RLXReader::ParseDesfireRead(uint8_t subCommand, const uint8_t* answer, 
     return 0;
 }
 
-int ZVDM_RLXReader::ParseDesfireCmdResponse(uint8_t subCommand, const uint8_t* answer, int length) {
+int ZVDM_TransponderTables::ParseDesfireCmdResponse(uint8_t subCommand, const uint8_t* answer, int length) {
     if (!answer) return ZVDM_ERR_NULL_POINTER;
     bool handled = false;
     const int rc = ParseDesfireRead(subCommand, answer, length, handled);
@@ -447,7 +404,7 @@ int ZVDM_RLXReader::ParseDesfireCmdResponse(uint8_t subCommand, const uint8_t* a
     }
 }
 
-int ZVDM_RLXReader::ParseDesfireCmdC3Response(uint8_t subCommand, const uint8_t* answer, int length) {
+int ZVDM_TransponderTables::ParseDesfireCmdC3Response(uint8_t subCommand, const uint8_t* answer, int length) {
     if (!answer) return ZVDM_ERR_NULL_POINTER;
     bool handled = false;
     const int rc = ParseDesfireRead(subCommand, answer, length, handled);
@@ -498,7 +455,8 @@ int ZVDM_RLXReader::ParseDesfireCmdC3Response(uint8_t subCommand, const uint8_t*
     }
 }
 
-int ZVDM_RLXReader::ParseMifarePlusCmdResponse(uint8_t subCommand, const uint8_t* answer, int length) {
+int ZVDM_TransponderTables::ParseMifarePlusCmdResponse(uint8_t subCommand, const uint8_t* answer,
+                                                       int length) {
     if (!answer) return ZVDM_ERR_NULL_POINTER;
     if ((subCommand >= 0x30 && subCommand <= 0x38)) {
         const int index = SelectedIsoItem();
@@ -522,73 +480,4 @@ int ZVDM_RLXReader::ParseMifarePlusCmdResponse(uint8_t subCommand, const uint8_t
                        (subCommand >= 0xA0 && subCommand <= 0xA3) || subCommand == 0xA8 ||
                        (subCommand >= 0xB0 && subCommand <= 0xB9) || subCommand == 0xC2 || subCommand == 0xC3;
     return known ? 0 : Fail(ZVDM_ERR_UNSUPPORTED);
-}
-
-// ---- the commands --------------------------------------------------------------------------------
-
-int ZVDM_RLXReader::SendCardCommand(uint8_t command) {
-    const char* subAid = command == 0xC1   ? "03 10 41 00 01 00 00"
-                         : command == 0xC2 ? "03 10 45 00 01 00 00"
-                                           : "03 10 75 00 01 00 00";
-    const char* modeAid = command == 0xC1   ? "03 10 41 01 01 00 00"
-                          : command == 0xC2 ? "03 10 45 01 01 00 00"
-                                            : "03 10 75 01 01 00 00";
-    uint8_t subCommand = 0, mode = 0, b4 = 0;
-    uint8_t bytes3[3] = {};
-    if (int rc = GetUInt8(subAid, &subCommand); rc < 0) return Fail(rc);
-    if (int rc = GetUInt8(modeAid, &mode); rc < 0) return Fail(rc);
-    if (command == 0xC1) {
-        if (int rc = GetBytes("03 10 41 02 03 00 00", bytes3, 3); rc < 0) return Fail(rc);
-        if (int rc = GetUInt8("03 10 41 05 01 00 00", &b4); rc < 0) return Fail(rc);
-    }
-    uint8_t* buffer = ReceiveBuffer.data();
-    const int size = static_cast<int>(ReceiveBuffer.size());
-    // The request data lie behind the header bytes; the answer is written from byte 0.
-    const int header = command == 0xC1 ? 5 : 1;
-    uint8_t* request = buffer + header;
-    int length = 0;
-    if (command == 0xC1)
-        length = BuildDesfireCmdRequest(subCommand, request, size - header);
-    else if (command == 0xC2)
-        length = BuildMifarePlusCmdRequest(subCommand, request, size - header);
-    else
-        length = BuildDesfireCmdC3Request(subCommand, mode, request, size - header);
-    if (length < 0) return Fail(length);
-    int answerLength = 0;
-    int status = 0;
-    const int h = GetReaderHandle();
-    const uint8_t bus = GetBusAddress();
-    if (command == 0xC1)
-        status = ZVRLX_0xC1_DESFireCmd(h, bus, subCommand, mode, bytes3, b4, request, length, buffer, size,
-                                       &answerLength, 0);
-    else if (command == 0xC2)
-        status = ZVRLX_0xC2_MifarePlusCmd(h, bus, subCommand, mode, request, length, buffer, size,
-                                          &answerLength, 0);
-    else
-        status =
-            ZVRLX_0xC3_DESFireCmd(h, bus, subCommand, mode, request, length, buffer, size, &answerLength, 0);
-    if (status < 0) return Fail(status);
-    if (answerLength < 0 || answerLength > size) return Fail(ZVDM_ERR_RESPONSE_LENGTH);
-    if (status == 0x00) {
-        int rc = 0;
-        if (command == 0xC1)
-            rc = ParseDesfireCmdResponse(subCommand, buffer, answerLength);
-        else if (command == 0xC2)
-            rc = ParseMifarePlusCmdResponse(subCommand, buffer, answerLength);
-        else
-            rc = ParseDesfireCmdC3Response(subCommand, buffer, answerLength);
-        if (rc < 0) return Fail(rc);
-    } else if (status == 0x97) {
-        const char* first = command == 0xC1   ? "03 10 44 00 01 00 00"
-                            : command == 0xC2 ? "03 10 47 00 01 00 00"
-                                              : "03 10 44 03 01 00 00";
-        const char* next = command == 0xC1   ? "03 10 44 01 02 00 00"
-                           : command == 0xC2 ? "03 10 47 01 02 00 00"
-                                             : "03 10 44 04 02 00 00";
-        if (answerLength < 3) return Fail(ZVDM_ERR_NO_PROTOCOL_DATA);
-        if (int rc = SetUInt8(first, buffer[0]); rc < 0) return Fail(rc);
-        if (int rc = SetBytes(next, buffer + 1, 2); rc < 0) return Fail(rc);
-    }
-    SetLastResult(status);
-    return status;
 }

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "library/base/errors.h"
-#include "library/reader/rlx_reader.h"
-#include "platform/zvrlx.h"
+#include "library/transponder/request_writer.h"
+#include "library/transponder/transponder_tables.h"
 
 namespace {
 
-constexpr const char* kEpcSubCommand = "03 10 27 00 01 00 00";
+constexpr const char* kEpcSubCommand = ZVDM_AID_B3_SUBCOMMAND;
 constexpr const char* kEpcMode = "03 10 27 01 01 00 00";
 
 const ZVDM_IsoRequestFields kB3Fields{kEpcMode,
@@ -27,53 +27,27 @@ const ZVDM_IsoRequestFields kB3Fields{kEpcMode,
 
 constexpr int kAnswerWordsAddress = 28 * 32 + 18;  // "03 10 28 18 08 ..", bank 10
 
-#define ZV_TRY(expr)                               \
-    do {                                           \
-        if (int rc_ = (expr); rc_ < 0) return rc_; \
-    } while (0)
-
 }  // namespace
 
-int ZVDM_RLXReader::BuildEpcCmdRequest(uint8_t subCommand, uint8_t* request, int size) {
+int ZVDM_TransponderTables::BuildEpcCmdRequest(uint8_t subCommand, uint8_t* request, int size) {
     if (!request) return ZVDM_ERR_NULL_POINTER;
     uint8_t mode = 0;
     ZV_TRY(GetUInt8(kEpcMode, &mode));
     int pos = 0;
-    auto put = [&](const uint8_t* bytes, int n) -> int {
-        if (n < 0 || pos > size - n) return ZVDM_ERR_SEND_BUFFER_FULL;
-        if (n) std::memcpy(request + pos, bytes, static_cast<size_t>(n));
-        pos += n;
-        return 0;
-    };
-    auto putByte = [&](uint8_t b) { return put(&b, 1); };
+    ZVDM_RequestWriter out(Store, request, size, pos);
     // A count byte and that many bytes of a 31-byte field.
-    auto counted = [&](uint8_t n, const char* dataAid) -> int {
+    auto counted = [&](const char* countAid, const char* dataAid) -> int {
+        uint8_t n = 0;
+        ZV_TRY(out.Byte(countAid, &n));
         uint8_t data[31] = {};
         if (n > sizeof data) return ZVDM_ERR_ARRAY_BOUNDARY;
         ZV_TRY(GetBytes(dataAid, data, static_cast<int>(sizeof data)));
-        return put(data, n);
+        return out.Put(data, n);
     };
-    auto field = [&](const char* aid, int width) -> int {
-        uint8_t bytes[8] = {};
-        ZV_TRY(GetBytes(aid, bytes, width));
-        return put(bytes, width);
-    };
-    // Bank byte and, with its bit 7, the access data.
-    auto bankPart = [&]() -> int {
-        uint8_t bankByte = 0;
-        bool access = false;
-        ZV_TRY(GetUInt8(kB3Fields.bankByte, &bankByte));
-        ZV_TRY(GetBool(kB3Fields.bankAccessFlag, &access));
-        ZV_TRY(putByte(bankByte));
-        if (!access) return 0;
-        uint8_t n = 0;
-        ZV_TRY(GetUInt8(kB3Fields.accessLength, &n));
-        ZV_TRY(putByte(n));
-        return counted(n, kB3Fields.accessData);
-    };
+    auto bankPart = [&]() { return AppendBankPart(kB3Fields, true, request, size, pos); };
 
-    ZV_TRY(putByte(subCommand));
-    ZV_TRY(putByte(mode));
+    ZV_TRY(out.Put(subCommand));
+    ZV_TRY(out.Put(mode));
     switch (subCommand) {
         case 0x18:
         case 0x22:
@@ -104,67 +78,87 @@ int ZVDM_RLXReader::BuildEpcCmdRequest(uint8_t subCommand, uint8_t* request, int
             return ZVDM_ERR_UNKNOWN_ADDRESS_MODE;
     }
     switch (subCommand) {
-        case 0x18: {
-            uint8_t n = 0;
-            ZV_TRY(GetUInt8("03 10 30 00 01 00 00", &n));
-            ZV_TRY(putByte(n));
-            ZV_TRY(counted(n, "03 10 30 01 31 00 00"));
-            if (mode & 0x08) ZV_TRY(field("03 10 28 26 01 00 00", 1));
+        case 0x18:
+            ZV_TRY(counted("03 10 30 00 01 00 00", "03 10 30 01 31 00 00"));
+            if (mode & 0x08) ZV_TRY(out.Raw("03 10 28 26 01 00 00", 1));
             break;
-        }
         case 0x22: {
             uint8_t t = 0, n = 0;
-            ZV_TRY(GetUInt8("03 10 28 06 01 00 00", &t));
-            ZV_TRY(GetUInt8("03 10 31 00 01 00 00", &n));
-            ZV_TRY(putByte(t));
-            ZV_TRY(putByte(n));
+            ZV_TRY(out.Byte("03 10 28 06 01 00 00", &t));
+            ZV_TRY(out.Byte("03 10 31 00 01 00 00", &n));
             if (t == 0x84) {
-                ZV_TRY(counted(n, "03 10 31 01 31 00 00"));
-                uint8_t m = 0;
-                ZV_TRY(GetUInt8("03 10 32 00 01 00 00", &m));
-                ZV_TRY(putByte(m));
-                ZV_TRY(counted(m, "03 10 32 01 31 00 00"));
+                uint8_t data[31] = {};
+                if (n > sizeof data) return ZVDM_ERR_ARRAY_BOUNDARY;
+                ZV_TRY(GetBytes("03 10 31 01 31 00 00", data, static_cast<int>(sizeof data)));
+                ZV_TRY(out.Put(data, n));
+                ZV_TRY(counted("03 10 32 00 01 00 00", "03 10 32 01 31 00 00"));
             }
             break;
         }
-        case 0x24:
-            ZV_TRY(
-                AppendBlockWrite(kB3Fields, mode, *IsoItems[static_cast<size_t>(index)], request, size, pos));
+        case 0x24: {
+            const int length =
+                BuildEpcCmdRequestVariant2(pos, *IsoItems[static_cast<size_t>(index)], request, size);
+            if (length < 0) return length;
+            pos = length;
             break;
+        }
         case 0x25:
         case 0x26: {
             if (!(mode & 0x20)) return ZVDM_ERR_PARAMETER;
             ZV_TRY(bankPart());
-            ZV_TRY(field("03 10 28 07 02 00 00", 2));
+            ZV_TRY(out.Raw("03 10 28 07 02 00 00", 2));
             uint8_t n = 0;
             ZV_TRY(GetUInt8("03 10 28 09 01 00 00", &n));
             if (n > 4) return ZVDM_ERR_BUFFER_LENGTH;
-            ZV_TRY(putByte(n));
-            if (subCommand == 0x25) ZV_TRY(field("03 10 28 10 08 00 00", 2 * n));
+            ZV_TRY(out.Put(n));
+            if (subCommand == 0x25) ZV_TRY(out.Raw("03 10 28 10 08 00 00", 2 * n));
             break;
         }
         case 0x30:
             if (mode & 0x20) ZV_TRY(bankPart());
-            ZV_TRY(field("03 10 29 00 01 00 00", 1));
-            ZV_TRY(field("03 10 29 01 02 00 00", 2));
-            ZV_TRY(field("03 10 29 03 01 00 00", 1));
+            ZV_TRY(out.Raw("03 10 29 00 01 00 00", 1));
+            ZV_TRY(out.Raw("03 10 29 01 02 00 00", 2));
+            ZV_TRY(out.Raw("03 10 29 03 01 00 00", 1));
             break;
         default:  // 0x31
             if (mode & 0x20) ZV_TRY(bankPart());
-            ZV_TRY(field("03 10 29 04 01 00 00", 1));
-            ZV_TRY(putByte(0));
-            ZV_TRY(field("03 10 29 05 01 00 00", 1));
-            ZV_TRY(field("03 10 29 06 01 00 00", 1));
-            ZV_TRY(field("03 10 29 07 01 00 00", 1));
-            ZV_TRY(field("03 10 29 08 02 00 00", 2));
-            ZV_TRY(field("03 10 29 10 01 00 00", 1));
-            ZV_TRY(field("03 10 29 11 01 00 00", 1));
+            ZV_TRY(out.Raw("03 10 29 04 01 00 00", 1));
+            ZV_TRY(out.Put(0));
+            ZV_TRY(out.Raw("03 10 29 05 01 00 00", 1));
+            ZV_TRY(out.Raw("03 10 29 06 01 00 00", 1));
+            ZV_TRY(out.Raw("03 10 29 07 01 00 00", 1));
+            ZV_TRY(out.Raw("03 10 29 08 02 00 00", 2));
+            ZV_TRY(out.Raw("03 10 29 10 01 00 00", 1));
+            ZV_TRY(out.Raw("03 10 29 11 01 00 00", 1));
             break;
     }
     return pos;
 }
 
-int ZVDM_RLXReader::ParseEpcCmdResponse(const uint8_t* answer, int length, int) {
+// The block write of 0xB3: the steps of the 0xB0 write, from the 0xB3 fields.
+int ZVDM_TransponderTables::BuildEpcCmdRequestVariant2(int length, ZVDM_IsoTableItem& item, uint8_t* request,
+                                                       int size) {
+    if (!request) return ZVDM_ERR_NULL_POINTER;
+    if (length < 0 || length > size) return ZVDM_ERR_SEND_BUFFER_FULL;
+    uint8_t mode = 0;
+    ZV_TRY(GetUInt8(kEpcMode, &mode));
+    int pos = length;
+    ZV_TRY(AppendBlockWrite(kB3Fields, mode, item, request, size, pos));
+    return pos;
+}
+
+// The other two variants build the same block write.
+int ZVDM_TransponderTables::BuildEpcCmdRequestVariant3(int length, ZVDM_IsoTableItem& item, uint8_t* request,
+                                                       int size) {
+    return BuildEpcCmdRequestVariant2(length, item, request, size);
+}
+
+int ZVDM_TransponderTables::BuildEpcCmdRequestVariant4(int length, ZVDM_IsoTableItem& item, uint8_t* request,
+                                                       int size) {
+    return BuildEpcCmdRequestVariant2(length, item, request, size);
+}
+
+int ZVDM_TransponderTables::ParseEpcCmdResponse(const uint8_t* answer, int length, int) {
     if (!answer) return ZVDM_ERR_NULL_POINTER;
     if (length < 0) return ZVDM_ERR_RESPONSE_LENGTH;
     uint8_t subCommand = 0;
@@ -236,32 +230,4 @@ int ZVDM_RLXReader::ParseEpcCmdResponse(const uint8_t* answer, int length, int) 
         std::memcpy(area->data() + offset, answer + 1, static_cast<size_t>(n));
     }
     return 0;
-}
-
-int ZVDM_RLXReader::SendEpcCommand() {
-    uint8_t subCommand = 0;
-    if (int rc = GetUInt8(kEpcSubCommand, &subCommand); rc < 0) return Fail(rc);
-    uint8_t* buffer = ReceiveBuffer.data();
-    const int size = static_cast<int>(ReceiveBuffer.size());
-    const int requestLength = BuildEpcCmdRequest(subCommand, buffer, size);
-    if (requestLength < 0) return Fail(requestLength);
-    int answerLength = 0;
-    const int status = ZVRLX_0xB3_EPCCmd(GetReaderHandle(), GetBusAddress(), buffer, requestLength, buffer,
-                                         size, &answerLength, 0);
-    if (status < 0) return Fail(status);
-    if (answerLength < 0 || answerLength > size) return Fail(ZVDM_ERR_RESPONSE_LENGTH);
-    switch (status) {
-        case 0x00:
-        case 0x83:
-        case 0x84:
-        case 0x90:
-        case 0x93:
-        case 0x94:
-            if (int rc = ParseEpcCmdResponse(buffer, answerLength, status); rc < 0) return Fail(rc);
-            break;
-        default:
-            break;
-    }
-    SetLastResult(status);
-    return status;
 }
