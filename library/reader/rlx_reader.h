@@ -117,6 +117,13 @@ class ZVDM_RLXReader : public ZVDM_DataBase {
     // stores the answer. Returns the reader status (>= 0) or a negative error; the last
     // result holds the same value. -112 for a byte that is no host command.
     virtual int SendCommand(uint8_t command);
+    // The records of a 0x8A answer into the CFG banks with their read flags: count records of
+    // a 2-byte block address and size data bytes in records[length], of transfer mode 2 or 3
+    // (other modes store nothing), from the EEPROM when bit 0 of location is set. Every
+    // record is checked before any is stored: 0, -160 when the records do not fit in
+    // records[length], -104 for a block outside its bank. Never changes the last result.
+    int StoreConfigurationRecords(uint8_t mode, uint8_t location, uint8_t count, uint8_t size,
+                                  const uint8_t* records, size_t length);
     // After a reset over USB: waits until the device is back (1.5 to 11.5 s). Never
     // changes the last result.
     void WaitForUsbDevice();

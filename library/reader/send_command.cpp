@@ -528,30 +528,37 @@ int ZVDM_RLXReader::SendReadConfiguration() {
     if (IsOneOf(result, {0x00, 0x17, 0x18, 0x84, 0xF1})) {
         ZVDM_SET8("03 10 01 14 01 00 00", returnedCount);
         ZVDM_SET8("03 10 01 15 01 00 00", returnedSize);
-        const bool eeprom = (location & 0x01) != 0;
-        const size_t recordSize = returnedSize + 2u;
-        if (returnedCount * recordSize > ReceiveBuffer.size()) return Fail(ZVDM_ERR_RESPONSE_LENGTH);
-        if (mode == 2 || mode == 3) {
-            // Every record is checked before the first is stored: a block that does not fit
-            // its bank stores nothing at all.
-            std::vector<CfgBlockPlace> places(returnedCount);
-            for (unsigned i = 0; i < returnedCount; ++i) {
-                const uint8_t* r = records + i * recordSize;
-                const unsigned address = static_cast<unsigned>(r[0] << 8 | r[1]);
-                if (!LocateCfgBlock(*this, mode, eeprom, address, returnedSize, places[i]) ||
-                    places[i].dataLength > returnedSize)
-                    return Fail(ZVDM_ERR_ARRAY_BOUNDARY);
-            }
-            for (unsigned i = 0; i < returnedCount; ++i) {
-                const CfgBlockPlace& place = places[i];
-                std::vector<uint8_t>& bank = *Bank(place.memoryId);
-                std::memcpy(bank.data() + place.dataOffset, records + i * recordSize + 2, place.dataLength);
-                bank[place.stateByte] = BlockReadFlag;
-            }
-        }
+        const int rc = StoreConfigurationRecords(mode, location, returnedCount, returnedSize, records,
+                                                 ReceiveBuffer.size());
+        if (rc < 0) return Fail(rc);
     }
     SetLastResult(result);
     return result;
+}
+
+int ZVDM_RLXReader::StoreConfigurationRecords(uint8_t mode, uint8_t location, uint8_t count, uint8_t size,
+                                              const uint8_t* records, size_t length) {
+    if (!records) return ZVDM_ERR_NULL_POINTER;
+    const bool eeprom = (location & 0x01) != 0;
+    const size_t recordSize = size + 2u;
+    if (count * recordSize > length) return ZVDM_ERR_RESPONSE_LENGTH;
+    if (mode != 2 && mode != 3) return 0;
+    // Every record is checked before the first is stored: a block that does not fit its bank
+    // stores nothing at all.
+    std::vector<CfgBlockPlace> places(count);
+    for (unsigned i = 0; i < count; ++i) {
+        const uint8_t* r = records + i * recordSize;
+        const unsigned address = static_cast<unsigned>(r[0] << 8 | r[1]);
+        if (!LocateCfgBlock(*this, mode, eeprom, address, size, places[i]) || places[i].dataLength > size)
+            return ZVDM_ERR_ARRAY_BOUNDARY;
+    }
+    for (unsigned i = 0; i < count; ++i) {
+        const CfgBlockPlace& place = places[i];
+        std::vector<uint8_t>& bank = *Bank(place.memoryId);
+        std::memcpy(bank.data() + place.dataOffset, records + i * recordSize + 2, place.dataLength);
+        bank[place.stateByte] = BlockReadFlag;
+    }
+    return 0;
 }
 
 int ZVDM_RLXReader::SendWriteConfiguration() {

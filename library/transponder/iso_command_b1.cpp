@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr const char* kCustSubCommand = ZVDM_AID_B1_SUBCOMMAND;
 constexpr const char* kCustMode = "03 10 11 01 01 00 00";
 constexpr const char* kManufacturer = ZVDM_AID_B1_MANUFACTURER;
 constexpr const char* kCustUid = "03 10 11 06 08 00 00";

@@ -18,6 +18,12 @@
 
 namespace {
 
+// An area of an item may be empty (a geometry of zero blocks): copying none of its bytes
+// must not hand memcpy its null data pointer.
+void CopyBytes(void* to, const void* from, size_t n) {
+    if (n) std::memcpy(to, from, n);
+}
+
 struct IdRange {
     uint32_t lo, hi;
     constexpr IdRange(uint32_t id) : lo(id), hi(id) {}  // NOLINT: a single id is a range of one
@@ -547,7 +553,7 @@ int ZVDM_TransponderTables::GetTableBytes(int index, int tableId, uint32_t field
     // A fixed group of n bytes: the buffer must hold it.
     auto group = [&](const uint8_t* bytes, size_t n) {
         if (size < n) return ZVDM_ERR_BUFFER_LENGTH;
-        std::memcpy(buffer, bytes, n);
+        CopyBytes(buffer, bytes, n);
         return 0;
     };
     uint8_t byte = 0;
@@ -597,7 +603,7 @@ int ZVDM_TransponderTables::GetTableBytes(int index, int tableId, uint32_t field
     int rc = 0;
     if (auto* blocks = IsoA0A1(it, fieldId)) {
         if (size < 16) return Fail(ZVDM_ERR_BUFFER_LENGTH);
-        for (size_t b = 0; b < 4; ++b) std::memcpy(buffer + 4 * b, (*blocks)[b].data(), 4);
+        for (size_t b = 0; b < 4; ++b) CopyBytes(buffer + 4 * b, (*blocks)[b].data(), 4);
     } else if (std::vector<uint8_t>* area = IsoArea(it, fieldId)) {
         rc = group(area->data(), area->size());
     } else if (fieldId == FIELD_SNR) {
@@ -757,14 +763,14 @@ int ZVDM_TransponderTables::GetTableBlockBytes(int index, int tableId, uint32_t 
         size_t offset = 0;
         if (int rc = BlockSpan(it.BlockData, block, it.BlockSize, offset); rc < 0) return Fail(rc);
         if (size < it.BlockSize) return Fail(ZVDM_ERR_BUFFER_LENGTH);
-        std::memcpy(buffer, it.BlockData.data() + offset, it.BlockSize);
+        CopyBytes(buffer, it.BlockData.data() + offset, it.BlockSize);
         ZVDM_TABLE_DONE(0);
     }
     ZVDM_IsoTableItem& it = *ref.iso;
     if (auto* blocks = IsoA0A1(it, fieldId)) {
         if (block > 3) return Fail(ZVDM_ERR_ARRAY_BOUNDARY);
         if (size < 4) return Fail(ZVDM_ERR_BUFFER_LENGTH);
-        std::memcpy(buffer, (*blocks)[block].data(), 4);
+        CopyBytes(buffer, (*blocks)[block].data(), 4);
     } else if (fieldId == FIELD_RX_DB_SECURITY) {
         if (block >= it.SecurityStatus.size()) return Fail(ZVDM_ERR_ARRAY_BOUNDARY);
         buffer[0] = it.SecurityStatus[block];
@@ -772,7 +778,7 @@ int ZVDM_TransponderTables::GetTableBlockBytes(int index, int tableId, uint32_t 
         size_t offset = 0;
         if (int rc = BlockSpan(*area, block, it.BlockSize, offset); rc < 0) return Fail(rc);
         if (size < it.BlockSize) return Fail(ZVDM_ERR_BUFFER_LENGTH);
-        std::memcpy(buffer, area->data() + offset, it.BlockSize);
+        CopyBytes(buffer, area->data() + offset, it.BlockSize);
     } else if (fieldId == FIELD_ANT_NO || fieldId == FIELD_ANT_AUX || fieldId == FIELD_RSSI) {
         if (block >= 8) return Fail(ZVDM_ERR_ARRAY_BOUNDARY);
         buffer[0] = (fieldId == FIELD_ANT_NO    ? it.AntRecordNo
@@ -781,7 +787,7 @@ int ZVDM_TransponderTables::GetTableBlockBytes(int index, int tableId, uint32_t 
     } else if (fieldId == FIELD_RX_DATA_BYTES || fieldId == FIELD_TX_DATA_BYTES) {
         const std::vector<uint8_t>& area = fieldId == FIELD_RX_DATA_BYTES ? it.RxData : it.TxData;
         if (int rc = ByteSpan(area, block, length); rc < 0) return Fail(rc);
-        std::memcpy(buffer, area.data() + block, size);
+        CopyBytes(buffer, area.data() + block, size);
     } else {
         return Fail(Refuse(fieldId, {FIELD_BLOCK_SIZE,
                                      FIELD_ANT_COUNT,
@@ -1038,16 +1044,16 @@ int ZVDM_TransponderTables::SetTableBytes(int index, int tableId, uint32_t field
     const size_t size = static_cast<size_t>(length);
     if (auto* blocks = IsoA0A1(it, fieldId)) {
         if (size < 16) return Fail(ZVDM_ERR_BUFFER_LENGTH);
-        for (size_t b = 0; b < 4; ++b) std::memcpy((*blocks)[b].data(), bytes + 4 * b, 4);
+        for (size_t b = 0; b < 4; ++b) CopyBytes((*blocks)[b].data(), bytes + 4 * b, 4);
     } else if (std::vector<uint8_t>* area = IsoArea(it, fieldId)) {
         if (size < area->size()) return Fail(ZVDM_ERR_BUFFER_LENGTH);
-        std::memcpy(area->data(), bytes, area->size());
+        CopyBytes(area->data(), bytes, area->size());
     } else if (fieldId == FIELD_SNR) {
         if (size < 8 || size > ZVDM_SNR_MAX) return Fail(ZVDM_ERR_BUFFER_LENGTH);
-        std::memcpy(it.Snr.data(), bytes, size);
+        CopyBytes(it.Snr.data(), bytes, size);
     } else if (fieldId == FIELD_MEM_SIZE) {
         if (size < 2) return Fail(ZVDM_ERR_BUFFER_LENGTH);
-        std::memcpy(it.MemSize.data(), bytes, (size == 2 || it.MemSizeLen != 3) ? 2 : 3);
+        CopyBytes(it.MemSize.data(), bytes, (size == 2 || it.MemSizeLen != 3) ? 2 : 3);
     } else {
         return Fail(Refuse(fieldId, {FIELD_ANT_NO,
                                      FIELD_BLOCK_SIZE,
@@ -1077,7 +1083,7 @@ int ZVDM_TransponderTables::SetTableBlockBytes(int index, int tableId, uint32_t 
     if (auto* blocks = IsoA0A1(it, fieldId)) {
         if (block > 3) return Fail(ZVDM_ERR_ARRAY_BOUNDARY);
         if (size < 4) return Fail(ZVDM_ERR_BUFFER_LENGTH);
-        std::memcpy((*blocks)[block].data(), bytes, 4);
+        CopyBytes((*blocks)[block].data(), bytes, 4);
     } else if (fieldId == FIELD_RX_DB_SECURITY) {
         if (block >= it.SecurityStatus.size()) return Fail(ZVDM_ERR_ARRAY_BOUNDARY);
         it.SecurityStatus[block] = bytes[0];
@@ -1085,11 +1091,11 @@ int ZVDM_TransponderTables::SetTableBlockBytes(int index, int tableId, uint32_t 
         size_t offset = 0;
         if (int rc = BlockSpan(*area, block, it.BlockSize, offset); rc < 0) return Fail(rc);
         if (size < it.BlockSize) return Fail(ZVDM_ERR_BUFFER_LENGTH);
-        std::memcpy(area->data() + offset, bytes, it.BlockSize);
+        CopyBytes(area->data() + offset, bytes, it.BlockSize);
     } else if (fieldId == FIELD_RX_DATA_BYTES || fieldId == FIELD_TX_DATA_BYTES) {
         std::vector<uint8_t>& area = fieldId == FIELD_RX_DATA_BYTES ? it.RxData : it.TxData;
         if (int rc = ByteSpan(area, block, length); rc < 0) return Fail(rc);
-        std::memcpy(area.data() + block, bytes, size);
+        CopyBytes(area.data() + block, bytes, size);
     } else {
         return Fail(Refuse(fieldId, {FIELD_ANT_NO,
                                      FIELD_BLOCK_SIZE,
@@ -1500,7 +1506,7 @@ int ZVDM_TransponderTables::GetTableChars(int index, int tableId, uint32_t field
     if (int rc = GetTableString(index, tableId, fieldId, &text); rc < 0) return rc;
     // The text and its terminating zero must fit.
     if (length < 0 || text.size() + 1 > static_cast<size_t>(length)) return Fail(ZVDM_ERR_BUFFER_LENGTH);
-    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    CopyBytes(buffer, text.c_str(), text.size() + 1);
     return 0;
 }
 

@@ -41,6 +41,18 @@ TEST(TableManagement, AllocationCapacityAndCounts) {
     EXPECT_EQ(reader.ClearTable(3, 0), 0);
 }
 
+TEST(TableManagement, ItemsWithoutBlocksAreReadAndWrittenWhole) {
+    // A geometry of no blocks leaves empty areas: moving them whole moves nothing.
+    ZVDM_RLXReader reader;
+    ASSERT_EQ(reader.AllocateTable(1, 1, 0, 0, 0, 0), 0);
+    ASSERT_EQ(reader.AllocateTable(2, 1, 0, 0, 0, 0), 0);
+    uint8_t buffer[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+    EXPECT_EQ(reader.GetTableBytes(0, 1, FIELD_RX_DB, buffer, 4), 0);
+    EXPECT_EQ(reader.GetTableBytes(0, 2, FIELD_RX_DB, buffer, 4), 0);
+    EXPECT_EQ(reader.SetTableBytes(0, 2, FIELD_TX_DB, buffer, 4), 0);
+    EXPECT_EQ(buffer[0], 0xEE);
+}
+
 TEST_F(TableAccessors, ClearKeepsOrEmptiesTheData) {
     Item(1).IsSelected = true;
     ASSERT_EQ(reader.ClearTable(2, 0), 0);
