@@ -748,3 +748,45 @@ TEST(TransponderTables, ClearAndLocateServeTheIsoTable) {
     EXPECT_FALSE(reader.IsoTable()[2]->IsSelected);
     EXPECT_EQ(reader.ClearTable(4, 0), ZVDM_ERR_UNKNOWN_TABLE);
 }
+
+TEST(ReadConfiguration, RecordsGoToTheirBanksOnlyWhenAllFit) {
+    ZVDM_RLXReader reader;
+    ASSERT_EQ(reader.ApplyReaderType(84), 0);
+    const size_t block = static_cast<size_t>(reader.GetCfgBlockSize());
+    // Two mode-2 records (2-byte block address, block size - 2 data bytes) from the EEPROM.
+    std::vector<uint8_t> records;
+    for (uint8_t address : {1, 3}) {
+        records.insert(records.end(), {0x00, address});
+        for (size_t i = 0; i < block - 2; ++i) records.push_back(static_cast<uint8_t>(address * 16 + i));
+    }
+    const auto size = static_cast<uint8_t>(block - 2);
+    const std::vector<uint8_t> empty3 = *reader.Bank(3);
+    struct Case {
+        const char* what;
+        uint8_t mode, count;
+        size_t length;
+        int result;
+    };
+    for (const Case& c : {Case{"more records than bytes", 2, 3, records.size(), ZVDM_ERR_RESPONSE_LENGTH},
+                          Case{"a record cut short", 2, 2, records.size() - 1, ZVDM_ERR_RESPONSE_LENGTH},
+                          Case{"a mode that stores nothing", 1, 2, records.size(), 0}}) {
+        EXPECT_EQ(reader.StoreConfigurationRecords(c.mode, 0x01, c.count, size, records.data(), c.length),
+                  c.result)
+            << c.what;
+        EXPECT_EQ(*reader.Bank(3), empty3) << c.what;
+    }
+    // A block beyond the bank refuses the whole answer, the good record included.
+    std::vector<uint8_t> beyond = records;
+    beyond[block + 1] = 0xFF;
+    beyond[block] = 0x7F;
+    EXPECT_EQ(reader.StoreConfigurationRecords(2, 0x01, 2, size, beyond.data(), beyond.size()),
+              ZVDM_ERR_ARRAY_BOUNDARY);
+    EXPECT_EQ(*reader.Bank(3), empty3);
+
+    ASSERT_EQ(reader.StoreConfigurationRecords(2, 0x01, 2, size, records.data(), records.size()), 0);
+    const std::vector<uint8_t>& bank = *reader.Bank(3);
+    EXPECT_EQ(bank[1 * block], 16);
+    EXPECT_EQ(bank[3 * block + 1], 49);
+    EXPECT_EQ(bank[3 * block + block - 1], ZVDM_DataBase::BlockReadFlag);
+    EXPECT_EQ(bank[2 * block + block - 1], 0);
+}
