@@ -21,6 +21,7 @@
 #include "simulator/firmware/transfer.h"
 #include "simulator/reader_service.h"
 #include "simulator/standard_commands.h"
+#include "tests/common/real_time.h"
 
 namespace zv::sim::test {
 namespace {
@@ -126,13 +127,16 @@ bool WaitFor(Cond cond, int64_t programMs) {
 
 class FirmwareSide : public ::testing::Test {
   protected:
-    void SetUp() override { os::SetTimeScale(0.05); }
+    zvtest::ScopedTimeScale scale_{0.05};
 };
 
 // ---------------------------------------------------------------- the ACC cycle, frame by frame
 
 TEST_F(FirmwareSide, AccCycleLeavesTheImageInFlashAndRunsItAfterTheReboot) {
-    auto r = MakeReader(AccReader());
+    ReaderOptions o = AccReader();
+    // Looked at while it boots: the boot keeps a second of real time.
+    o.bootMs = static_cast<uint32_t>(zvtest::ProgramMsFor(zvtest::kPeerRealMs));
+    auto r = MakeReader(o);
     const Sender send = Direct(*r);
     EXPECT_EQ(r->TransferTargets(), std::vector<uint8_t>{kTargetAcc});
     EXPECT_EQ(AccInfo(*r), (std::vector<uint8_t>{1, 8, 3}));
@@ -156,7 +160,7 @@ TEST_F(FirmwareSide, AccCycleLeavesTheImageInFlashAndRunsItAfterTheReboot) {
     EXPECT_EQ(ParseAnswer(reset.reply)->status, 0);
     EXPECT_TRUE(reset.reset);
     EXPECT_FALSE(r->IsUp());
-    ASSERT_TRUE(WaitFor([&] { return r->IsUp(); }, 10000));
+    ASSERT_TRUE(zvtest::WaitUntil([&] { return r->IsUp(); }));
     EXPECT_EQ(AccInfo(*r), (std::vector<uint8_t>{2, 1, 0}));
     EXPECT_EQ(r->ControllerVersion(Controller::Acc), kNew);
     EXPECT_EQ(r->FlashImage(Controller::Acc), image);
