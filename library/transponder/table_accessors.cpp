@@ -119,58 +119,100 @@ bool BrmByte(const ZVDM_BrmTableItem& it, uint32_t id, uint8_t& v) {
     }
 }
 
-// The byte fields of the ISO item that read as hex text, uint8 and uint32.
-bool IsoByte(const ZVDM_IsoTableItem& it, uint32_t id, uint8_t& v) {
-    if (id >= FIELD_B2_SYSINFO_1 && id <= FIELD_B2_SYSINFO_6) {
-        v = it.B2SysInfo[id - FIELD_B2_SYSINFO_1];
-        return true;
-    }
-    switch (id) {
-        case FIELD_ANT_COUNT:
-            v = it.AntCount;
-            return true;
-        case FIELD_TR_TYPE:
-            v = it.TrType;
-            return true;
-        case FIELD_SNR_LEN:
-            v = it.SnrLen;
-            return true;
-        case FIELD_EPC_TYPE:
-            v = it.EpcType;
-            return true;
-        case FIELD_AFI:
-            v = it.Afi;
-            return true;
-        case FIELD_DSFID:
-        case FIELD_IDD_TYPE:
-        case FIELD_TR_INFO:
-        case FIELD_INFO_BYTE:
-            v = it.InfoByte;
-            return true;
-        case FIELD_IC_REF:
-            v = it.IcRef;
-            return true;
-        case FIELD_OPT_INFO:
-            v = it.OptInfo;
-            return true;
-        default:
-            return false;
-    }
+// The one-byte fields of the ISO item: which the byte getters read (text, uint8, uint32,
+// bytes) and which the byte setters write (uint8, uint32, string). The six B2 system
+// information bytes are both, by their own id range.
+struct IsoByteField {
+    uint32_t id;
+    uint8_t ZVDM_IsoTableItem::*member;
+    bool read, write;
+};
+constexpr IsoByteField kIsoBytes[] = {
+    {FIELD_ANT_COUNT, &ZVDM_IsoTableItem::AntCount, true, false},
+    {FIELD_BLOCK_SIZE, &ZVDM_IsoTableItem::BlockSize, false, true},
+    {FIELD_TR_TYPE, &ZVDM_IsoTableItem::TrType, true, true},
+    {FIELD_SNR_LEN, &ZVDM_IsoTableItem::SnrLen, true, true},
+    {FIELD_EPC_TYPE, &ZVDM_IsoTableItem::EpcType, true, true},
+    {FIELD_AFI, &ZVDM_IsoTableItem::Afi, true, true},
+    {FIELD_DSFID, &ZVDM_IsoTableItem::InfoByte, true, true},
+    {FIELD_IDD_TYPE, &ZVDM_IsoTableItem::InfoByte, true, true},
+    {FIELD_TR_INFO, &ZVDM_IsoTableItem::InfoByte, true, true},
+    {FIELD_INFO_BYTE, &ZVDM_IsoTableItem::InfoByte, true, true},
+    {FIELD_IC_REF, &ZVDM_IsoTableItem::IcRef, true, true},
+    {FIELD_OPT_INFO, &ZVDM_IsoTableItem::OptInfo, true, true},
+};
+
+// The byte that field id names for a read (write false) or a write; null for none.
+uint8_t* IsoByteOf(ZVDM_IsoTableItem& it, uint32_t id, bool write) {
+    if (id >= FIELD_B2_SYSINFO_1 && id <= FIELD_B2_SYSINFO_6) return &it.B2SysInfo[id - FIELD_B2_SYSINFO_1];
+    for (const IsoByteField& f : kIsoBytes)
+        if (f.id == id && (write ? f.write : f.read)) return &(it.*f.member);
+    return nullptr;
 }
 
-bool* IsoFlag(ZVDM_IsoTableItem& it, uint32_t id) {
-    switch (id) {
-        case FIELD_IS_DATA_READ:
-            return &it.IsDataRead;
-        case FIELD_IS_SELECTED:
-            return &it.IsSelected;
-        case FIELD_IS_EPC:
-            return &it.IsEpc;
-        case FIELD_IS_B2_SYSINFO:
-            return &it.IsB2SysInfo;
-        default:
-            return nullptr;
+bool IsoByte(const ZVDM_IsoTableItem& it, uint32_t id, uint8_t& v) {
+    const uint8_t* byte = IsoByteOf(const_cast<ZVDM_IsoTableItem&>(it), id, false);
+    if (byte) v = *byte;
+    return byte != nullptr;
+}
+
+// The flags of the ISO item: which read and write as a number (0 or 1) and which the bool
+// getter and setter serve. The information byte's id reads the serial-number flag in the
+// bool form.
+struct IsoFlagField {
+    uint32_t id;
+    bool ZVDM_IsoTableItem::*member;
+    bool number, boolGet, boolSet;
+};
+constexpr IsoFlagField kIsoFlags[] = {
+    {FIELD_IS_DATA_READ, &ZVDM_IsoTableItem::IsDataRead, true, true, true},
+    {FIELD_IS_SELECTED, &ZVDM_IsoTableItem::IsSelected, true, true, true},
+    {FIELD_IS_EPC, &ZVDM_IsoTableItem::IsEpc, true, true, true},
+    {FIELD_IS_B2_SYSINFO, &ZVDM_IsoTableItem::IsB2SysInfo, true, true, true},
+    {FIELD_IS_SNR, &ZVDM_IsoTableItem::IsSnr, false, true, true},
+    {FIELD_IS_AFI, &ZVDM_IsoTableItem::IsAfi, false, true, true},
+    {FIELD_IS_MEM_SIZE, &ZVDM_IsoTableItem::IsMemSize, false, true, true},
+    {FIELD_IS_SNR_B, &ZVDM_IsoTableItem::IsSnr, false, true, false},
+    {FIELD_IS_SNR_C, &ZVDM_IsoTableItem::IsSnr, false, true, false},
+    {FIELD_INFO_BYTE, &ZVDM_IsoTableItem::IsSnr, false, true, false},
+    {FIELD_IS_ANT_RECORDS, &ZVDM_IsoTableItem::IsAntRecords, false, true, false},
+};
+
+enum class FlagForm { Number, BoolGet, BoolSet };
+
+bool* IsoFlag(ZVDM_IsoTableItem& it, uint32_t id, FlagForm form = FlagForm::Number) {
+    for (const IsoFlagField& f : kIsoFlags) {
+        const bool serves = form == FlagForm::Number    ? f.number
+                            : form == FlagForm::BoolGet ? f.boolGet
+                                                        : f.boolSet;
+        if (f.id == id && serves) return &(it.*f.member);
     }
+    return nullptr;
+}
+
+// The flags of the BRM item that the bool getter reads (the AFI id reads whether the record
+// carried the bytes before its serial number).
+struct BrmFlagField {
+    uint32_t id;
+    bool ZVDM_BrmTableItem::*member;
+};
+constexpr BrmFlagField kBrmFlags[] = {
+    {FIELD_IS_SNR, &ZVDM_BrmTableItem::IsSnr},
+    {FIELD_IS_EPC, &ZVDM_BrmTableItem::IsEpc},
+    {FIELD_IS_AFI, &ZVDM_BrmTableItem::IsIddExtra},
+    {FIELD_IS_DB, &ZVDM_BrmTableItem::IsDb},
+    {FIELD_IS_TIMER, &ZVDM_BrmTableItem::IsTimer},
+    {FIELD_IS_ANT_NO, &ZVDM_BrmTableItem::IsAntNo},
+    {FIELD_IS_DATE, &ZVDM_BrmTableItem::IsDate},
+    {FIELD_IS_INPUT, &ZVDM_BrmTableItem::IsInput},
+    {FIELD_IS_ANT_RECORDS, &ZVDM_BrmTableItem::IsAntRecords},
+    {FIELD_IS_MAC, &ZVDM_BrmTableItem::IsMac},
+};
+
+const bool* BrmFlag(const ZVDM_BrmTableItem& it, uint32_t id) {
+    for (const BrmFlagField& f : kBrmFlags)
+        if (f.id == id) return &(it.*f.member);
+    return nullptr;
 }
 
 uint32_t MemSizeValue(const ZVDM_IsoTableItem& it) {
@@ -643,96 +685,36 @@ int ZVDM_TransponderTables::GetTableBytes(int index, int tableId, uint32_t field
 int ZVDM_TransponderTables::GetTableBool(int index, int tableId, uint32_t fieldId, bool* out) {
     ZVDM_TABLE_PROLOGUE(out, true);
     if (ref.brm) {
-        const ZVDM_BrmTableItem& it = *ref.brm;
-        switch (fieldId) {
-            case FIELD_IS_SNR:
-                *out = it.IsSnr;
-                break;
-            case FIELD_IS_EPC:
-                *out = it.IsEpc;
-                break;
-            case FIELD_IS_AFI:
-                *out = it.IsIddExtra;
-                break;
-            case FIELD_IS_DB:
-                *out = it.IsDb;
-                break;
-            case FIELD_IS_TIMER:
-                *out = it.IsTimer;
-                break;
-            case FIELD_IS_ANT_NO:
-                *out = it.IsAntNo;
-                break;
-            case FIELD_IS_DATE:
-                *out = it.IsDate;
-                break;
-            case FIELD_IS_INPUT:
-                *out = it.IsInput;
-                break;
-            case FIELD_IS_ANT_RECORDS:
-                *out = it.IsAntRecords;
-                break;
-            case FIELD_IS_MAC:
-                *out = it.IsMac;
-                break;
-            default:
-                return Fail(Refuse(fieldId, {{FIELD_TIMER, FIELD_ANT_NO},
-                                             FIELD_INPUT_1,
-                                             FIELD_INPUT_2,
-                                             FIELD_RX_DB,
-                                             FIELD_BLOCK_SIZE,
-                                             FIELD_ANT_COUNT,
-                                             FIELD_ANT_AUX,
-                                             FIELD_RSSI,
-                                             {FIELD_TR_TYPE, FIELD_EPC},
-                                             FIELD_EPC_TYPE,
-                                             FIELD_EPC_PC}));
-        }
-        ZVDM_TABLE_DONE(0);
-    }
-    const ZVDM_IsoTableItem& it = *ref.iso;
-    switch (fieldId) {
-        case FIELD_IS_DATA_READ:
-            *out = it.IsDataRead;
-            break;
-        case FIELD_IS_SELECTED:
-            *out = it.IsSelected;
-            break;
-        // The information byte's id reads the serial-number flag in the bool form.
-        case FIELD_IS_SNR:
-        case FIELD_IS_SNR_B:
-        case FIELD_IS_SNR_C:
-        case FIELD_INFO_BYTE:
-            *out = it.IsSnr;
-            break;
-        case FIELD_IS_EPC:
-            *out = it.IsEpc;
-            break;
-        case FIELD_IS_AFI:
-            *out = it.IsAfi;
-            break;
-        case FIELD_IS_MEM_SIZE:
-            *out = it.IsMemSize;
-            break;
-        case FIELD_IS_B2_SYSINFO:
-            *out = it.IsB2SysInfo;
-            break;
-        case FIELD_IS_ANT_RECORDS:
-            *out = it.IsAntRecords;
-            break;
-        default:
-            return Fail(Refuse(fieldId, {FIELD_RX_A0_BLOCKS,
-                                         FIELD_TX_A1_BLOCKS,
-                                         {FIELD_RX_DB, FIELD_BLOCK_SIZE},
+        const bool* flag = BrmFlag(*ref.brm, fieldId);
+        if (!flag)
+            return Fail(Refuse(fieldId, {{FIELD_TIMER, FIELD_ANT_NO},
+                                         FIELD_INPUT_1,
+                                         FIELD_INPUT_2,
+                                         FIELD_RX_DB,
+                                         FIELD_BLOCK_SIZE,
                                          FIELD_ANT_COUNT,
                                          FIELD_ANT_AUX,
                                          FIELD_RSSI,
-                                         kBankIds,
-                                         {FIELD_TR_TYPE, FIELD_EPC_SERIAL},
-                                         {FIELD_EPC_TYPE, FIELD_OPT_INFO},
-                                         FIELD_TR_INFO,
+                                         {FIELD_TR_TYPE, FIELD_EPC},
+                                         FIELD_EPC_TYPE,
                                          FIELD_EPC_PC}));
+        *out = *flag;
+        ZVDM_TABLE_DONE(0);
     }
+    const bool* flag = IsoFlag(*ref.iso, fieldId, FlagForm::BoolGet);
+    if (!flag)
+        return Fail(Refuse(fieldId, {FIELD_RX_A0_BLOCKS,
+                                     FIELD_TX_A1_BLOCKS,
+                                     {FIELD_RX_DB, FIELD_BLOCK_SIZE},
+                                     FIELD_ANT_COUNT,
+                                     FIELD_ANT_AUX,
+                                     FIELD_RSSI,
+                                     kBankIds,
+                                     {FIELD_TR_TYPE, FIELD_EPC_SERIAL},
+                                     {FIELD_EPC_TYPE, FIELD_OPT_INFO},
+                                     FIELD_TR_INFO,
+                                     FIELD_EPC_PC}));
+    *out = *flag;
     ZVDM_TABLE_DONE(0);
 }
 
@@ -807,41 +789,9 @@ namespace {
 
 // Byte fields that the uint8, uint32 and string setters write.
 bool SetIsoByte(ZVDM_IsoTableItem& it, uint32_t id, uint8_t v) {
-    if (id >= FIELD_B2_SYSINFO_1 && id <= FIELD_B2_SYSINFO_6) {
-        it.B2SysInfo[id - FIELD_B2_SYSINFO_1] = v;
-        return true;
-    }
-    switch (id) {
-        case FIELD_BLOCK_SIZE:
-            it.BlockSize = v;
-            return true;
-        case FIELD_TR_TYPE:
-            it.TrType = v;
-            return true;
-        case FIELD_SNR_LEN:
-            it.SnrLen = v;
-            return true;
-        case FIELD_EPC_TYPE:
-            it.EpcType = v;
-            return true;
-        case FIELD_AFI:
-            it.Afi = v;
-            return true;
-        case FIELD_DSFID:
-        case FIELD_IDD_TYPE:
-        case FIELD_TR_INFO:
-        case FIELD_INFO_BYTE:
-            it.InfoByte = v;
-            return true;
-        case FIELD_IC_REF:
-            it.IcRef = v;
-            return true;
-        case FIELD_OPT_INFO:
-            it.OptInfo = v;
-            return true;
-        default:
-            return false;
-    }
+    uint8_t* byte = IsoByteOf(it, id, true);
+    if (byte) *byte = v;
+    return byte != nullptr;
 }
 
 // The serial number holds 96 bytes; a longer length would make every reader of it overrun.
@@ -954,42 +904,19 @@ int ZVDM_TransponderTables::SetTableUInt64(int index, int tableId, uint32_t fiel
 
 int ZVDM_TransponderTables::SetTableBool(int index, int tableId, uint32_t fieldId, bool value) {
     ZVDM_ISO_SETTER_PROLOGUE();
-    bool* flag = nullptr;
-    switch (fieldId) {
-        case FIELD_IS_DATA_READ:
-            flag = &it.IsDataRead;
-            break;
-        case FIELD_IS_SELECTED:
-            flag = &it.IsSelected;
-            break;
-        case FIELD_IS_SNR:
-            flag = &it.IsSnr;
-            break;
-        case FIELD_IS_EPC:
-            flag = &it.IsEpc;
-            break;
-        case FIELD_IS_AFI:
-            flag = &it.IsAfi;
-            break;
-        case FIELD_IS_MEM_SIZE:
-            flag = &it.IsMemSize;
-            break;
-        case FIELD_IS_B2_SYSINFO:
-            flag = &it.IsB2SysInfo;
-            break;
-        default:
-            return Fail(Refuse(fieldId, {FIELD_ANT_NO,
-                                         FIELD_RX_A0_BLOCKS,
-                                         FIELD_TX_A1_BLOCKS,
-                                         {FIELD_RX_DB, FIELD_BLOCK_SIZE},
-                                         FIELD_ANT_COUNT,
-                                         FIELD_ANT_AUX,
-                                         FIELD_RSSI,
-                                         kBankIds,
-                                         {FIELD_TR_TYPE, FIELD_EPC_SERIAL},
-                                         {FIELD_EPC_TYPE, FIELD_EPC_PC},
-                                         FIELD_INFO_BYTE}));
-    }
+    bool* flag = IsoFlag(it, fieldId, FlagForm::BoolSet);
+    if (!flag)
+        return Fail(Refuse(fieldId, {FIELD_ANT_NO,
+                                     FIELD_RX_A0_BLOCKS,
+                                     FIELD_TX_A1_BLOCKS,
+                                     {FIELD_RX_DB, FIELD_BLOCK_SIZE},
+                                     FIELD_ANT_COUNT,
+                                     FIELD_ANT_AUX,
+                                     FIELD_RSSI,
+                                     kBankIds,
+                                     {FIELD_TR_TYPE, FIELD_EPC_SERIAL},
+                                     {FIELD_EPC_TYPE, FIELD_EPC_PC},
+                                     FIELD_INFO_BYTE}));
     if (fieldId == FIELD_IS_SELECTED) {
         // One transponder is selected at a time: the old holder loses the flag first.
         const int holder = LocateTableItem(0, ZVDM_TABLE_ISO, FIELD_IS_SELECTED, true);
