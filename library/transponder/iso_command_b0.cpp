@@ -323,41 +323,27 @@ int ZVDM_TransponderTables::BuildIsoWriteBlocksRequest(uint8_t* request, int siz
 }
 
 int ZVDM_TransponderTables::BuildIsoWriteAfiRequest(uint8_t* request, int size) {
-    if (!request) return ZVDM_ERR_NULL_POINTER;
-    uint8_t mode = 0;
-    ZV_TRY(GetUInt8(kMode, &mode));
-    const int index = FindAddressedIsoItem(mode, false, true, false);
-    if (index < 0) return index;
-    int pos = 0;
-    ZVDM_RequestWriter out(Store, request, size, pos);
-    ZV_TRY(out.Put(0x27));
-    ZV_TRY(out.Put(mode));
-    if ((mode & 0x07) == kAddressed) {
-        uint8_t uid[8] = {};
-        ZV_TRY(GetBytes(kUid, uid, 8));
-        ZV_TRY(out.Put(uid, 8));
-    }
-    ZV_TRY(out.Put(IsoItems[static_cast<size_t>(index)]->Afi));
-    return pos;
+    return BuildIsoWriteByteRequest(0x27, &ZVDM_IsoTableItem::Afi, request, size);
 }
 
 int ZVDM_TransponderTables::BuildIsoWriteDsfidRequest(uint8_t* request, int size) {
+    return BuildIsoWriteByteRequest(0x29, &ZVDM_IsoTableItem::InfoByte, request, size);
+}
+
+// Write AFI and write DSFID: sub-command, mode, the UID when addressed, and the item's byte.
+int ZVDM_TransponderTables::BuildIsoWriteByteRequest(uint8_t subCommand, uint8_t ZVDM_IsoTableItem::*byte,
+                                                     uint8_t* request, int size) {
     if (!request) return ZVDM_ERR_NULL_POINTER;
     uint8_t mode = 0;
     ZV_TRY(GetUInt8(kMode, &mode));
     const int index = FindAddressedIsoItem(mode, false, true, false);
     if (index < 0) return index;
-    int pos = 0;
-    ZVDM_RequestWriter out(Store, request, size, pos);
-    ZV_TRY(out.Put(0x29));
+    ZVDM_RequestWriter out(Store, request, size);
+    ZV_TRY(out.Put(subCommand));
     ZV_TRY(out.Put(mode));
-    if ((mode & 0x07) == kAddressed) {
-        uint8_t uid[8] = {};
-        ZV_TRY(GetBytes(kUid, uid, 8));
-        ZV_TRY(out.Put(uid, 8));
-    }
-    ZV_TRY(out.Put(IsoItems[static_cast<size_t>(index)]->InfoByte));
-    return pos;
+    if ((mode & 0x07) == kAddressed) ZV_TRY(out.Raw(kUid, 8));
+    ZV_TRY(out.Put((*IsoItems[static_cast<size_t>(index)]).*byte));
+    return out.Length();
 }
 
 int ZVDM_TransponderTables::BuildIsoCmdA1Request(uint8_t* request, int size) {

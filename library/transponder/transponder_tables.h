@@ -211,6 +211,8 @@ class ZVDM_TransponderTables {
     int AppendIsoItem();
     int AppendUid(const ZVDM_IsoRequestFields& f, uint8_t mode, ZVDM_IsoTableItem& item, bool epcTidRule,
                   uint8_t* request, int size, int& pos);
+    int BuildIsoWriteByteRequest(uint8_t subCommand, uint8_t ZVDM_IsoTableItem::*byte, uint8_t* request,
+                                 int size);
     int AppendBankPart(const ZVDM_IsoRequestFields& f, bool accessData, uint8_t* request, int size, int& pos);
     int AppendBlockAddress(const ZVDM_IsoRequestFields& f, uint8_t mode, bool accessData, uint8_t* request,
                            int size, int& pos);
