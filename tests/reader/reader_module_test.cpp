@@ -561,9 +561,13 @@ struct SearchCase {
 };
 
 // Most probes of a search go to a line on which nobody listens: their 300-ms timeouts run at
-// a hundredth of real time. The probe at the reader's own baud rate and character frame has
-// to be answered, so the progress callback, called before each probe, gives that one a
-// second of real time (the search put the port's timeout back at its end either way).
+// a hundredth of real time. Two kinds of probe need the reader to act, so the progress
+// callback, called before each probe, gives them a second of real time (the search puts the
+// port's timeout back at its end either way):
+// - the probe at the reader's own baud rate and character frame, which it must answer;
+// - a probe at the baud rate tried just before the reader's: the reader judges bytes by the
+//   line it finds when it reads them, so it must read them, and drop them, before the search
+//   moves the line to its own baud rate, or it would answer them there.
 class BaudSearch : public ReaderPorts, public ::testing::WithParamInterface<SearchCase> {
   protected:
     void OpenOn(uint32_t baud, const char* charFrame, uint16_t type = 84) {
@@ -590,7 +594,18 @@ class BaudSearch : public ReaderPorts, public ::testing::WithParamInterface<Sear
         auto* self = static_cast<BaudSearch*>(user);
         if (self->probes_) RecordProbe(self->probes_, port, busAddress, baud, charFrame, protocolFrame);
         const bool answered = self->readerBaud == baud && self->readerFrame == charFrame;
-        self->module.WritePortSetting("Timeout", answered ? zvtest::AnswerTimeoutMs() : 300);
+        const bool beforeTheReader = NextBaudRate(baud) == self->readerBaud;
+        self->module.WritePortSetting("Timeout",
+                                      answered || beforeTheReader ? zvtest::AnswerTimeoutMs() : 300);
+    }
+    // The baud rate the search tries after `baud` (after the last, the first of the next pass).
+    static std::string NextBaudRate(const std::string& baud) {
+        static const char* const kOrder[] = {"921600", "460800", "230400", "115200", "57600",
+                                             "38400",  "19200",  "9600",   "4800"};
+        constexpr size_t kCount = sizeof kOrder / sizeof kOrder[0];
+        for (size_t i = 0; i < kCount; ++i)
+            if (baud == kOrder[i]) return kOrder[(i + 1) % kCount];
+        return {};
     }
 
     zvtest::ScopedTimeScale scale_{0.01};

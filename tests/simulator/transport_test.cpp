@@ -272,15 +272,18 @@ TEST_F(SerialTransport, AnswersOnlyAtItsBaudRateFrameAndBusAddress) {
         o.busAddress = 5;
     }));
     Answer a;
+    // The reader judges a request by the line it finds when it reads the bytes: a request on
+    // a wrong line is given the time to be read, and dropped, before the line changes again.
     Line("38400", "8O1");
-    EXPECT_EQ(Transceive(kCmdGetBaud, {}, &a, 5, 1000), ZVCOM_ERR_TIMEOUT);
+    EXPECT_EQ(Transceive(kCmdGetBaud, {}, &a, 5), ZVCOM_ERR_TIMEOUT);
     Line("115200", "8E1");
-    EXPECT_EQ(Transceive(kCmdGetBaud, {}, &a, 5, 1000), ZVCOM_ERR_TIMEOUT);
+    EXPECT_EQ(Transceive(kCmdGetBaud, {}, &a, 5), ZVCOM_ERR_TIMEOUT);
     Line("115200", "8O1");
     EXPECT_EQ(Transceive(kCmdGetBaud, {}, &a, 4, 1000), ZVCOM_ERR_TIMEOUT);
     ASSERT_GT(Transceive(kCmdGetBaud, {}, &a, 5), 0);
     EXPECT_EQ(a.status, 0);
     ASSERT_GT(Transceive(kCmdReaderInfo, {0x00}, &a, 0xFF), 0);
+    ASSERT_GE(a.data.size(), 5u);
     EXPECT_EQ(a.data[4], 84);
     // Only the frames the reader could hear are in its log.
     EXPECT_EQ(service_->Reader().CommandSequence(), (std::vector<uint8_t>{0x52, 0x66}));
