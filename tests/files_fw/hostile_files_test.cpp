@@ -60,18 +60,20 @@ ReadWork ReadAndMeasure(const std::string& path, bool info) {
 }
 
 // Every lookup once searched to the end of the document: a file of N controllers cost N times
-// its size, so four times the controllers cost sixteen times the work.
+// its size, so four times the controllers cost sixteen times the work. The test counts the
+// characters searched, not time, so small files show it: larger ones only made it slow under
+// the sanitizers on a loaded machine.
 TEST(ManyControllers, WorkOfAReadGrowsWithTheFileNotWithItsSquare) {
     TempDir dir;
-    const std::string small = WriteManyControllers(dir, 500);
-    const std::string large = WriteManyControllers(dir, 2000);
+    const std::string small = WriteManyControllers(dir, 200);
+    const std::string large = WriteManyControllers(dir, 800);
     for (const bool info : {false, true}) {
         const ReadWork a = ReadAndMeasure(small, info);
         const ReadWork b = ReadAndMeasure(large, info);
         ASSERT_EQ(a.code, 0) << "info " << info;
         ASSERT_EQ(b.code, 0) << "info " << info;
-        EXPECT_EQ(a.controllers, 500u);
-        EXPECT_EQ(b.controllers, 2000u);
+        EXPECT_EQ(a.controllers, 200u);
+        EXPECT_EQ(b.controllers, 800u);
         ASSERT_GT(a.searched, 0u);
         EXPECT_LT(static_cast<double>(b.searched) / static_cast<double>(a.searched), 5.0)
             << "info " << info << ": " << a.searched << " then " << b.searched;
