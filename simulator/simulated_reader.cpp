@@ -5,6 +5,7 @@
 #include "hostlibs/wire/wire.h"
 #include "platform/os/time.h"
 #include "simulator/firmware/firmware_side.h"
+#include "simulator/firmware/registry.h"
 #include "simulator/standard_commands.h"
 #include "simulator/wire_adapter.h"
 
@@ -92,6 +93,8 @@ SimulatedReader::SimulatedReader(const ReaderOptions& options, ReaderProfile pro
     handlers_[fw::kCmdFirmwareTransfer] = [](CommandContext& ctx) {
         return ctx.reader.firmware_->Handle(ctx);
     };
+    const auto row = fw::DispatchRow(profile_.type, profile_.readerRevision);
+    for (const fw::CommandInstaller install : fw::RegisteredCommands()) install(*this, row);
 }
 
 SimulatedReader::~SimulatedReader() = default;
@@ -254,9 +257,13 @@ HostReply SimulatedReader::DispatchLocked(const HostRequest& request, CommandCon
 
 HostReply SimulatedReader::Execute(const HostRequest& request) {
     std::lock_guard lock(mutex_);
-    CommandContext ctx{*this, request, false, std::nullopt};
+    CommandContext ctx{*this, request, false, std::nullopt, nullptr};
     HostReply reply = DispatchLocked(request, ctx);
-    if (ctx.resetAfterReply) ResetLocked(ctx.bootMs.value_or(options_.bootMs));
+    if (ctx.resetAfterReply) {
+        ResetLocked(ctx.bootMs.value_or(options_.bootMs));
+    } else if (ctx.rawSession) {
+        raw_ = std::move(ctx.rawSession);
+    }
     return reply;
 }
 
@@ -331,7 +338,7 @@ FrameOutcome SimulatedReader::HandleFrame(const std::vector<uint8_t>& frame, Tra
     }
 
     HostReply reply;
-    CommandContext ctx{*this, request, false, std::nullopt};
+    CommandContext ctx{*this, request, false, std::nullopt, nullptr};
     if (request.frame == FrameKind::Standard && !profile_.SpeaksStandard()) {
         reply = Status(kStatusWantsAdvancedFrame);
     } else if (fault && (faultCopy.kind == FaultKind::Status || faultCopy.kind == FaultKind::Busy)) {
@@ -359,8 +366,16 @@ FrameOutcome SimulatedReader::HandleFrame(const std::vector<uint8_t>& frame, Tra
     } else if (ctx.resetAfterReply) {
         ResetLocked(ctx.bootMs.value_or(options_.bootMs));
         out.reset = true;
+    } else if (ctx.rawSession) {
+        // Installed before the answer goes out, so no byte the host sends after it is missed.
+        raw_ = std::move(ctx.rawSession);
     }
     return out;
+}
+
+void SimulatedReader::WriteFlashLocked(Controller c, std::vector<uint8_t> image) {
+    flash_[c] = std::move(image);
+    firmware_->MarkWritten(c);
 }
 
 }  // namespace zv::sim

@@ -74,6 +74,15 @@ struct FrameOutcome {
     bool reset = false;           // the reader goes down with this answer
 };
 
+// A byte stream that bypasses the frame layer (a bootloader terminal, XMODEM). While a
+// raw session is installed, serial and USB transports hand it every received byte.
+class RawSession {
+  public:
+    virtual ~RawSession() = default;
+    virtual std::vector<uint8_t> OnBytes(const uint8_t* data, size_t size) = 0;
+    virtual bool Finished() const = 0;
+};
+
 class SimulatedReader;
 
 // What a command handler sees: the reader (its state is locked while the handler runs)
@@ -83,17 +92,10 @@ struct CommandContext {
     const HostRequest& request;
     bool resetAfterReply = false;
     std::optional<uint32_t> bootMs;  // boot time of that reset, if not the reader's own
+    // A raw session (a text terminal) that takes over the line once the answer is out.
+    std::unique_ptr<RawSession> rawSession;
 };
 using CommandHandler = std::function<HostReply(CommandContext&)>;
-
-// A byte stream that bypasses the frame layer (a bootloader terminal, XMODEM). While a
-// raw session is installed, serial and USB transports hand it every received byte.
-class RawSession {
-  public:
-    virtual ~RawSession() = default;
-    virtual std::vector<uint8_t> OnBytes(const uint8_t* data, size_t size) = 0;
-    virtual bool Finished() const = 0;
-};
 
 class SimulatedReader {
   public:
@@ -157,6 +159,9 @@ class SimulatedReader {
     const std::string& UpdateResultText() const { return updateResult_; }
     // Flash images of the controllers, as a firmware transfer leaves them.
     std::map<Controller, std::vector<uint8_t>>& FlashImages() { return flash_; }
+    // A transfer outside host command 0x0F (a bootloader terminal) has written a controller's
+    // flash: the controller runs the image, with the version it names, from its next boot on.
+    void WriteFlashLocked(Controller c, std::vector<uint8_t> image);
 
   private:
     explicit SimulatedReader(const ReaderOptions& options, ReaderProfile profile);

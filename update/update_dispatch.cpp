@@ -132,8 +132,15 @@ constexpr DispatchRow kRows[] = {
     {CONTROLLER_WLAN, CONTROLLER_WLAN, {64}, C::Always, V::None, A::Run, nullptr, "UpdateWlanType64"},
 
     // barcode engine, XMODEM through the bootloader terminal
-    {CONTROLLER_BC, CONTROLLER_BC, {396}, C::Always, V::None, A::Run, nullptr, "UpdateBarcodeEngine"},
-    {CONTROLLER_RFC, CONTROLLER_RFC, kAny, C::Always, V::None, A::Run, nullptr, "UpdateRfcXmodem"},
+    {CONTROLLER_BC,
+     CONTROLLER_BC,
+     {396},
+     C::Always,
+     V::None,
+     A::Run,
+     UpdateBarcodeEngine,
+     "UpdateBarcodeEngine"},
+    {CONTROLLER_RFC, CONTROLLER_RFC, kAny, C::Always, V::None, A::Run, UpdateRfcXmodem, "UpdateRfcXmodem"},
 
     // no procedure
     {CONTROLLER_SCR, CONTROLLER_SCR, kAny, C::Always, V::None, A::Skip, nullptr, ""},

@@ -29,6 +29,9 @@ class FirmwareSide {
     // since the last boot runs the new image, with the version the image names.
     void OnReset(ReaderProfile& profile, const std::map<Controller, std::vector<uint8_t>>& flash);
 
+    // A controller's flash was written outside 0x0F (see SimulatedReader::WriteFlashLocked).
+    void MarkWritten(Controller c) { written_.insert(c); }
+
     std::vector<uint8_t> Targets() const;
     Target* Find(uint8_t target) const;
 

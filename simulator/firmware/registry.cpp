@@ -4,6 +4,9 @@ namespace zv::sim::fw {
 
 // The factories, each in the file of its target.
 std::unique_ptr<Target> MakeAccTarget(const TargetSetup& setup);
+std::unique_ptr<Target> MakeBarcodeTarget(const TargetSetup& setup);
+void InstallBarcodeCommands(SimulatedReader& reader, const std::vector<Procedure>& row);
+void InstallBootloaderTerminal(SimulatedReader& reader, const std::vector<Procedure>& row);
 
 namespace {
 
@@ -11,12 +14,22 @@ namespace {
 // whether this reader has the controller.
 constexpr TargetEntry kRegistry[] = {
     {kTargetAcc, MakeAccTarget},
+    {kTargetBarcode, MakeBarcodeTarget},
+};
+
+constexpr CommandInstaller kCommands[] = {
+    InstallBarcodeCommands,
+    InstallBootloaderTerminal,
 };
 
 }  // namespace
 
 std::span<const TargetEntry> RegisteredTargets() {
     return kRegistry;
+}
+
+std::span<const CommandInstaller> RegisteredCommands() {
+    return kCommands;
 }
 
 }  // namespace zv::sim::fw

@@ -101,6 +101,14 @@ constexpr ReaderWaitRow kRows[] = {
      P::Reconnect, true, 0, false, kOk, nullptr},
     {W::WlanType64Reboot, "UpdateWlanType64", "Waiting for end of internal Update and reboot of Reader...",
      false, 5000, 180, P::Search, P::Reopen, P::Reconnect, false, 0, false, kBack, kThreeMinutes},
+
+    // The barcode engine's internal update restarts the reader. On USB the procedure opens
+    // the device again itself (six tries, -419); on a serial line or TCP the reader is
+    // searched for, or connected to anew, on the port of the run.
+    {W::BarcodeEngineReboot, "UpdateBarcodeEngine", kReboot, false, 4000, 60, P::Search, P::Skip,
+     P::Reconnect, false, 0, true, kBack, nullptr},
+    {W::RfcXmodemType61Enumeration, "UpdateRfcXmodem", kReboot, false, 0, 20, P::Skip, P::ReopenAfterPause,
+     P::Skip, false, 0, false, kOk, nullptr},
 };
 
 constexpr bool RowsInOrder() {

@@ -60,6 +60,8 @@ enum class ReaderWait : uint8_t {
     WlanKermitReboot,
     WlanType64RetryReconnection,
     WlanType64Reboot,
+    BarcodeEngineReboot,         // serial and TCP; a USB device is re-opened by the procedure
+    RfcXmodemType61Enumeration,  // reader type 61 on USB after the CPU reset
     Count
 };
 

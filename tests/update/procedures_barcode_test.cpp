@@ -1,0 +1,361 @@
+// The barcode engine's update: its image records, its version numbers, the decision whether
+// the engine needs the image, and the whole update against the simulated reader of type 396
+// (records uploaded, internal update, reconnect, configuration reset, new version).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "procedure_fixture.h"
+#include "update/procedures/barcode.h"
+#include "update/procedures/procedures.h"
+#include "update/procedures/transfer_frame.h"
+
+namespace {
+
+using namespace zvupd;
+using zv::sim::Controller;
+using zv::sim::TransportKind;
+using Bytes = std::vector<uint8_t>;
+
+// ---- image records ---------------------------------------------------------------------------
+
+TEST(BarcodeImage, CountsRecordsOfValidImagesOnly) {
+    const Bytes header(8, 0x11);
+    auto image = [&](const Bytes& body) {
+        Bytes b = header;
+        b.insert(b.end(), body.begin(), body.end());
+        return b;
+    };
+    struct Row {
+        const char* what;
+        Bytes bytes;
+        int count;
+    };
+    Bytes longRecord = {255, 1, 2, 3};
+    longRecord.resize(4 + 255, 0x5A);
+    longRecord.insert(longRecord.end(), {0x00, 0xEE, 0xEE});
+    for (const Row& row : {
+             Row{"two records",
+                 image({2, 0xAA, 0xBB, 0xCC, 0x11, 0x22, 1, 0xAA, 0xBB, 0xCC, 0x33, 0, 0xEE, 0xEE}), 2},
+             Row{"three trailing bytes",
+                 image({2, 0xAA, 0xBB, 0xCC, 0x11, 0x22, 1, 0xAA, 0xBB, 0xCC, 0x33, 0, 0xEE, 0xEE, 0xEE}),
+                 -1},
+             Row{"one trailing byte",
+                 image({2, 0xAA, 0xBB, 0xCC, 0x11, 0x22, 1, 0xAA, 0xBB, 0xCC, 0x33, 0, 0xEE}), -1},
+             Row{"no records", image({0, 0, 0, 0, 0, 0, 0, 0xEE, 0xEE}), -1},
+             Row{"end byte right after the header", image({0, 1, 2, 3, 4, 5, 0xEE, 0xEE}), -1},
+             Row{"a record into the last two bytes", image({9, 1, 2, 3, 4, 5, 6, 7, 0xEE, 0xEE}), -1},
+             Row{"a record of 255 bytes", image(longRecord), 1},
+             Row{"below 16 bytes", Bytes(15, 0), -1},
+         }) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(BarcodeImage(row.bytes.data(), row.bytes.size()).CountRecords(), row.count);
+    }
+    // The smallest image with an end byte at size - 3 and no record counts none.
+    const Bytes empty = image({0, 0xEE, 0xEE});
+    EXPECT_EQ(BarcodeImage(empty.data(), empty.size()).CountRecords(), -1);  // 11 bytes
+    const Bytes none = image({1, 0xAA, 0xBB, 0xCC, 0x33, 0, 0xEE, 0xEE});
+    EXPECT_EQ(BarcodeImage(none.data(), none.size()).CountRecords(), 1);
+}
+
+TEST(BarcodeImage, RecordsBecomeLengthAndPayload) {
+    const Bytes bytes = {0,    0,    0,    0, 0,    0,    0,    0,    2, 0xAA, 0xBB,
+                         0xCC, 0x11, 0x22, 1, 0xAA, 0xBB, 0xCC, 0x33, 0, 9,    9};
+    BarcodeImage image(bytes.data(), bytes.size());
+    EXPECT_TRUE(image.GetNextRecord().empty());  // nothing before the first record is asked for
+    EXPECT_EQ(image.GetFirstRecord(), (Bytes{2, 0x11, 0x22}));
+    EXPECT_EQ(image.GetNextRecord(), (Bytes{1, 0x33}));
+    EXPECT_TRUE(image.GetNextRecord().empty());
+    EXPECT_EQ(image.GetFirstRecord(), (Bytes{2, 0x11, 0x22}));  // from the start again
+
+    // A record that would reach beyond the image gives nothing, not bytes from beyond it.
+    const Bytes cut = {0, 0, 0, 0, 0, 0, 0, 0, 200, 1, 2, 3, 4, 5, 6, 7};
+    BarcodeImage damaged(cut.data(), cut.size());
+    EXPECT_TRUE(damaged.GetFirstRecord().empty());
+}
+
+// ---- versions ----------------------------------------------------------------------------------
+
+TEST(TaggedVersion, ParsesNumbersAndTags) {
+    struct Row {
+        const char* text;
+        int major, minor, patch;
+        const char* tag;
+        int order;
+    };
+    for (const Row& row : {
+             Row{"1.2.3", 1, 2, 3, "", INT_MAX}, Row{"1.2.3-alpha2", 1, 2, 3, "alpha2", 2},
+             Row{"1.2.3-beta9", 1, 2, 3, "beta9", 1009}, Row{"1.2.3-rc1", 1, 2, 3, "rc1", 2001},
+             Row{"1.2.3-final", 1, 2, 3, "", INT_MAX},  // no known tag
+             Row{"1.2.3+rc1", 1, 2, 3, "", INT_MAX},    // a tag follows a minus sign only
+             Row{"1.2", 1, 2, -1, "", INT_MAX},         // numbers read so far are kept
+             Row{"x", -1, -1, -1, "", INT_MAX},
+             Row{"99999999999.0.0", INT_MAX, 0, 0, "", INT_MAX},           // held, not wrapped
+             Row{"1.0.0-rc2147483647", 1, 0, 0, "rc2147483647", INT_MAX},  // order held at the top
+         }) {
+        SCOPED_TRACE(row.text);
+        const TaggedVersion v(row.text);
+        EXPECT_EQ(v.major, row.major);
+        EXPECT_EQ(v.minor, row.minor);
+        EXPECT_EQ(v.patch, row.patch);
+        EXPECT_EQ(v.tag, row.tag);
+        EXPECT_EQ(v.tagOrder, row.order);
+    }
+}
+
+TEST(TaggedVersion, PreReleasesSortBeforeTheirRelease) {
+    const std::vector<std::string> ascending = {"1.2.2",       "1.2.3-alpha1", "1.2.3-alpha10",
+                                                "1.2.3-beta1", "1.2.3-beta9",  "1.2.3-rc1",
+                                                "1.2.3",       "1.2.4-alpha1", "1.10.0"};
+    for (size_t i = 0; i < ascending.size(); ++i) {
+        for (size_t j = 0; j < ascending.size(); ++j) {
+            SCOPED_TRACE(ascending[i] + " against " + ascending[j]);
+            const TaggedVersion a(ascending[i]), b(ascending[j]);
+            EXPECT_EQ(a.IsLess(b), i < j);
+            EXPECT_EQ(a.IsDifferent(b), i != j);
+        }
+    }
+}
+
+TEST(TaggedVersion, EngineTextOfOlderRfcFirmware) {
+    TaggedVersion v;
+    EXPECT_TRUE(ParseBarcodeEngineText("S1-2-R3", v));
+    EXPECT_FALSE(v.IsDifferent(TaggedVersion("1.2.3")));
+    EXPECT_TRUE(ParseBarcodeEngineText("S0x10-010-R3 build 7", v));  // hexadecimal and octal
+    EXPECT_FALSE(v.IsDifferent(TaggedVersion("16.8.3")));
+    for (const char* bad : {"", "1-2-R3", "S1-2-3", "S1.2.R3", "S1-", "S-R"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(ParseBarcodeEngineText(bad, v));
+    }
+}
+
+// ---- the procedure -------------------------------------------------------------------------------
+
+zv::sim::ReaderOptions EngineReaderOptions(uint32_t busyPolls = 2) {
+    zv::sim::ReaderOptions o;
+    o.type = 396;
+    o.bootMs = 2000;
+    zv::sim::fw::TransferSettings s;
+    s.maxTimeoutMs = 65535;
+    s.flashBusyPolls = busyPolls;
+    o.transfer[TARGET_BC] = s;
+    return o;
+}
+
+// An update image whose records carry `payload`, at most `recordSize` bytes each.
+Bytes EngineImage(const Bytes& payload, size_t recordSize = 200) {
+    Bytes image = {'B', 'C', 'I', 'M', 'G', 0, 1, 0};
+    for (size_t at = 0; at < payload.size(); at += recordSize) {
+        const size_t n = std::min(recordSize, payload.size() - at);
+        image.push_back(static_cast<uint8_t>(n));
+        image.insert(image.end(), {0xA5, 0x5A, 0xC3});
+        image.insert(image.end(), payload.begin() + static_cast<long>(at),
+                     payload.begin() + static_cast<long>(at + n));
+    }
+    image.insert(image.end(), {0x00, 0x12, 0x34});
+    return image;
+}
+
+// The reader's device id as the USB device it is reached through (a real reader's id is
+// the one it enumerates with).
+void DeviceIdIsTheUsbId(ProcedureRig& rig) {
+    auto& info = rig.module.readerInfo.DeviceInfo;
+    info[0] = kUsbId >> 24;
+    info[1] = kUsbId >> 16 & 0xFF;
+    info[2] = kUsbId >> 8 & 0xFF;
+    info[3] = kUsbId & 0xFF;
+}
+
+std::vector<Bytes> UploadData(ProcedureRig& rig) {
+    std::vector<Bytes> packets;
+    for (const auto& f : rig.TransferFrames())
+        if (f.data.size() >= 5 && f.data[1] == FUNCTION_UPLOAD) packets.push_back(f.data);
+    return packets;
+}
+
+TEST(UpdateBarcodeEngine, UpdatesTheEngineOverUsb) {
+    ProcedureRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Usb, EngineReaderOptions()));
+    DeviceIdIsTheUsbId(rig);
+    const Bytes payload = MakeTestImage(450, kNew);
+    rig.AddRecord(CONTROLLER_BC, EngineImage(payload));
+
+    EXPECT_EQ(UpdateBarcodeEngine(&rig.module), 0);
+    EXPECT_EQ(rig.module.GetLastError(), 0);
+    EXPECT_EQ(rig.module.failed, 0);
+    EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), payload);
+    EXPECT_EQ(rig.Reader().ControllerVersion(Controller::Barcode), kNew);
+
+    EXPECT_EQ(rig.Progress(),
+              "1. Step: Activate File Upload...OK\n"
+              "2. Step: Delete Flash...OK\n"
+              "3. Step: Upload and flash Data...OK\n"
+              "4. Step: Start internal Update...busy\n"
+              "busy\n"
+              "OK\n"
+              "Waiting for reboot of Reader...reconnected successful\n"
+              "Barcode engine configuration reset\n"
+              "New version of Barcode Engine: V2.1.0\nState: Ok\n");
+    EXPECT_EQ(
+        rig.Log(),
+        "1. Step: Activate File Upload...OK\n\r\n"
+        "Packet length responded from reader is: 4000\r\n"
+        "Max. Timeout responded from reader is: 65535ms\r\n"
+        "2. Step: Delete Flash...OK\n\r\n"
+        "3. Step: Upload and flash Data...\r\n"
+        "Upload Package 1...Upload Package 2...Upload Package 3...4. Step: Start internal Update...busy\n\r\n"
+        "busy\n\r\n"
+        "OK\n\r\n"
+        "Waiting for reboot of Reader...reconnected successful\n\r\n"
+        "Barcode engine configuration reset\n\r\n"
+        "New version of Barcode Engine: V2.1.0\nState: Ok\n\r\n");
+
+    // Each record in a frame of its own, numbered from 1, the more-flag on all but the last.
+    const auto packets = UploadData(rig);
+    ASSERT_EQ(packets.size(), 3u);
+    const uint8_t flags[] = {0x80, 0x80, 0x00};
+    const size_t sizes[] = {200, 200, 50};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(packets[i][2], flags[i]);
+        EXPECT_EQ(packets[i][3] << 8 | packets[i][4], static_cast<int>(i + 1));
+        EXPECT_EQ(packets[i][5], sizes[i]);
+        EXPECT_EQ(packets[i].size(), 6 + sizes[i]);
+    }
+    EXPECT_EQ(rig.progress.packets, 3);
+    // The configuration reset of the engine, and the port as the procedure leaves it.
+    bool reset = false;
+    for (const auto& c : rig.Reader().CommandLog())
+        if (c.command == 0x8C) reset = c.data == Bytes{0x0B, 0x01, 0x41, 0, 0, 0};
+    EXPECT_TRUE(reset);
+    EXPECT_EQ(rig.PortTimeout(), 5000);
+    EXPECT_EQ(rig.LibraryPara("LOGPROT"), "1");
+}
+
+TEST(UpdateBarcodeEngine, FindsTheReaderAgainOnSerialAndTcp) {
+    for (const TransportKind kind : {TransportKind::Serial, TransportKind::Tcp}) {
+        SCOPED_TRACE(kind == TransportKind::Serial ? "serial" : "TCP");
+        ProcedureRig rig;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(kind, EngineReaderOptions(0)));
+        const Bytes payload = MakeTestImage(300, kNew);
+        rig.AddRecord(CONTROLLER_BC, EngineImage(payload, 255));
+        UpdateBarcodeEngine(&rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
+        EXPECT_EQ(rig.module.failed, 0);
+        EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), payload);
+        EXPECT_TRUE(Has(rig.Progress(),
+                        "Waiting for reboot of Reader...reconnected successful\n"
+                        "Barcode engine configuration reset\n"
+                        "New version of Barcode Engine: V2.1.0\nState: Ok\n"))
+            << rig.Progress();
+        EXPECT_EQ(rig.PortTimeout(), 5000);
+    }
+}
+
+TEST(UpdateBarcodeEngine, SendsTheImageOnlyWhenTheEngineRunsAnotherVersion) {
+    struct Row {
+        const char* what;
+        uint8_t rfc[3];
+        Bytes block;  // the engine's information block from byte 3 on
+        const char* image;
+        bool update;
+    };
+    const Bytes text123 = {0, 'S', '1', '-', '2', '-', 'R', '3', 0};
+    const Bytes numbers123 = {3, '1', '.', '2', 0, 1, 0, 2, 0, 3};  // text of 3 bytes, then 1, 2, 3
+    for (const Row& row : {
+             Row{"text, same version", {1, 98, 9}, text123, "1.2.3", false},
+             Row{"text up to RFC 1.98.255", {1, 98, 255}, text123, "1.2.3", false},
+             Row{"text, other version", {1, 98, 9}, text123, "1.2.4", true},
+             Row{"text that does not read", {1, 98, 9}, {0, 'V', '1', '.', '2', 0}, "1.2.3", true},
+             Row{"a tagged image always differs", {1, 98, 9}, text123, "1.2.3-rc1", true},
+             Row{"numbers from RFC 1.99.0", {1, 99, 0}, numbers123, "1.2.3", false},
+             Row{"numbers, other version", {2, 0, 0}, numbers123, "1.3.3", true},
+             Row{"numbers beyond the block", {2, 0, 0}, {40, 0, 1, 0, 2, 0, 3}, "1.2.3", true},
+         }) {
+        SCOPED_TRACE(row.what);
+        ProcedureRig rig;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, EngineReaderOptions()));
+        auto& info = rig.module.readerInfo;
+        std::copy(std::begin(row.rfc), std::end(row.rfc), info.RfcInfo.begin());
+        info.BarcodeModuleInfo.fill(0);
+        std::copy(row.block.begin(), row.block.end(), info.BarcodeModuleInfo.begin() + 3);
+        // A damaged image shows whether the procedure went on to send it.
+        rig.AddRecord(CONTROLLER_BC, Bytes(20, 0), row.image);
+        UpdateBarcodeEngine(&rig.module);
+        if (row.update) {
+            EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_FILE_CORRUPTION);
+            EXPECT_EQ(rig.Progress(), "Corrupt update image\n");
+        } else {
+            EXPECT_EQ(rig.module.GetLastError(), 0);
+            EXPECT_EQ(rig.module.failed, 0);
+            EXPECT_EQ(rig.Progress(), "No update required\n");
+        }
+        EXPECT_TRUE(rig.TransferFrames().empty());
+    }
+}
+
+TEST(UpdateBarcodeEngine, SixFailedUsbOpensEndTheUpdate) {
+    ProcedureRig rig;
+    ASSERT_NO_FATAL_FAILURE(
+        rig.Start(TransportKind::Usb, EngineReaderOptions(0), /*otherUsbIdAfterReset=*/true));
+    DeviceIdIsTheUsbId(rig);
+    rig.AddRecord(CONTROLLER_BC, EngineImage(MakeTestImage(100, kNew)));
+    UpdateBarcodeEngine(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RECONNECT);
+    EXPECT_EQ(rig.module.failed, 1);  // the logs of a failed run are kept
+    EXPECT_TRUE(Has(rig.Progress(), "OK\nWaiting for reboot of Reader...... timed out.\n")) << rig.Progress();
+    EXPECT_FALSE(Has(rig.Progress(), "configuration reset"));
+}
+
+TEST(UpdateBarcodeEngine, FailedStepsEndWithTheirCodes) {
+    struct Row {
+        const char* fault;
+        int code;
+        bool failed;
+        const char* text;
+    };
+    for (const Row& row : {
+             Row{"0x0F/bc/activate:status:0x84", UPD_ERR_ACTIVATION, true,
+                 "Activate File Upload...failed: too less chars received (8)\n"},
+             Row{"0x0F/bc/delete:status:0x84", UPD_ERR_DELETE_FLASH, true,
+                 "Delete Flash...failed (status byte = 0x84)"},
+             Row{"0x0F/bc/upload#2:status:0x83", UPD_ERR_UPLOAD, true, "failed (status byte = 0x83)"},
+             Row{"0x0F/bc/reset:status:0x01", UPD_ERR_RESET, true, "Start internal Update...Update failed\n"},
+             // An engine that stays busy is given up after the busy limit.
+             Row{"0x0F/bc/reset:busy:0xFF@1x0", UPD_ERR_RESET, true, "busy\nUpdate failed\n"},
+         }) {
+        SCOPED_TRACE(row.fault);
+        ProcedureRig rig;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, EngineReaderOptions(0)));
+        rig.AddFault(row.fault);
+        rig.AddRecord(CONTROLLER_BC, EngineImage(MakeTestImage(500, kNew)));
+        UpdateBarcodeEngine(&rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), row.code);
+        EXPECT_EQ(rig.module.failed, row.failed ? 1 : 0);
+        EXPECT_TRUE(Has(rig.Progress(), row.text)) << rig.Progress();
+        EXPECT_TRUE(rig.Reader().FlashImage(Controller::Barcode).empty());
+        // "Timeout" and "LOGPROT" as they were on every way out.
+        EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
+        EXPECT_EQ(rig.LibraryPara("LOGPROT"), "1");
+    }
+}
+
+TEST(UpdateBarcodeEngine, ACancelEndsTheBusyWait) {
+    ProcedureRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, EngineReaderOptions(0)));
+    rig.AddFault("0x0F/bc/reset:busy:0xFF@1x0");
+    rig.progress.onCall = [&](const std::string& text, int) {
+        if (Has(text, "busy")) rig.module.cancelRequested = 1;
+    };
+    rig.AddRecord(CONTROLLER_BC, EngineImage(MakeTestImage(500, kNew)));
+    UpdateBarcodeEngine(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED);
+    int polls = 0;
+    for (const auto& f : rig.TransferFrames())
+        if (f.data.size() >= 2 && f.data[1] == FUNCTION_RESET) ++polls;
+    EXPECT_EQ(polls, 1);
+    EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
+}
+
+}  // namespace

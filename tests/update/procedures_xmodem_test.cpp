@@ -1,0 +1,349 @@
+// The RF controller's update through the bootloader terminal: XMODEM-CRC blocks, the
+// terminal texts, and the whole update against the simulated reader's bootloader on the
+// pseudo-terminal and on the USB raw channel, with its faults (refused blocks, a cancel of
+// the receiver, an error text) and a cancel of the user.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/os/message_box.h"
+#include "procedure_fixture.h"
+#include "simulator/firmware/bootloader_terminal.h"
+#include "update/procedures/procedures.h"
+#include "update/procedures/xmodem.h"
+
+namespace {
+
+using namespace zvupd;
+using zv::sim::Controller;
+using zv::sim::TransportKind;
+using zv::sim::fw::TerminalOptions;
+using zv::sim::fw::TerminalRecord;
+using Bytes = std::vector<uint8_t>;
+
+// ---- blocks -------------------------------------------------------------------------------------
+
+TEST(XmodemBlock, NumberComplementDataAndCrc) {
+    Bytes image(300);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7 + 3);
+    struct Row {
+        size_t number;
+        uint8_t byte1, byte2;
+        size_t dataFrom;  // first image byte of the block
+        size_t dataBytes;
+    };
+    for (const Row& row : {Row{1, 0x01, 0xFE, 0, 128}, Row{2, 0x02, 0xFD, 128, 128},
+                           Row{3, 0x03, 0xFC, 256, 44}, Row{4, 0x04, 0xFB, 0, 0}}) {
+        SCOPED_TRACE(row.number);
+        const XmodemFrame block = BuildXmodemBlock(image, row.number);
+        EXPECT_EQ(block[0], kXmodemSoh);
+        EXPECT_EQ(block[1], row.byte1);
+        EXPECT_EQ(block[2], row.byte2);
+        for (size_t i = 0; i < kXmodemBlockSize; ++i)
+            ASSERT_EQ(block[3 + i], i < row.dataBytes ? image[row.dataFrom + i] : kXmodemFiller) << i;
+        // The CRC of the 128 bytes sent, high byte first, as the receiver computes it.
+        const uint16_t crc = zv::sim::fw::TerminalCrc16(block.data() + 3, kXmodemBlockSize);
+        EXPECT_EQ(block[131], crc >> 8);
+        EXPECT_EQ(block[132], crc & 0xFF);
+    }
+    EXPECT_EQ(XmodemBlockCount(128), 1u);
+    EXPECT_EQ(XmodemBlockCount(129), 2u);
+    EXPECT_EQ(XmodemBlockCount(300), 3u);
+
+    // Numbers wrap after 255; 128 zero bytes have the CRC 00 00.
+    const Bytes big(257 * 128, 0);
+    const XmodemFrame b256 = BuildXmodemBlock(big, 256), b257 = BuildXmodemBlock(big, 257);
+    EXPECT_EQ((Bytes{b256[1], b256[2], b256[131], b256[132]}), (Bytes{0x00, 0xFF, 0x00, 0x00}));
+    EXPECT_EQ((Bytes{b257[1], b257[2]}), (Bytes{0x01, 0xFE}));
+    // The check value of the CRC: "123456789" gives 0x31C3.
+    Bytes check(128, 0);
+    const std::string digits = "123456789";
+    EXPECT_EQ(zv::sim::fw::TerminalCrc16(reinterpret_cast<const uint8_t*>(digits.data()), digits.size()),
+              0x31C3);
+}
+
+// ---- terminal texts --------------------------------------------------------------------------------
+
+TerminalBuffer Received(const std::string& text) {
+    TerminalBuffer b;
+    b.Assign({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+    return b;
+}
+
+TEST(XmodemTerminal, OnlyTheReceiversRequestStartsTheTransfer) {
+    struct Row {
+        std::string text;
+        CrcRequest request;
+    };
+    for (const Row& row : {
+             Row{"C", CrcRequest::Start}, Row{"x", CrcRequest::None}, Row{"", CrcRequest::None},
+             Row{"\r\nErasing flash... done\r\nStart upload\r\nC", CrcRequest::Start},
+             Row{"CC", CrcRequest::Start},
+             Row{"\r\nChecking flash\r\n", CrcRequest::None},  // a 'C' in a line is no request
+             Row{"C\r\n", CrcRequest::None}, Row{"\r\nerror: flash locked\r\n>", CrcRequest::Error},
+             Row{"\r\nERROR\r\nC", CrcRequest::Error},
+             Row{std::string("x\0C", 3), CrcRequest::None},  // the text ends at its zero byte
+         }) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(JudgeCrcRequestRead(Received(row.text)), row.request);
+    }
+}
+
+TEST(XmodemTerminal, TheBufferHoldsItsBytesAndAZero) {
+    TerminalBuffer b;
+    b.Clear();
+    const std::string first = "\r\n>abc";
+    std::copy(first.begin(), first.end(), b.Tail());
+    b.Took(static_cast<int>(first.size()));
+    EXPECT_TRUE(HasPrompt(b));
+    EXPECT_EQ(b.Text(2), ">abc");
+    EXPECT_EQ(b.Text(10), "");
+    // A read that claims more than there was room for fills the buffer and no more.
+    b.Took(1000);
+    EXPECT_TRUE(b.Full());
+    EXPECT_EQ(b.Room(), 0);
+    EXPECT_EQ(b.Count(), TerminalBuffer::kCapacity);
+    b.Took(-1);
+    EXPECT_EQ(b.Count(), TerminalBuffer::kCapacity);
+    EXPECT_EQ(CancelText(Received("\x18\x18Upload canceled\r\n")), "Upload canceled\r\n");
+    EXPECT_FALSE(HasPrompt(Received("no prompt")));
+}
+
+// ---- the procedure ------------------------------------------------------------------------------------
+
+// The answer windows of the terminal are the procedure's own (10 s on a serial port, 1 s on
+// USB); the tests run the clock so that each keeps a second of real time or more.
+constexpr double kSerialScale = 0.2;
+constexpr double kUsbScale = 1.0;
+
+zv::sim::ReaderOptions TerminalReaderOptions() {
+    zv::sim::ReaderOptions o;
+    o.type = 80;  // a desktop reader, serial and USB, its RFC updated through the terminal
+    o.bootMs = 2000;
+    return o;
+}
+
+std::shared_ptr<TerminalRecord> UseTerminal(ProcedureRig& rig, TerminalOptions options = {}) {
+    options.record = std::make_shared<TerminalRecord>();
+    zv::sim::fw::SetBootloaderTerminal(rig.Reader(), options);
+    return options.record;
+}
+
+Bytes Padded(Bytes image) {
+    image.resize(XmodemBlockCount(image.size()) * kXmodemBlockSize, kXmodemFiller);
+    return image;
+}
+
+std::string WithoutCr(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
+// Bytes the procedure sent without waiting for an answer reach the terminal a little later.
+bool Eventually(const std::function<bool()>& condition) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+bool Sent(ProcedureRig& rig, uint8_t command) {
+    for (const auto& c : rig.Reader().CommandLog())
+        if (c.command == command) return true;
+    return false;
+}
+
+TEST(UpdateRfcXmodem, UpdatesTheReaderOverThePseudoTerminal) {
+    ProcedureRig rig(kSerialScale);
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
+    TerminalOptions options;
+    options.promptAfterCrs = 2;  // the prompt comes after the second carriage return
+    const auto record = UseTerminal(rig, options);
+    const Bytes image = MakeTestImage(1000, kNew);
+    rig.AddRecord(CONTROLLER_RFC, image);
+
+    EXPECT_EQ(UpdateRfcXmodem(&rig.module), 0);
+    EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
+    EXPECT_EQ(rig.module.failed, 0);
+    // The image in the flash, its last block filled up with 0x1A, and the new version.
+    EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), Padded(image));
+    EXPECT_EQ(rig.Reader().ControllerVersion(Controller::Rfc), kNew);
+    {
+        std::lock_guard lock(record->mutex);
+        EXPECT_EQ(record->commands, (std::vector<std::string>{"", "", "FLASHALL", "", "RESET"}));
+        EXPECT_EQ(record->acknowledged, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+        EXPECT_EQ(record->eots, 1u);
+    }
+    EXPECT_EQ(rig.Progress(),
+              "Firmware Update of RFC from V2.5.0 to V2.1.0\n"
+              "1. Step: Start the Flash Loader in the Reader...OK\n"
+              "2. Step: Enter Bootloader Terminal...\n"
+              "\r\n\n"
+              ">\n"
+              "FLASHALL\r\nErasing flash... done\r\nStart XMODEM-CRC upload now\r\nC"
+              "\n3. Step: Send EOT to Reader...OK\n"
+              "Flash of memory... Please wait (max. 30 seconds)...Programming flash... done\r\n>\n"
+              "4. Step: Send RESET to Reader...OK\n"
+              "Update successfully finished.\n"
+              "Executing a Reader Reset. Please wait....OK\n"
+              "Waiting for reboot of Reader...Ready\n");
+    EXPECT_EQ(rig.progress.packets, 8);
+    EXPECT_TRUE(Has(rig.Log(), "1. Package...ACK\r\n2. Package...ACK\r\n")) << rig.Log();
+    // The line as it was, and the CPU reset after the bootloader's RESET.
+    char baud[16] = {}, frame[16] = {};
+    rig.reader.ReadPortSetting("Baud", baud, sizeof baud);
+    rig.reader.ReadPortSetting("Frame", frame, sizeof frame);
+    EXPECT_EQ(std::string(baud) + " " + frame, "38400 8E1");
+    EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
+    EXPECT_TRUE(Sent(rig, 0x63));
+}
+
+TEST(UpdateRfcXmodem, UpdatesTheReaderOverTheUsbRawChannel) {
+    ProcedureRig rig(kUsbScale);
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Usb, TerminalReaderOptions()));
+    const auto record = UseTerminal(rig);
+    const Bytes image = MakeTestImage(640, kNew);  // five whole blocks, no filler
+    rig.AddRecord(CONTROLLER_RFC, image);
+
+    UpdateRfcXmodem(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
+    EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), image);
+    EXPECT_EQ(rig.Reader().ControllerVersion(Controller::Rfc), kNew);
+    std::lock_guard lock(record->mutex);
+    EXPECT_EQ(record->commands, (std::vector<std::string>{"", "FLASHALL", "", "RESET"}));
+    EXPECT_EQ(record->eots, 1u);
+    EXPECT_TRUE(Has(rig.Progress(), "Update successfully finished.\n")) << rig.Progress();
+}
+
+TEST(UpdateRfcXmodem, ARefusedBlockIsSentAgain) {
+    ProcedureRig rig(kSerialScale);
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
+    TerminalOptions options;
+    options.nakBlock = 2;
+    options.nakTimes = 2;
+    UseTerminal(rig, options);
+    const Bytes image = MakeTestImage(300, kNew);
+    rig.AddRecord(CONTROLLER_RFC, image);
+    rig.module.runMode = RUN_FILE;
+    UpdateRfcXmodem(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), 0);
+    EXPECT_TRUE(Has(WithoutCr(rig.Log()), "1. Package...ACK\n2. Package...NAK\nNAK\nACK\n3. Package...ACK\n"))
+        << rig.Log();
+    EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), Padded(image));
+}
+
+// A transfer that does not reach its end is cancelled the XMODEM way and never ended with
+// EOT, which would have the bootloader flash and start part of an image: the reader stays
+// in its bootloader, without the CPU reset.
+TEST(UpdateRfcXmodem, AnUnfinishedTransferIsCancelledNotEnded) {
+    struct Row {
+        const char* what;
+        uint32_t nakTimes;     // block 2 refused this often
+        uint32_t cancelBlock;  // the receiver cancels at this block
+        int cancelAtPacket;    // the user cancels when this packet is ticked
+        int code;
+        bool failed;
+        const char* text;
+    };
+    for (const Row& row : {
+             Row{"a block refused ten times", 100, 0, 0, UPD_ERR_UPLOAD, true,
+                 "The Reader refused block 2 10 times"},
+             Row{"the receiver cancels", 0, 3, 0, UPD_ERR_UPLOAD, true,
+                 "The Reader has canceled the update process"},
+             // Once cancelled, the update log takes no further line; the caller's progress does.
+             Row{"the user cancels", 0, 0, 3, UPD_ERR_CANCELED, false, "2. Package...ACK\r\n"},
+         }) {
+        SCOPED_TRACE(row.what);
+        ProcedureRig rig(kSerialScale);
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
+        TerminalOptions options;
+        options.nakBlock = 2;
+        options.nakTimes = row.nakTimes;
+        options.cancelBlock = row.cancelBlock;
+        const auto record = UseTerminal(rig, options);
+        rig.AddRecord(CONTROLLER_RFC, MakeTestImage(1000, kNew));
+        zv::os::MessageBoxRecorder boxes;
+        boxes.QueueAnswer(zv::os::kIdNo);  // no restart
+        if (row.cancelAtPacket != 0)
+            rig.progress.onCall = [&](const std::string&, int packet) {
+                if (packet == row.cancelAtPacket) rig.module.cancelRequested = 1;
+            };
+        UpdateRfcXmodem(&rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), row.code);
+        EXPECT_EQ(rig.module.failed, row.failed ? 1 : 0);
+        EXPECT_TRUE(Has(rig.Log(), row.text)) << rig.Log();
+        EXPECT_TRUE(Has(rig.Progress(), "Transfer aborted. The Reader stays in its bootloader"))
+            << rig.Progress();
+        EXPECT_FALSE(Has(rig.Progress(), "Update successfully finished."));
+        if (row.cancelBlock == 0) {  // else the receiver has ended the transfer itself
+            EXPECT_TRUE(Eventually([&] {
+                std::lock_guard lock(record->mutex);
+                return record->hostCancels == 1;
+            }));
+        }
+        {
+            std::lock_guard lock(record->mutex);
+            EXPECT_EQ(record->eots, 0u);
+        }
+        EXPECT_FALSE(Sent(rig, 0x63));
+        EXPECT_TRUE(rig.Reader().FlashImage(Controller::Rfc).empty());
+        EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
+    }
+}
+
+TEST(UpdateRfcXmodem, ARestartAfterTheReceiversCancelStartsAgainAtTheTerminal) {
+    ProcedureRig rig(kSerialScale);
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
+    TerminalOptions options;
+    options.cancelBlock = 2;
+    const auto record = UseTerminal(rig, options);
+    const Bytes image = MakeTestImage(500, kNew);
+    rig.AddRecord(CONTROLLER_RFC, image);
+    zv::os::MessageBoxRecorder boxes;
+    boxes.QueueAnswer(zv::os::kIdYes);
+    UpdateRfcXmodem(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Log();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text,
+              "The Reader has cancled the update process\nDo you want to restart the update process?");
+    EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), Padded(image));
+    std::lock_guard lock(record->mutex);
+    EXPECT_EQ(record->acknowledged, (std::vector<uint32_t>{1, 1, 2, 3, 4}));
+}
+
+TEST(UpdateRfcXmodem, AnErrorTextOfTheBootloaderEndsTheWait) {
+    ProcedureRig rig(kSerialScale);
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
+    TerminalOptions options;
+    options.errorText = "error: flash is locked";
+    UseTerminal(rig, options);
+    rig.AddRecord(CONTROLLER_RFC, MakeTestImage(300, kNew));
+    rig.module.runMode = RUN_FILE;
+    UpdateRfcXmodem(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_DELETE_FLASH);
+    EXPECT_EQ(rig.module.failed, 1);
+    EXPECT_TRUE(Has(rig.Log(), "error: flash is locked")) << rig.Log();
+    EXPECT_TRUE(
+        Has(rig.Log(), "Get no response from the Bootloader Terminal. The NCG-Byte ('C') doesn't come"));
+    EXPECT_FALSE(Has(rig.Log(), "Communication Error"));  // at once, not after five empty reads
+}
+
+TEST(UpdateRfcXmodem, TcpIsRefusedBeforeTheFlashLoaderStarts) {
+    ProcedureRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, TerminalReaderOptions()));
+    rig.AddRecord(CONTROLLER_RFC, MakeTestImage(300, kNew));
+    UpdateRfcXmodem(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_PORT_TYPE);
+    EXPECT_EQ(rig.module.failed, 1);
+    EXPECT_TRUE(
+        Has(rig.Progress(), "\r\nPort type TCP/IP is not supported for XModem based firmware update.\n"));
+    EXPECT_FALSE(Sent(rig, 0x55));
+}
+
+}  // namespace

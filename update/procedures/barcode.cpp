@@ -1,0 +1,381 @@
+// The barcode engine of reader type 396 (controller 11, target 0x0B): the version decision,
+// the record-wise upload, the engine's internal update, the reconnect after its reboot, the
+// configuration reset and the new version read back.
+#include "update/procedures/barcode.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+
+#include "library/reader/rlx_reader_module.h"
+#include "platform/os/time.h"
+#include "platform/zvrlx.h"
+#include "platform/zvusb.h"
+#include "update/fwupd_module.h"
+#include "update/procedures/procedures.h"
+#include "update/procedures/reader_wait.h"
+#include "update/procedures/transfer_session.h"
+
+// ---- versions ----------------------------------------------------------------------------------
+
+namespace {
+
+// One integer as scanf's %d (base 10) or %i (base 0) reads it: white space, a sign, digits.
+// A value beyond 32 bits is held at the limit instead of wrapping.
+bool ReadInt(const char*& p, int32_t& out, int base) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(p, &end, base);
+    if (end == p) return false;
+    out = static_cast<int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
+    p = end;
+    return true;
+}
+
+int32_t Saturated(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+TaggedVersion::TaggedVersion(int32_t major_, int32_t minor_, int32_t patch_, const std::string& tag_)
+    : major(major_), minor(minor_), patch(patch_) {
+    ParseTagOrder(tag_);
+}
+
+TaggedVersion::TaggedVersion(const std::string& text) {
+    Parse(text);
+}
+
+void TaggedVersion::Reset() {
+    major = minor = patch = -1;
+    tag.clear();
+    tagOrder = INT_MAX;
+}
+
+void TaggedVersion::Parse(const std::string& text) {
+    Reset();
+    const char* p = text.c_str();
+    int32_t* numbers[] = {&major, &minor, &patch};
+    for (size_t i = 0; i < 3; ++i) {
+        if (i > 0) {
+            if (*p != '.') return;
+            ++p;
+        }
+        if (!ReadInt(p, *numbers[i], 10)) return;
+    }
+    const size_t other = text.find_first_not_of("0123456789.");
+    if (other == std::string::npos || other == 0 || text[other] != '-') return;
+    ParseTagOrder(text.substr(other + 1));
+}
+
+void TaggedVersion::ParseTagOrder(const std::string& text) {
+    struct Kind {
+        const char* prefix;
+        int64_t base;
+    };
+    static constexpr Kind kKinds[] = {{"alpha", 0}, {"beta", 1000}, {"rc", 2000}};
+    for (const Kind& kind : kKinds) {
+        const size_t length = std::strlen(kind.prefix);
+        if (text.compare(0, length, kind.prefix) != 0) continue;
+        const char* p = text.c_str() + length;
+        int32_t n = 0;
+        if (!ReadInt(p, n, 10)) continue;
+        tag = text;
+        tagOrder = Saturated(kind.base + n);
+        return;
+    }
+    tag.clear();
+    tagOrder = INT_MAX;
+}
+
+bool TaggedVersion::IsDifferent(const TaggedVersion& other) const {
+    return major != other.major || minor != other.minor || patch != other.patch || tagOrder != other.tagOrder;
+}
+
+bool TaggedVersion::IsLess(const TaggedVersion& other) const {
+    if (major != other.major) return major < other.major;
+    if (minor != other.minor) return minor < other.minor;
+    if (patch != other.patch) return patch < other.patch;
+    return tagOrder < other.tagOrder;
+}
+
+bool ParseBarcodeEngineText(const char* text, TaggedVersion& out) {
+    out.Reset();
+    const char* p = text;
+    if (*p++ != 'S' || !ReadInt(p, out.major, 0)) return false;
+    if (*p++ != '-' || !ReadInt(p, out.minor, 0)) return false;
+    if (*p++ != '-' || *p++ != 'R' || !ReadInt(p, out.patch, 0)) return false;
+    return true;
+}
+
+// ---- the image ---------------------------------------------------------------------------------
+
+int BarcodeImage::CountRecords() const {
+    if (data_ == nullptr || size_ < 16) return -1;
+    size_t p = kBarcodeImageHeader;
+    int count = 0;
+    while (data_[p] != 0) {
+        p += data_[p] + 1 + kBarcodeRecordGap;
+        ++count;
+        if (p >= size_ - 2) return -1;
+    }
+    return p == size_ - 3 ? count : -1;
+}
+
+std::vector<uint8_t> BarcodeImage::GetFirstRecord() {
+    cursor_ = kBarcodeImageHeader;
+    return GetNextRecord();
+}
+
+std::vector<uint8_t> BarcodeImage::GetNextRecord() {
+    if (data_ == nullptr || size_ < 2 || cursor_ >= size_ - 2 || data_[cursor_] == 0) return {};
+    const size_t length = data_[cursor_];
+    const size_t payload = cursor_ + 1 + kBarcodeRecordGap;
+    // Only a validated image is walked by the procedure; a record cut off by the image's end
+    // still yields nothing rather than bytes from beyond it.
+    if (payload + length > size_) return {};
+    std::vector<uint8_t> packet;
+    packet.reserve(length + 1);
+    packet.push_back(static_cast<uint8_t>(length));
+    packet.insert(packet.end(), data_ + payload, data_ + payload + length);
+    cursor_ = payload + length;
+    return packet;
+}
+
+// ---- the procedure -----------------------------------------------------------------------------
+
+namespace {
+
+// The engine answers "busy" to its start-and-poll frame while it flashes itself.
+constexpr uint8_t kEngineBusy = 0xFF;
+constexpr uint32_t kEngineBusyPauseMs = 5000;
+constexpr uint32_t kPauseBeforeActivateMs = 1000;
+constexpr uint32_t kPauseBeforeReopenMs = 4000;
+constexpr uint32_t kReopenPauseMs = 1000;
+constexpr int kReopenTries = 6;
+constexpr uint32_t kSettleAfterReconnectMs = 3000;
+constexpr uint32_t kPauseAfterConfigResetMs = 500;
+constexpr const char* kTimeoutAfterReconnect = "5000";
+constexpr uint16_t kEnginePacketLimit = 4000;
+// From this RFC firmware on, the engine's version comes as numbers rather than as a text.
+const TaggedVersion kRfcWithBinaryEngineVersion{1, 99, 0, ""};
+// Reader information mode and diagnostic mode of the engine; bit 2 of the diagnostic's first
+// byte is the engine's error flag.
+constexpr uint8_t kEngineInfoMode = 0x0B;
+constexpr uint8_t kEngineDiagMode = 0x04;
+constexpr uint8_t kEngineErrorFlag = 0x04;
+
+TransferRequest EngineFrame(uint8_t function) {
+    TransferRequest request;
+    request.target = TARGET_BC;
+    request.function = function;
+    return request;
+}
+
+// The version the engine runs, from the reader information taken at the start of the run.
+// False when it cannot be told (an unreadable text, or numbers beyond the block), so the
+// image is sent whatever the engine runs.
+bool EngineVersion(const ReaderInfo& info, const TaggedVersion& rfc, TaggedVersion& engine) {
+    const auto& block = info.BarcodeModuleInfo;
+    if (rfc.IsLess(kRfcWithBinaryEngineVersion)) {
+        std::array<char, std::tuple_size_v<std::decay_t<decltype(block)>> + 1> text{};
+        std::copy(block.begin() + 4, block.end(), text.begin());
+        return ParseBarcodeEngineText(text.data(), engine);
+    }
+    const size_t at = 4u + block[3];
+    if (at + 6 > block.size()) return false;
+    auto word = [&](size_t i) { return static_cast<int32_t>(block[i] << 8 | block[i + 1]); };
+    engine = TaggedVersion(word(at), word(at + 2), word(at + 4), "");
+    return true;
+}
+
+// One failure text of a reply that is not good: a transfer error, a short reply (with its
+// bytes in the log), a status. False when the reply is good.
+bool PacketFailed(TransferSession& s, const TransferReply& reply) {
+    if (reply.Failed()) {
+        s.Say("failed (error code = %d - %s)", reply.error, s.ResultText(reply.error)).P().L();
+    } else if (!reply.HasStatus()) {
+        s.Say("failed: too less chars received (%d)", reply.Count()).P().L();
+    } else if (reply.Status() != kTransferStatusOk) {
+        s.Say("failed (status byte = 0x%02X)", reply.Status()).P().L();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Every record in one frame of its own; -411 on the first that is not taken.
+bool UploadRecords(TransferSession& s, BarcodeImage& image) {
+    ZVDM_FwUpdModule& module = s.Module();
+    s.ProtocolLogOff();
+    s.Say("3. Step: Upload and flash Data...").Pn().L();
+    for (std::vector<uint8_t> record = image.GetFirstRecord(); !record.empty();
+         record = image.GetNextRecord()) {
+        s.PacketTick();
+        const int packet = module.currentPacket;
+        TransferRequest request = EngineFrame(FUNCTION_UPLOAD);
+        request.flags = packet < module.totalPackets ? kTransferFlagMore : 0;
+        request.parameter = static_cast<uint16_t>(packet);
+        request.data = record;
+        s.Say("Upload Package %u...", static_cast<unsigned>(packet)).Ln();
+        if (PacketFailed(s, s.Exchange(request, kSmallReply))) {
+            s.Fail(UPD_ERR_UPLOAD);
+            return false;
+        }
+    }
+    s.ProtocolLogBack();
+    s.Say("OK").P();
+    return true;
+}
+
+// Starts the engine's internal update and polls it until it is done. The engine is given
+// kFlashBusyLimitMs of busy answers; a cancel ends the wait (-417).
+bool RunInternalUpdate(TransferSession& s) {
+    s.Say("4. Step: Start internal Update...").Pn().Ln();
+    const zv::os::Deadline busyLimit(kFlashBusyLimitMs);
+    uint8_t status = kEngineBusy;
+    bool pollFailed = false;
+    while (status == kEngineBusy) {
+        const TransferReply reply = s.Exchange(EngineFrame(FUNCTION_RESET), kLargeReply);
+        if (reply.Failed()) {
+            s.Say("failed").P().L();
+            pollFailed = true;
+            break;
+        }
+        if (!reply.HasStatus()) {
+            s.Say("failed: too less chars received (%d)", reply.Count()).P().AppendDump(reply.frame).L();
+            pollFailed = true;
+            break;
+        }
+        status = reply.Status();
+        if (status != kEngineBusy) break;
+        s.Say("busy").P().L();
+        if (busyLimit.Expired() || !s.PauseUnlessCancelled(kEngineBusyPauseMs)) break;
+    }
+    if (s.CancelRequested() && status == kEngineBusy && !pollFailed) return !s.StopsOnCancelOrFailure();
+    if (status == kTransferStatusOk) return true;
+    s.RestoreTimeout();
+    s.Say("Update failed").P().L();
+    s.Fail(UPD_ERR_RESET);
+    return false;
+}
+
+// After the engine's reboot: a USB device is closed and opened again under the reader's
+// device id (six tries, -419); a reader on a serial line or on TCP is waited for on its port.
+bool Reconnect(TransferSession& s, uint32_t deviceId) {
+    ZVDM_RLXReaderModule& reader = s.Reader();
+    // The port "Timeout" goes back before the device is closed; the reconnected port keeps
+    // the one set below.
+    s.RestoreTimeout();
+    if (s.Port() != PortKind::Usb) return WaitForReader(s, ReaderWait::BarcodeEngineReboot) == WaitEnd::Back;
+    ZVUSB_CloseDevice(reader.GetPortHandle());
+    reader.SetPortHandle(0);
+    s.Say("Waiting for reboot of Reader...").Pn().Ln();
+    zv::os::SleepMs(kPauseBeforeReopenMs);
+    int handle = 0;
+    for (int attempt = 0; attempt < kReopenTries && handle <= 0; ++attempt) {
+        zv::os::SleepMs(kReopenPauseMs);
+        handle = ZVUSB_OpenDevice(deviceId);
+    }
+    if (handle <= 0) {
+        s.Say("... timed out.").P().L();
+        s.Fail(UPD_ERR_RECONNECT);
+        return false;
+    }
+    reader.SetPortHandle(handle);
+    s.Say("reconnected successful").P().L();
+    return true;
+}
+
+// The engine's configuration back to its defaults, then its new version and state.
+void ResetConfigurationAndReport(TransferSession& s) {
+    ZVDM_RLXReaderModule& reader = s.Reader();
+    const int handle = reader.GetReaderHandle();
+    const uint8_t bus = reader.GetBusAddress();
+    const int reset = ZVRLX_0x8C_ResetConfiguration(handle, bus, kEngineInfoMode, 0x01, 0x41, 0, 0);
+    if (reset == 0) {
+        s.Say("Barcode engine configuration reset").P().L();
+    } else {
+        s.Say("Error %d on reset barcode engine configuration", reset).P().L();
+    }
+    zv::os::SleepMs(kPauseAfterConfigResetMs);
+
+    // One byte more than the answers may fill, so the version text always ends.
+    std::array<uint8_t, 33> info{};
+    std::array<uint8_t, 32> diag{};
+    int infoLength = 0, diagLength = 0;
+    const int infoResult = ZVRLX_0x66_ReaderInfo(handle, bus, kEngineInfoMode, info.data(), 32, &infoLength);
+    const int diagResult =
+        ZVRLX_0x6E_RdDiag(handle, bus, kEngineDiagMode, nullptr, 0, diag.data(), 32, &diagLength);
+    if (infoResult == 0 && diagResult == 0) {
+        const char* text = reinterpret_cast<const char*>(info.data() + 4);
+        const char* state = (diag[0] & kEngineErrorFlag) ? "Error" : "Ok";
+        s.Say("New version of Barcode Engine: V%s\nState: %s", text, state).P().L();
+    } else {
+        s.Say("Cannot read barcode info").P().L();
+    }
+}
+
+}  // namespace
+
+int UpdateBarcodeEngine(ZVDM_FwUpdModule* module) {
+    if (module == nullptr) return 0;
+    TransferSession s(*module);
+    if (!s.HasReader()) return 0;
+    const ReaderInfo& info = module->readerInfo;
+    // The device the engine's reboot brings back; a reader whose device id was not read is
+    // found again under the id of the device it is connected through.
+    s.SaveUsbDeviceId();
+    const uint32_t deviceId = info.GetDeviceId() != 0 ? info.GetDeviceId() : s.SavedUsbDeviceId();
+    const TaggedVersion rfc(info.RfcInfo[0], info.RfcInfo[1], info.RfcInfo[2], "");
+    FirmwareControllerRecord* record = s.SingleRecord(CONTROLLER_BC);
+    if (record == nullptr) return 0;
+
+    TaggedVersion engine;
+    const TaggedVersion image(record->firmwareVersion);
+    if (EngineVersion(info, rfc, engine) && !image.IsDifferent(engine)) {
+        s.Say("No update required").P().L();
+        module->SetLastError(0);
+        return 0;
+    }
+
+    const size_t size = std::min(record->data.size(), static_cast<size_t>(std::max(record->dataSize, 0)));
+    BarcodeImage records(record->data.data(), size);
+    const int count = records.CountRecords();
+    if (count <= 0) {
+        s.Say("Corrupt update image").P().L();
+        s.Fail(UPD_ERR_FILE_CORRUPTION);
+        return 0;
+    }
+    module->totalPackets = count;
+    module->currentPacket = 0;
+    s.ProgressTotal();
+    s.ProgressReset();
+    s.SaveTimeout();
+    zv::os::SleepMs(kPauseBeforeActivateMs);
+
+    s.Say("1. Step: Activate File Upload...").Pn().Ln();
+    ActivateRules activate;
+    activate.packetLimit = kEnginePacketLimit;
+    if (!s.Activate(EngineFrame(FUNCTION_ACTIVATE), activate)) return 0;
+    s.SetTimeout(module->maxTimeout);
+    s.ProgressTotal();
+
+    s.Say("2. Step: Delete Flash...").Pn().Ln();
+    StepRules erase;
+    erase.failCode = UPD_ERR_DELETE_FLASH;
+    if (!s.Step(EngineFrame(FUNCTION_DELETE), erase)) return 0;
+
+    if (!UploadRecords(s, records)) return 0;
+    if (!RunInternalUpdate(s)) return 0;
+    s.Say("OK").P().L();
+    if (!Reconnect(s, deviceId)) return 0;
+    s.Reader().WritePortSetting("Timeout", kTimeoutAfterReconnect);
+    zv::os::SleepMs(kSettleAfterReconnectMs);
+    ResetConfigurationAndReport(s);
+    return 0;
+}

@@ -1,0 +1,658 @@
+// The RF controller of every reader type no other RFC procedure serves (controller 2): the
+// flash loader started with host command 0x55, then the bootloader's text terminal on the
+// same port (serial port in raw mode, or the USB raw channel): the prompt, FLASHALL, the
+// receiver's 'C', the image in XMODEM-CRC blocks, EOT, the flash wait, RESET, and the CPU
+// reset with host command 0x63. TCP/IP has no terminal and is refused before anything starts.
+#include "update/procedures/xmodem.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "library/reader/rlx_reader_module.h"
+#include "platform/os/message_box.h"
+#include "platform/os/time.h"
+#include "platform/zvcom.h"
+#include "platform/zvusb.h"
+#include "update/fwupd_module.h"
+#include "update/procedures/procedures.h"
+#include "update/procedures/reader_wait.h"
+#include "update/procedures/transfer_session.h"
+
+// ---- blocks and terminal texts -------------------------------------------------------------------
+
+size_t XmodemBlockCount(size_t size) {
+    return size / kXmodemBlockSize + (size % kXmodemBlockSize != 0 ? 1 : 0);
+}
+
+XmodemFrame BuildXmodemBlock(std::span<const uint8_t> image, size_t number) {
+    XmodemFrame frame;
+    frame.fill(kXmodemFiller);
+    frame[0] = kXmodemSoh;
+    frame[1] = static_cast<uint8_t>(number & 0xFF);
+    frame[2] = static_cast<uint8_t>(0xFF - frame[1]);
+    // Block n carries bytes (n - 1) * 128 on; past the image's end only the filler.
+    if (number >= 1 && number - 1 < XmodemBlockCount(image.size())) {
+        const size_t start = (number - 1) * kXmodemBlockSize;
+        const size_t n = std::min(kXmodemBlockSize, image.size() - start);
+        std::copy_n(image.begin() + static_cast<long>(start), n, frame.begin() + 3);
+    }
+    const int crc =
+        CalcXmodemCrc16(std::span<const uint8_t, kXmodemBlockSize>(frame.data() + 3, kXmodemBlockSize));
+    frame[3 + kXmodemBlockSize] = static_cast<uint8_t>(crc >> 8);
+    frame[4 + kXmodemBlockSize] = static_cast<uint8_t>(crc & 0xFF);
+    return frame;
+}
+
+void TerminalBuffer::Clear() {
+    bytes_.fill(0);
+    count_ = 0;
+}
+
+void TerminalBuffer::Took(int result) {
+    if (result <= 0) return;
+    count_ += std::min(static_cast<size_t>(result), kCapacity - count_);
+    bytes_[count_] = 0;
+}
+
+void TerminalBuffer::Assign(std::span<const uint8_t> bytes) {
+    Clear();
+    const size_t n = std::min(bytes.size(), kCapacity);
+    std::copy_n(bytes.begin(), n, bytes_.begin());
+    count_ = n;
+}
+
+std::string TerminalBuffer::Text(size_t from) const {
+    const char* text = reinterpret_cast<const char*>(bytes_.data());
+    const size_t length = strnlen(text, count_);
+    return from < length ? std::string(text + from, length - from) : std::string();
+}
+
+bool HasPrompt(const TerminalBuffer& received) {
+    const auto bytes = received.Bytes();
+    return std::find(bytes.begin(), bytes.end(), static_cast<uint8_t>(kTerminalPrompt)) != bytes.end();
+}
+
+CrcRequest JudgeCrcRequestRead(const TerminalBuffer& received) {
+    if (received.Count() == 0) return CrcRequest::None;
+    if (received.Count() == 1)
+        return received.First() == kXmodemCrcRequest ? CrcRequest::Start : CrcRequest::None;
+    std::string text = received.Text();
+    const bool endsWithC = !text.empty() && static_cast<uint8_t>(text.back()) == kXmodemCrcRequest;
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+    if (text.find("ERROR") != std::string::npos) return CrcRequest::Error;
+    // Only the receiver's request starts the transfer: a 'C' inside a line of text (a
+    // "Checking..." of the bootloader) does not.
+    return endsWithC ? CrcRequest::Start : CrcRequest::None;
+}
+
+std::string CancelText(const TerminalBuffer& received) {
+    const std::string text = received.Text();
+    const size_t cans =
+        static_cast<size_t>(std::count(text.begin(), text.end(), static_cast<char>(kXmodemCan)));
+    return cans < text.size() ? text.substr(cans) : std::string();
+}
+
+// ---- the procedure ---------------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kRawChannel = "Ulvo-RCI2";
+constexpr uint8_t kCmdStartFlashLoader = 0x55;
+constexpr uint8_t kCmdCpuReset = 0x63;
+constexpr int kEepromError = 0x10;
+constexpr uint8_t kCr = 0x0D;
+constexpr char kFlashAll[] = "FLASHALL";
+constexpr char kReset[] = "RESET";
+constexpr uint16_t kReaderType61 = 61;
+
+// A block the receiver keeps refusing is not sent for ever.
+constexpr int kXmodemNakLimit = 10;
+// The wait for the receiver's 'C': empty reads, and reads of any kind.
+constexpr int kCrcWaitEmptyReads = 5;
+constexpr int kCrcWaitReads = 20;
+constexpr int kPromptTries = 5;
+// Reads of what else the bootloader has to say after an answer that was no ACK.
+constexpr int kFurtherReads = 10;
+// The XMODEM cancel: CAN bytes that end a transfer on the receiver's side.
+constexpr int kTransferCancelBytes = 3;
+constexpr int kRestartFromCrcWaitCancels = 3;
+constexpr int kRestartFromBlockCancels = 21;
+
+constexpr uint32_t kRawPauseMs = 20;
+constexpr uint32_t kAckPauseMs = 20;
+constexpr uint32_t kNakPauseMs = 100;
+constexpr uint32_t kLoaderStartPauseMs = 2000;
+constexpr uint32_t kPromptPauseMs = 500;
+constexpr uint32_t kCancelPauseMs = 200;
+constexpr uint32_t kRestartPauseMs = 100;
+constexpr uint32_t kPauseAfterEotMs = 200;
+constexpr int64_t kFlashWaitMs = 30 * 1000;
+constexpr int kResetDots = 4;
+constexpr uint32_t kResetDotMs = 1000;
+constexpr uint32_t kRebootPauseMs = 1000;
+
+enum XmodemResult {
+    XMODEM_ACK = 0,
+    XMODEM_GIVE_UP = -1,
+    XMODEM_RESTART = -2,
+    XMODEM_RESTART_AFTER_CAN = -3,
+    XMODEM_CANCELLED = -4,  // the user cancelled
+};
+
+// One way of the run through its loop.
+enum class Next : uint8_t { Go, Restart, End };
+
+class XmodemRun {
+  public:
+    XmodemRun(TransferSession& s, std::span<const uint8_t> image)
+        : s_(s), module_(s.Module()), reader_(s.Reader()), image_(image) {}
+
+    ~XmodemRun() { RestoreLine(); }
+
+    void Run(const FirmwareControllerRecord& record);
+
+  private:
+    int Handle() { return s_.PortHandle(); }
+    bool Serial() { return kind_ == PortKind::Serial; }
+    bool Unattended() const { return module_.runMode.load() == RUN_FILE; }
+    bool Wizard() const { return module_.runMode.load() == RUN_WIZARD; }
+
+    // ---- the port as a terminal
+    void UseUlvo(bool on) { ZVCOM_SetPortPara(Handle(), "UseUlvo", on ? "1" : "0"); }
+    int Receive(TerminalBuffer& b) {
+        int result = -1;
+        if (Serial()) {
+            UseUlvo(false);
+            result = ZVCOM_Receive(Handle(), b.Tail(), b.Room());
+            UseUlvo(true);
+        } else {
+            result = ZVUSB_Receive(Handle(), kRawChannel, b.Tail(), b.Room());
+        }
+        b.Took(result);
+        return result;
+    }
+    int Exchange(const uint8_t* bytes, int count, TerminalBuffer& b) {
+        int result = -1;
+        if (Serial()) {
+            UseUlvo(false);
+            result = ZVCOM_Transceive(Handle(), bytes, count, b.Tail(), b.Room());
+            UseUlvo(true);
+        } else {
+            result = ZVUSB_Transceive(Handle(), kRawChannel, 0, bytes, count, b.Tail(), b.Room());
+        }
+        b.Took(result);
+        return result;
+    }
+    // One raw exchange; on a serial port under its own "Timeout".
+    void TransceiveRaw(const uint8_t* bytes, int count, TerminalBuffer& b, const char* timeout) {
+        if (Serial()) {
+            const std::string before = Timeout();
+            s_.SetTimeoutText(timeout);
+            Exchange(bytes, count, b);
+            s_.SetTimeoutText(before.c_str());
+        } else {
+            Exchange(bytes, count, b);
+        }
+        zv::os::SleepMs(kRawPauseMs);
+    }
+    void Transmit(const uint8_t* bytes, int count) {
+        if (Serial()) {
+            ZVCOM_Transmit(Handle(), bytes, count);
+        } else {
+            ZVUSB_Transmit(Handle(), kRawChannel, bytes, count);
+        }
+    }
+    void Transmit(uint8_t byte) { Transmit(&byte, 1); }
+    std::string Timeout() {
+        char text[32] = {};
+        reader_.ReadPortSetting("Timeout", text, sizeof text);
+        return text;
+    }
+    // Up to kFurtherReads reads appended while bytes come and the buffer has room.
+    void ReadFurther(TerminalBuffer& b) {
+        for (int i = 0; i < kFurtherReads && !b.Full(); ++i)
+            if (Receive(b) <= 0) break;
+    }
+    // Serial line settings of the bootloader, and the ones found put back.
+    void KeepLine();
+    void SetLine(const char* baud, const char* frame);
+    void RestoreLine();
+
+    // ---- messages and questions
+    // A text in the update log, and in a run without a user also in the progress.
+    void SayR(bool lineEnd, const std::string& text) {
+        auto message = s_.Say("%s", text.c_str());
+        if (Unattended()) lineEnd ? message.P() : message.Pn();
+        lineEnd ? message.L() : message.Ln();
+    }
+    bool Ask(const std::string& text) {
+        if (Unattended()) return false;
+        return zv::os::MessageBox(text, "Info", zv::os::kMbYesNo | zv::os::kMbIconQuestion) == zv::os::kIdYes;
+    }
+    void Tell(const std::string& text) {
+        if (!Unattended()) zv::os::MessageBox(text, "Info", zv::os::kMbOk | zv::os::kMbIconWarning);
+    }
+    // A cancel asked for: in the wizard the user confirms it (the reader may be left without
+    // firmware); a caller without a user has decided.
+    bool CancelConfirmed() {
+        if (!s_.CancelRequested()) return false;
+        if (Wizard() &&
+            zv::os::MessageBox("Do you really want to cancel the update process?\n"
+                               "If you cancel the update process, then the reader is damaged and "
+                               "the update can't be repeated.\n"
+                               "In this case you must get in contact with your distributor\n",
+                               "Info", zv::os::kMbYesNo | zv::os::kMbIconQuestion) != zv::os::kIdYes)
+            return false;
+        s_.Say("The user has canceled the update process").L();
+        return true;
+    }
+    void ProgressTotalText(const char* text) {
+        std::string t = text;
+        module_.ReportProgress(t, true, PROGRESS_TOTAL);
+    }
+
+    // ---- steps
+    bool StartFlashLoader();
+    bool EnterTerminal();
+    void StartFlashCommand();
+    Next WaitForCrcRequest();
+    XmodemResult SendXmodemBlock();
+    Next TransferBlocks();
+    void Abandon();
+    void EndTransfer();
+
+    TransferSession& s_;
+    ZVDM_FwUpdModule& module_;
+    ZVDM_RLXReaderModule& reader_;
+    std::span<const uint8_t> image_;
+    PortKind kind_ = PortKind::None;
+    bool lineKept_ = false;
+    char baud_[32] = {};
+    char frame_[32] = {};
+    XmodemResult ended_ = XMODEM_ACK;  // how the block loop ended when it did not finish
+};
+
+void XmodemRun::KeepLine() {
+    if (!Serial()) return;
+    ZVCOM_GetPortPara(Handle(), "Baud", baud_, sizeof baud_);
+    ZVCOM_GetPortPara(Handle(), "Frame", frame_, sizeof frame_);
+    lineKept_ = true;
+}
+
+void XmodemRun::SetLine(const char* baud, const char* frame) {
+    ZVCOM_SetPortPara(Handle(), "Baud", baud);
+    ZVCOM_SetPortPara(Handle(), "Frame", frame);
+}
+
+void XmodemRun::RestoreLine() {
+    if (!lineKept_ || Handle() <= 0) return;
+    SetLine(baud_, frame_);
+    lineKept_ = false;
+}
+
+bool XmodemRun::StartFlashLoader() {
+    s_.Say("1. Step: Start the Flash Loader in the Reader...").Pn().Ln();
+    const int result = reader_.SendCommand(kCmdStartFlashLoader);
+    if (result == 0) {
+        s_.Say("OK").P().L();
+        return true;
+    }
+    if (result == kEepromError) {
+        s_.Say(Unattended() ? "failed. The Reader signals EEPROM-Error.\n"
+                              "Please power-up the Reader and repeat the update again"
+                            : "failed")
+            .P()
+            .L();
+        Tell(
+            "The Reader signals EEPROM-Error\n"
+            "Please finish this application, power-up the Reader and repeat the update again");
+    } else {
+        s_.Say("failed").P().L();
+    }
+    s_.Say("%s", module_.GetErrorText(result).c_str()).L();
+    s_.Fail(UPD_ERR_ACTIVATION);
+    return false;
+}
+
+bool XmodemRun::EnterTerminal() {
+    TerminalBuffer b;
+    b.Clear();
+    s_.Say("2. Step: Enter Bootloader Terminal...").P().L();
+    Receive(b);
+    if (b.Count() > 0) {
+        if (HasPrompt(b)) {
+            s_.Say("%s", b.Text(Serial() ? 2 : 0).c_str()).P().L();
+            return true;
+        }
+        s_.Say("%s", b.Text().c_str()).P().L();
+    }
+    for (int attempt = 0; attempt < kPromptTries; ++attempt) {
+        b.Clear();
+        TransceiveRaw(&kCr, 1, b, "10000");
+        if (HasPrompt(b)) {
+            s_.Say("%s", b.Text(2).c_str()).P().L();
+            return true;
+        }
+        if (b.Count() > 0) s_.Say("%s", b.Text().c_str()).P().L();
+        zv::os::SleepMs(kPromptPauseMs);
+    }
+    s_.Say(Unattended() ? "Get no response from Bootloader Terminal. Prompt '>' doesn't come\n"
+                          "Please power-up the Reader and repeat the update again"
+                        : "Get no response from Bootloader Terminal. Prompt '>' doesn't come")
+        .L();
+    Tell(
+        "Get no response from Bootloader Terminal\nPrompt '>' doesn't come\n"
+        "Please finish this application, power-up the Reader and repeat the update again");
+    s_.Fail(UPD_ERR_ACTIVATION);
+    return false;
+}
+
+void XmodemRun::StartFlashCommand() {
+    const auto* command = reinterpret_cast<const uint8_t*>(kFlashAll);
+    const int length = static_cast<int>(std::strlen(kFlashAll));
+    if (Serial()) {
+        // Typed one character at a time, as the terminal echoes them.
+        for (int i = 0; i < length; ++i) {
+            TerminalBuffer echo;
+            echo.Clear();
+            TransceiveRaw(command + i, 1, echo, "10000");
+        }
+        s_.Say("%s", kFlashAll).Pn().Ln();
+        Transmit(kCr);
+    } else {
+        Transmit(command, length);
+        s_.Say("%s", kFlashAll).P().Ln();
+    }
+}
+
+Next XmodemRun::WaitForCrcRequest() {
+    int emptyReads = 0;
+    bool started = false;
+    for (int reads = 0; reads < kCrcWaitReads && emptyReads < kCrcWaitEmptyReads && !started; ++reads) {
+        TerminalBuffer b;
+        b.Clear();
+        int result = 0;
+        if (Serial()) {
+            const std::string before = Timeout();
+            s_.SetTimeoutText("10000");
+            result = Receive(b);
+            s_.SetTimeoutText(before.c_str());
+        } else {
+            s_.SetTimeoutText("10000");
+            result = Receive(b);
+        }
+        if (result <= 0 || b.Count() == 0) {
+            ++emptyReads;
+            s_.Say(" Failed %d. time with Communication Error: %d", emptyReads, result).L();
+            continue;
+        }
+        if (b.Count() > 1) s_.Say(Serial() ? "%s" : "%s\n", b.Text().c_str()).Pn().Ln();
+        const CrcRequest request = JudgeCrcRequestRead(b);
+        if (request == CrcRequest::Error) break;
+        started = request == CrcRequest::Start;
+    }
+    if (!Serial()) s_.SetTimeoutText("1000");
+    if (started) return Next::Go;
+
+    SayR(true, "Get no response from the Bootloader Terminal. The NCG-Byte ('C') doesn't come");
+    if (!Ask("Get no response from the Bootloader Terminal\nThe NCG-Byte ('C') doesn't come\n\n"
+             "Do you want to restart the update process?")) {
+        s_.Fail(UPD_ERR_DELETE_FLASH);
+        return Next::End;
+    }
+    s_.Say("User selects restart of update").L();
+    for (int i = 0; i < kRestartFromCrcWaitCancels; ++i) {
+        Transmit(kXmodemCan);
+        zv::os::SleepMs(kCancelPauseMs);
+    }
+    Transmit(kCr);
+    ProgressTotalText("\n\nRestart of Update:");
+    return Next::Restart;
+}
+
+XmodemResult XmodemRun::SendXmodemBlock() {
+    const int number = module_.currentPacket;
+    const XmodemFrame block = BuildXmodemBlock(image_, static_cast<size_t>(number));
+    SayR(false, FormatMessage("%d. Package...", number));
+    int naks = 0;
+    for (;;) {
+        if (CancelConfirmed()) return XMODEM_CANCELLED;
+        TerminalBuffer answer;
+        answer.Clear();
+        const int result = Exchange(block.data(), static_cast<int>(block.size()), answer);
+        if (result < 0) {
+            SayR(true, FormatMessage("Error in Reader communication. Error Code: %d", result));
+            return Ask(FormatMessage("Error in Reader communication\nError Code: %d\n\n"
+                                     "Do you want to restart the update process?",
+                                     result))
+                       ? XMODEM_RESTART
+                       : XMODEM_GIVE_UP;
+        }
+        const uint8_t first = answer.Count() > 0 ? answer.First() : 0;
+        if (first == kXmodemAck) {
+            SayR(true, "ACK");
+            zv::os::SleepMs(kAckPauseMs);
+            return XMODEM_ACK;
+        }
+        if (first == kXmodemNak) {
+            SayR(true, "NAK");
+            if (++naks >= kXmodemNakLimit) {
+                SayR(true, FormatMessage("The Reader refused block %d %d times", number, naks));
+                return Ask(FormatMessage("The Reader refused block %d %d times.\n"
+                                         "Do you want to restart the update process?",
+                                         number, naks))
+                           ? XMODEM_RESTART
+                           : XMODEM_GIVE_UP;
+            }
+            zv::os::SleepMs(kNakPauseMs);
+            continue;
+        }
+        if (first == kXmodemCan) {
+            SayR(true, "CAN");
+            s_.Say("CAN: %s", CancelText(answer).c_str()).Pn();
+            answer.Clear();
+            if (Serial()) {
+                const std::string before = Timeout();
+                s_.SetTimeoutText("1000");
+                ReadFurther(answer);
+                s_.SetTimeoutText(before.c_str());
+            } else {
+                ReadFurther(answer);
+            }
+            s_.Say("%s", answer.Text().c_str()).L().Pn();
+            auto told = s_.Say("The Reader has canceled the update process");
+            told.L();
+            if (Unattended()) {
+                told.P();
+                return XMODEM_GIVE_UP;
+            }
+            return Ask("The Reader has cancled the update process\nDo you want to restart the update "
+                       "process?")
+                       ? XMODEM_RESTART_AFTER_CAN
+                       : XMODEM_GIVE_UP;
+        }
+        s_.Say("%s", answer.Text().c_str()).L().Pn();
+        ReadFurther(answer);
+        s_.Say("%s", answer.Text().c_str()).L().Pn();
+        auto told = s_.Say("ACK, NAK or CAN requested, but not received");
+        told.L();
+        if (Unattended()) {
+            told.P();
+            return XMODEM_GIVE_UP;
+        }
+        return Ask("ACK, NAK or CAN requested, but not received.\nDo you want to restart the update process?")
+                   ? XMODEM_RESTART
+                   : XMODEM_GIVE_UP;
+    }
+}
+
+Next XmodemRun::TransferBlocks() {
+    zv::os::SleepMs(kRawPauseMs);
+    module_.currentPacket = 0;
+    while (module_.currentPacket < module_.totalPackets) {
+        if (CancelConfirmed()) {
+            ended_ = XMODEM_CANCELLED;
+            return Next::End;
+        }
+        s_.PacketTick();
+        const XmodemResult result = SendXmodemBlock();
+        switch (result) {
+            case XMODEM_ACK:
+                continue;
+            case XMODEM_GIVE_UP:
+            case XMODEM_CANCELLED:
+                ended_ = result;
+                return Next::End;
+            case XMODEM_RESTART:
+                s_.Say("User selects restart of update").L();
+                for (int i = 0; i < kRestartFromBlockCancels; ++i) {
+                    Transmit(kXmodemCan);
+                    zv::os::SleepMs(kCancelPauseMs);
+                }
+                break;
+            case XMODEM_RESTART_AFTER_CAN:
+                s_.Say("User selects restart of update").L();
+                break;
+        }
+        Transmit(kCr);
+        ProgressTotalText("\n\nRestart of Update");
+        zv::os::SleepMs(kRestartPauseMs);
+        return Next::Restart;
+    }
+    return Next::Go;
+}
+
+// A transfer the user cancelled or the procedure gave up is ended with the XMODEM cancel, not
+// with EOT: EOT would tell the bootloader that the image is complete and have it flash and
+// start a part of an image. The reader stays in its bootloader, where the update can be run
+// again.
+void XmodemRun::Abandon() {
+    for (int i = 0; i < kTransferCancelBytes; ++i) Transmit(kXmodemCan);
+    s_.Say("\n").Pn();
+    s_.Say("Transfer aborted. The Reader stays in its bootloader: please repeat the update.").P().L();
+    if (ended_ == XMODEM_CANCELLED) {
+        s_.RestoreTimeout();
+        module_.SetLastError(UPD_ERR_CANCELED);
+    } else {
+        s_.Fail(UPD_ERR_UPLOAD);
+    }
+}
+
+void XmodemRun::EndTransfer() {
+    s_.Say("\n").Pn();
+    s_.Say("3. Step: Send EOT to Reader...").Pn().Ln();
+    TerminalBuffer b;
+    b.Clear();
+    TransceiveRaw(&kXmodemEot, 1, b, "1000");
+    s_.Say("OK").P().L();
+    zv::os::SleepMs(kPauseAfterEotMs);
+    Transmit(kCr);
+
+    s_.Say("Flash of memory... Please wait (max. 30 seconds)...").Pn().Ln();
+    const zv::os::Deadline deadline(kFlashWaitMs);
+    do {
+        b.Clear();
+        Receive(b);
+        if (b.Count() > 0) {
+            s_.Say("%s", b.Text(Serial() && HasPrompt(b) ? 2 : 0).c_str()).P().L();
+            break;
+        }
+    } while (!deadline.Expired());
+
+    s_.Say("4. Step: Send RESET to Reader...").Pn().Ln();
+    const auto* reset = reinterpret_cast<const uint8_t*>(kReset);
+    const int length = static_cast<int>(std::strlen(kReset));
+    if (Serial()) {
+        for (int i = 0; i < length; ++i) {
+            b.Clear();
+            TransceiveRaw(reset + i, 1, b, "500");
+        }
+    } else {
+        Transmit(reset, length);
+    }
+    s_.Say("OK").P().L();
+    if (Serial()) Transmit(kCr);
+    if (!s_.Failed()) s_.Say("Update successfully finished.").P().L();
+}
+
+void XmodemRun::Run(const FirmwareControllerRecord& record) {
+    kind_ = s_.Port();
+    s_.SaveUsbDeviceId();
+    s_.ProgressReset();
+    module_.totalPackets = static_cast<int>(XmodemBlockCount(image_.size()));
+    module_.packetLength = static_cast<int>(kXmodemBlockSize);
+    s_.ProgressTotal();
+    s_.SaveTimeout();
+    KeepLine();
+    const auto& rfc = module_.readerInfo.RfcInfo;
+    s_.Say("Firmware Update of RFC from V%d.%d.%d to V%s", rfc[0], rfc[1], rfc[2],
+           record.firmwareVersion.c_str())
+        .P()
+        .L();
+    // Refused before the flash loader starts: a reader left in its flash loader on a port
+    // without a terminal could not be updated or restarted from here.
+    if (kind_ != PortKind::Serial && kind_ != PortKind::Usb) {
+        s_.Say("\r\nPort type TCP/IP is not supported for XModem based firmware update.").P().L();
+        s_.Fail(UPD_ERR_PORT_TYPE);
+        return;
+    }
+    if (!StartFlashLoader()) return;
+    if (Serial()) {
+        SetLine("38400", "8N1");
+        s_.SetTimeoutText("10000");
+    } else {
+        s_.SetTimeoutText("1000");
+    }
+    zv::os::SleepMs(kLoaderStartPauseMs);
+
+    for (;;) {
+        if (!EnterTerminal()) return;
+        StartFlashCommand();
+        const Next wait = WaitForCrcRequest();
+        if (wait == Next::End) return;
+        if (wait == Next::Restart) continue;
+        const Next transfer = TransferBlocks();
+        if (transfer == Next::Restart) continue;
+        if (transfer == Next::End) {
+            Abandon();
+            return;
+        }
+        break;
+    }
+    EndTransfer();
+
+    RestoreLine();
+    s_.Say("Executing a Reader Reset. Please wait").Pn();
+    s_.Say("Executing a Reader Reset.").Ln();
+    for (int i = 0; i < kResetDots; ++i) {
+        zv::os::SleepMs(kResetDotMs);
+        s_.Say(".").Pn();
+    }
+    s_.Say("OK").P().L();
+    reader_.SendCommand(kCmdCpuReset);
+
+    if (module_.readerInfo.GetReaderType() == kReaderType61 && kind_ == PortKind::Usb) {
+        if (WaitForReader(s_, ReaderWait::RfcXmodemType61Enumeration) != WaitEnd::Back) return;
+    } else {
+        s_.Say("Waiting for reboot of Reader...").Pn().Ln();
+        zv::os::SleepMs(kRebootPauseMs);
+    }
+    s_.Finish();
+}
+
+}  // namespace
+
+int UpdateRfcXmodem(ZVDM_FwUpdModule* module) {
+    if (module == nullptr) return 0;
+    TransferSession s(*module);
+    if (!s.HasReader()) return 0;
+    FirmwareControllerRecord* record = s.SingleRecord(CONTROLLER_RFC);
+    if (record == nullptr) return 0;
+    std::span<const uint8_t> image;
+    if (!s.ImageOf(record->data, record->dataSize, image)) return 0;
+    XmodemRun run(s, image);
+    run.Run(*record);
+    return 0;
+}
