@@ -132,6 +132,11 @@ TEST(TaggedVersion, EngineTextOfOlderRfcFirmware) {
 
 // ---- the procedure -------------------------------------------------------------------------------
 
+// After the reconnect the procedure gives the reader its own "Timeout" of 5 s for the
+// configuration reset and the read-back; tests that get that far run the clock so that it is
+// a second of real time.
+constexpr double kReconnectedScale = 0.2;
+
 zv::sim::ReaderOptions EngineReaderOptions(uint32_t busyPolls = 2) {
     zv::sim::ReaderOptions o;
     o.type = 396;
@@ -175,7 +180,7 @@ std::vector<Bytes> UploadData(ProcedureRig& rig) {
 }
 
 TEST(UpdateBarcodeEngine, UpdatesTheEngineOverUsb) {
-    ProcedureRig rig;
+    ProcedureRig rig(kReconnectedScale);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Usb, EngineReaderOptions()));
     DeviceIdIsTheUsbId(rig);
     const Bytes payload = MakeTestImage(450, kNew);
@@ -236,7 +241,7 @@ TEST(UpdateBarcodeEngine, UpdatesTheEngineOverUsb) {
 TEST(UpdateBarcodeEngine, FindsTheReaderAgainOnSerialAndTcp) {
     for (const TransportKind kind : {TransportKind::Serial, TransportKind::Tcp}) {
         SCOPED_TRACE(kind == TransportKind::Serial ? "serial" : "TCP");
-        ProcedureRig rig;
+        ProcedureRig rig(kReconnectedScale);
         ASSERT_NO_FATAL_FAILURE(rig.Start(kind, EngineReaderOptions(0)));
         const Bytes payload = MakeTestImage(300, kNew);
         rig.AddRecord(CONTROLLER_BC, EngineImage(payload, 255));

@@ -115,10 +115,12 @@ TEST(XmodemTerminal, TheBufferHoldsItsBytesAndAZero) {
 
 // ---- the procedure ------------------------------------------------------------------------------------
 
-// The answer windows of the terminal are the procedure's own (10 s on a serial port, 1 s on
-// USB); the tests run the clock so that each keeps a second of real time or more.
+// The answer windows of the terminal are the procedure's own: 10 s on a serial port for the
+// prompt, the 'C' and each block, 1 s on USB and for the answer to EOT. The tests run the
+// clock so that the windows they depend on keep a second of real time or more; a test that
+// reads every text byte for byte (the EOT's answer included) runs in real time.
 constexpr double kSerialScale = 0.2;
-constexpr double kUsbScale = 1.0;
+constexpr double kRealTime = 1.0;
 
 zv::sim::ReaderOptions TerminalReaderOptions() {
     zv::sim::ReaderOptions o;
@@ -160,7 +162,7 @@ bool Sent(ProcedureRig& rig, uint8_t command) {
 }
 
 TEST(UpdateRfcXmodem, UpdatesTheReaderOverThePseudoTerminal) {
-    ProcedureRig rig(kSerialScale);
+    ProcedureRig rig(kRealTime);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
     TerminalOptions options;
     options.promptAfterCrs = 2;  // the prompt comes after the second carriage return
@@ -205,7 +207,7 @@ TEST(UpdateRfcXmodem, UpdatesTheReaderOverThePseudoTerminal) {
 }
 
 TEST(UpdateRfcXmodem, UpdatesTheReaderOverTheUsbRawChannel) {
-    ProcedureRig rig(kUsbScale);
+    ProcedureRig rig(kRealTime);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Usb, TerminalReaderOptions()));
     const auto record = UseTerminal(rig);
     const Bytes image = MakeTestImage(640, kNew);  // five whole blocks, no filler
