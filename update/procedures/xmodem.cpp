@@ -248,6 +248,17 @@ class XmodemRun {
         s_.Say("The user has canceled the update process").L();
         return true;
     }
+    // A block answer the procedure cannot go on from: the text in the log (and the progress
+    // without a user), then the user chooses between a restart and giving up.
+    XmodemResult GiveUpOrRestart(const char* text, const char* question, XmodemResult restart) {
+        auto told = s_.Say("%s", text);
+        told.L();
+        if (Unattended()) {
+            told.P();
+            return XMODEM_GIVE_UP;
+        }
+        return Ask(question) ? restart : XMODEM_GIVE_UP;
+    }
     void ProgressTotalText(const char* text) {
         std::string t = text;
         module_.ReportProgress(t, true, PROGRESS_TOTAL);
@@ -462,29 +473,18 @@ XmodemResult XmodemRun::SendXmodemBlock() {
                 ReadFurther(answer);
             }
             s_.Say("%s", answer.Text().c_str()).L().Pn();
-            auto told = s_.Say("The Reader has canceled the update process");
-            told.L();
-            if (Unattended()) {
-                told.P();
-                return XMODEM_GIVE_UP;
-            }
-            return Ask("The Reader has cancled the update process\nDo you want to restart the update "
-                       "process?")
-                       ? XMODEM_RESTART_AFTER_CAN
-                       : XMODEM_GIVE_UP;
+            return GiveUpOrRestart("The Reader has canceled the update process",
+                                   "The Reader has cancled the update process\n"
+                                   "Do you want to restart the update process?",
+                                   XMODEM_RESTART_AFTER_CAN);
         }
         s_.Say("%s", answer.Text().c_str()).L().Pn();
         ReadFurther(answer);
         s_.Say("%s", answer.Text().c_str()).L().Pn();
-        auto told = s_.Say("ACK, NAK or CAN requested, but not received");
-        told.L();
-        if (Unattended()) {
-            told.P();
-            return XMODEM_GIVE_UP;
-        }
-        return Ask("ACK, NAK or CAN requested, but not received.\nDo you want to restart the update process?")
-                   ? XMODEM_RESTART
-                   : XMODEM_GIVE_UP;
+        return GiveUpOrRestart("ACK, NAK or CAN requested, but not received",
+                               "ACK, NAK or CAN requested, but not received.\n"
+                               "Do you want to restart the update process?",
+                               XMODEM_RESTART);
     }
 }
 
