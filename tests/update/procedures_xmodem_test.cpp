@@ -223,6 +223,26 @@ TEST(UpdateRfcXmodem, UpdatesTheReaderOverTheUsbRawChannel) {
     EXPECT_TRUE(Has(rig.Progress(), "Update successfully finished.\n")) << rig.Progress();
 }
 
+// Reader type 61 leaves the USB bus with the CPU reset and is opened again under the id it
+// had; the handle the run goes on with is the new one.
+TEST(UpdateRfcXmodem, ReaderType61IsOpenedAgainAfterItsReset) {
+    ProcedureRig rig(kRealTime);
+    zv::sim::ReaderOptions options = TerminalReaderOptions();
+    options.type = 61;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Usb, options));
+    UseTerminal(rig);
+    const Bytes image = MakeTestImage(200, kNew);
+    rig.AddRecord(CONTROLLER_RFC, image);
+    const int before = rig.reader.GetPortHandle();
+    UpdateRfcXmodem(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
+    EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...OK\nReady\n")) << rig.Progress();
+    EXPECT_NE(rig.reader.GetPortHandle(), before);
+    EXPECT_GT(rig.reader.GetPortHandle(), 0);
+    EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), Padded(image));
+    EXPECT_EQ(rig.Reader().ControllerVersion(Controller::Rfc), kNew);
+}
+
 TEST(UpdateRfcXmodem, ARefusedBlockIsSentAgain) {
     ProcedureRig rig(kSerialScale);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
@@ -319,21 +339,44 @@ TEST(UpdateRfcXmodem, ARestartAfterTheReceiversCancelStartsAgainAtTheTerminal) {
     EXPECT_EQ(record->acknowledged, (std::vector<uint32_t>{1, 1, 2, 3, 4}));
 }
 
-TEST(UpdateRfcXmodem, AnErrorTextOfTheBootloaderEndsTheWait) {
-    ProcedureRig rig(kSerialScale);
-    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
-    TerminalOptions options;
-    options.errorText = "error: flash is locked";
-    UseTerminal(rig, options);
-    rig.AddRecord(CONTROLLER_RFC, MakeTestImage(300, kNew));
-    rig.module.runMode = RUN_FILE;
-    UpdateRfcXmodem(&rig.module);
-    EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_DELETE_FLASH);
-    EXPECT_EQ(rig.module.failed, 1);
-    EXPECT_TRUE(Has(rig.Log(), "error: flash is locked")) << rig.Log();
-    EXPECT_TRUE(
-        Has(rig.Log(), "Get no response from the Bootloader Terminal. The NCG-Byte ('C') doesn't come"));
-    EXPECT_FALSE(Has(rig.Log(), "Communication Error"));  // at once, not after five empty reads
+TEST(UpdateRfcXmodem, NoRequestOfTheReceiverEndsTheUpdate) {
+    struct Row {
+        const char* what;
+        const char* errorText;  // FLASHALL answers this line; nullptr: nothing at all
+        const char* log;
+    };
+    for (const Row& row : {
+             // An error text ends the wait at once, in whatever case it is written.
+             Row{"an error text", "error: flash is locked", "error: flash is locked"},
+             Row{"silence", nullptr, " Failed 5. time with Communication Error: "},
+         }) {
+        SCOPED_TRACE(row.what);
+        ProcedureRig rig(kSerialScale);
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
+        TerminalOptions options;
+        options.silentAfterFlashAll = row.errorText == nullptr;
+        if (row.errorText != nullptr) options.errorText = row.errorText;
+        UseTerminal(rig, options);
+        rig.AddRecord(CONTROLLER_RFC, MakeTestImage(300, kNew));
+        // The reads after FLASHALL listen to silence: they may run fast.
+        zv::os::MessageBoxRecorder boxes;
+        boxes.QueueAnswer(zv::os::kIdNo);
+        rig.progress.onCall = [&](const std::string& text, int) {
+            if (Has(text, "FLASHALL")) zv::os::SetTimeScale(0.02);
+        };
+        UpdateRfcXmodem(&rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_DELETE_FLASH);
+        EXPECT_EQ(rig.module.failed, 1);
+        EXPECT_TRUE(Has(rig.Log(), row.log)) << rig.Log();
+        EXPECT_TRUE(
+            Has(rig.Log(), "Get no response from the Bootloader Terminal. The NCG-Byte ('C') doesn't come"));
+        EXPECT_EQ(Has(rig.Log(), "Communication Error"), row.errorText == nullptr);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text,
+                  "Get no response from the Bootloader Terminal\nThe NCG-Byte ('C') "
+                  "doesn't come\n\nDo you want to restart the update process?");
+        EXPECT_FALSE(Sent(rig, 0x63));
+    }
 }
 
 TEST(UpdateRfcXmodem, TcpIsRefusedBeforeTheFlashLoaderStarts) {

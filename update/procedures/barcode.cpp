@@ -377,5 +377,7 @@ int UpdateBarcodeEngine(ZVDM_FwUpdModule* module) {
     s.Reader().WritePortSetting("Timeout", kTimeoutAfterReconnect);
     zv::os::SleepMs(kSettleAfterReconnectMs);
     ResetConfigurationAndReport(s);
+    // A failed configuration reset or read-back is told, not an error of the update.
+    module->SetLastError(0);
     return 0;
 }
