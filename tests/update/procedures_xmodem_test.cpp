@@ -161,6 +161,62 @@ bool Sent(ProcedureRig& rig, uint8_t command) {
     return false;
 }
 
+// ---- the simulated bootloader, without a port ----------------------------------------------------------
+
+std::vector<uint8_t> Type(zv::sim::SimulatedReader& reader, const std::string& text) {
+    return reader.HandleRawBytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+// A command handler hands the line to a raw session through its context; what the session
+// writes into the flash runs after the next reset. Only readers whose row names the XMODEM
+// procedure have the terminal; only the barcode reader has the engine's configuration reset.
+TEST(SimulatedBootloader, TakesTheLineAfterItsStartAndItsImageRunsAfterTheReset) {
+    std::string error;
+    auto reader = zv::sim::SimulatedReader::Create(TerminalReaderOptions(), &error);
+    ASSERT_TRUE(reader) << error;
+    zv::sim::HostRequest request;
+    request.command = 0x8C;
+    request.data = {0x0B, 0x01, 0x41, 0, 0, 0};
+    EXPECT_EQ(reader->Execute(request).status, zv::sim::kStatusUnknownCommand);
+    request = {};
+    request.command = 0x55;
+    EXPECT_EQ(reader->Execute(request).status, zv::sim::kStatusOk);
+    ASSERT_TRUE(reader->InRawSession());
+
+    const auto prompt = Type(*reader, "\r");
+    EXPECT_EQ(std::string(prompt.begin(), prompt.end()), "\r\n>");
+    const auto started = Type(*reader, "FLASHALL\r");
+    ASSERT_FALSE(started.empty());
+    EXPECT_EQ(started.back(), 'C');
+    const Bytes image = MakeTestImage(200, kNew);
+    for (size_t n = 1; n <= 2; ++n) {
+        const XmodemFrame block = BuildXmodemBlock(image, n);
+        EXPECT_EQ(reader->HandleRawBytes(block.data(), block.size()), Bytes{kXmodemAck});
+    }
+    XmodemFrame damaged = BuildXmodemBlock(image, 3);
+    damaged[50] ^= 1;
+    EXPECT_EQ(reader->HandleRawBytes(damaged.data(), damaged.size()), Bytes{kXmodemNak});
+    EXPECT_EQ(reader->HandleRawBytes(&kXmodemEot, 1), Bytes{kXmodemAck});
+    EXPECT_EQ(reader->FlashImage(Controller::Rfc), Padded(image));
+    EXPECT_NE(reader->ControllerVersion(Controller::Rfc), kNew);
+    Type(*reader, "RESET\r");
+    EXPECT_FALSE(reader->InRawSession());
+    reader->Reset(0);
+    EXPECT_EQ(reader->ControllerVersion(Controller::Rfc), kNew);
+
+    zv::sim::ReaderOptions engine;
+    engine.type = 396;
+    auto barcodeReader = zv::sim::SimulatedReader::Create(engine, &error);
+    ASSERT_TRUE(barcodeReader) << error;
+    request = {};
+    request.command = 0x8C;
+    request.data = {0x0B, 0x01, 0x41, 0, 0, 0};
+    EXPECT_EQ(barcodeReader->Execute(request).status, zv::sim::kStatusOk);
+    request.command = 0x55;
+    request.data.clear();
+    EXPECT_EQ(barcodeReader->Execute(request).status, zv::sim::kStatusUnknownCommand);
+}
+
 TEST(UpdateRfcXmodem, UpdatesTheReaderOverThePseudoTerminal) {
     ProcedureRig rig(kRealTime);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
