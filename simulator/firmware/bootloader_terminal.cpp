@@ -33,7 +33,7 @@ class BootloaderTerminal : public RawSession {
             if (data[i] == kCr) {
                 sawCr = true;
                 RunLine(out);
-            } else if (data[i] != kLf) {
+            } else if (data[i] != kLf && data[i] != kCan) {  // a cancel at the prompt is dropped
                 out.push_back(data[i]);  // echo
                 line_.push_back(static_cast<char>(data[i]));
             }
