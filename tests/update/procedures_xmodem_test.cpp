@@ -375,24 +375,44 @@ TEST(UpdateRfcXmodem, AnUnfinishedTransferIsCancelledNotEnded) {
     }
 }
 
-TEST(UpdateRfcXmodem, ARestartAfterTheReceiversCancelStartsAgainAtTheTerminal) {
-    ProcedureRig rig(kSerialScale);
-    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
-    TerminalOptions options;
-    options.cancelBlock = 2;
-    const auto record = UseTerminal(rig, options);
-    const Bytes image = MakeTestImage(500, kNew);
-    rig.AddRecord(CONTROLLER_RFC, image);
-    zv::os::MessageBoxRecorder boxes;
-    boxes.QueueAnswer(zv::os::kIdYes);
-    UpdateRfcXmodem(&rig.module);
-    EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Log();
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text,
-              "The Reader has cancled the update process\nDo you want to restart the update process?");
-    EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), Padded(image));
-    std::lock_guard lock(record->mutex);
-    EXPECT_EQ(record->acknowledged, (std::vector<uint32_t>{1, 1, 2, 3, 4}));
+// A restart the user chooses goes back to the terminal's prompt and sends the image from its
+// first block again; a transfer the receiver still runs is cancelled with CAN bytes first.
+TEST(UpdateRfcXmodem, ARestartStartsAgainAtTheTerminal) {
+    struct Row {
+        const char* what;
+        uint32_t cancelBlock;  // the receiver cancels at this block, once
+        uint32_t nakTimes;     // block 2 is refused this often
+        const char* question;
+    };
+    for (const Row& row : {
+             Row{"after the receiver's cancel", 2, 0,
+                 "The Reader has cancled the update process\nDo you want to restart the update process?"},
+             Row{"after a block refused ten times", 0, 10,
+                 "The Reader refused block 2 10 times.\nDo you want to restart the update process?"},
+         }) {
+        SCOPED_TRACE(row.what);
+        ProcedureRig rig(kSerialScale);
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
+        TerminalOptions options;
+        options.cancelBlock = row.cancelBlock;
+        options.nakBlock = 2;
+        options.nakTimes = row.nakTimes;
+        const auto record = UseTerminal(rig, options);
+        const Bytes image = MakeTestImage(500, kNew);
+        rig.AddRecord(CONTROLLER_RFC, image);
+        zv::os::MessageBoxRecorder boxes;
+        boxes.QueueAnswer(zv::os::kIdYes);
+        UpdateRfcXmodem(&rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Log();
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, row.question);
+        EXPECT_TRUE(Has(rig.Progress(), "\n\nRestart of Update")) << rig.Progress();
+        EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), Padded(image));
+        std::lock_guard lock(record->mutex);
+        EXPECT_EQ(record->acknowledged, (std::vector<uint32_t>{1, 1, 2, 3, 4}));
+        EXPECT_EQ(record->hostCancels, row.cancelBlock != 0 ? 0u : 1u);
+        EXPECT_EQ(record->eots, 1u);
+    }
 }
 
 TEST(UpdateRfcXmodem, NoRequestOfTheReceiverEndsTheUpdate) {
