@@ -10,3 +10,7 @@ constexpr FirmwareFileKey kDefaultFirmwareFileKey = {0x3B, 0x91, 0xC4, 0x07, 0xE
 int GetFirmwareFileKey(FirmwareFileKey& key) {
     return ReadKeySetting(kFirmwareFileKeySetting, kDefaultFirmwareFileKey, key);
 }
+
+FirmwareFileKey DefaultFirmwareFileKey() {
+    return kDefaultFirmwareFileKey;
+}

@@ -19,3 +19,7 @@ constexpr const char* kFirmwareFileKeySetting = "ZV_FIRMWARE_FILE_KEY";
 // Fills key from the setting, or with the built-in default when the setting is absent.
 // 0; -106 when the setting is present but not 16 hexadecimal digits (key left unchanged).
 int GetFirmwareFileKey(FirmwareFileKey& key);
+
+// The built-in key, for producers of files that must read with the program's default (the
+// shipped sample files).
+FirmwareFileKey DefaultFirmwareFileKey();

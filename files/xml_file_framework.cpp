@@ -40,10 +40,15 @@ std::string FormatVersionPair(int32_t version) {
     return text;
 }
 
-std::string LocalTimeText(const char* format) {
-    const std::time_t now = std::time(nullptr);
+// The moment as the header shows it: the fixed one when given, else now in local time.
+std::string LocalTimeText(const char* format, const std::optional<std::tm>& fixed) {
     std::tm local{};
-    localtime_r(&now, &local);
+    if (fixed) {
+        local = *fixed;
+    } else {
+        const std::time_t now = std::time(nullptr);
+        localtime_r(&now, &local);
+    }
     char text[128];
     const size_t n = std::strftime(text, sizeof text, format, &local);
     return std::string(text, n);
@@ -212,8 +217,8 @@ int ZVDM_XmlParser_Writer::WriteHeaderElements(ZVDM_XmlItem* root, const char* v
     elements.emplace_back(L"vendor", vendorText);
     elements.emplace_back(v2 ? L"zvdm-core-version" : L"zvdm-version", kLibraryVersionText);
     if (v2) elements.emplace_back(L"zvdm-service-version", kToolVersionText);
-    elements.emplace_back(L"date", LocalTimeText("%Y-%m-%d"));
-    elements.emplace_back(L"time", LocalTimeText("%X"));
+    elements.emplace_back(L"date", LocalTimeText("%Y-%m-%d", owner->fixedTimestamp));
+    elements.emplace_back(L"time", LocalTimeText("%X", owner->fixedTimestamp));
     elements.emplace_back(L"comment", h.comment);
     elements.emplace_back(L"checksum", checksum);
 
@@ -504,6 +509,13 @@ int ZVDM_XmlParser_ZvdmWriter::AddChild(ZVDM_XmlItem* parent, ZVDM_XmlItem* item
 
 // ---------------------------------------------------------------------------------------------
 // Base
+
+void ZVDM_XmlParser_Base::SetFixedTimestamp(const std::tm* timestamp) {
+    if (timestamp != nullptr)
+        fixedTimestamp = *timestamp;
+    else
+        fixedTimestamp.reset();
+}
 
 ZVDM_XmlParser_Base::ZVDM_XmlParser_Base(int expectedVersion, int readerKind, int /*reserved*/)
     : expectedDocumentVersion(expectedVersion) {

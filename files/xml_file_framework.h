@@ -18,7 +18,9 @@
 // Concurrency: one file object is used by one thread at a time.
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -248,6 +250,9 @@ class ZVDM_XmlParser_Base {
     void SetLoadData(bool on) { loadData = on ? 1 : 0; }
     // "min-tool-version" a 2.0 writer puts into the files it makes (major * 256 + minor).
     void SetMinToolVersion(int version) { minToolVersionSetting = version; }
+    // The "date" and "time" the writer puts into the header: this moment (nullptr, the
+    // default) or a fixed one, so a sample file is written with the same bytes every time.
+    void SetFixedTimestamp(const std::tm* timestamp);
     int SetLastError(int code) { return lastError = code; }
     int GetLastError() const { return lastError; }
 
@@ -262,6 +267,7 @@ class ZVDM_XmlParser_Base {
     uint8_t loadData = 1;        // ReadFile decodes the "data" payloads
     int32_t expectedDocumentVersion = 0;
     int32_t minToolVersionSetting = 0;
+    std::optional<std::tm> fixedTimestamp;
     std::unique_ptr<ZVDM_XmlParser_Reader> reader;  // may be null
     std::unique_ptr<ZVDM_XmlParser_ZvdmWriter> writer;
 };

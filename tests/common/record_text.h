@@ -68,14 +68,24 @@ inline std::string HexEnd() {
     return IntelHexLine(1, 0, {});
 }
 
-// A whole image as S3 records from address 0, lineBytes data bytes per line, with an S7 end.
-inline std::string S3Text(std::span<const uint8_t> image, size_t lineBytes) {
+// A whole image as S2 (3-byte addresses, S8 end) or S3 records (4-byte addresses, S7 end)
+// from address base, lineBytes data bytes per line.
+inline std::string SRecordText(std::span<const uint8_t> image, size_t lineBytes, uint32_t base, bool s3) {
+    const char dataType = s3 ? '3' : '2';
+    const int addressBytes = s3 ? 4 : 3;
     std::string text;
     text.reserve(image.size() / lineBytes * (lineBytes * 2 + 16) + 64);
-    for (size_t i = 0; i < image.size(); i += lineBytes)
-        text += S3(static_cast<uint32_t>(i), image.subspan(i, std::min(lineBytes, image.size() - i)));
-    text += SRecordLine('7', 4, 0, {});
+    for (size_t i = 0; i < image.size(); i += lineBytes) {
+        text += SRecordLine(dataType, addressBytes, base + static_cast<uint32_t>(i),
+                            image.subspan(i, std::min(lineBytes, image.size() - i)));
+    }
+    text += SRecordLine(s3 ? '7' : '8', addressBytes, base, {});
     return text;
+}
+
+// A whole image as S3 records from address 0, lineBytes data bytes per line, with an S7 end.
+inline std::string S3Text(std::span<const uint8_t> image, size_t lineBytes) {
+    return SRecordText(image, lineBytes, 0, true);
 }
 
 // A whole image as Intel HEX the way firmware files carry it: an extended linear address
