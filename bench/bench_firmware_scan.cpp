@@ -174,12 +174,6 @@ BENCHMARK(BM_Baseline_ReadFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_ScanFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FullReadFiles)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void PrintRatio(const RatioReporter& reporter, const std::string& name, const std::string& base,
-                const char* what, const char* goal) {
-    if (const double ratio = reporter.Ratio(name, base); ratio > 0)
-        std::printf("ratio %s = %.2f (%s)\n", what, ratio, goal);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {

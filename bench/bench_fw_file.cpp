@@ -234,12 +234,6 @@ BENCHMARK(BM_ReadFileInfo20_Controllers)
     ->Arg(8000);
 
 // A goal printed as a ratio of two benchmarks of this run.
-void PrintRatio(const RatioReporter& reporter, const std::string& name, const std::string& base,
-                const char* what, const char* goal) {
-    if (const double ratio = reporter.Ratio(name, base); ratio > 0)
-        std::printf("ratio %s = %.2f (%s)\n", what, ratio, goal);
-}
-
 long StatusKiB(const char* field) {
     std::ifstream in("/proc/self/status");
     std::string line;

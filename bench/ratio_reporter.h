@@ -3,6 +3,7 @@
 // main can print goals as ratios between benchmarks of the same run.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,3 +28,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
     std::map<std::string, double> times;
 };
+
+// Prints "ratio <what> = <name / base> (<goal>)" when both benchmarks ran.
+inline void PrintRatio(const RatioReporter& reporter, const std::string& name, const std::string& base,
+                       const char* what, const char* goal) {
+    if (const double ratio = reporter.Ratio(name, base); ratio > 0)
+        std::printf("ratio %s = %.2f (%s)\n", what, ratio, goal);
+}
