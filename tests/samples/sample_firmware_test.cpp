@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,13 @@
 #include "tests/common/temp_dir.h"
 #include "tests/update/procedure_fixture.h"
 #include "update/update_dispatch.h"
+
+namespace samples {
+// Test names and failures show the file's name.
+void PrintTo(const SampleFirmwareFile& file, std::ostream* os) {
+    *os << file.name;
+}
+}  // namespace samples
 
 namespace {
 

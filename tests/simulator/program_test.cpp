@@ -126,5 +126,26 @@ TEST(ReaderProgram, ServesTcpUntilSignalled) {
     }
 }
 
+// The demo's reader: a type without an ACC of its own is given one on the command line, and
+// then has the ACC's transfer target and reports the version in reader-information mode 0x01.
+TEST(ReaderProgram, AnAccGivenByVersionIsReported) {
+    Program p({"--tcp", "0", "--type", "84", "--version", "acc=1.8.3", "--pty"});
+    ASSERT_TRUE(p.ReadUntil("\npty ")) << p.Output();  // the TCP line is complete
+    EXPECT_NE(p.Output().find("firmware transfer targets: acc\n"), std::string::npos) << p.Output();
+    const auto at = p.Output().find("tcp 127.0.0.1:");
+    const int port = std::stoi(p.Output().substr(at + 14));
+    const int s = ZVTCP_Connect("127.0.0.1", port);
+    ASSERT_GT(s, 0);
+    const int rh = ZVRLX_NewReader(s);
+    ASSERT_GT(rh, 0);
+    uint8_t info[64];
+    int n = 0;
+    ASSERT_EQ(ZVRLX_0x66_ReaderInfo(rh, 0xFF, 0x01, info, sizeof info, &n), 0);
+    ASSERT_GE(n, 3);
+    EXPECT_EQ((std::vector<uint8_t>{info[0], info[1], info[2]}), (std::vector<uint8_t>{1, 8, 3}));
+    ZVRLX_DeleteReader(rh);
+    ZVTCP_DisConnect(s);
+}
+
 }  // namespace
 }  // namespace zv::sim::test
