@@ -25,6 +25,9 @@ int ZVDM_FwUpdModule::ReadFirmwareFile(const char* path) {
     FirmwareFileKey key{};
     if (const int r = GetFirmwareFileKey(key); r != 0) return SetLastError(r);
     fileParser->SetLoadData(true);
+    // The full read always proves the file is the maker's, whatever a quick read of the file
+    // list (which may list every file) left the parser's switch at.
+    fileParser->SetVerifyChecksum(true);
     const int read = fileParser->ReadFile(path, "", "", key.data(), static_cast<int>(key.size()));
     key.fill(0);
     if (read < 0) return SetLastError(read);

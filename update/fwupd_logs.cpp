@@ -220,6 +220,7 @@ int ZVDM_FwUpdModule::KeepProtocolLog() {
     // The library writes by name: switched off first, or a renamed file would go on growing.
     SwitchProtocolLogOff();
     std::rename(current.c_str(), kept.c_str());
+    protocolLogPath = kept;
     return 0;
 }
 

@@ -217,9 +217,9 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     int EnableProtocolLog();
     // Serial port only: switches the serial library's port log on at portLogLevel.
     int EnablePortLog();
-    // Switch the library's log off, then rename the log to its kept name (protocolLogPath is
-    // not changed; portLogPath becomes the kept name). 0, or -107 when the kept name does not
-    // fit; a failed rename is ignored. The caller clears the active flag.
+    // Switch the library's log off, then rename the log to its kept name (protocolLogPath /
+    // portLogPath become the kept name, so "Show Logfile" finds it). 0, or -107 when the kept
+    // name does not fit; a failed rename is ignored. The caller clears the active flag.
     int KeepProtocolLog();
     int KeepPortLog();
     // Switch the library's log off, then delete the file. Failures are ignored.
