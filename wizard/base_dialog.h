@@ -27,6 +27,10 @@ class ZVDM_FwUpdBaseDialog : public QWidget {
     // Called by the frame each time it has shown the page (Next, Back): the page re-reads its
     // state. Not called for the Welcome page at start.
     virtual void OnPageActivated() {}
+    // Called by the frame before Next or Back leaves the page. Work that must not outlive
+    // the page (a scan that uses the module's parser) ends here; the page may wait for it in a
+    // local event loop. The frame does not move on when the wizard was closed meanwhile.
+    virtual void OnPageLeaving() {}
 
     // Work of the page off the UI thread. While IsBusy() is true the frame does not close;
     // RequestStop() asks that work to end soon (the wizard is closing). Both on the UI thread.

@@ -153,8 +153,16 @@ void ZVDM_FwUpdMainDialog::ShowPage(WizardPageId id) {
     currentPageId_ = id;
 }
 
+bool ZVDM_FwUpdMainDialog::LeaveCurrentPage() {
+    if (leaving_) return false;
+    leaving_ = true;
+    currentPage_->OnPageLeaving();
+    leaving_ = false;
+    return !closing_;
+}
+
 void ZVDM_FwUpdMainDialog::OnNext() {
-    if (currentPage_ == nullptr || closing_) return;
+    if (currentPage_ == nullptr || closing_ || leaving_) return;
     WizardPageId next = currentPageId_;
     switch (currentPageId_) {
         case PAGE_WELCOME:
@@ -173,6 +181,7 @@ void ZVDM_FwUpdMainDialog::OnNext() {
         default:
             break;
     }
+    if (next != currentPageId_ && !LeaveCurrentPage()) return;
     ShowPage(next);
     currentPage_->OnPageActivated();
     ShowLogfileButton(false);
@@ -188,7 +197,7 @@ void ZVDM_FwUpdMainDialog::OnNext() {
 }
 
 void ZVDM_FwUpdMainDialog::OnBack() {
-    if (currentPage_ == nullptr || closing_) return;
+    if (currentPage_ == nullptr || closing_ || leaving_) return;
     WizardPageId previous = currentPageId_;
     switch (currentPageId_) {
         case PAGE_DETECT:
@@ -206,6 +215,7 @@ void ZVDM_FwUpdMainDialog::OnBack() {
         default:
             break;
     }
+    if (previous != currentPageId_ && !LeaveCurrentPage()) return;
     ShowPage(previous);
     currentPage_->OnPageActivated();
     ShowLogfileButton(false);

@@ -10,7 +10,7 @@
 // - Next and Back move between the pages by the table of OnNext / OnBack (Process Update's
 //   Next, "Next Reader", leads back to Detect). Each time a page is shown by them, the frame
 //   calls its OnPageActivated(): the page re-reads its state there and decides Next with
-//   EnableNext().
+//   EnableNext(). Before it leaves a page by them it calls the page's OnPageLeaving().
 // - The page drives the frame's buttons with EnableNext, EnableBack, EnableCancel,
 //   EnableLogOptions, ShowLogfileButton, SetCancelCaption (the Process Update page sets
 //   "Finish"), and LockNavigation while it works: a locked frame keeps Next, Back and Log
@@ -119,6 +119,7 @@ class ZVDM_FwUpdMainDialog : public QDialog, public ZVDM_FwUpdMainDialogBase {
     std::string fileDirectory;
     std::string fileName;
     std::array<std::string, 6> controllerLabels;  // index 1-5: labels of the planned updates
+    int plannedUpdates = 0;                       // updates the Summary page found in the file
     std::string expectedVendor;                   // empty: the maker's own files
     std::string expectedRootName;                 // empty: the default root name
 
@@ -148,6 +149,9 @@ class ZVDM_FwUpdMainDialog : public QDialog, public ZVDM_FwUpdMainDialogBase {
     void WaitForWorkers();
     bool AnyWorkerRunning();
     void ApplyNavigationState();
+    // Lets the current page end its work before Next or Back; false when the wizard closed
+    // meanwhile (or a leave is under way already), so the caller must not move on.
+    bool LeaveCurrentPage();
 
     ZVDM_RLXReaderModule* readerModule_;
     FwUpdSettings settings_;
@@ -160,4 +164,5 @@ class ZVDM_FwUpdMainDialog : public QDialog, public ZVDM_FwUpdMainDialogBase {
     bool backWanted_ = false;
     bool logOptionsWanted_ = true;
     bool closing_ = false;
+    bool leaving_ = false;
 };

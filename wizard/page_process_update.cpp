@@ -1,29 +1,410 @@
 #include "wizard/page_process_update.h"
 
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cstdio>
 
+#include "library/reader/rlx_reader_module.h"
+#include "platform/os/message_box.h"
 #include "update/fwupd_module.h"
 #include "wizard/main_dialog.h"
+#include "wizard/please_wait.h"
+#include "wizard/text_codec.h"
+
+namespace {
+
+constexpr const char* kRepeatHint = "If you want to cancel, uncheck 'Repeat'.\n";
+// Byte of the hardware information (mode 0x10) with the port types the reader has.
+constexpr size_t kPortTypesByte = 7;
+constexpr uint8_t kPortBluetooth = 0x20;
+
+QLineEdit* MakeCounter(const char* name, QWidget* parent) {
+    auto* edit = new QLineEdit("0", parent);
+    edit->setObjectName(name);
+    edit->setReadOnly(true);
+    edit->setAlignment(Qt::AlignRight);
+    edit->setMaximumWidth(80);
+    return edit;
+}
+
+}  // namespace
+
+// ---- the log view --------------------------------------------------------------------------------
+
+ZVDM_FwUpdRichEditCtrl::ZVDM_FwUpdRichEditCtrl(QWidget* parent) : QPlainTextEdit(parent) {
+    setReadOnly(true);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+}
+
+void ZVDM_FwUpdRichEditCtrl::OnAppend(const char* text, bool scrollDown) {
+    if (text == nullptr) return;
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(DisplayText(text));
+    if (scrollDown) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void ZVDM_FwUpdRichEditCtrl::OnClear(int first, int last) {
+    QTextCursor range(document());
+    const int end = document()->characterCount() - 1;
+    range.setPosition(std::clamp(first, 0, end));
+    range.setPosition(last < 0 ? end : std::clamp(last, 0, end), QTextCursor::KeepAnchor);
+    range.removeSelectedText();
+}
+
+// ---- the page ------------------------------------------------------------------------------------------
 
 ZVDM_FwUpdDlgProcessUpd::ZVDM_FwUpdDlgProcessUpd(ZVDM_FwUpdMainDialog* frame, QWidget* parent)
     : ZVDM_FwUpdBaseDialog(PAGE_PROCESSUPD, frame, parent) {
     setObjectName("processUpdatePage");
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(MakePagePicture(this));
-    auto* text = new QLabel("Process Update", this);
-    text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    layout->addWidget(text, 1);
+    auto* content = new QVBoxLayout;
+    layout->addLayout(content, 1);
+
+    auto* top = new QHBoxLayout;
+    content->addLayout(top);
+    auto* updateGroup = new QGroupBox("Update", this);
+    auto* updateGrid = new QGridLayout(updateGroup);
+    for (int i = 0; i < kMaxUpdates; ++i) {
+        updateBoxes[i] = new QCheckBox(updateGroup);
+        updateBoxes[i]->setObjectName(QString("updateBox%1").arg(i + 1));
+        updateBoxes[i]->setEnabled(false);  // they only show what is done
+        updateLabels[i] = new QLabel(QString("Controller%1").arg(i + 1), updateGroup);
+        updateLabels[i]->setObjectName(QString("updateLabel%1").arg(i + 1));
+        updateGrid->addWidget(updateBoxes[i], i / 2, (i % 2) * 2);
+        updateGrid->addWidget(updateLabels[i], i / 2, (i % 2) * 2 + 1);
+    }
+    updateGrid->setColumnStretch(1, 1);
+    updateGrid->setColumnStretch(3, 1);
+    top->addWidget(updateGroup, 1);
+
+    auto* packageGroup = new QGroupBox("Package", this);
+    auto* packageLayout = new QVBoxLayout(packageGroup);
+    auto* counters = new QHBoxLayout;
+    currentPacketEdit = MakeCounter("currentPacketEdit", packageGroup);
+    totalPacketsEdit = MakeCounter("totalPacketsEdit", packageGroup);
+    counters->addWidget(currentPacketEdit);
+    counters->addWidget(new QLabel("of", packageGroup));
+    counters->addWidget(totalPacketsEdit);
+    counters->addStretch(1);
+    packageLayout->addLayout(counters);
+    progressBar = new QProgressBar(packageGroup);
+    progressBar->setObjectName("progressBar");
+    progressBar->setRange(0, 1);
+    progressBar->setValue(0);
+    progressBar->setTextVisible(false);
+    packageLayout->addWidget(progressBar);
+    top->addWidget(packageGroup, 1);
+
+    auto* controls = new QHBoxLayout;
+    startButton = new QPushButton("Start Update", this);
+    startButton->setObjectName("startButton");
+    startButton->setAutoDefault(false);
+    repeatBox = new QCheckBox("Repeat", this);
+    repeatBox->setObjectName("repeatBox");
+    repeatCounterEdit = MakeCounter("repeatCounterEdit", this);
+    controls->addWidget(startButton);
+    controls->addStretch(1);
+    controls->addWidget(repeatBox);
+    controls->addWidget(repeatCounterEdit);
+    content->addLayout(controls);
+    // Repeating the same update is a tool of the extended wizard.
+    repeatBox->setVisible(owner->IsExtended());
+    repeatCounterEdit->setVisible(owner->IsExtended());
+
+    logView = new ZVDM_FwUpdRichEditCtrl(this);
+    logView->setObjectName("logView");
+    content->addWidget(logView, 1);
+
+    connect(startButton, &QPushButton::clicked, this, &ZVDM_FwUpdDlgProcessUpd::OnStartUpdate);
+    connect(repeatBox, &QCheckBox::clicked, this, &ZVDM_FwUpdDlgProcessUpd::OnRepeat);
+}
+
+void ZVDM_FwUpdDlgProcessUpd::UpdateData(bool save) {
+    if (save) {
+        repeat = repeatBox->isChecked() ? 1 : 0;
+        return;
+    }
+    currentPacketEdit->setText(QString::number(currentPacket));
+    totalPacketsEdit->setText(QString::number(totalPackets));
+    repeatCounterEdit->setText(QString::number(repeatCounter));
+    repeatBox->setChecked(repeat != 0);
+    for (int i = 0; i < kMaxUpdates; ++i) updateLabels[i]->setText(DisplayText(labels[i]));
 }
 
 void ZVDM_FwUpdDlgProcessUpd::OnPageActivated() {
-    owner->EnableNext(true);
+    ZVDM_FwUpdModule* module = owner->Module();
+    for (int i = 0; i < kMaxUpdates; ++i) {
+        updateBoxes[i]->setChecked(false);
+        updateBoxes[i]->hide();
+        updateLabels[i]->hide();
+        labels[i].clear();
+    }
+    progressBar->setRange(0, 1);
+    progressBar->setValue(0);
+    currentPacket = 0;
+    totalPackets = 0;
+    repeatCounter = 0;
+    repeat = 0;
+    logView->clear();
+    UpdateData(false);
+    startButton->setEnabled(false);
+    if (module == nullptr) return;
+    // Repeat starts unchecked, so nothing of an earlier run's Repeat lives on.
+    module->reconnectAlways = 0;
+    module->repeatCounter = 0;
+
+    int read = 0;
+    {
+        ZVDM_FwUpdPleaseWait wait(this, "Please wait...\n\nwhile the firmware file is read.");
+        wait.show();
+        QCoreApplication::processEvents();
+        read = module->ReadFirmwareFile(module->firmwareFilePath.c_str());
+        wait.hide();
+    }
+    if (read != 0) {
+        zv::os::MessageBox("The opening of the firmware file failed", "", zv::os::kMbOk);
+        return;
+    }
+    const int planned = owner->plannedUpdates;
+    if (planned < 1 || planned > kMaxUpdates) {
+        zv::os::MessageBox("No Controller info in map", "", zv::os::kMbOk);
+        return;
+    }
+    for (int n = 1; n <= planned; ++n) {
+        labels[n - 1] = owner->controllerLabels[n];
+        updateLabels[n - 1]->show();
+        updateBoxes[n - 1]->show();
+    }
+    UpdateData(false);
+    owner->EnableNext(false);
+    startButton->setEnabled(true);
+    startButton->setFocus();
+    ShowReaderNotice();
 }
 
-void ZVDM_FwUpdDlgProcessUpd::OnThreadReport(const char* /*text*/, int /*kind*/) {
-    if (owner->Module() != nullptr) owner->Module()->acknowledgeEvent.Set();
+void ZVDM_FwUpdDlgProcessUpd::ShowReaderNotice() {
+    ZVDM_RLXReaderModule* reader = owner->Reader();
+    ZVDM_FwUpdModule* module = owner->Module();
+    if (reader == nullptr || module == nullptr) return;
+    bool rfc = false;
+    bool bootloader = false;
+    for (int n = 1; n <= owner->plannedUpdates && n < static_cast<int>(owner->controllerLabels.size()); ++n) {
+        if (owner->controllerLabels[n] == "RFC") rfc = true;
+        if (owner->controllerLabels[n] == "BL") bootloader = true;
+    }
+    const uint32_t type = reader->GetReaderType();
+    const ReaderInfo& info = module->readerInfo;
+    std::string notice;
+    if ((type == 62 || type == 63) && rfc && info.IsModeValid(0x10) &&
+        (info.HardwareInfo[kPortTypesByte] & kPortBluetooth) != 0) {
+        notice = std::string("-B with Bluetooth interface\n") +
+                 "needs a special action to start the update process:\n\n" +
+                 "You have to press the button at the Reader and hold it until\n" +
+                 "you have started the update process by klick on 'Start Update'.\n" +
+                 "After this you can loose the button.";
+    } else if (type == 64 && rfc) {
+        notice = std::string(" needs\n") + "a special action to finish the update process:\n\n" +
+                 "When all data packets have been transfered to the Reader\n" +
+                 "you have to press the Power-On button at the Reader\n" +
+                 "and hold it until the internal Update has started.\n\n" +
+                 "After the internal Update is finished you have to press\n" +
+                 "the Power-On button at the Reader again.";
+    } else if (type == 64 && bootloader) {
+        notice = std::string(" needs\n") + "a special action to finish the update process:\n\n" +
+                 "After the update is finished you have to press the\n" + "Power-On button at the Reader.";
+    }
+    if (notice.empty()) return;
+    zv::os::MessageBox(
+        std::string("For your Information:\n\n") + "The Handheld-Reader " + reader->GetReaderName() + notice,
+        "", zv::os::kMbOk);
+}
+
+void ZVDM_FwUpdDlgProcessUpd::OnPageLeaving() {
+    if (owner->Module() != nullptr) owner->Module()->FinishRun();
+}
+
+// ---- a run
+// -------------------------------------------------------------------------------------------------
+
+bool ZVDM_FwUpdDlgProcessUpd::StartWorker() {
+    ZVDM_FwUpdModule* module = owner->Module();
+    const int started = module->StartUpdateThread();
+    if (started == 0) return true;
+    logView->OnAppend((module->GetErrorText(started) + "\n").c_str());
+    return false;
+}
+
+void ZVDM_FwUpdDlgProcessUpd::OnStartUpdate() {
+    ZVDM_FwUpdModule* module = owner->Module();
+    if (module == nullptr || module->threadActive) return;
+    // The reader may have changed since the file was listed (another one detected, or every
+    // file shown): the file must fit the reader connected now, or nothing is sent to it.
+    if (module->CheckFileAgainstReader() != 0) {
+        startButton->setEnabled(false);
+        logView->OnAppend((module->lastErrorText + "\n").c_str());
+        zv::os::MessageBox(module->lastErrorText, "", zv::os::kMbOk);
+        return;
+    }
+
+    owner->EnableLogOptions(false);
+    owner->EnableNext(false);
+    owner->EnableBack(false);
+    owner->EnableCancel(false);
+    startButton->setEnabled(false);
+    // The protocol and port logs of an earlier run on this page were kept or deleted, which
+    // switched them off: a new run logs again when the user wants it.
+    FwUpdSettings& settings = owner->Settings();
+    if (settings.protocolLogWanted && !settings.protocolLogActive) owner->EnableProtocolLog();
+    if (settings.portLogWanted && !settings.portLogActive) owner->EnablePortLog();
+    module->settings.protocolLogActive = settings.protocolLogActive;
+    module->settings.portLogActive = settings.portLogActive;
+
+    module->imagesPrepared = 0;
+    module->WriteUpdateLogHeader();  // the update runs without a log as well
+    if (!StartWorker()) {
+        owner->EnableBack(true);
+        owner->EnableCancel(true);
+        owner->EnableLogOptions(true);
+    }
+}
+
+void ZVDM_FwUpdDlgProcessUpd::OnRepeat() {
+    UpdateData(true);
+    if (owner->Module() != nullptr) owner->Module()->reconnectAlways = 1;
+}
+
+void ZVDM_FwUpdDlgProcessUpd::OnThreadReport(const char* text, int kind) {
+    ZVDM_FwUpdModule* module = owner->Module();
+    if (module == nullptr) return;
+    switch (kind) {
+        case PROGRESS_RESET:
+            progressBar->setValue(0);
+            module->currentPacket = 0;
+            currentPacket = 0;
+            totalPackets = 0;
+            currentPacketEdit->setText("0");
+            totalPacketsEdit->setText("0");
+            break;
+        case PROGRESS_TOTAL:
+            progressBar->setRange(0, std::max(module->totalPackets.load(), 0));
+            progressBar->setValue(0);
+            module->currentPacket = 0;
+            currentPacket = 0;
+            currentPacketEdit->setText("0");
+            totalPackets = module->totalPackets;
+            totalPacketsEdit->setText(QString::number(totalPackets));
+            break;
+        case PROGRESS_TEXT: {
+            const int update = module->updateCounter;
+            if (update >= 1 && update <= kMaxUpdates) updateBoxes[update - 1]->setChecked(true);
+            currentPacket = module->currentPacket;
+            currentPacketEdit->setText(QString::number(currentPacket));
+            if (currentPacket <= progressBar->maximum()) progressBar->setValue(std::max(currentPacket, 0));
+            break;
+        }
+        default:  // busy marks change no counter
+            break;
+    }
+    logView->OnAppend(text);
+    module->acknowledgeEvent.Set();
 }
 
 void ZVDM_FwUpdDlgProcessUpd::OnUpdateDone(int /*result*/) {
+    ZVDM_FwUpdModule* module = owner->Module();
+    if (module == nullptr) return;
+    owner->EnableLogOptions(true);
+    owner->SetCancelCaption("&Finish");
+    owner->EnableCancel(true);
     owner->EnableNext(true);
+    owner->EnableBack(true);
+    UpdateData(true);
+    if (module->failed) {
+        // A failed run keeps its logs for inspection, whatever the setting; it never repeats.
+        KeepLogs();
+        module->logNameSuffix.clear();
+        owner->ShowLogfileButton(!module->noLogging);
+    } else if (repeat) {
+        owner->EnableLogOptions(false);
+        owner->EnableCancel(false);
+        owner->EnableNext(false);
+        owner->EnableBack(false);
+        QTimer::singleShot(0, this, &ZVDM_FwUpdDlgProcessUpd::OnRepeatUpdate);
+        return;
+    } else if (owner->Settings().keepLogs) {
+        KeepLogs();
+        module->logNameSuffix.clear();
+        owner->ShowLogfileButton(!module->noLogging);
+    } else {
+        DeleteLogs();
+        module->logNameSuffix.clear();
+        owner->ShowLogfileButton(false);
+    }
+    emit updateFinished();
+}
+
+void ZVDM_FwUpdDlgProcessUpd::OnRepeatUpdate() {
+    ZVDM_FwUpdModule* module = owner->Module();
+    logView->OnClear(0, -1);
+    logView->OnAppend(kRepeatHint);
+    module->imagesPrepared = 1;
+    ++repeatCounter;
+    module->repeatCounter = repeatCounter;
+    repeatCounterEdit->setText(QString::number(repeatCounter));
+    if (!StartWorker()) {
+        owner->EnableLogOptions(true);
+        owner->EnableBack(true);
+        owner->EnableCancel(true);
+        emit updateFinished();
+    }
+}
+
+// ---- logs
+// --------------------------------------------------------------------------------------------------
+
+void ZVDM_FwUpdDlgProcessUpd::KeepLogs() {
+    ZVDM_FwUpdModule* module = owner->Module();
+    FwUpdSettings& settings = owner->Settings();
+    ZVDM_RLXReaderModule* reader = owner->Reader();
+    if (settings.protocolLogActive) {
+        module->KeepProtocolLog();
+        settings.protocolLogActive = 0;
+        module->settings.protocolLogActive = 0;
+    }
+    if (reader != nullptr && IsSerialPortHandle(reader->GetPortHandle()) && settings.portLogActive) {
+        module->KeepPortLog();
+        settings.portLogActive = 0;
+        module->settings.portLogActive = 0;
+    }
+}
+
+void ZVDM_FwUpdDlgProcessUpd::DeleteLogs() {
+    ZVDM_FwUpdModule* module = owner->Module();
+    FwUpdSettings& settings = owner->Settings();
+    ZVDM_RLXReaderModule* reader = owner->Reader();
+    if (!module->updateLogPath.empty()) std::remove(module->updateLogPath.c_str());
+    module->updateLogPath.clear();
+    if (settings.protocolLogActive) {
+        module->DeleteProtocolLog();
+        settings.protocolLogActive = 0;
+        module->settings.protocolLogActive = 0;
+    }
+    if (reader != nullptr && IsSerialPortHandle(reader->GetPortHandle()) && settings.portLogActive) {
+        module->DeletePortLog();
+        module->portLogPath.clear();
+        settings.portLogActive = 0;
+        module->settings.portLogActive = 0;
+    }
 }

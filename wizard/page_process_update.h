@@ -1,18 +1,87 @@
 #pragma once
-// ZVDM_FwUpdDlgProcessUpd: the Process Update page. A placeholder that keeps the frame's
-// contract with the update worker (OnThreadReport, OnUpdateDone) and lets the wizard walk on;
-// the page itself replaces it.
+// ZVDM_FwUpdDlgProcessUpd: the Process Update page. On entry it reads the whole chosen file
+// with its images and checksums and shows one box per planned update (at most four). "Start
+// Update" checks the file against the connected reader once more, writes the update log's
+// header and starts the update worker through the module. Each progress datum of the worker
+// reaches OnThreadReport on the UI thread while the worker waits (the page sets the module's
+// acknowledgeEvent on every path); the end of a run reaches OnUpdateDone posted. Then the page
+// keeps or deletes the logs and, in the extended wizard with "Repeat" checked, runs the same
+// update again with a counter.
+//
+// ZVDM_FwUpdRichEditCtrl is the page's log view: it appends at the end and scrolls, so a long
+// run's output stays fast.
+#include <QPlainTextEdit>
+#include <array>
+#include <string>
+
 #include "wizard/base_dialog.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+class ZVDM_FwUpdRichEditCtrl : public QPlainTextEdit {
+    Q_OBJECT
+  public:
+    explicit ZVDM_FwUpdRichEditCtrl(QWidget* parent);
+    // Appends text (the program's bytes; null appends nothing) at the end; scrollDown: keep the
+    // end in view.
+    void OnAppend(const char* text, bool scrollDown = true);
+    // Deletes the characters first .. last (last -1: to the end).
+    void OnClear(int first, int last);
+};
 
 class ZVDM_FwUpdDlgProcessUpd : public ZVDM_FwUpdBaseDialog {
     Q_OBJECT
   public:
+    // The page shows a box for at most this many planned updates.
+    static constexpr int kMaxUpdates = 4;
+
     ZVDM_FwUpdDlgProcessUpd(ZVDM_FwUpdMainDialog* owner, QWidget* parent);
     void OnPageActivated() override;
+    // Ends what belonged to this page's runs (the module's FinishRun).
+    void OnPageLeaving() override;
 
-    // A progress datum of the update worker, on the UI thread while the worker waits (text
-    // may be null; kind is a ProgressKind). Must set the module's acknowledgeEvent.
+    // ---- handlers (UI thread) -------------------------------------------------------------------
+    void OnStartUpdate();
+    void OnRepeat();
+    // A progress datum of the update worker while the worker waits (text may be null; kind is
+    // a ProgressKind). Sets the module's acknowledgeEvent on every path.
     virtual void OnThreadReport(const char* text, int kind);
     // The end of a run (posted); the module's failed flag tells how it went.
     virtual void OnUpdateDone(int result);
+    void OnRepeatUpdate();
+
+    // ---- the page's values ------------------------------------------------------------------------
+    int totalPackets = 0;
+    int currentPacket = 0;
+    int repeatCounter = 0;
+    int repeat = 0;
+    std::array<std::string, kMaxUpdates> labels{};
+
+    // ---- controls (tests look at them) -----------------------------------------------------------
+    QLineEdit* currentPacketEdit = nullptr;
+    QLineEdit* totalPacketsEdit = nullptr;
+    QLineEdit* repeatCounterEdit = nullptr;
+    QProgressBar* progressBar = nullptr;
+    ZVDM_FwUpdRichEditCtrl* logView = nullptr;
+    QPushButton* startButton = nullptr;
+    QCheckBox* repeatBox = nullptr;
+    std::array<QCheckBox*, kMaxUpdates> updateBoxes{};
+    std::array<QLabel*, kMaxUpdates> updateLabels{};
+
+  signals:
+    // A run has ended and the page has handled its end (tests wait for it).
+    void updateFinished();
+
+  private:
+    // save: controls -> members; else members -> controls.
+    void UpdateData(bool save);
+    void ShowReaderNotice();
+    void KeepLogs();
+    void DeleteLogs();
+    // Starts the worker; false (and the text in the log view) when it could not start.
+    bool StartWorker();
 };

@@ -1,20 +1,392 @@
 #include "wizard/page_select_file.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
+#include <sys/stat.h>
 
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "files/firmware_file_key.h"
+#include "files/xml_file_framework.h"
+#include "platform/os/message_box.h"
+#include "update/fwupd_module.h"
 #include "wizard/main_dialog.h"
+#include "wizard/please_wait.h"
+#include "wizard/settings_file.h"
+#include "wizard/text_codec.h"
+
+namespace {
+
+// How long the scan waits for the page to take a row before it goes on without it.
+constexpr uint32_t kRowAcknowledgeMs = 3000;
+// Where a row keeps the file name's own bytes (the shown text may differ for odd names).
+constexpr int kFileNameRole = Qt::UserRole + 1;
+
+std::string FormatLocal(std::time_t time, const char* format) {
+    std::tm local{};
+    if (localtime_r(&time, &local) == nullptr) return "";
+    char text[64];
+    const size_t n = std::strftime(text, sizeof text, format, &local);
+    return std::string(text, n);
+}
+
+}  // namespace
 
 ZVDM_FwUpdDlgSelFile::ZVDM_FwUpdDlgSelFile(ZVDM_FwUpdMainDialog* frame, QWidget* parent)
     : ZVDM_FwUpdBaseDialog(PAGE_SELFILE, frame, parent) {
     setObjectName("selectFilePage");
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(MakePagePicture(this));
+    auto* content = new QVBoxLayout;
+    layout->addLayout(content, 1);
+
     auto* text = new QLabel("Please select a file and press the 'Next' button.", this);
-    text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    layout->addWidget(text, 1);
+    content->addWidget(text);
+    auto* pathRow = new QHBoxLayout;
+    pathEdit = new QLineEdit(this);
+    pathEdit->setObjectName("pathEdit");
+    pathEdit->setMaxLength(static_cast<int>(kMaxPathLength));
+    selectPathButton = new QPushButton("&Select Path...", this);
+    selectPathButton->setObjectName("selectPathButton");
+    selectPathButton->setAutoDefault(false);
+    pathRow->addWidget(pathEdit, 1);
+    pathRow->addWidget(selectPathButton);
+    content->addLayout(pathRow);
+
+    showAllBox =
+        new QCheckBox("Show all files and disable Verification (press right mouse button to verify)", this);
+    showAllBox->setObjectName("showAllBox");
+    showAllBox->setVisible(owner->IsExtended());
+    content->addWidget(showAllBox);
+
+    fileList = new QTableWidget(0, 3, this);
+    fileList->setObjectName("fileList");
+    fileList->setHorizontalHeaderLabels({"Firmware-Files", "Date", "Time"});
+    // Date and time columns as wide as their texts in this font, the name takes the rest.
+    const QFontMetrics metrics(fileList->font());
+    const int padding = metrics.horizontalAdvance(QLatin1Char('x')) * 3;
+    fileList->setColumnWidth(0, 278);
+    fileList->setColumnWidth(1, std::max(75, metrics.horizontalAdvance("0000-00-00") + padding));
+    fileList->setColumnWidth(
+        2, std::max(75, metrics.horizontalAdvance(QString::fromStdString(TimeText(0))) + padding));
+    fileList->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    fileList->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    fileList->horizontalHeader()->setStretchLastSection(false);
+    fileList->horizontalHeader()->setSectionsClickable(false);
+    fileList->verticalHeader()->hide();
+    fileList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    fileList->setSelectionMode(QAbstractItemView::SingleSelection);
+    fileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    fileList->setShowGrid(true);
+    fileList->setWordWrap(false);
+    fileList->setContextMenuPolicy(Qt::CustomContextMenu);
+    content->addWidget(fileList, 1);
+
+    connect(fileList, &QTableWidget::itemSelectionChanged, this, &ZVDM_FwUpdDlgSelFile::OnFileSelected);
+    connect(fileList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        // The right click selects the row under the mouse first, as a list view does.
+        if (const int row = fileList->rowAt(at.y()); row >= 0) fileList->selectRow(row);
+        OnVerifyFile();
+    });
+    connect(selectPathButton, &QPushButton::clicked, this, &ZVDM_FwUpdDlgSelFile::OnSelectPath);
+    // Only what the user types restarts the scan; the page's own refresh of the field does not.
+    connect(pathEdit, &QLineEdit::textEdited, this, &ZVDM_FwUpdDlgSelFile::OnPathChange);
+    connect(showAllBox, &QCheckBox::clicked, this, &ZVDM_FwUpdDlgSelFile::OnShowAll);
+    connect(&scanTask_, &BackgroundTask::finished, this, &ZVDM_FwUpdDlgSelFile::OnScanDone);
 }
 
+ZVDM_FwUpdDlgSelFile::~ZVDM_FwUpdDlgSelFile() {
+    // The frame waits for the scan before it goes; this only keeps a stray one from waiting
+    // 3 s on a row nobody takes.
+    stop_ = 1;
+    acknowledgeEvent.Set();
+}
+
+// ---- entering and leaving ---------------------------------------------------------------------------
+
 void ZVDM_FwUpdDlgSelFile::OnPageActivated() {
+    owner->SettingsFile().ReadLastPath(owner->Settings());
+    path = owner->Settings().firmwareDirectory;
+    UpdateData(false);
+    ClearList();
+    active_ = true;
+    PostPageStart();
+    owner->EnableNext(false);
+}
+
+void ZVDM_FwUpdDlgSelFile::OnPageLeaving() {
+    active_ = false;
+    RequestStop();
+    // The next page reads the chosen file through the module's parser: the scan must be over.
+    WaitWithPleaseWait(this, "Please wait...\n\nwhile the file scan is stopped.",
+                       [this] { return !IsBusy(); });
+}
+
+void ZVDM_FwUpdDlgSelFile::RequestStop() {
+    restartPending_ = false;
+    stop_ = 1;
+    acknowledgeEvent.Set();
+}
+
+void ZVDM_FwUpdDlgSelFile::PostPageStart() {
+    QTimer::singleShot(0, this, &ZVDM_FwUpdDlgSelFile::OnPageStart);
+}
+
+// ---- the scan ---------------------------------------------------------------------------------------------
+
+void ZVDM_FwUpdDlgSelFile::OnPageStart() {
+    if (!active_) return;
+    // Rows of an earlier scan that are still on their way are dropped from now on.
+    ++generation_;
+    if (scanTask_.IsRunning()) {
+        // The old scan is told to stop; the new one starts when it has ended (OnScanDone).
+        restartPending_ = true;
+        stop_ = 1;
+        acknowledgeEvent.Set();
+        return;
+    }
+    StartScan();
+}
+
+void ZVDM_FwUpdDlgSelFile::StartScan() {
+    restartPending_ = false;
+    ClearList();
+    acknowledgeEvent.Reset();
+    stop_ = 0;
+    scanning_ = 1;
+    const std::string directory = path;
+    const bool listAll = showAll != 0 && owner->IsExtended();
+    const unsigned generation = generation_;
+    scanTask_.Start(
+        [this, directory, listAll, generation] { ScanFilesThreadProc(directory, listAll, generation); });
+}
+
+bool ZVDM_FwUpdDlgSelFile::MatchesPattern(const std::string& name) {
+    // "*.ulvo.fw.xml": any name that ends in the suffix, compared without case.
+    static const std::string suffix = std::string(kFilePattern).substr(1);
+    if (name.size() < suffix.size()) return false;
+    return std::equal(suffix.begin(), suffix.end(), name.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                      [](char a, char b) {
+                          return std::tolower(static_cast<unsigned char>(a)) ==
+                                 std::tolower(static_cast<unsigned char>(b));
+                      });
+}
+
+int ZVDM_FwUpdDlgSelFile::ReadHead(const std::string& file, bool verify) {
+    ZVDM_XmlParser_Base* parser = owner->GetFileParser(file.c_str());
+    if (parser == nullptr) return UPD_ERR_CRITERIA;
+    FirmwareFileKey key{};
+    if (const int r = GetFirmwareFileKey(key); r != 0) return r;
+    parser->SetVerifyChecksum(verify);
+    const int read =
+        parser->ReadFileInfo(file.c_str(), owner->expectedVendor.c_str(), owner->expectedRootName.c_str(),
+                             key.data(), static_cast<int>(key.size()), false);
+    key.fill(0);
+    return read;
+}
+
+void ZVDM_FwUpdDlgSelFile::ScanFilesThreadProc(const std::string& directory, bool listAll,
+                                               unsigned generation) {
+    namespace fs = std::filesystem;
+    ZVDM_FwUpdModule* module = owner->Module();
+    std::error_code error;
+    fs::directory_iterator it(fs::path(directory.empty() ? "." : directory), error);
+    int row = 0;
+    for (; !error && it != fs::directory_iterator() && !stop_; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name == "." || name == ".." || !MatchesPattern(name)) continue;
+        const std::string file = it->path().string();
+        if (file.size() > kMaxPathLength) continue;
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError)) continue;
+
+        // A file that does not read, fails its checksum or does not fit the reader is left out.
+        if (ReadHead(file, !listAll) != 0) continue;
+        if (!listAll && (module == nullptr || module->CheckFileAgainstReader() != 0)) continue;
+
+        FoundFile found;
+        found.name = name;
+        struct stat info {};
+        if (::stat(file.c_str(), &info) == 0) found.lastWrite = info.st_mtime;
+        const int index = row;
+        RunOnUiThread(this, [this, &found, index, generation] { OnFileFound(found, index, generation); });
+        acknowledgeEvent.Wait(kRowAcknowledgeMs);
+        acknowledgeEvent.Reset();
+        ++row;
+    }
+}
+
+void ZVDM_FwUpdDlgSelFile::OnFileFound(const FoundFile& file, int row, unsigned generation) {
+    if (stop_ || generation != generation_) {
+        acknowledgeEvent.Set();
+        return;
+    }
+    const int at = std::clamp(row, 0, fileList->rowCount());
+    fileList->insertRow(at);
+    auto* nameItem = new QTableWidgetItem(DisplayText(file.name));
+    nameItem->setData(kFileNameRole, QByteArray::fromStdString(file.name));
+    fileList->setItem(at, 0, nameItem);
+    fileList->setItem(at, 1, new QTableWidgetItem(QString::fromStdString(DateText(file.lastWrite))));
+    fileList->setItem(at, 2, new QTableWidgetItem(QString::fromStdString(TimeText(file.lastWrite))));
+    acknowledgeEvent.Set();
+}
+
+void ZVDM_FwUpdDlgSelFile::OnScanDone() {
+    scanning_ = 0;
+    if (restartPending_ && active_) {
+        StartScan();
+        return;
+    }
+    restartPending_ = false;
+    if (active_) RestoreSelection();
+    emit scanFinished();
+}
+
+void ZVDM_FwUpdDlgSelFile::RestoreSelection() {
+    // A row chosen on an earlier visit counts only when this list holds that very file.
+    int row = -1;
+    if (owner->selectedRow >= 0 && owner->fileDirectory == path) {
+        for (int r = 0; r < fileList->rowCount(); ++r) {
+            if (RowFileName(r) == owner->fileName) {
+                row = r;
+                break;
+            }
+        }
+    }
+    if (row < 0) {
+        owner->selectedRow = -1;
+        owner->EnableNext(!fileList->selectedItems().isEmpty());
+        return;
+    }
+    fileList->selectRow(row);
+    fileList->setFocus();
     owner->EnableNext(true);
+}
+
+std::string ZVDM_FwUpdDlgSelFile::DateText(std::time_t time) {
+    return FormatLocal(time, "%Y-%m-%d");
+}
+
+std::string ZVDM_FwUpdDlgSelFile::TimeText(std::time_t time) {
+    return FormatLocal(time, "%X");
+}
+
+// ---- the user's choices -------------------------------------------------------------------------------
+
+std::string ZVDM_FwUpdDlgSelFile::RowFileName(int row) const {
+    const QTableWidgetItem* item = fileList->item(row, 0);
+    return item != nullptr ? item->data(kFileNameRole).toByteArray().toStdString() : std::string();
+}
+
+void ZVDM_FwUpdDlgSelFile::ClearList() {
+    clearing_ = true;
+    fileList->clearSelection();
+    fileList->setRowCount(0);
+    clearing_ = false;
+}
+
+void ZVDM_FwUpdDlgSelFile::OnFileSelected() {
+    if (clearing_) return;
+    const QList<QTableWidgetItem*> selected = fileList->selectedItems();
+    if (selected.isEmpty()) {
+        owner->EnableNext(false);
+        owner->selectedRow = -1;
+        return;
+    }
+    const int row = selected.first()->row();
+    owner->EnableNext(true);
+    owner->fileName = RowFileName(row);
+    owner->fileDirectory = path;
+    owner->Settings().firmwareDirectory = path;
+    owner->selectedRow = row;
+}
+
+void ZVDM_FwUpdDlgSelFile::UpdateData(bool save) {
+    if (save) {
+        path = ToProgramText(pathEdit->text());
+        showAll = showAllBox->isChecked() ? 1 : 0;
+    } else {
+        pathEdit->setText(DisplayText(path));
+        showAllBox->setChecked(showAll != 0);
+    }
+}
+
+void ZVDM_FwUpdDlgSelFile::OnShowAll() {
+    UpdateData(true);
+    ClearList();
+    owner->EnableNext(false);
+    owner->selectedRow = -1;
+    PostPageStart();
+}
+
+void ZVDM_FwUpdDlgSelFile::OnPathChange() {
+    UpdateData(true);
+    owner->Settings().firmwareDirectory = path;
+    owner->SettingsFile().WriteLastPath(path);
+    ClearList();
+    owner->EnableNext(false);
+    owner->selectedRow = -1;
+    PostPageStart();
+}
+
+int ZVDM_FwUpdDlgSelFile::BrowseForFolder(std::string& result, const QString& title, QWidget* parentWidget,
+                                          const std::string& initial) {
+    const QString chosen = QFileDialog::getExistingDirectory(parentWidget, title, DisplayText(initial),
+                                                             QFileDialog::ShowDirsOnly);
+    result = chosen.isEmpty() ? std::string() : ToProgramText(chosen);
+    return result.empty() ? 0 : 1;
+}
+
+void ZVDM_FwUpdDlgSelFile::OnSelectPath() {
+    std::string chosen;
+    if (BrowseForFolder(chosen, "Please select a path", this, path) == 0) return;
+    if (chosen.size() > kMaxPathLength) return;
+    owner->EnableNext(false);
+    owner->selectedRow = -1;
+    path = chosen;
+    owner->Settings().firmwareDirectory = path;
+    owner->SettingsFile().WriteLastPath(path);
+    UpdateData(false);
+    ClearList();
+    owner->EnableNext(false);
+    PostPageStart();
+}
+
+void ZVDM_FwUpdDlgSelFile::OnVerifyFile() {
+    if (!showAll) return;
+    const QList<QTableWidgetItem*> selected = fileList->selectedItems();
+    if (selected.isEmpty()) return;
+    const int row = selected.first()->row();
+    const std::string name = RowFileName(row);
+    // The parser and the reader belong to the scan while it runs: its end is waited for.
+    WaitWithPleaseWait(this, "Please wait...\n\nwhile the folder is read.", [this] { return !IsBusy(); });
+
+    owner->EnableNext(true);
+    owner->fileName = name;
+    owner->fileDirectory = path;
+    owner->Settings().firmwareDirectory = path;
+    owner->selectedRow = row;
+
+    const std::string file = path + "/" + name;
+    if (file.size() > kMaxPathLength) return;
+    ZVDM_FwUpdModule* module = owner->Module();
+    if (module == nullptr) return;
+    // A check on demand proves the file as the scan without show-all would, keyed checksum
+    // included, and says why a file that does not read is refused.
+    if (const int read = ReadHead(file, true); read != 0) {
+        zv::os::MessageBox(module->GetErrorText(read), "", zv::os::kMbOk);
+        return;
+    }
+    if (module->CheckFileAgainstReader() != 0) zv::os::MessageBox(module->lastErrorText, "", zv::os::kMbOk);
 }

@@ -1,11 +1,114 @@
 #pragma once
-// ZVDM_FwUpdDlgSelFile: the Select File page. A placeholder that only lets the wizard walk on; the page
-// itself replaces it.
+// ZVDM_FwUpdDlgSelFile: the Select File page. Lists the firmware update files
+// ("*.ulvo.fw.xml") of one folder that fit the identified reader, lets the user choose the
+// folder by typing it or with "&Select Path...", and hands the chosen file's folder and name
+// to the frame for the Summary page. Next is enabled only while a row is selected.
+//
+// The file scan runs on a BackgroundTask (ScanFilesThreadProc): it reads the head of each
+// file through the module's parser and checks it against the connected reader
+// (CheckFileAgainstReader), then hands the row to the UI thread with a blocking queued call
+// (OnFileFound) and waits for the page's acknowledge event. In the extended wizard the switch
+// "Show all files ..." lists every readable file without verification and reader check, and
+// a right click checks one file on demand (OnVerifyFile).
+//
+// Threads: while a scan runs, the scan owns the module's parser, file data, last error and
+// the reader; the UI thread leaves them alone. A new scan (page entry, typed path, chosen
+// folder, show-all) first stops the old one and starts once it has ended, so only the last
+// scan's rows are listed. Leaving the page stops the scan and waits for it.
+#include <QPointer>
+#include <atomic>
+#include <ctime>
+#include <string>
+
+#include "platform/os/event.h"
 #include "wizard/base_dialog.h"
+#include "wizard/ui_thread.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
 
 class ZVDM_FwUpdDlgSelFile : public ZVDM_FwUpdBaseDialog {
     Q_OBJECT
   public:
+    // Longest path of a folder or file the page takes.
+    static constexpr size_t kMaxPathLength = 511;
+    // The file pattern (compared without case, as the files come from Windows machines too).
+    static constexpr const char* kFilePattern = "*.ulvo.fw.xml";
+
     ZVDM_FwUpdDlgSelFile(ZVDM_FwUpdMainDialog* owner, QWidget* parent);
+    ~ZVDM_FwUpdDlgSelFile() override;
+
     void OnPageActivated() override;
+    void OnPageLeaving() override;
+    bool IsBusy() const override { return scanTask_.IsRunning(); }
+    void RequestStop() override;
+
+    // A file the scan lists: its name (the file system's bytes) and last-write time.
+    struct FoundFile {
+        std::string name;
+        std::time_t lastWrite = 0;
+    };
+
+    // ---- handlers (UI thread) ------------------------------------------------------------
+    void OnFileSelected();
+    void OnSelectPath();
+    void OnPathChange();
+    void OnShowAll();
+    // Starts a scan of the path, or stops the running one and starts once it has ended.
+    void OnPageStart();
+    // A row of scan `generation`; sets the acknowledge event on every path.
+    void OnFileFound(const FoundFile& file, int row, unsigned generation);
+    void OnScanDone();
+    void OnVerifyFile();
+    // save: controls -> members; else members -> controls.
+    void UpdateData(bool save);
+
+    // The folder browser: result and 1 when a folder was chosen, else 0 (result empty).
+    static int BrowseForFolder(std::string& result, const QString& title, QWidget* owner,
+                               const std::string& initial);
+    // Whether a file name matches kFilePattern.
+    static bool MatchesPattern(const std::string& name);
+    // The row's date ("%Y-%m-%d") and time ("%X") texts of a last-write time, local time.
+    static std::string DateText(std::time_t time);
+    static std::string TimeText(std::time_t time);
+
+    // ---- the page's values -----------------------------------------------------------------------
+    std::string path;  // the folder shown and scanned
+    int showAll = 0;   // 1: list every readable file without verification and reader check
+
+    // Set by the page when it has handled a row of the scan (also one it drops).
+    zv::os::ManualResetEvent acknowledgeEvent;
+
+    // ---- controls (tests look at them) -----------------------------------------------------------
+    QLineEdit* pathEdit = nullptr;
+    QPushButton* selectPathButton = nullptr;
+    QCheckBox* showAllBox = nullptr;
+    QTableWidget* fileList = nullptr;
+
+  signals:
+    // A scan has ended and the page has handled its end (tests wait for it).
+    void scanFinished();
+
+  private:
+    // The scan, on its own thread; only the arguments, the module and the page's flags.
+    void ScanFilesThreadProc(const std::string& directory, bool listAll, unsigned generation);
+    // Reads a file's head through the module's parser; the read's result (-427: no parser).
+    int ReadHead(const std::string& file, bool verify);
+    void ClearList();
+    // Selects the row of the frame's chosen file when this list holds it.
+    void RestoreSelection();
+    // The file name of a row as the program's bytes.
+    std::string RowFileName(int row) const;
+    void PostPageStart();
+    void StartScan();
+
+    BackgroundTask scanTask_;
+    std::atomic<uint8_t> stop_{0};
+    std::atomic<uint8_t> scanning_{0};
+    std::atomic<unsigned> generation_{0};
+    bool active_ = false;          // the page shows and may scan
+    bool restartPending_ = false;  // a scan waits for the old one to end
+    bool clearing_ = false;        // the list is emptied: no selection change counts
 };

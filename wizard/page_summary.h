@@ -1,11 +1,47 @@
 #pragma once
-// ZVDM_FwUpdDlgSummary: the Summary page. A placeholder that only lets the wizard walk on; the page itself
-// replaces it.
+// ZVDM_FwUpdDlgSummary: the Summary page. Each time it is shown it reads the head and the
+// controller records of the chosen file again and tells the user, in plain text, which reader,
+// port and file were chosen and which controller updates the file will perform, from which
+// version to which. It leaves the number of planned updates (the frame's plannedUpdates) and
+// one short label per update (the frame's controllerLabels[1..5]) for the Process Update page.
+// Next stays disabled when the file does not read or an update cannot be performed.
+#include <array>
+#include <string>
+
 #include "wizard/base_dialog.h"
+
+class QLabel;
+class QPlainTextEdit;
+struct FirmwareUpdateData;
+struct ReaderInfo;
 
 class ZVDM_FwUpdDlgSummary : public ZVDM_FwUpdBaseDialog {
     Q_OBJECT
   public:
     ZVDM_FwUpdDlgSummary(ZVDM_FwUpdMainDialog* owner, QWidget* parent);
     void OnPageActivated() override;
+
+    // What the walk over a file's update sequence found.
+    struct UpdatePlan {
+        std::string text;                     // the lines, appended in file order
+        std::array<std::string, 6> labels{};  // index 1-5: label of update n
+        int plannedUpdates = 0;
+        bool possible = true;  // false: a line said an update is not possible (Next disabled)
+    };
+    // Walks the update sequence of data against the reader's information record. labels
+    // starts as the caller's, so an update without a label keeps its earlier text.
+    static UpdatePlan PlanUpdates(const FirmwareUpdateData& data, const ReaderInfo& info,
+                                  const std::array<std::string, 6>& labels);
+
+    // ---- the page's values and controls (tests look at them) -----------------------------------
+    std::string summaryText;
+    std::string lowerCaption;
+    std::string upperCaption;
+    QPlainTextEdit* textView = nullptr;
+    QLabel* upperCaptionLabel = nullptr;
+    QLabel* lowerCaptionLabel = nullptr;
+
+  private:
+    // members -> controls.
+    void UpdateData();
 };

@@ -237,7 +237,9 @@ class FrameTest : public QObject {
         QVERIFY(!module.threadHandle.joinable());
         QVERIFY(!reader.IsConnected());
         QVERIFY(!std::filesystem::exists(work.File("zvrlx_log.txt")));
-        QCOMPARE(Texts(boxes), std::vector<std::string>{});
+        // The pages were walked without a file: Process Update says so on entry, and nothing else
+        // is said, not even by the cancelled run.
+        QCOMPARE(Texts(boxes), std::vector<std::string>{"The opening of the firmware file failed"});
     }
 
     // Closing while the Detect page searches: the search is stopped and waited for.

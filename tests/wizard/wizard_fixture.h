@@ -74,6 +74,11 @@ class Wizard {
     }
     ~Wizard() {
         Close();
+        // The module only borrows the frame in a test (see RunAsWizard).
+        if (module) {
+            (void)module->mainDialog.release();
+            module->runMode = 0;
+        }
         frame.reset();
         module.reset();
         if (reader.GetPortType() != ZVDM_PORT_NONE) reader.ClosePort();
@@ -86,6 +91,13 @@ class Wizard {
     }
     std::string ReadIni(const char* section, const char* key) const {
         return zv::os::ReadProfileValue(section, key, IniPath()).value_or("<missing>");
+    }
+
+    // Makes the module run for this frame as run mode 8 does, so an update's progress reaches
+    // the Process Update page; the frame stays the test's.
+    void RunAsWizard() {
+        module->runMode = RUN_WIZARD;
+        module->mainDialog.reset(frame.get());
     }
 
     void Start() {

@@ -1,0 +1,680 @@
+// Select File, Summary and Process Update against the simulated reader: which files are
+// listed, what a restarted or left scan leaves, the summary's lines per controller, the
+// progress hand-over, the end of a run with its logs, and whole updates through the widgets
+// with the reader's flash and version checked afterwards.
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "files/codec.h"
+#include "files/firmware_file.h"
+#include "files/firmware_file_key.h"
+#include "platform/os/time.h"
+#include "simulator/firmware/image_version.h"
+#include "wizard/page_process_update.h"
+#include "wizard/page_select_file.h"
+#include "wizard/page_summary.h"
+#include "wizard_fixture.h"
+
+using namespace wiztest;
+using zv::sim::Version;
+using zv::sim::fw::MakeTestImage;
+
+namespace {
+
+constexpr Version kRunning{1, 8, 3};
+constexpr Version kNew{2, 1, 0};
+
+// A type-45 reader with an ACC that runs 1.8.3 and takes packets of packetLength bytes (a
+// type-84 reader on TCP/IP takes only files that carry its bootloader).
+zv::sim::ReaderOptions AccReader(uint16_t packetLength = 4096) {
+    zv::sim::ReaderOptions o;
+    o.type = 45;
+    o.versions[zv::sim::Controller::Acc] = kRunning;
+    o.bootMs = 2000;
+    zv::sim::fw::TransferSettings s;
+    s.packetLength = packetLength;
+    s.maxTimeoutMs = 65535;
+    o.transfer[0x02] = s;
+    return o;
+}
+
+// Writes a firmware file of format 2.0 with the program's key (or `key`): one ACC image for
+// the reader type. edit may change the data before it is written.
+void WriteFile(const std::string& path, unsigned readerType, const std::vector<uint8_t>& image,
+               const std::function<void(FirmwareUpdateData&)>& edit = nullptr,
+               const unsigned char* key = nullptr) {
+    FirmwareUpdateData data;
+    data.criteria.readerType = readerType;
+    data.criteria.readerName = "Test";
+    data.criteria.hasReaderRevisions = 1;
+    data.criteria.readerRevisions = {0};
+    data.criteria.hasReaderAssemblies = 1;
+    data.criteria.readerAssemblies = {0};
+    auto r = std::make_unique<FirmwareControllerRecord>();
+    r->controllerType = CONTROLLER_ACC;
+    r->controllerSubType = 1;
+    r->checksum = CalcCrc16(0xFFFF, image.data(), image.size());
+    r->dataSize = static_cast<int32_t>(image.size());
+    r->data = image;
+    r->firmwareVersion = "2.1.0";
+    r->firmwareFile = "acc.bin";
+    data.AddRecord(std::move(r));
+    if (edit) edit(data);
+    FirmwareFileKey programKey{};
+    QCOMPARE(GetFirmwareFileKey(programKey), 0);
+    ZVDM_XmlParser_ReaderFirmwareUpdateFileV2 writer(&data);
+    QCOMPARE(writer.WriteFile(path.c_str(), "", "", key != nullptr ? key : programKey.data(), 8), 0);
+}
+
+std::vector<std::string> ListedFiles(const ZVDM_FwUpdDlgSelFile* page) {
+    std::vector<std::string> names;
+    for (int r = 0; r < page->fileList->rowCount(); ++r)
+        names.push_back(page->fileList->item(r, 0)->text().toStdString());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool Exists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+// Keeps the program clock scaled while it lives.
+class TimeScale {
+  public:
+    explicit TimeScale(double scale) : previous_(zv::os::TimeScale()) { zv::os::SetTimeScale(scale); }
+    ~TimeScale() { zv::os::SetTimeScale(previous_); }
+
+  private:
+    double previous_;
+};
+
+// Waits while the UI goes on until pred holds or ms of real time have passed.
+bool WaitFor(const std::function<bool()>& pred, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!pred()) {
+        if (clock.elapsed() > ms) return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+}  // namespace
+
+class UpdatePagesTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<zv::sim::ReaderService> service_;
+    std::unique_ptr<TempDir> files_;
+
+    // The reader on TCP, detected; the wizard on the Select File page with the folder typed
+    // in and its first scan over.
+    bool ToSelectFile(Wizard& wizard, const zv::sim::ReaderOptions& options, const std::string& folder) {
+        zv::sim::ServiceOptions so;
+        so.reader = options;
+        so.tcpPort = 0;
+        service_ = StartReader(so);
+        if (!service_) return false;
+        wizard.WriteIni("Port", "Type", "TCP");
+        wizard.WriteIni("Port", "IPAdr", "127.0.0.1");
+        wizard.WriteIni("Port", "IPPort", std::to_string(service_->TcpPort()));
+        wizard.WriteIni("LastPath", "Path", folder);
+        wizard.Start();
+        if (!wizard.EnterDetect() || !wizard.PressDetect()) return false;
+        if (!wizard.frame->nextButton->isEnabled()) return false;
+        QSignalSpy scanned(wizard.frame->selectFilePage, &ZVDM_FwUpdDlgSelFile::scanFinished);
+        wizard.frame->OnNext();
+        return scanned.wait(30000);
+    }
+
+    // Selects the listed file of that name.
+    static bool Choose(Wizard& wizard, const std::string& name) {
+        QTableWidget* list = wizard.frame->selectFilePage->fileList;
+        for (int r = 0; r < list->rowCount(); ++r) {
+            if (list->item(r, 0)->text().toStdString() == name) {
+                list->selectRow(r);
+                return wizard.frame->fileName == name;
+            }
+        }
+        return false;
+    }
+
+  private slots:
+    void init() { files_ = std::make_unique<TempDir>(); }
+    void cleanup() {
+        if (service_) service_->Stop();
+        service_.reset();
+        files_.reset();
+    }
+
+    // Only files that read, verify and fit the reader are listed; with show-all every file
+    // that reads, and a right click tells why one does not fit or does not verify.
+    void selectFileListsWhatFits() {
+        const auto image = MakeTestImage(3000, kNew);
+        WriteFile(files_->File("fits.ulvo.fw.xml"), 45, image);
+        WriteFile(files_->File("UPPER.ULVO.FW.XML"), 45, image);
+        WriteFile(files_->File("other-type.ulvo.fw.xml"), 84, image);
+        const unsigned char otherKey[8] = {'O', 't', 'h', 'e', 'r', 'K', 'e', 'y'};
+        WriteFile(files_->File("foreign-key.ulvo.fw.xml"), 45, image, nullptr, otherKey);
+        std::ofstream(files_->File("garbage.ulvo.fw.xml")) << "<not a firmware file";
+        WriteFile(files_->File("fits-but-wrong-name.xml"), 45, image);
+
+        for (const bool extended : {false, true}) {
+            zv::os::MessageBoxRecorder boxes;
+            Wizard wizard(extended);
+            QVERIFY(ToSelectFile(wizard, AccReader(), files_->Path()));
+            ZVDM_FwUpdDlgSelFile* page = wizard.frame->selectFilePage;
+            QCOMPARE(page->showAllBox->isVisible(), extended);
+            QCOMPARE(ListedFiles(page), (std::vector<std::string>{"UPPER.ULVO.FW.XML", "fits.ulvo.fw.xml"}));
+            QVERIFY(!wizard.frame->nextButton->isEnabled());
+            QVERIFY(QRegularExpression("^\\d{4}-\\d{2}-\\d{2}$")
+                        .match(page->fileList->item(0, 1)->text())
+                        .hasMatch());
+            QVERIFY(!page->fileList->item(0, 2)->text().isEmpty());
+            QCOMPARE(Texts(boxes), std::vector<std::string>{});
+            QVERIFY(Choose(wizard, "fits.ulvo.fw.xml"));
+            QVERIFY(wizard.frame->nextButton->isEnabled());
+            QCOMPARE(wizard.frame->fileDirectory, files_->Path());
+            if (!extended) {
+                Screenshot(wizard.frame.get(), "select_file");
+                continue;
+            }
+
+            QSignalSpy scanned(page, &ZVDM_FwUpdDlgSelFile::scanFinished);
+            QTest::mouseClick(page->showAllBox, Qt::LeftButton);
+            QVERIFY(scanned.wait(30000));
+            QCOMPARE(ListedFiles(page),
+                     (std::vector<std::string>{"UPPER.ULVO.FW.XML", "fits.ulvo.fw.xml",
+                                               "foreign-key.ulvo.fw.xml", "other-type.ulvo.fw.xml"}));
+            Screenshot(wizard.frame.get(), "select_file_show_all");
+            QVERIFY(Choose(wizard, "other-type.ulvo.fw.xml"));
+            page->OnVerifyFile();
+            QVERIFY(Choose(wizard, "foreign-key.ulvo.fw.xml"));
+            page->OnVerifyFile();
+            QVERIFY(Choose(wizard, "fits.ulvo.fw.xml"));
+            page->OnVerifyFile();
+            const auto texts = Texts(boxes);
+            QCOMPARE(texts.size(), size_t(2));
+            QVERIFY2(texts[0].find("not specified for the detected Reader") != std::string::npos,
+                     texts[0].c_str());
+            QVERIFY2(texts[1].find("Error") != std::string::npos, texts[1].c_str());
+            QVERIFY(wizard.frame->nextButton->isEnabled());
+        }
+    }
+
+    // Typing restarts the scan; only the last folder's rows remain. The page acknowledges every
+    // row it is handed, also one of a scan it has given up, and leaving the page mid-scan
+    // ends the scan before the next page shows.
+    void restartedAndLeftScans() {
+        TempDir many;
+        const auto image = MakeTestImage(20000, kNew);
+        for (int i = 0; i < 40; ++i)
+            WriteFile(many.File("many" + std::to_string(i) + ".ulvo.fw.xml"), 45, image);
+        WriteFile(files_->File("one.ulvo.fw.xml"), 45, MakeTestImage(300, kNew));
+
+        Wizard wizard;
+        QVERIFY(ToSelectFile(wizard, AccReader(), files_->Path()));
+        ZVDM_FwUpdDlgSelFile* page = wizard.frame->selectFilePage;
+        QCOMPARE(ListedFiles(page), std::vector<std::string>{"one.ulvo.fw.xml"});
+
+        // Many restarts while the big folder is read, ending on the small one.
+        QSignalSpy scanned(page, &ZVDM_FwUpdDlgSelFile::scanFinished);
+        for (int i = 0; i < 5; ++i) {
+            page->pathEdit->setText(QString::fromStdString(many.Path()));
+            emit page->pathEdit->textEdited(page->pathEdit->text());
+            QTest::qWait(20);
+        }
+        page->pathEdit->setText(QString::fromStdString(files_->Path()));
+        emit page->pathEdit->textEdited(page->pathEdit->text());
+        QVERIFY(WaitFor([&] { return !page->IsBusy() && scanned.count() > 0; }, 60000));
+        QCOMPARE(ListedFiles(page), std::vector<std::string>{"one.ulvo.fw.xml"});
+        QCOMPARE(wizard.ReadIni("LastPath", "Path"), files_->Path());
+
+        // A row of a scan that was given up is dropped, and acknowledged all the same.
+        ZVDM_FwUpdDlgSelFile::FoundFile stray{"stray.ulvo.fw.xml", 0};
+        page->acknowledgeEvent.Reset();
+        page->OnFileFound(stray, 0, 12345);
+        QVERIFY(page->acknowledgeEvent.IsSet());
+        QCOMPARE(page->fileList->rowCount(), 1);
+
+        // The big folder again; Back while it is read waits for the scan's end.
+        page->pathEdit->setText(QString::fromStdString(many.Path()));
+        emit page->pathEdit->textEdited(page->pathEdit->text());
+        QVERIFY(WaitFor([&] { return page->IsBusy(); }, 10000));
+        wizard.frame->OnBack();
+        QCOMPARE(wizard.frame->CurrentPageId(), PAGE_DETECT);
+        QVERIFY(!page->IsBusy());
+
+        // Next mid-scan with a row chosen: the Summary reads the file only after the scan.
+        QSignalSpy again(page, &ZVDM_FwUpdDlgSelFile::scanFinished);
+        wizard.frame->OnNext();
+        QVERIFY(WaitFor([&] { return page->fileList->rowCount() > 0; }, 30000));
+        page->fileList->selectRow(0);
+        wizard.frame->OnNext();
+        QCOMPARE(wizard.frame->CurrentPageId(), PAGE_SUMMARY);
+        QVERIFY(!page->IsBusy());
+        QVERIFY(wizard.frame->nextButton->isEnabled());
+    }
+
+    // A selection kept from an earlier visit comes back only when its file is listed again.
+    void keptSelectionOnlyWhenListed() {
+        const auto image = MakeTestImage(300, kNew);
+        WriteFile(files_->File("a.ulvo.fw.xml"), 45, image);
+        WriteFile(files_->File("b.ulvo.fw.xml"), 45, image);
+        Wizard wizard;
+        QVERIFY(ToSelectFile(wizard, AccReader(), files_->Path()));
+        ZVDM_FwUpdDlgSelFile* page = wizard.frame->selectFilePage;
+        QVERIFY(Choose(wizard, "b.ulvo.fw.xml"));
+        wizard.frame->OnNext();
+
+        QSignalSpy scanned(page, &ZVDM_FwUpdDlgSelFile::scanFinished);
+        wizard.frame->OnBack();
+        QVERIFY(scanned.wait(30000));
+        QCOMPARE(page->fileList->selectedItems().value(0)->text(), QString("b.ulvo.fw.xml"));
+        QVERIFY(wizard.frame->nextButton->isEnabled());
+
+        std::remove(files_->File("b.ulvo.fw.xml").c_str());
+        wizard.frame->OnNext();
+        wizard.frame->OnBack();
+        QVERIFY(scanned.wait(30000));
+        QCOMPARE(ListedFiles(page), std::vector<std::string>{"a.ulvo.fw.xml"});
+        QVERIFY(page->fileList->selectedItems().isEmpty());
+        QCOMPARE(wizard.frame->selectedRow, -1);
+        QVERIFY(!wizard.frame->nextButton->isEnabled());
+    }
+
+    // The summary's line and label per controller, the numbered prefixes, the multi-bank
+    // error, a controller without a line that still counts.
+    void summaryLinesPerController() {
+        ReaderInfo info;
+        info.Clear();
+        info.RfcInfo = {};
+        info.RfcInfo[0] = 3, info.RfcInfo[1] = 4, info.RfcInfo[2] = 5;
+        info.SetModeValid(0x00, true);
+        info.AccInfo = {1, 8, 3, 0, 0, 0, 0};
+        info.SetModeValid(0x01, true);
+        info.KeyboardInfo[2] = 1, info.KeyboardInfo[3] = 2;
+        info.SetModeValid(0x06, true);
+        info.PeripheralDeviceList = {3, 1, 10, 3, 11, 1, 12};
+        info.SetModeValid(0x61, true);
+
+        auto record = [](ControllerType type, const char* version, int bank = -1) {
+            auto r = std::make_unique<FirmwareControllerRecord>();
+            r->controllerType = type;
+            r->firmwareVersion = version;
+            r->controllerSubType = 2;
+            if (bank >= 0) {
+                r->hasBankNumber = 1;
+                r->bankNumber = static_cast<uint32_t>(bank);
+            }
+            return r;
+        };
+        struct Row {
+            const char* name;
+            std::function<void(FirmwareUpdateData&)> fill;
+            std::string text;
+            std::vector<std::string> labels;  // 1..
+            int planned;
+            bool possible;
+        };
+        const std::vector<Row> rows = {
+            {"one RFC: no prefix",
+             [&](FirmwareUpdateData& d) { d.AddRecord(record(CONTROLLER_RFC, "3.5.0")); },
+             "Firmware Update of RFC from version 3.4.5 to version 3.5.0\n",
+             {"RFC"},
+             1,
+             true},
+            {"two RFC banks: numbered, each its own record",
+             [&](FirmwareUpdateData& d) {
+                 d.AddRecord(record(CONTROLLER_RFC, "3.5.0", 1));
+                 d.AddRecord(record(CONTROLLER_RFC, "3.5.1", 2));
+             },
+             "Update 1: Firmware Update of RFC (Bank 1) to version 3.5.0\n"
+             "Update 2: Firmware Update of RFC (Bank 2) to version 3.5.1\n",
+             {"RFC", "RFC"},
+             2,
+             true},
+            {"ACC, keyboard, people counters, an unreported bootloader",
+             [&](FirmwareUpdateData& d) {
+                 d.AddRecord(record(CONTROLLER_ACC, "2.1.0"));
+                 d.AddRecord(record(CONTROLLER_KB, "1.3.9"));
+                 d.AddRecord(record(CONTROLLER_GPC, "4.0.0"));
+                 d.AddRecord(record(CONTROLLER_BL, "2.0.0"));
+             },
+             "Update 1: Firmware Update of ACC from version 1.8.3 to version 2.1.0\n"
+             "Update 2: Firmware Update of Keyboard Controller from version 1.2 to version 1.3\n"
+             "Update 3: Firmware Update of 2 Gate People Counter Controller to version 4.0.0\n"
+             "Update 4: Error: Update BL-Firmware not possible!\n",
+             {"ACC", "KB", "GPC", "old"},
+             4,
+             false},
+            {"a barcode engine has no line but counts",
+             [&](FirmwareUpdateData& d) {
+                 d.AddRecord(record(CONTROLLER_BC, "1.0.0"));
+                 d.AddRecord(record(0x60011, "1.2.3"));
+             },
+             "Update 1: Update 2: Firmware Update of RM-121 (Bank 2) to version 1.2.3\n",
+             {"old", "DRAV"},
+             2,
+             true},
+            {"two keyboard records: no banks for that controller",
+             [&](FirmwareUpdateData& d) {
+                 d.AddRecord(record(CONTROLLER_ACC, "2.1.0"));
+                 d.AddRecord(record(CONTROLLER_KB, "1.3.9"));
+                 d.AddRecord(record(CONTROLLER_KB, "1.4.0"));
+             },
+             "Update 1: Firmware Update of ACC from version 1.8.3 to version 2.1.0\n"
+             "Error: Update Firmware for multiple banks not possible!\n",
+             {"ACC"},
+             1,
+             false},
+        };
+        for (const Row& row : rows) {
+            FirmwareUpdateData data;
+            row.fill(data);
+            std::array<std::string, 6> labels;
+            labels.fill("old");
+            const auto plan = ZVDM_FwUpdDlgSummary::PlanUpdates(data, info, labels);
+            QVERIFY2(plan.text == row.text, (std::string(row.name) + ": " + plan.text).c_str());
+            QCOMPARE(plan.plannedUpdates, row.planned);
+            QCOMPARE(plan.possible, row.possible);
+            for (size_t i = 0; i < row.labels.size(); ++i) QCOMPARE(plan.labels[i + 1], row.labels[i]);
+        }
+    }
+
+    // The Process Update page's counters and bar per progress kind; every kind is acknowledged.
+    void progressKinds() {
+        Wizard wizard;
+        ZVDM_FwUpdDlgProcessUpd* page = wizard.frame->processUpdatePage;
+        ZVDM_FwUpdModule& m = *wizard.module;
+        for (int i = 0; i < 4; ++i) page->updateBoxes[i]->setChecked(false);
+        struct Row {
+            int kind;
+            int total, packet, update;  // the module's counters at the report
+            const char* text;
+            QString currentField, totalField;
+            int barMax, barValue;
+            int checkedBox;  // 0: none
+        };
+        const Row rows[] = {
+            {PROGRESS_TOTAL, 12, 5, 1, nullptr, "0", "12", 12, 0, 0},
+            {PROGRESS_TEXT, 12, 3, 2, nullptr, "3", "12", 12, 3, 2},
+            {PROGRESS_BUSY, 12, 9, 2, "+", "3", "12", 12, 3, 0},
+            {PROGRESS_TEXT, 12, 12, 7, "Ready\n", "12", "12", 12, 12, 0},
+            {PROGRESS_RESET, 12, 12, 2, nullptr, "0", "0", 12, 0, 0},
+        };
+        for (const Row& row : rows) {
+            for (int i = 0; i < 4; ++i) page->updateBoxes[i]->setChecked(false);
+            m.totalPackets = row.total;
+            m.currentPacket = row.packet;
+            m.updateCounter = row.update;
+            m.acknowledgeEvent.Reset();
+            page->OnThreadReport(row.text, row.kind);
+            QVERIFY(m.acknowledgeEvent.IsSet());
+            QCOMPARE(page->currentPacketEdit->text(), row.currentField);
+            QCOMPARE(page->totalPacketsEdit->text(), row.totalField);
+            QCOMPARE(page->progressBar->maximum(), row.barMax);
+            QCOMPARE(page->progressBar->value(), row.barValue);
+            for (int i = 0; i < 4; ++i) QCOMPARE(page->updateBoxes[i]->isChecked(), row.checkedBox == i + 1);
+        }
+        QCOMPARE(page->logView->toPlainText(), QString("+Ready\n"));
+        page->logView->OnClear(0, -1);
+        QCOMPARE(page->logView->toPlainText(), QString());
+    }
+
+    // The end of a run: failed keeps the logs and never repeats; success keeps them only when
+    // asked to and deletes them otherwise.
+    void endOfRunKeepsOrDeletesLogs() {
+        struct Row {
+            const char* name;
+            bool failed, repeat, keepLogs;
+            bool updateLogLeft, protocolLogKept, showLogfile;
+        };
+        const Row rows[] = {
+            {"failed", true, true, false, true, true, true},
+            {"kept", false, false, true, true, true, true},
+            {"deleted", false, false, false, false, false, false},
+        };
+        for (const Row& row : rows) {
+            Wizard wizard(true);
+            wizard.Start();
+            ZVDM_FwUpdModule& m = *wizard.module;
+            ZVDM_FwUpdDlgProcessUpd* page = wizard.frame->processUpdatePage;
+            m.updateLogPath = wizard.work.File("update.log");
+            std::ofstream(m.updateLogPath) << "log";
+            std::ofstream(m.ProtocolLogName()) << "trace";
+            m.logNameSuffix = "_RM-45_D061524_T093015_TCP.txt";
+            wizard.frame->Settings().protocolLogActive = 1;
+            wizard.frame->Settings().keepLogs = row.keepLogs;
+            m.failed = row.failed;
+            page->repeatBox->setChecked(row.repeat);
+            page->OnUpdateDone(row.failed ? -417 : 0);
+
+            const std::string kept = wizard.work.File("ZVRLX_LogFile_RM-45_D061524_T093015_TCP.txt");
+            QVERIFY2(Exists(m.updateLogPath) == row.updateLogLeft || m.updateLogPath.empty(), row.name);
+            QCOMPARE(m.updateLogPath.empty(), !row.updateLogLeft);
+            QCOMPARE(Exists(kept), row.protocolLogKept);
+            QVERIFY(!Exists(m.ProtocolLogName()));
+            QCOMPARE(wizard.frame->Settings().protocolLogActive, uint8_t(0));
+            QCOMPARE(wizard.frame->showLogfileButton->isVisible(), row.showLogfile);
+            QCOMPARE(wizard.frame->cancelButton->text(), QString("&Finish"));
+            QVERIFY(wizard.frame->cancelButton->isEnabled());
+            QVERIFY(m.logNameSuffix.empty());
+            QCOMPARE(page->repeatCounterEdit->text(), QString("0"));
+            if (row.protocolLogKept)
+                QCOMPARE(m.protocolLogPath, std::string("ZVRLX_LogFile_RM-45_D061524_T093015_TCP.txt"));
+        }
+    }
+
+    // Files the page refuses on entry: one that does not read, one with five updates.
+    void refusedOnEntry() {
+        const auto image = MakeTestImage(300, kNew);
+        WriteFile(files_->File("ok.ulvo.fw.xml"), 45, image);
+        std::ofstream(files_->File("bad.ulvo.fw.xml")) << "<Zorv>";
+        struct Row {
+            const char* file;
+            int planned;
+            std::string box;
+        };
+        const Row rows[] = {
+            {"bad.ulvo.fw.xml", 1, "The opening of the firmware file failed"},
+            {"ok.ulvo.fw.xml", 5, "No Controller info in map"},
+            {"ok.ulvo.fw.xml", 0, "No Controller info in map"},
+        };
+        for (const Row& row : rows) {
+            zv::os::MessageBoxRecorder boxes;
+            Wizard wizard;
+            wizard.Start();
+            wizard.module->firmwareFilePath = files_->File(row.file);
+            wizard.frame->plannedUpdates = row.planned;
+            wizard.frame->processUpdatePage->OnPageActivated();
+            QCOMPARE(Texts(boxes), std::vector<std::string>{row.box});
+            QVERIFY(!wizard.frame->processUpdatePage->startButton->isEnabled());
+        }
+    }
+
+    // The whole road through the widgets: Detect, Select File, Summary, Start Update, Finish;
+    // the reader holds the file's image and reports its version after the reboot.
+    void updateThroughTheWizard() {
+        TimeScale scale(0.35);
+        const auto image = MakeTestImage(60000, kNew);
+        WriteFile(files_->File("acc-2.1.0.ulvo.fw.xml"), 45, image);
+        zv::os::MessageBoxRecorder boxes;
+        Wizard wizard;
+        wizard.RunAsWizard();
+        QVERIFY(ToSelectFile(wizard, AccReader(1024), files_->Path()));
+        QVERIFY(Choose(wizard, "acc-2.1.0.ulvo.fw.xml"));
+
+        wizard.frame->OnNext();
+        ZVDM_FwUpdDlgSummary* summary = wizard.frame->summaryPage;
+        const QString text = summary->textView->toPlainText();
+        QVERIFY2(text.contains("Reader:\t\tRM-45"), qPrintable(text));
+        QVERIFY(text.contains("detected at Port:\tTCP/IP with host address 127.0.0.1 and host port " +
+                              QString::number(service_->TcpPort())));
+        QVERIFY(text.contains("selected File:\tacc-2.1.0.ulvo.fw.xml"));
+        QVERIFY(
+            text.endsWith("The following Updates will be performed:\n"
+                          "Firmware Update of ACC from version 1.8.3 to version 2.1.0\n"));
+        QVERIFY(wizard.frame->nextButton->isEnabled());
+        Screenshot(wizard.frame.get(), "summary");
+
+        wizard.frame->OnNext();
+        ZVDM_FwUpdDlgProcessUpd* page = wizard.frame->processUpdatePage;
+        QVERIFY(page->startButton->isEnabled());
+        QCOMPARE(page->updateLabels[0]->text(), QString("ACC"));
+        QVERIFY(page->updateLabels[0]->isVisible() && !page->updateLabels[1]->isVisible());
+        QVERIFY(!wizard.frame->nextButton->isEnabled());
+
+        QSignalSpy finished(page, &ZVDM_FwUpdDlgProcessUpd::updateFinished);
+        QTest::mouseClick(page->startButton, Qt::LeftButton);
+        QVERIFY(!wizard.frame->backButton->isEnabled() && !wizard.frame->cancelButton->isEnabled());
+        // A picture of the run under way, once some packets are through.
+        if (WaitFor([&] { return page->currentPacketEdit->text().toInt() >= 10 || finished.count() > 0; },
+                    60000) &&
+            finished.count() == 0) {
+            Screenshot(wizard.frame.get(), "process_update_running");
+        }
+        QVERIFY(finished.count() > 0 || finished.wait(120000));
+        QCOMPARE(wizard.module->failed, uint8_t(0));
+        QCOMPARE(Texts(boxes), std::vector<std::string>{});
+        QCOMPARE(wizard.frame->cancelButton->text(), QString("&Finish"));
+        QVERIFY(wizard.frame->nextButton->isEnabled());
+        QCOMPARE(wizard.frame->nextButton->text(), QString("&Next Reader"));
+        QCOMPARE(page->totalPacketsEdit->text(), QString("59"));
+        QCOMPARE(page->currentPacketEdit->text(), QString("59"));
+        QVERIFY(page->updateBoxes[0]->isChecked());
+        QVERIFY(page->logView->toPlainText().contains("4. Step: Reset ACC...OK"));
+        Screenshot(wizard.frame.get(), "process_update_finished");
+
+        QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Acc), image);
+        // Finish closes the wizard.
+        QTest::mouseClick(wizard.frame->cancelButton, Qt::LeftButton);
+        QVERIFY(!wizard.frame->isVisible());
+        // The reader reports the new version once it has booted.
+        QVERIFY(!wizard.reader.IsConnected());
+        const ReaderInfo* info = nullptr;
+        QVERIFY(WaitFor(
+            [&] {
+                if (!wizard.reader.IsConnected() &&
+                    wizard.reader.OpenTcpConnection("127.0.0.1", service_->TcpPort()) != 0)
+                    return false;
+                return (info = wizard.reader.QueryReaderInfo(ZVDM_FRAME_STANDARD)) != nullptr;
+            },
+            30000));
+        QCOMPARE((std::vector<int>{info->AccInfo[0], info->AccInfo[1], info->AccInfo[2]}),
+                 (std::vector<int>{2, 1, 0}));
+    }
+
+    // A file that stopped fitting after the scan (rewritten for another reader type) is
+    // refused at Start with the check's text; nothing is sent to the reader.
+    void unfitFileIsRefusedAtStart() {
+        const auto image = MakeTestImage(5000, kNew);
+        const std::string file = files_->File("acc.ulvo.fw.xml");
+        WriteFile(file, 45, image);
+        zv::os::MessageBoxRecorder boxes;
+        Wizard wizard;
+        wizard.RunAsWizard();
+        QVERIFY(ToSelectFile(wizard, AccReader(), files_->Path()));
+        QVERIFY(Choose(wizard, "acc.ulvo.fw.xml"));
+        WriteFile(file, 84, image);
+        wizard.frame->OnNext();
+        wizard.frame->OnNext();
+        ZVDM_FwUpdDlgProcessUpd* page = wizard.frame->processUpdatePage;
+        QVERIFY(page->startButton->isEnabled());
+        service_->Reader().ClearCommandLog();
+
+        QTest::mouseClick(page->startButton, Qt::LeftButton);
+        const auto texts = Texts(boxes);
+        QCOMPARE(texts.size(), size_t(1));
+        QVERIFY2(texts[0].find("not specified for the detected Reader") != std::string::npos,
+                 texts[0].c_str());
+        QVERIFY(page->logView->toPlainText().contains("not specified for the detected Reader"));
+        QVERIFY(!page->startButton->isEnabled());
+        QVERIFY(!wizard.module->threadActive);
+        QVERIFY(wizard.frame->backButton->isEnabled() && wizard.frame->cancelButton->isEnabled());
+        QTest::qWait(200);
+        for (const auto& c : service_->Reader().CommandLog()) QVERIFY(c.command != 0x0F);
+        QVERIFY(service_->Reader().FlashImage(zv::sim::Controller::Acc).empty());
+    }
+
+    // Repeat (extended wizard): each repetition clears the log view, starts with the hint and
+    // counts up; unchecked, the run after ends the page's work.
+    void repeatCountsUp() {
+        TimeScale scale(0.35);
+        const auto image = MakeTestImage(3000, kNew);
+        WriteFile(files_->File("acc.ulvo.fw.xml"), 45, image);
+        zv::os::MessageBoxRecorder boxes;
+        Wizard wizard(true);
+        wizard.RunAsWizard();
+        QVERIFY(ToSelectFile(wizard, AccReader(), files_->Path()));
+        QVERIFY(Choose(wizard, "acc.ulvo.fw.xml"));
+        wizard.frame->OnNext();
+        wizard.frame->OnNext();
+        ZVDM_FwUpdDlgProcessUpd* page = wizard.frame->processUpdatePage;
+        QVERIFY(page->repeatBox->isVisible());
+        QTest::mouseClick(page->repeatBox, Qt::LeftButton);
+        QCOMPARE(wizard.module->reconnectAlways, uint8_t(1));
+
+        QSignalSpy finished(page, &ZVDM_FwUpdDlgProcessUpd::updateFinished);
+        QTest::mouseClick(page->startButton, Qt::LeftButton);
+        QVERIFY(WaitFor([&] { return page->repeatCounterEdit->text() == "2"; }, 120000));
+        QVERIFY(page->logView->toPlainText().startsWith("If you want to cancel, uncheck 'Repeat'.\n"));
+        QVERIFY(!wizard.frame->cancelButton->isEnabled());
+        QTest::mouseClick(page->repeatBox, Qt::LeftButton);
+        QVERIFY(finished.wait(120000));
+        QCOMPARE(page->repeatCounterEdit->text(), QString("2"));
+        QCOMPARE(wizard.module->failed, uint8_t(0));
+        QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Acc), image);
+        QCOMPARE(Texts(boxes), std::vector<std::string>{});
+
+        // The next entry of the page starts with Repeat off; leaving it ends the run's flags.
+        wizard.frame->OnBack();
+        QCOMPARE(wizard.module->reconnectAlways, uint8_t(0));
+        wizard.frame->OnNext();
+        QVERIFY(!page->repeatBox->isChecked());
+        QCOMPARE(page->repeatCounterEdit->text(), QString("0"));
+    }
+
+    // Closing the wizard during an upload cancels it (-417), keeps the update log and leaves
+    // the reader's flash alone.
+    void closeDuringUpload() {
+        TimeScale scale(0.35);
+        const auto image = MakeTestImage(200000, kNew);
+        WriteFile(files_->File("acc.ulvo.fw.xml"), 45, image);
+        zv::os::MessageBoxRecorder boxes;
+        Wizard wizard;
+        wizard.RunAsWizard();
+        QVERIFY(ToSelectFile(wizard, AccReader(256), files_->Path()));
+        QVERIFY(Choose(wizard, "acc.ulvo.fw.xml"));
+        wizard.frame->OnNext();
+        wizard.frame->OnNext();
+        ZVDM_FwUpdDlgProcessUpd* page = wizard.frame->processUpdatePage;
+        QTest::mouseClick(page->startButton, Qt::LeftButton);
+        QVERIFY(WaitFor([&] { return page->currentPacketEdit->text().toInt() >= 3; }, 60000));
+        const std::string updateLog = wizard.module->updateLogPath;
+        QVERIFY(!updateLog.empty());
+
+        wizard.frame->close();
+        QVERIFY(!wizard.frame->isVisible());
+        QVERIFY(!wizard.module->threadActive);
+        QCOMPARE(wizard.module->GetLastError(), UPD_ERR_CANCELED);
+        QVERIFY(Exists(updateLog));
+        QVERIFY(service_->Reader().FlashImage(zv::sim::Controller::Acc) != image);
+    }
+};
+
+QTEST_MAIN(UpdatePagesTest)
+#include "test_wizard_update.moc"
