@@ -333,7 +333,7 @@ void ZVDM_FwUpdDlgProcessUpd::OnUpdateDone(int /*result*/) {
     UpdateData(true);
     if (module->failed) {
         // A failed run keeps its logs for inspection, whatever the setting; it never repeats.
-        KeepLogs();
+        EndLogs(true);
         module->logNameSuffix.clear();
         owner->ShowLogfileButton(!module->noLogging);
     } else if (repeat) {
@@ -344,11 +344,11 @@ void ZVDM_FwUpdDlgProcessUpd::OnUpdateDone(int /*result*/) {
         QTimer::singleShot(0, this, &ZVDM_FwUpdDlgProcessUpd::OnRepeatUpdate);
         return;
     } else if (owner->Settings().keepLogs) {
-        KeepLogs();
+        EndLogs(true);
         module->logNameSuffix.clear();
         owner->ShowLogfileButton(!module->noLogging);
     } else {
-        DeleteLogs();
+        EndLogs(false);
         module->logNameSuffix.clear();
         owner->ShowLogfileButton(false);
     }
@@ -374,36 +374,31 @@ void ZVDM_FwUpdDlgProcessUpd::OnRepeatUpdate() {
 // ---- logs
 // --------------------------------------------------------------------------------------------------
 
-void ZVDM_FwUpdDlgProcessUpd::KeepLogs() {
+void ZVDM_FwUpdDlgProcessUpd::EndLogs(bool keep) {
     ZVDM_FwUpdModule* module = owner->Module();
     FwUpdSettings& settings = owner->Settings();
     ZVDM_RLXReaderModule* reader = owner->Reader();
+    // A kept update log stays where it is; the traces get their kept names.
+    if (!keep) {
+        if (!module->updateLogPath.empty()) std::remove(module->updateLogPath.c_str());
+        module->updateLogPath.clear();
+    }
     if (settings.protocolLogActive) {
-        module->KeepProtocolLog();
+        if (keep) {
+            module->KeepProtocolLog();
+        } else {
+            module->DeleteProtocolLog();
+        }
         settings.protocolLogActive = 0;
         module->settings.protocolLogActive = 0;
     }
     if (reader != nullptr && IsSerialPortHandle(reader->GetPortHandle()) && settings.portLogActive) {
-        module->KeepPortLog();
-        settings.portLogActive = 0;
-        module->settings.portLogActive = 0;
-    }
-}
-
-void ZVDM_FwUpdDlgProcessUpd::DeleteLogs() {
-    ZVDM_FwUpdModule* module = owner->Module();
-    FwUpdSettings& settings = owner->Settings();
-    ZVDM_RLXReaderModule* reader = owner->Reader();
-    if (!module->updateLogPath.empty()) std::remove(module->updateLogPath.c_str());
-    module->updateLogPath.clear();
-    if (settings.protocolLogActive) {
-        module->DeleteProtocolLog();
-        settings.protocolLogActive = 0;
-        module->settings.protocolLogActive = 0;
-    }
-    if (reader != nullptr && IsSerialPortHandle(reader->GetPortHandle()) && settings.portLogActive) {
-        module->DeletePortLog();
-        module->portLogPath.clear();
+        if (keep) {
+            module->KeepPortLog();
+        } else {
+            module->DeletePortLog();
+            module->portLogPath.clear();
+        }
         settings.portLogActive = 0;
         module->settings.portLogActive = 0;
     }

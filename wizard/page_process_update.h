@@ -80,8 +80,8 @@ class ZVDM_FwUpdDlgProcessUpd : public ZVDM_FwUpdBaseDialog {
     // save: controls -> members; else members -> controls.
     void UpdateData(bool save);
     void ShowReaderNotice();
-    void KeepLogs();
-    void DeleteLogs();
+    // Keeps (renames) or deletes the run's logs; the libraries' logs are switched off first.
+    void EndLogs(bool keep);
     // Starts the worker; false (and the text in the log view) when it could not start.
     bool StartWorker();
 };

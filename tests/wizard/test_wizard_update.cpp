@@ -152,6 +152,15 @@ class UpdatePagesTest : public QObject {
         return false;
     }
 
+    // As ToSelectFile, then the file chosen and Next twice: the Process Update page, entered.
+    ZVDM_FwUpdDlgProcessUpd* ToProcessUpdate(Wizard& wizard, const zv::sim::ReaderOptions& options,
+                                             const std::string& name) {
+        if (!ToSelectFile(wizard, options, files_->Path()) || !Choose(wizard, name)) return nullptr;
+        wizard.frame->OnNext();
+        wizard.frame->OnNext();
+        return wizard.frame->CurrentPageId() == PAGE_PROCESSUPD ? wizard.frame->processUpdatePage : nullptr;
+    }
+
   private slots:
     void init() { files_ = std::make_unique<TempDir>(); }
     void cleanup() {
@@ -619,11 +628,8 @@ class UpdatePagesTest : public QObject {
         zv::os::MessageBoxRecorder boxes;
         Wizard wizard(true);
         wizard.RunAsWizard();
-        QVERIFY(ToSelectFile(wizard, AccReader(), files_->Path()));
-        QVERIFY(Choose(wizard, "acc.ulvo.fw.xml"));
-        wizard.frame->OnNext();
-        wizard.frame->OnNext();
-        ZVDM_FwUpdDlgProcessUpd* page = wizard.frame->processUpdatePage;
+        ZVDM_FwUpdDlgProcessUpd* page = ToProcessUpdate(wizard, AccReader(), "acc.ulvo.fw.xml");
+        QVERIFY(page != nullptr);
         QVERIFY(page->repeatBox->isVisible());
         QTest::mouseClick(page->repeatBox, Qt::LeftButton);
         QCOMPARE(wizard.module->reconnectAlways, uint8_t(1));
@@ -657,11 +663,8 @@ class UpdatePagesTest : public QObject {
         zv::os::MessageBoxRecorder boxes;
         Wizard wizard;
         wizard.RunAsWizard();
-        QVERIFY(ToSelectFile(wizard, AccReader(256), files_->Path()));
-        QVERIFY(Choose(wizard, "acc.ulvo.fw.xml"));
-        wizard.frame->OnNext();
-        wizard.frame->OnNext();
-        ZVDM_FwUpdDlgProcessUpd* page = wizard.frame->processUpdatePage;
+        ZVDM_FwUpdDlgProcessUpd* page = ToProcessUpdate(wizard, AccReader(256), "acc.ulvo.fw.xml");
+        QVERIFY(page != nullptr);
         QTest::mouseClick(page->startButton, Qt::LeftButton);
         QVERIFY(WaitFor([&] { return page->currentPacketEdit->text().toInt() >= 3; }, 60000));
         const std::string updateLog = wizard.module->updateLogPath;
