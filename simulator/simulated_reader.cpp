@@ -95,6 +95,7 @@ SimulatedReader::SimulatedReader(const ReaderOptions& options, ReaderProfile pro
     };
     const auto row = fw::DispatchRow(profile_.type, profile_.readerRevision);
     for (const fw::CommandInstaller install : fw::RegisteredCommands()) install(*this, row);
+    firmware_->AddCommands(handlers_);
 }
 
 SimulatedReader::~SimulatedReader() = default;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/os/message_box.h"
+#include "wizard/qt_info_window.h"
 #include "wizard/text_codec.h"
 #include "wizard/ui_thread.h"
 
@@ -139,6 +140,8 @@ int ShowQtMessageBox(const std::string& text, const std::string& caption, uint32
 
 void InstallQtMessageBoxHandler() {
     SetMessageBoxHandler(&ShowQtMessageBox);
+    // The information windows that update procedures show while they wait for the user.
+    InstallQtInfoWindowHandler();
 }
 
 void DismissWorkerMessageBoxes() {

@@ -13,6 +13,23 @@ MessageBoxHandler& Handler() {
     static MessageBoxHandler h;
     return h;
 }
+InfoWindowHandler& InfoHandler() {
+    static InfoWindowHandler h;
+    return h;
+}
+
+void ShowInfo(const std::string& text, bool shown) {
+    InfoWindowHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(HandlerMutex());
+        handler = InfoHandler();
+    }
+    if (handler) {
+        handler(text, shown);
+    } else if (shown) {
+        std::fprintf(stderr, "[Info Message] %s\n", text.c_str());
+    }
+}
 
 }  // namespace
 
@@ -46,12 +63,39 @@ int MessageBox(const std::string& text, const std::string& caption, uint32_t fla
     return DefaultAnswer(flags);
 }
 
+InfoWindowHandler SetInfoWindowHandler(InfoWindowHandler handler) {
+    std::lock_guard<std::mutex> lock(HandlerMutex());
+    InfoWindowHandler previous = std::move(InfoHandler());
+    InfoHandler() = std::move(handler);
+    return previous;
+}
+
+InfoWindow::InfoWindow(std::string text) : text_(std::move(text)) {
+    ShowInfo(text_, true);
+}
+
+InfoWindow::~InfoWindow() {
+    ShowInfo(text_, false);
+}
+
 MessageBoxRecorder::MessageBoxRecorder() {
     previous_ = SetMessageBoxHandler(
         [this](const std::string& t, const std::string& c, uint32_t f) { return Handle(t, c, f); });
+    previousInfo_ = SetInfoWindowHandler([this](const std::string& text, bool shown) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        infoWindows_.push_back((shown ? "+" : "-") + text);
+    });
 }
 
-MessageBoxRecorder::~MessageBoxRecorder() { SetMessageBoxHandler(std::move(previous_)); }
+MessageBoxRecorder::~MessageBoxRecorder() {
+    SetMessageBoxHandler(std::move(previous_));
+    SetInfoWindowHandler(std::move(previousInfo_));
+}
+
+std::vector<std::string> MessageBoxRecorder::InfoWindows() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return infoWindows_;
+}
 
 void MessageBoxRecorder::QueueAnswer(int answer) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -67,6 +111,7 @@ void MessageBoxRecorder::Clear() {
     std::lock_guard<std::mutex> lock(mutex_);
     boxes_.clear();
     answers_.clear();
+    infoWindows_.clear();
 }
 
 int MessageBoxRecorder::Handle(const std::string& text, const std::string& caption, uint32_t flags) {

@@ -38,8 +38,27 @@ int MessageBox(const std::string& text, const std::string& caption, uint32_t fla
 // The answer a box gives without anybody to ask: the default button of its button set.
 int DefaultAnswer(uint32_t flags);
 
-// Records every box and answers from a queue (or with the default answer when empty).
-// Installs itself while it lives.
+// Information windows: a text shown without buttons while the caller goes on working (a
+// procedure waiting for the user to press a button on the device), taken away when that
+// is over. `shown` is true when the window appears and false when it goes; a handler may be
+// called from any thread. Without a handler the text goes to stderr.
+using InfoWindowHandler = std::function<void(const std::string& text, bool shown)>;
+InfoWindowHandler SetInfoWindowHandler(InfoWindowHandler handler);
+
+// Shows its text while it lives.
+class InfoWindow {
+public:
+    explicit InfoWindow(std::string text);
+    ~InfoWindow();
+    InfoWindow(const InfoWindow&) = delete;
+    InfoWindow& operator=(const InfoWindow&) = delete;
+
+private:
+    std::string text_;
+};
+
+// Records every box and answers from a queue (or with the default answer when empty), and
+// every information window shown and taken away. Installs itself while it lives.
 class MessageBoxRecorder {
 public:
     struct Box {
@@ -54,6 +73,8 @@ public:
 
     void QueueAnswer(int answer);
     std::vector<Box> Boxes() const;
+    // "+text" when a window was shown, "-text" when it went, in order.
+    std::vector<std::string> InfoWindows() const;
     void Clear();
 
 private:
@@ -61,7 +82,9 @@ private:
     mutable std::mutex mutex_;
     std::vector<Box> boxes_;
     std::deque<int> answers_;
+    std::vector<std::string> infoWindows_;
     MessageBoxHandler previous_;
+    InfoWindowHandler previousInfo_;
 };
 
 }  // namespace zv::os

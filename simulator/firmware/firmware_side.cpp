@@ -61,6 +61,10 @@ void FirmwareSide::OnReset(ReaderProfile& profile, const std::map<Controller, st
     written_.clear();
 }
 
+void FirmwareSide::AddCommands(std::map<uint8_t, CommandHandler>& handlers) {
+    for (auto& [byte, target] : targets_) target->AddCommands(handlers);
+}
+
 std::vector<uint8_t> FirmwareSide::Targets() const {
     std::vector<uint8_t> out;
     for (const auto& [byte, target] : targets_) out.push_back(byte);

@@ -7,6 +7,8 @@ std::unique_ptr<Target> MakeAccTarget(const TargetSetup& setup);
 std::unique_ptr<Target> MakeBarcodeTarget(const TargetSetup& setup);
 void InstallBarcodeCommands(SimulatedReader& reader, const std::vector<Procedure>& row);
 void InstallBootloaderTerminal(SimulatedReader& reader, const std::vector<Procedure>& row);
+std::unique_ptr<Target> MakeRfcLoaderTarget(const TargetSetup& setup);
+std::unique_ptr<Target> MakeBootloaderTarget(const TargetSetup& setup);
 
 namespace {
 
@@ -14,6 +16,8 @@ namespace {
 // whether this reader has the controller.
 constexpr TargetEntry kRegistry[] = {
     {kTargetAcc, MakeAccTarget},
+    {kTargetRfc, MakeRfcLoaderTarget},
+    {kTargetBootloader, MakeBootloaderTarget},
     {kTargetBarcode, MakeBarcodeTarget},
 };
 

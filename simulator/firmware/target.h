@@ -4,6 +4,7 @@
 // factory named in the registry (registry.cpp), so adding one touches that file and one
 // line of the registry.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -48,6 +49,10 @@ class Target {
     virtual uint32_t NextPacketNumber() const { return 0; }
     // The reader goes down (any reset): a transfer in progress ends.
     virtual void OnReset() {}
+    // Host commands besides 0x0F that belong to this controller (the start of a flash
+    // loader, the inputs of a reader that waits for its button); added to the reader's
+    // commands when it is made. The handlers run with the reader locked.
+    virtual void AddCommands(std::map<uint8_t, CommandHandler>& handlers) { (void)handlers; }
 };
 
 // What a factory gets: the reader's profile, its dispatch row, and the settings the

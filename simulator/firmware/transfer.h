@@ -85,6 +85,12 @@ struct TransferSettings {
     std::optional<std::vector<std::string>> flashTexts;
     std::string flashDoneText;                 // data of the final 0x00 answer
     size_t flashCapacity = 32u * 1024 * 1024;  // the most bytes one upload may hold
+    // Readers whose update waits for the user's button (input bit 0 of host command 0x74):
+    // the input query, counted from 1 since the reader's last boot, from which on the button
+    // reads pressed; none: never pressed.
+    std::optional<uint32_t> buttonPressedAtQuery;
+    // The input query answers status 0x10 until the host has reset the CPU (0x63).
+    bool cpuResetNeeded = false;
 };
 
 }  // namespace zv::sim::fw

@@ -4,6 +4,7 @@
 // cycle through the protocol library on each transport, with the serial line's pacing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -125,6 +126,11 @@ bool WaitFor(Cond cond, int64_t programMs) {
     return true;
 }
 
+bool HasTarget(SimulatedReader& r, uint8_t target) {
+    const auto targets = r.TransferTargets();
+    return std::find(targets.begin(), targets.end(), target) != targets.end();
+}
+
 class FirmwareSide : public ::testing::Test {
   protected:
     zvtest::ScopedTimeScale scale_{0.05};
@@ -138,7 +144,7 @@ TEST_F(FirmwareSide, AccCycleLeavesTheImageInFlashAndRunsItAfterTheReboot) {
     o.bootMs = static_cast<uint32_t>(zvtest::ProgramMsFor(zvtest::kPeerRealMs));
     auto r = MakeReader(o);
     const Sender send = Direct(*r);
-    EXPECT_EQ(r->TransferTargets(), std::vector<uint8_t>{kTargetAcc});
+    EXPECT_TRUE(HasTarget(*r, kTargetAcc));
     EXPECT_EQ(AccInfo(*r), (std::vector<uint8_t>{1, 8, 3}));
     const auto image = fw::MakeTestImage(10000, kNew);
 
@@ -482,13 +488,13 @@ TEST(FirmwareDispatch, RowsNameTheProceduresOfAReaderType) {
 }
 
 TEST(FirmwareDispatch, OnlyReadersWithAnAccHaveTheAccTarget) {
-    EXPECT_EQ(MakeReader(Opts(44))->TransferTargets(), std::vector<uint8_t>{kTargetAcc});
+    EXPECT_TRUE(HasTarget(*MakeReader(Opts(44)), kTargetAcc));
     auto plain = MakeReader(Opts(84));
-    EXPECT_TRUE(plain->TransferTargets().empty());
+    EXPECT_FALSE(HasTarget(*plain, kTargetAcc));
     EXPECT_EQ(Exchange(*plain, kCmdReaderInfo, {0x01})->status, kStatusUnknownMode);
     // An ACC given in the options brings the target and reader-information mode 0x01.
     auto equipped = MakeReader(AccReader(84));
-    EXPECT_EQ(equipped->TransferTargets(), std::vector<uint8_t>{kTargetAcc});
+    EXPECT_TRUE(HasTarget(*equipped, kTargetAcc));
     EXPECT_EQ(AccInfo(*equipped), (std::vector<uint8_t>{1, 8, 3}));
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "procedure_fixture.h"
+#include "update/update_dispatch.h"
 #include "update_fixture.h"
 
 namespace {
@@ -96,20 +97,31 @@ TEST(UpdateDriver, AFailureEndsTheRunBeforeTheNextRecord) {
         int result;
         const char* text;
     };
-    for (const Row& row : {
-             Row{"two keyboard records", {CONTROLLER_KB, CONTROLLER_KB}, true, UPD_ERR_MULTIPLE_BANKS, ""},
-             Row{"a controller type nobody knows", {0x70000}, true, UPD_ERR_UNSUPPORTED_CONTROLLER, ""},
-             Row{"a procedure this program does not have yet",
-                 {CONTROLLER_RFC},
-                 true,
-                 UPD_ERR_UNSUPPORTED_CONTROLLER,
-                 "Update of RFC is not supported yet by this program version\n"},
-             Row{"an RF controller image that does not convert",
-                 {CONTROLLER_RFC},
-                 false,
-                 UPD_ERR_FILE_CORRUPTION,
-                 ""},
-         }) {
+    std::vector<Row> rows{
+        Row{"two keyboard records", {CONTROLLER_KB, CONTROLLER_KB}, true, UPD_ERR_MULTIPLE_BANKS, ""},
+        Row{"a controller type nobody knows", {0x70000}, true, UPD_ERR_UNSUPPORTED_CONTROLLER, ""},
+        Row{"an RF controller image that does not convert",
+            {CONTROLLER_RFC},
+            false,
+            UPD_ERR_FILE_CORRUPTION,
+            ""},
+    };
+    // A controller of the reader whose procedure is not built yet, while there is one.
+    std::string unbuiltText;
+    for (ControllerType type : std::initializer_list<ControllerType>{CONTROLLER_FPGA, CONTROLLER_RFC,
+                                                                     CONTROLLER_BL, CONTROLLER_KB, 0x60001}) {
+        const DispatchRow* found = FindDispatchRow(type, 45, DispatchFacts{});
+        if (found == nullptr || found->action != DispatchAction::Run || found->procedure != nullptr) continue;
+        unbuiltText =
+            "Update of " + ControllerDisplayName(type) + " is not supported yet by this program version\n";
+        rows.push_back(Row{"a procedure this program does not have yet",
+                           {type},
+                           true,
+                           UPD_ERR_UNSUPPORTED_CONTROLLER,
+                           unbuiltText.c_str()});
+        break;
+    }
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ProcedureRig rig;
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions(45)));

@@ -350,12 +350,15 @@ bool TransferSession::Step(const TransferRequest& request, const StepRules& rule
 }
 
 bool TransferSession::Activate(const TransferRequest& request, const ActivateRules& rules) {
+    return JudgeActivate(Exchange(request, kSmallReply), rules);
+}
+
+bool TransferSession::JudgeActivate(const TransferReply& reply, const ActivateRules& rules) {
     StepRules replyRules;
     replyRules.failCode = UPD_ERR_ACTIVATION;
     replyRules.minLength = 12;
     replyRules.statusOrder = rules.statusOrder;
     replyRules.statusText = rules.statusText;
-    const TransferReply reply = Exchange(request, kSmallReply);
     if (!CheckReply(reply, replyRules)) return false;
 
     int length = reply.DataWord(0);

@@ -243,6 +243,9 @@ class TransferSession {
     // packet length and the maximum time-out from it: a length of 0 or above the limit is
     // refused (-410), the serial cap applied; both are logged.
     bool Activate(const TransferRequest& request, const ActivateRules& rules);
+    // The judging half of Activate, for a procedure that looks at a failed transfer itself
+    // before the common checks (one that counts it as a failed try).
+    bool JudgeActivate(const TransferReply& reply, const ActivateRules& rules);
     // After the activate: totalPackets for `bytes`, the port "Timeout" := maxTimeout, and
     // PROGRESS_TOTAL.
     void BeginTransfer(size_t bytes);

@@ -1,0 +1,201 @@
+// The bootloader procedures against the simulated reader: the new bootloader in the flash
+// and its version reported after the reboot on each port kind, the activate frames, packet
+// sizes and numbers, a bootloader already running, and the repeated tries of type 64.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "loader_procedure_helpers.h"
+#include "platform/os/message_box.h"
+#include "update/procedures/procedures.h"
+#include "update/procedures/transfer_frame.h"
+
+namespace {
+
+using namespace zvupd;
+using zv::sim::Controller;
+using zv::sim::TransportKind;
+using Bytes = std::vector<uint8_t>;
+
+constexpr const char* kPressToFinish =
+    "Please press the\n\nPower-On Button shortly\n\nto finish the update process.";
+constexpr double kType64Scale = kHalfTimeoutScale;
+// Type 84 gives a TCP reader 20 s to come back: a slower clock keeps that at a second of
+// real time.
+constexpr double kType84Scale = 0.05;
+
+zv::sim::ReaderOptions BlReader(uint16_t type, std::optional<uint16_t> packetLength = std::nullopt) {
+    return LoaderReader(type, TARGET_BL, packetLength);
+}
+
+// The bootloader version (mode 0x05) the reader reports once it is up again.
+Bytes ReportedBlVersion(ProcedureRig& rig) {
+    const auto info = InfoOnceUp(rig);
+    return info ? Bytes{info->RfcBootloaderInfo[0], info->RfcBootloaderInfo[1]} : Bytes{};
+}
+
+struct Row {
+    const char* name;
+    uint16_t type;
+    TransportKind port;
+    int (*procedure)(ZVDM_FwUpdModule*);
+    std::optional<uint16_t> offered;  // packet length of the activate answer
+    Bytes activate;                   // the activate frame's body
+    size_t packet;                    // data bytes of the first upload packet
+    bool numbered;
+    double scale = kProcedureTimeScale;
+};
+
+TEST(BootloaderProcedures, EachMemberInstallsTheBootloaderOnItsPorts) {
+    const Bytes plain{TARGET_BL, FUNCTION_ACTIVATE, 0, 0, 0};
+    for (const Row& row : {
+             Row{"84 tcp", 84, TransportKind::Tcp, UpdateBlType84, std::nullopt, plain, 256, false,
+                 kType84Scale},
+             Row{"84 serial", 84, TransportKind::Serial, UpdateBlType84, std::nullopt, plain, 256, false},
+             Row{"89 usb", 89, TransportKind::Usb, UpdateBlType89, std::nullopt, plain, 256, true},
+             Row{"89 tcp", 89, TransportKind::Tcp, UpdateBlType89, std::nullopt, plain, 256, true},
+             // A serial port takes at most 1024 bytes a packet; USB what the reader offers.
+             Row{"43 serial", 43, TransportKind::Serial, UpdateBlType43, 4000, plain, 1024, false},
+             Row{"43 usb", 43, TransportKind::Usb, UpdateBlType43, 4000, plain, 4000, false},
+             Row{"45 tcp", 45, TransportKind::Tcp, UpdateBlType45, std::nullopt, plain, 4000, false},
+             // Reader assembly 1: the revision frame.
+             Row{"351 usb", 351, TransportKind::Usb, UpdateBlType45, std::nullopt,
+                 Bytes{TARGET_BL, FUNCTION_ACTIVATE, 0x01, 0x03, 0x00, 0x01}, 4000, false},
+             Row{"64 tcp", 64, TransportKind::Tcp, UpdateBlType64, std::nullopt, plain, 4000, true,
+                 kType64Scale},
+             Row{"64 usb", 64, TransportKind::Usb, UpdateBlType64, std::nullopt, plain, 4000, true,
+                 kType64Scale},
+         }) {
+        SCOPED_TRACE(row.name);
+        ProcedureRig rig(row.scale);
+        zv::os::MessageBoxRecorder boxes;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(row.port, BlReader(row.type, row.offered)));
+        const auto image = MakeTestImage(9000, zv::sim::Version{3, 7, 0});
+        rig.AddRecord(CONTROLLER_BL, image, "3.7.0");
+
+        EXPECT_EQ(row.procedure(&rig.module), 0);
+        EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
+        EXPECT_EQ(rig.module.failed, 0);
+        EXPECT_EQ(rig.Reader().FlashImage(Controller::Bootloader), image);
+        EXPECT_EQ(rig.Reader().ControllerVersion(Controller::Bootloader), (zv::sim::Version{3, 7, 0}));
+        // Type 84 reports no bootloader version in its reader information.
+        if (row.type != 84) {
+            EXPECT_EQ(ReportedBlVersion(rig), (Bytes{3, 7}));
+        }
+        const std::string title =
+            row.type == 84 ? "Start Bootloader V3.7.0\n" : "Firmware Update of BL from V1.2 to V3.7\n";
+        EXPECT_TRUE(rig.Progress().starts_with(title)) << rig.Progress();
+        EXPECT_TRUE(
+            Has(rig.Progress(),
+                "4. Step: Reset Bootloader...OK\nWaiting for reboot of Reader...reconnected successful\n"));
+        EXPECT_TRUE(rig.Progress().ends_with("Ready\n"));
+
+        const auto activates = FramesOf(rig, FUNCTION_ACTIVATE);
+        ASSERT_EQ(activates.size(), 1u);
+        EXPECT_EQ(activates[0].data, row.activate);
+        const auto uploads = FramesOf(rig, FUNCTION_UPLOAD);
+        ASSERT_FALSE(uploads.empty());
+        EXPECT_EQ(uploads[0].data.size() - 5, row.packet);
+        const auto numbers = UploadNumbers(rig);
+        for (size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], row.numbered ? i + 1 : 0u);
+        EXPECT_EQ(boxes.InfoWindows().size(), row.type == 64 ? 2u : 0u);
+        EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
+        EXPECT_EQ(rig.LibraryPara("LOGPROT"), "1");
+    }
+}
+
+// Packet numbers are 16 bits, high byte first, past 255.
+TEST(BootloaderProcedures, Type89NumbersItsPacketsBigEndian) {
+    ProcedureRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, BlReader(89)));
+    const auto image = MakeTestImage(300 * 256, kNew);
+    rig.AddRecord(CONTROLLER_BL, image);
+    UpdateBlType89(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
+    const auto uploads = FramesOf(rig, FUNCTION_UPLOAD);
+    ASSERT_EQ(uploads.size(), 300u);
+    EXPECT_EQ((Bytes{uploads[299].data[2], uploads[299].data[3], uploads[299].data[4]}),
+              (Bytes{0x00, 0x01, 0x2C}));
+    EXPECT_EQ(rig.Reader().FlashImage(Controller::Bootloader), image);
+}
+
+TEST(BootloaderProcedures, Type84LeavesARunningBootloaderAlone) {
+    ProcedureRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, BlReader(84)));
+    rig.AddRecord(CONTROLLER_BL, MakeTestImage(2000, kNew));
+    rig.AddFault("0x80:status:0x80@1x0");
+    rig.module.SetLastError(0);
+
+    UpdateBlType84(&rig.module);
+    EXPECT_EQ(rig.Progress(), "Start Bootloader V2.1.0\nBootloader is running.\n");
+    EXPECT_TRUE(rig.TransferFrames().empty());
+    EXPECT_EQ(rig.module.GetLastError(), 0);
+    EXPECT_EQ(rig.module.failed, 0);
+}
+
+TEST(BootloaderProcedures, Type43RefusesAPacketLengthAbove32000) {
+    ProcedureRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Usb, BlReader(43, 32001)));
+    rig.AddRecord(CONTROLLER_BL, MakeTestImage(2000, kNew));
+    UpdateBlType43(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_ACTIVATION);
+    EXPECT_TRUE(Has(rig.Progress(), "Packet length (32001) is oversized\n"));
+    EXPECT_TRUE(FramesOf(rig, FUNCTION_DELETE).empty());
+}
+
+// Type 64: a packet whose send gets no answer is sent again at once (the try goes on); a
+// packet refused with a status fails the try, and the fourth failed try gives up.
+TEST(BootloaderType64, ResendsAPacketAfterALostAnswerAndRepeatsATryAfterAStatus) {
+    {
+        SCOPED_TRACE("lost answer");
+        ProcedureRig rig(kType64Scale);
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, BlReader(64)));
+        const auto image = MakeTestImage(6000, kNew);
+        rig.AddRecord(CONTROLLER_BL, image);
+        rig.AddFault("0x0F/bl/upload#2:noanswer");
+        UpdateBlType64(&rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
+        EXPECT_TRUE(Has(rig.Log(), "Upload Package 2...failed 1. time (error code = "));
+        EXPECT_FALSE(Has(rig.Progress(), "Update will be repeated"));
+        EXPECT_EQ(FramesOf(rig, FUNCTION_ACTIVATE).size(), 1u);
+        EXPECT_EQ(rig.Reader().FlashImage(Controller::Bootloader), image);
+    }
+    {
+        SCOPED_TRACE("status");
+        ProcedureRig rig(kType64Scale);
+        zv::os::MessageBoxRecorder boxes;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, BlReader(64)));
+        rig.AddRecord(CONTROLLER_BL, MakeTestImage(6000, kNew));
+        rig.AddFault("0x0F/bl/upload:status:0x18@1x0");
+        UpdateBlType64(&rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_UPLOAD);
+        const std::string progress = rig.Progress();
+        for (int n : {2, 3, 4})
+            EXPECT_TRUE(Has(progress, "Update will be repeated for " + std::to_string(n) + ". time\n"));
+        EXPECT_TRUE(Has(progress, "failed (status byte = 0x18, bootloader error code = 0)\n"));
+        EXPECT_TRUE(Has(progress, "Update process must be cancelled."));
+        EXPECT_EQ(FramesOf(rig, FUNCTION_ACTIVATE).size(), 4u);
+        EXPECT_TRUE(FramesOf(rig, FUNCTION_RESET).empty());
+        EXPECT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
+    }
+}
+
+// On TCP a try that lost its answers three times makes the connection anew before the next.
+TEST(BootloaderType64, ReconnectsOverTcpBetweenTries) {
+    ProcedureRig rig(kType64Scale);
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, BlReader(64)));
+    const auto image = MakeTestImage(3000, kNew);
+    rig.AddRecord(CONTROLLER_BL, image);
+    rig.AddFault("0x0F/bl/upload:noanswer@1x3");
+    UpdateBlType64(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
+    EXPECT_TRUE(Has(rig.Progress(),
+                    "Update will be repeated for 2. time\nWaiting for reconnection to Reader...OK\n"
+                    "1. Step: Activate File Upload...OK\n"));
+    EXPECT_EQ(rig.Reader().FlashImage(Controller::Bootloader), image);
+}
+
+}  // namespace

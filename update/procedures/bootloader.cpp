@@ -1,0 +1,243 @@
+// The reader's bootloader (controller 4, target 0x04): activate, delete flash, upload (the
+// last packet writes the flash), reset, and always the wait for the reader's reboot. The five
+// procedures differ only in values (a row of kMembers); the one of reader type 64 repeats a
+// failed upload up to four times and shows an information window while the reader reboots.
+#include <cstdio>
+#include <optional>
+#include <span>
+
+#include "library/reader/rlx_reader_module.h"
+#include "platform/os/message_box.h"
+#include "platform/os/time.h"
+#include "update/fwupd_module.h"
+#include "update/procedures/procedures.h"
+#include "update/procedures/reader_wait.h"
+#include "update/procedures/transfer_session.h"
+
+namespace {
+
+constexpr uint8_t kCmdReadConfBlock = 0x80;
+// A reader that runs its bootloader does not know the configuration commands.
+constexpr int kBootloaderRunning = 0x80;
+constexpr const char* kConfBlockAddress = "03 10 01 02 01 00 00";
+constexpr uint8_t kRevisionMark = 0x03;  // high parameter byte of the revision activate frame
+constexpr int kTries = 4;
+constexpr const char* kPressToFinish =
+    "Please press the\n\nPower-On Button shortly\n\nto finish the update process.";
+
+enum class Upload : uint8_t {
+    OneTry,          // a failed packet ends the upload (-411)
+    OneTryAccStyle,  // the same, told as the ACC upload tells it, cancel looked at after each send
+    RepeatedTries,   // up to four tries from the activate, each packet sent up to 3 times
+};
+
+struct Member {
+    bool startTitle;  // "Start Bootloader V%s" and the check whether it runs already
+    bool readsUsbId;  // the reboot wait re-opens a USB device
+    uint32_t pauseBeforeActivateMs;
+    bool revisionFrame;       // the revision activate frame unless revision and assembly are 0
+    bool activateStatusText;  // "failed (status byte = 0x%02X - %s)"
+    uint16_t packetLimit;
+    uint16_t serialCap;
+    PacketNumbers numbers;
+    Upload upload;
+    bool halfTimeoutForUpload;
+    bool smallResetReply;  // the reset answer fits 256 bytes, status 0x18 not told apart
+    ReaderWait reboot;
+    const char* rebootWindow;  // information window during the reboot wait (nullptr: none)
+};
+
+using PN = PacketNumbers;
+//                       start, usbId, pause, revision, statusText, limit, cap, numbers, upload,
+//                       half, smallReset, reboot, window
+constexpr Member kType84{true,           false, 0,     false,
+                         false,          256,   0,     PN::Zero,
+                         Upload::OneTry, false, false, ReaderWait::BlType84Reboot,
+                         nullptr};
+constexpr Member kType89{false,          true,  0,     false,
+                         false,          256,   0,     PN::Counted,
+                         Upload::OneTry, false, false, ReaderWait::BlType89Reboot,
+                         nullptr};
+constexpr Member kType43{false,  true,     0,
+                         false,  false,    32000,
+                         1024,   PN::Zero, Upload::OneTryAccStyle,
+                         false,  true,     ReaderWait::BlType43Reboot,
+                         nullptr};
+constexpr Member kType45{
+    false,  true, 0, true, true, 4000, 0, PN::Zero, Upload::OneTry, false, false, ReaderWait::BlType45Reboot,
+    nullptr};
+constexpr Member kType64{false,
+                         true,
+                         1000,
+                         true,
+                         false,
+                         4000,
+                         0,
+                         PN::Counted,
+                         Upload::RepeatedTries,
+                         true,
+                         false,
+                         ReaderWait::BlType64Reboot,
+                         kPressToFinish};
+
+TransferRequest BlFrame(uint8_t function) {
+    TransferRequest request;
+    request.target = TARGET_BL;
+    request.function = function;
+    return request;
+}
+
+TransferRequest ActivateFrame(const Member& member, const ReaderInfo& info, uint8_t& assembly) {
+    TransferRequest request = BlFrame(FUNCTION_ACTIVATE);
+    const uint8_t revision = info.RfcInfo[13];
+    assembly = info.RfcInfo[14];
+    if (member.revisionFrame && (revision != 0 || assembly != 0)) {
+        request.flags = kTransferFlagExtended;
+        request.parameter = static_cast<uint16_t>(kRevisionMark << 8 | revision);
+        request.data = std::span<const uint8_t>(&assembly, 1);
+    }
+    return request;
+}
+
+UploadRules UploadRulesOf(const Member& member) {
+    UploadRules rules;
+    rules.target = TARGET_BL;
+    rules.numbers = member.numbers;
+    rules.status18 = Status18::Bootloader;
+    switch (member.upload) {
+        case Upload::OneTry:
+            break;
+        case Upload::OneTryAccStyle:
+            rules.sendFailureLog = SendFailureLog::OneTry;
+            rules.cancelAfterSend = true;
+            rules.failureOrder = Order::LogFirst;
+            rules.status18 = Status18::Plain;
+            break;
+        case Upload::RepeatedTries:
+            rules.sendsPerPacket = 3;
+            rules.sendFailureLog = SendFailureLog::PerSend;
+            rules.transferFailureText = false;
+            break;
+    }
+    return rules;
+}
+
+// Activate, delete and upload; with repeated tries a failed upload starts again at the
+// activate (a connection that lost an answer made anew first), and the fourth failure gives
+// up. False when the procedure ends here.
+bool TransferImage(TransferSession& s, const Member& member, std::span<const uint8_t> image) {
+    ZVDM_FwUpdModule& m = s.Module();
+    ActivateRules activate;
+    activate.packetLimit = member.packetLimit;
+    activate.serialCap = member.serialCap;
+    activate.statusText = member.activateStatusText;
+    StepRules erase;
+    erase.failCode = UPD_ERR_DELETE_FLASH;
+    const UploadRules upload = UploadRulesOf(member);
+
+    zv::os::SleepMs(member.pauseBeforeActivateMs);
+    for (int tryNumber = 1;; ++tryNumber) {
+        s.Say("1. Step: Activate File Upload...").Pn().Ln();
+        uint8_t assembly = 0;
+        if (!s.Activate(ActivateFrame(member, m.readerInfo, assembly), activate)) return false;
+        s.BeginTransfer(image.size());
+        s.Say("2. Step: Delete Flash...").Pn().Ln();
+        if (!s.Step(BlFrame(FUNCTION_DELETE), erase)) return false;
+        if (member.halfTimeoutForUpload) s.SetTimeout(m.maxTimeout / 2);
+        s.Say("3. Step: Upload and flash Data...").Pn().L();
+        s.ProtocolLogOff();
+        if (member.upload != Upload::RepeatedTries) {
+            s.UploadInOneTry(image, upload);
+            break;
+        }
+        const UploadOutcome outcome = s.Upload(image, upload);
+        if (outcome.end == UploadOutcome::Done || outcome.end == UploadOutcome::Cancelled) break;
+        if (tryNumber >= kTries) {
+            s.GiveUp();
+            break;
+        }
+        s.AnnounceRetry(tryNumber + 1);
+        if (outcome.end == UploadOutcome::TransferFailed && s.Port() == PortKind::Tcp &&
+            WaitForReader(s, ReaderWait::BlType64RetryReconnection) != WaitEnd::Back) {
+            s.GiveUp();
+            break;
+        }
+        zv::os::SleepMs(1000);
+    }
+    if (s.StopsOnCancelOrFailure()) return false;
+    s.Say("OK").P();
+    return true;
+}
+
+int UpdateBootloader(ZVDM_FwUpdModule* module, const Member& member) {
+    if (module == nullptr) return 0;
+    TransferSession s(*module);
+    if (!s.HasReader()) return 0;
+    FirmwareControllerRecord* record = s.SingleRecord(CONTROLLER_BL);
+    if (record == nullptr) return 0;
+    s.ProgressReset();
+    s.SaveTimeout();
+    if (member.readsUsbId) s.SaveUsbDeviceId();
+    if (member.startTitle) {
+        s.Say("Start Bootloader V%s", record->firmwareVersion.c_str()).P().L();
+        ZVDM_RLXReaderModule& reader = s.Reader();
+        reader.SetUInt8(kConfBlockAddress, 1);
+        if (reader.SendCommand(kCmdReadConfBlock) == kBootloaderRunning) {
+            s.Say("Bootloader is running.").P();
+            return 0;
+        }
+    } else {
+        // A version that does not read as numbers shows its unread parts as 0.
+        int major = 0, minor = 0, patch = 0;
+        std::sscanf(record->firmwareVersion.c_str(), "%d.%d.%d", &major, &minor, &patch);
+        const auto& bl = module->readerInfo.RfcBootloaderInfo;
+        s.Say("Firmware Update of BL from V%d.%d to V%d.%d", bl[0], bl[1], major, minor).P().L();
+    }
+    std::span<const uint8_t> image;
+    if (!s.ImageOf(record->data, record->dataSize, image)) return 0;
+
+    if (!TransferImage(s, member, image)) return 0;
+
+    s.Say("4. Step: Reset Bootloader...").Pn().Ln();
+    StepRules reset;
+    reset.failCode = UPD_ERR_RESET;
+    if (member.smallResetReply) {
+        reset.shortText = "failed: too less receive chars (%d)";
+    } else {
+        reset.replySize = kLargeReply;
+        reset.status18 = Status18::Bootloader;
+    }
+    if (!s.Step(BlFrame(FUNCTION_RESET), reset)) return 0;
+
+    std::optional<zv::os::InfoWindow> shown;
+    WaitOptions options;
+    if (member.rebootWindow != nullptr) {
+        options.shown = [&] { shown.emplace(member.rebootWindow); };
+        options.over = [&] { shown.reset(); };
+    }
+    if (WaitForReader(s, member.reboot, options) == WaitEnd::AuthenticationFailed) return 0;
+    s.Finish();
+    return 0;
+}
+
+}  // namespace
+
+int UpdateBlType84(ZVDM_FwUpdModule* module) {
+    return UpdateBootloader(module, kType84);
+}
+
+int UpdateBlType89(ZVDM_FwUpdModule* module) {
+    return UpdateBootloader(module, kType89);
+}
+
+int UpdateBlType43(ZVDM_FwUpdModule* module) {
+    return UpdateBootloader(module, kType43);
+}
+
+int UpdateBlType45(ZVDM_FwUpdModule* module) {
+    return UpdateBootloader(module, kType45);
+}
+
+int UpdateBlType64(ZVDM_FwUpdModule* module) {
+    return UpdateBootloader(module, kType64);
+}

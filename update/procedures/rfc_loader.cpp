@@ -1,0 +1,494 @@
+// The RF controller (controller 2, target 0x03) of the mid-range, long-range and UHF
+// readers, updated through the reader's flash loader: host command 0x55 starts the loader,
+// the port is re-established where the start cost the connection, then activate, delete
+// flash, upload (the last packet writes the flash), reset of the loader, the wait for the
+// reboot and a read of configuration block 1 (status 0x10: the reader fell back to its
+// factory defaults).
+//
+// Six procedures share that sequence; what tells them apart is a row of kMembers. Types 62,
+// 63 and 64 add a CPU reset when the reader's input query asks for one and a wait until the
+// user presses a button on the reader, with an information window on the screen.
+#include <cstdio>
+#include <optional>
+#include <span>
+
+#include "library/reader/rlx_reader_module.h"
+#include "platform/os/message_box.h"
+#include "platform/os/time.h"
+#include "update/fwupd_module.h"
+#include "update/procedures/procedures.h"
+#include "update/procedures/reader_wait.h"
+#include "update/procedures/transfer_session.h"
+
+namespace {
+
+constexpr uint8_t kCmdStartFlashLoader = 0x55;
+constexpr uint8_t kCmdReadConfBlock = 0x80;
+constexpr uint8_t kCmdReadInput = 0x74;
+constexpr uint8_t kCmdCpuReset = 0x63;
+constexpr uint8_t kStatusCpuResetNeeded = 0x10;
+constexpr uint8_t kStatusFactoryDefaults = 0x10;
+constexpr const char* kConfBlockAddress = "03 10 01 02 01 00 00";
+constexpr const char* kButtonBit = "03 10 01 00 01 00 01";
+constexpr uint8_t kRevisionMark = 0x03;  // high parameter byte of the revision activate frame
+constexpr int kTries = 4;                // tries of the upload before the procedure gives up
+constexpr int64_t kCpuResetDeadlineMs = 20 * 1000;
+constexpr int64_t kButtonDeadlineMs = 30 * 1000;
+constexpr uint32_t kInternalUpdateMs = 10000;
+
+constexpr const char* kPressToStart =
+    "Please press the\n\nPower-On Button shortly\n\nto start the update process.";
+constexpr const char* kPressToFinish =
+    "Please press the\n\nPower-On Button shortly\n\nto finish the update process.";
+constexpr const char* kScanToStart =
+    "Please press one second long\n\nthe Scan-Button\n\nto start the update process.";
+
+enum class ActivateForm : uint8_t {
+    Flags,             // ends after the flags byte (reader type 43)
+    Standard,          // all ten header bytes, zero
+    ByRevision,        // the revision frame unless revision and assembly are both 0
+    ByRevisionType77,  // type 77: ByRevision after the version-2.9 rule; type 54: Standard
+};
+
+// When the user presses the button on the reader.
+enum class Button : uint8_t {
+    None,
+    Early,  // before the flash loader starts
+    Late,   // after the upload, before the reset
+};
+
+struct Member {
+    bool bankItems;  // a bank item's record and title, the 7-byte activate frame
+    // Before the loader starts: the probe that tells a CPU reset is over (0: no CPU-reset
+    // check), and the information window of the button wait (nullptr: none).
+    uint8_t cpuResetProbe;
+    const char* buttonWindow;
+    bool buttonOnSerialOnly;  // the CPU-reset check and the button only on a serial port
+    bool buttonByReaderInfo;  // early or late, by the reader's versions and flash size
+    // Re-establishing the port after the loader start: a reconnection on every port, or the
+    // counted USB re-enumeration only.
+    std::optional<ReaderWait> reconnection;
+    std::optional<ReaderWait> enumeration;
+    uint32_t pauseBeforeActivateMs;
+    ActivateForm activate;
+    bool activateStatusText;       // "failed (status byte = 0x%02X - %s)"
+    bool unansweredActivateIsTry;  // an activate without an answer is a failed try, not the end
+    uint16_t packetLimit;
+    uint16_t serialCap;
+    PacketNumbers numbers;
+    int sendsPerPacket;         // while the result is negative
+    bool halfTimeoutForUpload;  // the port "Timeout" is half the reader's maximum while uploading
+    uint32_t pauseBeforeRetryMs;
+    std::optional<ReaderWait> retryReconnection;  // TCP, before a try after a lost answer
+    bool restoreAfterReset;
+    bool internalUpdate;               // "Waiting for end of internal Update..." before the reboot wait
+    std::optional<ReaderWait> reboot;  // none: the counted USB enumeration after the reset
+};
+
+using RW = ReaderWait;
+using AF = ActivateForm;
+using PN = PacketNumbers;
+constexpr auto kNone = std::nullopt;
+
+//                          banks, probe, window, serialOnly, byInfo, reconnection, enumeration, pause,
+//                          activate, statusText, unansweredIsTry, limit, cap, numbers, sends, half,
+//                          retryPause, retryReconnection, restoreAfterReset, internalUpdate, reboot
+constexpr Member kType43{false, 0,        nullptr,
+                         false, false,    RW::RfcType43Reconnection,
+                         kNone, 0,        AF::Flags,
+                         false, false,    528,
+                         0,     PN::Zero, 1,
+                         false, 0,        kNone,
+                         false, false,    RW::RfcType43Reboot};
+constexpr Member kBanks{true,  0,           nullptr,
+                        false, false,       RW::RfcBanksReconnection,
+                        kNone, 5000,        AF::ByRevision,
+                        false, false,       4000,
+                        0,     PN::Counted, 1,
+                        false, 5000,        kNone,
+                        false, false,       RW::RfcBanksReboot};
+constexpr Member kType54{false, 0,        nullptr,
+                         false, false,    RW::RfcType54Reconnection,
+                         kNone, 5000,     AF::ByRevisionType77,
+                         true,  false,    4000,
+                         0,     PN::Zero, 1,
+                         false, 5000,     kNone,
+                         false, false,    RW::RfcType54Reboot};
+constexpr Member kType50{false,
+                         0,
+                         nullptr,
+                         false,
+                         false,
+                         kNone,
+                         RW::RfcType50Enumeration,
+                         1000,
+                         AF::Standard,
+                         false,
+                         false,
+                         4000,
+                         256,
+                         PN::Counted,
+                         3,
+                         false,
+                         0,
+                         kNone,
+                         false,
+                         false,
+                         kNone};
+constexpr Member kType62{false,
+                         0x52,
+                         kScanToStart,
+                         true,
+                         false,
+                         kNone,
+                         RW::RfcType62Enumeration,
+                         1000,
+                         AF::Standard,
+                         false,
+                         false,
+                         256,
+                         0,
+                         PN::Counted,
+                         3,
+                         false,
+                         0,
+                         kNone,
+                         true,
+                         false,
+                         kNone};
+constexpr Member kType64{false, 0x65,        kPressToStart,
+                         false, true,        RW::RfcType64Reconnection,
+                         kNone, 5000,        AF::ByRevision,
+                         false, true,        4000,
+                         0,     PN::Counted, 3,
+                         true,  5000,        RW::RfcType64RetryReconnection,
+                         false, true,        RW::RfcType64Reboot};
+
+TransferRequest RfcFrame(uint8_t function) {
+    TransferRequest request;
+    request.target = TARGET_RFC;
+    request.function = function;
+    return request;
+}
+
+// Reader type 77 with RFC firmware 2.9 reports its revision wrongly: it is read from the
+// hardware type of fresh reader information (bit 3 clear: revision 1). False when that
+// information cannot be read (-410 set).
+bool ApplyType77Rule(TransferSession& s) {
+    ZVDM_FwUpdModule& m = s.Module();
+    if (s.Reader().GetReaderType() != 77) return true;
+    auto& rfc = m.readerInfo.RfcInfo;
+    if (rfc[0] != 2 || rfc[1] != 9) return true;
+    const ReaderInfo* fresh = s.Reader().QueryReaderInfo(ZVDM_FRAME_ADVANCED);
+    if (fresh == nullptr) {
+        s.Fail(UPD_ERR_ACTIVATION);
+        return false;
+    }
+    rfc[13] = (fresh->RfcInfo[3] & 0x08) != 0 ? 0 : 1;
+    return true;
+}
+
+// The activate frame of this try; `data` keeps the assembly byte of the revision frame.
+TransferRequest ActivateFrame(TransferSession& s, const Member& member, uint8_t& data) {
+    TransferRequest request = RfcFrame(FUNCTION_ACTIVATE);
+    const auto& rfc = s.Module().readerInfo.RfcInfo;
+    if (member.bankItems && s.Module().bankDefined) {
+        request.form = FrameForm::Function;
+        return request;
+    }
+    ActivateForm form = member.activate;
+    if (form == ActivateForm::ByRevisionType77)
+        form = s.Reader().GetReaderType() == 77 ? ActivateForm::ByRevision : ActivateForm::Standard;
+    if (form == ActivateForm::Flags) request.form = FrameForm::WithFlags;
+    if (form == ActivateForm::ByRevision && (rfc[13] != 0 || rfc[14] != 0)) {
+        request.flags = kTransferFlagExtended;
+        request.parameter = static_cast<uint16_t>(kRevisionMark << 8 | rfc[13]);
+        data = rfc[14];
+        request.data = std::span<const uint8_t>(&data, 1);
+    }
+    return request;
+}
+
+// A reader that asks for a CPU reset (input query answering 0x10) gets one and is waited
+// for with `probe` until it answers again (20 s). False when it does not (-416 set).
+bool CpuResetIfAsked(TransferSession& s, uint8_t probe) {
+    ZVDM_RLXReaderModule& reader = s.Reader();
+    if (reader.SendCommand(kCmdReadInput) != kStatusCpuResetNeeded) {
+        zv::os::SleepMs(1);
+        return true;
+    }
+    reader.SendCommand(kCmdCpuReset);
+    s.Say("Waiting for CPU Reset...").Pn().Ln();
+    const zv::os::Deadline deadline(kCpuResetDeadlineMs);
+    zv::os::SleepMs(1000);
+    s.SetTimeoutText("1000");
+    while (reader.SendCommand(probe) != 0) {
+        if (deadline.Expired()) {
+            s.RestoreTimeout();
+            s.Say("failed after 20s elapsed.").P().L();
+            s.Fail(UPD_ERR_RESET);
+            return false;
+        }
+        zv::os::SleepMs(10);
+    }
+    s.RestoreTimeout();
+    s.Say("OK").P().L();
+    zv::os::SleepMs(1);
+    return true;
+}
+
+// Waits (30 s) until the user has pressed the reader's button, with `window` on the screen
+// while the button is not pressed yet. False when the procedure ends (the query's code, or
+// -419).
+bool WaitForButton(TransferSession& s, const char* window) {
+    ZVDM_RLXReaderModule& reader = s.Reader();
+    const auto pressed = [&] {
+        bool bit = false;
+        return reader.GetBool(kButtonBit, &bit) == 0 && bit;
+    };
+    const auto queryFailed = [&](int rc) {
+        s.Say("%s", s.Module().GetErrorText(rc).c_str()).P().L();
+        s.Fail(rc);
+    };
+    if (const int rc = reader.SendCommand(kCmdReadInput); rc != 0) {
+        queryFailed(rc);
+        return false;
+    }
+    if (pressed()) return true;
+    zv::os::InfoWindow shown(window);
+    const zv::os::Deadline deadline(kButtonDeadlineMs);
+    bool seen = false;
+    bool late = false;
+    for (;;) {
+        zv::os::SleepMs(1000);
+        late = deadline.Expired();
+        if (const int rc = reader.SendCommand(kCmdReadInput); rc != 0) {
+            queryFailed(rc);
+            break;
+        }
+        if (pressed()) {
+            seen = true;
+            break;
+        }
+        zv::os::SleepMs(1);
+        if (late) break;
+    }
+    // A press seen on the pass that crossed the deadline still counts.
+    if (late && !seen) {
+        s.Say("Press Button by User failed after 30s elapsed.").P().L();
+        s.Fail(UPD_ERR_RECONNECT);
+    }
+    return !s.Failed();
+}
+
+// The late-button case of reader type 64: RFC firmware above 0.11.0, bootloader 2.4 or
+// later, and a flash of at least 1024 KB.
+Button ButtonOfType64(const ReaderInfo& info) {
+    const auto& rfc = info.RfcInfo;
+    const auto& bl = info.RfcBootloaderInfo;
+    const bool newFirmware = rfc[0] > 0 || rfc[1] > 11 || (rfc[1] == 11 && rfc[2] > 0);
+    const bool newBootloader = bl[0] > 2 || (bl[0] == 2 && bl[1] >= 4);
+    int32_t flashKb = 0;
+    if (info.IsModeValid(0x12)) {
+        const auto& cpu = info.RfcCpuInfo;
+        flashKb =
+            static_cast<int32_t>(static_cast<uint32_t>(cpu[4]) << 24 | cpu[5] << 16 | cpu[6] << 8 | cpu[7]);
+    }
+    return newFirmware && newBootloader && flashKb >= 1024 ? Button::Late : Button::Early;
+}
+
+// Activate, delete and the upload, repeated from the activate after a failed upload (and,
+// for type 64, after an activate without an answer). False when the procedure ends here.
+bool TransferImage(TransferSession& s, const Member& member, std::span<const uint8_t> image) {
+    ZVDM_FwUpdModule& m = s.Module();
+    ActivateRules activate;
+    activate.packetLimit = member.packetLimit;
+    activate.serialCap = member.serialCap;
+    activate.statusText = member.activateStatusText;
+    StepRules erase;
+    erase.failCode = UPD_ERR_DELETE_FLASH;
+    UploadRules upload;
+    upload.target = TARGET_RFC;
+    upload.numbers = member.numbers;
+    upload.sendsPerPacket = member.sendsPerPacket;
+    upload.sendFailureLog = member.sendsPerPacket > 1 ? SendFailureLog::PerSend : SendFailureLog::None;
+    upload.transferFailureText = member.sendsPerPacket == 1;
+    upload.status18 = Status18::Bootloader;
+
+    s.Say("2. Step: Activate File Upload...").Pn().Ln();
+    for (int tryNumber = 1;; ++tryNumber) {
+        if (member.activate == ActivateForm::ByRevisionType77 && !ApplyType77Rule(s)) return false;
+        uint8_t assembly = 0;
+        const TransferRequest frame = ActivateFrame(s, member, assembly);
+        bool answered = true;  // false: a try lost for want of an answer
+        bool activated = false;
+        if (member.unansweredActivateIsTry) {
+            const TransferReply reply = s.Exchange(frame, kSmallReply);
+            if (reply.Failed()) {
+                s.Say("failed (error code = %d - %s)", reply.error, s.Reader().GetErrorText(reply.error))
+                    .P()
+                    .L();
+                answered = false;
+            } else {
+                if (!s.JudgeActivate(reply, activate)) return false;
+                activated = true;
+            }
+        } else {
+            if (!s.Activate(frame, activate)) return false;
+            activated = true;
+        }
+        if (activated) {
+            s.BeginTransfer(image.size());
+            m.factoryDefaultsNote = 0;
+            s.Say("3. Step: Delete Flash...").Pn().Ln();
+            if (!s.Step(RfcFrame(FUNCTION_DELETE), erase)) return false;
+            if (member.halfTimeoutForUpload) s.SetTimeout(m.maxTimeout / 2);
+            s.Say("4. Step: Upload and flash Data...").Pn().L();
+            s.ProtocolLogOff();
+            const UploadOutcome outcome = s.Upload(image, upload);
+            if (outcome.end == UploadOutcome::Done || outcome.end == UploadOutcome::Cancelled) break;
+            answered = outcome.end != UploadOutcome::TransferFailed;
+        }
+        // A failed try.
+        if (tryNumber >= kTries) {
+            if (activated) {
+                s.GiveUp();
+            } else {
+                s.Fail(UPD_ERR_ACTIVATION);
+            }
+            break;
+        }
+        s.AnnounceRetry(tryNumber + 1);
+        if (member.retryReconnection && !answered && s.Port() == PortKind::Tcp) {
+            // A connection that lost an answer is made anew before the next try.
+            if (WaitForReader(s, *member.retryReconnection) != WaitEnd::Back) {
+                if (activated) {
+                    s.GiveUp();
+                } else {
+                    s.Fail(UPD_ERR_ACTIVATION);
+                }
+                break;
+            }
+        }
+        zv::os::SleepMs(member.pauseBeforeRetryMs);
+        s.Say("2. Step: Activate File Upload...").Pn().Ln();
+    }
+    if (s.StopsOnCancelOrFailure()) return false;
+    s.Say("OK").P();
+    return true;
+}
+
+// Configuration block 1 read after the reboot: status 0x10 tells that the reader fell back
+// to its factory defaults, which the driver then reports.
+void CheckConfiguration(TransferSession& s) {
+    ZVDM_RLXReaderModule& reader = s.Reader();
+    reader.SetUInt8(kConfBlockAddress, 1);
+    if (reader.SendCommand(kCmdReadConfBlock) == kStatusFactoryDefaults) s.Module().factoryDefaultsNote = 1;
+}
+
+int UpdateThroughLoader(ZVDM_FwUpdModule* module, const Member& member) {
+    if (module == nullptr) return 0;
+    TransferSession s(*module);
+    if (!s.HasReader()) return 0;
+    FirmwareControllerRecord* record =
+        member.bankItems ? s.RecordOfCurrentBank(CONTROLLER_RFC) : s.SingleRecord(CONTROLLER_RFC);
+    if (record == nullptr) return 0;
+    s.ProgressReset();
+    s.SaveTimeout();
+    s.SaveUsbDeviceId();
+    if (member.bankItems && module->bankDefined) {
+        s.Say("Firmware Update of RFC (Bank %u) to V%s", record->bankNumber, record->firmwareVersion.c_str())
+            .P()
+            .L();
+    } else {
+        const auto& rfc = module->readerInfo.RfcInfo;
+        s.Say("Firmware Update of RFC from V%d.%d.%d to V%s", rfc[0], rfc[1], rfc[2],
+              record->firmwareVersion.c_str())
+            .P()
+            .L();
+    }
+    std::span<const uint8_t> image;
+    if (!s.ImageOf(record->data, record->dataSize, image)) return 0;
+
+    Button button = Button::None;
+    if (member.buttonWindow != nullptr && (!member.buttonOnSerialOnly || s.Port() == PortKind::Serial)) {
+        button = member.buttonByReaderInfo ? ButtonOfType64(module->readerInfo) : Button::Early;
+        if (!CpuResetIfAsked(s, member.cpuResetProbe)) return 0;
+    }
+    if (button == Button::Early && !WaitForButton(s, member.buttonWindow)) return 0;
+
+    s.Say("1. Step: Start the Flash Loader in the Reader...").Pn().Ln();
+    if (const int rc = s.Reader().SendCommand(kCmdStartFlashLoader); rc != 0 && rc != 0x10) {
+        s.Say("failed").P().L();
+        s.Say("%s", module->GetErrorText(rc).c_str()).L();
+        s.Fail(UPD_ERR_ACTIVATION);
+        return 0;
+    }
+    s.Say("OK").P().L();
+    // The loader of the late-button readers starts in place: the port stays as it is.
+    if (member.reconnection && button != Button::Late &&
+        WaitForReader(s, *member.reconnection) != WaitEnd::Back)
+        return 0;
+    if (member.enumeration && s.Port() == PortKind::Usb &&
+        WaitForReader(s, *member.enumeration) != WaitEnd::Back)
+        return 0;
+    zv::os::SleepMs(member.pauseBeforeActivateMs);
+
+    if (!TransferImage(s, member, image)) return 0;
+    if (button == Button::Late && !WaitForButton(s, member.buttonWindow)) return 0;
+
+    s.Say("5. Step: Reset Bootloader...").Pn().Ln();
+    StepRules reset;
+    reset.failCode = UPD_ERR_RESET;
+    reset.replySize = kLargeReply;
+    reset.status18 = Status18::Bootloader;
+    if (!s.Step(RfcFrame(FUNCTION_RESET), reset)) return 0;
+
+    if (member.internalUpdate) {
+        s.Say("Waiting for end of internal Update...").Pn().Ln();
+        zv::os::SleepMs(kInternalUpdateMs);
+        s.Say("OK").P().L();
+        std::optional<zv::os::InfoWindow> shown;
+        WaitOptions options;
+        options.shown = [&] { shown.emplace(kPressToFinish); };
+        options.over = [&] { shown.reset(); };
+        WaitForReader(s, *member.reboot, options);
+    } else if (member.reboot) {
+        WaitForReader(s, *member.reboot);
+    } else {
+        if (member.restoreAfterReset) s.RestoreTimeout();
+        // A USB reader that is not back is given up at once: nothing more can reach it.
+        if (s.Port() == PortKind::Usb && WaitForReader(s, *member.enumeration) != WaitEnd::Back) return 0;
+        zv::os::SleepMs(1000);
+        s.RestoreTimeout();
+    }
+    CheckConfiguration(s);
+    s.Finish();
+    return 0;
+}
+
+}  // namespace
+
+int UpdateRfcType43(ZVDM_FwUpdModule* module) {
+    return UpdateThroughLoader(module, kType43);
+}
+
+int UpdateRfcBanks(ZVDM_FwUpdModule* module) {
+    return UpdateThroughLoader(module, kBanks);
+}
+
+int UpdateRfcType54(ZVDM_FwUpdModule* module) {
+    return UpdateThroughLoader(module, kType54);
+}
+
+int UpdateRfcType50(ZVDM_FwUpdModule* module) {
+    return UpdateThroughLoader(module, kType50);
+}
+
+int UpdateRfcType64(ZVDM_FwUpdModule* module) {
+    return UpdateThroughLoader(module, kType64);
+}
+
+int UpdateRfcType62(ZVDM_FwUpdModule* module) {
+    return UpdateThroughLoader(module, kType62);
+}
