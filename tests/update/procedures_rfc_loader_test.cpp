@@ -25,6 +25,9 @@ constexpr const char* kPressToStart =
     "Please press the\n\nPower-On Button shortly\n\nto start the update process.";
 constexpr const char* kPressToFinish =
     "Please press the\n\nPower-On Button shortly\n\nto finish the update process.";
+// The reader must be reachable again within the 30 s of the reconnection after the loader
+// start: at this scale that is over a second of real time.
+constexpr double kLoaderScale = 0.04;
 constexpr double kButtonReaderScale = kHalfTimeoutScale;
 // The USB re-enumeration of types 50-52, 62 and 63 counts 20 tries a second apart: a slower
 // clock keeps that window, in which the reader must come back, at a second of real time.
@@ -58,7 +61,7 @@ struct SuccessRow {
     size_t packet;   // data bytes of the first upload packet
     bool numbered;   // packet numbers in the parameter bytes
     std::optional<uint32_t> buttonAt = std::nullopt;
-    double scale = kProcedureTimeScale;
+    double scale = kLoaderScale;
 };
 
 TEST(RfcLoaderProcedures, EachMemberUpdatesTheReaderOnItsPorts) {
@@ -132,7 +135,7 @@ TEST(RfcLoaderProcedures, EachMemberUpdatesTheReaderOnItsPorts) {
 // Reader type 77 with RFC firmware 2.9 takes its revision from fresh reader information:
 // hardware type bit 3 clear gives revision 1, and with it the revision frame.
 TEST(RfcLoaderProcedures, Type77WithFirmware29SendsTheRevisionItReadsAnew) {
-    ProcedureRig rig;
+    ProcedureRig rig(kLoaderScale);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Usb, RfcReader(77)));
     const auto image = MakeTestImage(5000, kNew);
     rig.AddRecord(CONTROLLER_RFC, image);
@@ -152,7 +155,7 @@ TEST(RfcLoaderProcedures, Type77WithFirmware29SendsTheRevisionItReadsAnew) {
 TEST(RfcLoaderProcedures, ABankItemTakesTheRecordOfItsBankOrNone) {
     for (int bank : {2, 3}) {
         SCOPED_TRACE(bank);
-        ProcedureRig rig;
+        ProcedureRig rig(kLoaderScale);
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, RfcReader(45)));
         const auto bank1 = MakeTestImage(3000, kNew, 1);
         const auto bank2 = MakeTestImage(3000, kNew, 2);
@@ -197,7 +200,7 @@ TEST(RfcLoaderProcedures, PacketLengthsAboveTheMembersLimitAreRefused) {
              Row{45, TransportKind::Tcp, UpdateRfcBanks, 4001, UPD_ERR_ACTIVATION, 0},
          }) {
         SCOPED_TRACE(testing::Message() << row.type << " offers " << row.offered);
-        ProcedureRig rig;
+        ProcedureRig rig(kLoaderScale);
         auto options = RfcReader(row.type);
         options.transfer[TARGET_RFC].packetLength = row.offered;
         ASSERT_NO_FATAL_FAILURE(rig.Start(row.port, options));
@@ -216,7 +219,7 @@ TEST(RfcLoaderProcedures, PacketLengthsAboveTheMembersLimitAreRefused) {
 }
 
 TEST(RfcLoaderProcedures, FourFailedTriesGiveUpWithoutAReset) {
-    ProcedureRig rig;
+    ProcedureRig rig(kLoaderScale);
     zv::os::MessageBoxRecorder boxes;
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, RfcReader(45)));
     rig.AddRecord(CONTROLLER_RFC, MakeTestImage(3000, kNew));
@@ -240,7 +243,7 @@ TEST(RfcLoaderProcedures, FourFailedTriesGiveUpWithoutAReset) {
 // Type 50 sends a packet up to three times while no answer comes; the third failure ends
 // the try, the next try from the activate succeeds.
 TEST(RfcLoaderProcedures, Type50SendsAPacketThreeTimesBeforeTheTryFails) {
-    ProcedureRig rig;
+    ProcedureRig rig(kLoaderScale);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, RfcReader(50)));
     const auto image = MakeTestImage(600, kNew);
     rig.AddRecord(CONTROLLER_RFC, image);
@@ -256,7 +259,7 @@ TEST(RfcLoaderProcedures, Type50SendsAPacketThreeTimesBeforeTheTryFails) {
 }
 
 TEST(RfcLoaderProcedures, CancelDuringTheUploadSendsNoReset) {
-    ProcedureRig rig;
+    ProcedureRig rig(kLoaderScale);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, RfcReader(45)));
     rig.AddRecord(CONTROLLER_RFC, MakeTestImage(9000, kNew));
     rig.progress.onCall = [&](const std::string&, int packet) {
