@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/os/message_box.h"
 #include "procedure_fixture.h"
 #include "update/procedures/transfer_frame.h"
 
@@ -50,6 +51,22 @@ inline std::optional<ReaderInfo> InfoOnceUp(ProcedureRig& rig) {
         zv::os::SleepMs(ProgramMsFor(100));
     }
     return std::nullopt;
+}
+
+// Four failed tries of the upload: the repeat line with 2, 3 and 4 and no fifth, the give-up
+// text and its message box, four activates, no reset, and the port's "Timeout" as it was.
+inline void ExpectGaveUpAfterFourTries(ProcedureRig& rig, const zv::os::MessageBoxRecorder& boxes) {
+    const std::string progress = rig.Progress();
+    for (int n : {2, 3, 4})
+        EXPECT_TRUE(Has(progress, "Update will be repeated for " + std::to_string(n) + ". time\n"));
+    EXPECT_FALSE(Has(progress, "repeated for 5."));
+    EXPECT_TRUE(
+        Has(progress, "Update process must be cancelled.\nThe Reader may not work after power-up.\n"));
+    EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_UPLOAD);
+    EXPECT_EQ(FramesOf(rig, FUNCTION_ACTIVATE).size(), 4u);
+    EXPECT_TRUE(FramesOf(rig, FUNCTION_RESET).empty());
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
 }
 
 }  // namespace zvupd

@@ -170,16 +170,8 @@ TEST(BootloaderType64, ResendsAPacketAfterALostAnswerAndRepeatsATryAfterAStatus)
         rig.AddRecord(CONTROLLER_BL, MakeTestImage(6000, kNew));
         rig.AddFault("0x0F/bl/upload:status:0x18@1x0");
         UpdateBlType64(&rig.module);
-        EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_UPLOAD);
-        const std::string progress = rig.Progress();
-        for (int n : {2, 3, 4})
-            EXPECT_TRUE(Has(progress, "Update will be repeated for " + std::to_string(n) + ". time\n"));
-        EXPECT_TRUE(Has(progress, "failed (status byte = 0x18, bootloader error code = 0)\n"));
-        EXPECT_TRUE(Has(progress, "Update process must be cancelled."));
-        EXPECT_EQ(FramesOf(rig, FUNCTION_ACTIVATE).size(), 4u);
-        EXPECT_TRUE(FramesOf(rig, FUNCTION_RESET).empty());
-        EXPECT_EQ(boxes.Boxes().size(), 1u);
-        EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
+        EXPECT_TRUE(Has(rig.Progress(), "failed (status byte = 0x18, bootloader error code = 0)\n"));
+        ExpectGaveUpAfterFourTries(rig, boxes);
     }
 }
 

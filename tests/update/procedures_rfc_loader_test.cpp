@@ -228,16 +228,7 @@ TEST(RfcLoaderProcedures, FourFailedTriesGiveUpWithoutAReset) {
     UpdateRfcBanks(&rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_UPLOAD);
     EXPECT_EQ(rig.module.failed, 1);
-    const std::string progress = rig.Progress();
-    for (int n : {2, 3, 4})
-        EXPECT_TRUE(Has(progress, "Update will be repeated for " + std::to_string(n) + ". time\n"));
-    EXPECT_FALSE(Has(progress, "repeated for 5."));
-    EXPECT_TRUE(
-        Has(progress, "Update process must be cancelled.\nThe Reader may not work after power-up.\n"));
-    EXPECT_EQ(FramesOf(rig, FUNCTION_ACTIVATE).size(), 4u);
-    EXPECT_TRUE(FramesOf(rig, FUNCTION_RESET).empty());
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
+    ExpectGaveUpAfterFourTries(rig, boxes);
 }
 
 // Type 50 sends a packet up to three times while no answer comes; the third failure ends
