@@ -65,6 +65,7 @@ std::unique_ptr<SimulatedReader> SimulatedReader::Create(const ReaderOptions& op
         profile->frameSupport = f;
     }
     for (const auto& [c, v] : options.versions) profile->versions[c] = v;
+    profile->readerRevision = options.readerRevision;
     // A reader equipped with an ACC reports its version in mode 0x01.
     if (options.versions.count(Controller::Acc) && profile->answersReaderInfo &&
         !profile->HasInfoMode(0x01)) {
@@ -230,6 +231,12 @@ std::vector<uint8_t> SimulatedReader::FlashImage(Controller c) const {
     std::lock_guard lock(mutex_);
     const auto it = flash_.find(c);
     return it == flash_.end() ? std::vector<uint8_t>{} : it->second;
+}
+
+ModuleBankImage SimulatedReader::ModuleBank(uint16_t bank) const {
+    std::lock_guard lock(mutex_);
+    const auto it = banks_.find(bank);
+    return it == banks_.end() ? ModuleBankImage{} : it->second;
 }
 
 Version SimulatedReader::ControllerVersion(Controller c) const {

@@ -52,6 +52,15 @@ struct ReaderOptions {
     std::map<uint8_t, fw::TransferSettings> transfer;
     std::optional<std::vector<PeripheralDevice>> peripherals;
     std::string pcscName;  // "PCSC-Name" the USB device announces (most readers: none)
+    // ReaderRevision byte of reader-information mode 0x00 (type 86 is updated by revision).
+    uint8_t readerRevision = 0;
+};
+
+// One bank of a multi-bank module as the firmware transfer left it.
+struct ModuleBankImage {
+    std::vector<uint8_t> image;
+    Version version;        // the version the bank's activate named, once its last packet came
+    bool complete = false;  // the packet without the more-flag came
 };
 
 // A command as the log keeps it. The data of authentication and key commands are
@@ -142,6 +151,8 @@ class SimulatedReader {
     // wrote it) and the version it reports.
     std::vector<uint8_t> FlashImage(Controller c) const;
     Version ControllerVersion(Controller c) const;
+    // A copy of one bank of the reader's multi-bank module (empty until a transfer wrote it).
+    ModuleBankImage ModuleBank(uint16_t bank) const;
     // Target bytes of the firmware transfer this reader answers, ascending.
     std::vector<uint8_t> TransferTargets() const;
 
@@ -162,6 +173,7 @@ class SimulatedReader {
     // A transfer outside host command 0x0F (a bootloader terminal) has written a controller's
     // flash: the controller runs the image, with the version it names, from its next boot on.
     void WriteFlashLocked(Controller c, std::vector<uint8_t> image);
+    std::map<uint16_t, ModuleBankImage>& ModuleBanks() { return banks_; }
 
   private:
     explicit SimulatedReader(const ReaderOptions& options, ReaderProfile profile);
@@ -194,6 +206,7 @@ class SimulatedReader {
     bool rfOn_ = true;
     std::string updateResult_;
     std::map<Controller, std::vector<uint8_t>> flash_;
+    std::map<uint16_t, ModuleBankImage> banks_;
     std::unique_ptr<fw::FirmwareSide> firmware_;
 };
 

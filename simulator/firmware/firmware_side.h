@@ -31,7 +31,6 @@ class FirmwareSide {
 
     // A controller's flash was written outside 0x0F (see SimulatedReader::WriteFlashLocked).
     void MarkWritten(Controller c) { written_.insert(c); }
-
     // The targets' own host commands besides 0x0F (Target::AddCommands).
     void AddCommands(std::map<uint8_t, CommandHandler>& handlers);
 

@@ -7,17 +7,21 @@ std::unique_ptr<Target> MakeAccTarget(const TargetSetup& setup);
 std::unique_ptr<Target> MakeBarcodeTarget(const TargetSetup& setup);
 void InstallBarcodeCommands(SimulatedReader& reader, const std::vector<Procedure>& row);
 void InstallBootloaderTerminal(SimulatedReader& reader, const std::vector<Procedure>& row);
-std::unique_ptr<Target> MakeRfcLoaderTarget(const TargetSetup& setup);
 std::unique_ptr<Target> MakeBootloaderTarget(const TargetSetup& setup);
+std::unique_ptr<Target> MakeFpgaTarget(const TargetSetup& setup);
+std::unique_ptr<Target> MakeRfcTarget(const TargetSetup& setup);
+std::unique_ptr<Target> MakeKeyboardTarget(const TargetSetup& setup);
 
 namespace {
 
 // One line per target; its factory decides from the reader's profile and dispatch row
 // whether this reader has the controller.
 constexpr TargetEntry kRegistry[] = {
+    {kTargetFpga, MakeFpgaTarget},
     {kTargetAcc, MakeAccTarget},
-    {kTargetRfc, MakeRfcLoaderTarget},
     {kTargetBootloader, MakeBootloaderTarget},
+    {kTargetRfc, MakeRfcTarget},
+    {kTargetKeyboard, MakeKeyboardTarget},
     {kTargetBarcode, MakeBarcodeTarget},
 };
 

@@ -91,6 +91,9 @@ struct TransferSettings {
     std::optional<uint32_t> buttonPressedAtQuery;
     // The input query answers status 0x10 until the host has reset the CPU (0x63).
     bool cpuResetNeeded = false;
+    // Status of the flash loader's start (host command 0x55) where the target has a loader:
+    // 0, or 0x10 (started, with the configuration at its factory defaults).
+    uint8_t loaderStartStatus = 0;
 };
 
 }  // namespace zv::sim::fw

@@ -1,0 +1,230 @@
+// The FPGA (controller 1, target 0x01) and the keyboard controller (controller 5, target 0x05).
+//
+// UpdateFpga serves the readers whose FPGA is a controller of its own: activate, delete the
+// target memory, upload, reset the target memory and, when the record asks for it, restart
+// the RF controller and wait until the reader answers again. UpdateRfcFpga serves types 44
+// and 94, whose FPGA image goes with the RF controller: the same steps with an update-flash
+// poll before the reset, which restarts the reader, so it always waits and then reads the
+// configuration to learn whether the reader fell back to its factory defaults.
+// UpdateKeyboardController writes each packet into the flash as it comes and resets only
+// the keyboard controller: the reader keeps running.
+#include <cstdio>
+#include <span>
+
+#include "library/reader/rlx_reader_module.h"
+#include "platform/os/time.h"
+#include "update/fwupd_module.h"
+#include "update/procedures/procedures.h"
+#include "update/procedures/reader_wait.h"
+#include "update/procedures/transfer_session.h"
+
+namespace {
+
+constexpr uint16_t kFpgaPacketLimit = 32000;
+constexpr uint16_t kFpgaSerialCap = 1024;
+constexpr uint16_t kKeyboardPacketLimit = 256;
+// Between the last packet and the first update-flash poll.
+constexpr uint32_t kPauseBeforeFlashMs = 500;
+// Host commands besides the transfer.
+constexpr uint8_t kCmdCpuReset = 0x63;
+constexpr uint8_t kCmdReadConfigBlock = 0x80;
+// Status of a configuration read: the reader's configuration is back at its factory defaults.
+constexpr int kStatusFactoryDefaults = 0x10;
+
+TransferRequest Frame(uint8_t target, uint8_t function) {
+    TransferRequest request;
+    request.target = target;
+    request.function = function;
+    return request;
+}
+
+// What sets the two FPGA procedures and the keyboard controller apart in their common steps.
+struct Variant {
+    uint8_t target;
+    uint16_t packetLimit;
+    uint16_t serialCap;
+    Order statusOrder;  // of a status failure in activate, delete and reset
+    Status18 uploadStatus18;
+    const char* deleteTitle;
+    const char* uploadTitle;
+};
+
+constexpr Variant kFpga{TARGET_FPGA,
+                        kFpgaPacketLimit,
+                        kFpgaSerialCap,
+                        Order::ProgressFirst,
+                        Status18::Plain,
+                        "2. Step: Delete target memory...",
+                        "3. Step: Upload data..."};
+constexpr Variant kRfcFpga{TARGET_FPGA,
+                           kFpgaPacketLimit,
+                           kFpgaSerialCap,
+                           Order::LogFirst,
+                           Status18::Plain,
+                           "2. Step: Delete target memory...",
+                           "3. Step: Upload data..."};
+constexpr Variant kKeyboard{TARGET_KB,
+                            kKeyboardPacketLimit,
+                            kKeyboardPacketLimit,
+                            Order::ProgressFirst,
+                            Status18::Keyboard,
+                            "2. Step: Delete Flash...",
+                            "3. Step: Upload and flash Data..."};
+
+// Activate, delete and upload. False when the procedure ends here (its outcome set).
+bool ActivateDeleteUpload(TransferSession& s, const Variant& v, std::span<const uint8_t> image) {
+    s.Say("1. Step: Activate File Upload...").Pn().Ln();
+    ActivateRules activate;
+    activate.packetLimit = v.packetLimit;
+    activate.serialCap = v.serialCap;
+    activate.statusOrder = v.statusOrder;
+    if (!s.Activate(Frame(v.target, FUNCTION_ACTIVATE), activate)) return false;
+    s.BeginTransfer(image.size());
+
+    s.Say("%s", v.deleteTitle).Pn().Ln();
+    StepRules erase;
+    erase.failCode = UPD_ERR_DELETE_FLASH;
+    erase.statusOrder = v.statusOrder;
+    if (!s.Step(Frame(v.target, FUNCTION_DELETE), erase)) return false;
+
+    s.Say("%s", v.uploadTitle).Pn().L();
+    s.ProtocolLogOff();
+    UploadRules upload;
+    upload.target = v.target;
+    upload.sendFailureLog = SendFailureLog::OneTry;
+    upload.cancelAfterSend = true;
+    upload.failureOrder = Order::ProgressFirst;
+    upload.status18 = v.uploadStatus18;
+    s.UploadInOneTry(image, upload);
+    if (s.StopsOnCancelOrFailure()) return false;
+    s.Say("OK").P();
+    return true;
+}
+
+bool ResetTargetMemory(TransferSession& s, const Variant& v, const char* title) {
+    s.Say("%s", title).Pn().Ln();
+    StepRules reset;
+    reset.failCode = UPD_ERR_RESET;
+    reset.statusOrder = v.statusOrder;
+    reset.shortText = "failed: too less receive chars (%d)";
+    return s.Step(Frame(v.target, FUNCTION_RESET), reset);
+}
+
+// The one record of `type`, with the progress reset and the port's "Timeout"
+// kept for every way out. False when the procedure ends here.
+bool Begin(TransferSession& s, ControllerType type, FirmwareControllerRecord*& record) {
+    if (!s.HasReader()) return false;
+    record = s.SingleRecord(type);
+    if (record == nullptr) return false;
+    s.ProgressReset();
+    s.SaveTimeout();
+    return true;
+}
+
+// A reboot into ACC firmware 3.0.0 converts the reader's data and takes up to three minutes;
+// only a file with exactly one ACC record says which firmware the reader boots.
+int RfcFpgaRebootDeadlineS(ZVDM_FwUpdModule& module) {
+    auto [first, last] = module.controllerMap().equal_range(CONTROLLER_ACC);
+    if (std::distance(first, last) != 1) return 60;
+    unsigned major = 0, minor = 0, patch = 0;
+    const bool threeZeroZero =
+        std::sscanf(first->second->firmwareVersion.c_str(), "%u.%u.%u", &major, &minor, &patch) == 3 &&
+        major == 3 && minor == 0 && patch == 0;
+    return threeZeroZero ? 180 : 60;
+}
+
+}  // namespace
+
+int UpdateFpga(ZVDM_FwUpdModule* module) {
+    if (module == nullptr) return 0;
+    TransferSession s(*module);
+    FirmwareControllerRecord* record = nullptr;
+    std::span<const uint8_t> image;
+    if (!Begin(s, CONTROLLER_FPGA, record)) return 0;
+    const auto& fpga = module->readerInfo.FpgaInfo;
+    s.Say("Firmware Update of FPGA from V%d.%d.%d to V%s", fpga[0], fpga[1], fpga[2],
+          record->firmwareVersion.c_str())
+        .P()
+        .L();
+    if (!s.ImageOf(record->data, record->dataSize, image)) return 0;
+    if (!ActivateDeleteUpload(s, kFpga, image)) return 0;
+    if (!ResetTargetMemory(s, kFpga, "4. Step: Reset target memory...")) return 0;
+
+    if (record->rfcReset) {
+        s.Say("5. Step: Reset RFC...").Pn().Ln();
+        if (const int rc = s.Reader().SendCommand(kCmdCpuReset); rc < 0) {
+            s.Fail(UPD_ERR_RESET);
+            s.Say("failed").P().L();
+            s.Say("%s", module->GetErrorText(rc).c_str()).L();
+            return 0;
+        }
+        s.Say("OK").P().L();
+        WaitForReader(s, ReaderWait::FpgaReboot);
+    }
+    s.RestoreTimeout();
+    s.Finish();
+    return 0;
+}
+
+int UpdateRfcFpga(ZVDM_FwUpdModule* module) {
+    if (module == nullptr) return 0;
+    TransferSession s(*module);
+    if (!s.HasReader()) return 0;
+    const int deadlineS = RfcFpgaRebootDeadlineS(*module);
+    FirmwareControllerRecord* record = nullptr;
+    std::span<const uint8_t> image;
+    if (!Begin(s, CONTROLLER_FPGA, record)) return 0;
+    s.SaveUsbDeviceId();
+    const auto& rfc = module->readerInfo.RfcInfo;
+    s.Say("Firmware Update of RFC/FPGA from V%02d.%02d.%02d to V%s", rfc[0], rfc[1], rfc[2],
+          record->firmwareVersion.c_str())
+        .P()
+        .L();
+    if (!s.ImageOf(record->data, record->dataSize, image)) return 0;
+    if (!ActivateDeleteUpload(s, kRfcFpga, image)) return 0;
+    zv::os::SleepMs(kPauseBeforeFlashMs);
+    s.Say("4. Step: Update Flash...").Pn().Ln();
+    s.PollUpdateFlash(TARGET_FPGA, UPD_ERR_WAIT_FLASH);
+    if (s.StopsOnCancelOrFailure()) return 0;
+    if (!ResetTargetMemory(s, kRfcFpga, "5. Step: Reset target memory...")) return 0;
+
+    // The reset restarts the reader: it is always waited for, whatever follows in the run.
+    WaitOptions options;
+    options.deadlineS = deadlineS;
+    if (WaitForReader(s, ReaderWait::RfcFpgaReboot, options) == WaitEnd::AuthenticationFailed) return 0;
+    s.RestoreTimeout();
+
+    // A reader that lost its configuration with the new RF firmware says so here; the driver
+    // tells the user after the run.
+    s.Reader().SetUInt8("03 10 01 02 01 00 00", 1);
+    if (s.Reader().SendCommand(kCmdReadConfigBlock) == kStatusFactoryDefaults)
+        module->factoryDefaultsNote = 1;
+    s.Finish();
+    return 0;
+}
+
+int UpdateKeyboardController(ZVDM_FwUpdModule* module) {
+    if (module == nullptr) return 0;
+    TransferSession s(*module);
+    FirmwareControllerRecord* record = nullptr;
+    std::span<const uint8_t> image;
+    if (!Begin(s, CONTROLLER_KB, record)) return 0;
+    // A version text that does not start with two numbers shows 0 for the missing ones.
+    int major = 0, minor = 0, patch = 0;
+    std::sscanf(record->firmwareVersion.c_str(), "%d.%d.%d", &major, &minor, &patch);
+    const auto& kb = module->readerInfo.KeyboardInfo;
+    s.Say("Firmware Update of Keyboard Controller from V%d.%d to V%d.%d", kb[2], kb[3], major, minor).P().L();
+    if (!s.ImageOf(record->data, record->dataSize, image)) return 0;
+    if (!ActivateDeleteUpload(s, kKeyboard, image)) return 0;
+
+    s.Say("4. Step: Reset keyboard controller...").Pn().Ln();
+    StepRules reset;
+    reset.failCode = UPD_ERR_RESET;
+    reset.replySize = kLargeReply;
+    reset.status18 = Status18::Bootloader;
+    if (!s.Step(Frame(TARGET_KB, FUNCTION_RESET), reset)) return 0;
+    // The keyboard controller restarts alone; the reader stays connected.
+    s.RestoreTimeout();
+    s.Finish();
+    return 0;
+}

@@ -1,0 +1,293 @@
+// The RF controller (controller 2, target 0x03) of the readers that update it through their
+// flash loader: the running firmware hands over to the loader (host command 0x55), the host
+// finds the reader again where that drops the connection, then activates, deletes the flash
+// and uploads the image, starting over from the activate up to four tries in all. A reset of
+// the loader restarts the reader, which is always waited for; some members then read the
+// configuration to learn whether it fell back to its factory defaults.
+//
+// The five procedures are one sequence; what tells them apart is a row of kMembers.
+#include <initializer_list>
+#include <span>
+
+#include "library/reader/rlx_reader_module.h"
+#include "platform/os/time.h"
+#include "update/fwupd_module.h"
+#include "update/procedures/procedures.h"
+#include "update/procedures/reader_wait.h"
+#include "update/procedures/transfer_session.h"
+
+namespace {
+
+constexpr uint16_t kPacketLimit = 256;
+constexpr int kTries = 4;
+constexpr uint8_t kCmdStartFlashLoader = 0x55;
+constexpr uint8_t kCmdReadConfigBlock = 0x80;
+constexpr uint8_t kCmdReadConfiguration = 0x8A;
+// The loader start answers 0x10 when it runs with the configuration at its factory defaults;
+// the same status of a configuration read tells the driver to say so after the run.
+constexpr int kStatusFactoryDefaults = 0x10;
+// Port "Timeout" for the first activate of a reader that has just reconnected.
+constexpr int kFirstActivateTimeoutMs = 10000;
+// Parameter byte of the revision form of the activate frame.
+constexpr uint16_t kRevisionParameter = 0x0300;
+
+// How the configuration is read after the reboot.
+enum class ConfigCheck : uint8_t {
+    None,
+    Judged,     // 0x80: a status other than 0 and 0x10 becomes the last error
+    NotJudged,  // 0x80, or 0x8A on the WLAN types: only 0x10 is looked at
+};
+
+// What tells the members apart.
+struct Member {
+    bool readsUsbId;             // keeps the USB device id for the waits
+    bool hasLoaderWait;          // waits for the reader after the loader start (the row below)
+    ReaderWait loaderWait;       // on the ports its row names
+    uint32_t pauseAfterLoader;   // after the loader start and its wait, every port
+    bool firstActivateTimeout;   // "Timeout" kFirstActivateTimeoutMs up to the first activate
+    bool revisionFrame;          // the revision form of the activate unless both bytes are 0
+    Status18 status18;           // how a status 0x18 of upload and reset replies is told
+    bool countedOnWlanTypes;     // numbered packets, three sends each, on the WLAN types
+    ReaderWait reboot;           // the wait after the loader's reset
+    ReaderWait rebootWlanTypes;  // the same on the WLAN types
+    ConfigCheck check;
+};
+
+constexpr Member kType82{true,
+                         true,
+                         ReaderWait::RfcType82Enumeration,
+                         2000,
+                         false,
+                         false,
+                         Status18::Bootloader,
+                         false,
+                         ReaderWait::RfcType82Reboot,
+                         ReaderWait::RfcType82Reboot,
+                         ConfigCheck::Judged};
+constexpr Member kType86{true,
+                         true,
+                         ReaderWait::RfcType86Enumeration,
+                         0,
+                         false,
+                         true,
+                         Status18::Bootloader,
+                         false,
+                         ReaderWait::RfcType86Reboot,
+                         ReaderWait::RfcType86Reboot,
+                         ConfigCheck::NotJudged};
+constexpr Member kType89{true,
+                         true,
+                         ReaderWait::RfcType89Reconnection,
+                         0,
+                         true,
+                         true,
+                         Status18::Bootloader,
+                         true,
+                         ReaderWait::RfcType89Reboot,
+                         ReaderWait::RfcType89RebootWlanTypes,
+                         ConfigCheck::NotJudged};
+constexpr Member kType13{false,
+                         false,
+                         ReaderWait::RfcType13Reboot,
+                         1000,
+                         false,
+                         false,
+                         Status18::Plain,
+                         false,
+                         ReaderWait::RfcType13Reboot,
+                         ReaderWait::RfcType13Reboot,
+                         ConfigCheck::None};
+constexpr Member kType20{true,
+                         true,
+                         ReaderWait::RfcType20Enumeration,
+                         0,
+                         false,
+                         false,
+                         Status18::Bootloader,
+                         false,
+                         ReaderWait::RfcType20Reboot,
+                         ReaderWait::RfcType20Reboot,
+                         ConfigCheck::None};
+
+// Readers with a WLAN module, whose transfer numbers its packets.
+bool IsWlanType(unsigned type) {
+    for (unsigned t : {140u, 396u, 398u, 652u, 654u})
+        if (t == type) return true;
+    return false;
+}
+
+TransferRequest Frame(uint8_t function) {
+    TransferRequest request;
+    request.target = TARGET_RFC;
+    request.function = function;
+    return request;
+}
+
+// The revision form names the reader's revision and assembly, which pick the image's part.
+TransferRequest ActivateFrame(const Member& m, const ReaderInfo& info, uint8_t& assembly) {
+    TransferRequest request = Frame(FUNCTION_ACTIVATE);
+    const uint8_t revision = info.RfcInfo[13];
+    assembly = info.RfcInfo[14];
+    if (m.revisionFrame && (revision != 0 || assembly != 0)) {
+        request.flags = kTransferFlagExtended;
+        request.parameter = static_cast<uint16_t>(kRevisionParameter | revision);
+        request.data = std::span<const uint8_t>(&assembly, 1);
+    }
+    return request;
+}
+
+// "1. Step": the loader start and, where it drops the connection, the reader found again.
+bool StartFlashLoader(TransferSession& s, const Member& m) {
+    s.Say("1. Step: Start the Flash Loader in the Reader...").Pn().Ln();
+    const int rc = s.Reader().SendCommand(kCmdStartFlashLoader);
+    if (rc != 0 && rc != kStatusFactoryDefaults) {
+        s.Say("failed").P().L();
+        s.Say("%s", s.Module().GetErrorText(rc).c_str()).L();
+        s.Fail(UPD_ERR_ACTIVATION);
+        return false;
+    }
+    s.Say("OK").P().L();
+    if (m.hasLoaderWait && WaitForReader(s, m.loaderWait) != WaitEnd::Back) return false;
+    zv::os::SleepMs(m.pauseAfterLoader);
+    if (m.firstActivateTimeout) s.SetTimeout(kFirstActivateTimeoutMs);
+    return true;
+}
+
+// Up to four tries of activate, delete and upload; the outcome is set when it returns false.
+bool TransferInTries(TransferSession& s, const Member& m, std::span<const uint8_t> image, bool wlanType) {
+    ZVDM_FwUpdModule& module = s.Module();
+    uint8_t assembly = 0;
+    const TransferRequest activate = ActivateFrame(m, module.readerInfo, assembly);
+    ActivateRules activateRules;
+    activateRules.packetLimit = kPacketLimit;
+
+    StepRules erase;
+    erase.failCode = UPD_ERR_DELETE_FLASH;
+
+    UploadRules upload;
+    upload.target = TARGET_RFC;
+    upload.status18 = m.status18;
+    if (m.countedOnWlanTypes && wlanType) {
+        upload.numbers = PacketNumbers::Counted;
+        upload.sendsPerPacket = 3;
+        upload.sendFailureLog = SendFailureLog::PerSend;
+    }
+
+    s.Say("2. Step: Activate File Upload...").Pn().Ln();
+    for (int attempt = 1;;) {
+        if (!s.Activate(activate, activateRules)) return false;
+        // The long first time-out was for the reader that had just come back.
+        if (attempt == 1 && m.firstActivateTimeout) s.RestoreTimeout();
+        s.BeginTransfer(image.size());
+
+        s.Say("3. Step: Delete Flash...").Pn().Ln();
+        module.factoryDefaultsNote = 0;
+        if (!s.Step(Frame(FUNCTION_DELETE), erase)) return false;
+
+        s.Say("4. Step: Upload and flash Data...").Pn().L();
+        s.ProtocolLogOff();
+        const UploadOutcome outcome = s.Upload(image, upload);
+        if (outcome.end == UploadOutcome::Done || outcome.end == UploadOutcome::Cancelled) break;
+        if (++attempt > kTries) {
+            s.GiveUp("Reader");
+            break;
+        }
+        s.AnnounceRetry(attempt);
+        s.Say("2. Step: Activate File Upload...").Pn().Ln();
+    }
+    return !s.StopsOnCancelOrFailure();
+}
+
+// The configuration read after the reboot. False when the procedure ends without "Ready".
+bool CheckConfiguration(TransferSession& s, const Member& m, bool wlanType) {
+    ZVDM_FwUpdModule& module = s.Module();
+    ZVDM_RLXReaderModule& reader = s.Reader();
+    if (m.check == ConfigCheck::None) return true;
+    if (m.check == ConfigCheck::Judged) s.Say(" Check of update message...").Ln();
+    uint8_t command = kCmdReadConfigBlock;
+    if (m.countedOnWlanTypes && wlanType) {
+        // Configuration block 1 of the EEPROM, read as one block.
+        reader.SetUInt8("03 10 01 10 01 00 00", 0);
+        reader.SetBool("03 10 01 10 01 00 01", true);
+        reader.SetUInt8("03 10 01 08 01 00 00", 2);
+        reader.SetUInt8("03 10 01 09 01 00 00", 1);
+        reader.SetUInt32("03 10 01 11 02 00 00", 1);
+        reader.SetUInt8("03 10 01 13 01 00 00", 1);
+        command = kCmdReadConfiguration;
+    } else {
+        reader.SetUInt8("03 10 01 02 01 00 00", 1);
+    }
+    const int rc = reader.SendCommand(command);
+    if (rc == kStatusFactoryDefaults) module.factoryDefaultsNote = 1;
+    if (m.check != ConfigCheck::Judged || rc == 0 || rc == kStatusFactoryDefaults) return true;
+    if (rc > 0) {
+        s.Say("failed with return value 0x%02X", rc).L();
+    } else {
+        s.Say("failed with return value %d", rc).L();
+    }
+    // A reader that cannot tell its configuration after the update is not taken as updated;
+    // the code replaces that of a failed wait.
+    module.SetLastError(rc);
+    module.failed = 1;
+    return false;
+}
+
+int UpdateRfcWithFlashLoader(ZVDM_FwUpdModule* module, const Member& m) {
+    if (module == nullptr) return 0;
+    TransferSession s(*module);
+    if (!s.HasReader()) return 0;
+    FirmwareControllerRecord* record = s.SingleRecord(CONTROLLER_RFC);
+    if (record == nullptr) return 0;
+    s.ProgressReset();
+    s.SaveTimeout();
+    if (m.readsUsbId) s.SaveUsbDeviceId();
+    const auto& rfc = module->readerInfo.RfcInfo;
+    s.Say("Firmware Update of RFC from V%d.%d.%d to V%s", rfc[0], rfc[1], rfc[2],
+          record->firmwareVersion.c_str())
+        .P()
+        .L();
+    std::span<const uint8_t> image;
+    if (!s.ImageOf(record->data, record->dataSize, image)) return 0;
+    const bool wlanType = IsWlanType(s.Reader().GetReaderType());
+
+    if (!StartFlashLoader(s, m)) return 0;
+    if (!TransferInTries(s, m, image, wlanType)) return 0;
+
+    s.Say("OK").P();
+    s.Say("5. Step: Reset Bootloader...").Pn().Ln();
+    StepRules reset;
+    reset.failCode = UPD_ERR_RESET;
+    reset.replySize = kLargeReply;
+    reset.status18 = m.status18;
+    if (!s.Step(Frame(FUNCTION_RESET), reset)) return 0;
+
+    // The reset restarts the reader: it is always waited for.
+    if (WaitForReader(s, wlanType ? m.rebootWlanTypes : m.reboot) == WaitEnd::AuthenticationFailed) return 0;
+    s.RestoreTimeout();
+    if (!module->failed) module->SetLastError(0);
+    if (!CheckConfiguration(s, m, wlanType)) return 0;
+    s.Say("Ready").P();
+    return 0;
+}
+
+}  // namespace
+
+int UpdateRfcType82(ZVDM_FwUpdModule* module) {
+    return UpdateRfcWithFlashLoader(module, kType82);
+}
+
+int UpdateRfcType86(ZVDM_FwUpdModule* module) {
+    return UpdateRfcWithFlashLoader(module, kType86);
+}
+
+int UpdateRfcType89(ZVDM_FwUpdModule* module) {
+    return UpdateRfcWithFlashLoader(module, kType89);
+}
+
+int UpdateRfcType13(ZVDM_FwUpdModule* module) {
+    return UpdateRfcWithFlashLoader(module, kType13);
+}
+
+int UpdateRfcType20(ZVDM_FwUpdModule* module) {
+    return UpdateRfcWithFlashLoader(module, kType20);
+}
