@@ -125,4 +125,249 @@ TEST(RfcFlashLoader, EveryMemberUpdatesTheReaderOnItsPorts) {
     }
 }
 
+TEST(RfcFlashLoader, TellsEachStepToTheUserAndTheLog) {
+    ProcedureRig rig(kScale);
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Usb, RfcReader(82)));
+    rig.AddRecord(CONTROLLER_RFC, MakeTestImage(600, kNew));
+    UpdateRfcType82(&rig.module);
+    EXPECT_EQ(rig.Progress(),
+              "Firmware Update of RFC from V2.5.0 to V2.1.0\n"
+              "1. Step: Start the Flash Loader in the Reader...OK\n"
+              "Waiting for new enumeration of Reader...OK\n"
+              "2. Step: Activate File Upload...OK\n"
+              "3. Step: Delete Flash...OK\n"
+              "4. Step: Upload and flash Data...OK\n"
+              "5. Step: Reset Bootloader...OK\n"
+              "Waiting for reboot of Reader...reconnected successful\n"
+              "Ready\n");
+    EXPECT_EQ(rig.Log(),
+              "Firmware Update of RFC from V2.5.0 to V2.1.0\n\r\n"
+              "1. Step: Start the Flash Loader in the Reader...OK\n\r\n"
+              "Waiting for new enumeration of Reader...OK\n\r\n"
+              "2. Step: Activate File Upload...OK\n\r\n"
+              "Packet length responded from reader is: 256\r\n"
+              "Max. Timeout responded from reader is: 65535ms\r\n"
+              "3. Step: Delete Flash...OK\n\r\n"
+              "4. Step: Upload and flash Data...\r\n"
+              "Upload Package 1...OK\r\n"
+              "Upload Package 2...OK\r\n"
+              "Upload Package 3...OK\r\n"
+              "5. Step: Reset Bootloader...OK\n\r\n"
+              "Waiting for reboot of Reader...reconnected successful\n\r\n"
+              " Check of update message...");
+    EXPECT_EQ(rig.progress.packets, 3);
+    EXPECT_EQ(rig.progress.totals, std::vector<int>{3});
+}
+
+TEST(RfcFlashLoader, FourFailedTriesGiveUpWithTheMessageBox) {
+    zv::os::MessageBoxRecorder boxes;
+    ProcedureRig rig(kScale);
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, RfcReader(82)));
+    const auto old = rig.Reader().FlashImage(Controller::Rfc);
+    rig.AddRecord(CONTROLLER_RFC, MakeTestImage(600, kNew));
+    rig.AddFault("0x0F/rfc/upload#2:status:0x18@1x0");  // the second packet of every try
+    UpdateRfcType82(&rig.module);
+
+    EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_UPLOAD);
+    EXPECT_EQ(rig.module.failed, 1);
+    EXPECT_EQ(CommandsOf(rig, 0x55), 1);
+    EXPECT_EQ(FramesOf(rig, FUNCTION_ACTIVATE).size(), 4u);
+    EXPECT_EQ(FramesOf(rig, FUNCTION_DELETE).size(), 4u);
+    EXPECT_EQ(FramesOf(rig, FUNCTION_UPLOAD).size(), 8u);  // every try starts at the first byte
+    EXPECT_TRUE(FramesOf(rig, FUNCTION_RESET).empty());
+    const std::string giveUp =
+        "Update process must be cancelled.\nThe Reader may not work after power-up.\nPlease get in contact "
+        "with "
+        "your reader's supplier.";
+    EXPECT_TRUE(
+        Has(rig.Progress(),
+            "4. Step: Upload and flash Data...failed (status byte = 0x18, bootloader error code = 0)\n"
+            "Update will be repeated for 2. time\n"
+            "2. Step: Activate File Upload...OK\n"))
+        << rig.Log();
+    for (const char* retry :
+         {"Update will be repeated for 3. time\n", "Update will be repeated for 4. time\n"})
+        EXPECT_TRUE(Has(rig.Progress(), retry));
+    EXPECT_FALSE(Has(rig.Progress(), "repeated for 5."));
+    EXPECT_TRUE(rig.Progress().ends_with(giveUp + "\n")) << rig.Progress();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, giveUp);
+    EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
+    EXPECT_EQ(rig.LibraryPara("LOGPROT"), "1");
+}
+
+TEST(RfcFlashLoader, ASecondTryFinishesTheUpdate) {
+    ProcedureRig rig(kScale);
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, RfcReader(86)));
+    const auto image = MakeTestImage(200, kNew);  // one packet, sent again in the second try
+    rig.AddRecord(CONTROLLER_RFC, image);
+    rig.AddFault("0x0F/rfc/upload:status:0x84");
+    UpdateRfcType86(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
+    EXPECT_EQ(FramesOf(rig, FUNCTION_UPLOAD).size(), 2u);
+    EXPECT_TRUE(Has(rig.Progress(),
+                    "4. Step: Upload and flash Data...failed (status byte = 0x84)\n"
+                    "Update will be repeated for 2. time\n"
+                    "2. Step: Activate File Upload...OK\n"));
+    EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), image);
+    EXPECT_EQ(rig.LibraryPara("LOGPROT"), "1");
+}
+
+// On the WLAN types a packet whose send fails is sent again, up to three times, under its
+// number; elsewhere the first failed send ends the try.
+TEST(RfcFlashLoader, TheWlanTypesSendAPacketUpToThreeTimes) {
+    struct Row {
+        uint16_t type;
+        int uploads;  // upload frames in all (on type 89 two tries fail at packet 2)
+        bool retried;
+    };
+    for (const Row& row : {Row{652, 5, false}, Row{89, 7, true}}) {
+        SCOPED_TRACE(row.type);
+        ProcedureRig rig(kScale);
+        zv::sim::ReaderOptions options = RfcReader(row.type);
+        // A packet that gets no answer is given up after a second of real time.
+        options.transfer[TARGET_RFC].maxTimeoutMs = static_cast<uint16_t>(ProcedureRig::RunTimeoutMs());
+        ASSERT_NO_FATAL_FAILURE(
+            rig.Start(row.type == 652 ? TransportKind::Usb : TransportKind::Tcp, options));
+        const auto image = MakeTestImage(600, kNew);
+        rig.AddRecord(CONTROLLER_RFC, image);
+        rig.AddFault("0x0F/rfc/upload#2:noanswer@1x2");
+        UpdateRfcType89(&rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
+        EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), image);
+        EXPECT_EQ(FramesOf(rig, FUNCTION_UPLOAD).size(), static_cast<size_t>(row.uploads));
+        EXPECT_EQ(Has(rig.Progress(), "Update will be repeated for 2. time"), row.retried);
+        const bool perSend = Has(rig.Log(), "Upload Package 2...failed 1. time (error code = ") &&
+                             Has(rig.Log(), ")\r\nfailed 2. time (error code = ");
+        EXPECT_EQ(perSend, !row.retried) << rig.Log();
+        if (row.type == 652) {
+            std::vector<int> numbers;
+            for (const auto& f : FramesOf(rig, FUNCTION_UPLOAD))
+                numbers.push_back(f.data[3] << 8 | f.data[4]);
+            EXPECT_EQ(numbers, (std::vector<int>{1, 2, 2, 2, 3}));
+        }
+    }
+}
+
+TEST(RfcFlashLoader, TheConfigurationCheckAfterTheReboot) {
+    struct Row {
+        UpdateProcedure procedure;
+        uint16_t type;
+        TransportKind port;
+        const char* fault;
+        int lastError;
+        uint8_t note;
+        bool ready;
+        const char* logEnd;
+    };
+    const Row rows[] = {
+        // Judged by UpdateRfcType82: a status other than 0x10 is the update's outcome.
+        {UpdateRfcType82, 82, TransportKind::Tcp, "0x80:status:0x83", 131, 0, false,
+         " Check of update message...failed with return value 0x83\r\n"},
+        {UpdateRfcType82, 82, TransportKind::Tcp, "0x80:status:0x10", 0, 1, true,
+         " Check of update message..."},
+        // Only looked at for the factory defaults by the others.
+        {UpdateRfcType86, 86, TransportKind::Usb, "0x80:status:0x83", 0, 0, true,
+         "reconnected successful\n\r\n"},
+        {UpdateRfcType86, 86, TransportKind::Usb, "0x80:status:0x10", 0, 1, true,
+         "reconnected successful\n\r\n"},
+        {UpdateRfcType89, 652, TransportKind::Usb, "0x8A:status:0x10", 0, 1, true,
+         "reconnected successful\n\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.type) + " " + row.fault);
+        ProcedureRig rig(kScale);
+        ASSERT_NO_FATAL_FAILURE(rig.Start(row.port, RfcReader(row.type)));
+        rig.AddRecord(CONTROLLER_RFC, MakeTestImage(600, kNew));
+        rig.AddFault(row.fault);
+        row.procedure(&rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), row.lastError) << rig.Progress();
+        EXPECT_EQ(rig.module.failed, row.lastError != 0 ? 1 : 0);
+        EXPECT_EQ(rig.module.factoryDefaultsNote, row.note);
+        EXPECT_EQ(rig.Progress().ends_with("reconnected successful\nReady\n"), row.ready) << rig.Progress();
+        EXPECT_TRUE(rig.Log().ends_with(row.logEnd)) << rig.Log();
+        EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), MakeTestImage(600, kNew));
+    }
+}
+
+// The loader start and the wait for the reader after it: a failure ends the update before
+// anything is erased.
+TEST(RfcFlashLoader, TheLoaderStartAndTheReaderThatDoesNotComeBack) {
+    struct Row {
+        UpdateProcedure procedure;
+        uint16_t type;
+        TransportKind port;
+        const char* fault;  // nullptr: none
+        uint8_t startStatus;
+        int lastError;
+        const char* progress;
+    };
+    const Row rows[] = {
+        {UpdateRfcType82, 82, TransportKind::Usb, "0x55:gone", 0, UPD_ERR_ENUMERATION,
+         "Waiting for new enumeration of Reader...failed after 20s elapsed.\n"},
+        {UpdateRfcType86, 86, TransportKind::Usb, "0x55:gone", 0, UPD_ERR_ENUMERATION,
+         "Waiting for new enumeration of Reader...failed after 30s elapsed.\n"},
+        {UpdateRfcType89, 89, TransportKind::Tcp, "0x55:gone", 0, UPD_ERR_RECONNECT,
+         "Waiting for reconnection to Reader...failed after 30s elapsed.\n"},
+        {UpdateRfcType13, 13, TransportKind::Serial, "0x55:status:0x84", 0, UPD_ERR_ACTIVATION,
+         "1. Step: Start the Flash Loader in the Reader...failed\n"},
+        // 0x10: the loader runs, with the configuration at its factory defaults.
+        {UpdateRfcType13, 13, TransportKind::Serial, nullptr, 0x10, 0,
+         "1. Step: Start the Flash Loader in the Reader...OK\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.type) + " " + (row.fault ? row.fault : "0x10"));
+        ProcedureRig rig(kScale);
+        zv::sim::ReaderOptions options = RfcReader(row.type);
+        options.transfer[TARGET_RFC].loaderStartStatus = row.startStatus;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(row.port, options));
+        const auto image = MakeTestImage(600, kNew);
+        rig.AddRecord(CONTROLLER_RFC, image);
+        if (row.fault) rig.AddFault(row.fault);
+        row.procedure(&rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), row.lastError) << rig.Progress();
+        EXPECT_TRUE(Has(rig.Progress(), row.progress)) << rig.Progress();
+        if (row.lastError != 0) {
+            EXPECT_EQ(rig.module.failed, 1);
+            EXPECT_TRUE(rig.TransferFrames().empty());
+            EXPECT_FALSE(Has(rig.Progress(), "Ready"));
+        } else {
+            EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), image);
+        }
+    }
+}
+
+TEST(RfcFlashLoader, PacketLengthsAbove256AreRefused) {
+    for (const uint16_t announced : {uint16_t{257}, uint16_t{4000}}) {
+        SCOPED_TRACE(announced);
+        ProcedureRig rig(kScale);
+        zv::sim::ReaderOptions options = RfcReader(20);
+        options.transfer[TARGET_RFC].packetLength = announced;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, options));
+        rig.AddRecord(CONTROLLER_RFC, MakeTestImage(600, kNew));
+        UpdateRfcType20(&rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_ACTIVATION);
+        EXPECT_TRUE(Has(rig.Progress(), "Packet length (" + std::to_string(announced) + ") is oversized\n"));
+        EXPECT_TRUE(FramesOf(rig, FUNCTION_DELETE).empty());
+    }
+}
+
+TEST(RfcFlashLoader, ACancelDuringTheUploadEndsWithoutReset) {
+    ProcedureRig rig(kScale);
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Usb, RfcReader(20)));
+    rig.AddRecord(CONTROLLER_RFC, MakeTestImage(1000, kNew));
+    rig.progress.onCall = [&](const std::string&, int packet) {
+        if (packet == 2) rig.module.cancelRequested = 1;
+    };
+    UpdateRfcType20(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED);
+    EXPECT_EQ(rig.module.failed, 0) << "a cancel is no failure";
+    EXPECT_EQ(FramesOf(rig, FUNCTION_UPLOAD).size(), 2u);
+    EXPECT_TRUE(FramesOf(rig, FUNCTION_RESET).empty());
+    EXPECT_FALSE(Has(rig.Progress(), "Update will be repeated"));
+    EXPECT_FALSE(Has(rig.Progress(), "Waiting for reboot"));
+    EXPECT_FALSE(Has(rig.Progress(), "Ready"));
+    EXPECT_EQ(rig.LibraryPara("LOGPROT"), "1");
+}
+
 }  // namespace
