@@ -141,6 +141,8 @@ int UpdateFpga(ZVDM_FwUpdModule* module) {
     FirmwareControllerRecord* record = nullptr;
     std::span<const uint8_t> image;
     if (!Begin(s, CONTROLLER_FPGA, record)) return 0;
+    // The restart of the RF controller takes a USB device off the bus: the wait re-opens it.
+    s.SaveUsbDeviceId();
     const auto& fpga = module->readerInfo.FpgaInfo;
     s.Say("Firmware Update of FPGA from V%d.%d.%d to V%s", fpga[0], fpga[1], fpga[2],
           record->firmwareVersion.c_str())

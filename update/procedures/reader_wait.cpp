@@ -198,14 +198,22 @@ class Waiter {
             UPD_ERR_RECONNECT);
     }
 
+    // The restart breaks a TCP connection and takes a USB device off the bus: those are made
+    // anew first (asking a dead connection would only run out the deadline), then the reader
+    // is asked for its information until it answers, with any status.
     bool PollInfo(PortKind kind) {
+        if (kind == PortKind::Tcp) {
+            reader_.ClosePort();
+            reader_.SetPortHandle(0);
+            if (!Reconnect()) return false;
+        }
+        if (kind == PortKind::Usb) {
+            if (const int handle = s_.PortHandle(); handle > 0) ZVUSB_CloseDevice(handle);
+            if (!Reopen(P::Reopen)) return false;
+        }
         s_.SetTimeoutText("1000");
         reader_.SetUInt8(ZVDM_AID_READER_INFO_MODE, 0);
-        if (!Until([&] { return reader_.SendCommand(0x66) >= 0; }, UPD_ERR_RECONNECT)) return false;
-        if (kind != PortKind::Tcp) return true;
-        reader_.ClosePort();
-        reader_.SetPortHandle(0);
-        return Reconnect();
+        return Until([&] { return reader_.SendCommand(0x66) >= 0; }, UPD_ERR_RECONNECT);
     }
 
     int Code() const { return code_; }

@@ -74,8 +74,9 @@ enum class PortPoll : uint8_t {
     ReopenAfterPause,  // USB: close; 1000 ms before every try to open it
     ReopenCounted,     // USB: close; `tries` tries 1000 ms apart, without the clock
     Reconnect,         // TCP: close; connect to the saved peer once a second
-    PollInfo,          // any port: "Timeout" 1000, host command 0x66 until it answers without an
-                       // error; a TCP connection is then made anew (Reconnect)
+    PollInfo,          // any port: a TCP connection made anew (Reconnect), a USB device re-opened
+                       // (Reopen); then "Timeout" 1000 and host command 0x66 until it answers
+                       // without an error
 };
 
 struct ReaderWaitRow {
