@@ -371,3 +371,39 @@ TEST(RfcFlashLoader, ACancelDuringTheUploadEndsWithoutReset) {
 }
 
 }  // namespace
+
+namespace {
+
+// The driver picks these procedures by reader type (and for type 86 by its revision) and runs
+// them one after the other, each finding the reader the previous one left.
+TEST(RfcFlashLoader, TheDriverRunsTheFamilyByReaderType) {
+    struct Row {
+        uint16_t type;
+        uint8_t revision;
+        bool keyboard;  // the file also holds a keyboard-controller image
+        Bytes activate;
+    };
+    for (const Row& row : {Row{84, 0, true, kPlainActivate},
+                           Row{86, 1, false, Bytes{TARGET_RFC, FUNCTION_ACTIVATE, 0x01, 0x03, 0x01, 0x00}}}) {
+        SCOPED_TRACE(row.type);
+        ProcedureRig rig(kScale);
+        zv::sim::ReaderOptions options = RfcReader(row.type, row.revision);
+        options.transfer[TARGET_KB].packetLength = 256;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, options));
+        const auto rfc = MakeTestImage(700, kNew);
+        const auto kb = MakeTestImage(300, kNew, 2);
+        rig.AddRecord(CONTROLLER_RFC, rfc);
+        if (row.keyboard) rig.AddRecord(CONTROLLER_KB, kb);
+        rig.module.imagesPrepared = 1;
+        EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Progress();
+        EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), rfc);
+        if (row.keyboard) {
+            EXPECT_EQ(rig.Reader().FlashImage(Controller::Keyboard), kb);
+        }
+        const auto activates = FramesOf(rig, FUNCTION_ACTIVATE);
+        ASSERT_FALSE(activates.empty());
+        EXPECT_EQ(activates[0].data, row.activate);
+    }
+}
+
+}  // namespace
