@@ -138,6 +138,12 @@ class FirmwareSide : public ::testing::Test {
 
 // ---------------------------------------------------------------- the ACC cycle, frame by frame
 
+// The reader answers transfer frames for this target byte (other targets may be there too).
+bool HasTarget(SimulatedReader& r, uint8_t target) {
+    const auto targets = r.TransferTargets();
+    return std::find(targets.begin(), targets.end(), target) != targets.end();
+}
+
 TEST_F(FirmwareSide, AccCycleLeavesTheImageInFlashAndRunsItAfterTheReboot) {
     ReaderOptions o = AccReader();
     // Looked at while it boots: the boot keeps a second of real time.
@@ -188,7 +194,7 @@ TEST_F(FirmwareSide, PartitionsFollowOneAnotherUntilTheReboot) {
     o.versions.clear();
     auto r = MakeReader(o);
     const Sender send = Direct(*r);
-    ASSERT_EQ(r->TransferTargets(), std::vector<uint8_t>{kTargetAcc});
+    ASSERT_TRUE(HasTarget(*r, kTargetAcc));
     const auto p1 = fw::MakeTestImage(5000, Version{9, 9, 9}, 1);
     const auto p2 = fw::MakeTestImage(4096, Version{}, 2);
     const auto p5 = fw::MakeTestImage(700, Version{3, 0, 0}, 5);

@@ -407,3 +407,35 @@ TEST(RfcFlashLoader, TheDriverRunsTheFamilyByReaderType) {
 }
 
 }  // namespace
+
+namespace {
+
+// The simulated reader's side: only the flash loader takes transfer frames for the RF
+// controller; the banks of a module are reached on the same target byte at any time.
+TEST(RfcFlashLoader, TheSimulatedRfControllerAnswersOnlyItsLoader) {
+    std::string error;
+    auto reader = zv::sim::SimulatedReader::Create(RfcReader(82), &error);
+    ASSERT_TRUE(reader) << error;
+    const auto send = [&](uint8_t command, Bytes data) {
+        zv::sim::HostRequest request;
+        request.command = command;
+        request.data = std::move(data);
+        return reader->Execute(request).status;
+    };
+    const Bytes bankActivate{TARGET_RFC, FUNCTION_ACTIVATE, 0x01, 0x00, 0x01, 0x01, 0x01, 0x00, 0x00};
+    EXPECT_EQ(send(0x0F, kPlainActivate), 0x17);
+    EXPECT_EQ(send(0x0F, bankActivate), 0x00);
+    EXPECT_EQ(send(0x55, {}), 0x00);
+    EXPECT_EQ(send(0x0F, kPlainActivate), 0x00);
+    // Uploads only after the delete.
+    EXPECT_EQ(send(0x0F, Bytes{TARGET_RFC, FUNCTION_UPLOAD, 0x00, 0x00, 0x00, 0xAA}), 0x17);
+    EXPECT_EQ(send(0x0F, Bytes{TARGET_RFC, FUNCTION_DELETE, 0x00, 0x00, 0x00}), 0x00);
+    EXPECT_EQ(send(0x0F, Bytes{TARGET_RFC, FUNCTION_UPLOAD, 0x00, 0x00, 0x00, 0xAA}), 0x00);
+    // The reset restarts the reader into the new firmware, without its loader.
+    EXPECT_EQ(send(0x0F, Bytes{TARGET_RFC, FUNCTION_RESET, 0x00, 0x00, 0x00}), 0x00);
+    EXPECT_EQ(reader->FlashImage(Controller::Rfc), Bytes{0xAA});
+    reader->Reset(0);
+    EXPECT_EQ(send(0x0F, kPlainActivate), 0x17);
+}
+
+}  // namespace
