@@ -235,6 +235,9 @@ TEST(FpgaProcedures, FailedStepsEndWithTheirCodes) {
     const Row rows[] = {
         {UpdateFpga, 43, TARGET_FPGA, CONTROLLER_FPGA, "0x0F/fpga/delete:status:0x84", UPD_ERR_DELETE_FLASH,
          "2. Step: Delete target memory...failed (status byte = 0x84)\n"},
+        // A failed packet is told to the log first, as in the ACC procedures.
+        {UpdateFpga, 43, TARGET_FPGA, CONTROLLER_FPGA, "0x0F/fpga/upload#1:status:0x84", UPD_ERR_UPLOAD,
+         "3. Step: Upload data...failed (status byte = 0x84)\r\n\n"},
         {UpdateFpga, 43, TARGET_FPGA, CONTROLLER_FPGA, "0x0F/fpga/reset:status:0x84", UPD_ERR_RESET,
          "4. Step: Reset target memory...failed (status byte = 0x84)\n"},
         {UpdateRfcFpga, 44, TARGET_FPGA, CONTROLLER_FPGA, "0x0F/fpga/flash:status:0x84", UPD_ERR_WAIT_FLASH,

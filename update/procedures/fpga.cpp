@@ -44,6 +44,7 @@ struct Variant {
     uint16_t packetLimit;
     uint16_t serialCap;
     Order statusOrder;  // of a status failure in activate, delete and reset
+    Order uploadOrder;  // of a failed packet's message
     Status18 uploadStatus18;
     const char* deleteTitle;
     const char* uploadTitle;
@@ -53,6 +54,7 @@ constexpr Variant kFpga{TARGET_FPGA,
                         kFpgaPacketLimit,
                         kFpgaSerialCap,
                         Order::ProgressFirst,
+                        Order::LogFirst,
                         Status18::Plain,
                         "2. Step: Delete target memory...",
                         "3. Step: Upload data..."};
@@ -60,12 +62,14 @@ constexpr Variant kRfcFpga{TARGET_FPGA,
                            kFpgaPacketLimit,
                            kFpgaSerialCap,
                            Order::LogFirst,
+                           Order::LogFirst,
                            Status18::Plain,
                            "2. Step: Delete target memory...",
                            "3. Step: Upload data..."};
 constexpr Variant kKeyboard{TARGET_KB,
                             kKeyboardPacketLimit,
                             kKeyboardPacketLimit,
+                            Order::ProgressFirst,
                             Order::ProgressFirst,
                             Status18::Keyboard,
                             "2. Step: Delete Flash...",
@@ -93,7 +97,7 @@ bool ActivateDeleteUpload(TransferSession& s, const Variant& v, std::span<const 
     upload.target = v.target;
     upload.sendFailureLog = SendFailureLog::OneTry;
     upload.cancelAfterSend = true;
-    upload.failureOrder = Order::ProgressFirst;
+    upload.failureOrder = v.uploadOrder;
     upload.status18 = v.uploadStatus18;
     s.UploadInOneTry(image, upload);
     if (s.StopsOnCancelOrFailure()) return false;
