@@ -131,7 +131,6 @@ TEST(ReaderProgram, ServesTcpUntilSignalled) {
 TEST(ReaderProgram, AnAccGivenByVersionIsReported) {
     Program p({"--tcp", "0", "--type", "84", "--version", "acc=1.8.3", "--pty"});
     ASSERT_TRUE(p.ReadUntil("\npty ")) << p.Output();  // the TCP line is complete
-    // The ACC comes first among the targets (the type's bootloader may follow).
     EXPECT_NE(p.Output().find("firmware transfer targets: acc"), std::string::npos) << p.Output();
     const auto at = p.Output().find("tcp 127.0.0.1:");
     const int port = std::stoi(p.Output().substr(at + 14));

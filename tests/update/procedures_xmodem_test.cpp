@@ -212,9 +212,11 @@ TEST(SimulatedBootloader, TakesTheLineAfterItsStartAndItsImageRunsAfterTheReset)
     request.command = 0x8C;
     request.data = {0x0B, 0x01, 0x41, 0, 0, 0};
     EXPECT_EQ(barcodeReader->Execute(request).status, zv::sim::kStatusOk);
+    // Type 396 starts the flash loader of its RF controller with 0x55, never the terminal.
     request.command = 0x55;
     request.data.clear();
-    EXPECT_EQ(barcodeReader->Execute(request).status, zv::sim::kStatusUnknownCommand);
+    EXPECT_EQ(barcodeReader->Execute(request).status, zv::sim::kStatusOk);
+    EXPECT_FALSE(barcodeReader->InRawSession());
 }
 
 TEST(UpdateRfcXmodem, UpdatesTheReaderOverThePseudoTerminal) {
