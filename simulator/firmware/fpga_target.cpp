@@ -3,7 +3,7 @@
 // the next restart (the host restarts the RF controller with 0x63 when the record asks for
 // it). On types 44 and 94 the image is the RF controller's and the FPGA's together
 // (UpdateRfcFpga): it is written by an update-flash step, the reset of the target memory
-// restarts the reader, and the RF controller then reports the image's version.
+// restarts the reader, which then reports the image's version as its FPGA's.
 #include "simulator/firmware/registry.h"
 #include "simulator/firmware/transfer_target.h"
 
@@ -16,7 +16,7 @@ std::unique_ptr<Target> MakeFpgaTarget(const TargetSetup& setup) {
     if (!procedure) return nullptr;
     const bool combined = *procedure == Procedure::RfcFpga;
     TransferRules rules;
-    rules.controller = combined ? Controller::Rfc : Controller::Fpga;
+    rules.controller = Controller::Fpga;
     rules.name = combined ? "RFC/FPGA" : "FPGA";
     rules.packetLimit = InfoOf(*procedure).packetLimit;
     rules.deleteFirst = true;

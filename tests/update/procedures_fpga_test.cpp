@@ -76,11 +76,11 @@ TEST(FpgaProcedures, EachProcedureUpdatesTheReaderOnItsPorts) {
         {UpdateFpga, "UpdateFpga", 43, TransportKind::Tcp, CONTROLLER_FPGA, TARGET_FPGA, Controller::Fpga,
          false, 4000, false},
         {UpdateRfcFpga, "UpdateRfcFpga", 44, TransportKind::Tcp, CONTROLLER_FPGA, TARGET_FPGA,
-         Controller::Rfc, false, 4000, true},
+         Controller::Fpga, false, 4000, true},
         {UpdateRfcFpga, "UpdateRfcFpga", 94, TransportKind::Usb, CONTROLLER_FPGA, TARGET_FPGA,
-         Controller::Rfc, false, 4000, true},
+         Controller::Fpga, false, 4000, true},
         {UpdateRfcFpga, "UpdateRfcFpga", 44, TransportKind::Serial, CONTROLLER_FPGA, TARGET_FPGA,
-         Controller::Rfc, false, 1024, true},
+         Controller::Fpga, false, 1024, true},
         {UpdateKeyboardController, "UpdateKeyboardController", 84, TransportKind::Serial, CONTROLLER_KB,
          TARGET_KB, Controller::Keyboard, false, 256, false},
         {UpdateKeyboardController, "UpdateKeyboardController", 100, TransportKind::Usb, CONTROLLER_KB,
@@ -218,7 +218,7 @@ TEST(FpgaProcedures, TheRfcFpgaImageAnnouncesItsRebootAndChecksTheConfiguration)
                                      "reconnected successful\n"
                                      "Ready\n"))
             << rig.Progress();
-        EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), image);
+        EXPECT_EQ(rig.Reader().FlashImage(Controller::Fpga), image);
     }
 }
 
