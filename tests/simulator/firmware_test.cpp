@@ -126,6 +126,7 @@ bool WaitFor(Cond cond, int64_t programMs) {
     return true;
 }
 
+// The reader answers transfer frames for this target byte (other targets may be there too).
 bool HasTarget(SimulatedReader& r, uint8_t target) {
     const auto targets = r.TransferTargets();
     return std::find(targets.begin(), targets.end(), target) != targets.end();
@@ -137,12 +138,6 @@ class FirmwareSide : public ::testing::Test {
 };
 
 // ---------------------------------------------------------------- the ACC cycle, frame by frame
-
-// The reader answers transfer frames for this target byte (other targets may be there too).
-bool HasTarget(SimulatedReader& r, uint8_t target) {
-    const auto targets = r.TransferTargets();
-    return std::find(targets.begin(), targets.end(), target) != targets.end();
-}
 
 TEST_F(FirmwareSide, AccCycleLeavesTheImageInFlashAndRunsItAfterTheReboot) {
     ReaderOptions o = AccReader();
