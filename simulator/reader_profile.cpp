@@ -337,7 +337,15 @@ bool BuildReaderInfoBlock(const ReaderProfile& p, uint8_t mode, std::array<uint8
             d[2] = 0x05;
             break;
         case 0x09:
-            putVersion(d, Controller::Wlan, 3);
+            if (p.type == 64) {
+                // The WLAN module of this type counts each field in 16 bits.
+                const Version v = p.VersionOf(Controller::Wlan);
+                PutBe16(d, v.major);
+                PutBe16(d + 2, v.minor);
+                PutBe16(d + 4, v.patch);
+            } else {
+                putVersion(d, Controller::Wlan, 3);
+            }
             break;
         case 0x0A:
             putVersion(d, Controller::Bluetooth, 3);
@@ -458,6 +466,7 @@ bool BuildDiagnosticBlock(const ReaderProfile& p, uint8_t mode, const std::strin
                           std::array<uint8_t, 30>& out) {
     out.fill(0);
     if (!p.HasDiagMode(mode)) return false;
+    if (mode == 0x04) PutBe16(out.data(), p.errorFlags);
     if (mode == 0x20) {
         const size_t n = std::min<size_t>(updateResult.size(), 30);
         std::memcpy(out.data(), updateResult.data(), n);

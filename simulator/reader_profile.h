@@ -54,6 +54,25 @@ struct PeripheralDevice {
     uint8_t temperature = 25;  // degrees Celsius
     uint16_t rfDetectMv = 0;
     std::array<uint8_t, 3> io{4, 4, 1};  // inputs, outputs, relays
+
+    // Its own controller's firmware, as an update through the reader leaves it: the image
+    // written (empty until then); how it restarts after the update's reset.
+    std::vector<uint8_t> flash{};
+    uint32_t bootMs = 2000;  // program milliseconds until it answers again
+    bool restarts = true;    // false: it never answers again after the reset
+    uint16_t updatePacketLength = 256;
+    std::vector<uint8_t> activateAnswer{};  // in place of packet length and time-out (non-empty)
+    // The update in progress (kept by the simulated reader's firmware side).
+    struct Update {
+        bool loader = false;  // flash loader started
+        bool active = false;
+        bool deleted = false;
+        bool complete = false;  // the packet without the more-flag came
+        size_t firstPacket = 0;
+        std::vector<uint8_t> image{};
+        int64_t upAtMs = 0;  // answers from this program time on
+        bool gone = false;   // never answers again
+    } update{};
 };
 
 // The piggyback channel on which a device of this type is reached (0: none).
@@ -98,6 +117,8 @@ struct ReaderProfile {
     uint32_t customerId = 0;
     std::string userIdentifier = "SIMULATED-READER";
     std::array<uint8_t, 3> io{2, 2, 1};  // inputs, outputs, relays (mode 0x60)
+    // Error bits of diagnostic mode 0x04 (first byte bit 3: the WLAN module reports an error).
+    uint16_t errorFlags = 0;
 
     bool HasInfoMode(uint8_t mode) const;
     bool HasDiagMode(uint8_t mode) const;

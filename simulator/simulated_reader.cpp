@@ -244,6 +244,11 @@ Version SimulatedReader::ControllerVersion(Controller c) const {
     return profile_.VersionOf(c);
 }
 
+std::vector<PeripheralDevice> SimulatedReader::Peripherals() const {
+    std::lock_guard lock(mutex_);
+    return profile_.peripherals;
+}
+
 std::vector<uint8_t> SimulatedReader::TransferTargets() const {
     std::lock_guard lock(mutex_);
     return firmware_->Targets();

@@ -153,6 +153,8 @@ class SimulatedReader {
     Version ControllerVersion(Controller c) const;
     // A copy of one bank of the reader's multi-bank module (empty until a transfer wrote it).
     ModuleBankImage ModuleBank(uint16_t bank) const;
+    // The devices on the peripheral bus as they are now (firmware, flash).
+    std::vector<PeripheralDevice> Peripherals() const;
     // Target bytes of the firmware transfer this reader answers, ascending.
     std::vector<uint8_t> TransferTargets() const;
 

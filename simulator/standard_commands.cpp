@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "simulator/firmware/accessory.h"
 #include "simulator/wire_adapter.h"
 
 namespace zv::sim {
@@ -187,7 +188,7 @@ HostReply WriteConfiguration(CommandContext& ctx) {
 // 0x9F request: a reserved byte, channel, variant, then the device's own frame. The
 // answer carries the device's answer frame.
 HostReply Piggyback(CommandContext& ctx) {
-    const ReaderProfile& p = ctx.reader.Profile();
+    ReaderProfile& p = ctx.reader.Profile();
     const Data& req = ctx.request.data;
     if (req.size() < 4) return Status(kStatusLengthError);
     const uint8_t channel = req[1];
@@ -197,6 +198,17 @@ HostReply Piggyback(CommandContext& ctx) {
         return d.busAddress == inner.busAddress && PeripheralChannel(d.type) == channel;
     });
     if (it == p.peripherals.end()) return Status(kStatusNoDeviceAnswer);
+    // The device's own firmware update (flash loader, transfer, restart) and its restart.
+    HostReply own;
+    switch (fw::AccessoryFirmwareAnswer(*it, inner, own)) {
+        case fw::AccessoryOutcome::Silent:
+            return Status(kStatusNoDeviceAnswer);
+        case fw::AccessoryOutcome::Answered:
+            return Answer(
+                EncodeInnerReply(inner.frame, inner.busAddress, inner.command, own.status, own.data));
+        case fw::AccessoryOutcome::NotMine:
+            break;
+    }
     const HostReply answer = PeripheralAnswer(*it, inner);
     return Answer(EncodeInnerReply(inner.frame, inner.busAddress, inner.command, answer.status, answer.data));
 }

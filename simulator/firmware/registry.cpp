@@ -11,6 +11,11 @@ std::unique_ptr<Target> MakeBootloaderTarget(const TargetSetup& setup);
 std::unique_ptr<Target> MakeFpgaTarget(const TargetSetup& setup);
 std::unique_ptr<Target> MakeRfcTarget(const TargetSetup& setup);
 std::unique_ptr<Target> MakeKeyboardTarget(const TargetSetup& setup);
+std::unique_ptr<Target> MakeWlanType64Target(const TargetSetup& setup);
+std::unique_ptr<Target> MakeWlanKermitTarget(const TargetSetup& setup);
+std::unique_ptr<Target> MakeGpcGatewayTarget(const TargetSetup& setup);
+std::unique_ptr<Target> MakeLedGatewayTarget(const TargetSetup& setup);
+std::unique_ptr<Target> MakeUpcGatewayTarget(const TargetSetup& setup);
 
 namespace {
 
@@ -22,7 +27,12 @@ constexpr TargetEntry kRegistry[] = {
     {kTargetBootloader, MakeBootloaderTarget},
     {kTargetRfc, MakeRfcTarget},
     {kTargetKeyboard, MakeKeyboardTarget},
+    {kTargetWlan, MakeWlanType64Target},
+    {kTargetWlanKermit, MakeWlanKermitTarget},
     {kTargetBarcode, MakeBarcodeTarget},
+    {kTargetGpc, MakeGpcGatewayTarget},
+    {kTargetLed, MakeLedGatewayTarget},
+    {kTargetUpc, MakeUpcGatewayTarget},
 };
 
 constexpr CommandInstaller kCommands[] = {

@@ -6,6 +6,7 @@
 // holds 2 to 5 header bytes; every other function carries all five.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,6 +95,10 @@ struct TransferSettings {
     // Status of the flash loader's start (host command 0x55) where the target has a loader:
     // 0, or 0x10 (started, with the configuration at its factory defaults).
     uint8_t loaderStartStatus = 0;
+    // Data of the answers to given upload packets (by their number since the activate, from
+    // 1), in place of the target's own: a module behind the reader that answers a packet
+    // with something else (the Kermit answers of a WLAN module).
+    std::map<uint32_t, std::vector<uint8_t>> uploadAnswers;
 };
 
 }  // namespace zv::sim::fw

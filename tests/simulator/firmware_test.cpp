@@ -490,6 +490,8 @@ TEST(FirmwareDispatch, RowsNameTheProceduresOfAReaderType) {
 
 TEST(FirmwareDispatch, OnlyReadersWithAnAccHaveTheAccTarget) {
     EXPECT_TRUE(HasTarget(*MakeReader(Opts(44)), kTargetAcc));
+    // Type 44 also opens and closes the update of the people counter on its bus.
+    EXPECT_TRUE(HasTarget(*MakeReader(Opts(44)), fw::kTargetGpc));
     auto plain = MakeReader(Opts(84));
     EXPECT_FALSE(HasTarget(*plain, kTargetAcc));
     EXPECT_EQ(Exchange(*plain, kCmdReaderInfo, {0x01})->status, kStatusUnknownMode);

@@ -1,0 +1,273 @@
+// The accessory procedures against the simulated reader: each accessory of the procedure's
+// kind on the reader's peripheral bus gets the image (its flash and version checked through
+// the simulated reader), the reader sees only the opening and closing frames, the try budget
+// is shared by the accessories of one call, a failed restart poll goes on with the next
+// accessory, and a cancel or a failure still closes the update on the reader.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/os/message_box.h"
+#include "procedure_fixture.h"
+#include "update/procedures/procedures.h"
+#include "update/procedures/transfer_frame.h"
+
+namespace {
+
+using namespace zvupd;
+using zv::sim::PeripheralDevice;
+using zv::sim::TransportKind;
+using Bytes = std::vector<uint8_t>;
+
+// The accessory's restart window (20 s) keeps a second of real time.
+constexpr double kAccessoryTimeScale = 0.05;
+
+PeripheralDevice Device(uint8_t type, uint8_t address, uint32_t bootMs = 2000) {
+    PeripheralDevice d;
+    d.type = type;
+    d.busAddress = address;
+    d.bootMs = bootMs;
+    return d;
+}
+
+zv::sim::ReaderOptions Gate(uint16_t type, std::vector<PeripheralDevice> devices) {
+    zv::sim::ReaderOptions o;
+    o.type = type;
+    o.peripherals = std::move(devices);
+    return o;
+}
+
+const PeripheralDevice* At(ProcedureRig& rig, uint8_t address, std::vector<PeripheralDevice>& keep) {
+    keep = rig.Reader().Peripherals();
+    for (const auto& d : keep)
+        if (d.busAddress == address) return &d;
+    return nullptr;
+}
+
+// The image and version an accessory runs now.
+void ExpectRuns(ProcedureRig& rig, uint8_t address, const Bytes& image, zv::sim::Version version) {
+    std::vector<PeripheralDevice> keep;
+    const PeripheralDevice* d = At(rig, address, keep);
+    ASSERT_NE(d, nullptr) << static_cast<int>(address);
+    EXPECT_EQ(d->flash, image) << static_cast<int>(address);
+    EXPECT_EQ(d->firmware, version) << static_cast<int>(address);
+}
+
+// The reader-side 0x0F frames: (target, function) in order.
+std::vector<std::pair<int, int>> ReaderFrames(ProcedureRig& rig) {
+    std::vector<std::pair<int, int>> out;
+    for (const auto& f : rig.TransferFrames()) out.emplace_back(f.data[0], f.data[1]);
+    return out;
+}
+
+TEST(AccessoryProcedures, EveryAccessoryOfTheKindIsUpdated) {
+    ProcedureRig rig(kAccessoryTimeScale);
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, Gate(43, {Device(1, 5), Device(2, 2), Device(3, 3),
+                                                                    Device(1, 6), Device(1, 7)})));
+    const Bytes image = MakeTestImage(1000, kNew);
+    rig.AddRecord(CONTROLLER_GPC, image);
+    const std::string frameSupport = rig.LibraryPara("FrameSupport");
+
+    EXPECT_EQ(UpdateGpcType43(&rig.module), 0);
+    EXPECT_EQ(rig.module.GetLastError(), 0);
+    EXPECT_EQ(rig.module.failed, 0);
+    for (uint8_t address : {5, 6, 7}) ExpectRuns(rig, address, image, kNew);
+    ExpectRuns(rig, 3, {}, zv::sim::Version{1, 0, 0});  // the LED controller is left alone
+    EXPECT_EQ(ReaderFrames(rig), (std::vector<std::pair<int, int>>{{0x0D, 0x01}, {0x0D, 0x04}}));
+
+    const std::string one =
+        "1. Step: Start the Flash Loader in the GPC...OK\n"
+        "2. Step: Activate File Upload...OK\n"
+        "3. Step: Delete Flash...OK\n"
+        "4. Step: Upload and flash Data...OK\n"
+        "5. Step: Reset Bootloader of GPC...OK\n"
+        "Waiting for reboot of GPC...reconnected successful\n";
+    EXPECT_EQ(rig.Progress(),
+              "0. Step: Activate File Upload of GPC...OK\n"
+              "Firmware Update of GPC at busaddress 5 to V2.1.0\n" +
+                  one + "Firmware Update of GPC at busaddress 6 to V2.1.0\n" + one +
+                  "Firmware Update of GPC at busaddress 7 to V2.1.0\n" + one +
+                  "6. Step: Reset Bootloader of Reader...OK\nReady\n");
+    // 1000 bytes in packets of 256: the last holds 232 and ends the upload.
+    EXPECT_TRUE(Has(rig.Log(), "Packet length responded from reader is: 256\r\n"));
+    EXPECT_TRUE(Has(rig.Log(), "Upload Package 4...OK\r\n"));
+    EXPECT_EQ(rig.progress.packets, 12);
+    EXPECT_EQ(rig.LibraryPara("FrameSupport"), frameSupport);
+    EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
+}
+
+TEST(AccessoryProcedures, EachKindReachesItsAccessoriesOnEveryPort) {
+    struct Row {
+        const char* what;
+        UpdateProcedure procedure;
+        ControllerType controller;
+        zv::sim::ReaderOptions options;
+        uint8_t address;
+        int readerFrames;  // the opening frame, and the closing one where the kind has it
+    };
+    const Row rows[] = {
+        {"GPC 44", UpdateGpcType44, CONTROLLER_GPC, Gate(44, {Device(1, 1)}), 1, 2},
+        {"LED", UpdateLedController, CONTROLLER_LED, Gate(43, {Device(2, 2), Device(3, 3)}), 3, 2},
+        {"UPC", UpdateUpcController, CONTROLLER_UPC, Gate(130, {Device(4, 9)}), 9, 1},
+    };
+    for (const Row& row : rows) {
+        for (TransportKind kind : {TransportKind::Tcp, TransportKind::Serial, TransportKind::Usb}) {
+            SCOPED_TRACE(std::string(row.what) + " " + zv::sim::TransportName(kind));
+            ProcedureRig rig(kAccessoryTimeScale);
+            ASSERT_NO_FATAL_FAILURE(rig.Start(kind, row.options));
+            const Bytes image = MakeTestImage(600, kNew);
+            rig.AddRecord(row.controller, image);
+            row.procedure(&rig.module);
+            EXPECT_EQ(rig.module.GetLastError(), 0);
+            ExpectRuns(rig, row.address, image, kNew);
+            EXPECT_EQ(static_cast<int>(rig.TransferFrames().size()), row.readerFrames);
+            EXPECT_TRUE(Has(rig.Progress(), "OK\nReady\n"));
+        }
+    }
+}
+
+TEST(AccessoryProcedures, NoAccessoryMeansOnlyTheReadersFrames) {
+    ProcedureRig rig(kAccessoryTimeScale);
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, Gate(43, {Device(2, 2)})));
+    rig.AddRecord(CONTROLLER_GPC, MakeTestImage(600, kNew));
+    UpdateGpcType43(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), 0);
+    EXPECT_EQ(rig.Progress(),
+              "0. Step: Activate File Upload of GPC...OK\n"
+              "6. Step: Reset Bootloader of Reader...OK\nReady\n");
+    EXPECT_EQ(ReaderFrames(rig), (std::vector<std::pair<int, int>>{{0x0D, 0x01}, {0x0D, 0x04}}));
+    for (const auto& c : rig.Reader().CommandLog()) EXPECT_NE(c.command, 0x9F);
+}
+
+TEST(AccessoryProcedures, TheTriesAreSharedByTheAccessoriesOfOneCall) {
+    zv::os::MessageBoxRecorder boxes;
+    ProcedureRig rig(kAccessoryTimeScale);
+    // Accessories that restart at once, so that the 0x9F calls can be counted: per accessory
+    // 0x55, then per try activate, delete and two packets, then reset and one restart poll.
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, Gate(43, {Device(1, 5, 0), Device(1, 6, 0)})));
+    for (int call : {4, 7, 17, 20}) rig.AddFault("0x9F:status:0x84@" + std::to_string(call));
+    const Bytes image = MakeTestImage(300, kNew);
+    rig.AddRecord(CONTROLLER_GPC, image);
+    UpdateGpcType43(&rig.module);
+
+    EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_UPLOAD);
+    EXPECT_EQ(rig.module.failed, 1);
+    const std::string progress = rig.Progress();
+    EXPECT_TRUE(Has(progress, "failed (status byte = 0x84)\nUpdate will be repeated for 2. time\n"));
+    EXPECT_TRUE(Has(progress, "Update will be repeated for 3. time\n"));
+    // The second accessory starts with try 3: its second failed try is the last.
+    EXPECT_TRUE(Has(progress,
+                    "busaddress 6 to V2.1.0\n1. Step: Start the Flash Loader in the GPC...OK\n"
+                    "2. Step: Activate File Upload...OK\n3. Step: Delete Flash...OK\n"
+                    "4. Step: Upload and flash Data...failed (status byte = 0x84)\n"
+                    "Update will be repeated for 4. time\n"));
+    EXPECT_TRUE(Has(progress,
+                    "Update process must be cancelled.\nThe GPC may not work after power-up.\n"
+                    "Please get in contact with "));
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_TRUE(Has(progress, "6. Step: Reset Bootloader of Reader...failed\n"));
+    EXPECT_FALSE(Has(progress, "Ready"));
+    ExpectRuns(rig, 5, image, kNew);
+    ExpectRuns(rig, 6, {}, zv::sim::Version{1, 0, 0});
+    EXPECT_EQ(ReaderFrames(rig).back(), (std::pair<int, int>{0x0D, 0x04}));
+}
+
+TEST(AccessoryProcedures, AnAccessoryThatDoesNotComeBackDoesNotStopTheNext) {
+    ProcedureRig rig(kAccessoryTimeScale);
+    PeripheralDevice gone = Device(1, 5);
+    gone.restarts = false;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, Gate(43, {gone, Device(1, 6)})));
+    const Bytes image = MakeTestImage(600, kNew);
+    rig.AddRecord(CONTROLLER_GPC, image);
+    UpdateGpcType43(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RECONNECT);
+    EXPECT_EQ(rig.module.failed, 1);
+    EXPECT_TRUE(Has(rig.Progress(),
+                    "Waiting for reboot of GPC...failed after 20s elapsed.\n"
+                    "Firmware Update of GPC at busaddress 6 to V2.1.0\n"));
+    ExpectRuns(rig, 6, image, kNew);
+    EXPECT_TRUE(Has(rig.Progress(), "6. Step: Reset Bootloader of Reader...failed\n"));
+}
+
+TEST(AccessoryProcedures, ACancelStillClosesTheUpdateOnTheReader) {
+    ProcedureRig rig(kAccessoryTimeScale);
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, Gate(44, {Device(1, 1)})));
+    rig.progress.onCall = [&](const std::string&, int packet) {
+        if (packet == 2) rig.module.cancelRequested = 1;
+    };
+    rig.AddRecord(CONTROLLER_GPC, MakeTestImage(1000, kNew));
+    const std::string frameSupport = rig.LibraryPara("FrameSupport");
+    UpdateGpcType44(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED);
+    EXPECT_EQ(rig.module.failed, 0);
+    EXPECT_TRUE(Has(rig.Progress(), "4. Step: Upload and flash Data...failed (error code = -417 - "));
+    EXPECT_TRUE(Has(rig.Progress(), "6. Step: Reset Bootloader of GPC...failed\n"));
+    EXPECT_FALSE(Has(rig.Progress(), "Ready"));
+    EXPECT_EQ(ReaderFrames(rig), (std::vector<std::pair<int, int>>{{0x0D, 0x01}, {0x0D, 0x04}}));
+    EXPECT_EQ(rig.LibraryPara("FrameSupport"), frameSupport);
+    EXPECT_EQ(rig.LibraryPara("LOGPROT"), "1");
+}
+
+TEST(AccessoryProcedures, BadAnswersEndTheWorkAndCloseTheUpdate) {
+    struct Row {
+        const char* what;
+        std::vector<uint8_t> activateAnswer;  // of the accessory
+        uint16_t packetLength;
+        const char* fault;  // on the reader
+        int error;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"11-byte answer",
+         {0x01, 0x00, 0x0B},
+         256,
+         nullptr,
+         UPD_ERR_ACTIVATION,
+         "2. Step: Activate File Upload...failed: too less chars received (11)\n"},
+        {"packet length 257", {}, 257, nullptr, UPD_ERR_ACTIVATION, "Packet length (257) is oversized\n"},
+        {"closing frame refused",
+         {},
+         256,
+         "0x0F/gpc/reset:status:0x84",
+         UPD_ERR_RESET,
+         "6. Step: Reset Bootloader of Reader...failed (status byte = 0x84)\nReady\n"},
+        // A status without the activate's data is too short before it is a status.
+        {"opening frame refused",
+         {},
+         256,
+         "0x0F/gpc/activate:status:0x84",
+         UPD_ERR_ACTIVATION,
+         "0. Step: Activate File Upload of GPC...failed: too less chars received (8)\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ProcedureRig rig(kAccessoryTimeScale);
+        PeripheralDevice d = Device(1, 5);
+        d.activateAnswer = row.activateAnswer;
+        d.updatePacketLength = row.packetLength;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, Gate(43, {d})));
+        if (row.fault) rig.AddFault(row.fault);
+        rig.AddRecord(CONTROLLER_GPC, MakeTestImage(600, kNew));
+        UpdateGpcType43(&rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), row.error);
+        EXPECT_EQ(rig.module.failed, 1);
+        EXPECT_TRUE(Has(rig.Progress(), row.text)) << rig.Progress();
+        if (row.error == UPD_ERR_ACTIVATION && row.fault == nullptr) {
+            // The update is still closed on the reader.
+            EXPECT_EQ(ReaderFrames(rig).back(), (std::pair<int, int>{0x0D, 0x04}));
+            ExpectRuns(rig, 5, {}, zv::sim::Version{1, 0, 0});
+        }
+    }
+    // The log shows the short answer byte for byte.
+    ProcedureRig rig(kAccessoryTimeScale);
+    PeripheralDevice d = Device(1, 5);
+    d.activateAnswer = {0x01, 0x00, 0x0B};
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, Gate(43, {d})));
+    rig.AddRecord(CONTROLLER_GPC, MakeTestImage(600, kNew));
+    UpdateGpcType43(&rig.module);
+    EXPECT_TRUE(Has(rig.Log(), "failed: too less chars received (11)\n - << 02 00 0B 05 0F 00 01 00 0B "))
+        << rig.Log();
+}
+
+}  // namespace

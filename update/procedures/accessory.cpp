@@ -1,0 +1,423 @@
+// Accessories on the reader's peripheral bus: the gate people counters (controller 6, reader
+// types 44 and 43), the LED controller (9, type 43) and the people counter of the UHF gates
+// (10, types 130 and 131).
+//
+// The reader receives only the frame that opens the update ("0. Step") and, except for the
+// UPC, the one that closes it. Everything for an accessory is a complete frame for the
+// accessory's own bus address, carried to it inside host command 0x9F: start its flash
+// loader (0x55), activate, delete and upload for its controller 0x03, reset, then poll with
+// 0x77 until it runs again. Every accessory of the procedure's device type in the reader's
+// peripheral list gets the same image; the tries of the transfer are shared by all of them.
+#include <algorithm>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "library/base/errors.h"
+#include "library/reader/rlx_reader_module.h"
+#include "platform/os/time.h"
+#include "platform/zvrlx.h"
+#include "update/fwupd_module.h"
+#include "update/procedures/procedures.h"
+#include "update/procedures/transfer_session.h"
+
+namespace {
+
+// What tells the members of the family apart.
+struct Accessory {
+    ControllerType controller;
+    uint8_t target;      // the reader's side of the update
+    uint8_t deviceType;  // in the reader's peripheral list
+    uint8_t channel, variant;
+    const char* openText;
+    const char* name;        // in "Firmware Update of <name> at busaddress ..."
+    const char* loaderText;  // "1. Step: ..."
+    const char* device;      // in the give-up text
+    const char* resetText;   // "5. Step: ..."
+    const char* rebootText;
+    const char* closeText;  // "6. Step: ..."; nullptr: no closing frame
+};
+
+constexpr Accessory kGpcType44{CONTROLLER_GPC,
+                               TARGET_GPC,
+                               1,
+                               13,
+                               2,
+                               "0. Step: Activate File Upload of GPC...",
+                               "GPC",
+                               "1. Step: Start the Flash Loader in the Reader...",
+                               "Reader",
+                               "5. Step: Reset Bootloader...",
+                               "Waiting for reboot of Reader...",
+                               "6. Step: Reset Bootloader of GPC..."};
+constexpr Accessory kGpcType43{CONTROLLER_GPC,
+                               TARGET_GPC,
+                               1,
+                               13,
+                               2,
+                               "0. Step: Activate File Upload of GPC...",
+                               "GPC",
+                               "1. Step: Start the Flash Loader in the GPC...",
+                               "GPC",
+                               "5. Step: Reset Bootloader of GPC...",
+                               "Waiting for reboot of GPC...",
+                               "6. Step: Reset Bootloader of Reader..."};
+constexpr Accessory kLed{CONTROLLER_LED,
+                         TARGET_LED,
+                         3,
+                         14,
+                         2,
+                         "0. Step: Activate File Upload of LED-Controller...",
+                         "LED-Controller",
+                         "1. Step: Start the Flash Loader in the LED-Controller...",
+                         "LED-Controller",
+                         "5. Step: Reset Bootloader of LED-Controller...",
+                         "Waiting for reboot of LED-Controller...",
+                         "6. Step: Reset Bootloader of Reader..."};
+constexpr Accessory kUpc{CONTROLLER_UPC,
+                         TARGET_UPC,
+                         4,
+                         15,
+                         1,
+                         "0. Step: Activate File Upload of UPC-Controller...",
+                         "UPC-Controller",
+                         "1. Step: Start the Flash Loader in the UPC-Controller...",
+                         "UPC-Controller",
+                         "5. Step: Reset Bootloader of UPC-Controller...",
+                         "Waiting for reboot of UPC-Controller...",
+                         nullptr};
+
+constexpr uint8_t kCmdStartLoader = 0x55;
+constexpr uint8_t kCmdRestartPoll = 0x77;
+// The accessory's own controller in its transfer frames.
+constexpr uint8_t kOwnController = 0x03;
+// A flash loader that was running already answers with this.
+constexpr int kLoaderRunning = 0x10;
+constexpr uint16_t kAccessoryPacketLimit = 256;
+constexpr int kLastTry = 4;
+constexpr int kRestartDeadlineS = 20;
+constexpr uint32_t kPauseMs = 1000;
+
+// Frames to one accessory through host command 0x9F.
+class Tunnel {
+  public:
+    Tunnel(TransferSession& s, const Accessory& kind, uint8_t busAddress)
+        : s_(s),
+          kind_(kind),
+          busAddress_(busAddress),
+          frame_(kAccessoryPacketLimit + 64),
+          answer_(kLargeReply) {}
+
+    // Builds the frame of `command` with `data`; the frame's length, or 0 or less.
+    int Build(uint8_t command, std::span<const uint8_t> data) {
+        ZVDM_RLXReaderModule& reader = s_.Reader();
+        built_ = ZVRLX_BuildSendProtocol(reader.GetReaderHandle(), busAddress_, command, data.data(),
+                                         static_cast<int>(data.size()), frame_.data(),
+                                         static_cast<int>(frame_.size()), 0);
+        return built_;
+    }
+    // Sends the frame built last: 0 when the accessory answered with status 0, above 0 a
+    // status, below 0 an error.
+    int Send() {
+        ZVDM_RLXReaderModule& reader = s_.Reader();
+        answerLength_ = 0;
+        last_ = ZVRLX_0x9F_Piggyback_Command(
+            reader.GetReaderHandle(), reader.GetBusAddress(), 0, kind_.channel, kind_.variant, frame_.data(),
+            built_, answer_.data(), static_cast<int>(answer_.size()), &answerLength_);
+        if (answerLength_ < 0 || answerLength_ > static_cast<int>(answer_.size())) answerLength_ = 0;
+        return last_;
+    }
+    int Call(uint8_t command, std::span<const uint8_t> data = {}) {
+        if (Build(command, data) <= 0) return built_ < 0 ? built_ : ZVDM_ERR_BUFFER_LENGTH;
+        return Send();
+    }
+    // The 0x0F request for the accessory's controller: function, flags, data.
+    int Transfer(uint8_t function, uint8_t flags = 0, std::span<const uint8_t> data = {}) {
+        request_.assign({kOwnController, function, flags, 0x00, 0x00});
+        request_.insert(request_.end(), data.begin(), data.end());
+        return Call(kFirmwareTransferCommand, request_);
+    }
+
+    std::span<const uint8_t> Answer() const { return {answer_.data(), static_cast<size_t>(answerLength_)}; }
+    int AnswerLength() const { return answerLength_; }
+    uint16_t AnswerWord(size_t offset) const {
+        return answerLength_ > static_cast<int>(offset + 1)
+                   ? static_cast<uint16_t>(answer_[offset] << 8 | answer_[offset + 1])
+                   : 0;
+    }
+    int Last() const { return last_; }
+
+  private:
+    TransferSession& s_;
+    const Accessory& kind_;
+    uint8_t busAddress_;
+    std::vector<uint8_t> frame_;
+    std::vector<uint8_t> request_;
+    std::vector<uint8_t> answer_;
+    int built_ = 0;
+    int answerLength_ = 0;
+    int last_ = 0;
+};
+
+// Judges the result of a step sent through the tunnel: an error, a status, an answer shorter
+// than `minLength`. On a failure writes its texts and sets `failCode`.
+bool CheckStep(TransferSession& s, Tunnel& t, int result, int minLength, int failCode) {
+    if (result < 0) {
+        s.Say("failed").P().L();
+        s.Say("%s", s.Module().GetErrorText(result).c_str()).L();
+    } else if (result > 0) {
+        s.Say("failed (status byte = 0x%02X)", result).P().L();
+    } else if (t.AnswerLength() < minLength) {
+        s.Say("failed: too less chars received (%d)", t.AnswerLength()).P().AppendDump(t.Answer()).L();
+    } else {
+        s.Say("OK").P().L();
+        return true;
+    }
+    s.Fail(failCode);
+    return false;
+}
+
+// The work of one call: the try budget all accessories share.
+struct Budget {
+    int repeats = 0;
+};
+
+enum class Outcome : uint8_t { Done, Stop };
+
+// Activate, delete, upload of one try. Done when the image is in; Stop when the work on the
+// accessories ends (its outcome set); otherwise the try failed and `retry` is set.
+Outcome TryTransfer(TransferSession& s, Tunnel& t, std::span<const uint8_t> image, bool& retry) {
+    ZVDM_FwUpdModule& module = s.Module();
+    retry = false;
+    s.Say("2. Step: Activate File Upload...").Pn().Ln();
+    if (!CheckStep(s, t, t.Transfer(FUNCTION_ACTIVATE), 12, UPD_ERR_ACTIVATION)) return Outcome::Stop;
+    module.packetLength = t.AnswerWord(6);
+    module.maxTimeout = t.AnswerWord(8);
+    if (module.packetLength == 0 || module.packetLength > kAccessoryPacketLimit) {
+        s.Say(
+             module.packetLength == 0 ? "Packet length (%d) is not valid" : "Packet length (%d) is oversized",
+             module.packetLength)
+            .P()
+            .L();
+        s.Fail(UPD_ERR_ACTIVATION);
+        return Outcome::Stop;
+    }
+    s.Say("Packet length responded from reader is: %d", module.packetLength).L();
+    s.Say("Max. Timeout responded from reader is: %dms", module.maxTimeout).L();
+    s.BeginTransfer(image.size());
+
+    module.factoryDefaultsNote = 0;
+    s.Say("3. Step: Delete Flash...").Pn().Ln();
+    if (!CheckStep(s, t, t.Transfer(FUNCTION_DELETE), kReplyOverhead, UPD_ERR_DELETE_FLASH))
+        return Outcome::Stop;
+
+    s.Say("4. Step: Upload and flash Data...").Pn().L();
+    s.ProtocolLogOff();
+    const size_t packet = static_cast<size_t>(module.packetLength);
+    size_t offset = 0;
+    module.currentPacket = 0;
+    while (offset < image.size() && !s.CancelRequested()) {
+        const size_t bytes = std::min(packet, image.size() - offset);
+        s.PacketTick();
+        const int number = module.currentPacket;
+        s.Say("Upload Package %d...", number).Ln();
+        const uint8_t flags = number < module.totalPackets ? kTransferFlagMore : 0x00;
+        const std::span<const uint8_t> data = image.subspan(offset, bytes);
+        std::vector<uint8_t> body{kOwnController, FUNCTION_UPLOAD, flags, 0x00, 0x00};
+        body.insert(body.end(), data.begin(), data.end());
+        if (t.Build(kFirmwareTransferCommand, body) <= 0) {
+            s.Say("Error: Bulid internal Protocol for reader").L();
+            s.Fail(UPD_ERR_FILE_CORRUPTION);
+            return Outcome::Stop;
+        }
+        const int result = t.Send();
+        if (result == 0) {
+            s.Say("OK").L();
+            offset += bytes;
+            continue;
+        }
+        if (result < 0) {
+            s.Say("failed (error code = %d - %s)", result, s.ResultText(result)).P().L();
+        } else {
+            s.Say("failed (status byte = 0x%02X)", result).P().L();
+        }
+        retry = true;
+        return Outcome::Stop;
+    }
+    return Outcome::Done;
+}
+
+// "5. Step": reset the accessory's bootloader; then wait until it answers the restart poll.
+// False when the reset failed (-416); a restart poll that never succeeds sets -419 and the
+// work goes on with the next accessory.
+bool ResetAndWait(TransferSession& s, Tunnel& t, const Accessory& kind) {
+    s.Say("%s", kind.resetText).Pn().Ln();
+    if (!CheckStep(s, t, t.Transfer(FUNCTION_RESET), kReplyOverhead, UPD_ERR_RESET)) return false;
+
+    s.Say("%s", kind.rebootText).Pn().Ln();
+    const zv::os::Deadline deadline(kRestartDeadlineS * 1000LL);
+    zv::os::SleepMs(kPauseMs);
+    bool back = t.Build(kCmdRestartPoll, {}) > 0;
+    while (back && t.Send() != 0) {
+        zv::os::SleepMs(kPauseMs);
+        if (deadline.Expired()) back = false;
+    }
+    if (!back) {
+        s.Say("failed after %ds elapsed.", kRestartDeadlineS).P().L();
+        s.Fail(UPD_ERR_RECONNECT);
+    } else {
+        s.Say("reconnected successful").P().L();
+    }
+    s.RestoreTimeout();
+    return true;
+}
+
+// One accessory: flash loader, tries, reset, restart. False when the work on the
+// accessories ends here.
+bool UpdateOne(TransferSession& s, const Accessory& kind, uint8_t busAddress, std::span<const uint8_t> image,
+               const std::string& version, Budget& budget) {
+    s.Say("Firmware Update of %s at busaddress %d to V%s", kind.name, busAddress, version.c_str()).P().L();
+    Tunnel t(s, kind, busAddress);
+    s.Say("%s", kind.loaderText).Pn().Ln();
+    const int loader = t.Call(kCmdStartLoader);
+    if (loader != 0 && loader != kLoaderRunning) {
+        s.Say("failed").P().L();
+        if (loader < 0) s.Say("%s", s.Module().GetErrorText(loader).c_str()).L();
+        s.Fail(UPD_ERR_ACTIVATION);
+        return false;
+    }
+    s.Say("OK").P().L();
+    zv::os::SleepMs(kPauseMs);
+
+    for (int attempt = budget.repeats + 1;;) {
+        bool retry = false;
+        const Outcome outcome = TryTransfer(s, t, image, retry);
+        if (outcome == Outcome::Done) break;
+        if (!retry) return false;
+        ++budget.repeats;
+        if (++attempt > kLastTry) {
+            s.GiveUp(kind.device);
+            return false;
+        }
+        s.AnnounceRetry(attempt);
+    }
+    s.ProtocolLogBack();
+    if (s.CancelRequested()) {
+        s.RestoreTimeout();
+        s.Module().SetLastError(UPD_ERR_CANCELED);
+        // The error that ended the transfer, or the cancel itself: never a byte count.
+        const int code = t.Last() < 0 ? t.Last() : UPD_ERR_CANCELED;
+        s.Say("failed (error code = %d - %s)", code, s.Module().GetErrorText(code).c_str()).L().P();
+        return false;
+    }
+    s.Say("OK").P();
+    return ResetAndWait(s, t, kind);
+}
+
+// The reader's closing frame. A failure of it is reported as an error: the reader may still
+// hold its bus for the update.
+void Close(TransferSession& s, const Accessory& kind, bool cancelled) {
+    ZVDM_FwUpdModule& module = s.Module();
+    const bool ok = !s.Failed() && !cancelled;
+    if (ok) module.SetLastError(0);
+    if (kind.closeText == nullptr) {
+        if (ok) {
+            s.Say("OK").P().L();
+            s.Say("Ready").P();
+        } else {
+            s.Say("failed").P().L();
+        }
+        return;
+    }
+    s.Say("%s", kind.closeText).Pn().Ln();
+    TransferRequest request;
+    request.target = kind.target;
+    request.function = FUNCTION_RESET;
+    const TransferReply reply = s.Exchange(request, kLargeReply);
+    bool closed = false;
+    if (reply.Failed()) {
+        s.Say("failed").P().L();
+        s.Say("%s", module.GetErrorText(reply.error).c_str()).L();
+    } else if (!reply.HasStatus()) {
+        s.Say("failed: too less chars received (%d)", reply.Count()).P().AppendDump(reply.frame).L();
+    } else if (reply.Status() != kTransferStatusOk) {
+        s.Say("failed (status byte = 0x%02X)", reply.Status()).P().L();
+    } else {
+        closed = true;
+    }
+    if (!closed) {
+        // The first error of the call stays; a closing frame that alone failed gives its own.
+        if (module.GetLastError() == 0) module.SetLastError(UPD_ERR_RESET);
+        module.failed = 1;
+        s.Say("Ready").P();
+        return;
+    }
+    if (!ok) {
+        s.Say("failed").P().L();
+        return;
+    }
+    s.Say("OK").P().L();
+    s.Say("Ready").P();
+}
+
+int UpdateAccessories(ZVDM_FwUpdModule* module, const Accessory& kind) {
+    if (module == nullptr) return 0;
+    TransferSession s(*module);
+    if (!s.HasReader()) return 0;
+    FirmwareControllerRecord* record = s.SingleRecord(kind.controller);
+    if (record == nullptr) return 0;
+    s.ProgressReset();
+    s.SaveTimeout();
+    std::span<const uint8_t> image;
+    if (!s.ImageOf(record->data, record->dataSize, image)) return 0;
+
+    s.Say("%s", kind.openText).Pn().Ln();
+    TransferRequest open;
+    open.target = kind.target;
+    open.function = FUNCTION_ACTIVATE;
+    StepRules openRules;
+    openRules.failCode = UPD_ERR_ACTIVATION;
+    openRules.minLength = 12;
+    if (!s.Step(open, openRules)) return 0;
+
+    ZVDM_RLXReaderModule& reader = s.Reader();
+    const int handle = reader.GetReaderHandle();
+    char kept[32] = {};
+    const bool keptFrame = ZVRLX_GetReaderPara(handle, "FrameSupport", kept, sizeof kept) == 0;
+    ZVRLX_SetReaderPara(handle, "FrameSupport", "Advanced");
+
+    const ReaderInfo& info = reader.GetReaderInfo();
+    const int count = info.GetPeripheralDeviceCount();
+    Budget budget;
+    bool cancelled = false;
+    for (int i = 0; i < count; ++i) {
+        const uint8_t type = info.PeripheralDeviceList[1 + 2 * i];
+        const uint8_t address = info.PeripheralDeviceList[2 + 2 * i];
+        if (type != kind.deviceType) continue;
+        if (!UpdateOne(s, kind, address, image, record->firmwareVersion, budget)) {
+            cancelled = module->GetLastError() == UPD_ERR_CANCELED && !s.Failed();
+            break;
+        }
+    }
+    if (keptFrame) ZVRLX_SetReaderPara(handle, "FrameSupport", kept);
+    Close(s, kind, cancelled);
+    return 0;
+}
+
+}  // namespace
+
+int UpdateGpcType44(ZVDM_FwUpdModule* module) {
+    return UpdateAccessories(module, kGpcType44);
+}
+
+int UpdateGpcType43(ZVDM_FwUpdModule* module) {
+    return UpdateAccessories(module, kGpcType43);
+}
+
+int UpdateLedController(ZVDM_FwUpdModule* module) {
+    return UpdateAccessories(module, kLed);
+}
+
+int UpdateUpcController(ZVDM_FwUpdModule* module) {
+    return UpdateAccessories(module, kUpc);
+}

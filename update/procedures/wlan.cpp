@@ -1,0 +1,350 @@
+// The WLAN module (controller 8). UpdateWlanKermit (reader types 140, 396, 652, target
+// 0x08) sends the image as one Kermit file, each sender packet the data of one upload frame,
+// and reads the module's Kermit answer in each reply; the module then installs the file
+// while the reader answers busy, and reports its new version after the reboot.
+// UpdateWlanType64 (target 0x06) uploads the image itself in numbered packets, in up to
+// four tries from the activate, and starts the module's internal update once.
+#include <cstdio>
+#include <span>
+#include <string>
+
+#include "library/reader/rlx_reader_module.h"
+#include "platform/os/time.h"
+#include "platform/zvrlx.h"
+#include "update/fwupd_module.h"
+#include "update/procedures/kermit.h"
+#include "update/procedures/procedures.h"
+#include "update/procedures/reader_wait.h"
+#include "update/procedures/transfer_session.h"
+
+namespace {
+
+constexpr uint16_t kWlanPacketLimit = 4000;
+// TIME announced to the module: it gives up on the sender after this many seconds.
+constexpr uint8_t kKermitTimeoutS = 15;
+// Sends of one upload frame while the transfer fails.
+constexpr int kSendsPerPacket = 3;
+// The module answers "start internal update" with this while it installs the file.
+constexpr uint8_t kModuleBusy = 0xFF;
+constexpr uint32_t kBusyPauseMs = 5000;
+// Tries of the type-64 transfer, each from the activate.
+constexpr int kLastTry = 4;
+
+TransferRequest Frame(uint8_t target, uint8_t function) {
+    TransferRequest request;
+    request.target = target;
+    request.function = function;
+    return request;
+}
+
+ActivateRules WlanActivate() {
+    ActivateRules rules;
+    rules.packetLimit = kWlanPacketLimit;
+    return rules;
+}
+
+StepRules WlanStep(int failCode, int replySize = kSmallReply) {
+    StepRules rules;
+    rules.failCode = failCode;
+    rules.replySize = replySize;
+    rules.status18 = Status18::Bootloader;
+    return rules;
+}
+
+// The reboot wait of both procedures; the module installs its image meanwhile.
+bool WaitForModule(TransferSession& s, ReaderWait wait) {
+    return WaitForReader(s, wait) == WaitEnd::Back;
+}
+
+// ---- Kermit --------------------------------------------------------------------------------------
+
+// Sends one Kermit packet and judges the module's answer. True when the module took it.
+bool SendKermitPacket(TransferSession& s, const KermitPacket& packet) {
+    ZVDM_FwUpdModule& module = s.Module();
+    s.PacketTick();
+    TransferRequest request = Frame(TARGET_WLAN_KERMIT, FUNCTION_UPLOAD);
+    request.parameter = static_cast<uint16_t>(module.currentPacket);
+    request.flags = module.currentPacket < module.totalPackets ? kTransferFlagMore : 0x00;
+    request.data = std::span<const uint8_t>(packet.bytes.data(), packet.length);
+    s.Say("Upload Package %u...", static_cast<unsigned>(module.currentPacket)).Ln();
+
+    TransferReply reply;
+    for (int send = 1; send <= kSendsPerPacket; ++send) {
+        reply = s.Exchange(request, kSmallReply);
+        if (!reply.Failed()) break;
+        s.Say("failed %d. time (error code = %d - %s)", send, reply.error, s.ResultText(reply.error)).L();
+    }
+    if (reply.Failed()) {
+        s.Say("failed (error code = %d - %s)", reply.error, s.ResultText(reply.error)).P().L();
+        return false;
+    }
+    const int r = reply.Count();
+    if (r < kReplyOverhead) {
+        s.Say("failed: too less chars received (%d)", r).P().L();
+        return false;
+    }
+    if (r > kReplyOverhead) {
+        // The module's answer stands behind the status, up to its EOL before the check.
+        uint8_t sequence = 0, type = 0;
+        const uint8_t* data = nullptr;
+        size_t dataLength = 0;
+        const char* problem = nullptr;
+        std::string unexpected;
+        if (!KermitParsePacket(reply.frame.data() + 6, static_cast<size_t>(r - 9), &sequence, &type, &data,
+                               &dataLength)) {
+            problem = "Kermit response packet failure";
+        } else if (type == kKermitError) {
+            problem = "Error response packet";
+        } else if (type == kKermitNak) {
+            problem = "NAK response packet";
+        } else if (type != kKermitAck) {
+            unexpected = FormatMessage("Unexpected response packet (%c)", type);
+            problem = unexpected.c_str();
+        }
+        if (problem != nullptr) {
+            s.Say("%s", problem).P().L();
+            return false;
+        }
+    }
+    s.Say("OK").L();
+    return true;
+}
+
+// "4. Step": starts the module's internal update and asks again while it answers busy. A
+// module busy beyond the bound fails (-416); a cancel while it is busy ends with -417.
+bool StartKermitUpdate(TransferSession& s) {
+    const zv::os::Deadline bound(kFlashBusyLimitMs);
+    for (;;) {
+        const TransferReply reply = s.Exchange(Frame(TARGET_WLAN_KERMIT, FUNCTION_RESET), kLargeReply);
+        if (reply.Failed()) {
+            s.Say("failed").P().L();
+            s.Say("%s", s.Module().GetErrorText(reply.error).c_str()).L();
+            s.Fail(UPD_ERR_RESET);
+            return false;
+        }
+        if (!reply.HasStatus()) {
+            s.Say("failed: too less chars received (%d)", reply.Count()).P().AppendDump(reply.frame).L();
+            s.Fail(UPD_ERR_RESET);
+            return false;
+        }
+        if (reply.Status() == kTransferStatusOk) return true;
+        if (reply.Status() != kModuleBusy) {
+            s.Say("failed (status byte = 0x%02X)", reply.Status()).P().L();
+            s.Fail(UPD_ERR_RESET);
+            return false;
+        }
+        s.Say("busy").P().L();
+        if (bound.Expired()) {
+            s.Say("failed (still busy after %d seconds)", static_cast<int>(kFlashBusyLimitMs / 1000)).P().L();
+            s.Fail(UPD_ERR_RESET);
+            return false;
+        }
+        if (!s.PauseUnlessCancelled(kBusyPauseMs)) {
+            s.Module().SetLastError(UPD_ERR_CANCELED);
+            s.Say("failed (error code = %d - %s)", UPD_ERR_CANCELED,
+                  s.Module().GetErrorText(UPD_ERR_CANCELED).c_str())
+                .L()
+                .P();
+            return false;
+        }
+    }
+}
+
+// After the reboot: the module's version (reader information mode 0x09) and its state
+// (diagnostic mode 0x04, bit 3 of the first byte: an error).
+void ReportModule(TransferSession& s) {
+    ZVDM_RLXReaderModule& reader = s.Reader();
+    uint8_t info[32] = {};
+    uint8_t diag[32] = {};
+    int length = 0;
+    const int rcInfo = ZVRLX_0x66_ReaderInfo(reader.GetReaderHandle(), reader.GetBusAddress(), 0x09, info,
+                                             sizeof info, &length);
+    const int rcDiag = ZVRLX_0x6E_RdDiag(reader.GetReaderHandle(), reader.GetBusAddress(), 0x04, nullptr, 0,
+                                         diag, sizeof diag, &length);
+    if (rcInfo == 0 && rcDiag == 0) {
+        s.Say("WiFi-FW: %u.%u.%u\nWiFi-State: %s", info[0], info[1], info[2],
+              (diag[0] & 0x08) ? "Error" : "Ok")
+            .P()
+            .L();
+    } else {
+        s.Say("Cannot read WiFi info").P().L();
+    }
+}
+
+}  // namespace
+
+int UpdateWlanKermit(ZVDM_FwUpdModule* module) {
+    if (module == nullptr) return 0;
+    TransferSession s(*module);
+    if (!s.HasReader()) return 0;
+    FirmwareControllerRecord* record = s.SingleRecord(CONTROLLER_WLAN);
+    if (record == nullptr) return 0;
+    const auto& wlan = module->readerInfo.WlanModuleInfo;
+    const auto title = [&] {
+        s.Say("Firmware Update of WLAN-Modul from V%u.%u.%u to V%s", wlan[0], wlan[1], wlan[2],
+              record->firmwareVersion.c_str())
+            .P()
+            .L();
+    };
+    title();
+    int major = 0, minor = 0, patch = 0;
+    if (std::sscanf(record->firmwareVersion.c_str(), "%i.%i.%i", &major, &minor, &patch) < 3) {
+        s.Say("Corrupt version information").P().L();
+        s.Fail(UPD_ERR_FILE_CORRUPTION);
+        return 0;
+    }
+    if (major == wlan[0] && minor == wlan[1] && patch == wlan[2]) {
+        s.Say("No update required").P().L();
+        module->SetLastError(0);
+        return 0;
+    }
+    // An empty image is still one (empty) file; a size the data does not hold is no image.
+    if (record->dataSize < 0 || static_cast<size_t>(record->dataSize) > record->data.size()) {
+        std::span<const uint8_t> none;
+        s.ImageOf({}, 0, none);
+        return 0;
+    }
+    s.ProgressReset();
+    s.SaveTimeout();
+    s.SaveUsbDeviceId();
+    title();
+    zv::os::SleepMs(1000);
+
+    s.Say("1. Step: Activate File Upload...").Pn().Ln();
+    if (!s.Activate(Frame(TARGET_WLAN_KERMIT, FUNCTION_ACTIVATE), WlanActivate())) return 0;
+    s.SetTimeout(module->maxTimeout);
+    s.ProgressTotal();
+
+    s.Say("2. Step: Delete Flash...").Pn().Ln();
+    if (!s.Step(Frame(TARGET_WLAN_KERMIT, FUNCTION_DELETE), WlanStep(UPD_ERR_DELETE_FLASH))) return 0;
+    s.SetTimeout(module->maxTimeout / 2);
+
+    s.Say("3. Step: Upload and flash Data...").Pn().L();
+    KermitSession kermit;
+    kermit.SetTimeout(kKermitTimeoutS);
+    if (!KermitBuildPackets(kermit, record->firmwareFile, record->data.data(),
+                            static_cast<size_t>(record->dataSize))) {
+        // The file name does not fit a File-Header packet.
+        s.Say("failed (file name \"%s\" is longer than %d characters)", record->firmwareFile.c_str(),
+              static_cast<int>(kKermitMaxFileName))
+            .P()
+            .L();
+        s.Fail(UPD_ERR_UPLOAD);
+        return 0;
+    }
+    s.ProtocolLogOff();
+    module->totalPackets = static_cast<int>(kermit.PacketCount());
+    module->currentPacket = 0;
+    s.ProgressTotal();
+    for (const KermitPacket& packet : kermit.packets) {
+        if (!SendKermitPacket(s, packet)) {
+            s.Fail(UPD_ERR_UPLOAD);
+            break;
+        }
+    }
+    if (s.StopsOnCancelOrFailure()) return 0;
+
+    s.Say("OK").P();
+    s.Say("4. Step: Start internal Update...").Pn().Ln();
+    if (!StartKermitUpdate(s)) return 0;
+    s.Say("OK").P().L();
+    if (WaitForModule(s, ReaderWait::WlanKermitReboot)) ReportModule(s);
+    s.RestoreTimeout();
+    s.Finish();
+    return 0;
+}
+
+// ---- type 64 --------------------------------------------------------------------------------------
+
+namespace {
+
+// The activate frame: with the reader's revision and assembly bytes unless both are 0.
+TransferRequest Type64Activate(const ZVDM_FwUpdModule& module, uint8_t& assembly) {
+    TransferRequest request = Frame(TARGET_WLAN, FUNCTION_ACTIVATE);
+    const uint8_t revision = module.readerInfo.RfcInfo[13];
+    assembly = module.readerInfo.RfcInfo[14];
+    if (revision != 0 || assembly != 0) {
+        request.flags = kTransferFlagExtended;
+        request.parameter = static_cast<uint16_t>(0x0300 | revision);
+        request.data = std::span<const uint8_t>(&assembly, 1);
+    }
+    return request;
+}
+
+UploadRules Type64Upload() {
+    UploadRules rules;
+    rules.target = TARGET_WLAN;
+    rules.numbers = PacketNumbers::Counted;
+    rules.sendsPerPacket = kSendsPerPacket;
+    rules.sendFailureLog = SendFailureLog::PerSend;
+    rules.transferFailureText = false;
+    rules.status18 = Status18::Bootloader;
+    return rules;
+}
+
+// Between two tries after a transfer failure, a TCP reader is connected anew. False when it
+// does not come back (-411).
+bool ReconnectBetweenTries(TransferSession& s) {
+    if (s.Port() != PortKind::Tcp) return true;
+    if (WaitForReader(s, ReaderWait::WlanType64RetryReconnection) == WaitEnd::Back) return true;
+    s.Fail(UPD_ERR_UPLOAD);
+    return false;
+}
+
+}  // namespace
+
+int UpdateWlanType64(ZVDM_FwUpdModule* module) {
+    if (module == nullptr) return 0;
+    TransferSession s(*module);
+    if (!s.HasReader()) return 0;
+    FirmwareControllerRecord* record = s.SingleRecord(CONTROLLER_WLAN);
+    if (record == nullptr) return 0;
+    s.ProgressReset();
+    s.SaveTimeout();
+    s.SaveUsbDeviceId();
+    const auto& w = module->readerInfo.WlanModuleInfo;
+    s.Say("Firmware Update of WLAN-Modul from V%d.%d.%d to V%s", w[0] << 8 | w[1], w[2] << 8 | w[3],
+          w[4] << 8 | w[5], record->firmwareVersion.c_str())
+        .P()
+        .L();
+    std::span<const uint8_t> image;
+    if (!s.ImageOf(record->data, record->dataSize, image)) return 0;
+    zv::os::SleepMs(1000);
+    s.Say("1. Step: Activate File Upload...").Pn().Ln();
+
+    uint8_t assembly = 0;
+    for (int attempt = 1;; ++attempt) {
+        if (attempt > 1) s.RestoreTimeout();
+        if (!s.Activate(Type64Activate(*module, assembly), WlanActivate())) return 0;
+        s.BeginTransfer(image.size());
+        s.Say("2. Step: Delete Flash...").Pn().Ln();
+        if (!s.Step(Frame(TARGET_WLAN, FUNCTION_DELETE), WlanStep(UPD_ERR_DELETE_FLASH))) return 0;
+        s.SetTimeout(module->maxTimeout / 2);
+        s.Say("3. Step: Upload and flash Data...").Pn().L();
+        s.ProtocolLogOff();
+        const UploadOutcome outcome = s.Upload(image, Type64Upload());
+        if (outcome.end == UploadOutcome::Done || outcome.end == UploadOutcome::Cancelled) break;
+        const int next = attempt + 1;
+        if (next > kLastTry) {
+            if (outcome.end == UploadOutcome::StatusFailed) {
+                s.GiveUp("Reader");
+            } else {
+                s.Fail(UPD_ERR_UPLOAD);
+            }
+            break;
+        }
+        s.AnnounceRetry(next);
+        if (outcome.end == UploadOutcome::TransferFailed && !ReconnectBetweenTries(s)) break;
+        zv::os::SleepMs(1000);
+        s.Say("1. Step: Activate File Upload...").Pn().Ln();
+    }
+    if (s.StopsOnCancelOrFailure()) return 0;
+
+    s.Say("OK").P();
+    s.Say("4. Step: Start internal Update...").Pn().Ln();
+    if (!s.Step(Frame(TARGET_WLAN, FUNCTION_START_UPDATE), WlanStep(UPD_ERR_RESET, kLargeReply))) return 0;
+    WaitForModule(s, ReaderWait::WlanType64Reboot);
+    s.RestoreTimeout();
+    s.Finish();
+    return 0;
+}
