@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const size_t nameLength = std::min<size_t>(data[0], size - 1);
     const std::string name(reinterpret_cast<const char*>(data + 1), nameLength);
-    KermitSession session;
+    // One session for all runs: a build replaces its list and keeps the room reserved.
+    static KermitSession session;
     const bool built = KermitBuildPackets(session, name, data + 1 + nameLength, size - 1 - nameLength);
     if (built != (nameLength <= kKermitMaxFileName)) std::abort();
     for (const KermitPacket& p : session.packets) {
