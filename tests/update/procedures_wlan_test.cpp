@@ -20,6 +20,10 @@ using zv::sim::Controller;
 using zv::sim::TransportKind;
 using Bytes = std::vector<uint8_t>;
 
+// The uploads run with half the module's maximum time-out (65535 ms): at this scale that is
+// still more than a second of real time for each answer.
+constexpr double kWlanTimeScale = 0.04;
+
 zv::sim::ReaderOptions WlanOptions(uint16_t type, uint8_t target) {
     zv::sim::ReaderOptions o;
     o.type = type;
@@ -61,13 +65,23 @@ FirmwareControllerRecord& AddWlanRecord(ProcedureRig& rig, Bytes image,
 TEST(WlanKermit, UpdatesTheModuleOnEveryPortKind) {
     for (TransportKind kind : {TransportKind::Tcp, TransportKind::Serial, TransportKind::Usb}) {
         SCOPED_TRACE(zv::sim::TransportName(kind));
-        ProcedureRig rig;
+        ProcedureRig rig(kWlanTimeScale);
         ASSERT_NO_FATAL_FAILURE(rig.Start(kind, KermitOptions()));
         Bytes image = MakeTestImage(3000, kNew);
         for (size_t i = 0; i < 256; ++i) image[i] = static_cast<uint8_t>(i);  // every byte value
         AddWlanRecord(rig, image);
+        // The notice stands while the module installs and the reader reboots.
+        std::vector<std::string> notices;
+        const auto previous = zv::os::SetInfoWindowHandler([&](const std::string& text, bool shown) {
+            notices.push_back(shown ? text.substr(0, 15) + "|" + rig.Progress() : "hidden");
+        });
 
         EXPECT_EQ(UpdateWlanKermit(&rig.module), 0);
+        zv::os::SetInfoWindowHandler(previous);
+        ASSERT_EQ(notices.size(), 2u);
+        EXPECT_TRUE(Has(notices[0], "Please wait...\n|"));
+        EXPECT_TRUE(notices[0].ends_with("OK\nWaiting for reboot of Reader..."));
+        EXPECT_EQ(notices[1], "hidden");
         EXPECT_EQ(rig.module.GetLastError(), 0);
         EXPECT_EQ(rig.module.failed, 0);
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Wlan), image);
@@ -96,7 +110,7 @@ TEST(WlanKermit, UpdatesTheModuleOnEveryPortKind) {
 }
 
 TEST(WlanKermit, TheModulesStateIsReadBackAfterTheReboot) {
-    ProcedureRig rig;
+    ProcedureRig rig(kWlanTimeScale);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, KermitOptions()));
     rig.Reader().Profile().errorFlags = 0x0800;  // the module reports an error
     AddWlanRecord(rig, MakeTestImage(100, kNew));
@@ -107,7 +121,7 @@ TEST(WlanKermit, TheModulesStateIsReadBackAfterTheReboot) {
 }
 
 TEST(WlanKermit, AnEmptyImageIsFourPackets) {
-    ProcedureRig rig;
+    ProcedureRig rig(kWlanTimeScale);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, KermitOptions()));
     AddWlanRecord(rig, {});
     UpdateWlanKermit(&rig.module);
@@ -134,7 +148,7 @@ TEST(WlanKermit, TheSameVersionIsNotInstalledAgain) {
                            Row{"2.08.4", UPD_ERR_FILE_CORRUPTION, "Corrupt version information"},
                            Row{"2.1", UPD_ERR_FILE_CORRUPTION, "Corrupt version information"}}) {
         SCOPED_TRACE(row.version);
-        ProcedureRig rig;
+        ProcedureRig rig(kWlanTimeScale);
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, KermitOptions()));
         AddWlanRecord(rig, MakeTestImage(100, kNew), row.version);
         UpdateWlanKermit(&rig.module);
@@ -160,7 +174,7 @@ TEST(WlanKermit, AnAnswerOtherThanYFailsTheUpdate) {
              Row{"short", {0x0D}, "Kermit response packet failure"},
          }) {
         SCOPED_TRACE(row.what);
-        ProcedureRig rig;
+        ProcedureRig rig(kWlanTimeScale);
         zv::sim::ReaderOptions options = KermitOptions();
         options.transfer[TARGET_WLAN_KERMIT].uploadAnswers[3] = row.answer;  // the first D packet
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
@@ -179,7 +193,7 @@ TEST(WlanKermit, AnAnswerOtherThanYFailsTheUpdate) {
 
 TEST(WlanKermit, AModuleBusyForEverIsGivenUpOrCancelled) {
     {
-        ProcedureRig rig;
+        ProcedureRig rig(kWlanTimeScale);
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, KermitOptions()));
         rig.AddFault("0x0F/wlan-kermit/reset:busy:0xFF@1x0");
         AddWlanRecord(rig, MakeTestImage(100, kNew));
@@ -189,7 +203,7 @@ TEST(WlanKermit, AModuleBusyForEverIsGivenUpOrCancelled) {
         EXPECT_TRUE(Has(rig.Progress(), "busy\nfailed (still busy after 300 seconds)\n"));
     }
     {
-        ProcedureRig rig;
+        ProcedureRig rig(kWlanTimeScale);
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, KermitOptions()));
         rig.AddFault("0x0F/wlan-kermit/reset:busy:0xFF@1x0");
         rig.progress.onCall = [&](const std::string& text, int) {
@@ -212,7 +226,7 @@ zv::sim::ReaderOptions Type64Options() {
 TEST(WlanType64, UpdatesTheModuleOnEveryPortKind) {
     for (TransportKind kind : {TransportKind::Tcp, TransportKind::Serial, TransportKind::Usb}) {
         SCOPED_TRACE(zv::sim::TransportName(kind));
-        ProcedureRig rig;
+        ProcedureRig rig(kWlanTimeScale);
         ASSERT_NO_FATAL_FAILURE(rig.Start(kind, Type64Options()));
         const Bytes image = MakeTestImage(2500, kNew);
         rig.AddRecord(CONTROLLER_WLAN, image);
@@ -239,7 +253,7 @@ TEST(WlanType64, UpdatesTheModuleOnEveryPortKind) {
 }
 
 TEST(WlanType64, AReaderWithARevisionGetsTheLongActivate) {
-    ProcedureRig rig;
+    ProcedureRig rig(kWlanTimeScale);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, Type64Options()));
     rig.Reader().Profile().readerRevision = 2;
     ASSERT_NE(rig.reader.QueryReaderInfo(ZVDM_FRAME_STANDARD), nullptr);
@@ -256,7 +270,7 @@ TEST(WlanType64, AReaderWithARevisionGetsTheLongActivate) {
 
 TEST(WlanType64, FourFailedTriesGiveUp) {
     zv::os::MessageBoxRecorder boxes;
-    ProcedureRig rig;
+    ProcedureRig rig(kWlanTimeScale);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, Type64Options()));
     rig.AddFault("0x0F/wlan/upload#2:status:0x18@1x4");
     rig.AddRecord(CONTROLLER_WLAN, MakeTestImage(2500, kNew));
@@ -279,7 +293,7 @@ TEST(WlanType64, FourFailedTriesGiveUp) {
 }
 
 TEST(WlanType64, ABrokenConnectionIsMadeAgainBeforeTheNextTry) {
-    ProcedureRig rig;
+    ProcedureRig rig(kWlanTimeScale);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, Type64Options()));
     rig.AddFault("0x0F/wlan/upload#2:drop@1x1");
     const Bytes image = MakeTestImage(2500, kNew);

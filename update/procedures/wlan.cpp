@@ -5,10 +5,12 @@
 // UpdateWlanType64 (target 0x06) uploads the image itself in numbered packets, in up to
 // four tries from the activate, and starts the module's internal update once.
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "library/reader/rlx_reader_module.h"
+#include "platform/os/message_box.h"
 #include "platform/os/time.h"
 #include "platform/zvrlx.h"
 #include "update/fwupd_module.h"
@@ -51,9 +53,19 @@ StepRules WlanStep(int failCode, int replySize = kSmallReply) {
     return rules;
 }
 
-// The reboot wait of both procedures; the module installs its image meanwhile.
+// The reboot wait of both procedures; the module installs its image meanwhile, and a window
+// asks the user not to interrupt it. It goes when the wait is over, or at the latest when
+// this function returns.
 bool WaitForModule(TransferSession& s, ReaderWait wait) {
-    return WaitForReader(s, wait) == WaitEnd::Back;
+    std::optional<zv::os::InfoWindow> notice;
+    WaitOptions options;
+    options.shown = [&notice] {
+        notice.emplace(
+            "Please wait...\nwhile internal update is in progress.\n\nThis can take several minutes.\n"
+            "Do NOT interrupt the update process!!!");
+    };
+    options.over = [&notice] { notice.reset(); };
+    return WaitForReader(s, wait, options) == WaitEnd::Back;
 }
 
 // ---- Kermit --------------------------------------------------------------------------------------
