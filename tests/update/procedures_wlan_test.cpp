@@ -120,6 +120,23 @@ TEST(WlanKermit, TheModulesStateIsReadBackAfterTheReboot) {
         << rig.Progress();
 }
 
+TEST(WlanKermit, AModuleThatNeverComesBackIsGivenUpAfterThreeMinutes) {
+    ProcedureRig rig(kWlanTimeScale);
+    zv::sim::ReaderOptions options = KermitOptions();
+    options.transfer[TARGET_WLAN_KERMIT].flashBusyPolls = 0;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
+    rig.AddFault("0x0F/wlan-kermit/reset:gone");
+    AddWlanRecord(rig, MakeTestImage(100, kNew));
+    const int64_t start = zv::os::NowMs();
+    UpdateWlanKermit(&rig.module);
+    const int64_t elapsed = zv::os::NowMs() - start;
+    EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RECONNECT);
+    EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...failed after 3 min elapsed.\nReady\n"));
+    // The text and the bound agree: three minutes of program time, not five.
+    EXPECT_GE(elapsed, 180 * 1000);
+    EXPECT_LT(elapsed, 300 * 1000);
+}
+
 TEST(WlanKermit, AnEmptyImageIsFourPackets) {
     ProcedureRig rig(kWlanTimeScale);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, KermitOptions()));

@@ -318,6 +318,8 @@ bool UpdateOne(TransferSession& s, const Accessory& kind, uint8_t busAddress, st
 // hold its bus for the update.
 void Close(TransferSession& s, const Accessory& kind, bool cancelled) {
     ZVDM_FwUpdModule& module = s.Module();
+    // The reader answers with the port's own time-out again, not an accessory's.
+    s.RestoreTimeout();
     const bool ok = !s.Failed() && !cancelled;
     if (ok) module.SetLastError(0);
     if (kind.closeText == nullptr) {

@@ -45,11 +45,11 @@ ActivateRules WlanActivate() {
     return rules;
 }
 
-StepRules WlanStep(int failCode, int replySize = kSmallReply) {
+StepRules WlanStep(int failCode, int replySize = kSmallReply, Status18 status18 = Status18::Plain) {
     StepRules rules;
     rules.failCode = failCode;
     rules.replySize = replySize;
-    rules.status18 = Status18::Bootloader;
+    rules.status18 = status18;
     return rules;
 }
 
@@ -248,8 +248,9 @@ int UpdateWlanKermit(ZVDM_FwUpdModule* module) {
     module->totalPackets = static_cast<int>(kermit.PacketCount());
     module->currentPacket = 0;
     s.ProgressTotal();
-    for (const KermitPacket& packet : kermit.packets) {
-        if (!SendKermitPacket(s, packet)) {
+    // A run that failed already sends nothing more to the module.
+    for (size_t i = 0; i < kermit.PacketCount() && !s.Failed(); ++i) {
+        if (!SendKermitPacket(s, *kermit.Packet(i))) {
             s.Fail(UPD_ERR_UPLOAD);
             break;
         }
@@ -354,7 +355,9 @@ int UpdateWlanType64(ZVDM_FwUpdModule* module) {
 
     s.Say("OK").P();
     s.Say("4. Step: Start internal Update...").Pn().Ln();
-    if (!s.Step(Frame(TARGET_WLAN, FUNCTION_START_UPDATE), WlanStep(UPD_ERR_RESET, kLargeReply))) return 0;
+    if (!s.Step(Frame(TARGET_WLAN, FUNCTION_START_UPDATE),
+                WlanStep(UPD_ERR_RESET, kLargeReply, Status18::Bootloader)))
+        return 0;
     WaitForModule(s, ReaderWait::WlanType64Reboot);
     s.RestoreTimeout();
     s.Finish();
