@@ -131,11 +131,15 @@ class Tunnel {
         if (Build(command, data) <= 0) return built_ < 0 ? built_ : ZVDM_ERR_BUFFER_LENGTH;
         return Send();
     }
-    // The 0x0F request for the accessory's controller: function, flags, data.
-    int Transfer(uint8_t function, uint8_t flags = 0, std::span<const uint8_t> data = {}) {
+    // Builds the 0x0F request for the accessory's controller: function, flags, data.
+    int BuildTransfer(uint8_t function, uint8_t flags = 0, std::span<const uint8_t> data = {}) {
         request_.assign({kOwnController, function, flags, 0x00, 0x00});
         request_.insert(request_.end(), data.begin(), data.end());
-        return Call(kFirmwareTransferCommand, request_);
+        return Build(kFirmwareTransferCommand, request_);
+    }
+    int Transfer(uint8_t function) {
+        if (BuildTransfer(function) <= 0) return built_ < 0 ? built_ : ZVDM_ERR_BUFFER_LENGTH;
+        return Send();
     }
 
     std::span<const uint8_t> Answer() const { return {answer_.data(), static_cast<size_t>(answerLength_)}; }
@@ -182,15 +186,15 @@ struct Budget {
     int repeats = 0;
 };
 
-enum class Outcome : uint8_t { Done, Stop };
+// How one try ended: the image is in (or a cancel stopped the upload), a packet was refused
+// (another try may follow), or the work on the accessories ends here (its outcome set).
+enum class Try : uint8_t { Done, PacketFailed, Stop };
 
-// Activate, delete, upload of one try. Done when the image is in; Stop when the work on the
-// accessories ends (its outcome set); otherwise the try failed and `retry` is set.
-Outcome TryTransfer(TransferSession& s, Tunnel& t, std::span<const uint8_t> image, bool& retry) {
+// Activate, delete and upload of one try.
+Try TryTransfer(TransferSession& s, Tunnel& t, std::span<const uint8_t> image) {
     ZVDM_FwUpdModule& module = s.Module();
-    retry = false;
     s.Say("2. Step: Activate File Upload...").Pn().Ln();
-    if (!CheckStep(s, t, t.Transfer(FUNCTION_ACTIVATE), 12, UPD_ERR_ACTIVATION)) return Outcome::Stop;
+    if (!CheckStep(s, t, t.Transfer(FUNCTION_ACTIVATE), 12, UPD_ERR_ACTIVATION)) return Try::Stop;
     module.packetLength = t.AnswerWord(6);
     module.maxTimeout = t.AnswerWord(8);
     if (module.packetLength == 0 || module.packetLength > kAccessoryPacketLimit) {
@@ -200,7 +204,7 @@ Outcome TryTransfer(TransferSession& s, Tunnel& t, std::span<const uint8_t> imag
             .P()
             .L();
         s.Fail(UPD_ERR_ACTIVATION);
-        return Outcome::Stop;
+        return Try::Stop;
     }
     s.Say("Packet length responded from reader is: %d", module.packetLength).L();
     s.Say("Max. Timeout responded from reader is: %dms", module.maxTimeout).L();
@@ -208,8 +212,7 @@ Outcome TryTransfer(TransferSession& s, Tunnel& t, std::span<const uint8_t> imag
 
     module.factoryDefaultsNote = 0;
     s.Say("3. Step: Delete Flash...").Pn().Ln();
-    if (!CheckStep(s, t, t.Transfer(FUNCTION_DELETE), kReplyOverhead, UPD_ERR_DELETE_FLASH))
-        return Outcome::Stop;
+    if (!CheckStep(s, t, t.Transfer(FUNCTION_DELETE), kReplyOverhead, UPD_ERR_DELETE_FLASH)) return Try::Stop;
 
     s.Say("4. Step: Upload and flash Data...").Pn().L();
     s.ProtocolLogOff();
@@ -222,13 +225,10 @@ Outcome TryTransfer(TransferSession& s, Tunnel& t, std::span<const uint8_t> imag
         const int number = module.currentPacket;
         s.Say("Upload Package %d...", number).Ln();
         const uint8_t flags = number < module.totalPackets ? kTransferFlagMore : 0x00;
-        const std::span<const uint8_t> data = image.subspan(offset, bytes);
-        std::vector<uint8_t> body{kOwnController, FUNCTION_UPLOAD, flags, 0x00, 0x00};
-        body.insert(body.end(), data.begin(), data.end());
-        if (t.Build(kFirmwareTransferCommand, body) <= 0) {
+        if (t.BuildTransfer(FUNCTION_UPLOAD, flags, image.subspan(offset, bytes)) <= 0) {
             s.Say("Error: Bulid internal Protocol for reader").L();
             s.Fail(UPD_ERR_FILE_CORRUPTION);
-            return Outcome::Stop;
+            return Try::Stop;
         }
         const int result = t.Send();
         if (result == 0) {
@@ -241,10 +241,9 @@ Outcome TryTransfer(TransferSession& s, Tunnel& t, std::span<const uint8_t> imag
         } else {
             s.Say("failed (status byte = 0x%02X)", result).P().L();
         }
-        retry = true;
-        return Outcome::Stop;
+        return Try::PacketFailed;
     }
-    return Outcome::Done;
+    return Try::Done;
 }
 
 // "5. Step": reset the accessory's bootloader; then wait until it answers the restart poll.
@@ -290,10 +289,9 @@ bool UpdateOne(TransferSession& s, const Accessory& kind, uint8_t busAddress, st
     zv::os::SleepMs(kPauseMs);
 
     for (int attempt = budget.repeats + 1;;) {
-        bool retry = false;
-        const Outcome outcome = TryTransfer(s, t, image, retry);
-        if (outcome == Outcome::Done) break;
-        if (!retry) return false;
+        const Try outcome = TryTransfer(s, t, image);
+        if (outcome == Try::Done) break;
+        if (outcome == Try::Stop) return false;
         ++budget.repeats;
         if (++attempt > kLastTry) {
             s.GiveUp(kind.device);
