@@ -105,6 +105,8 @@ zv::sim::ReaderOptions RigOptions(const SampleFirmwareFile& file) {
     const zv::sim::ReaderOptions acc = zvupd::AccReaderOptions(file.readerType);
     o.bootMs = acc.bootMs;
     o.transfer = acc.transfer;
+    // The WLAN modules announce the longest time-out too (their uploads wait half of it).
+    for (const uint8_t target : {uint8_t{0x06}, uint8_t{0x08}}) o.transfer[target].maxTimeoutMs = 65535;
     return o;
 }
 
