@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # The program's main job on its embedded default: a simulated reader on 127.0.0.1:10001
-# and the wizard in a working folder whose settings point at it.
+# and the wizard in a working folder whose settings point at it, with the sample firmware
+# files of data/firmware to update it from. The reader is a type 84 whose application
+# controller runs 1.8.3: "rm84-acc-bl-1.9.0.ulvo.fw.xml" updates it to 1.9.0 together with
+# its TCP/IP bootloader (reader type and version: ZV_READER_TYPE, ZV_READER_ACC_VERSION).
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
@@ -33,7 +36,7 @@ if [ ! -f "$ini" ]; then
         "$port" "$work/firmware" > "$ini"
 fi
 
-"$sim" --tcp "$port" --type "${ZV_READER_TYPE:-84}" &
+"$sim" --tcp "$port" --type "${ZV_READER_TYPE:-84}" --version "acc=${ZV_READER_ACC_VERSION:-1.8.3}" &
 sim_pid=$!
 trap 'kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null || true' EXIT
 sleep 0.5
