@@ -14,8 +14,8 @@ constexpr ReaderTypeList kAny{};
 
 // One row per case. Reader-type lists of one controller never overlap, so the order of the
 // rows does not matter; rows without a list are taken only when no list names the type.
-// The groups follow the procedure families; building a procedure replaces the nullptr of
-// its rows.
+// The groups follow the procedure families. Only the rows that refuse, convert without an
+// update, or skip a record have no procedure.
 constexpr DispatchRow kRows[] = {
     // ACC
     {CONTROLLER_ACC,
