@@ -65,7 +65,8 @@ std::unique_ptr<SimulatedReader> SimulatedReader::Create(const ReaderOptions& op
         profile->frameSupport = f;
     }
     for (const auto& [c, v] : options.versions) profile->versions[c] = v;
-    profile->readerRevision = options.readerRevision;
+    if (options.hardwareType) profile->hardwareType = *options.hardwareType;
+    if (options.readerRevision) profile->readerRevision = *options.readerRevision;
     // A reader equipped with an ACC reports its version in mode 0x01.
     if (options.versions.count(Controller::Acc) && profile->answersReaderInfo &&
         !profile->HasInfoMode(0x01)) {
@@ -153,6 +154,12 @@ void SimulatedReader::Kill() {
     dead_ = true;
     raw_.reset();
     bootCount_.fetch_add(1);
+}
+
+void SimulatedReader::PowerCycle() {
+    std::lock_guard lock(mutex_);
+    dead_ = false;
+    ResetLocked(options_.bootMs);
 }
 
 void SimulatedReader::AddFault(const FaultRule& rule) {

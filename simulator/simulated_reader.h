@@ -51,9 +51,11 @@ struct ReaderOptions {
     // Firmware transfer (0x0F) settings by target byte, in place of the target's defaults.
     std::map<uint8_t, fw::TransferSettings> transfer;
     std::optional<std::vector<PeripheralDevice>> peripherals;
+    // The HardwareType and ReaderRevision bytes of reader information mode 0x00, in place of
+    // the type's own (the revision also chooses the transfer targets of type 86).
+    std::optional<uint8_t> hardwareType;
+    std::optional<uint8_t> readerRevision;
     std::string pcscName;  // "PCSC-Name" the USB device announces (most readers: none)
-    // ReaderRevision byte of reader-information mode 0x00 (type 86 is updated by revision).
-    uint8_t readerRevision = 0;
 };
 
 // One bank of a multi-bank module as the firmware transfer left it.
@@ -134,6 +136,8 @@ class SimulatedReader {
     // ---- control
     void Reset(std::optional<uint32_t> bootMs = std::nullopt);  // as after a reset command
     void Kill();                                                // down for good
+    // Switched off and on: a reader that went down for good boots again (its flash kept).
+    void PowerCycle();
     void AddFault(const FaultRule& rule);
     void ClearFaults();
     void SetCommandHandler(uint8_t command, CommandHandler handler);

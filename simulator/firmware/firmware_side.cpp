@@ -1,5 +1,7 @@
 #include "simulator/firmware/firmware_side.h"
 
+#include <algorithm>
+
 #include "simulator/firmware/image_version.h"
 #include "simulator/firmware/registry.h"
 
@@ -7,7 +9,13 @@ namespace zv::sim::fw {
 
 void TargetContext::WriteFlash(Controller c, const uint8_t* image, size_t size) {
     auto& flash = command_.reader.FlashImages()[c];
-    if (written_.insert(c).second) flash.clear();
+    // The first write after a boot replaces the flash and later ones follow it (the partitions
+    // of one image), unless a later one begins the flash over again: the host restarted its
+    // update without a reboot in between (after a failed reset), and the image replaces
+    // what the last try left.
+    const bool startsOver =
+        size > 0 && flash.size() >= size && std::equal(image, image + size, flash.begin());
+    if (written_.insert(c).second || startsOver) flash.clear();
     flash.insert(flash.end(), image, image + size);
 }
 
