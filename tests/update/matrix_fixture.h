@@ -1,0 +1,122 @@
+#pragma once
+// Whole update runs as a caller of the module makes them, for the matrix tests: a firmware
+// file written with the project's writers, the module's Run in mode 2 on its own worker with
+// the progress callback, a bound on the run's real time, and the reader reached again
+// afterwards on a fresh connection where the old one is gone.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "procedure_fixture.h"
+#include "update_fixture.h"
+
+namespace zvupd {
+
+// The reader's versions before the update; the images carry kNew.
+inline constexpr zv::sim::Version kOld{1, 8, 3};
+
+// What the caller of a run saw: the progress (texts, packets, the hook of ProgressRecord)
+// and how the run ended.
+struct RunWatch {
+    ProgressRecord* progress = nullptr;
+    std::mutex mutex;
+    std::optional<int> end;  // 0 for CALLBACK_DONE, the code of CALLBACK_ERROR
+};
+
+inline int RecordRun(void* user, int code, int type, int n, int total, const char* text) {
+    auto* watch = static_cast<RunWatch*>(user);
+    if (type == CALLBACK_DONE || type == CALLBACK_ERROR) {
+        std::lock_guard<std::mutex> lock(watch->mutex);
+        if (!watch->end) watch->end = type == CALLBACK_DONE ? 0 : code;
+    }
+    return RecordProgress(watch->progress, code, type, n, total, text);
+}
+
+// The end of one run.
+struct RunOutcome {
+    int result = 1;      // the code the run ended with (1: no end was reported)
+    bool ended = false;  // within its bound
+};
+
+// Runs `file` on the rig's reader in mode 2 on the module's worker, the reader looked for
+// again after every reset (as the wizard's Repeat box does, so the reboot waits run). A run
+// that has not ended after `boundRealMs` of real time is cancelled and waited for.
+inline RunOutcome RunFile(ProcedureRig& rig, const std::string& file, int boundRealMs = 60000) {
+    RunWatch watch;
+    watch.progress = &rig.progress;
+    rig.module.reconnectAlways = 1;
+    RunOutcome outcome;
+    const int started =
+        rig.module.Run(&watch, file.c_str(), nullptr, rig.logs.Path().c_str(),
+                       RUN_FILE_CALLBACK | RUN_FLAG_THREAD | RUN_FLAG_NO_BAUD_SEARCH, RecordRun);
+    if (started != 0) {
+        outcome.result = started;
+        outcome.ended = true;
+        return outcome;
+    }
+    outcome.ended = rig.module.WaitForUpdateThread(static_cast<uint32_t>(ProgramMsFor(boundRealMs)));
+    if (!outcome.ended) {
+        rig.module.cancelRequested = 1;
+        rig.module.WaitForUpdateThread(zv::os::kInfinite);
+    }
+    std::lock_guard<std::mutex> lock(watch.mutex);
+    if (watch.end) outcome.result = *watch.end;
+    return outcome;
+}
+
+// Opens the rig's port kind to its reader again (as the user does on the Detect page after a
+// broken connection) and reads the reader information; tries for `realMs` of real time while
+// the reader boots. True when the reader answered.
+inline bool ReachReaderAgain(ProcedureRig& rig, int realMs = 5000) {
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::milliseconds(realMs);
+    if (rig.reader.GetPortType() != ZVDM_PORT_NONE &&
+        rig.reader.QueryReaderInfo(ZVDM_FRAME_STANDARD) != nullptr)
+        return true;
+    do {
+        if (rig.reader.GetPortType() != ZVDM_PORT_NONE) rig.reader.ClosePort();
+        int opened = -1;
+        switch (rig.kind_) {
+            case zv::sim::TransportKind::Serial:
+                opened = rig.reader.OpenSerialPort(7);
+                break;
+            case zv::sim::TransportKind::Usb:
+                opened = rig.reader.OpenUsbDevice(kUsbId);
+                break;
+            default:
+                opened = rig.reader.OpenTcpConnection("127.0.0.1", rig.service->TcpPort());
+                break;
+        }
+        if (opened == 0) {
+            rig.reader.WritePortSetting("Timeout", ProcedureRig::RunTimeoutMs());
+            if (rig.reader.QueryReaderInfo(ZVDM_FRAME_STANDARD) != nullptr) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (Clock::now() < until);
+    return false;
+}
+
+// The update logs a run kept in the rig's log folder (not the library's protocol and port
+// logs), by name.
+inline std::vector<std::string> KeptUpdateLogs(ProcedureRig& rig) {
+    std::vector<std::string> logs;
+    for (const auto& entry : std::filesystem::directory_iterator(rig.logs.Path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("FwUpdLogFile_")) logs.push_back(name);
+    }
+    return logs;
+}
+
+// Removes what the last run left in the log folder.
+inline void ClearLogFolder(ProcedureRig& rig) {
+    for (const auto& entry : std::filesystem::directory_iterator(rig.logs.Path()))
+        std::filesystem::remove_all(entry.path());
+}
+
+}  // namespace zvupd

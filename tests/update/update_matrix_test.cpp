@@ -1,0 +1,330 @@
+// Every row of the update driver's dispatch table, end to end: a firmware file for a reader of
+// a matching type is read, checked and installed by the update module on each port kind the
+// reader offers; afterwards the controller's flash holds the file's image and the reader
+// reports the new version. One table, one test body; a dispatch row without a row here fails.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "matrix_fixture.h"
+#include "simulator/firmware/dispatch.h"
+#include "simulator/firmware/transfer.h"
+#include "simulator/reader_profile.h"
+#include "tests/common/record_text.h"
+#include "update/update_dispatch.h"
+
+namespace {
+
+using namespace zvupd;
+using zv::sim::Controller;
+using zv::sim::TransportKind;
+using zv::sim::Version;
+
+enum PortBit : uint8_t { kSerial = 1, kUsb = 2, kTcp = 4, kAnyPort = 7 };
+
+// One case: a record of `controller` on a reader of `readerType` (with the facts the row's
+// condition looks at). It runs on every port kind the reader type offers, narrowed by `ports`
+// where the procedure serves fewer. `notBuilt` marks a row whose procedure is not part of the
+// program yet: it is skipped with that reason.
+struct MatrixRow {
+    ControllerType controller;
+    uint16_t readerType;
+    Controller flash;  // the simulated reader's controller that receives the image
+    uint8_t ports = kAnyPort;
+    uint8_t readerRevision = 0;
+    uint8_t hardwareType = 0;
+    bool partitions = false;
+    const char* notBuilt = nullptr;
+};
+
+constexpr const char* kNotBuilt = "its procedure is not built yet";
+
+// Grouped as the dispatch table is; the comment names the procedure the row reaches.
+const MatrixRow kMatrix[] = {
+    // ACC
+    {CONTROLLER_ACC, 94, Controller::Acc, kAnyPort, 0, 0, true},  // UpdateAccPartitions
+    {CONTROLLER_ACC, 44, Controller::Acc},                        // UpdateAccSingleImage
+    {CONTROLLER_ACC, 45, Controller::Acc},                        // UpdateAcc
+
+    // FPGA, keyboard controller, RF controllers with the flash loader, module banks
+    {CONTROLLER_FPGA, 43, Controller::Fpga, kAnyPort, 0, 0, false, kNotBuilt},    // UpdateFpga
+    {CONTROLLER_FPGA, 94, Controller::Fpga, kAnyPort, 0, 0, false, kNotBuilt},    // UpdateRfcFpga
+    {CONTROLLER_KB, 84, Controller::Keyboard, kAnyPort, 0, 0, false, kNotBuilt},  // UpdateKeyboardController
+    {CONTROLLER_RFC, 84, Controller::Rfc, kAnyPort, 0, 0, false, kNotBuilt},      // UpdateRfcType82
+    {CONTROLLER_RFC, 86, Controller::Rfc, kAnyPort, 0, 0, false, kNotBuilt},      // UpdateRfcType86
+    {CONTROLLER_RFC, 86, Controller::Rfc, kAnyPort, 1, 0, false, kNotBuilt},      // UpdateRfcType89
+    {CONTROLLER_RFC, 89, Controller::Rfc, kAnyPort, 0, 0, false, kNotBuilt},      // UpdateRfcType89
+    {CONTROLLER_RFC, 13, Controller::Rfc, kAnyPort, 0, 0, false, kNotBuilt},      // UpdateRfcType13
+    {CONTROLLER_RFC, 20, Controller::Rfc, kAnyPort, 0, 0, false, kNotBuilt},      // UpdateRfcType20
+    {0x60001, 45, Controller::Rfc, kAnyPort, 0, 0, false, kNotBuilt},             // UpdateModuleBank
+    {0x60011, 45, Controller::Rfc, kAnyPort, 0, 0, false, kNotBuilt},             // UpdateModuleBank
+    {0x60020, 45, Controller::Rfc, kAnyPort, 0, 0, false, kNotBuilt},             // UpdateModuleBank
+    {0x60031, 45, Controller::Rfc, kAnyPort, 0, 0, false, kNotBuilt},             // UpdateModuleBank
+    {0x60041, 45, Controller::Rfc, kAnyPort, 0, 0, false, kNotBuilt},             // UpdateModuleBank
+    {0x60061, 45, Controller::Rfc, kAnyPort, 0, 0, false, kNotBuilt},             // UpdateModuleBank
+    {0x60071, 45, Controller::Rfc, kAnyPort, 0, 0, false, kNotBuilt},             // UpdateModuleBank
+
+    // RF controllers of the mid-range, long-range and UHF readers, bootloaders
+    {CONTROLLER_RFC, 43, Controller::Rfc, kAnyPort, 0, 0, false, kNotBuilt},  // UpdateRfcType43
+    {CONTROLLER_RFC, 45, Controller::Rfc, kAnyPort, 0, 0, false, kNotBuilt},  // UpdateRfcBanks (S3 banks)
+    {CONTROLLER_RFC, 91, Controller::Rfc, kAnyPort, 0, 0, false,
+     kNotBuilt},  // UpdateRfcBanks, bit 0x80 clear
+    {CONTROLLER_RFC, 91, Controller::Rfc, kAnyPort, 0, 0x80, false,
+     kNotBuilt},                                                               // UpdateRfcBanks, bit 0x80 set
+    {CONTROLLER_RFC, 351, Controller::Rfc, kAnyPort, 0, 0, false, kNotBuilt},  // UpdateRfcBanks (binary)
+    {CONTROLLER_RFC, 54, Controller::Rfc, kAnyPort, 0, 0, false, kNotBuilt},   // UpdateRfcType54
+    {CONTROLLER_RFC, 50, Controller::Rfc, kAnyPort, 0, 0, false, kNotBuilt},   // UpdateRfcType50
+    {CONTROLLER_RFC, 64, Controller::Rfc, kAnyPort, 0, 0, false, kNotBuilt},   // UpdateRfcType64
+    {CONTROLLER_RFC, 62, Controller::Rfc, kAnyPort, 0, 0, false, kNotBuilt},   // UpdateRfcType62
+    {CONTROLLER_BL, 84, Controller::Bootloader, kAnyPort, 0, 0, false, kNotBuilt},  // UpdateBlType84
+    {CONTROLLER_BL, 86, Controller::Bootloader, kAnyPort, 1, 0, false, kNotBuilt},  // UpdateBlType89
+    {CONTROLLER_BL, 89, Controller::Bootloader, kAnyPort, 0, 0, false, kNotBuilt},  // UpdateBlType89
+    {CONTROLLER_BL, 43, Controller::Bootloader, kAnyPort, 0, 0, false, kNotBuilt},  // UpdateBlType43
+    {CONTROLLER_BL, 45, Controller::Bootloader, kAnyPort, 0, 0, false, kNotBuilt},  // UpdateBlType45
+    {CONTROLLER_BL, 64, Controller::Bootloader, kAnyPort, 0, 0, false, kNotBuilt},  // UpdateBlType64
+
+    // accessories on the peripheral bus, WLAN modules
+    {CONTROLLER_GPC, 44, Controller::Rfc, kAnyPort, 0, 0, false, kNotBuilt},     // UpdateGpcType44
+    {CONTROLLER_GPC, 43, Controller::Rfc, kAnyPort, 0, 0, false, kNotBuilt},     // UpdateGpcType43
+    {CONTROLLER_LED, 43, Controller::Rfc, kAnyPort, 0, 0, false, kNotBuilt},     // UpdateLedController
+    {CONTROLLER_UPC, 130, Controller::Rfc, kAnyPort, 0, 0, false, kNotBuilt},    // UpdateUpcController
+    {CONTROLLER_WLAN, 140, Controller::Wlan, kAnyPort, 0, 0, false, kNotBuilt},  // UpdateWlanKermit
+    {CONTROLLER_WLAN, 64, Controller::Wlan, kAnyPort, 0, 0, false, kNotBuilt},   // UpdateWlanType64
+
+    // barcode engine, XMODEM through the bootloader terminal
+    {CONTROLLER_BC, 396, Controller::Barcode, kAnyPort, 0, 0, false, kNotBuilt},  // UpdateBarcodeEngine
+    {CONTROLLER_RFC, 60, Controller::Rfc, kAnyPort, 0, 0, false, kNotBuilt},      // UpdateRfcXmodem
+
+    // Rows without a procedure: refused, converted only, skipped.
+    {CONTROLLER_RFC, 86, Controller::Rfc, kAnyPort, 2},        // a reader revision no procedure knows
+    {CONTROLLER_BL, 86, Controller::Bootloader},               // converted, nothing for revision 0
+    {CONTROLLER_BL, 86, Controller::Bootloader, kAnyPort, 2},  // a reader revision no procedure knows
+    {CONTROLLER_SCR, 45, Controller::Rfc},                     // no update for this controller
+};
+
+DispatchFacts FactsOf(const MatrixRow& row) {
+    DispatchFacts facts;
+    facts.hasPartitions = row.partitions;
+    facts.readerRevision = row.readerRevision;
+    facts.hardwareType = row.hardwareType;
+    return facts;
+}
+
+const DispatchRow* DispatchRowOf(const MatrixRow& row) {
+    return FindDispatchRow(row.controller, row.readerType, FactsOf(row));
+}
+
+// The port kinds the reader type offers (LAN or WLAN: TCP).
+uint8_t PortsOf(uint16_t readerType) {
+    const auto profile = zv::sim::MakeReaderProfile(readerType);
+    if (!profile) return 0;
+    uint8_t ports = 0;
+    if (profile->portTypes & (zv::sim::kPortSerial | zv::sim::kPortRs4xx)) ports |= kSerial;
+    if (profile->portTypes & zv::sim::kPortUsb) ports |= kUsb;
+    if (profile->portTypes & (zv::sim::kPortLan | zv::sim::kPortWlan)) ports |= kTcp;
+    return ports;
+}
+
+std::string DescribeDispatchRow(const DispatchRow& row) {
+    std::string text = ControllerDisplayName(row.firstType);
+    if (row.lastType != row.firstType) text += ".." + ControllerDisplayName(row.lastType);
+    text += " on reader types {";
+    for (size_t i = 0; i < row.readerTypes.count; ++i)
+        text += (i ? "," : "") + std::to_string(row.readerTypes.types[i]);
+    text += row.readerTypes.Empty() ? "any other}" : "}";
+    text += std::string(" condition ") + std::to_string(static_cast<int>(row.condition));
+    if (row.procedureName[0] != '\0') text += std::string(" (") + row.procedureName + ")";
+    return text;
+}
+
+// The image as the firmware file carries it for the row's conversion.
+std::vector<uint8_t> AsFileText(const std::vector<uint8_t>& image, Conversion conversion) {
+    constexpr size_t kLine = 32;
+    std::string text;
+    const std::span<const uint8_t> bytes(image);
+    switch (conversion) {
+        case Conversion::None:
+            return image;
+        case Conversion::S2:
+            for (size_t at = 0; at < image.size(); at += kLine)
+                text += record_text::S2(static_cast<uint32_t>(at),
+                                        bytes.subspan(at, std::min(kLine, image.size() - at)));
+            text += record_text::SRecordLine('8', 3, 0, {});
+            break;
+        case Conversion::S3:
+        case Conversion::S3Banked:
+            text = record_text::S3Text(bytes, kLine);
+            break;
+        case Conversion::IntelHex:
+            for (size_t at = 0; at < image.size(); at += kLine)
+                text += record_text::HexData(static_cast<uint16_t>(at),
+                                             bytes.subspan(at, std::min(kLine, image.size() - at)));
+            text += record_text::HexEnd();
+            break;
+    }
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// The reader of the row, at the old versions, answering every transfer with the longest
+// maximum time-out (so each answer has a second of real time).
+zv::sim::ReaderOptions ReaderOf(const MatrixRow& row) {
+    zv::sim::ReaderOptions o;
+    o.type = row.readerType;
+    o.bootMs = 2000;
+    o.versions[row.flash] = kOld;
+    if (row.controller == CONTROLLER_ACC) o.versions[Controller::Acc] = kOld;
+    o.readerRevision = row.readerRevision;
+    o.hardwareType = row.hardwareType;
+    for (const auto p : zv::sim::fw::DispatchRow(row.readerType, row.readerRevision)) {
+        const uint8_t target = zv::sim::fw::InfoOf(p).target;
+        if (target != 0) o.transfer[target].maxTimeoutMs = 65535;
+    }
+    return o;
+}
+
+// The version the reader reports for the controller, as the host reads it; nullopt where the
+// reader information has no place for it (the simulated reader's own count then).
+std::optional<Version> ReportedVersion(const ReaderInfo& info, Controller c) {
+    switch (c) {
+        case Controller::Rfc:
+            return Version{info.RfcInfo[0], info.RfcInfo[1], info.RfcInfo[2]};
+        case Controller::Acc:
+            if (!info.IsModeValid(0x01)) return Version{};
+            return Version{info.AccInfo[0], info.AccInfo[1], info.AccInfo[2]};
+        case Controller::Fpga:
+            return Version{info.FpgaInfo[0], info.FpgaInfo[1], info.FpgaInfo[2]};
+        default:
+            return std::nullopt;
+    }
+}
+
+struct MatrixCase {
+    size_t row;
+    TransportKind kind;
+};
+
+std::vector<MatrixCase> AllCases() {
+    std::vector<MatrixCase> cases;
+    for (size_t i = 0; i < std::size(kMatrix); ++i) {
+        const uint8_t ports = PortsOf(kMatrix[i].readerType) & kMatrix[i].ports;
+        if (ports & kTcp) cases.push_back({i, TransportKind::Tcp});
+        if (ports & kSerial) cases.push_back({i, TransportKind::Serial});
+        if (ports & kUsb) cases.push_back({i, TransportKind::Usb});
+    }
+    return cases;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<MatrixCase>& info) {
+    const MatrixRow& row = kMatrix[info.param.row];
+    const DispatchRow* dispatch = DispatchRowOf(row);
+    std::string name =
+        dispatch != nullptr && dispatch->procedureName[0] != '\0' ? dispatch->procedureName : "NoProcedure";
+    name += "_" + ControllerDisplayName(row.controller) + "_T" + std::to_string(row.readerType);
+    if (row.readerRevision) name += "_Rev" + std::to_string(row.readerRevision);
+    if (row.hardwareType) name += "_Hw" + std::to_string(row.hardwareType);
+    if (row.partitions) name += "_Partitions";
+    name += std::string("_") + zv::sim::TransportName(info.param.kind);
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+// Every dispatch row has a matrix row that reaches it, on a reader type the simulated reader
+// serves and on at least one port kind; and every matrix row reaches a dispatch row.
+TEST(UpdateMatrix, EveryDispatchRowHasARow) {
+    const auto table = DispatchTable();
+    std::set<const DispatchRow*> reached;
+    for (const MatrixRow& row : kMatrix) {
+        SCOPED_TRACE(ControllerDisplayName(row.controller) + " on type " + std::to_string(row.readerType));
+        const DispatchRow* dispatch = DispatchRowOf(row);
+        EXPECT_NE(dispatch, nullptr) << "the row reaches no dispatch row";
+        EXPECT_TRUE(zv::sim::MakeReaderProfile(row.readerType).has_value())
+            << "a type the simulated reader lacks";
+        EXPECT_NE(PortsOf(row.readerType) & row.ports, 0) << "no port kind to run on";
+        if (dispatch != nullptr) reached.insert(dispatch);
+    }
+    for (const DispatchRow& row : table)
+        EXPECT_TRUE(reached.count(&row)) << "dispatch row without a matrix row: " << DescribeDispatchRow(row);
+}
+
+class UpdateMatrixRun : public ::testing::TestWithParam<MatrixCase> {};
+
+TEST_P(UpdateMatrixRun, InstallsTheImageAndTheReaderReportsTheNewVersion) {
+    const MatrixRow& row = kMatrix[GetParam().row];
+    const DispatchRow* dispatch = DispatchRowOf(row);
+    ASSERT_NE(dispatch, nullptr);
+    const bool runs = dispatch->action == DispatchAction::Run;
+    if (row.notBuilt != nullptr) {
+        if (runs && dispatch->procedure != nullptr)
+            GTEST_SKIP() << dispatch->procedureName
+                         << " is built now: set up its reader here and drop the mark";
+        GTEST_SKIP() << dispatch->procedureName << ": " << row.notBuilt;
+    }
+    ASSERT_TRUE(!runs || dispatch->procedure != nullptr)
+        << dispatch->procedureName << " is not built: mark its row as not built yet";
+
+    ProcedureRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(GetParam().kind, ReaderOf(row)));
+
+    // The file: one record of the row's controller, its image in the form the row converts
+    // from; format 2.0 on TCP and 1.3 elsewhere, so both readers of files are on the road.
+    const bool v2 = GetParam().kind == TransportKind::Tcp || row.readerRevision != 0;
+    std::vector<uint8_t> expected;
+    TempDir files;
+    const std::string file =
+        WriteFirmwareFile(files, "matrix.xml", v2, row.readerType, [&](FirmwareUpdateData& data) {
+            data.ClearControllerMap();
+            data.criteria.readerRevisions = {row.readerRevision};
+            data.criteria.readerAssemblies = {static_cast<uint8_t>(row.readerType >> 8)};
+            std::unique_ptr<FirmwareControllerRecord> record;
+            if (row.partitions) {
+                record = PartitionRecord(row.controller, 3);
+                record->partitionData[3] = MakeTestImage(4096, kNew, 3);
+                record->partitionDataSize[3] = 4096;
+                record->partitionChecksum[3] = ImageCrc(record->partitionData[3]);
+                record->accReset = 1;
+                for (const auto& [number, image] : record->partitionData)
+                    expected.insert(expected.end(), image.begin(), image.end());
+            } else {
+                expected = MakeTestImage(5000, kNew);
+                record = Record(row.controller, AsFileText(expected, dispatch->conversion));
+            }
+            record->firmwareVersion = "2.1.0";
+            data.AddRecord(std::move(record));
+        });
+
+    const RunOutcome outcome = RunFile(rig, file);
+    ASSERT_TRUE(outcome.ended) << "the run did not end in time:\n" << rig.Progress();
+    const std::string progress = rig.Progress();
+
+    switch (dispatch->action) {
+        case DispatchAction::Run: {
+            ASSERT_EQ(outcome.result, 0) << progress;
+            EXPECT_EQ(rig.Reader().FlashImage(row.flash), expected);
+            ASSERT_TRUE(ReachReaderAgain(rig));
+            const auto reported = ReportedVersion(rig.reader.GetReaderInfo(), row.flash);
+            EXPECT_EQ(reported.value_or(rig.Reader().ControllerVersion(row.flash)), kNew);
+            break;
+        }
+        case DispatchAction::Refuse:
+            EXPECT_EQ(outcome.result, UPD_ERR_DEVICE_INFO_REQUIREMENTS) << progress;
+            EXPECT_TRUE(rig.Reader().FlashImage(row.flash).empty());
+            break;
+        case DispatchAction::ConvertOnly:
+        case DispatchAction::Skip:
+            EXPECT_EQ(outcome.result, 0) << progress;
+            EXPECT_TRUE(Has(progress, "Update of " + ControllerDisplayName(row.controller) + " skipped: "))
+                << progress;
+            EXPECT_TRUE(rig.Reader().FlashImage(row.flash).empty());
+            EXPECT_EQ(rig.Reader().ControllerVersion(row.flash), kOld);
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, UpdateMatrixRun, ::testing::ValuesIn(AllCases()), CaseName);
+
+}  // namespace
