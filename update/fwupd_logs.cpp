@@ -159,7 +159,12 @@ int ZVDM_FwUpdModule::WriteUpdateLogHeader() {
 }
 
 void ZVDM_FwUpdModule::WriteLogLine(std::string& text, bool lineEnd) {
-    if (cancelRequested || noLogging || updateLogPath.empty()) return;
+    if (cancelRequested) return;
+    AppendToUpdateLog(text, lineEnd);
+}
+
+void ZVDM_FwUpdModule::AppendToUpdateLog(std::string& text, bool lineEnd) {
+    if (noLogging || updateLogPath.empty()) return;
     std::FILE* file = std::fopen(updateLogPath.c_str(), "ab");
     if (file == nullptr) return;
     if (lineEnd) text += "\r\n";

@@ -287,6 +287,9 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // Sets the protocol library's "LogFile" / the serial library's "LogFile" to "0".
     void SwitchProtocolLogOff();
     void SwitchPortLogOff();
+    // WriteLogLine without the cancel's gate: for the run's result, so that the log of a
+    // cancelled run tells how it ended instead of breaking off.
+    void AppendToUpdateLog(std::string& text, bool lineEnd);
     // A port setting as text: "" when it cannot be read.
     std::string ReadPortText(const char* name);
     // The serial library's version text.

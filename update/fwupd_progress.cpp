@@ -122,6 +122,11 @@ void ZVDM_FwUpdModule::ReportResult(int result) {
         }
         // The page shows texts only; the result itself never reaches it as text otherwise.
         if (mode == RUN_WIZARD) ReportProgress(&pageText, true, PROGRESS_TEXT);
+    } else if (result < 0) {
+        // Cancelled: nothing more reaches the caller, but the log that is kept must say how
+        // the run ended, or it reads like one that broke off.
+        std::string text = GetErrorText(result);
+        AppendToUpdateLog(text, true);
     }
     if (mode == RUN_FILE_CALLBACK) {
         // The background file run ends here: its logs and everything that belonged to it.

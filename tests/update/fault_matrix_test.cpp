@@ -155,16 +155,13 @@ TEST_P(FaultMatrix, EndsWithItsCodeAndTheSameUpdateSucceedsAfterwards) {
         EXPECT_EQ(rig.Reader().FlashImage(subject.flash), image);
         EXPECT_TRUE(KeptUpdateLogs(rig).empty());
     } else {
-        const bool cancelled = row.fault == nullptr;
         EXPECT_EQ(static_cast<int>(rig.module.failed), 1);
         // The update log is kept and says what went wrong.
         const auto kept = KeptUpdateLogs(rig);
         ASSERT_EQ(kept.size(), 1u) << "the failed run's update log is kept";
         const std::string log = TempDir::Read(rig.logs.File(kept[0]));
         const std::string errorText = rig.module.GetErrorText(row.code);
-        if (!cancelled) {
-            EXPECT_TRUE(Has(log, errorText)) << "update log without \"" << errorText << "\":\n" << log;
-        }
+        EXPECT_TRUE(Has(log, errorText)) << "update log without \"" << errorText << "\":\n" << log;
         EXPECT_TRUE(Has(rig.Progress(), errorText)) << rig.Progress();
     }
 
