@@ -29,6 +29,7 @@ struct Subject {
     uint16_t readerType;
     ControllerType controller;
     Controller flash;
+    uint8_t target;  // the transfer target the procedure talks to (0: none)
     const char* selector[kSteps];
     const char* cancelOn[kSteps];
 };
@@ -38,6 +39,7 @@ const Subject kAcc{
     45,
     CONTROLLER_ACC,
     Controller::Acc,
+    zv::sim::fw::kTargetAcc,
     {"0x0F/acc/activate", "0x0F/acc/upload#2", "0x0F/acc/flash", "0x0F/acc/reset"},
     {"1. Step: Activate File Upload...", "2. Step: Upload Data...", "3. Step: Update Flash...",
      "4. Step: Reset ACC..."},
@@ -113,10 +115,11 @@ zv::sim::ReaderOptions ReaderFor(const Subject& subject) {
     o.type = subject.readerType;
     o.bootMs = 2000;
     o.versions[subject.flash] = kOld;
-    zv::sim::fw::TransferSettings s;
-    s.packetLength = 1024;
-    s.maxTimeoutMs = 65535;
-    o.transfer[zv::sim::fw::kTargetAcc] = s;
+    if (subject.target != 0) {
+        // Five packets to an image, each answer with a second of real time.
+        o.transfer[subject.target].packetLength = 1024;
+        o.transfer[subject.target].maxTimeoutMs = 65535;
+    }
     return o;
 }
 
@@ -187,7 +190,7 @@ TEST_P(FaultMatrix, EndsWithItsCodeAndTheSameUpdateSucceedsAfterwards) {
     EXPECT_EQ(rig.Reader().FlashImage(subject.flash), image);
     EXPECT_EQ(rig.Reader().ControllerVersion(subject.flash), kNew);
     ASSERT_TRUE(ReachReaderAgain(rig));
-    EXPECT_EQ(rig.ReportedAccVersion(), (std::vector<uint8_t>{kNew.major, kNew.minor, kNew.patch}));
+    EXPECT_EQ(ReportedVersion(rig, subject.flash), kNew);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix, ::testing::ValuesIn(kRows), RowName);

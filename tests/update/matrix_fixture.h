@@ -102,6 +102,24 @@ inline bool ReachReaderAgain(ProcedureRig& rig, int realMs = 5000) {
     return false;
 }
 
+// The version the reader reports for the controller after it was reached again: read by the
+// host from the reader information where it has a place for it (RF controller, ACC, FPGA),
+// else the version the simulated reader runs.
+inline zv::sim::Version ReportedVersion(ProcedureRig& rig, zv::sim::Controller c) {
+    const ReaderInfo& info = rig.reader.GetReaderInfo();
+    switch (c) {
+        case zv::sim::Controller::Rfc:
+            return {info.RfcInfo[0], info.RfcInfo[1], info.RfcInfo[2]};
+        case zv::sim::Controller::Acc:
+            if (!info.IsModeValid(0x01)) return {};
+            return {info.AccInfo[0], info.AccInfo[1], info.AccInfo[2]};
+        case zv::sim::Controller::Fpga:
+            return {info.FpgaInfo[0], info.FpgaInfo[1], info.FpgaInfo[2]};
+        default:
+            return rig.Reader().ControllerVersion(c);
+    }
+}
+
 // The update logs a run kept in the rig's log folder (not the library's protocol and port
 // logs), by name.
 inline std::vector<std::string> KeptUpdateLogs(ProcedureRig& rig) {

@@ -186,22 +186,6 @@ zv::sim::ReaderOptions ReaderOf(const MatrixRow& row) {
     return o;
 }
 
-// The version the reader reports for the controller, as the host reads it; nullopt where the
-// reader information has no place for it (the simulated reader's own count then).
-std::optional<Version> ReportedVersion(const ReaderInfo& info, Controller c) {
-    switch (c) {
-        case Controller::Rfc:
-            return Version{info.RfcInfo[0], info.RfcInfo[1], info.RfcInfo[2]};
-        case Controller::Acc:
-            if (!info.IsModeValid(0x01)) return Version{};
-            return Version{info.AccInfo[0], info.AccInfo[1], info.AccInfo[2]};
-        case Controller::Fpga:
-            return Version{info.FpgaInfo[0], info.FpgaInfo[1], info.FpgaInfo[2]};
-        default:
-            return std::nullopt;
-    }
-}
-
 struct MatrixCase {
     size_t row;
     TransportKind kind;
@@ -306,8 +290,7 @@ TEST_P(UpdateMatrixRun, InstallsTheImageAndTheReaderReportsTheNewVersion) {
             ASSERT_EQ(outcome.result, 0) << progress;
             EXPECT_EQ(rig.Reader().FlashImage(row.flash), expected);
             ASSERT_TRUE(ReachReaderAgain(rig));
-            const auto reported = ReportedVersion(rig.reader.GetReaderInfo(), row.flash);
-            EXPECT_EQ(reported.value_or(rig.Reader().ControllerVersion(row.flash)), kNew);
+            EXPECT_EQ(ReportedVersion(rig, row.flash), kNew);
             break;
         }
         case DispatchAction::Refuse:
