@@ -5,15 +5,14 @@
 // afterwards on a fresh connection where the old one is gone.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "procedure_fixture.h"
+#include "tests/common/real_time.h"
 #include "update_fixture.h"
 
 namespace zvupd {
@@ -71,35 +70,31 @@ inline RunOutcome RunFile(ProcedureRig& rig, const std::string& file, int boundR
 }
 
 // Opens the rig's port kind to its reader again (as the user does on the Detect page after a
-// broken connection) and reads the reader information; tries for `realMs` of real time while
-// the reader boots. True when the reader answered.
-inline bool ReachReaderAgain(ProcedureRig& rig, int realMs = 5000) {
-    using Clock = std::chrono::steady_clock;
-    const auto until = Clock::now() + std::chrono::milliseconds(realMs);
+// broken connection) and reads the reader information; tries while the reader boots, for
+// `realMs` of real time at most. True when the reader answered.
+inline bool ReachReaderAgain(ProcedureRig& rig, int realMs = 10 * zvtest::kPeerRealMs) {
     if (rig.reader.GetPortType() != ZVDM_PORT_NONE &&
         rig.reader.QueryReaderInfo(ZVDM_FRAME_STANDARD) != nullptr)
         return true;
-    do {
-        if (rig.reader.GetPortType() != ZVDM_PORT_NONE) rig.reader.ClosePort();
-        int opened = -1;
-        switch (rig.kind_) {
-            case zv::sim::TransportKind::Serial:
-                opened = rig.reader.OpenSerialPort(7);
-                break;
-            case zv::sim::TransportKind::Usb:
-                opened = rig.reader.OpenUsbDevice(kUsbId);
-                break;
-            default:
-                opened = rig.reader.OpenTcpConnection("127.0.0.1", rig.service->TcpPort());
-                break;
-        }
-        if (opened == 0) {
-            rig.reader.WritePortSetting("Timeout", ProcedureRig::RunTimeoutMs());
-            if (rig.reader.QueryReaderInfo(ZVDM_FRAME_STANDARD) != nullptr) return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    } while (Clock::now() < until);
-    return false;
+    return zvtest::WaitUntil(
+        [&rig] {
+            if (rig.reader.GetPortType() != ZVDM_PORT_NONE) rig.reader.ClosePort();
+            int opened = -1;
+            switch (rig.kind_) {
+                case zv::sim::TransportKind::Serial:
+                    opened = rig.reader.OpenSerialPort(7);
+                    break;
+                case zv::sim::TransportKind::Usb:
+                    opened = rig.reader.OpenUsbDevice(kUsbId);
+                    break;
+                default:
+                    opened = rig.reader.OpenTcpConnection("127.0.0.1", rig.service->TcpPort());
+                    break;
+            }
+            return opened == 0 && rig.reader.WritePortSetting("Timeout", ProcedureRig::RunTimeoutMs()) == 0 &&
+                   rig.reader.QueryReaderInfo(ZVDM_FRAME_STANDARD) != nullptr;
+        },
+        realMs);
 }
 
 // The version the reader reports for the controller after it was reached again: read by the
