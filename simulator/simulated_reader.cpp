@@ -65,8 +65,7 @@ std::unique_ptr<SimulatedReader> SimulatedReader::Create(const ReaderOptions& op
         profile->frameSupport = f;
     }
     for (const auto& [c, v] : options.versions) profile->versions[c] = v;
-    if (options.hardwareType) profile->hardwareType = *options.hardwareType;
-    if (options.readerRevision) profile->readerRevision = *options.readerRevision;
+    profile->readerRevision = options.readerRevision;
     // A reader equipped with an ACC reports its version in mode 0x01.
     if (options.versions.count(Controller::Acc) && profile->answersReaderInfo &&
         !profile->HasInfoMode(0x01)) {
@@ -78,6 +77,7 @@ std::unique_ptr<SimulatedReader> SimulatedReader::Create(const ReaderOptions& op
             return fail("at most 14 peripheral devices fit the device list");
         profile->peripherals = *options.peripherals;
     }
+    if (options.hardwareType) profile->hardwareType = *options.hardwareType;
     return std::unique_ptr<SimulatedReader>(new SimulatedReader(options, std::move(*profile)));
 }
 

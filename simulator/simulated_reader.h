@@ -43,6 +43,7 @@ struct ReaderOptions {
     uint32_t baud = 38400;
     std::string charFrame = "8E1";
     std::optional<uint8_t> frameSupport;  // kFrame*Bit; default: the type's own
+    std::optional<uint8_t> hardwareType;  // HardwareType byte of mode 0x00; default: the type's own
     std::vector<uint8_t> authKey;         // empty: no authentication gate
     uint8_t authKeyType = 2;              // 0 AES-128, 1 AES-192, 2 AES-256
     uint32_t bootMs = 3000;               // program milliseconds from reset to answering again
@@ -51,11 +52,9 @@ struct ReaderOptions {
     // Firmware transfer (0x0F) settings by target byte, in place of the target's defaults.
     std::map<uint8_t, fw::TransferSettings> transfer;
     std::optional<std::vector<PeripheralDevice>> peripherals;
-    // The HardwareType and ReaderRevision bytes of reader information mode 0x00, in place of
-    // the type's own (the revision also chooses the transfer targets of type 86).
-    std::optional<uint8_t> hardwareType;
-    std::optional<uint8_t> readerRevision;
     std::string pcscName;  // "PCSC-Name" the USB device announces (most readers: none)
+    // ReaderRevision byte of reader-information mode 0x00 (type 86 is updated by revision).
+    uint8_t readerRevision = 0;
 };
 
 // One bank of a multi-bank module as the firmware transfer left it.
