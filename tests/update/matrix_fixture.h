@@ -126,6 +126,13 @@ inline std::vector<std::string> KeptUpdateLogs(ProcedureRig& rig) {
     return logs;
 }
 
+// The text of the update logs the last run kept (for the message of a failed check).
+inline std::string KeptLogText(ProcedureRig& rig) {
+    std::string text;
+    for (const std::string& name : KeptUpdateLogs(rig)) text += TempDir::Read(rig.logs.File(name));
+    return text;
+}
+
 // Removes what the last run left in the log folder.
 inline void ClearLogFolder(ProcedureRig& rig) {
     for (const auto& entry : std::filesystem::directory_iterator(rig.logs.Path()))

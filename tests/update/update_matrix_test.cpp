@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "matrix_fixture.h"
+#include "simulator/firmware/bootloader_terminal.h"
 #include "simulator/firmware/dispatch.h"
 #include "simulator/firmware/transfer.h"
 #include "simulator/reader_profile.h"
@@ -26,6 +27,56 @@ using zv::sim::Version;
 
 enum PortBit : uint8_t { kSerial = 1, kUsb = 2, kTcp = 4, kAnyPort = 7 };
 
+// What a procedure needs beyond the common reader: the time scale its answer windows ask
+// for, what is installed on the reader once it runs, and the image as the file carries it
+// with what then lands in the flash.
+struct RowKit {
+    double timeScale = kProcedureTimeScale;
+    void (*started)(ProcedureRig& rig) = nullptr;
+    std::vector<uint8_t> (*fileImage)(const std::vector<uint8_t>& image) = nullptr;  // default: the image
+    std::vector<uint8_t> (*inFlash)(const std::vector<uint8_t>& image) = nullptr;    // default: the image
+    void (*criteria)(FirmwareFileCriteria& criteria) = nullptr;  // what the reader type asks of a file
+};
+
+// The RF controller's bootloader terminal: the windows in which it must answer keep a second
+// of real time at a fifth of the clock; the last XMODEM block is filled up with 0x1A.
+const RowKit kTerminal{
+    0.2,
+    [](ProcedureRig& rig) { zv::sim::fw::SetBootloaderTerminal(rig.Reader(), {}); },
+    nullptr,
+    [](const std::vector<uint8_t>& image) {
+        std::vector<uint8_t> padded = image;
+        padded.resize((image.size() + 127) / 128 * 128, 0x1A);
+        return padded;
+    },
+    // A file for reader type 80 names the model it is made for.
+    [](FirmwareFileCriteria& c) {
+        c.hasOptional = 1;
+        c.optionalEntries = {"MODEL=C"};
+    },
+};
+
+// The barcode engine: the image travels as records of at most 200 bytes behind an 8-byte
+// header, and the engine keeps their payload; after the reconnect the procedure's own
+// "Timeout" of 5 s must be a second of real time.
+const RowKit kBarcodeEngine{
+    0.2,
+    nullptr,
+    [](const std::vector<uint8_t>& payload) {
+        std::vector<uint8_t> image = {'B', 'C', 'I', 'M', 'G', 0, 1, 0};
+        for (size_t at = 0; at < payload.size(); at += 200) {
+            const size_t n = std::min<size_t>(200, payload.size() - at);
+            image.push_back(static_cast<uint8_t>(n));
+            image.insert(image.end(), {0xA5, 0x5A, 0xC3});
+            image.insert(image.end(), payload.begin() + static_cast<long>(at),
+                         payload.begin() + static_cast<long>(at + n));
+        }
+        image.insert(image.end(), {0x00, 0x12, 0x34});
+        return image;
+    },
+    nullptr,
+};
+
 // One case: a record of `controller` on a reader of `readerType` (with the facts the row's
 // condition looks at). It runs on every port kind the reader type offers, narrowed by `ports`
 // where the procedure serves fewer. `notBuilt` marks a row whose procedure is not part of the
@@ -39,6 +90,7 @@ struct MatrixRow {
     uint8_t hardwareType = 0;
     bool partitions = false;
     const char* notBuilt = nullptr;
+    const RowKit* kit = nullptr;
 };
 
 constexpr const char* kNotBuilt = "its procedure is not built yet";
@@ -96,8 +148,11 @@ const MatrixRow kMatrix[] = {
     {CONTROLLER_WLAN, 64, Controller::Wlan, kAnyPort, 0, 0, false, kNotBuilt},   // UpdateWlanType64
 
     // barcode engine, XMODEM through the bootloader terminal
-    {CONTROLLER_BC, 396, Controller::Barcode, kAnyPort, 0, 0, false, kNotBuilt},  // UpdateBarcodeEngine
-    {CONTROLLER_RFC, 60, Controller::Rfc, kAnyPort, 0, 0, false, kNotBuilt},      // UpdateRfcXmodem
+    // (USB: the engine is opened again by the reader's device id, which the simulated reader
+    // does not share with its USB device)
+    {CONTROLLER_BC, 396, Controller::Barcode, kTcp, 0, 0, false, nullptr,
+     &kBarcodeEngine},                                                                  // UpdateBarcodeEngine
+    {CONTROLLER_RFC, 80, Controller::Rfc, kAnyPort, 0, 0, false, nullptr, &kTerminal},  // UpdateRfcXmodem
 
     // Rows without a procedure: refused, converted only, skipped.
     {CONTROLLER_RFC, 86, Controller::Rfc, kAnyPort, 2},        // a reader revision no procedure knows
@@ -251,8 +306,10 @@ TEST_P(UpdateMatrixRun, InstallsTheImageAndTheReaderReportsTheNewVersion) {
     ASSERT_TRUE(!runs || dispatch->procedure != nullptr)
         << dispatch->procedureName << " is not built: mark its row as not built yet";
 
-    ProcedureRig rig;
+    const RowKit kit = row.kit != nullptr ? *row.kit : RowKit{};
+    ProcedureRig rig(kit.timeScale);
     ASSERT_NO_FATAL_FAILURE(rig.Start(GetParam().kind, ReaderOf(row)));
+    if (kit.started) kit.started(rig);
 
     // The file: one record of the row's controller, its image in the form the row converts
     // from; format 2.0 on TCP and 1.3 elsewhere, so both readers of files are on the road.
@@ -264,6 +321,7 @@ TEST_P(UpdateMatrixRun, InstallsTheImageAndTheReaderReportsTheNewVersion) {
             data.ClearControllerMap();
             data.criteria.readerRevisions = {row.readerRevision};
             data.criteria.readerAssemblies = {static_cast<uint8_t>(row.readerType >> 8)};
+            if (kit.criteria) kit.criteria(data.criteria);
             std::unique_ptr<FirmwareControllerRecord> record;
             if (row.partitions) {
                 record = PartitionRecord(row.controller, 3);
@@ -274,8 +332,10 @@ TEST_P(UpdateMatrixRun, InstallsTheImageAndTheReaderReportsTheNewVersion) {
                 for (const auto& [number, image] : record->partitionData)
                     expected.insert(expected.end(), image.begin(), image.end());
             } else {
-                expected = MakeTestImage(5000, kNew);
-                record = Record(row.controller, AsFileText(expected, dispatch->conversion));
+                const auto image = MakeTestImage(5000, kNew);
+                expected = kit.inFlash ? kit.inFlash(image) : image;
+                const auto carried = kit.fileImage ? kit.fileImage(image) : image;
+                record = Record(row.controller, AsFileText(carried, dispatch->conversion));
             }
             record->firmwareVersion = "2.1.0";
             data.AddRecord(std::move(record));
@@ -287,7 +347,7 @@ TEST_P(UpdateMatrixRun, InstallsTheImageAndTheReaderReportsTheNewVersion) {
 
     switch (dispatch->action) {
         case DispatchAction::Run: {
-            ASSERT_EQ(outcome.result, 0) << progress;
+            ASSERT_EQ(outcome.result, 0) << progress << KeptLogText(rig);
             EXPECT_EQ(rig.Reader().FlashImage(row.flash), expected);
             ASSERT_TRUE(ReachReaderAgain(rig));
             EXPECT_EQ(ReportedVersion(rig, row.flash), kNew);
