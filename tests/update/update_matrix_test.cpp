@@ -36,6 +36,12 @@ struct RowKit {
     std::vector<uint8_t> (*fileImage)(const std::vector<uint8_t>& image) = nullptr;  // default: the image
     std::vector<uint8_t> (*inFlash)(const std::vector<uint8_t>& image) = nullptr;    // default: the image
     void (*criteria)(FirmwareFileCriteria& criteria) = nullptr;  // what the reader type asks of a file
+    void (*options)(zv::sim::ReaderOptions& options) = nullptr;  // what the reader holds beyond the row's
+    void (*record)(FirmwareControllerRecord& record) = nullptr;  // what the record names beyond the image
+    // Where the image lands and the version the updated part runs, when not the row's
+    // controller flash and the version the reader reports.
+    std::vector<uint8_t> (*landed)(ProcedureRig& rig) = nullptr;
+    Version (*runs)(ProcedureRig& rig) = nullptr;
 };
 
 // The RF controller's bootloader terminal: the windows in which it must answer keep a second
@@ -77,6 +83,67 @@ const RowKit kBarcodeEngine{
     nullptr,
 };
 
+// A module bank: the record's subtype names the bank, its version the bank's version.
+constexpr uint16_t kBank = 2;
+const RowKit kModuleBank{
+    kProcedureTimeScale,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    [](FirmwareControllerRecord& r) { r.controllerSubType = kBank; },
+    [](ProcedureRig& rig) {
+        const auto bank = rig.Reader().ModuleBank(kBank);
+        return bank.complete ? bank.image : std::vector<uint8_t>{};
+    },
+    [](ProcedureRig& rig) { return rig.Reader().ModuleBank(kBank).version; },
+};
+
+// Accessories on the reader's peripheral bus: one of the procedure's kind (and one of
+// another kind, left alone) at bus addresses the procedure looks for; their restart window
+// of 20 s keeps a second of real time.
+constexpr uint8_t kAccessoryAddress = 3;
+zv::sim::PeripheralDevice Accessory(uint8_t type, uint8_t address) {
+    zv::sim::PeripheralDevice d;
+    d.type = type;
+    d.busAddress = address;
+    d.bootMs = 2000;
+    d.firmware = kOld;
+    return d;
+}
+const zv::sim::PeripheralDevice* AccessoryAt(ProcedureRig& rig,
+                                             std::vector<zv::sim::PeripheralDevice>& keep) {
+    keep = rig.Reader().Peripherals();
+    for (const auto& d : keep)
+        if (d.busAddress == kAccessoryAddress) return &d;
+    return nullptr;
+}
+template <uint8_t kType>
+const RowKit kAccessory{
+    0.05,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    [](zv::sim::ReaderOptions& o) {
+        o.peripherals = {
+            Accessory(kType, kAccessoryAddress),
+            Accessory(kType == zv::sim::kExternalIo ? zv::sim::kLedController : zv::sim::kExternalIo, 7)};
+    },
+    nullptr,
+    [](ProcedureRig& rig) {
+        std::vector<zv::sim::PeripheralDevice> keep;
+        const auto* d = AccessoryAt(rig, keep);
+        return d != nullptr ? d->flash : std::vector<uint8_t>{};
+    },
+    [](ProcedureRig& rig) {
+        std::vector<zv::sim::PeripheralDevice> keep;
+        const auto* d = AccessoryAt(rig, keep);
+        return d != nullptr ? d->firmware : Version{};
+    },
+};
+
 // One case: a record of `controller` on a reader of `readerType` (with the facts the row's
 // condition looks at). It runs on every port kind the reader type offers, narrowed by `ports`
 // where the procedure serves fewer. `pending` names why a row does not run end to end yet
@@ -96,10 +163,6 @@ struct MatrixRow {
 constexpr const char* kPendingBankFile =
     "the file check refuses the file (-407): the banked RF controller's file needs what its family test sets "
     "up";
-constexpr const char* kPendingPeripheral =
-    "the accessory lands on the peripheral bus: check SimulatedReader::Peripherals(), not the flash";
-constexpr const char* kPendingModuleBank =
-    "the module lands in its bank: check SimulatedReader::ModuleBank()";
 
 // Grouped as the dispatch table is; the comment names the procedure the row reaches.
 const MatrixRow kMatrix[] = {
@@ -120,14 +183,14 @@ const MatrixRow kMatrix[] = {
     {CONTROLLER_RFC, 89, Controller::Rfc, kAnyPort, 0, 0, false},  // UpdateRfcType89
     {CONTROLLER_RFC, 13, Controller::Rfc, kAnyPort, 0, 0, false},  // UpdateRfcType13
     {CONTROLLER_RFC, 20, Controller::Rfc, kAnyPort, 0, 0, false,
-     "the file check refuses the file (-407)"},                                 // UpdateRfcType20
-    {0x60001, 45, Controller::Rfc, kAnyPort, 0, 0, false, kPendingModuleBank},  // UpdateModuleBank
-    {0x60011, 45, Controller::Rfc, kAnyPort, 0, 0, false, kPendingModuleBank},  // UpdateModuleBank
-    {0x60020, 45, Controller::Rfc, kAnyPort, 0, 0, false, kPendingModuleBank},  // UpdateModuleBank
-    {0x60031, 45, Controller::Rfc, kAnyPort, 0, 0, false, kPendingModuleBank},  // UpdateModuleBank
-    {0x60041, 45, Controller::Rfc, kAnyPort, 0, 0, false, kPendingModuleBank},  // UpdateModuleBank
-    {0x60061, 45, Controller::Rfc, kAnyPort, 0, 0, false, kPendingModuleBank},  // UpdateModuleBank
-    {0x60071, 45, Controller::Rfc, kAnyPort, 0, 0, false, kPendingModuleBank},  // UpdateModuleBank
+     "the file check refuses the file (-407)"},                                    // UpdateRfcType20
+    {0x60001, 45, Controller::Rfc, kAnyPort, 0, 0, false, nullptr, &kModuleBank},  // UpdateModuleBank
+    {0x60011, 45, Controller::Rfc, kAnyPort, 0, 0, false, nullptr, &kModuleBank},  // UpdateModuleBank
+    {0x60020, 45, Controller::Rfc, kAnyPort, 0, 0, false, nullptr, &kModuleBank},  // UpdateModuleBank
+    {0x60031, 45, Controller::Rfc, kAnyPort, 0, 0, false, nullptr, &kModuleBank},  // UpdateModuleBank
+    {0x60041, 45, Controller::Rfc, kAnyPort, 0, 0, false, nullptr, &kModuleBank},  // UpdateModuleBank
+    {0x60061, 45, Controller::Rfc, kAnyPort, 0, 0, false, nullptr, &kModuleBank},  // UpdateModuleBank
+    {0x60071, 45, Controller::Rfc, kAnyPort, 0, 0, false, nullptr, &kModuleBank},  // UpdateModuleBank
 
     // RF controllers of the mid-range, long-range and UHF readers, bootloaders
     {CONTROLLER_RFC, 43, Controller::Rfc, kAnyPort, 0, 0, false},  // UpdateRfcType43
@@ -154,10 +217,14 @@ const MatrixRow kMatrix[] = {
     {CONTROLLER_BL, 64, Controller::Bootloader, kAnyPort, 0, 0, false},  // UpdateBlType64
 
     // accessories on the peripheral bus, WLAN modules
-    {CONTROLLER_GPC, 44, Controller::Rfc, kAnyPort, 0, 0, false, kPendingPeripheral},   // UpdateGpcType44
-    {CONTROLLER_GPC, 43, Controller::Rfc, kAnyPort, 0, 0, false, kPendingPeripheral},   // UpdateGpcType43
-    {CONTROLLER_LED, 43, Controller::Rfc, kAnyPort, 0, 0, false, kPendingPeripheral},   // UpdateLedController
-    {CONTROLLER_UPC, 130, Controller::Rfc, kAnyPort, 0, 0, false, kPendingPeripheral},  // UpdateUpcController
+    {CONTROLLER_GPC, 44, Controller::Rfc, kAnyPort, 0, 0, false, nullptr,
+     &kAccessory<zv::sim::kPeopleCounter>},  // UpdateGpcType44
+    {CONTROLLER_GPC, 43, Controller::Rfc, kAnyPort, 0, 0, false, nullptr,
+     &kAccessory<zv::sim::kPeopleCounter>},  // UpdateGpcType43
+    {CONTROLLER_LED, 43, Controller::Rfc, kAnyPort, 0, 0, false, nullptr,
+     &kAccessory<zv::sim::kLedController>},  // UpdateLedController
+    {CONTROLLER_UPC, 130, Controller::Rfc, kAnyPort, 0, 0, false, nullptr,
+     &kAccessory<zv::sim::kPeopleCounter2>},  // UpdateUpcController
     {CONTROLLER_WLAN, 140, Controller::Wlan,
      kSerial | kUsb},  // UpdateWlanKermit (TCP: ends with -118, see below)
     {CONTROLLER_WLAN, 64, Controller::Wlan, kAnyPort, 0, 0, false},  // UpdateWlanType64
@@ -318,7 +385,9 @@ TEST_P(UpdateMatrixRun, InstallsTheImageAndTheReaderReportsTheNewVersion) {
 
     const RowKit kit = row.kit != nullptr ? *row.kit : RowKit{};
     ProcedureRig rig(kit.timeScale);
-    ASSERT_NO_FATAL_FAILURE(rig.Start(GetParam().kind, ReaderOf(row)));
+    zv::sim::ReaderOptions options = ReaderOf(row);
+    if (kit.options) kit.options(options);
+    ASSERT_NO_FATAL_FAILURE(rig.Start(GetParam().kind, options));
     if (kit.started) kit.started(rig);
 
     // The file: one record of the row's controller, its image in the form the row converts
@@ -348,6 +417,7 @@ TEST_P(UpdateMatrixRun, InstallsTheImageAndTheReaderReportsTheNewVersion) {
                 record = Record(row.controller, AsFileText(carried, dispatch->conversion));
             }
             record->firmwareVersion = "2.1.0";
+            if (kit.record) kit.record(*record);
             data.AddRecord(std::move(record));
         });
 
@@ -358,9 +428,9 @@ TEST_P(UpdateMatrixRun, InstallsTheImageAndTheReaderReportsTheNewVersion) {
     switch (dispatch->action) {
         case DispatchAction::Run: {
             ASSERT_EQ(outcome.result, 0) << progress << KeptLogText(rig);
-            EXPECT_EQ(rig.Reader().FlashImage(row.flash), expected);
+            EXPECT_EQ(kit.landed ? kit.landed(rig) : rig.Reader().FlashImage(row.flash), expected);
             ASSERT_TRUE(ReachReaderAgain(rig));
-            EXPECT_EQ(ReportedVersion(rig, row.flash), kNew);
+            EXPECT_EQ(kit.runs ? kit.runs(rig) : ReportedVersion(rig, row.flash), kNew);
             break;
         }
         case DispatchAction::Refuse:
