@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "loader_procedure_helpers.h"
 #include "matrix_fixture.h"
 #include "simulator/firmware/bootloader_terminal.h"
 #include "simulator/firmware/dispatch.h"
@@ -42,6 +43,8 @@ struct RowKit {
     // controller flash and the version the reader reports.
     std::vector<uint8_t> (*landed)(ProcedureRig& rig) = nullptr;
     Version (*runs)(ProcedureRig& rig) = nullptr;
+    // The port kinds the row runs on where the file asks for one the reader's profile lacks.
+    uint8_t ports = 0;
 };
 
 // The RF controller's bootloader terminal: the windows in which it must answer keep a second
@@ -81,6 +84,92 @@ const RowKit kBarcodeEngine{
         return image;
     },
     nullptr,
+};
+
+// Readers whose file must name the RF controller's CPU: the simulated reader's (maker 1,
+// 512 kB flash).
+const RowKit kCpuNamed{
+    kProcedureTimeScale,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    [](FirmwareControllerRecord& r) {
+        r.hasOptionalInfo = 1;
+        r.manufacturerId = 1;
+        r.verifyFlashSize = 1;
+        r.flashSize = 512;
+    },
+};
+
+// Readers whose file must name the port kinds it serves: all of them.
+const RowKit kPortsNamed{
+    kProcedureTimeScale,
+    nullptr,
+    nullptr,
+    nullptr,
+    [](FirmwareFileCriteria& c) {
+        c.hasPortTypes = 1;
+        c.portTypes =
+            PORT_TYPE_SERIAL | PORT_TYPE_SERIAL_RS4XX | PORT_TYPE_TCP | PORT_TYPE_WLAN | PORT_TYPE_USB;
+    },
+};
+
+// Readers whose loader waits for the user's button: it is pressed at the third input query
+// (after the CPU-reset check); the button windows keep their answer time.
+const RowKit kButton{
+    kHalfTimeoutScale, nullptr,
+    nullptr,           nullptr,
+    nullptr,           [](zv::sim::ReaderOptions& o) { o.transfer[TARGET_RFC].buttonPressedAtQuery = 3; },
+};
+
+const RowKit kButtonPortsNamed{
+    kButton.timeScale, nullptr, nullptr, nullptr, kPortsNamed.criteria, kButton.options,
+};
+
+// Type 84 takes a bootloader only over TCP/IP (and gives the reader 20 s to come back: a
+// slower clock keeps that at a second of real time); its file names the CPU.
+const RowKit kTcpBootloader{
+    0.05, nullptr, nullptr, nullptr, nullptr, nullptr, kCpuNamed.record, nullptr, nullptr, kTcp,
+};
+
+// Type 20 comes in variants the file must name (with USB or without).
+const RowKit kVariantsNamed{
+    kProcedureTimeScale,
+    nullptr,
+    nullptr,
+    nullptr,
+    [](FirmwareFileCriteria& c) {
+        c.hasOptional = 1;
+        c.optionalEntries = {"TB", "TBU"};
+    },
+};
+
+// A reader with several RF controller banks takes a file whose record names its bank.
+const RowKit kBankNamed{
+    kProcedureTimeScale,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    [](FirmwareControllerRecord& r) {
+        r.hasBankNumber = 1;
+        r.bankNumber = 2;
+    },
+};
+
+// An FPGA runs its new image once the RF controller restarts: the record asks for that
+// restart (without it the new version shows only from the reader's next power-up).
+const RowKit kRfcRestart{
+    kProcedureTimeScale,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    [](FirmwareControllerRecord& r) { r.rfcReset = 1; },
 };
 
 // A module bank: the record's subtype names the bank, its version the bank's version.
@@ -160,10 +249,6 @@ struct MatrixRow {
     const RowKit* kit = nullptr;
 };
 
-constexpr const char* kPendingBankFile =
-    "the file check refuses the file (-407): the banked RF controller's file needs what its family test sets "
-    "up";
-
 // Grouped as the dispatch table is; the comment names the procedure the row reaches.
 const MatrixRow kMatrix[] = {
     // ACC
@@ -172,18 +257,16 @@ const MatrixRow kMatrix[] = {
     {CONTROLLER_ACC, 45, Controller::Acc},                        // UpdateAcc
 
     // FPGA, keyboard controller, RF controllers with the flash loader, module banks
-    {CONTROLLER_FPGA, 43, Controller::Fpga, kAnyPort, 0, 0, false,
-     "the reader reports the old FPGA version after the reboot"},      // UpdateFpga
-    {CONTROLLER_FPGA, 94, Controller::Fpga, kAnyPort, 0, 0, false},    // UpdateRfcFpga
+    {CONTROLLER_FPGA, 43, Controller::Fpga, kAnyPort, 0, 0, false, nullptr, &kRfcRestart},  // UpdateFpga
+    {CONTROLLER_FPGA, 94, Controller::Fpga, kAnyPort, 0, 0, false},                         // UpdateRfcFpga
     {CONTROLLER_KB, 84, Controller::Keyboard, kAnyPort, 0, 0, false},  // UpdateKeyboardController
-    {CONTROLLER_RFC, 84, Controller::Rfc, kAnyPort, 0, 0, false,
-     "the file check refuses the file (-407)"},                    // UpdateRfcType82
-    {CONTROLLER_RFC, 86, Controller::Rfc, kAnyPort, 0, 0, false},  // UpdateRfcType86
-    {CONTROLLER_RFC, 86, Controller::Rfc, kAnyPort, 1, 0, false},  // UpdateRfcType89
-    {CONTROLLER_RFC, 89, Controller::Rfc, kAnyPort, 0, 0, false},  // UpdateRfcType89
-    {CONTROLLER_RFC, 13, Controller::Rfc, kAnyPort, 0, 0, false},  // UpdateRfcType13
-    {CONTROLLER_RFC, 20, Controller::Rfc, kAnyPort, 0, 0, false,
-     "the file check refuses the file (-407)"},                                    // UpdateRfcType20
+    {CONTROLLER_RFC, 84, Controller::Rfc, kAnyPort, 0, 0, false, nullptr, &kCpuNamed},  // UpdateRfcType82
+    {CONTROLLER_RFC, 86, Controller::Rfc, kAnyPort, 0, 0, false},                       // UpdateRfcType86
+    {CONTROLLER_RFC, 86, Controller::Rfc, kAnyPort, 1, 0, false},                       // UpdateRfcType89
+    {CONTROLLER_RFC, 89, Controller::Rfc, kAnyPort, 0, 0, false},                       // UpdateRfcType89
+    {CONTROLLER_RFC, 13, Controller::Rfc, kAnyPort, 0, 0, false},                       // UpdateRfcType13
+    {CONTROLLER_RFC, 20, Controller::Rfc, kAnyPort, 0, 0, false, nullptr,
+     &kVariantsNamed},                                                             // UpdateRfcType20
     {0x60001, 45, Controller::Rfc, kAnyPort, 0, 0, false, nullptr, &kModuleBank},  // UpdateModuleBank
     {0x60011, 45, Controller::Rfc, kAnyPort, 0, 0, false, nullptr, &kModuleBank},  // UpdateModuleBank
     {0x60020, 45, Controller::Rfc, kAnyPort, 0, 0, false, nullptr, &kModuleBank},  // UpdateModuleBank
@@ -194,22 +277,21 @@ const MatrixRow kMatrix[] = {
 
     // RF controllers of the mid-range, long-range and UHF readers, bootloaders
     {CONTROLLER_RFC, 43, Controller::Rfc, kAnyPort, 0, 0, false},  // UpdateRfcType43
-    {CONTROLLER_RFC, 45, Controller::Rfc, kAnyPort, 0, 0, false,
-     kPendingBankFile},  // UpdateRfcBanks (S3 banks)
-    {CONTROLLER_RFC, 91, Controller::Rfc, kAnyPort, 0, 0, false,
-     kPendingBankFile},  // UpdateRfcBanks, bit 0x80 clear
-    {CONTROLLER_RFC, 91, Controller::Rfc, kAnyPort, 0, 0x80, false,
-     kPendingBankFile},  // UpdateRfcBanks, bit 0x80 set
-    {CONTROLLER_RFC, 351, Controller::Rfc, kAnyPort, 0, 0, false,
-     kPendingBankFile},                                            // UpdateRfcBanks (binary)
+    {CONTROLLER_RFC, 45, Controller::Rfc, kAnyPort, 0, 0, false, nullptr,
+     &kBankNamed},  // UpdateRfcBanks (S3 banks)
+    {CONTROLLER_RFC, 91, Controller::Rfc, kAnyPort, 0, 0, false, nullptr,
+     &kCpuNamed},  // UpdateRfcBanks, bit 0x80 clear
+    {CONTROLLER_RFC, 91, Controller::Rfc, kAnyPort, 0, 0x80, false, nullptr,
+     &kCpuNamed},  // UpdateRfcBanks, bit 0x80 set
+    {CONTROLLER_RFC, 351, Controller::Rfc, kAnyPort, 0, 0, false, nullptr,
+     &kCpuNamed},                                                  // UpdateRfcBanks (binary)
     {CONTROLLER_RFC, 54, Controller::Rfc, kAnyPort, 0, 0, false},  // UpdateRfcType54
     {CONTROLLER_RFC, 50, Controller::Rfc, kAnyPort, 0, 0, false},  // UpdateRfcType50
-    {CONTROLLER_RFC, 64, Controller::Rfc, kAnyPort, 0, 0, false,
-     "the run ends with -419"},  // UpdateRfcType64
-    {CONTROLLER_RFC, 62, Controller::Rfc, kAnyPort, 0, 0, false,
-     "the file check refuses the file (-407)"},  // UpdateRfcType62
-    {CONTROLLER_BL, 84, Controller::Bootloader, kAnyPort, 0, 0, false,
-     "the file check refuses the file (-407)"},                          // UpdateBlType84
+    {CONTROLLER_RFC, 64, Controller::Rfc, kAnyPort, 0, 0, false, nullptr, &kButton},  // UpdateRfcType64
+    {CONTROLLER_RFC, 62, Controller::Rfc, kAnyPort, 0, 0, false, nullptr,
+     &kButtonPortsNamed},  // UpdateRfcType62
+    {CONTROLLER_BL, 84, Controller::Bootloader, kAnyPort, 0, 0, false, nullptr,
+     &kTcpBootloader},                                                   // UpdateBlType84
     {CONTROLLER_BL, 86, Controller::Bootloader, kAnyPort, 1, 0, false},  // UpdateBlType89
     {CONTROLLER_BL, 89, Controller::Bootloader, kAnyPort, 0, 0, false},  // UpdateBlType89
     {CONTROLLER_BL, 43, Controller::Bootloader, kAnyPort, 0, 0, false},  // UpdateBlType43
@@ -328,10 +410,16 @@ struct MatrixCase {
     TransportKind kind;
 };
 
+// The port kinds a row runs on.
+uint8_t RowPorts(const MatrixRow& row) {
+    if (row.kit != nullptr && row.kit->ports != 0) return row.kit->ports;
+    return PortsOf(row.readerType) & row.ports;
+}
+
 std::vector<MatrixCase> AllCases() {
     std::vector<MatrixCase> cases;
     for (size_t i = 0; i < std::size(kMatrix); ++i) {
-        const uint8_t ports = PortsOf(kMatrix[i].readerType) & kMatrix[i].ports;
+        const uint8_t ports = RowPorts(kMatrix[i]);
         if (ports & kTcp) cases.push_back({i, TransportKind::Tcp});
         if (ports & kSerial) cases.push_back({i, TransportKind::Serial});
         if (ports & kUsb) cases.push_back({i, TransportKind::Usb});
@@ -365,7 +453,7 @@ TEST(UpdateMatrix, EveryDispatchRowHasARow) {
         EXPECT_NE(dispatch, nullptr) << "the row reaches no dispatch row";
         EXPECT_TRUE(zv::sim::MakeReaderProfile(row.readerType).has_value())
             << "a type the simulated reader lacks";
-        EXPECT_NE(PortsOf(row.readerType) & row.ports, 0) << "no port kind to run on";
+        EXPECT_NE(RowPorts(row), 0) << "no port kind to run on";
         if (dispatch != nullptr) reached.insert(dispatch);
     }
     for (const DispatchRow& row : table)
@@ -379,7 +467,8 @@ TEST_P(UpdateMatrixRun, InstallsTheImageAndTheReaderReportsTheNewVersion) {
     const DispatchRow* dispatch = DispatchRowOf(row);
     ASSERT_NE(dispatch, nullptr);
     const bool runs = dispatch->action == DispatchAction::Run;
-    if (row.pending != nullptr) GTEST_SKIP() << dispatch->procedureName << ": " << row.pending;
+    if (row.pending != nullptr && !getenv("ZV_MATRIX_PENDING"))
+        GTEST_SKIP() << dispatch->procedureName << ": " << row.pending;
     ASSERT_TRUE(!runs || dispatch->procedure != nullptr)
         << dispatch->procedureName << " is not built: mark its row as not built yet";
 
@@ -392,7 +481,8 @@ TEST_P(UpdateMatrixRun, InstallsTheImageAndTheReaderReportsTheNewVersion) {
 
     // The file: one record of the row's controller, its image in the form the row converts
     // from; format 2.0 on TCP and 1.3 elsewhere, so both readers of files are on the road.
-    const bool v2 = GetParam().kind == TransportKind::Tcp || row.readerRevision != 0;
+    // (Format 1.3 knows no reader revision or assembly: a reader with either gets 2.0.)
+    const bool v2 = GetParam().kind == TransportKind::Tcp || row.readerRevision != 0 || row.readerType > 0xFF;
     std::vector<uint8_t> expected;
     TempDir files;
     const std::string file =
