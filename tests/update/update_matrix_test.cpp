@@ -307,8 +307,8 @@ const MatrixRow kMatrix[] = {
      &kAccessory<zv::sim::kLedController>},  // UpdateLedController
     {CONTROLLER_UPC, 130, Controller::Rfc, kAnyPort, 0, 0, false, nullptr,
      &kAccessory<zv::sim::kPeopleCounter2>},  // UpdateUpcController
-    {CONTROLLER_WLAN, 140, Controller::Wlan,
-     kSerial | kUsb},  // UpdateWlanKermit (TCP: ends with -118, see below)
+    // (type 140 over its own WLAN: the WLAN module is not updated through itself, -118)
+    {CONTROLLER_WLAN, 140, Controller::Wlan, kUsb},                  // UpdateWlanKermit
     {CONTROLLER_WLAN, 64, Controller::Wlan, kAnyPort, 0, 0, false},  // UpdateWlanType64
 
     // barcode engine, XMODEM through the bootloader terminal
