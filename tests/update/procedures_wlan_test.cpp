@@ -208,6 +208,24 @@ TEST(WlanKermit, AnAnswerOtherThanYFailsTheUpdate) {
     }
 }
 
+// A packet the reader refuses with a status never reached the module: the upload fails there
+// instead of going on to start the module's update on an incomplete file.
+TEST(WlanKermit, APacketTheReaderRefusesEndsTheUpload) {
+    for (const char* fault : {"0x0F/wlan-kermit/upload#3:status:0x84", "0x0F/wlan-kermit/upload#3:busy"}) {
+        SCOPED_TRACE(fault);
+        ProcedureRig rig(kWlanTimeScale);
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, KermitOptions()));
+        rig.AddFault(fault);
+        AddWlanRecord(rig, MakeTestImage(3000, kNew));
+        UpdateWlanKermit(&rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_UPLOAD);
+        EXPECT_TRUE(Has(rig.Progress(), "3. Step: Upload and flash Data...failed (status byte = 0x"))
+            << rig.Progress();
+        EXPECT_TRUE(Frames(rig, FUNCTION_RESET).empty());
+        EXPECT_TRUE(rig.Reader().FlashImage(Controller::Wlan).empty());
+    }
+}
+
 TEST(WlanKermit, AModuleBusyForEverIsGivenUpOrCancelled) {
     {
         ProcedureRig rig(kWlanTimeScale);

@@ -95,6 +95,12 @@ bool SendKermitPacket(TransferSession& s, const KermitPacket& packet) {
         s.Say("failed: too less chars received (%d)", r).P().L();
         return false;
     }
+    // A reader that refused the frame (busy, a wrong frame, a bootloader error) did not pass the
+    // packet on: the module's file is incomplete, whatever the module's answer would say.
+    if (reply.Status() != kTransferStatusOk) {
+        s.Say("failed (status byte = 0x%02X)", reply.Status()).P().L();
+        return false;
+    }
     if (r > kReplyOverhead) {
         // The module's answer stands behind the status, up to its EOL before the check.
         uint8_t sequence = 0, type = 0;
