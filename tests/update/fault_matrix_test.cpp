@@ -32,6 +32,10 @@ struct Subject {
     uint8_t target;  // the transfer target the procedure talks to (0: none)
     const char* selector[kSteps];
     const char* cancelOn[kSteps];
+    double timeScale = kProcedureTimeScale;
+    void (*record)(FirmwareControllerRecord& record) = nullptr;  // what the record names beyond the image
+    bool format20 = true;                                        // the file's format: 2.0, else 1.3
+    uint16_t packetLength = 1024;  // what the reader offers, within what the procedure takes
 };
 
 const Subject kAcc{
@@ -43,6 +47,40 @@ const Subject kAcc{
     {"0x0F/acc/activate", "0x0F/acc/upload#2", "0x0F/acc/flash", "0x0F/acc/reset"},
     {"1. Step: Activate File Upload...", "2. Step: Upload Data...", "3. Step: Update Flash...",
      "4. Step: Reset ACC..."},
+};
+
+// An RF controller updated through its flash loader; its upload step flashes as it goes, the
+// flash step is the delete before it.
+const Subject kRfcLoader{
+    "RfcType86",
+    86,
+    CONTROLLER_RFC,
+    Controller::Rfc,
+    zv::sim::fw::kTargetRfc,
+    {"0x0F/rfc/activate", "0x0F/rfc/upload#2", "0x0F/rfc/delete", "0x0F/rfc/reset"},
+    {"2. Step: Activate File Upload...", "4. Step: Upload and flash Data...", "3. Step: Delete Flash...",
+     "5. Step: Reset Bootloader..."},
+    kProcedureTimeScale,
+    nullptr,
+    false,
+    256,
+};
+
+// The WLAN module fed with Kermit packets; its reset starts the module's internal update. The
+// uploads run with half the module's longest time-out, the reboot wait is three minutes: a
+// slower clock keeps every answer window at a second of real time.
+const Subject kWlanKermit{
+    "WlanKermit",
+    140,
+    CONTROLLER_WLAN,
+    Controller::Wlan,
+    zv::sim::fw::kTargetWlanKermit,
+    {"0x0F/wlan-kermit/activate", "0x0F/wlan-kermit/upload", "0x0F/wlan-kermit/delete",
+     "0x0F/wlan-kermit/reset"},
+    {"1. Step: Activate File Upload...", "3. Step: Upload and flash Data...", "2. Step: Delete Flash...",
+     "4. Step: Start internal Update..."},
+    0.04,
+    [](FirmwareControllerRecord& r) { r.firmwareFile = "wlan.fw.bin"; },
 };
 
 // One row: the fault (kind and its arguments in the simulated reader's rule form, applied to
@@ -97,6 +135,73 @@ const FaultRow kRows[] = {
     // The image is in the flash and the reset under way: the update is finished, and a
     // reader in the middle of its reboot is not left alone.
     {&kAcc, kReboot, nullptr, 0},
+
+    {&kRfcLoader, kActivate, "noanswer@1x0", UPD_ERR_ACTIVATION, false, TransportKind::Usb},
+    {&kRfcLoader, kActivate, "badcheck@1x0", UPD_ERR_ACTIVATION, false, TransportKind::Usb},
+    {&kRfcLoader, kActivate, "status:0x84@1x0", UPD_ERR_ACTIVATION, false, TransportKind::Usb},
+    {&kRfcLoader, kActivate, "busy@1x0", UPD_ERR_ACTIVATION, false, TransportKind::Usb},
+    {&kRfcLoader, kActivate, "drop", UPD_ERR_ACTIVATION, false, TransportKind::Usb},
+    {&kRfcLoader, kActivate, "never", UPD_ERR_ACTIVATION, true, TransportKind::Usb},
+    {&kRfcLoader, kActivate, nullptr, UPD_ERR_CANCELED, false, TransportKind::Usb},
+    {&kRfcLoader, kUpload, "noanswer@1x0", UPD_ERR_UPLOAD, false, TransportKind::Usb},
+    {&kRfcLoader, kUpload, "badcheck@1x0", UPD_ERR_UPLOAD, false, TransportKind::Usb},
+    {&kRfcLoader, kUpload, "status:0x84@1x0", UPD_ERR_UPLOAD, false, TransportKind::Usb},
+    {&kRfcLoader, kUpload, "busy@1x0", UPD_ERR_UPLOAD, false, TransportKind::Usb},
+    // The loader tries the whole transfer again after a failed upload: a dropped connection
+    // is reopened and the second try installs the image; with the reader gone for good the
+    // next try fails at its activate.
+    {&kRfcLoader, kUpload, "drop", 0, false, TransportKind::Usb},
+    {&kRfcLoader, kUpload, "never", UPD_ERR_ACTIVATION, true, TransportKind::Usb},
+    {&kRfcLoader, kUpload, nullptr, UPD_ERR_CANCELED, false, TransportKind::Usb},
+    {&kRfcLoader, kFlash, "noanswer@1x0", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb},
+    {&kRfcLoader, kFlash, "badcheck@1x0", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb},
+    {&kRfcLoader, kFlash, "status:0x84@1x0", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb},
+    {&kRfcLoader, kFlash, "busy@1x0", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb},
+    {&kRfcLoader, kFlash, "drop", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb},
+    {&kRfcLoader, kFlash, "never", UPD_ERR_DELETE_FLASH, true, TransportKind::Usb},
+    {&kRfcLoader, kFlash, nullptr, UPD_ERR_CANCELED, false, TransportKind::Usb},
+    {&kRfcLoader, kReboot, "noanswer@1x0", UPD_ERR_RESET, false, TransportKind::Usb},
+    {&kRfcLoader, kReboot, "badcheck@1x0", UPD_ERR_RESET, false, TransportKind::Usb},
+    {&kRfcLoader, kReboot, "status:0x84@1x0", UPD_ERR_RESET, false, TransportKind::Usb},
+    {&kRfcLoader, kReboot, "busy@1x0", UPD_ERR_RESET, false, TransportKind::Usb},
+    {&kRfcLoader, kReboot, "drop", UPD_ERR_RESET, false, TransportKind::Usb},
+    {&kRfcLoader, kReboot, "never", UPD_ERR_RESET, true, TransportKind::Usb},
+    // The image is in the flash and the reset under way: the update is finished.
+    {&kRfcLoader, kReboot, nullptr, 0, false, TransportKind::Usb},
+    {&kRfcLoader, kReboot, "gone", UPD_ERR_ENUMERATION, true, TransportKind::Usb},
+
+    {&kWlanKermit, kActivate, "noanswer@1x0", UPD_ERR_ACTIVATION, false, TransportKind::Usb},
+    {&kWlanKermit, kActivate, "badcheck@1x0", UPD_ERR_ACTIVATION, false, TransportKind::Usb},
+    {&kWlanKermit, kActivate, "status:0x84@1x0", UPD_ERR_ACTIVATION, false, TransportKind::Usb},
+    {&kWlanKermit, kActivate, "busy@1x0", UPD_ERR_ACTIVATION, false, TransportKind::Usb},
+    {&kWlanKermit, kActivate, "drop", UPD_ERR_ACTIVATION, false, TransportKind::Usb},
+    {&kWlanKermit, kActivate, "never", UPD_ERR_ACTIVATION, true, TransportKind::Usb},
+    {&kWlanKermit, kActivate, nullptr, UPD_ERR_CANCELED, false, TransportKind::Usb},
+    {&kWlanKermit, kUpload, "noanswer@1x0", UPD_ERR_UPLOAD, false, TransportKind::Usb},
+    {&kWlanKermit, kUpload, "badcheck@1x0", UPD_ERR_UPLOAD, false, TransportKind::Usb},
+    {&kWlanKermit, kUpload, "status:0x84@1x0", UPD_ERR_UPLOAD, false, TransportKind::Usb},
+    {&kWlanKermit, kUpload, "busy@1x0", UPD_ERR_UPLOAD, false, TransportKind::Usb},
+    // A frame lost with the connection is sent again (up to three times a packet).
+    {&kWlanKermit, kUpload, "drop", 0, false, TransportKind::Usb},
+    {&kWlanKermit, kUpload, "never", UPD_ERR_UPLOAD, true, TransportKind::Usb},
+    {&kWlanKermit, kUpload, nullptr, UPD_ERR_CANCELED, false, TransportKind::Usb},
+    {&kWlanKermit, kFlash, "noanswer@1x0", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb},
+    {&kWlanKermit, kFlash, "badcheck@1x0", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb},
+    {&kWlanKermit, kFlash, "status:0x84@1x0", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb},
+    {&kWlanKermit, kFlash, "busy@1x0", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb},
+    {&kWlanKermit, kFlash, "drop", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb},
+    {&kWlanKermit, kFlash, "never", UPD_ERR_DELETE_FLASH, true, TransportKind::Usb},
+    {&kWlanKermit, kFlash, nullptr, UPD_ERR_CANCELED, false, TransportKind::Usb},
+    {&kWlanKermit, kReboot, "noanswer@1x0", UPD_ERR_RESET, false, TransportKind::Usb},
+    {&kWlanKermit, kReboot, "badcheck@1x0", UPD_ERR_RESET, false, TransportKind::Usb},
+    {&kWlanKermit, kReboot, "status:0x84@1x0", UPD_ERR_RESET, false, TransportKind::Usb},
+    {&kWlanKermit, kReboot, "busy@1x0", UPD_ERR_RESET, false, TransportKind::Usb},
+    {&kWlanKermit, kReboot, "drop", UPD_ERR_RESET, false, TransportKind::Usb},
+    {&kWlanKermit, kReboot, "never", UPD_ERR_RESET, true, TransportKind::Usb},
+    {&kWlanKermit, kReboot, nullptr, UPD_ERR_CANCELED, false, TransportKind::Usb},
+    // The reader goes while the module's internal update still answers busy: the start of the
+    // internal update fails.
+    {&kWlanKermit, kReboot, "gone", UPD_ERR_RESET, true, TransportKind::Usb},
 };
 
 std::string RowName(const ::testing::TestParamInfo<FaultRow>& info) {
@@ -116,8 +221,8 @@ zv::sim::ReaderOptions ReaderFor(const Subject& subject) {
     o.bootMs = 2000;
     o.versions[subject.flash] = kOld;
     if (subject.target != 0) {
-        // Five packets to an image, each answer with a second of real time.
-        o.transfer[subject.target].packetLength = 1024;
+        // Several packets to an image, each answer with a second of real time.
+        o.transfer[subject.target].packetLength = subject.packetLength;
         o.transfer[subject.target].maxTimeoutMs = 65535;
     }
     return o;
@@ -128,16 +233,20 @@ class FaultMatrix : public ::testing::TestWithParam<FaultRow> {};
 TEST_P(FaultMatrix, EndsWithItsCodeAndTheSameUpdateSucceedsAfterwards) {
     const FaultRow& row = GetParam();
     const Subject& subject = *row.subject;
-    ProcedureRig rig;
+    ProcedureRig rig(subject.timeScale);
     ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, ReaderFor(subject)));
 
     const auto image = MakeTestImage(5000, kNew);
     TempDir files;
-    const std::string file =
-        WriteFirmwareFile(files, "fault.xml", true, subject.readerType, [&](FirmwareUpdateData& data) {
+    const std::string file = WriteFirmwareFile(
+        files, "fault.xml", subject.format20, subject.readerType, [&](FirmwareUpdateData& data) {
             data.ClearControllerMap();
-            auto record = Record(subject.controller, image);
+            // The image in the form the procedure's dispatch row converts from.
+            const DispatchRow* dispatch = FindDispatchRow(subject.controller, subject.readerType, {});
+            auto record = Record(subject.controller,
+                                 dispatch != nullptr ? AsFileText(image, dispatch->conversion) : image);
             record->firmwareVersion = "2.1.0";
+            if (subject.record) subject.record(*record);
             data.AddRecord(std::move(record));
         });
 

@@ -8,11 +8,14 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "procedure_fixture.h"
 #include "tests/common/real_time.h"
+#include "tests/common/record_text.h"
+#include "update/update_dispatch.h"
 #include "update_fixture.h"
 
 namespace zvupd {
@@ -137,6 +140,34 @@ inline std::string KeptLogText(ProcedureRig& rig) {
 inline void ClearLogFolder(ProcedureRig& rig) {
     for (const auto& entry : std::filesystem::directory_iterator(rig.logs.Path()))
         std::filesystem::remove_all(entry.path());
+}
+
+// The image as the firmware file carries it for a dispatch row's conversion.
+inline std::vector<uint8_t> AsFileText(const std::vector<uint8_t>& image, Conversion conversion) {
+    constexpr size_t kLine = 32;
+    std::string text;
+    const std::span<const uint8_t> bytes(image);
+    switch (conversion) {
+        case Conversion::None:
+            return image;
+        case Conversion::S2:
+            for (size_t at = 0; at < image.size(); at += kLine)
+                text += record_text::S2(static_cast<uint32_t>(at),
+                                        bytes.subspan(at, std::min(kLine, image.size() - at)));
+            text += record_text::SRecordLine('8', 3, 0, {});
+            break;
+        case Conversion::S3:
+        case Conversion::S3Banked:
+            text = record_text::S3Text(bytes, kLine);
+            break;
+        case Conversion::IntelHex:
+            for (size_t at = 0; at < image.size(); at += kLine)
+                text += record_text::HexData(static_cast<uint16_t>(at),
+                                             bytes.subspan(at, std::min(kLine, image.size() - at)));
+            text += record_text::HexEnd();
+            break;
+    }
+    return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 }  // namespace zvupd

@@ -360,34 +360,6 @@ std::string DescribeDispatchRow(const DispatchRow& row) {
     return text;
 }
 
-// The image as the firmware file carries it for the row's conversion.
-std::vector<uint8_t> AsFileText(const std::vector<uint8_t>& image, Conversion conversion) {
-    constexpr size_t kLine = 32;
-    std::string text;
-    const std::span<const uint8_t> bytes(image);
-    switch (conversion) {
-        case Conversion::None:
-            return image;
-        case Conversion::S2:
-            for (size_t at = 0; at < image.size(); at += kLine)
-                text += record_text::S2(static_cast<uint32_t>(at),
-                                        bytes.subspan(at, std::min(kLine, image.size() - at)));
-            text += record_text::SRecordLine('8', 3, 0, {});
-            break;
-        case Conversion::S3:
-        case Conversion::S3Banked:
-            text = record_text::S3Text(bytes, kLine);
-            break;
-        case Conversion::IntelHex:
-            for (size_t at = 0; at < image.size(); at += kLine)
-                text += record_text::HexData(static_cast<uint16_t>(at),
-                                             bytes.subspan(at, std::min(kLine, image.size() - at)));
-            text += record_text::HexEnd();
-            break;
-    }
-    return std::vector<uint8_t>(text.begin(), text.end());
-}
-
 // The reader of the row, at the old versions, answering every transfer with the longest
 // maximum time-out (so each answer has a second of real time).
 zv::sim::ReaderOptions ReaderOf(const MatrixRow& row) {
