@@ -439,10 +439,9 @@ TEST_P(UpdateMatrixRun, InstallsTheImageAndTheReaderReportsTheNewVersion) {
     const DispatchRow* dispatch = DispatchRowOf(row);
     ASSERT_NE(dispatch, nullptr);
     const bool runs = dispatch->action == DispatchAction::Run;
-    if (row.pending != nullptr && !getenv("ZV_MATRIX_PENDING"))
-        GTEST_SKIP() << dispatch->procedureName << ": " << row.pending;
+    if (row.pending != nullptr) GTEST_SKIP() << dispatch->procedureName << ": " << row.pending;
     ASSERT_TRUE(!runs || dispatch->procedure != nullptr)
-        << dispatch->procedureName << " is not built: mark its row as not built yet";
+        << dispatch->procedureName << " has no procedure in the dispatch table";
 
     const RowKit kit = row.kit != nullptr ? *row.kit : RowKit{};
     ProcedureRig rig(kit.timeScale);
