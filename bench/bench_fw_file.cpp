@@ -335,10 +335,11 @@ void RunPeak(const std::string& kind, const std::string& path) {
 int main(int argc, char** argv) {
     constexpr std::string_view kPeakOption = "--peak-memory-of=";
     if (argc == 2 && std::string_view(argv[1]).substr(0, kPeakOption.size()) == kPeakOption) {
-        const std::string spec(argv[1] + kPeakOption.size());
-        const size_t colon = spec.find(':');
+        // "<kind>:<path>": which read to measure, and of which file.
+        const std::string kindAndPath(argv[1] + kPeakOption.size());
+        const size_t colon = kindAndPath.find(':');
         if (colon == std::string::npos) return 2;
-        return MeasurePeak(spec.substr(0, colon), spec.substr(colon + 1));
+        return MeasurePeak(kindAndPath.substr(0, colon), kindAndPath.substr(colon + 1));
     }
     benchmark::Initialize(&argc, argv);
     Data();
