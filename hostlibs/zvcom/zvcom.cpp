@@ -446,6 +446,8 @@ ZVHOST_API int ZVCOM_SetPortPara(int portHandle, const char* name, const char* v
         }
         int r = ApplySettings(*port, *baud, frameFlags);
         if (r < 0) return Api::Fail(r);
+        // What came at the old settings is noise at the new ones, a late answer included.
+        tcflush(port->fd, TCIFLUSH);
         port->baud = baud->text;
         port->frame = canonical;
         LogLine(*port, 1,

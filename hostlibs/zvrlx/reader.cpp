@@ -3,6 +3,8 @@
 #include "hostlibs/zvrlx/reader.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "hostlibs/common/handles.h"
 #include "hostlibs/common/host_util.h"
@@ -110,6 +112,15 @@ class PortTimeoutOverride {
 // following reply would belong to the packet before. So after an exchange that ended without
 // its answer, the next send on that port first waits until the line has been quiet for as long
 // as the failed exchange waited (at most kLateAnswerSettleMs), and discards what came.
+//
+// A reader answers in the frame kind of the request, so the wait is owed only by the next
+// request of the failed exchange's kind. A request of the other kind goes out at once; an
+// answer in the failed kind that comes while it waits for its own is the late one and is
+// discarded. The baud search lives on this: at each baud rate it probes in both kinds, and the
+// second probe need not first wait out the first.
+//
+// A port's state lives while the port is open: its transport library tells the protocol
+// library when it closes, and the state goes with it.
 
 // Longest quiet time asked for before the next send, program ms.
 constexpr int kLateAnswerSettleMs = 3000;
@@ -145,14 +156,46 @@ std::string LineSettings(int port) {
     return std::string(baud) + "/" + frame;
 }
 
-struct Unsettled {
-    int64_t failedAtMs = 0;  // program time the failed exchange ended
+zv::wire::FrameKind KindOf(const uint8_t* frame, size_t length) {
+    return length > 0 && frame[0] == zv::wire::kAdvancedStart ? zv::wire::FrameKind::Advanced
+                                                              : zv::wire::FrameKind::Standard;
+}
+
+// The quiet time a request of one frame kind still owes a failed exchange of that kind.
+struct QuietOwed {
+    bool owed = false;
+    int64_t quietSinceMs = 0;  // program time of the failure, or of the last late bytes seen
     int quietMs = 0;
-    std::string lineSettings;
 };
 
+struct Unsettled {
+    std::string lineSettings;         // of the failures below
+    std::array<QuietOwed, 2> byKind;  // standard, advanced
+};
+
+QuietOwed& OwedBy(Unsettled& u, zv::wire::FrameKind kind) {
+    return u.byKind[kind == zv::wire::FrameKind::Advanced ? 1 : 0];
+}
+
 std::mutex g_unsettledMutex;
-std::map<int, Unsettled> g_unsettled;  // by port handle: a late answer is the port's, not the instance's
+// By port handle: a late answer is the port's, not the instance's. An entry lives until its
+// port closes.
+std::map<int, Unsettled> g_unsettled;
+
+static_assert(ZVCOM_EVENT_CLOSED == ZVTCP_EVENT_CLOSED && ZVCOM_EVENT_CLOSED == ZVUSB_EVENT_CLOSED);
+
+void ForgetClosedPort(int port, int event, void* /*user*/) {
+    if (event != ZVCOM_EVENT_CLOSED) return;
+    std::lock_guard<std::mutex> lock(g_unsettledMutex);
+    g_unsettled.erase(port);
+}
+
+// Asks the port's transport library to report its close; false when the port is not open.
+bool WatchForClose(int port) {
+    if (IsUsb(port)) return ZVUSB_AddEventHandler(port, &ForgetClosedPort, nullptr) == 0;
+    if (IsTcp(port)) return ZVTCP_AddEventHandler(port, &ForgetClosedPort, nullptr) == 0;
+    return ZVCOM_AddEventHandler(port, &ForgetClosedPort, nullptr) == 0;
+}
 
 int ReceiveAny(int port, uint8_t* buffer, int size) {
     if (IsUsb(port)) return ZVUSB_Receive(port, nullptr, buffer, size);
@@ -171,38 +214,51 @@ int Transceive(int port, const std::vector<uint8_t>& frame, uint8_t* answer, int
     return ZVCOM_Transceive(port, frame.data(), n, answer, size);
 }
 
-// Remembers that the exchange on the reader's port ended without its answer.
-void MarkUnsettled(const Reader& r) {
+// Remembers that the exchange of `kind` on the reader's port ended without its answer.
+void MarkUnsettled(const Reader& r, zv::wire::FrameKind kind) {
     const int port = r.portHandle;
     if (port <= 0) return;
     int waited = r.timeoutMs > 0 ? r.timeoutMs : PortTimeoutMs(port);
     if (waited < 0) waited = kLateAnswerSettleMs;
-    Unsettled u{zv::os::NowMs(), std::min(waited, kLateAnswerSettleMs), LineSettings(port)};
+    const std::string line = LineSettings(port);
     std::lock_guard<std::mutex> lock(g_unsettledMutex);
-    g_unsettled[port] = std::move(u);
+    auto it = g_unsettled.find(port);
+    if (it == g_unsettled.end()) {
+        // A port that is no longer open gets no answer any more.
+        if (!WatchForClose(port)) return;
+        it = g_unsettled.emplace(port, Unsettled{}).first;
+    }
+    Unsettled& u = it->second;
+    if (u.lineSettings != line) u = Unsettled{line, {}};
+    OwedBy(u, kind) = {true, zv::os::NowMs(), std::min(waited, kLateAnswerSettleMs)};
 }
 
-// Before a send: waits out a late answer to an earlier exchange on the port and discards it.
-void SettleLine(Reader& r) {
+// Before a send of `kind`: waits out a late answer owed to an earlier exchange of that kind on
+// the port and discards it.
+void SettleLine(Reader& r, zv::wire::FrameKind kind) {
     const int port = r.portHandle;
-    Unsettled u;
+    const std::string line = LineSettings(port);
+    QuietOwed due;
     {
         std::lock_guard<std::mutex> lock(g_unsettledMutex);
         auto it = g_unsettled.find(port);
         if (it == g_unsettled.end()) return;
-        u = it->second;
-        g_unsettled.erase(it);
+        // The port now runs at other line settings (the baud search): what the reader sends at
+        // the old ones is noise, and the serial library dropped what came with the change.
+        if (it->second.lineSettings != line) {
+            it->second = Unsettled{line, {}};
+            return;
+        }
+        due = std::exchange(OwedBy(it->second, kind), QuietOwed{});
     }
-    // The port now runs at other line settings (the baud search): what the reader sends at the
-    // old ones is noise that the next transceive drops with the rest of the input.
-    if (IsSerial(port) && LineSettings(port) != u.lineSettings) return;
+    if (!due.owed) return;
 
     const zv::os::Deadline limit(kSettleLimitMs);
-    int64_t quietSince = u.failedAtMs;
+    int64_t quietSince = due.quietSinceMs;
     std::vector<uint8_t> buffer(kAnswerBuffer);
     for (;;) {
         // At least one look at what came meanwhile, without waiting when the time is up.
-        const int64_t remaining = std::max<int64_t>(u.quietMs - (zv::os::NowMs() - quietSince), 0);
+        const int64_t remaining = std::max<int64_t>(due.quietMs - (zv::os::NowMs() - quietSince), 0);
         int n;
         {
             PortTimeoutOverride timeout(port, static_cast<int>(remaining), true);
@@ -223,6 +279,24 @@ void SettleLine(Reader& r) {
     }
 }
 
+// Whether a complete answer to a request of `kind` is the late answer still owed to a failed
+// exchange of the other kind on the port; such an answer is traced as discarded.
+bool IsOwedLateAnswer(Reader& r, zv::wire::FrameKind kind, const uint8_t* answer, size_t length) {
+    const zv::wire::FrameKind answerKind = KindOf(answer, length);
+    if (answerKind == kind || zv::wire::ParseFrame(answer, length, nullptr) <= 0) return false;
+    {
+        std::lock_guard<std::mutex> lock(g_unsettledMutex);
+        auto it = g_unsettled.find(r.portHandle);
+        if (it == g_unsettled.end()) return false;
+        QuietOwed& owed = OwedBy(it->second, answerKind);
+        if (!owed.owed) return false;
+        // The line was not quiet: a request of that kind still waits from here.
+        owed.quietSinceMs = zv::os::NowMs();
+    }
+    Trace(r, "LATE: " + zv::wire::ToHex(answer, length) + " (discarded)");
+    return true;
+}
+
 }  // namespace
 
 std::shared_ptr<Reader> FindReader(int handle) {
@@ -237,17 +311,26 @@ int Exchange(Reader& r, const std::vector<uint8_t>& frame, int expectCommand, An
     r.lastError = 0;
     if (r.logProt && r.logFile) Trace(r, "SEND: " + zv::wire::ToHexMasked(frame.data(), frame.size()));
 
-    SettleLine(r);
+    const zv::wire::FrameKind kind = KindOf(frame.data(), frame.size());
+    SettleLine(r, kind);
     std::vector<uint8_t> buffer(kAnswerBuffer);
     int n;
     {
         PortTimeoutOverride timeout(r.portHandle, r.timeoutMs);
+        const int64_t sentAtMs = zv::os::NowMs();
         n = Transceive(r.portHandle, frame, buffer.data(), static_cast<int>(buffer.size()));
+        // This request's own answer may still come behind a late one, within its own time.
+        while (n > 0 && IsOwedLateAnswer(r, kind, buffer.data(), static_cast<size_t>(n))) {
+            const int64_t left =
+                std::max<int64_t>(PortTimeoutMs(r.portHandle) - (zv::os::NowMs() - sentAtMs), 0);
+            PortTimeoutOverride rest(r.portHandle, static_cast<int>(left), true);
+            n = ReceiveAny(r.portHandle, buffer.data(), static_cast<int>(buffer.size()));
+        }
     }
     if (n < 0) {
         const int err = MapTransportError(n);
         // No answer, or not all of it: the rest may still come.
-        if (err == ZVRLX_ERR_TIMEOUT || err == ZVRLX_ERR_FRAME) MarkUnsettled(r);
+        if (err == ZVRLX_ERR_TIMEOUT || err == ZVRLX_ERR_FRAME) MarkUnsettled(r, kind);
         return ExchangeError(r, err);
     }
     buffer.resize(static_cast<size_t>(n));
@@ -257,13 +340,13 @@ int Exchange(Reader& r, const std::vector<uint8_t>& frame, int expectCommand, An
     int length = zv::wire::ParseFrame(buffer.data(), buffer.size(), &parsed);
     if (length <= 0 || !parsed.HasStatus()) {
         // Bytes that are no answer: the line is out of step, its own answer may follow.
-        MarkUnsettled(r);
+        MarkUnsettled(r, kind);
         return ExchangeError(r, length < 0 ? length : ZVRLX_ERR_FRAME);
     }
     r.recBusAddress = parsed.busAddress;
     if (expectCommand >= 0 && parsed.command != expectCommand) {
         // An answer to another request came first: this request's own answer is still to come.
-        MarkUnsettled(r);
+        MarkUnsettled(r, kind);
         return ExchangeError(r, ZVRLX_ERR_WRONG_COMMAND);
     }
     r.lastStatus = parsed.Status();

@@ -3,12 +3,14 @@
 
 #include <arpa/inet.h>
 #include <dlfcn.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -55,6 +57,13 @@ class ScriptedReader {
         std::lock_guard<std::mutex> lock(mutex_);
         return received_;
     }
+    // From a handler: sends `answer` delayMs after now (the handler returns nothing then).
+    void AnswerLater(Bytes answer, int delayMs) {
+        later_.push_back(
+            {std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs), std::move(answer)});
+    }
+    // Late answers sent so far.
+    int LateAnswersSent() const { return lateSent_; }
 
   private:
     void Serve() {
@@ -66,6 +75,7 @@ class ScriptedReader {
                 if (poll(&pfd, 1, 10) > 0) client = accept(listener_, nullptr, nullptr);
                 continue;
             }
+            SendDueAnswers(client);
             struct pollfd pfd = {client, POLLIN, 0};
             if (poll(&pfd, 1, 10) <= 0) continue;
             uint8_t chunk[4096];
@@ -94,7 +104,26 @@ class ScriptedReader {
         if (client >= 0) close(client);
     }
 
+    void SendDueAnswers(int client) {
+        const auto now = std::chrono::steady_clock::now();
+        for (auto it = later_.begin(); it != later_.end();) {
+            if (it->due > now) {
+                ++it;
+                continue;
+            }
+            send(client, it->answer.data(), it->answer.size(), MSG_NOSIGNAL);
+            ++lateSent_;
+            it = later_.erase(it);
+        }
+    }
+
+    struct Later {
+        std::chrono::steady_clock::time_point due;
+        Bytes answer;
+    };
     Handler handler_;
+    std::vector<Later> later_;  // the serving thread's own
+    std::atomic<int> lateSent_{0};
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
@@ -376,6 +405,93 @@ TEST_F(ProtocolLibrary, TraceMasksKeysAndFollowsTheSwitches) {
     ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "LOGPROT", "0"));
     ZVRLX_0x52_GetBaud(reader_, 0);
     EXPECT_FALSE(std::filesystem::exists(log));
+}
+
+// A reader answers in the frame kind of the request, so a late answer is owed only by the kind
+// whose exchange failed: a request of the other kind goes out at once and gets its own answer,
+// whether the late one comes before or after it, and the next request of the failed kind still
+// waits the late answer out.
+TEST_F(ProtocolLibrary, LateAnswerIsOwedByTheFrameKindThatFailed) {
+    struct Case {
+        const char* name;
+        int lateMs;            // the standard query's answer, after its request
+        int advancedAnswerMs;  // the advanced query's answer, after its request
+        bool advancedBeforeLate;
+    };
+    // Windows in which the scripted reader must act keep a second of real time.
+    const Case cases[] = {
+        {"late answer after the other kind's", 3000, 0, true},
+        {"late answer before the other kind's", 2500, 1500, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool firstStandard = true;
+        ScriptedReader* self = nullptr;
+        ScriptedReader reader([&](const zv::wire::Frame& f, const Bytes&) -> Bytes {
+            Bytes answer = zv::wire::BuildAnswer(f.kind, 0x07, 0x66, 0x00, Bytes(30, f.body[0]));
+            const bool late = f.kind == FrameKind::Standard && std::exchange(firstStandard, false);
+            const int delay = late ? c.lateMs : f.kind == FrameKind::Advanced ? c.advancedAnswerMs : 0;
+            if (delay == 0) return answer;
+            self->AnswerLater(answer, delay);
+            return {};
+        });
+        self = &reader;
+        Connect(reader);
+        ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "Timeout", "2000"));
+        uint8_t data[64];
+        EXPECT_EQ(ZVRLX_ERR_TIMEOUT, ZVRLX_0x66_ReaderInfo(reader_, 0, 0x00, data, sizeof data, nullptr));
+
+        ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "FrameSupport", "ADVANCED"));
+        ASSERT_EQ(0, ZVRLX_0x66_ReaderInfo(reader_, 0, 0x80, data, sizeof data, nullptr));
+        EXPECT_EQ(0x80, data[0]);
+        EXPECT_EQ(c.advancedBeforeLate, reader.LateAnswersSent() == 0);
+
+        ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "FrameSupport", "STANDARD"));
+        ASSERT_EQ(0, ZVRLX_0x66_ReaderInfo(reader_, 0, 0x01, data, sizeof data, nullptr));
+        EXPECT_EQ(0x01, data[0]);
+        EXPECT_GE(reader.LateAnswersSent(), 1);
+        TearDown();
+        reader_ = port_ = 0;
+    }
+}
+
+// A timed-out exchange leaves a note on its port that the next send reads; the note goes when
+// the port closes, so nothing is kept for ports that are gone.
+TEST(ProtocolLibraryPorts, ClosedPortsLeaveNothingBehind) {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
+    socklen_t len = sizeof addr;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    ASSERT_EQ(0, listen(listener, 1));
+    // A reader that never answers, on a port that is closed again.
+    auto timedOutAndClosed = [&] {
+        const int port = ZVTCP_Connect("127.0.0.1", ntohs(addr.sin_port));
+        ASSERT_GT(port, 0);
+        const int peer = accept(listener, nullptr, nullptr);
+        const int reader = ZVRLX_NewReader(port);
+        ASSERT_EQ(0, ZVRLX_SetReaderPara(reader, "Timeout", "1"));
+        EXPECT_EQ(ZVRLX_ERR_TIMEOUT, ZVRLX_0x52_GetBaud(reader, 0xFF));
+        ZVRLX_DeleteReader(reader);
+        ZVTCP_DisConnect(port);
+        close(peer);
+    };
+    for (int i = 0; i < 10; ++i) timedOutAndClosed();  // the libraries' one-time allocations
+    // The allocator's count of bytes in use; a sanitizer's allocator is not counted there.
+    void* volatile probe = malloc(4000);
+    const size_t withProbe = mallinfo2().uordblks;
+    free(probe);
+    if (withProbe == mallinfo2().uordblks) GTEST_SKIP() << "the allocator does not count its bytes in use";
+
+    constexpr int kPorts = 200;
+    const size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < kPorts; ++i) timedOutAndClosed();
+    const size_t after = mallinfo2().uordblks;
+    close(listener);
+    EXPECT_LT(after, before + kPorts * 8)
+        << "bytes kept per closed port: " << (static_cast<long>(after) - static_cast<long>(before)) / kPorts;
 }
 
 TEST(ProtocolLibraryTexts, VersionsErrorAndStatusTexts) {
