@@ -70,7 +70,7 @@ bool CUlvoFirmwareUpdateToolApp::InitInstance() {
     if (const int result = CheckDllVersions(lines); result != 0) {
         char text[512] = {};
         readerModule_.GetErrorText(text, sizeof text, result);
-        zv::os::MessageBox(std::string(text) + "\n" + lines + "\n", "", zv::os::kMbOk);
+        zv::os::MessageBox(std::string(text) + "\n" + lines + "\n", "", zv::os::kMbOk | zv::os::kMbIconError);
         return false;
     }
 

@@ -216,7 +216,8 @@ void ZVDM_FwUpdDlgReaderAuthent::OnLogin() {
     UpdateData(true);
     const int length = static_cast<int>(key.size());
     if (length % 2 != 0) {
-        zv::os::MessageBox("Key length must be even number of chars", "", zv::os::kMbOk);
+        zv::os::MessageBox("Key length must be even number of chars", "",
+                           zv::os::kMbOk | zv::os::kMbIconWarning);
         return;
     }
     if (length != keyCharacters) {
@@ -224,7 +225,7 @@ void ZVDM_FwUpdDlgReaderAuthent::OnLogin() {
         std::snprintf(text, sizeof text,
                       "Key has not enough chars.\n%d chars expected to build a valid authent key",
                       keyCharacters);
-        zv::os::MessageBox(text, "", zv::os::kMbOk);
+        zv::os::MessageBox(text, "", zv::os::kMbOk | zv::os::kMbIconWarning);
         return;
     }
     SetBusy(true);
@@ -269,7 +270,7 @@ void ZVDM_FwUpdDlgReaderAuthent::ShowLoginError(int result) {
     if (reader == nullptr || reader->GetReaderHandle() <= 0) {
         text = "Internal Error:\n\nNo Reader-Handle found";
     } else if (result < 0) {
-        text = "Errorcode:..." + std::to_string(result) + "\n\n" + reader->GetErrorText(result);
+        text = "Errorcode:..." + std::to_string(result) + reader->GetErrorText(result);
         if (result == ZVDM_ERR_NO_PORT_HANDLE) {
             text += "\n\n";
             switch (reader->GetPortType()) {
@@ -296,5 +297,5 @@ void ZVDM_FwUpdDlgReaderAuthent::ShowLoginError(int result) {
         // The last exchange may show the request's data bytes: never the key.
         text = std::string("Statusbyte:...") + status + "\n\n" + MaskKeyText(state, key);
     }
-    zv::os::MessageBox(text, "", zv::os::kMbOk);
+    zv::os::MessageBox(text, "", zv::os::kMbOk | zv::os::kMbIconError);
 }

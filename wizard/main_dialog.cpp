@@ -4,12 +4,18 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "library/reader/rlx_reader_module.h"
+#include "platform/os/message_box.h"
 #include "platform/os/shell.h"
 #include "platform/zvrlx.h"
 #include "update/fwupd_module.h"
@@ -114,6 +120,7 @@ void ZVDM_FwUpdMainDialog::OnInitDialog() {
     setWindowTitle(QString(kWizardCaption) + "  -  Version " + VersionWithoutZeros(kUpdateToolVersionText));
 
     if (module != nullptr) module->GetSettings(settings_);
+    WarnOfAMalformedKeySetting();
 
     welcomePage->noBackFlag = 1;
     processUpdatePage->lastPageFlag = 1;
@@ -124,6 +131,18 @@ void ZVDM_FwUpdMainDialog::OnInitDialog() {
     currentPageId_ = PAGE_WELCOME;
     EnableNext(true);
     nextButton->setFocus();
+}
+
+void ZVDM_FwUpdMainDialog::WarnOfAMalformedKeySetting() {
+    std::string proposed;
+    const bool malformed = DefaultAuthenticationKey(proposed) != 0;
+    volatile char* p = proposed.data();
+    for (size_t i = 0; i < proposed.size(); ++i) p[i] = 0;
+    if (!malformed) return;
+    zv::os::MessageBox(std::string("The environment variable ") + kAuthenticationKeySetting +
+                           " must hold 64 hexadecimal digits, the 32 bytes of the reader's AES key.\n\n"
+                           "Its value is not used: the login proposes the built-in key.",
+                       "", zv::os::kMbOk | zv::os::kMbIconWarning);
 }
 
 // ---- navigation ----------------------------------------------------------------------------------
@@ -183,6 +202,7 @@ void ZVDM_FwUpdMainDialog::OnNext() {
     }
     if (next != currentPageId_ && !LeaveCurrentPage()) return;
     ShowPage(next);
+    nextButton->setDefault(true);
     currentPage_->OnPageActivated();
     ShowLogfileButton(false);
     if (!currentPage_->noBackFlag) EnableBack(true);
@@ -217,6 +237,7 @@ void ZVDM_FwUpdMainDialog::OnBack() {
     }
     if (previous != currentPageId_ && !LeaveCurrentPage()) return;
     ShowPage(previous);
+    nextButton->setDefault(true);
     currentPage_->OnPageActivated();
     ShowLogfileButton(false);
     if (currentPage_->noBackFlag) EnableBack(false);
@@ -270,7 +291,9 @@ void ZVDM_FwUpdMainDialog::LockNavigation(bool locked) {
 // ---- closing -------------------------------------------------------------------------------------
 
 void ZVDM_FwUpdMainDialog::reject() {
-    OnCancelWizard();
+    // Escape is the Cancel button's key: while an update runs the button is disabled, and
+    // Escape does nothing either.
+    if (cancelButton->isEnabled()) OnCancelWizard();
 }
 
 void ZVDM_FwUpdMainDialog::closeEvent(QCloseEvent* event) {
@@ -376,10 +399,59 @@ void ZVDM_FwUpdMainDialog::DeletePortLogFile() {
 
 void ZVDM_FwUpdMainDialog::OnShowLogfile() {
     if (module == nullptr) return;
-    if (settings_.portLogWanted && !module->portLogPath.empty()) zv::os::ShellOpen(module->portLogPath);
+    std::vector<std::string> paths;
+    if (settings_.portLogWanted && !module->portLogPath.empty()) paths.push_back(module->portLogPath);
     if (settings_.protocolLogWanted && !module->protocolLogPath.empty())
-        zv::os::ShellOpen(module->protocolLogPath);
-    if (!module->updateLogPath.empty()) zv::os::ShellOpen(module->updateLogPath);
+        paths.push_back(module->protocolLogPath);
+    if (!module->updateLogPath.empty()) paths.push_back(module->updateLogPath);
+    OpenLogFiles(paths);
+}
+
+void ZVDM_FwUpdMainDialog::OpenLogFiles(const std::vector<std::string>& paths) {
+    // One box for the files of one click, in their order, once each opener has ended.
+    struct Openers {
+        size_t running = 0;
+        std::vector<std::string> files;
+        std::vector<bool> unopened;
+    };
+    auto openers = std::make_shared<Openers>();
+    openers->running = paths.size();
+    for (const std::string& path : paths) {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+        openers->files.push_back(error ? path : absolute.lexically_normal().string());
+    }
+    openers->unopened.assign(paths.size(), false);
+    for (size_t i = 0; i < openers->files.size(); ++i) {
+        auto* opener = new QProcess(this);
+        auto ended = [openers, opener, i](bool opened) {
+            opener->deleteLater();
+            openers->unopened[i] = !opened;
+            if (--openers->running > 0) return;
+            std::string names;
+            for (size_t f = 0; f < openers->files.size(); ++f) {
+                if (openers->unopened[f]) names += "\n" + openers->files[f];
+            }
+            if (names.empty()) return;
+            const bool one = std::count(openers->unopened.begin(), openers->unopened.end(), true) == 1;
+            zv::os::MessageBox(
+                std::string(one ? "The log file could not be opened with the desktop's viewer. "
+                                  "You find it here:\n"
+                                : "The log files could not be opened with the desktop's viewer. "
+                                  "You find them here:\n") +
+                    names,
+                "", zv::os::kMbOk | zv::os::kMbIconWarning);
+        };
+        connect(opener, &QProcess::errorOccurred, this, [ended](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart) ended(false);
+        });
+        connect(opener, &QProcess::finished, this, [ended](int code, QProcess::ExitStatus status) {
+            ended(status == QProcess::NormalExit && code == 0);
+        });
+        // The path is one argument of the opener, never a shell's text.
+        opener->start(QString::fromStdString(zv::os::ShellOpenCommand()),
+                      {QString::fromStdString(openers->files[i])});
+    }
 }
 
 void ZVDM_FwUpdMainDialog::OnLogOptions() {

@@ -34,6 +34,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "files/master_db.h"
 #include "update/fwupd_main_dialog.h"
@@ -76,6 +77,8 @@ class ZVDM_FwUpdMainDialog : public QDialog, public ZVDM_FwUpdMainDialogBase {
     void OnBack();
     // Cancel, Escape and the close box: the close road described above.
     void OnCancelWizard();
+    // Opens the kept logs with the desktop's viewer without waiting for it; a box names the
+    // full path of each file the viewer could not be started for (or that it failed to open).
     void OnShowLogfile();
     void OnLogOptions();
 
@@ -143,6 +146,9 @@ class ZVDM_FwUpdMainDialog : public QDialog, public ZVDM_FwUpdMainDialogBase {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    void OpenLogFiles(const std::vector<std::string>& paths);
+    // An authentication-key setting the login cannot use is said once, when the wizard starts.
+    void WarnOfAMalformedKeySetting();
     ZVDM_FwUpdBaseDialog* PageById(WizardPageId id) const;
     void ShowPage(WizardPageId id);
     // Waits, without blocking the UI thread, until no page is busy and no update worker runs.

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -85,6 +87,19 @@ QLabel* FieldLabel(const char* text, QWidget* parent) {
     return label;
 }
 
+// The width an edit field needs to show its longest value whole, frame and margins included.
+int WidthFor(QLineEdit* edit, const QString& longest) {
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    // The edit's own text margin of 2 pixels a side and the cursor.
+    const int text = edit->fontMetrics().horizontalAdvance(longest) + edit->textMargins().left() +
+                     edit->textMargins().right() + 2 * 2 + 1;
+    return edit->style()
+        ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, edit->fontMetrics().height()), edit)
+        .width();
+}
+
 }  // namespace
 
 bool ZVDM_FwUpdDlgDetect::ParseUsbDeviceId(const std::string& text, uint32_t& id) {
@@ -122,9 +137,12 @@ ZVDM_FwUpdDlgDetect::ZVDM_FwUpdDlgDetect(ZVDM_FwUpdMainDialog* frame, QWidget* p
     readerList = new QTableWidget(0, 4, this);
     readerList->setObjectName("readerList");
     readerList->setHorizontalHeaderLabels({"Reader", "Reader-Family", "Device-ID", "FW-Version"});
-    const int widths[4] = {143, 120, 70, 120};
-    for (int i = 0; i < 4; ++i) readerList->setColumnWidth(i, widths[i]);
     readerList->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // A header wider than its column (a large font) widens the column rather than being cut.
+    const int widths[4] = {143, 120, 70, 120};
+    for (int i = 0; i < 4; ++i)
+        readerList->setColumnWidth(i,
+                                   std::max(widths[i], readerList->horizontalHeader()->sectionSizeHint(i)));
     readerList->horizontalHeader()->setStretchLastSection(true);
     readerList->horizontalHeader()->setSectionsClickable(false);
     readerList->verticalHeader()->hide();
@@ -145,21 +163,23 @@ ZVDM_FwUpdDlgDetect::ZVDM_FwUpdDlgDetect(ZVDM_FwUpdMainDialog* frame, QWidget* p
     radioTcp = new QRadioButton("TCP/IP", portGroup_);
     comPortList = new QComboBox(portGroup_);
     comPortList->setObjectName("comPortList");
+    comPortList->setMinimumContentsLength(3);  // up to port 256
     busAddressEdit = new QLineEdit(portGroup_);
     busAddressEdit->setObjectName("busAddressEdit");
     busAddressEdit->setValidator(new QIntValidator(0, 255, busAddressEdit));
-    busAddressEdit->setMaximumWidth(56);
+    // Each field as wide as its longest value, whatever size the window has.
+    busAddressEdit->setFixedWidth(WidthFor(busAddressEdit, "255"));
     moreButton = new QPushButton("More...", portGroup_);
     moreButton->setAutoDefault(false);
     ipAddressEdit = new QLineEdit(portGroup_);
     ipAddressEdit->setObjectName("ipAddressEdit");
     ipAddressEdit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(R"(^\d{0,3}(\.\d{0,3}){0,3}$)"), ipAddressEdit));
-    ipAddressEdit->setMinimumWidth(ipAddressEdit->fontMetrics().horizontalAdvance("000.000.000.000") + 16);
+    ipAddressEdit->setMinimumWidth(WidthFor(ipAddressEdit, "000.000.000.000"));
     ipPortEdit = new QLineEdit(portGroup_);
     ipPortEdit->setObjectName("ipPortEdit");
     ipPortEdit->setValidator(new QIntValidator(0, 65535, ipPortEdit));
-    ipPortEdit->setMaximumWidth(72);
+    ipPortEdit->setFixedWidth(WidthFor(ipPortEdit, "65535"));
     grid->addWidget(radioCom, 0, 0);
     grid->addWidget(FieldLabel("Nr.", portGroup_), 0, 1);
     grid->addWidget(comPortList, 0, 2);
@@ -178,13 +198,17 @@ ZVDM_FwUpdDlgDetect::ZVDM_FwUpdDlgDetect(ZVDM_FwUpdMainDialog* frame, QWidget* p
     auto* side = new QVBoxLayout;
     side->addStretch(1);
     busyText = new QLabel("Detecting the Reader...", this);
-    busyText->hide();
-    side->addWidget(busyText);
     busyBar = new QProgressBar(this);
     busyBar->setRange(0, 0);
     busyBar->setTextVisible(false);
-    busyBar->hide();
-    side->addWidget(busyBar);
+    // The busy indicator keeps its room while hidden, so nothing moves when it shows.
+    for (QWidget* busy : std::initializer_list<QWidget*>{busyText, busyBar}) {
+        QSizePolicy policy = busy->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        busy->setSizePolicy(policy);
+        busy->hide();
+        side->addWidget(busy);
+    }
     detectButton = new QPushButton("&Detect", this);
     detectButton->setObjectName("detectButton");
     detectButton->setAutoDefault(false);
@@ -281,6 +305,8 @@ void ZVDM_FwUpdDlgDetect::ClearList() {
 // ---- entering the page ------------------------------------------------------------------------------
 
 void ZVDM_FwUpdDlgDetect::OnPageActivated() {
+    // Enter detects on this page.
+    detectButton->setDefault(true);
     // Until a reader is identified on this entry nothing may lead on.
     owner->EnableNext(false);
     ClearList();
@@ -302,7 +328,7 @@ void ZVDM_FwUpdDlgDetect::OnDetectTimer() {
         result = masterDatabase_->ReadFile(path, owner->expectedVendor, owner->expectedRootName, key);
     if (result != 0) {
         UpdateData(false);
-        Message("Database file " + path + " cannot be read.\n" + ErrorText(result));
+        Message("Database file " + path + " cannot be read.\n" + ErrorText(result), zv::os::kMbIconError);
         return;
     }
     QMetaObject::invokeMethod(this, &ZVDM_FwUpdDlgDetect::OnPageStart, Qt::QueuedConnection);
@@ -454,10 +480,10 @@ void ZVDM_FwUpdDlgDetect::SetNext(bool enable) {
     Ui([&] { owner->EnableNext(enable); });
 }
 
-void ZVDM_FwUpdDlgDetect::Message(const std::string& text) {
+void ZVDM_FwUpdDlgDetect::Message(const std::string& text, uint32_t icon) {
     // Nobody is left to read it while the wizard closes.
     if (stop_) return;
-    zv::os::MessageBox(text, "", zv::os::kMbOk);
+    zv::os::MessageBox(text, "", zv::os::kMbOk | icon);
 }
 
 std::string ZVDM_FwUpdDlgDetect::ErrorText(int code) {
@@ -503,7 +529,8 @@ void ZVDM_FwUpdDlgDetect::DetectUsb() {
     int count = ZVUSB_Scan(15, 0);
     if (count >= 0) count = ZVUSB_GetScanListSize();
     if (count < 0) {
-        Message("The detecting of USB devices failed.\nError in Modul " + ErrorText(count));
+        Message("The detecting of USB devices failed.\nError in Modul " + ErrorText(count),
+                zv::os::kMbIconError);
         SetNext(false);
         return;
     }
@@ -516,7 +543,7 @@ void ZVDM_FwUpdDlgDetect::DetectUsb() {
         ids.push_back(id);
     }
     if (ids.empty()) {
-        Message(kNoReader);
+        Message(kNoReader, zv::os::kMbIconWarning);
         SetNext(false);
         return;
     }
@@ -527,7 +554,8 @@ void ZVDM_FwUpdDlgDetect::DetectUsb() {
         const int opened = r->OpenUsbDevice(id);
         if (opened < 0) {
             if (several) continue;
-            Message("The opening of a USB device failed.\nError in Modul " + ErrorText(opened));
+            Message("The opening of a USB device failed.\nError in Modul " + ErrorText(opened),
+                    zv::os::kMbIconError);
             SetNext(false);
             return;
         }
@@ -540,7 +568,7 @@ void ZVDM_FwUpdDlgDetect::DetectUsb() {
         r->WritePortSetting("Timeout", "3000");
         r->SetBusAddress(0);
         if (!IdentifyReader()) {
-            Message(kNoReader);
+            Message(kNoReader, zv::os::kMbIconWarning);
             SetNext(false);
             return;
         }
@@ -560,7 +588,8 @@ void ZVDM_FwUpdDlgDetect::DetectTcp() {
     const std::string address = IpText(ipAddress);
     const int opened = r->OpenTcpConnection(address.c_str(), static_cast<int>(ipPort));
     if (opened < 0) {
-        Message("The connection to the Reader failed.\nError in Modul " + ErrorText(opened));
+        Message("The connection to the Reader failed.\nError in Modul " + ErrorText(opened),
+                zv::os::kMbIconError);
         SetNext(false);
         return;
     }
@@ -572,7 +601,7 @@ void ZVDM_FwUpdDlgDetect::DetectTcp() {
     if (IdentifyReader()) {
         ShowReaderRow(0, false);
     } else {
-        Message(kNoReader);
+        Message(kNoReader, zv::os::kMbIconWarning);
         SetNext(false);
     }
 }
@@ -583,7 +612,8 @@ void ZVDM_FwUpdDlgDetect::DetectSerial() {
     if (comText != "-") std::sscanf(comText.c_str(), "%d", &number);
     const int opened = r->OpenSerialPort(number);
     if (opened < 0) {
-        Message("The opening of the serial port failed.\nError in Modul " + ErrorText(opened));
+        Message("The opening of the serial port failed.\nError in Modul " + ErrorText(opened),
+                zv::os::kMbIconError);
         SetNext(false);
         return;
     }
@@ -595,7 +625,7 @@ void ZVDM_FwUpdDlgDetect::DetectSerial() {
     if (IdentifyReader()) {
         ShowReaderRow(0, false);
     } else {
-        Message(kNoReader);
+        Message(kNoReader, zv::os::kMbIconWarning);
         SetNext(false);
     }
 }
@@ -759,7 +789,7 @@ void ZVDM_FwUpdDlgDetect::ShowReaderRow(uint32_t usbDeviceId, bool severalDevice
                 break;
         }
         if (refusal != nullptr) {
-            Message(refusal);
+            Message(refusal, zv::os::kMbIconWarning);
             SetNext(false);
             refused = true;
         }
@@ -776,7 +806,7 @@ void ZVDM_FwUpdDlgDetect::ShowReaderRow(uint32_t usbDeviceId, bool severalDevice
             char name[128] = {};
             if (atLeast210 && ZVUSB_GetDevicePara(handle, "PCSC-Name", name, sizeof name) >= 0 &&
                 std::string(name) == kHallvexBasic) {
-                Message(kHallvexRefusal);
+                Message(kHallvexRefusal, zv::os::kMbIconWarning);
                 SetNext(false);
                 return;
             }
@@ -837,7 +867,8 @@ void ZVDM_FwUpdDlgDetect::OnReaderListClick(int row) {
         connectedUsbDeviceId_ = 0;
         const int opened = r->OpenUsbDevice(id);
         if (opened < 0) {
-            Message("The opening of the USB device failed.\nError in Modul " + ErrorText(opened));
+            Message("The opening of the USB device failed.\nError in Modul " + ErrorText(opened),
+                    zv::os::kMbIconError);
             SetNext(false);
             return;
         }

@@ -117,7 +117,8 @@ class ZVDM_FwUpdDlgDetect : public ZVDM_FwUpdBaseDialog {
     void SetBusy(bool busy);
     void Ui(const std::function<void()>& fn);
     void SetNext(bool enable);
-    void Message(const std::string& text);
+    // A box with OK and the icon of its kind (zv::os::kMbIcon...).
+    void Message(const std::string& text, uint32_t icon);
     void ClearList();
     // A port-type button: its controls, the record, the settings file; the list emptied.
     void SelectPortType(int type);

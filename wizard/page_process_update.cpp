@@ -175,12 +175,16 @@ void ZVDM_FwUpdDlgProcessUpd::OnPageActivated() {
         wait.hide();
     }
     if (read != 0) {
-        zv::os::MessageBox("The opening of the firmware file failed", "", zv::os::kMbOk);
+        // The file list and the summary read the file's head only: what is wrong with the rest
+        // shows here first, so the user learns it, in the box and in the log view.
+        const std::string text = "The opening of the firmware file failed\n" + module->GetErrorText(read);
+        logView->OnAppend((text + "\n").c_str());
+        zv::os::MessageBox(text, "", zv::os::kMbOk | zv::os::kMbIconError);
         return;
     }
     const int planned = owner->plannedUpdates;
     if (planned < 1 || planned > kMaxUpdates) {
-        zv::os::MessageBox("No Controller info in map", "", zv::os::kMbOk);
+        zv::os::MessageBox("No Controller info in map", "", zv::os::kMbOk | zv::os::kMbIconError);
         return;
     }
     for (int n = 1; n <= planned; ++n) {
@@ -229,7 +233,7 @@ void ZVDM_FwUpdDlgProcessUpd::ShowReaderNotice() {
     if (notice.empty()) return;
     zv::os::MessageBox(
         std::string("For your Information:\n\n") + "The Handheld-Reader " + reader->GetReaderName() + notice,
-        "", zv::os::kMbOk);
+        "", zv::os::kMbOk | zv::os::kMbIconInformation);
 }
 
 void ZVDM_FwUpdDlgProcessUpd::OnPageLeaving() {
@@ -255,7 +259,7 @@ void ZVDM_FwUpdDlgProcessUpd::OnStartUpdate() {
     if (module->CheckFileAgainstReader() != 0) {
         startButton->setEnabled(false);
         logView->OnAppend((module->lastErrorText + "\n").c_str());
-        zv::os::MessageBox(module->lastErrorText, "", zv::os::kMbOk);
+        zv::os::MessageBox(module->lastErrorText, "", zv::os::kMbOk | zv::os::kMbIconWarning);
         return;
     }
 

@@ -385,8 +385,9 @@ void ZVDM_FwUpdDlgSelFile::OnVerifyFile() {
     // A check on demand proves the file as the scan without show-all would, keyed checksum
     // included, and says why a file that does not read is refused.
     if (const int read = ReadHead(file, true); read != 0) {
-        zv::os::MessageBox(module->GetErrorText(read), "", zv::os::kMbOk);
+        zv::os::MessageBox(module->GetErrorText(read), "", zv::os::kMbOk | zv::os::kMbIconError);
         return;
     }
-    if (module->CheckFileAgainstReader() != 0) zv::os::MessageBox(module->lastErrorText, "", zv::os::kMbOk);
+    if (module->CheckFileAgainstReader() != 0)
+        zv::os::MessageBox(module->lastErrorText, "", zv::os::kMbOk | zv::os::kMbIconWarning);
 }

@@ -1,6 +1,8 @@
 #include "wizard/qt_message_box.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -50,8 +52,23 @@ QMessageBox::Icon IconOf(uint32_t flags) {
         case kMbIconInformation:
             return QMessageBox::Information;
         default:
-            return QMessageBox::NoIcon;
+            // A box that does not say its kind asks a question when it offers yes and no, and
+            // otherwise tells something.
+            return (flags & 0xF) == kMbYesNo || (flags & 0xF) == kMbYesNoCancel ? QMessageBox::Question
+                                                                                : QMessageBox::Information;
     }
+}
+
+// The window manager cuts a caption that does not fit beside the title bar's icon and buttons
+// (QMessageBox allows 50 pixels for them): the box is made wide enough for the whole caption.
+void KeepCaptionWhole(QMessageBox* box) {
+    auto* grid = qobject_cast<QGridLayout*>(box->layout());
+    if (grid == nullptr) return;
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(box->windowTitle()) + kTitleBarButtonsWidth;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
 }
 
 int AnswerOf(QMessageBox::StandardButton button, uint32_t flags) {
@@ -97,6 +114,7 @@ QMessageBox* MakeBox(const std::string& text, const std::string& caption, uint32
                         DisplayText(text), ButtonsOf(flags), parent);
     // Texts of the program carry their own line breaks.
     box->setTextFormat(Qt::PlainText);
+    KeepCaptionWhole(box);
     if ((flags & 0xF00) == kMbDefButton2) {
         const auto buttons = box->buttons();
         if (buttons.size() > 1) box->setDefaultButton(qobject_cast<QPushButton*>(buttons.at(1)));

@@ -22,3 +22,5 @@ void DismissWorkerMessageBoxes();
 
 // The caption of boxes that come without one.
 inline constexpr const char* kMessageBoxCaption = "Zorv Firmware Update Wizard";
+// Room a box keeps beside its caption for the title bar's icon and buttons, pixels.
+inline constexpr int kTitleBarButtonsWidth = 160;

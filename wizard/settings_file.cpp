@@ -49,6 +49,9 @@ std::string ZVDM_FwUpdSettingsFile::Read(const char* section, const char* key, u
 }
 
 void ZVDM_FwUpdSettingsFile::Write(const char* section, const char* key, const std::string& value) const {
+    // Until the wizard knows its settings file (the pages exist before it does), a change is
+    // only the record's: nothing is written under an empty name.
+    if (path_.empty()) return;
     // Write failures are not reported: the file only remembers choices for the next start.
     zv::os::WritePrivateProfileString(section, key, value.c_str(), path_);
 }

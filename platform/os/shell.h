@@ -1,14 +1,14 @@
 #pragma once
-// Shell "open" and beeps.
+// The desktop's opener and beeps.
 #include <cstdint>
 #include <string>
 
 namespace zv::os {
 
-// Opens a file, folder or address with the desktop's handler (xdg-open). The target is
-// passed as one argument, never through a shell, so no text in it can run a command.
-// Returns true when the opener was started. ZV_OPEN_COMMAND names another opener (tests).
-bool ShellOpen(const std::string& target);
+// The program that opens a file, folder or address with the desktop's handler: xdg-open, or
+// the one ZV_OPEN_COMMAND names (tests). Callers start it with the target as its one argument,
+// never through a shell, so no text in the target can run a command.
+std::string ShellOpenCommand();
 
 // A beep of the given frequency and length: rings the terminal bell and waits the length
 // (program time).

@@ -13,7 +13,6 @@
 #include "platform/os/ini.h"
 #include "platform/os/message_box.h"
 #include "platform/os/paths.h"
-#include "platform/os/shell.h"
 #include "platform/os/time.h"
 #include "tests/common/real_time.h"
 #include "tests/common/temp_dir.h"
@@ -225,7 +224,7 @@ TEST(MessageBox, WithoutHandlerWritesToStderr) {
     EXPECT_NE(err.find("No reader found."), std::string::npos);
 }
 
-// ---- libraries, folders, shell ----
+// ---- libraries and folders ----
 
 TEST(Paths, ProgramFolders) {
     EXPECT_EQ(JoinPath("/a/", "/b"), "/a/b");
@@ -246,18 +245,4 @@ TEST(DynLib, LoadsOnlyFromTheProgramLibraryFolder) {
     EXPECT_EQ(LoadProgramLibrary("../lib/libzvos.so"), nullptr) << "no paths, only file names";
     EXPECT_EQ(LoadProgramLibrary("libm.so.6"), nullptr) << "system search path is not used";
     EXPECT_EQ(LoadLibraryAbsolute("libzvos.so"), nullptr) << "relative paths are refused";
-}
-
-TEST(Shell, OpenPassesTargetAsOneArgument) {
-    TempDir dir;
-    std::string script = dir.File("opener.sh");
-    std::string out = dir.File("out.txt");
-    Spit(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + out + "'\n");
-    fs::permissions(script, fs::perms::owner_all);
-    setenv("ZV_OPEN_COMMAND", script.c_str(), 1);
-    const std::string target = "/tmp/a b; touch /tmp/zv-shell-injection";
-    EXPECT_TRUE(ShellOpen(target));
-    unsetenv("ZV_OPEN_COMMAND");
-    EXPECT_EQ(Slurp(out), target);
-    EXPECT_FALSE(fs::exists("/tmp/zv-shell-injection"));
 }

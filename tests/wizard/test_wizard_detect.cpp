@@ -1,11 +1,19 @@
 // The Detect page against the simulated reader on TCP, a pseudo-terminal and simulated USB:
 // the rows it lists, naming from the master database, which readers it accepts, the serial
 // refusals, and the login of a reader that wants its key.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -383,6 +391,98 @@ class DetectTest : public QObject {
         QCOMPARE(opened, 0xF00DBEEFu);
         QCOMPARE(wizard.module->readerInfo.GetReaderType(), uint16_t(101));
         unsetenv("ZVUSB_DEVICE_DIR");
+    }
+
+    // Enter presses the Detect page's Detect button; on the other pages it is Next's again.
+    void enterDetectsOnTheDetectPage() {
+        zv::os::MessageBoxRecorder boxes;
+        Wizard wizard;
+        auto service = StartTcp(zv::sim::ReaderOptions{}, wizard);
+        QVERIFY(service);
+        wizard.Start();
+        QVERIFY(wizard.EnterDetect());
+        QVERIFY(wizard.Detect()->detectButton->isDefault());
+        QVERIFY(!wizard.frame->nextButton->isDefault());
+        QSignalSpy finished(wizard.Detect(), &ZVDM_FwUpdDlgDetect::workFinished);
+        QTest::keyClick(wizard.frame.get(), Qt::Key_Return);
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(wizard.Rows().size(), size_t(1));
+        QCOMPARE(Texts(boxes), std::vector<std::string>{});
+
+        for (const bool forward : {true, false, false}) {
+            forward ? wizard.frame->OnNext() : wizard.frame->OnBack();
+            QTRY_VERIFY_WITH_TIMEOUT(!wizard.Detect()->IsBusy(), 20000);
+            const bool detect = wizard.frame->CurrentPageId() == PAGE_DETECT;
+            QCOMPARE(wizard.Detect()->detectButton->isDefault(), detect);
+            QCOMPARE(wizard.frame->nextButton->isDefault(), !detect);
+        }
+        QCOMPARE(wizard.frame->CurrentPageId(), PAGE_WELCOME);
+        QTest::keyClick(wizard.frame.get(), Qt::Key_Return);
+        QCOMPARE(wizard.frame->CurrentPageId(), PAGE_DETECT);
+    }
+
+    // At the window's smallest size every field shows its longest value whole, also with a
+    // large font, and the page keeps its layout when the busy indicator shows.
+    void smallestWindowAndBusyIndicator() {
+        const QFont font = QApplication::font();
+        QFont large = font;
+        large.setPointSizeF(font.pointSizeF() * 2);
+        QApplication::setFont(large);
+        const auto restoreFont = qScopeGuard([&] { QApplication::setFont(font); });
+        zv::os::MessageBoxRecorder boxes;
+        Wizard wizard;
+        // A peer that takes the connection and never answers: the page stays busy for the
+        // query's time-out.
+        const int silent = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        socklen_t length = sizeof address;
+        getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+        QCOMPARE(listen(silent, 1), 0);
+        wizard.WriteIni("Port", "Type", "TCP");
+        wizard.WriteIni("Port", "IPAdr", "127.0.0.1");
+        wizard.WriteIni("Port", "IPPort", std::to_string(ntohs(address.sin_port)));
+        wizard.Start();
+        QVERIFY(wizard.EnterDetect());
+        wizard.frame->resize(wizard.frame->minimumSizeHint());
+        QTest::qWait(50);
+        ZVDM_FwUpdDlgDetect* page = wizard.Detect();
+        struct Field {
+            QLineEdit* edit;
+            const char* longest;
+        };
+        for (const Field& field : {Field{page->ipPortEdit, "65535"}, Field{page->busAddressEdit, "255"},
+                                   Field{page->ipAddressEdit, "255.255.255.255"}}) {
+            const QString shown = field.edit->text();
+            field.edit->setText(field.longest);
+            field.edit->clearFocus();
+            // A field too narrow scrolls its text to keep the cursor in view.
+            field.edit->setCursorPosition(0);
+            const QImage fromStart = field.edit->grab().toImage();
+            field.edit->setCursorPosition(field.edit->text().size());
+            QVERIFY2(field.edit->grab().toImage() == fromStart, field.longest);
+            field.edit->setText(shown);
+        }
+        QCOMPARE(page->ipPortEdit->text(), QString::number(ntohs(address.sin_port)));
+        for (int column = 0; column < page->readerList->columnCount(); ++column) {
+            const QHeaderView* header = page->readerList->horizontalHeader();
+            QVERIFY(header->sectionSize(column) >= header->sectionSizeHint(column));
+        }
+        Screenshot(wizard.frame.get(), "detect_smallest_window");
+
+        std::vector<QRect> before;
+        const QList<QWidget*> widgets = page->findChildren<QWidget*>();
+        for (const QWidget* w : widgets) before.push_back(w->geometry());
+        QTest::mouseClick(page->detectButton, Qt::LeftButton);
+        QVERIFY(page->IsBusy() && page->busyBar->isVisible());
+        QTest::qWait(50);
+        for (int i = 0; i < widgets.size(); ++i)
+            QVERIFY2(widgets[i]->geometry() == before[size_t(i)], qPrintable(widgets[i]->objectName()));
+        Screenshot(wizard.frame.get(), "detect_smallest_window_busy");
+        wizard.frame->OnCancelWizard();
+        close(silent);
     }
 
     // Changing the port type, the COM port or the bus address empties the list and disables

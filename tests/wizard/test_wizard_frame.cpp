@@ -1,13 +1,17 @@
 // The wizard frame: the Next/Back table, captions, settings handed to the module, the log
 // options, the progress hand-over, and the close road (Cancel, Escape and the close box all
 // cancel a running update, wait for it without blocking the UI, and only then free things).
+#include <sys/inotify.h>
+
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 #include <QtTest>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/os/time.h"
@@ -37,6 +41,11 @@ class ReportingModule : public ZVDM_FwUpdModule {
 
 QString Plain(const QPushButton* button) {
     return button->text();
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
@@ -239,7 +248,124 @@ class FrameTest : public QObject {
         QVERIFY(!std::filesystem::exists(work.File("zvrlx_log.txt")));
         // The pages were walked without a file: Process Update says so on entry, and nothing else
         // is said, not even by the cancelled run.
-        QCOMPARE(Texts(boxes), std::vector<std::string>{"The opening of the firmware file failed"});
+        const auto texts = Texts(boxes);
+        QCOMPARE(texts.size(), size_t(1));
+        QVERIFY2(texts[0].rfind("The opening of the firmware file failed\n", 0) == 0, texts[0].c_str());
+    }
+
+    // Show Logfile starts the desktop's viewer for each kept log without waiting for it; when
+    // the viewer cannot be started, or fails, one box names the full path of each such file.
+    void showLogfileNamesWhatItCannotOpen_data() {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<bool>("box");
+        QTest::newRow("no viewer") << "missing" << true;
+        QTest::newRow("viewer fails") << "exit 4" << true;
+        // It stays open (a viewer that waits for its window), and the path is one argument.
+        QTest::newRow("viewer opens the files") << "record" << false;
+    }
+    void showLogfileNamesWhatItCannotOpen() {
+        QFETCH(QString, opener);
+        QFETCH(bool, box);
+        zv::os::MessageBoxRecorder boxes;
+        Wizard wizard;
+        const std::string script = wizard.work.File("opener.sh");
+        const std::string recorded = wizard.work.File("opened.txt");
+        if (opener == "missing") {
+            setenv("ZV_OPEN_COMMAND", wizard.work.File("no-such-viewer").c_str(), 1);
+        } else {
+            std::ofstream(script) << "#!/bin/sh\n"
+                                  << (opener == "record"
+                                          ? "printf '%s\\n' \"$1\" >> '" + recorded + "'\nexec sleep 30\n"
+                                          : opener.toStdString() + "\n");
+            std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+            setenv("ZV_OPEN_COMMAND", script.c_str(), 1);
+        }
+        wizard.Start();
+        wizard.frame->Settings().protocolLogWanted = 1;
+        wizard.module->protocolLogPath = "ZVRLX_LogFile_RM-45_TCP.txt";
+        wizard.module->updateLogPath = "FwUpdLogFile_RM-45; touch injected.txt";
+        const std::string protocolLog = wizard.work.File(wizard.module->protocolLogPath);
+        const std::string updateLog = wizard.work.File(wizard.module->updateLogPath);
+        wizard.frame->ShowLogfileButton(true);
+
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(wizard.frame->showLogfileButton, Qt::LeftButton);
+        // The window goes on while a viewer runs (this one for 30 s).
+        QVERIFY(clock.elapsed() < 10000);
+        if (box) {
+            QTRY_COMPARE_WITH_TIMEOUT(boxes.Boxes().size(), size_t(1), 20000);
+            QCOMPARE(boxes.Boxes()[0].text,
+                     "The log files could not be opened with the desktop's viewer. You find "
+                     "them here:\n\n" +
+                         protocolLog + "\n" + updateLog);
+            QCOMPARE(boxes.Boxes()[0].flags & 0xF0, uint32_t(zv::os::kMbIconWarning));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(ReadText(recorded), protocolLog + "\n" + updateLog + "\n", 20000);
+            QTest::qWait(100);
+            QCOMPARE(Texts(boxes), std::vector<std::string>{});
+        }
+        QVERIFY(!std::filesystem::exists(wizard.work.File("injected.txt")));
+        unsetenv("ZV_OPEN_COMMAND");
+    }
+
+    // The pages exist before the frame knows its settings file: nothing is written until then,
+    // not even under an empty name in the working folder.
+    void nothingIsWrittenBeforeTheSettingsFileIsKnown() {
+        zv::os::MessageBoxRecorder boxes;
+        TempDir work;
+        const std::string previous = QDir::currentPath().toStdString();
+        QCOMPARE(chdir(work.Path().c_str()), 0);
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(inotify_add_watch(watch, work.Path().c_str(), IN_CREATE | IN_MOVED_TO) >= 0);
+        {
+            ZVDM_RLXReaderModule reader;
+            ZVDM_FwUpdModule module(&reader);
+            ZVDM_FwUpdMainDialog frame(&module, &reader, false);
+            frame.OnInitDialog();
+        }
+        char events[4096];
+        const ssize_t n = read(watch, events, sizeof events);
+        close(watch);
+        QCOMPARE(chdir(previous.c_str()), 0);
+        QVERIFY2(n<0, n> 0 ? reinterpret_cast<inotify_event*>(events)->name : "");
+    }
+
+    // An authentication-key setting the login cannot use is said once, at the start, with what
+    // it must hold; a good one, or none, says nothing.
+    void malformedKeySettingIsSaidOnce_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("not set") << "" << false;
+        QTest::newRow("64 digits") << QString(64, 'a') << false;
+        QTest::newRow("63 digits") << QString(63, 'A') << true;
+        QTest::newRow("not hexadecimal") << "not a key" << true;
+    }
+    void malformedKeySettingIsSaidOnce() {
+        QFETCH(QString, value);
+        QFETCH(bool, warned);
+        if (value.isEmpty()) {
+            unsetenv(kAuthenticationKeySetting);
+        } else {
+            setenv(kAuthenticationKeySetting, value.toStdString().c_str(), 1);
+        }
+        zv::os::MessageBoxRecorder boxes;
+        {
+            Wizard wizard;
+            wizard.Start();
+            wizard.frame->OnNext();
+            wizard.frame->OnBack();
+        }
+        unsetenv(kAuthenticationKeySetting);
+        const std::string warning =
+            "The environment variable ZV_AUTHENTICATION_KEY must hold 64 hexadecimal digits, the 32 bytes of "
+            "the reader's AES key.\n\nIts value is not used: the login proposes the built-in key.";
+        std::vector<std::string> said;
+        for (const std::string& text : Texts(boxes)) {
+            if (text.find(kAuthenticationKeySetting) != std::string::npos) said.push_back(text);
+        }
+        QCOMPARE(said, warned ? std::vector<std::string>{warning} : std::vector<std::string>{});
     }
 
     // Closing while the Detect page searches: the search is stopped and waited for.

@@ -289,6 +289,49 @@ class PartsTest : public QObject {
         zv::os::SetMessageBoxHandler(previous);
     }
 
+    // Each box shows the icon of its kind, and is wide enough for its whole caption beside the
+    // title bar's icon and buttons, however short its text.
+    void messageBoxesShowTheirKindAndWholeCaption_data() {
+        QTest::addColumn<uint>("flags");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<QString>("screenshot");
+        using namespace zv::os;
+        QTest::newRow("error") << uint(kMbOk | kMbIconError) << int(QMessageBox::Critical)
+                               << "message_box_error";
+        QTest::newRow("warning") << uint(kMbOk | kMbIconWarning) << int(QMessageBox::Warning) << "";
+        QTest::newRow("information") << uint(kMbOk | kMbIconInformation) << int(QMessageBox::Information)
+                                     << "";
+        QTest::newRow("question") << uint(kMbYesNo | kMbIconQuestion) << int(QMessageBox::Question)
+                                  << "message_box_question";
+        QTest::newRow("a message that does not say") << uint(kMbOk) << int(QMessageBox::Information) << "";
+        QTest::newRow("yes or no that does not say") << uint(kMbYesNo) << int(QMessageBox::Question) << "";
+    }
+    void messageBoxesShowTheirKindAndWholeCaption() {
+        QFETCH(uint, flags);
+        QFETCH(int, icon);
+        QFETCH(QString, screenshot);
+        const auto previous = zv::os::SetMessageBoxHandler(&ShowQtMessageBox);
+        std::thread worker([&] { zv::os::MessageBox("No Reader detected", "", flags); });
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = FindVisible<QMessageBox>()) != nullptr || QTest::currentTestFailed(),
+                                 20000);
+        QTest::qWait(50);
+        const int shownIcon = box != nullptr ? int(box->icon()) : -1;
+        const QString caption = box != nullptr ? box->windowTitle() : QString();
+        const int width = box != nullptr ? box->width() : 0;
+        if (box != nullptr && !screenshot.isEmpty()) Screenshot(box, screenshot);
+        DismissWorkerMessageBoxes();
+        worker.join();
+        zv::os::SetMessageBoxHandler(previous);
+
+        QCOMPARE(shownIcon, icon);
+        QCOMPARE(caption, QString(kMessageBoxCaption));
+        QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+        titleFont.setBold(true);
+        // Room for a title bar's icon and three buttons, at least.
+        QVERIFY(width >= QFontMetrics(titleFont).horizontalAdvance(kMessageBoxCaption) + 100);
+    }
+
     void keyBytesAreMaskedInTexts() {
         const std::string key = "00112233445566778899AABBCCDDEEFF";
         QCOMPARE(MaskKeyText("sent 00112233445566778899aabbccddeeff ok", key),
@@ -396,7 +439,8 @@ class PartsTest : public QObject {
         QCOMPARE(dialog.keyField->selectedText(), dialog.keyField->text());
     }
 
-    // A login without a port shows the library's error and the dialog stays open.
+    // A login without a port shows the library's error, the code directly followed by its
+    // text, and the dialog stays open.
     void authentLoginErrorWithoutPort() {
         zv::os::MessageBoxRecorder boxes;
         ZVDM_RLXReaderModule reader;
@@ -410,9 +454,9 @@ class PartsTest : public QObject {
         QVERIFY(login.wait(20000));
         QCOMPARE(boxes.Boxes().size(), size_t(1));
         const std::string text = boxes.Boxes()[0].text;
-        QVERIFY2(text.rfind("Errorcode:...-", 0) == 0 || text == "Internal Error:\n\nNo Reader-Handle found",
-                 text.c_str());
-        QVERIFY(text.find(std::string(64, '1')) == std::string::npos);
+        QCOMPARE(text, std::string("Errorcode:...-111") + reader.GetErrorText(-111) +
+                           "\n\nUndefined Communication Mode");
+        QCOMPARE(boxes.Boxes()[0].flags & 0xF0, uint32_t(zv::os::kMbIconError));
         QVERIFY(dialog.isVisible());
     }
 

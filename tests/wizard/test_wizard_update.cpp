@@ -77,6 +77,21 @@ void WriteFile(const std::string& path, unsigned readerType, const std::vector<u
     QCOMPARE(writer.WriteFile(path.c_str(), "", "", key != nullptr ? key : programKey.data(), 8), 0);
 }
 
+// Changes one Base64 character of the image data: the file's head still reads, its image no
+// longer matches its checksum.
+void DamageImage(const std::string& path) {
+    std::string text;
+    {
+        std::ifstream in(path, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t data = text.find("<data>");
+    QVERIFY(data != std::string::npos);
+    char& c = text[data + 6 + 10];
+    c = c == 'A' ? 'B' : 'A';
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
 std::vector<std::string> ListedFiles(const ZVDM_FwUpdDlgSelFile* page) {
     std::vector<std::string> names;
     for (int r = 0; r < page->fileList->rowCount(); ++r)
@@ -499,7 +514,10 @@ class UpdatePagesTest : public QObject {
             std::string box;
         };
         const Row rows[] = {
-            {"bad.ulvo.fw.xml", 1, "The opening of the firmware file failed"},
+            {"bad.ulvo.fw.xml", 1,
+             "The opening of the firmware file failed\nError -427 in Firmware Update Service: firmware file "
+             "is "
+             "not supported. One or more required criteria checks failed"},
             {"ok.ulvo.fw.xml", 5, "No Controller info in map"},
             {"ok.ulvo.fw.xml", 0, "No Controller info in map"},
         };
@@ -513,6 +531,67 @@ class UpdatePagesTest : public QObject {
             QCOMPARE(Texts(boxes), std::vector<std::string>{row.box});
             QVERIFY(!wizard.frame->processUpdatePage->startButton->isEnabled());
         }
+    }
+
+    // A file whose image was damaged after it was made reads at Select File and Summary, which
+    // read the head only; Process Update, which reads it all, says why it cannot be used, plans
+    // nothing and starts nothing, and Back and Next Reader lead on.
+    void damagedImageIsRefusedWithItsReason() {
+        WriteFile(files_->File("damaged.ulvo.fw.xml"), 45, MakeTestImage(3000, kNew));
+        DamageImage(files_->File("damaged.ulvo.fw.xml"));
+        zv::os::MessageBoxRecorder boxes;
+        Wizard wizard;
+        wizard.RunAsWizard();
+        ZVDM_FwUpdDlgProcessUpd* page = ToProcessUpdate(wizard, AccReader(), "damaged.ulvo.fw.xml");
+        QVERIFY(page != nullptr);
+        const std::string reason =
+            "The opening of the firmware file failed\nError -400 in Firmware Update Service: Checksum error";
+        QCOMPARE(Texts(boxes), std::vector<std::string>{reason});
+        QCOMPARE(boxes.Boxes()[0].flags & 0xF0, uint32_t(zv::os::kMbIconError));
+        QCOMPARE(page->logView->toPlainText().toStdString(), reason + "\n");
+        for (int i = 0; i < ZVDM_FwUpdDlgProcessUpd::kMaxUpdates; ++i) {
+            QVERIFY(page->updateBoxes[i]->isHidden() && !page->updateBoxes[i]->isChecked());
+            QVERIFY(page->updateLabels[i]->isHidden());
+        }
+        QVERIFY(!page->startButton->isEnabled());
+        QVERIFY(wizard.frame->nextButton->isEnabled());
+        QCOMPARE(wizard.frame->nextButton->text(), QString("&Next Reader"));
+        QVERIFY(wizard.frame->backButton->isEnabled());
+        Screenshot(wizard.frame.get(), "process_update_damaged_file");
+
+        wizard.frame->OnBack();
+        QCOMPARE(wizard.frame->CurrentPageId(), PAGE_SUMMARY);
+        wizard.frame->OnNext();
+        wizard.frame->OnNext();
+        QCOMPARE(wizard.frame->CurrentPageId(), PAGE_DETECT);
+    }
+
+    // Escape is the Cancel button's key: while an update runs (Cancel disabled) it does nothing
+    // and the update goes on to its end; after the run it closes the wizard as Finish does.
+    void escapeFollowsTheCancelButton() {
+        TimeScale scale(0.35);
+        const auto image = MakeTestImage(40000, kNew);
+        WriteFile(files_->File("acc.ulvo.fw.xml"), 45, image);
+        zv::os::MessageBoxRecorder boxes;
+        Wizard wizard;
+        wizard.RunAsWizard();
+        ZVDM_FwUpdDlgProcessUpd* page = ToProcessUpdate(wizard, AccReader(1024), "acc.ulvo.fw.xml");
+        QVERIFY(page != nullptr);
+        QSignalSpy finished(page, &ZVDM_FwUpdDlgProcessUpd::updateFinished);
+        QTest::mouseClick(page->startButton, Qt::LeftButton);
+        QVERIFY(WaitFor([&] { return page->currentPacketEdit->text().toInt() >= 3 || finished.count() > 0; },
+                        60000));
+        QVERIFY(!wizard.frame->cancelButton->isEnabled());
+        QTest::keyClick(wizard.frame.get(), Qt::Key_Escape);
+        QVERIFY(wizard.frame->isVisible());
+        QCOMPARE(wizard.module->cancelRequested.load(), uint8_t(0));
+
+        QVERIFY(finished.count() > 0 || finished.wait(120000));
+        QCOMPARE(wizard.module->failed, uint8_t(0));
+        QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Acc), image);
+        QCOMPARE(wizard.frame->cancelButton->text(), QString("&Finish"));
+        QTest::keyClick(wizard.frame.get(), Qt::Key_Escape);
+        QVERIFY(!wizard.frame->isVisible());
     }
 
     // The whole road through the widgets: Detect, Select File, Summary, Start Update, Finish;
