@@ -176,6 +176,18 @@ class UpdatePagesTest : public QObject {
         return wizard.frame->CurrentPageId() == PAGE_PROCESSUPD ? wizard.frame->processUpdatePage : nullptr;
     }
 
+    // As ToProcessUpdate for a file with `image`, then Start Update and a few packets through.
+    ZVDM_FwUpdDlgProcessUpd* RunUnderWay(Wizard& wizard, const std::vector<uint8_t>& image,
+                                         uint16_t packetLength) {
+        WriteFile(files_->File("acc.ulvo.fw.xml"), 45, image);
+        wizard.RunAsWizard();
+        ZVDM_FwUpdDlgProcessUpd* page = ToProcessUpdate(wizard, AccReader(packetLength), "acc.ulvo.fw.xml");
+        if (page == nullptr) return nullptr;
+        QTest::mouseClick(page->startButton, Qt::LeftButton);
+        const bool underWay = WaitFor([&] { return page->currentPacketEdit->text().toInt() >= 3; }, 60000);
+        return underWay ? page : nullptr;
+    }
+
   private slots:
     void init() { files_ = std::make_unique<TempDir>(); }
     void cleanup() {
@@ -571,16 +583,11 @@ class UpdatePagesTest : public QObject {
     void escapeFollowsTheCancelButton() {
         TimeScale scale(0.35);
         const auto image = MakeTestImage(40000, kNew);
-        WriteFile(files_->File("acc.ulvo.fw.xml"), 45, image);
         zv::os::MessageBoxRecorder boxes;
         Wizard wizard;
-        wizard.RunAsWizard();
-        ZVDM_FwUpdDlgProcessUpd* page = ToProcessUpdate(wizard, AccReader(1024), "acc.ulvo.fw.xml");
+        ZVDM_FwUpdDlgProcessUpd* page = RunUnderWay(wizard, image, 512);
         QVERIFY(page != nullptr);
         QSignalSpy finished(page, &ZVDM_FwUpdDlgProcessUpd::updateFinished);
-        QTest::mouseClick(page->startButton, Qt::LeftButton);
-        QVERIFY(WaitFor([&] { return page->currentPacketEdit->text().toInt() >= 3 || finished.count() > 0; },
-                        60000));
         QVERIFY(!wizard.frame->cancelButton->isEnabled());
         QTest::keyClick(wizard.frame.get(), Qt::Key_Escape);
         QVERIFY(wizard.frame->isVisible());
@@ -738,14 +745,9 @@ class UpdatePagesTest : public QObject {
     void closeDuringUpload() {
         TimeScale scale(0.35);
         const auto image = MakeTestImage(200000, kNew);
-        WriteFile(files_->File("acc.ulvo.fw.xml"), 45, image);
         zv::os::MessageBoxRecorder boxes;
         Wizard wizard;
-        wizard.RunAsWizard();
-        ZVDM_FwUpdDlgProcessUpd* page = ToProcessUpdate(wizard, AccReader(256), "acc.ulvo.fw.xml");
-        QVERIFY(page != nullptr);
-        QTest::mouseClick(page->startButton, Qt::LeftButton);
-        QVERIFY(WaitFor([&] { return page->currentPacketEdit->text().toInt() >= 3; }, 60000));
+        QVERIFY(RunUnderWay(wizard, image, 256) != nullptr);
         const std::string updateLog = wizard.module->updateLogPath;
         QVERIFY(!updateLog.empty());
 
