@@ -21,10 +21,11 @@
 //   reader (Reader()).
 // - Work off the UI thread: a page runs it on a BackgroundTask (ui_thread.h) and reaches its
 //   widgets only through RunOnUiThread / AwaitOnUiThread or the message-box service. It
-//   overrides IsBusy() and RequestStop(): closing the wizard (Cancel, Escape, the close box)
-//   cancels a running update, asks every page to stop, and waits in a local event loop behind
-//   a "Please wait..." dialog until no page is busy and no update worker runs; only then are
-//   the logs cleaned up, the port closed and the dialog ended.
+//   overrides IsBusy() and RequestStop(): closing the wizard (Cancel or Escape while Cancel is
+//   enabled, the close box at any time) cancels a running update, asks every page to stop,
+//   and waits in a local event loop behind a "Please wait..." dialog until no page is busy and
+//   no update worker runs; only then are the logs cleaned up, the port closed and the dialog
+//   ended.
 // - Progress of an update run: the module calls ShowProgress on its worker, which reaches the
 //   Process Update page's OnThreadReport by a blocking queued call (the page must set the
 //   module's acknowledgeEvent before it returns); the end of a run reaches its OnUpdateDone
@@ -75,7 +76,8 @@ class ZVDM_FwUpdMainDialog : public QDialog, public ZVDM_FwUpdMainDialogBase {
     // ---- the buttons --------------------------------------------------------------------------
     void OnNext();
     void OnBack();
-    // Cancel, Escape and the close box: the close road described above.
+    // Cancel, Escape while Cancel is enabled, and the close box: the close road described
+    // above.
     void OnCancelWizard();
     // Opens the kept logs with the desktop's viewer without waiting for it; a box names the
     // full path of each file the viewer could not be started for (or that it failed to open).

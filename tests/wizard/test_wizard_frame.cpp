@@ -1,6 +1,7 @@
 // The wizard frame: the Next/Back table, captions, settings handed to the module, the log
-// options, the progress hand-over, and the close road (Cancel, Escape and the close box all
-// cancel a running update, wait for it without blocking the UI, and only then free things).
+// options, Show Logfile, the settings file and key setting at the start, and the close road
+// (Cancel, Escape while Cancel is enabled, and the close box all cancel a running update, wait
+// for it without blocking the UI, and only then free things).
 #include <sys/inotify.h>
 
 #include <QCheckBox>
@@ -177,9 +178,10 @@ class FrameTest : public QObject {
         worker.join();
     }
 
-    // Cancel, Escape and the close box, while an update worker reports: the worker is
-    // cancelled and waited for, the port is closed, the protocol log of the unfinished run is
-    // deleted, and the wizard's run returns 0.
+    // Cancel, Escape and the close box, while an update worker reports (started here without
+    // Start Update, so Cancel stays enabled): the worker is cancelled and waited for, the port
+    // is closed, the protocol log of the unfinished run is deleted, and the wizard's run
+    // returns 0.
     void closingWhileAnUpdateRuns_data() {
         QTest::addColumn<QString>("road");
         QTest::newRow("cancel button") << "cancel";
