@@ -152,34 +152,59 @@ TEST(RfcLoaderProcedures, Type77WithFirmware29SendsTheRevisionItReadsAnew) {
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), image);
 }
 
+// Records of the RF controller are told apart by their bank numbers, and only when the driver
+// hands over a bank: otherwise one record's image would be installed for another's.
 TEST(RfcLoaderProcedures, ABankItemTakesTheRecordOfItsBankOrNone) {
-    for (int bank : {2, 3}) {
-        SCOPED_TRACE(bank);
+    constexpr int kNone = -1;  // a record without a bank number
+    struct Row {
+        const char* what;
+        std::vector<int> banks;  // one record each, in file order
+        bool byBank;             // what the driver hands over
+        int currentBank;
+        int installed;  // index of the record whose image lands; kNone: refused (-425)
+    };
+    const Row rows[] = {
+        {"bank 2 of banks 1 and 2", {1, 2}, true, 2, 1},
+        {"a bank no record names", {1, 2}, true, 3, kNone},
+        {"one record without a bank", {kNone}, false, 0, 0},
+        {"one record of bank 2", {2}, true, 2, 0},
+        {"two records without banks", {kNone, kNone}, false, 0, kNone},
+        {"a bank and a record without one", {kNone, 0}, true, 0, kNone},
+        {"one bank named twice", {2, 2}, true, 2, kNone},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
         ProcedureRig rig(kLoaderScale);
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, RfcReader(45)));
-        const auto bank1 = MakeTestImage(3000, kNew, 1);
-        const auto bank2 = MakeTestImage(3000, kNew, 2);
-        for (auto [number, image] : {std::pair{1u, &bank1}, std::pair{2u, &bank2}}) {
-            auto& record = rig.AddRecord(CONTROLLER_RFC, *image, "2." + std::to_string(number) + ".0");
-            record.hasBankNumber = 1;
-            record.bankNumber = number;
+        std::vector<Bytes> images;
+        for (size_t i = 0; i < row.banks.size(); ++i) {
+            images.push_back(MakeTestImage(3000, kNew, static_cast<uint32_t>(i + 1)));
+            auto& record = rig.AddRecord(CONTROLLER_RFC, images.back(), "2." + std::to_string(i + 1) + ".0");
+            record.hasBankNumber = row.banks[i] != kNone ? 1 : 0;
+            record.bankNumber = row.banks[i] != kNone ? static_cast<uint32_t>(row.banks[i]) : 0;
         }
-        rig.module.bankDefined = 1;
-        rig.module.currentBank = bank;
+        rig.module.bankDefined = row.byBank ? 1 : 0;
+        rig.module.currentBank = row.currentBank;
 
         UpdateRfcBanks(&rig.module);
-        if (bank == 3) {
+        if (row.installed == kNone) {
             EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_MULTIPLE_BANKS);
             EXPECT_EQ(rig.Progress(), "Multiple firmware banks not supported\n");
             EXPECT_TRUE(rig.Reader().CommandLog().empty());
             continue;
         }
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
-        EXPECT_TRUE(rig.Progress().starts_with("Firmware Update of RFC (Bank 2) to V2.2.0\n"));
+        const std::string version = "V2." + std::to_string(row.installed + 1) + ".0\n";
         const auto activates = FramesOf(rig, FUNCTION_ACTIVATE);
         ASSERT_EQ(activates.size(), 1u);
-        EXPECT_EQ(activates[0].data, (Bytes{TARGET_RFC, FUNCTION_ACTIVATE}));
-        EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), bank2);
+        if (row.byBank) {
+            EXPECT_TRUE(rig.Progress().starts_with("Firmware Update of RFC (Bank " +
+                                                   std::to_string(row.currentBank) + ") to " + version));
+            EXPECT_EQ(activates[0].data, (Bytes{TARGET_RFC, FUNCTION_ACTIVATE}));
+        } else {
+            EXPECT_TRUE(Has(rig.Progress(), " to " + version)) << rig.Progress();
+        }
+        EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), images[static_cast<size_t>(row.installed)]);
     }
 }
 

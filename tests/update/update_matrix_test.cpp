@@ -511,4 +511,99 @@ TEST_P(UpdateMatrixRun, InstallsTheImageAndTheReaderReportsTheNewVersion) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, UpdateMatrixRun, ::testing::ValuesIn(AllCases()), CaseName);
 
+// ---- several records of the RF controller --------------------------------------------------
+
+// Files with several RF controller records for the readers of UpdateRfcBanks: records are
+// told apart by the banks they name (a file for type 45 names them), each bank gets its own
+// image; records without bank numbers (type 351 over TCP/IP) cannot be told apart and are
+// refused before the first frame, rather than one image being installed twice and the run
+// reported a success.
+constexpr int kNoBank = -1;
+struct BankRecordsRow {
+    const char* name;
+    uint16_t readerType;
+    std::vector<int> banks;  // one record per entry, in file order; kNoBank: without a number
+    int result;
+    const RowKit* kit = nullptr;  // what the reader type asks of a record
+};
+
+const BankRecordsRow kBankRecordsRows[] = {
+    {"TwoWithoutBankNumbers", 351, {kNoBank, kNoBank}, UPD_ERR_MULTIPLE_BANKS, &kCpuNamed},
+    {"OneWithoutBankNumber", 351, {kNoBank}, 0, &kCpuNamed},
+    {"TwoByBank", 45, {1, 2}, 0},
+};
+
+// The image of each upload: the data of the upload frames after each activate.
+std::vector<std::vector<uint8_t>> UploadedImages(ProcedureRig& rig) {
+    std::vector<std::vector<uint8_t>> images;
+    for (const auto& frame : rig.TransferFrames()) {
+        if (frame.data.size() < 2) continue;
+        if (frame.data[1] == FUNCTION_ACTIVATE) images.emplace_back();
+        if (frame.data[1] == FUNCTION_UPLOAD && !images.empty() && frame.data.size() > 5)
+            images.back().insert(images.back().end(), frame.data.begin() + 5, frame.data.end());
+    }
+    return images;
+}
+
+class BankRecordsRun : public ::testing::TestWithParam<BankRecordsRow> {};
+
+TEST_P(BankRecordsRun, EachBankGetsItsOwnImageOrNothingIsSent) {
+    const BankRecordsRow& row = GetParam();
+    const MatrixRow reader{CONTROLLER_RFC, row.readerType, Controller::Rfc};
+    const DispatchRow* dispatch = DispatchRowOf(reader);
+    ASSERT_NE(dispatch, nullptr);
+    ProcedureRig rig(kProcedureTimeScale);
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, ReaderOf(reader)));
+
+    std::vector<std::vector<uint8_t>> images;
+    std::vector<std::string> versions;
+    TempDir files;
+    const std::string file =
+        WriteFirmwareFile(files, "banks.xml", true, row.readerType, [&](FirmwareUpdateData& data) {
+            data.ClearControllerMap();
+            data.criteria.readerAssemblies = {static_cast<uint8_t>(row.readerType >> 8)};
+            for (size_t i = 0; i < row.banks.size(); ++i) {
+                const Version version{2, static_cast<uint8_t>(i + 1), 0};
+                images.push_back(MakeTestImage(5000, version, static_cast<uint32_t>(i + 1)));
+                versions.push_back("2." + std::to_string(i + 1) + ".0");
+                auto record = Record(CONTROLLER_RFC, AsFileText(images.back(), dispatch->conversion));
+                record->firmwareVersion = versions.back();
+                if (row.kit != nullptr) row.kit->record(*record);
+                if (row.banks[i] != kNoBank) {
+                    record->hasBankNumber = 1;
+                    record->bankNumber = static_cast<uint32_t>(row.banks[i]);
+                }
+                data.AddRecord(std::move(record));
+            }
+        });
+
+    const RunOutcome outcome = RunFile(rig, file);
+    ASSERT_TRUE(outcome.ended) << "the run did not end in time:\n" << rig.Progress();
+    const std::string progress = rig.Progress();
+    ASSERT_EQ(outcome.result, row.result) << progress << KeptLogText(rig);
+    if (row.result != 0) {
+        EXPECT_TRUE(Has(progress, "Multiple firmware banks not supported\n")) << progress;
+        EXPECT_TRUE(rig.TransferFrames().empty()) << "a 0x0F frame reached the reader";
+        for (const auto& c : rig.Reader().CommandLog())
+            EXPECT_NE(c.command, 0x55) << "the flash loader started";
+        EXPECT_TRUE(rig.Reader().FlashImage(Controller::Rfc).empty());
+        return;
+    }
+    EXPECT_EQ(UploadedImages(rig), images);
+    for (size_t i = 0; i < row.banks.size(); ++i) {
+        if (row.banks[i] == kNoBank) continue;
+        EXPECT_TRUE(Has(progress, "Firmware Update of RFC (Bank " + std::to_string(row.banks[i]) + ") to V" +
+                                      versions[i] + "\n"))
+            << progress;
+    }
+    EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), images.back());
+    ASSERT_TRUE(ReachReaderAgain(rig));
+    EXPECT_EQ(ReportedVersion(rig, Controller::Rfc), (Version{2, static_cast<uint8_t>(images.size()), 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BankRecordsRun, ::testing::ValuesIn(kBankRecordsRows),
+                         [](const ::testing::TestParamInfo<BankRecordsRow>& info) {
+                             return info.param.name;
+                         });
+
 }  // namespace

@@ -140,7 +140,7 @@ int UpdateAccPartitions(ZVDM_FwUpdModule* module) {
     if (module == nullptr) return 0;
     TransferSession s(*module);
     if (!s.HasReader()) return 0;
-    FirmwareControllerRecord* record = s.RecordOfCurrentBank(CONTROLLER_ACC);
+    FirmwareControllerRecord* record = s.RecordNumberedByDriver(CONTROLLER_ACC);
     if (record == nullptr) return 0;
     Begin(s, *record, true);
     const int deadlineS = RebootDeadlineS(*record);

@@ -174,10 +174,31 @@ FirmwareControllerRecord* TransferSession::RecordOfCurrentBank(ControllerType ty
     const auto count = std::distance(first, last);
     if (count == 0) return NoRecord(UPD_ERR_WRONG_CONTROLLER);
     if (count == 1 && !module_.bankDefined) return first->second.get();
+    // Several records are told apart by their bank numbers alone, and only in a run that
+    // updates by bank: a record without a number, or a bank named twice, would let one
+    // record's image stand in for another's. Such a file is refused before anything is sent,
+    // not after its first bank was written.
+    if (!module_.bankDefined) return NoRecord(UPD_ERR_MULTIPLE_BANKS);
+    FirmwareControllerRecord* match = nullptr;
     for (auto it = first; it != last; ++it) {
-        if (static_cast<int64_t>(it->second->bankNumber) == module_.currentBank) return it->second.get();
+        FirmwareControllerRecord& record = *it->second;
+        if (!record.hasBankNumber) return NoRecord(UPD_ERR_MULTIPLE_BANKS);
+        if (record.bankNumber != static_cast<uint32_t>(module_.currentBank)) continue;
+        if (match != nullptr) return NoRecord(UPD_ERR_MULTIPLE_BANKS);
+        match = &record;
     }
-    // The driver always hands over a bank that one record carries; should none, nothing is
+    return match != nullptr ? match : NoRecord(UPD_ERR_MULTIPLE_BANKS);
+}
+
+FirmwareControllerRecord* TransferSession::RecordNumberedByDriver(ControllerType type) {
+    auto [first, last] = module_.controllerMap().equal_range(type);
+    const auto count = std::distance(first, last);
+    if (count == 0) return NoRecord(UPD_ERR_WRONG_CONTROLLER);
+    if (count == 1 && !module_.bankDefined) return first->second.get();
+    for (auto it = first; it != last; ++it) {
+        if (it->second->bankNumber == static_cast<uint32_t>(module_.currentBank)) return it->second.get();
+    }
+    // The driver always hands over a number that one record carries; should none, nothing is
     // sent rather than the wrong image.
     return NoRecord(UPD_ERR_MULTIPLE_BANKS);
 }

@@ -189,9 +189,15 @@ class TransferSession {
     // a bank item handed over (bankDefined): "Multiple firmware banks not supported" P, L,
     // -425. nullptr after a failure.
     FirmwareControllerRecord* SingleRecord(ControllerType type);
-    // The one record of `type` when there is one and no bank item was handed over, else the
-    // record whose bankNumber is the module's currentBank. -401 / -425 as above.
+    // The one record of `type` when there is one and no bank item was handed over; else, in a
+    // run by bank (bankDefined) where every record of `type` carries a bank number, the one
+    // record whose bankNumber is the module's currentBank. -401 / -425 as above, also for
+    // records without a bank number or a bank named twice.
     FirmwareControllerRecord* RecordOfCurrentBank(ControllerType type);
+    // The one record of `type`, or of several the one the driver numbered with the module's
+    // currentBank (the driver numbers several ACC records 1, 2, ... in their bankNumber).
+    // -401 / -425 as above.
+    FirmwareControllerRecord* RecordNumberedByDriver(ControllerType type);
     // The first `size` bytes of `data` as the image to send. An empty image, or a size the
     // buffer does not hold: "Firmware image is empty or damaged" P, L, -403, false.
     bool ImageOf(const std::vector<uint8_t>& data, int32_t size, std::span<const uint8_t>& image);
