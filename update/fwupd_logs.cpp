@@ -1,5 +1,8 @@
 // The update log (header and lines) and the protocol and serial-port trace logs of the host
 // libraries, switched through their public "LogFile" parameters.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +11,7 @@
 #include "library/base/errors.h"
 #include "library/reader/report_reader_info.h"
 #include "library/reader/rlx_reader_module.h"
+#include "platform/os/files.h"
 #include "platform/os/paths.h"
 #include "platform/zvcom.h"
 #include "platform/zvrlx.h"
@@ -19,6 +23,7 @@ constexpr const char* kProtocolLogName = "zvrlx_log.txt";
 constexpr const char* kKeptProtocolLogPrefix = "ZVRLX_LogFile";
 constexpr const char* kPortLogPrefix = "ZVCOM_LogFile_V";
 constexpr const char* kUpdateLogPrefix = "FwUpdLogFile";
+constexpr const char* kNameTooLong = "The update log is not written: its name is too long.";
 
 // A text from outside in a header line: control characters would start lines of their own.
 std::string Printable(std::string_view text) {
@@ -27,6 +32,21 @@ std::string Printable(std::string_view text) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
     }
     return out;
+}
+
+std::string NotWritten(const std::string& path, int error) {
+    return "The update log " + Printable(path) + " is not written: " + zv::os::WriteRefusalText(error) + ".";
+}
+
+// Writes all of text to fd; false when the file took less.
+bool WriteAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        text.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
 }
 
 std::string TwoDigits(int value) {
@@ -107,7 +127,13 @@ int ZVDM_FwUpdModule::WriteUpdateLogHeader() {
     const std::string name = readerName != nullptr ? readerName : "";
     const std::string suffix = "_" + SafeLogNamePart(name) + "_D" + month + day + year + "_T" + hours +
                                minutes + seconds + portPiece + ".txt";
-    if (suffix.size() >= kPathSize) return SetLastError(ZVDM_ERR_FILE_OPEN);
+    CloseUpdateLog();
+    updateLogPath.clear();
+    updateLogProblem.clear();
+    if (suffix.size() >= kPathSize) {
+        updateLogProblem = kNameTooLong;
+        return SetLastError(ZVDM_ERR_FILE_OPEN);
+    }
     logNameSuffix = suffix;
     if (noLogging) return 0;
 
@@ -120,15 +146,10 @@ int ZVDM_FwUpdModule::WriteUpdateLogHeader() {
     }
     // A path that does not fit is no log, never a shortened name.
     if (path.size() >= kPathSize) {
-        updateLogPath.clear();
+        updateLogProblem = kNameTooLong;
         return SetLastError(ZVDM_ERR_FILE_OPEN);
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        updateLogPath.clear();
-        return SetLastError(ZVDM_ERR_FILE_OPEN);
-    }
-    updateLogPath = path;
+    if (const int r = OpenUpdateLog(path); r < 0) return SetLastError(r);
 
     const std::string rule(40, '#');
     const unsigned type = readerModule->GetReaderType();
@@ -152,9 +173,12 @@ int ZVDM_FwUpdModule::WriteUpdateLogHeader() {
     header += "#### Reader Info\r\n";
     header += report;
     header += rule + "\r\n\r\n";
-    const bool written = std::fwrite(header.data(), 1, header.size(), file) == header.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) return SetLastError(ZVDM_ERR_FILE_OPEN);
+    if (!WriteAll(updateLogFd_, header)) {
+        updateLogProblem = NotWritten(path, errno);
+        CloseUpdateLog();
+        updateLogPath.clear();
+        return SetLastError(ZVDM_ERR_FILE_OPEN);
+    }
     return 0;
 }
 
@@ -164,12 +188,29 @@ void ZVDM_FwUpdModule::WriteLogLine(std::string& text, bool lineEnd) {
 }
 
 void ZVDM_FwUpdModule::AppendToUpdateLog(std::string& text, bool lineEnd) {
-    if (noLogging || updateLogPath.empty()) return;
-    std::FILE* file = std::fopen(updateLogPath.c_str(), "ab");
-    if (file == nullptr) return;
+    if (noLogging || updateLogFd_ < 0) return;
     if (lineEnd) text += "\r\n";
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
+    WriteAll(updateLogFd_, text);
+}
+
+int ZVDM_FwUpdModule::OpenUpdateLog(const std::string& path) {
+    CloseUpdateLog();
+    updateLogPath.clear();
+    const int fd = zv::os::OpenOwnFileForWriting(path, zv::os::WriteMode::Truncate);
+    if (fd < 0) {
+        updateLogProblem = NotWritten(path, errno);
+        return ZVDM_ERR_FILE_OPEN;
+    }
+    updateLogFd_ = fd;
+    updateLogPath = path;
+    updateLogProblem.clear();
+    return 0;
+}
+
+void ZVDM_FwUpdModule::CloseUpdateLog() {
+    if (updateLogFd_ < 0) return;
+    ::close(updateLogFd_);
+    updateLogFd_ = -1;
 }
 
 std::string ZVDM_FwUpdModule::ProtocolLogName() const {
@@ -258,6 +299,7 @@ int ZVDM_FwUpdModule::DeletePortLog() {
 }
 
 void ZVDM_FwUpdModule::FinishFileRunLogs(int result) {
+    CloseUpdateLog();
     if (noLogging) return;
     // The update log of a successful run goes unless the user keeps logs.
     if (result == 0 && !updateLogPath.empty() && !settings.keepLogs) {

@@ -27,6 +27,7 @@ ZVDM_FwUpdModule::~ZVDM_FwUpdModule() {
         }
     }
     mainDialog.reset();
+    CloseUpdateLog();
 }
 
 int ZVDM_FwUpdModule::Run(void* data, const char* filePath, const char* logFileName,
@@ -35,7 +36,9 @@ int ZVDM_FwUpdModule::Run(void* data, const char* filePath, const char* logFileN
     // One run at a time: a second one would pull the flags and the logs from under the first.
     if (runActive || threadActive) return SetLastError(ZVDM_ERR_TASK_RUNNING);
 
+    CloseUpdateLog();
     updateLogPath.clear();
+    updateLogProblem.clear();
     portLogPath.clear();
     logNameSuffix.clear();
     logFileName_.clear();
@@ -196,7 +199,7 @@ int ZVDM_FwUpdModule::UpdateFromFile(const char* filePath) {
 
     if (!noLogging) {
         if (const int r = WriteUpdateLogHeader(); r < 0) {
-            std::string text = GetErrorText(r);
+            std::string text = GetErrorText(r) + "\n" + updateLogProblem;
             SetLastErrorText(text, r);
             return SetLastError(r);
         }
@@ -322,6 +325,7 @@ bool ZVDM_FwUpdModule::WaitForUpdateThread(uint32_t timeoutMs) {
 }
 
 void ZVDM_FwUpdModule::FinishRun() {
+    CloseUpdateLog();
     updateLogPath.clear();
     logFileName_.clear();
     reconnectAlways = 0;

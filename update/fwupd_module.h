@@ -205,13 +205,21 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     std::string GetErrorText(int code);
 
     // ---- logs -----------------------------------------------------------------------------------
-    // Builds logNameSuffix and, unless noLogging, creates the update log with its header.
-    // 0; -129 the log cannot be created (or its path does not fit).
+    // Builds logNameSuffix and, unless noLogging, creates the update log with its header and
+    // keeps it open for the run's lines. 0; -129 the log cannot be created (its path does not
+    // fit, or the name is taken by a link or by something other than a regular file), with
+    // the reason in updateLogProblem.
     int WriteUpdateLogHeader();
-    // Appends one text to the update log (opened and closed per line). Nothing after a cancel,
-    // with noLogging, without a log path, or when the file cannot be opened. With lineEnd
-    // "\r\n" is appended to text in place first.
+    // Appends one text to the update log, in one write, so that a line once reported is in
+    // the file whatever happens next. Nothing after a cancel, with noLogging, or without an
+    // open log. With lineEnd "\r\n" is appended to text in place first.
     void WriteLogLine(std::string& text, bool lineEnd);
+    // Creates the update log at `path` (emptied when it is there) by the rule for the files
+    // the program writes, and keeps it open as the run's log; the header is
+    // WriteUpdateLogHeader's. 0, or -129 with the reason in updateLogProblem.
+    int OpenUpdateLog(const std::string& path);
+    // Closes the update log (before it is kept, renamed or deleted); its path stays.
+    void CloseUpdateLog();
     // Names the protocol log and switches it on in the protocol library. 0 or the library's
     // error (the log is not marked active then).
     int EnableProtocolLog();
@@ -263,6 +271,7 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     zv::os::ManualResetEvent acknowledgeEvent;    // set by the page after each report
     std::string lastErrorText;                    // text of the last failure
     std::string updateLogPath;                    // empty: no update log
+    std::string updateLogProblem;                 // why the last update log was not created
     std::string protocolLogPath;
     std::string portLogPath;    // kept name of the serial-port log
     std::string logNameSuffix;  // "_<reader>_D<MMDDYY>_T<HHMMSS>_<port>.txt"
@@ -296,6 +305,7 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     std::string SerialLibraryVersion();
 
     std::string logFileName_;    // the log file name given to Run
+    int updateLogFd_ = -1;       // the open update log (written by one thread at a time: the run's)
     bool errorTextSet_ = false;  // SetLastErrorText was called during this run
     // Set when the worker of the last launch has returned (one event per launch, so a worker
     // that finishes late never signals for its successor).

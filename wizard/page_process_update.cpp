@@ -277,7 +277,8 @@ void ZVDM_FwUpdDlgProcessUpd::OnStartUpdate() {
     module->settings.portLogActive = settings.portLogActive;
 
     module->imagesPrepared = 0;
-    module->WriteUpdateLogHeader();  // the update runs without a log as well
+    // The update runs without a log as well; the user learns why there is none.
+    if (module->WriteUpdateLogHeader() < 0) logView->OnAppend((module->updateLogProblem + "\n").c_str());
     if (!StartWorker()) {
         owner->EnableBack(true);
         owner->EnableCancel(true);
@@ -383,6 +384,7 @@ void ZVDM_FwUpdDlgProcessUpd::EndLogs(bool keep) {
     FwUpdSettings& settings = owner->Settings();
     ZVDM_RLXReaderModule* reader = owner->Reader();
     // A kept update log stays where it is; the traces get their kept names.
+    module->CloseUpdateLog();
     if (!keep) {
         if (!module->updateLogPath.empty()) std::remove(module->updateLogPath.c_str());
         module->updateLogPath.clear();

@@ -1,6 +1,4 @@
 // The pieces of the host-side libraries that are not templates.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include "hostlibs/common/results.h"
 #include "hostlibs/common/stream_io.h"
 #include "hostlibs/wire/wire.h"
+#include "platform/os/files.h"
 
 namespace zv::hostlib {
 
@@ -25,18 +24,11 @@ std::string ErrorMessage(const char* library, int code, const char* text) {
 }
 
 bool AppendLine(const std::string& path, const std::string& line) {
-    // Logs live under names in the current folder, which others may share: a symbolic link
-    // planted under a log's name must not send the trace into the file it points at, a second
-    // name (hard link) of another file must not either, and a FIFO must not block the exchange.
-    // What is refused loses the line, as a log that cannot be written does.
-    int fd = ::open(path.c_str(),
-                    O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+    // Logs live under names in the current folder, which others may share: what the program's
+    // one rule for the files it writes refuses (a link, a second name, a FIFO) loses the
+    // line, as a log that cannot be written does.
+    const int fd = zv::os::OpenOwnFileForWriting(path, zv::os::WriteMode::Append);
     if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
-        ::close(fd);
-        return false;
-    }
     const ssize_t written = ::write(fd, line.data(), line.size());
     ::close(fd);
     return written == static_cast<ssize_t>(line.size());

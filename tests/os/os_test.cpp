@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +12,7 @@
 
 #include "platform/os/dynlib.h"
 #include "platform/os/event.h"
+#include "platform/os/files.h"
 #include "platform/os/ini.h"
 #include "platform/os/message_box.h"
 #include "platform/os/paths.h"
@@ -37,6 +40,69 @@ void Spit(const std::string& file, const std::string& text) {
 using zvtest::ScopedTimeScale;
 
 }  // namespace
+
+// ---- files the program writes ----
+
+// Logs live under predictable names in folders others may share. Whatever is planted under a
+// log's name (a symbolic link, a second name of another file, a FIFO, a folder) is refused in
+// both modes, without a byte reaching the file behind it and without the open blocking; a log
+// the program creates is the user's alone; Truncate empties and Append appends.
+TEST(Files, OnlyARegularFileOfItsOwnIsOpenedForWriting) {
+    TempDir dir;
+    const std::string victim = dir.Write("victim.txt", "precious\n");
+    const std::string line = "line\n";
+    const auto writeLine = [&](const std::string& path, WriteMode mode) {
+        const int fd = OpenOwnFileForWriting(path, mode);
+        if (fd < 0) return errno;
+        EXPECT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        ::close(fd);
+        return 0;
+    };
+
+    const std::string log = dir.File("log.txt");
+    EXPECT_EQ(writeLine(log, WriteMode::Truncate), 0);
+    EXPECT_EQ(writeLine(log, WriteMode::Append), 0);
+    EXPECT_EQ(Slurp(log), line + line);
+    struct stat st {};
+    ASSERT_EQ(::stat(log.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(writeLine(log, WriteMode::Truncate), 0);
+    EXPECT_EQ(Slurp(log), line);
+
+    fs::create_symlink(victim, dir.File("link.txt"));
+    fs::create_symlink(dir.File("created-through-link.txt"), dir.File("dangling.txt"));
+    fs::create_hard_link(victim, dir.File("hard.txt"));
+    ASSERT_EQ(::mkfifo(dir.File("fifo.txt").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(dir.File("read-fifo.txt").c_str(), 0600), 0);
+    // A FIFO someone reads opens without blocking; it must still be refused.
+    const int reading = ::open(dir.File("read-fifo.txt").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reading, 0);
+    fs::create_directory(dir.File("folder.txt"));
+    struct Planted {
+        const char* what;
+        std::string path;
+        int error;
+    };
+    const Planted planted[] = {
+        {"symbolic link to a file", dir.File("link.txt"), ELOOP},
+        {"symbolic link to nothing yet", dir.File("dangling.txt"), ELOOP},
+        {"second name of a file", dir.File("hard.txt"), EMLINK},
+        {"FIFO without a reader", dir.File("fifo.txt"), ENXIO},
+        {"FIFO with a reader", dir.File("read-fifo.txt"), EINVAL},
+        {"folder", dir.File("folder.txt"), EISDIR},
+    };
+    for (const WriteMode mode : {WriteMode::Append, WriteMode::Truncate}) {
+        for (const auto& p : planted) {
+            EXPECT_EQ(writeLine(p.path, mode), p.error) << p.what;
+            EXPECT_FALSE(WriteRefusalText(p.error).empty());
+        }
+    }
+    char buffer[16];
+    EXPECT_LE(::read(reading, buffer, sizeof buffer), 0) << "a line went into the FIFO";
+    ::close(reading);
+    EXPECT_EQ(Slurp(victim), "precious\n");
+    EXPECT_FALSE(fs::exists(dir.File("created-through-link.txt")));
+}
 
 // ---- INI files ----
 

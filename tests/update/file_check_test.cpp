@@ -864,7 +864,7 @@ TEST_F(FileCheckTest, ChecksRunInOrderAndTheFirstFailureGivesItsTextAndCode) {
 
 TEST_F(FileCheckTest, AFailureReachesTheCallerAndTheUpdateLog) {
     TempDir dir;
-    module.updateLogPath = dir.File("update.log");
+    ASSERT_EQ(module.OpenUpdateLog(dir.File("update.log")), 0);
     CallbackLog log;
     module.runMode = RUN_FILE_CALLBACK;
     module.progressCallback = RecordCallback;

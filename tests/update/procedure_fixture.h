@@ -148,7 +148,7 @@ class ProcedureRig {
         module.runMode = RUN_FILE_CALLBACK;
         module.progressCallback = RecordProgress;
         module.userData = &progress;
-        module.updateLogPath = logs.File("update.log");
+        ASSERT_EQ(module.OpenUpdateLog(logs.File("update.log")), 0);
         Reader().ClearCommandLog();
     }
 

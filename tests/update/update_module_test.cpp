@@ -1,12 +1,16 @@
 // The update module against the simulated reader: run modes and flags, file choice and image
 // checksums, the progress channel, the update-log header and log names, keeping and deleting
 // the logs, and the worker thread.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <set>
 #include <string>
 #include <typeinfo>
@@ -228,10 +232,10 @@ TEST_F(UpdateModuleTest, NoLogFlagIsStickyForTheModulesLife) {
     EXPECT_FALSE(module.logNameSuffix.empty());
     EXPECT_TRUE(module.updateLogPath.empty());
     std::string line = "nothing";
-    module.updateLogPath = logs.File("forced.txt");
+    ASSERT_EQ(module.OpenUpdateLog(logs.File("forced.txt")), 0);
     module.WriteLogLine(line, true);
     EXPECT_EQ(line, "nothing");
-    EXPECT_TRUE(FilesIn(logs.Path()).empty());
+    EXPECT_EQ(TempDir::Read(logs.File("forced.txt")), "");
     EXPECT_EQ(ReaderPara(reader, "LogFile"), "0");
 }
 
@@ -449,7 +453,7 @@ TEST_F(UpdateModuleTest, LineEndsAreAddedInPlaceAsDesigned) {
     CallbackLog log;
     module.progressCallback = RecordCallback;
     module.userData = &log;
-    module.updateLogPath = logs.File("update.txt");
+    ASSERT_EQ(module.OpenUpdateLog(logs.File("update.txt")), 0);
     // Reported, then logged from the same buffer: both ends in the log.
     std::string text = "Upload started";
     module.ReportProgress(text, true, PROGRESS_TEXT);
@@ -566,11 +570,65 @@ TEST_F(UpdateModuleTest, LogNamesFollowTheRunsArgumentsAndStaySafe) {
             fs::remove(folder + "/" + c.expectedFile);
         } else {
             EXPECT_TRUE(updateLogs.empty());  // never a shortened name
-            EXPECT_EQ(module.lastErrorText, reader.GetErrorText(ZVDM_ERR_FILE_OPEN));
+            EXPECT_EQ(module.lastErrorText, std::string(reader.GetErrorText(ZVDM_ERR_FILE_OPEN)) +
+                                                "\nThe update log is not written: its name is too long.");
         }
         // The path belongs to that run only.
         EXPECT_TRUE(module.updateLogPath.empty());
     }
+}
+
+// The update log's name is predictable and its folder may be shared. A symbolic link or a
+// second name planted under it must not send the log (and its truncation) into another file,
+// and a FIFO must not hang the run: the run does not start (-129) and says why. A log the run
+// creates is the user's alone.
+TEST_F(UpdateModuleTest, TheUpdateLogIsNeverWrittenThroughWhatIsPlantedUnderItsName) {
+    StartTcp();
+    const std::string good = GoodFile();
+    module.settings.keepLogs = 1;
+    const std::string name = logs.File("FwUpdLogFile_RM-84" + std::string(kSuffixBase) + "_TCP127.0.0.1.txt");
+    const std::string victim = work.Write("victim.txt", "precious\n");
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"symbolic link", [&] { fs::create_symlink(victim, name); }, "the name is a symbolic link"},
+        {"second name", [&] { fs::create_hard_link(victim, name); },
+         "the name is a second name of another file"},
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); },
+         "the name is taken by something other than a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.plant();
+        module.driverCalls = 0;
+        auto run = std::async(std::launch::async, [&] {
+            return module.Run(nullptr, good.c_str(), nullptr, logs.Path().c_str(), RUN_FILE, nullptr);
+        });
+        // Far more than a run takes; a run stuck in the open of the FIFO never ends by itself.
+        const bool ended = run.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        EXPECT_TRUE(ended) << "the run hangs on the planted name";
+        if (!ended) {
+            const int unblock = ::open(name.c_str(), O_RDONLY | O_NONBLOCK);
+            run.wait();
+            if (unblock >= 0) ::close(unblock);
+        }
+        EXPECT_EQ(run.get(), ZVDM_ERR_FILE_OPEN);
+        EXPECT_EQ(module.driverCalls, 0);
+        EXPECT_EQ(module.lastErrorText, std::string(reader.GetErrorText(ZVDM_ERR_FILE_OPEN)) +
+                                            "\nThe update log " + name + " is not written: " + c.reason +
+                                            ".");
+        EXPECT_EQ(TempDir::Read(victim), "precious\n");
+        fs::remove(name);
+    }
+
+    ASSERT_EQ(module.Run(nullptr, good.c_str(), nullptr, logs.Path().c_str(), RUN_FILE, nullptr), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(TempDir::Read(name).starts_with("########################################\r\n"));
 }
 
 TEST_F(UpdateModuleTest, CallbackRunKeepsOrDeletesTheLibraryLogsByItsOutcome) {
