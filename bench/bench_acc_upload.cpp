@@ -144,7 +144,10 @@ void BM_EngineUpload(benchmark::State& state) {
         module.userData = &clock;
         const auto log =
             std::filesystem::temp_directory_path() / ("zvbench-acc-" + std::to_string(getpid()) + ".log");
-        module.updateLogPath = log.string();
+        if (module.OpenUpdateLog(log.string()) != 0) {
+            state.SkipWithError(module.updateLogProblem.c_str());
+            return;
+        }
         auto record = std::make_unique<FirmwareControllerRecord>();
         record->controllerType = CONTROLLER_ACC;
         record->data = zv::sim::fw::MakeTestImage(size, zv::sim::Version{2, 0, 0});
@@ -153,6 +156,7 @@ void BM_EngineUpload(benchmark::State& state) {
         module.firmwareUpdateData.AddRecord(std::move(record));
 
         UpdateAcc(&module);
+        module.CloseUpdateLog();
         std::filesystem::remove(log);
         if (module.GetLastError() != 0 || !clock.ended) {
             state.SkipWithError(("the update failed: " + module.GetErrorText(module.GetLastError())).c_str());
