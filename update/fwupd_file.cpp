@@ -3,6 +3,7 @@
 
 #include "files/firmware_file_key.h"
 #include "library/base/errors.h"
+#include "library/base/file_limits.h"
 #include "update/fwupd_module.h"
 
 namespace {
@@ -31,6 +32,18 @@ int ZVDM_FwUpdModule::ReadFirmwareFile(const char* path) {
     const int read = fileParser->ReadFile(path, "", "", key.data(), static_cast<int>(key.size()));
     key.fill(0);
     if (read < 0) return SetLastError(read);
+
+    // Every record is an update of its own and every partition a transfer with its wait for
+    // the flash: a file asking for more than a reader takes is refused, not worked through for
+    // hours.
+    size_t partitions = 0;
+    for (const auto& [type, record] : firmwareUpdateData.controllerRecords)
+        partitions += record->partitionChecksum.size();
+    if (firmwareUpdateData.controllerRecords.size() > kMaxFirmwareRecords ||
+        partitions > kMaxFirmwarePartitions) {
+        ClearControllerMap();
+        return SetLastError(UPD_ERR_TOO_MUCH_WORK);
+    }
 
     for (const auto& [type, record] : firmwareUpdateData.controllerRecords) {
         (void)type;

@@ -9,8 +9,9 @@
 
 namespace {
 
-// Descriptions of -400 (index 0) to -428.
-constexpr std::array<const char*, 29> kDescriptions = {
+// Descriptions of -400 (index 0) to -429. The numbers of -429 are those of
+// library/base/file_limits.h (a test holds them together).
+constexpr std::array<const char*, 30> kDescriptions = {
     "Checksum error",
     "Wrong controller type",
     "Unsupported controller type",
@@ -40,8 +41,10 @@ constexpr std::array<const char*, 29> kDescriptions = {
     "Illegal change of firmware version",
     "firmware file is not supported. One or more required criteria checks failed",
     "Selected update file requires a newer Update Tool version",
+    "Firmware file holds more than 64 controllers or 64 partitions",
 };
-static_assert(kDescriptions.size() == static_cast<size_t>(UPD_ERR_LAST - UPD_ERR_NEWER_TOOL + 1));
+constexpr int kLastKnownCode = UPD_ERR_TOO_MUCH_WORK;
+static_assert(kDescriptions.size() == static_cast<size_t>(UPD_ERR_LAST - kLastKnownCode + 1));
 
 }  // namespace
 
@@ -53,7 +56,7 @@ int GetUpdateServiceErrorText(std::string& text, int code) {
     }
     if (code < UPD_ERR_FIRST || code > UPD_ERR_LAST) return ZVDM_ERR_UNKNOWN_ERROR_CODE;
     char line[160];
-    if (code < UPD_ERR_NEWER_TOOL) {
+    if (code < kLastKnownCode) {
         std::snprintf(line, sizeof line,
                       "Error %d in Firmware Update Service: Unknown error code (%d | 0x%08X)", code, code,
                       static_cast<uint32_t>(code));

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string>
 
-// Writes the text of code into buffer[size]: 0 gives "OK" and 0; -428..-400 their text and 0;
-// -449..-429 "Error %d in Firmware Update Service: Unknown error code (%d | 0x%08X)" and -116.
+// Writes the text of code into buffer[size]: 0 gives "OK" and 0; -429..-400 their text and 0;
+// -449..-430 "Error %d in Firmware Update Service: Unknown error code (%d | 0x%08X)" and -116.
 // Every other code: -116 and nothing written. -121 without a buffer; -105 when the text does
 // not fit (buffer emptied).
 int GetUpdateServiceErrorText(char* buffer, size_t size, int code);

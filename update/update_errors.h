@@ -31,5 +31,7 @@ constexpr int UPD_ERR_MULTIPLE_BANKS = -425;
 constexpr int UPD_ERR_VERSION_CHANGE = -426;
 constexpr int UPD_ERR_CRITERIA = -427;
 constexpr int UPD_ERR_NEWER_TOOL = -428;
+// A firmware file with more records or partitions than a reader takes (library/base/file_limits.h).
+constexpr int UPD_ERR_TOO_MUCH_WORK = -429;
 constexpr int UPD_ERR_FIRST = -449;  // lowest code of the family
 constexpr int UPD_ERR_LAST = -400;   // highest code of the family

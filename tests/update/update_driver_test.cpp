@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "matrix_fixture.h"
 #include "procedure_fixture.h"
 #include "update/update_dispatch.h"
 #include "update_fixture.h"
@@ -208,6 +209,26 @@ TEST(UpdateDriver, SeveralAccRecordsAreHandedOverByTheirPlace) {
     EXPECT_EQ(banks, (std::vector<uint32_t>{1, 2}));
     EXPECT_EQ(Count(rig.Progress(), "Activate File Upload for Partition 1\n"), 2);
     EXPECT_TRUE(Has(rig.Progress(), "ACC flash: 1001 bytes written"));
+}
+
+// A file that asks for far more work than a reader takes (an ACC image in 5,000 partitions,
+// each an activate, an upload and a wait for the flash) is refused while it is read: nothing
+// reaches the reader and no partition is begun.
+TEST(UpdateDriver, AFileOfThousandsOfPartitionsIsRefusedBeforeAnythingIsSent) {
+    ProcedureRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions(94)));
+    TempDir files;
+    const std::string file =
+        WriteFirmwareFile(files, "parts.ulvo.fw.xml", true, 94, [](FirmwareUpdateData& data) {
+            data.ClearControllerMap();
+            data.AddRecord(PartitionRecord(CONTROLLER_ACC, 5000));
+        });
+    // A bound far beyond a refusal; a run that works through the partitions is cancelled there.
+    const RunOutcome outcome = RunFile(rig, file, 20000);
+    EXPECT_TRUE(outcome.ended);
+    EXPECT_EQ(outcome.result, UPD_ERR_TOO_MUCH_WORK) << rig.Progress();
+    EXPECT_TRUE(rig.TransferFrames().empty());
+    EXPECT_FALSE(Has(rig.Progress(), "Activate File Upload for Partition")) << rig.Progress();
 }
 
 // A whole file run of the program: the file read and checked, the driver, the ACC updated on

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "library/base/errors.h"
+#include "library/base/file_limits.h"
 #include "library/reader/report_reader_info.h"
 #include "library/reader/rlx_reader_module.h"
 #include "platform/zvrlx.h"
@@ -334,6 +335,45 @@ TEST_F(UpdateModuleTest, EveryImageAndPartitionIsProvedByItsChecksum) {
             EXPECT_EQ(module.ReadFirmwareFile(path.c_str()), c.expected);
             EXPECT_EQ(module.GetLastError(), c.expected);
         }
+    }
+}
+
+// Every record is an update and every partition a transfer with its flash wait: a file that
+// asks for more than a reader takes is refused when it is read for the update, its records
+// gone, so nothing of it can be sent.
+TEST_F(UpdateModuleTest, AFileIsTakenUpToTheWorkAReaderCanHold) {
+    const auto records = [](size_t count) {
+        return [count](FirmwareUpdateData& d) {
+            d.ClearControllerMap();
+            for (size_t i = 0; i < count; ++i)
+                d.AddRecord(Record(CONTROLLER_FPGA, Image(16, static_cast<int>(i))));
+        };
+    };
+    const auto partitions = [](std::vector<int> perRecord) {
+        return [perRecord](FirmwareUpdateData& d) {
+            d.ClearControllerMap();
+            for (const int count : perRecord) d.AddRecord(PartitionRecord(CONTROLLER_ACC, count));
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(FirmwareUpdateData&)> edit;
+        int expected;
+    };
+    const Case cases[] = {
+        {"as many records as allowed", records(kMaxFirmwareRecords), 0},
+        {"one record more", records(kMaxFirmwareRecords + 1), UPD_ERR_TOO_MUCH_WORK},
+        {"as many partitions as allowed", partitions({static_cast<int>(kMaxFirmwarePartitions)}), 0},
+        {"one partition more, in two records",
+         partitions({static_cast<int>(kMaxFirmwarePartitions / 2),
+                     static_cast<int>(kMaxFirmwarePartitions / 2 + 1)}),
+         UPD_ERR_TOO_MUCH_WORK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = WriteFirmwareFile(files, "f.xml", true, 84, c.edit);
+        EXPECT_EQ(module.ReadFirmwareFile(path.c_str()), c.expected);
+        EXPECT_EQ(module.controllerMap().empty(), c.expected != 0);
     }
 }
 

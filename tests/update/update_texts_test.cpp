@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "library/base/errors.h"
+#include "library/base/file_limits.h"
 #include "library/reader/rlx_reader_module.h"
 #include "update/console_progress.h"
 #include "update/fwupd_module.h"
@@ -33,7 +34,9 @@ TEST(UpdateErrorText, EveryCodeOfTheFamilyHasItsText) {
          "checks failed"},
         {-428, 0,
          "Error -428 in Firmware Update Service: Selected update file requires a newer Update Tool version"},
-        {-429, -116, "Error -429 in Firmware Update Service: Unknown error code (-429 | 0xFFFFFE53)"},
+        {-429, 0,
+         "Error -429 in Firmware Update Service: Firmware file holds more than 64 controllers or 64 "
+         "partitions"},
         {-430, -116, "Error -430 in Firmware Update Service: Unknown error code (-430 | 0xFFFFFE52)"},
         {-449, -116, "Error -449 in Firmware Update Service: Unknown error code (-449 | 0xFFFFFE3F)"},
     };
@@ -48,6 +51,12 @@ TEST(UpdateErrorText, EveryCodeOfTheFamilyHasItsText) {
         EXPECT_EQ(GetUpdateServiceErrorText(buffer, sizeof buffer, code), -116) << code;
         EXPECT_STREQ(buffer, "untouched") << code;
     }
+    // The numbers of -429 are the limits the module applies.
+    std::string tooMuch;
+    GetUpdateServiceErrorText(tooMuch, UPD_ERR_TOO_MUCH_WORK);
+    EXPECT_TRUE(tooMuch.ends_with(" more than " + std::to_string(kMaxFirmwareRecords) + " controllers or " +
+                                  std::to_string(kMaxFirmwarePartitions) + " partitions"))
+        << tooMuch;
     char small[20];
     EXPECT_EQ(GetUpdateServiceErrorText(small, sizeof small, -400), ZVDM_ERR_BUFFER_LENGTH);
     EXPECT_STREQ(small, "");
