@@ -316,7 +316,7 @@ TEST(AccProcedures, EveryWayOutPutsTimeoutAndProtocolLoggingBack) {
              Row{"0x0F/acc/flash:status:0x84@2", UPD_ERR_WAIT_FLASH, "...failed (status byte = 0x84)\n"},
              Row{"0x0F/acc/reset:status:0x84", UPD_ERR_RESET,
                  "4. Step: Reset ACC...failed (status byte = 0x84)"},
-             Row{"0x0F/acc/reset:noanswer", UPD_ERR_RESET, "4. Step: Reset ACC...failed\n"},
+             Row{"0x0F/acc/reset:noanswer", UPD_ERR_RESET, "4. Step: Reset ACC..."},
              Row{nullptr, 0, "Ready\n"},
              Row{nullptr, 0, "reconnected successful\n", true},
              Row{"0x0F/acc/reset:gone", UPD_ERR_RECONNECT, "failed after 60s elapsed.\n", true},
@@ -336,6 +336,22 @@ TEST(AccProcedures, EveryWayOutPutsTimeoutAndProtocolLoggingBack) {
         }
         EXPECT_EQ(rig.LibraryPara("LOGPROT"), "1");
     }
+}
+
+// A reset whose transfer failed is told by the error's text alone: in the log, behind the
+// step's title; the progress line of the step stays as it is.
+TEST(AccProcedures, AResetWithoutAnswerLogsTheErrorTextAlone) {
+    ProcedureRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions()));
+    rig.AddFault("0x0F/acc/reset:noanswer");
+    rig.AddRecord(CONTROLLER_ACC, MakeTestImage(10000, kNew));
+    UpdateAcc(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RESET);
+    EXPECT_EQ(rig.module.failed, 1);
+    EXPECT_TRUE(rig.Progress().ends_with("4. Step: Reset ACC...")) << rig.Progress();
+    EXPECT_TRUE(
+        rig.Log().ends_with("4. Step: Reset ACC..." + rig.module.GetErrorText(ZVRLX_ERR_TIMEOUT) + "\r\n"))
+        << rig.Log();
 }
 
 TEST(AccProcedures, RecordsAndImagesTheProcedureCannotUseAreRefusedBeforeAnythingIsSent) {

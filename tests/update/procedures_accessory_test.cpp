@@ -217,6 +217,7 @@ TEST(AccessoryProcedures, BadAnswersEndTheWorkAndCloseTheUpdate) {
         const char* fault;  // on the reader
         int error;
         const char* text;
+        const char* logEnd = nullptr;  // how the update log ends, where the row says
     };
     const Row rows[] = {
         {"11-byte answer",
@@ -232,6 +233,14 @@ TEST(AccessoryProcedures, BadAnswersEndTheWorkAndCloseTheUpdate) {
          "0x0F/gpc/reset:status:0x84",
          UPD_ERR_RESET,
          "6. Step: Reset Bootloader of Reader...failed (status byte = 0x84)\nReady\n"},
+        // An unanswered closing frame says "failed", and no error text follows it in the log.
+        {"closing frame unanswered",
+         {},
+         256,
+         "0x0F/gpc/reset:noanswer",
+         UPD_ERR_RESET,
+         "6. Step: Reset Bootloader of Reader...failed\nReady\n",
+         "6. Step: Reset Bootloader of Reader...failed\n\r\n"},
         // A status without the activate's data is too short before it is a status.
         {"opening frame refused",
          {},
@@ -253,6 +262,9 @@ TEST(AccessoryProcedures, BadAnswersEndTheWorkAndCloseTheUpdate) {
         EXPECT_EQ(rig.module.GetLastError(), row.error);
         EXPECT_EQ(rig.module.failed, 1);
         EXPECT_TRUE(Has(rig.Progress(), row.text)) << rig.Progress();
+        if (row.logEnd != nullptr) {
+            EXPECT_TRUE(rig.Log().ends_with(row.logEnd)) << rig.Log();
+        }
         if (row.error == UPD_ERR_ACTIVATION && row.fault == nullptr) {
             // The update is still closed on the reader.
             EXPECT_EQ(ReaderFrames(rig).back(), (std::pair<int, int>{0x0D, 0x04}));

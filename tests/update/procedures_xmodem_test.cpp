@@ -282,23 +282,46 @@ TEST(UpdateRfcXmodem, UpdatesTheReaderOverTheUsbRawChannel) {
 }
 
 // Reader type 61 leaves the USB bus with the CPU reset and is opened again under the id it
-// had; the handle the run goes on with is the new one.
+// had; the handle the run goes on with is the new one. The wait adds no text of its own when
+// the reader is back; one that is not back in 20 s fails with -420, and "Ready" ends the
+// procedure either way.
 TEST(UpdateRfcXmodem, ReaderType61IsOpenedAgainAfterItsReset) {
-    ProcedureRig rig(kRealTime);
-    zv::sim::ReaderOptions options = TerminalReaderOptions();
-    options.type = 61;
-    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Usb, options));
-    UseTerminal(rig);
-    const Bytes image = MakeTestImage(200, kNew);
-    rig.AddRecord(CONTROLLER_RFC, image);
-    const int before = rig.reader.GetPortHandle();
-    UpdateRfcXmodem(&rig.module);
-    EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
-    EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...OK\nReady\n")) << rig.Progress();
-    EXPECT_NE(rig.reader.GetPortHandle(), before);
-    EXPECT_GT(rig.reader.GetPortHandle(), 0);
-    EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), Padded(image));
-    EXPECT_EQ(rig.Reader().ControllerVersion(Controller::Rfc), kNew);
+    struct Row {
+        const char* what;
+        bool otherIdAfterReset;  // the device comes back under another id: never found
+        int code;
+        const char* end;
+    };
+    for (const Row& row : {Row{"back", false, 0, "Waiting for reboot of Reader...Ready\n"},
+                           Row{"not back", true, UPD_ERR_ENUMERATION,
+                               "Waiting for reboot of Reader...failed after 20s elapsed.\nReady\n"}}) {
+        SCOPED_TRACE(row.what);
+        ProcedureRig rig(kRealTime);
+        zv::sim::ReaderOptions options = TerminalReaderOptions();
+        options.type = 61;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Usb, options, row.otherIdAfterReset));
+        UseTerminal(rig);
+        // Nothing has to happen from the CPU reset on for a device that never comes back (the
+        // reset's answer is not looked at): its 20 s run faster.
+        if (row.otherIdAfterReset) {
+            rig.progress.onCall = [](const std::string& text, int) {
+                if (Has(text, "Executing a Reader Reset.")) zv::os::SetTimeScale(0.02);
+            };
+        }
+        const Bytes image = MakeTestImage(200, kNew);
+        rig.AddRecord(CONTROLLER_RFC, image);
+        const int before = rig.reader.GetPortHandle();
+        UpdateRfcXmodem(&rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), row.code) << rig.Progress();
+        EXPECT_EQ(rig.module.failed, row.code != 0 ? 1 : 0);
+        EXPECT_TRUE(rig.Progress().ends_with(row.end)) << rig.Progress();
+        EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), Padded(image));
+        if (row.code == 0) {
+            EXPECT_NE(rig.reader.GetPortHandle(), before);
+            EXPECT_GT(rig.reader.GetPortHandle(), 0);
+            EXPECT_EQ(rig.Reader().ControllerVersion(Controller::Rfc), kNew);
+        }
+    }
 }
 
 TEST(UpdateRfcXmodem, ARefusedBlockIsSentAgain) {

@@ -177,7 +177,9 @@ TEST(ReaderWait, EveryWaitHasAPlanForEachPortKind) {
         SCOPED_TRACE(row.procedure);
         EXPECT_EQ(static_cast<size_t>(row.wait), i);
         EXPECT_GT(row.deadlineS, 0);
-        EXPECT_NE(row.doneText, nullptr);
+        // Every wait says how it ended, but the type-61 re-enumeration, whose line the
+        // procedure's "Ready" ends.
+        EXPECT_EQ(row.doneText == nullptr, row.wait == ReaderWait::RfcXmodemType61Enumeration);
         EXPECT_TRUE(std::string(row.procedure).starts_with("Update"));
         // Serial ports are searched, not re-opened by id; USB devices are re-opened.
         EXPECT_TRUE(row.serial == PortPoll::Skip || row.serial == PortPoll::Search ||

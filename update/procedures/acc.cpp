@@ -50,6 +50,8 @@ StepRules AccReset() {
     StepRules rules;
     rules.failCode = UPD_ERR_RESET;
     rules.statusOrder = Order::LogFirst;
+    // A reset that got no answer is told by the error's text alone, in the log.
+    rules.failedOnError = false;
     return rules;
 }
 

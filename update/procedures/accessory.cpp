@@ -337,7 +337,6 @@ void Close(TransferSession& s, const Accessory& kind, bool cancelled) {
     bool closed = false;
     if (reply.Failed()) {
         s.Say("failed").P().L();
-        s.Say("%s", module.GetErrorText(reply.error).c_str()).L();
     } else if (!reply.HasStatus()) {
         s.Say("failed: too less chars received (%d)", reply.Count()).P().AppendDump(reply.frame).L();
     } else if (reply.Status() != kTransferStatusOk) {

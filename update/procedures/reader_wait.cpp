@@ -107,8 +107,9 @@ constexpr ReaderWaitRow kRows[] = {
     // searched for, or connected to anew, on the port of the run.
     {W::BarcodeEngineReboot, "UpdateBarcodeEngine", kReboot, false, 4000, 60, P::Search, P::Skip,
      P::Reconnect, false, 0, true, kBack, nullptr},
+    // No done text: the procedure's "Ready" ends the line of a reader that is back.
     {W::RfcXmodemType61Enumeration, "UpdateRfcXmodem", kReboot, false, 0, 20, P::Skip, P::ReopenAfterPause,
-     P::Skip, false, 0, false, kOk, nullptr},
+     P::Skip, false, 0, false, nullptr, nullptr},
 };
 
 constexpr bool RowsInOrder() {
@@ -326,7 +327,7 @@ WaitEnd WaitForReader(TransferSession& s, ReaderWait wait, const WaitOptions& op
             }
         }
         // A wait that said nothing on this port (a port it leaves alone) says nothing now.
-        if (title != nullptr) s.Say("%s", row.doneText).P().L();
+        if (title != nullptr && row.doneText != nullptr) s.Say("%s", row.doneText).P().L();
     }
     if (options.over) options.over();
     s.RestoreTimeout();

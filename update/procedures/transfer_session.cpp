@@ -335,7 +335,7 @@ void TransferSession::RfOff() {
 
 bool TransferSession::CheckReply(const TransferReply& reply, const StepRules& rules) {
     if (reply.Failed()) {
-        Say("failed").P().L();
+        if (rules.failedOnError) Say("failed").P().L();
         Say("%s", module_.GetErrorText(reply.error).c_str()).L();
         Fail(rules.failCode);
         return false;

@@ -105,6 +105,7 @@ struct StepRules {
     Status18 status18 = Status18::Plain;
     bool statusText = false;  // "failed (status byte = 0x%02X - %s)" with the reader's text
     const char* shortText = "failed: too less chars received (%d)";
+    bool failedOnError = true;  // "failed" P, L before the error text of a failed transfer
 };
 
 // The activate step: its reply rules and what the packet length may be.

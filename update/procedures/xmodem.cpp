@@ -634,7 +634,8 @@ void XmodemRun::Run(const FirmwareControllerRecord& record) {
     reader_.SendCommand(kCmdCpuReset);
 
     if (module_.readerInfo.GetReaderType() == kReaderType61 && kind_ == PortKind::Usb) {
-        if (WaitForReader(s_, ReaderWait::RfcXmodemType61Enumeration) != WaitEnd::Back) return;
+        // A device that is not back has failed the run (-420); "Ready" still ends it.
+        WaitForReader(s_, ReaderWait::RfcXmodemType61Enumeration);
     } else {
         s_.Say("Waiting for reboot of Reader...").Pn().Ln();
         zv::os::SleepMs(kRebootPauseMs);
