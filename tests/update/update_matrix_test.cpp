@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -432,6 +434,55 @@ TEST(UpdateMatrix, EveryDispatchRowHasARow) {
         EXPECT_TRUE(reached.count(&row)) << "dispatch row without a matrix row: " << DescribeDispatchRow(row);
 }
 
+RowKit KitOf(const MatrixRow& row) {
+    return row.kit != nullptr ? *row.kit : RowKit{};
+}
+
+// The reader of the row on `kind`, with what its kit installs.
+void StartRow(ProcedureRig& rig, const MatrixRow& row, TransportKind kind) {
+    const RowKit kit = KitOf(row);
+    zv::sim::ReaderOptions options = ReaderOf(row);
+    if (kit.options) kit.options(options);
+    ASSERT_NO_FATAL_FAILURE(rig.Start(kind, options));
+    if (kit.started) kit.started(rig);
+}
+
+// The file of the row: one record of the row's controller, its image in the form the row
+// converts from; format 2.0 on TCP and 1.3 elsewhere, so both readers of files are on the
+// road. (Format 1.3 knows no reader revision or assembly: a reader with either gets 2.0.)
+// `expected` gets what lands in the flash.
+std::string WriteRowFile(const TempDir& files, const MatrixRow& row, TransportKind kind,
+                         std::vector<uint8_t>& expected) {
+    const RowKit kit = KitOf(row);
+    const DispatchRow* dispatch = DispatchRowOf(row);
+    const Conversion conversion = dispatch != nullptr ? dispatch->conversion : Conversion::None;
+    const bool v2 = kind == TransportKind::Tcp || row.readerRevision != 0 || row.readerType > 0xFF;
+    return WriteFirmwareFile(files, "matrix.xml", v2, row.readerType, [&](FirmwareUpdateData& data) {
+        data.ClearControllerMap();
+        data.criteria.readerRevisions = {row.readerRevision};
+        data.criteria.readerAssemblies = {static_cast<uint8_t>(row.readerType >> 8)};
+        if (kit.criteria) kit.criteria(data.criteria);
+        std::unique_ptr<FirmwareControllerRecord> record;
+        if (row.partitions) {
+            record = PartitionRecord(row.controller, 3);
+            record->partitionData[3] = MakeTestImage(4096, kNew, 3);
+            record->partitionDataSize[3] = 4096;
+            record->partitionChecksum[3] = ImageCrc(record->partitionData[3]);
+            record->accReset = 1;
+            for (const auto& [number, image] : record->partitionData)
+                expected.insert(expected.end(), image.begin(), image.end());
+        } else {
+            const auto image = MakeTestImage(5000, kNew);
+            expected = kit.inFlash ? kit.inFlash(image) : image;
+            const auto carried = kit.fileImage ? kit.fileImage(image) : image;
+            record = Record(row.controller, AsFileText(carried, conversion));
+        }
+        record->firmwareVersion = "2.1.0";
+        if (kit.record) kit.record(*record);
+        data.AddRecord(std::move(record));
+    });
+}
+
 class UpdateMatrixRun : public ::testing::TestWithParam<MatrixCase> {};
 
 TEST_P(UpdateMatrixRun, InstallsTheImageAndTheReaderReportsTheNewVersion) {
@@ -443,44 +494,12 @@ TEST_P(UpdateMatrixRun, InstallsTheImageAndTheReaderReportsTheNewVersion) {
     ASSERT_TRUE(!runs || dispatch->procedure != nullptr)
         << dispatch->procedureName << " has no procedure in the dispatch table";
 
-    const RowKit kit = row.kit != nullptr ? *row.kit : RowKit{};
+    const RowKit kit = KitOf(row);
     ProcedureRig rig(kit.timeScale);
-    zv::sim::ReaderOptions options = ReaderOf(row);
-    if (kit.options) kit.options(options);
-    ASSERT_NO_FATAL_FAILURE(rig.Start(GetParam().kind, options));
-    if (kit.started) kit.started(rig);
-
-    // The file: one record of the row's controller, its image in the form the row converts
-    // from; format 2.0 on TCP and 1.3 elsewhere, so both readers of files are on the road.
-    // (Format 1.3 knows no reader revision or assembly: a reader with either gets 2.0.)
-    const bool v2 = GetParam().kind == TransportKind::Tcp || row.readerRevision != 0 || row.readerType > 0xFF;
+    ASSERT_NO_FATAL_FAILURE(StartRow(rig, row, GetParam().kind));
     std::vector<uint8_t> expected;
     TempDir files;
-    const std::string file =
-        WriteFirmwareFile(files, "matrix.xml", v2, row.readerType, [&](FirmwareUpdateData& data) {
-            data.ClearControllerMap();
-            data.criteria.readerRevisions = {row.readerRevision};
-            data.criteria.readerAssemblies = {static_cast<uint8_t>(row.readerType >> 8)};
-            if (kit.criteria) kit.criteria(data.criteria);
-            std::unique_ptr<FirmwareControllerRecord> record;
-            if (row.partitions) {
-                record = PartitionRecord(row.controller, 3);
-                record->partitionData[3] = MakeTestImage(4096, kNew, 3);
-                record->partitionDataSize[3] = 4096;
-                record->partitionChecksum[3] = ImageCrc(record->partitionData[3]);
-                record->accReset = 1;
-                for (const auto& [number, image] : record->partitionData)
-                    expected.insert(expected.end(), image.begin(), image.end());
-            } else {
-                const auto image = MakeTestImage(5000, kNew);
-                expected = kit.inFlash ? kit.inFlash(image) : image;
-                const auto carried = kit.fileImage ? kit.fileImage(image) : image;
-                record = Record(row.controller, AsFileText(carried, dispatch->conversion));
-            }
-            record->firmwareVersion = "2.1.0";
-            if (kit.record) kit.record(*record);
-            data.AddRecord(std::move(record));
-        });
+    const std::string file = WriteRowFile(files, row, GetParam().kind, expected);
 
     const RunOutcome outcome = RunFile(rig, file);
     ASSERT_TRUE(outcome.ended) << "the run did not end in time:\n" << rig.Progress();
@@ -605,5 +624,110 @@ INSTANTIATE_TEST_SUITE_P(Rows, BankRecordsRun, ::testing::ValuesIn(kBankRecordsR
                          [](const ::testing::TestParamInfo<BankRecordsRow>& info) {
                              return info.param.name;
                          });
+
+// ---- the protocol trace ------------------------------------------------------------------------
+
+// With protocol logging on, the kept trace of a failed update holds the run's exchanges in
+// order up to the upload, the one that failed where the run failed before it; the upload
+// packets (and, in the procedures that try again, what they send until their tries end) are
+// kept out of it. One failed run per family of procedures.
+struct TraceRow {
+    const char* procedure;
+    uint16_t readerType;
+    TransportKind kind;
+    const char* fault;  // what makes the run fail
+};
+
+const TraceRow kTraceRows[] = {
+    {"UpdateAccSingleImage", 44, TransportKind::Usb, "0x0F/acc/upload:status:0x84@1x0"},
+    {"UpdateAccPartitions", 94, TransportKind::Serial, "0x0F/acc/upload:status:0x84@1x0"},
+    {"UpdateFpga", 43, TransportKind::Tcp, "0x0F/fpga/upload:status:0x84@1x0"},
+    {"UpdateRfcType82", 84, TransportKind::Usb, "0x0F/rfc/upload:status:0x84@1x0"},
+    {"UpdateRfcBanks", 45, TransportKind::Tcp, "0x0F/rfc/upload:status:0x84@1x0"},
+    {"UpdateModuleBank", 45, TransportKind::Serial, "0x0F/rfc/upload:status:0x84@1x0"},
+    {"UpdateBlType45", 45, TransportKind::Tcp, "0x0F/bl/upload:status:0x84@1x0"},
+    // The accessory's upload travels inside 0x9F: its fourth one (after the flash loader, the
+    // activate and the delete) is the first packet.
+    {"UpdateGpcType44", 44, TransportKind::Tcp, "0x9F:status:0x84@4x0"},
+    {"UpdateWlanKermit", 140, TransportKind::Usb, "0x0F/wlan-kermit/upload:status:0x84@1x0"},
+    {"UpdateWlanType64", 64, TransportKind::Tcp, "0x0F/wlan/upload:status:0x84@1x0"},
+    {"UpdateBarcodeEngine", 396, TransportKind::Tcp, "0x0F/bc/upload:status:0x84@1x0"},
+    {"UpdateRfcXmodem", 80, TransportKind::Serial, "0x55:status:0x01"},
+};
+
+// "CC DD DD ...": the command byte and the request data as the trace writes them.
+std::string TraceHex(const zv::sim::LoggedCommand& c) {
+    std::string text;
+    char byte[4];
+    std::snprintf(byte, sizeof byte, "%02X", c.command);
+    text += byte;
+    for (const uint8_t b : c.data) {
+        std::snprintf(byte, sizeof byte, " %02X", b);
+        text += byte;
+    }
+    return text;
+}
+
+// An upload packet: to the reader's own controllers, or to an accessory inside 0x9F (behind
+// the tunnel's mode, channel and variant, the accessory's frame: 02, length, address, 0x0F,
+// target, function).
+bool IsUpload(const zv::sim::LoggedCommand& c) {
+    if (c.command == kFirmwareTransferCommand) return c.data.size() > 1 && c.data[1] == FUNCTION_UPLOAD;
+    return c.command == 0x9F && c.data.size() > 9 && c.data[7] == kFirmwareTransferCommand &&
+           c.data[9] == FUNCTION_UPLOAD;
+}
+
+class TraceRun : public ::testing::TestWithParam<TraceRow> {};
+
+TEST_P(TraceRun, TheKeptTraceHoldsTheExchangesUpToTheUpload) {
+    const TraceRow& trace = GetParam();
+    const MatrixRow* row = nullptr;
+    for (const MatrixRow& r : kMatrix) {
+        const DispatchRow* dispatch = DispatchRowOf(r);
+        if (row == nullptr && r.readerType == trace.readerType && dispatch != nullptr &&
+            std::string(dispatch->procedureName) == trace.procedure)
+            row = &r;
+    }
+    ASSERT_NE(row, nullptr) << "no matrix row of " << trace.procedure;
+    ProcedureRig rig(KitOf(*row).timeScale);
+    ASSERT_NO_FATAL_FAILURE(StartRow(rig, *row, trace.kind));
+    std::vector<uint8_t> expected;
+    TempDir files;
+    const std::string file = WriteRowFile(files, *row, trace.kind, expected);
+    rig.AddFault(trace.fault);
+    rig.module.settings.protocolLogWanted = 1;
+
+    const RunOutcome outcome = RunFile(rig, file);
+    ASSERT_TRUE(outcome.ended) << rig.Progress();
+    ASSERT_LT(outcome.result, 0) << rig.Progress();
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator(rig.logs.Path())) {
+        if (entry.path().filename().string().starts_with("ZVRLX_LogFile_"))
+            text = TempDir::Read(entry.path().string());
+    }
+    ASSERT_FALSE(text.empty()) << "no trace kept";
+    std::vector<std::string> sends;
+    for (size_t at = text.find("SEND: "); at != std::string::npos; at = text.find("SEND: ", at + 1))
+        sends.push_back(" " + text.substr(at + 6, text.find('\n', at) - at - 6));
+
+    size_t next = 0;  // the trace's lines are matched in the order of the exchanges
+    bool uploading = false;
+    for (const auto& command : rig.Reader().CommandLog()) {
+        const std::string hex = " " + TraceHex(command) + " ";
+        if (IsUpload(command)) {
+            uploading = true;
+            for (const std::string& send : sends)
+                EXPECT_EQ(send.find(hex), std::string::npos) << "traced:" << hex;
+            continue;
+        }
+        if (uploading) continue;
+        while (next < sends.size() && sends[next].find(hex) == std::string::npos) ++next;
+        ASSERT_LT(next, sends.size()) << "not in the trace, or out of order:" << hex << "\n" << text;
+        ++next;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, TraceRun, ::testing::ValuesIn(kTraceRows),
+                         [](const ::testing::TestParamInfo<TraceRow>& info) { return info.param.procedure; });
 
 }  // namespace
