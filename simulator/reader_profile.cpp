@@ -285,7 +285,7 @@ bool BuildReaderInfoBlock(const ReaderProfile& p, uint8_t mode, std::array<uint8
             PutBe16(d + 7, p.SpeaksAdvanced() ? 0x2000 : 0x0100);  // receive buffer
             PutBe16(d + 9, p.SpeaksAdvanced() ? 0x2000 : 0x0100);  // transmit buffer
             d[13] = p.readerRevision;
-            d[14] = static_cast<uint8_t>(p.type >> 8);
+            d[14] = p.ReaderAssembly();
             d[15] = p.frameSupport;
             break;
         case 0x01:

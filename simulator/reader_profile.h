@@ -124,6 +124,8 @@ struct ReaderProfile {
     bool HasDiagMode(uint8_t mode) const;
     bool SpeaksStandard() const { return (frameSupport & kFrameStandardBit) != 0; }
     bool SpeaksAdvanced() const { return (frameSupport & kFrameAdvancedBit) != 0; }
+    // ReaderAssembly byte of mode 0x00 (byte 14; ReaderRevision is byte 13).
+    uint8_t ReaderAssembly() const { return static_cast<uint8_t>(type >> 8); }
     Version VersionOf(Controller c) const;
 };
 

@@ -82,7 +82,7 @@ std::unique_ptr<SimulatedReader> SimulatedReader::Create(const ReaderOptions& op
 }
 
 SimulatedReader::SimulatedReader(const ReaderOptions& options, ReaderProfile profile)
-    : options_(options), profile_(std::move(profile)) {
+    : options_(options), profile_(std::move(profile)), flash_(options.flash) {
     const size_t dataSize = profile_.cfgBlockSize - 2u;
     eeprom_.resize(dataSize * profile_.eepromBlocks);
     ram_.resize(dataSize * profile_.ramBlocks);

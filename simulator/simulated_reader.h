@@ -49,6 +49,9 @@ struct ReaderOptions {
     uint32_t bootMs = 3000;               // program milliseconds from reset to answering again
     // Controller versions; an ACC given here also makes the reader answer mode 0x01.
     std::map<Controller, Version> versions;
+    // What the controllers' flash holds when the reader is made (default: nothing); the
+    // versions above are what the controllers run.
+    std::map<Controller, std::vector<uint8_t>> flash;
     // Firmware transfer (0x0F) settings by target byte, in place of the target's defaults.
     std::map<uint8_t, fw::TransferSettings> transfer;
     std::optional<std::vector<PeripheralDevice>> peripherals;

@@ -42,7 +42,8 @@ class BarcodeTarget : public TransferTarget {
                 payload.end(), s.image.begin() + static_cast<long>(at) + 1,
                 s.image.begin() + static_cast<long>(std::min(s.image.size(), at + 1u + s.image[at])));
         ctx.EraseFlash(Controller::Barcode);
-        ctx.WriteFlash(Controller::Barcode, payload.data(), payload.size());
+        if (!ctx.WriteFlash(Controller::Barcode, payload.data(), payload.size()))
+            return Status(kStatusTransferError);
         session_ = Session{};
         ctx.RebootAfterReply();
         return Status(kStatusOk);

@@ -1,7 +1,8 @@
 // The bootloader (target 0x04): activate, delete, upload (the last packet writes the
 // flash), and the reset that restarts the reader with the new bootloader, which then
-// reports its version. Types 45, 46, 54, 77, 91, 101, 351, 607, 863 and 64 also take the
-// revision form of the activate frame (flags 0x01, parameter 03 RR, the assembly byte).
+// reports its version. On types 45, 46, 54, 77, 91, 101, 351, 607, 863 and 64 the activate
+// names the reader's revision and assembly (the revision form, or the plain frame where both
+// are 0), and a bootloader for another reader is refused.
 #include <algorithm>
 
 #include "simulator/firmware/registry.h"
@@ -11,20 +12,15 @@ namespace zv::sim::fw {
 
 namespace {
 
-constexpr uint8_t kRevisionMark = 0x03;
-
 class BootloaderTarget : public TransferTarget {
   public:
     BootloaderTarget(bool revisionForm, TransferRules rules, const TransferSettings* settings)
         : TransferTarget(std::move(rules), settings), revisionForm_(revisionForm) {}
 
   protected:
-    uint8_t CheckActivate(const TransferRequest& r) const override {
-        if (!r.FullHeader()) return kStatusParameterRange;
-        if (r.flags == 0 && r.parameter == 0 && r.dataSize == 0) return kStatusOk;
-        if (revisionForm_ && r.flags == 0x01 && (r.parameter >> 8) == kRevisionMark && r.dataSize == 1)
-            return kStatusOk;
-        return kStatusParameterRange;
+    uint8_t CheckActivate(const TransferRequest& r, const ReaderProfile& profile) const override {
+        if (revisionForm_) return CheckRevisionActivate(r, profile.readerRevision, profile.ReaderAssembly());
+        return TransferTarget::CheckActivate(r, profile);
     }
 
   private:

@@ -16,6 +16,7 @@ constexpr uint8_t kCr = 0x0D;
 constexpr uint8_t kLf = 0x0A;
 constexpr size_t kBlockData = 128;
 constexpr size_t kBlockFrame = 3 + kBlockData + 2;
+constexpr const char* kEmptyTransferText = "\r\nNo data received, flash not programmed\r\n>";
 
 class BootloaderTerminal : public RawSession {
   public:
@@ -64,6 +65,9 @@ class BootloaderTerminal : public RawSession {
             if (flashed_) {
                 flashed_ = false;
                 Put(out, options_.flashText);
+            } else if (emptyTransfer_) {
+                emptyTransfer_ = false;
+                Put(out, kEmptyTransferText);
             } else if (++crs_ >= options_.promptAfterCrs) {
                 Put(out, "\r\n>");
             } else {
@@ -93,10 +97,16 @@ class BootloaderTerminal : public RawSession {
             if (byte == kSoh) {
                 block_.push_back(byte);
             } else if (byte == kEot) {
-                out.push_back(kAck);
                 Note([](TerminalRecord& r) { ++r.eots; });
-                reader_.WriteFlashLocked(Controller::Rfc, image_);
                 receiving_ = false;
+                if (image_.empty()) {
+                    // A transfer without a block is no image: the flash keeps what it held.
+                    out.push_back(kNak);
+                    emptyTransfer_ = true;
+                    return;
+                }
+                out.push_back(kAck);
+                reader_.WriteFlashLocked(Controller::Rfc, image_);
                 flashed_ = true;
             } else if (byte == kCan) {
                 Note([](TerminalRecord& r) { ++r.hostCancels; });
@@ -143,7 +153,8 @@ class BootloaderTerminal : public RawSession {
     std::string line_;
     uint32_t crs_ = 0;
     bool receiving_ = false;
-    bool flashed_ = false;  // the next carriage return gets the flash text
+    bool flashed_ = false;        // the next carriage return gets the flash text
+    bool emptyTransfer_ = false;  // ... or the text of a transfer without a block
     bool finished_ = false;
     uint32_t expected_ = 1;
     uint32_t naksGiven_ = 0;

@@ -7,7 +7,8 @@
 //   FLASHALL                  a text, then 'C': the bootloader waits for an XMODEM-CRC upload
 //   XMODEM-CRC blocks         ACK (0x06) when number, complement and CRC are right, NAK (0x15)
 //                             otherwise; the block before again is acknowledged and dropped
-//   EOT (0x04)                ACK; the blocks received, filler included, are the new image
+//   EOT (0x04)                ACK; the blocks received, filler included, are the new image;
+//                             NAK after no block at all, and the flash keeps what it held
 //   CAN (0x18) from the host  the upload is abandoned, the bootloader back at its prompt
 //   RESET                     the bootloader ends; the new image runs after the next reset
 // A command ends with a carriage return; a packet that holds a whole command by itself (the

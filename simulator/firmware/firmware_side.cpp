@@ -7,21 +7,35 @@
 
 namespace zv::sim::fw {
 
-void TargetContext::WriteFlash(Controller c, const uint8_t* image, size_t size) {
+bool TargetContext::WriteFlash(Controller c, const uint8_t* image, size_t size) {
     auto& flash = command_.reader.FlashImages()[c];
+    const auto [entry, first] = written_.try_emplace(c);
+    std::vector<FlashPart>& parts = entry->second;
     // The first write after a boot replaces the flash and later ones follow it (the partitions
     // of one image), unless a later one begins the flash over again: the host restarted its
     // update without a reboot in between (after a failed reset), and the image replaces
     // what the last try left.
     const bool startsOver =
         size > 0 && flash.size() >= size && std::equal(image, image + size, flash.begin());
-    if (written_.insert(c).second || startsOver) flash.clear();
+    if (first || startsOver) {
+        flash.clear();
+        parts.clear();
+    }
+    // Partitions carry no number of their own: one is told by its bytes, and a part the
+    // flash holds already would be in the image twice.
+    const bool again = std::any_of(parts.begin(), parts.end(), [&](const FlashPart& p) {
+        const auto at = flash.begin() + static_cast<long>(p.offset);
+        return p.size == size && std::equal(image, image + size, at);
+    });
+    if (again) return false;
+    parts.push_back(FlashPart{flash.size(), size});
     flash.insert(flash.end(), image, image + size);
+    return true;
 }
 
 void TargetContext::EraseFlash(Controller c) {
     command_.reader.FlashImages()[c].clear();
-    written_.insert(c);
+    written_[c].clear();
 }
 
 void TargetContext::RebootAfterReply(std::optional<uint32_t> bootMs) {
@@ -61,7 +75,7 @@ void FirmwareSide::Describe(const HostRequest& request, int& target, int& functi
 
 void FirmwareSide::OnReset(ReaderProfile& profile, const std::map<Controller, std::vector<uint8_t>>& flash) {
     for (auto& [byte, target] : targets_) target->OnReset();
-    for (Controller c : written_) {
+    for (const auto& [c, parts] : written_) {
         const auto image = flash.find(c);
         if (image == flash.end()) continue;
         if (auto v = FindImageVersion(image->second)) profile.versions[c] = *v;

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <vector>
 
 #include "simulator/firmware/target.h"
@@ -30,7 +29,7 @@ class FirmwareSide {
     void OnReset(ReaderProfile& profile, const std::map<Controller, std::vector<uint8_t>>& flash);
 
     // A controller's flash was written outside 0x0F (see SimulatedReader::WriteFlashLocked).
-    void MarkWritten(Controller c) { written_.insert(c); }
+    void MarkWritten(Controller c) { written_[c].clear(); }
     // The targets' own host commands besides 0x0F (Target::AddCommands).
     void AddCommands(std::map<uint8_t, CommandHandler>& handlers);
 
@@ -39,7 +38,7 @@ class FirmwareSide {
 
   private:
     std::map<uint8_t, std::unique_ptr<Target>> targets_;
-    std::set<Controller> written_;  // flash written since the last boot
+    FlashWrittenSinceBoot written_;
 };
 
 }  // namespace zv::sim::fw

@@ -18,7 +18,6 @@ namespace {
 constexpr uint8_t kCmdStartFlashLoader = 0x55;
 // The loader is up again quickly after a restart into it.
 constexpr uint32_t kLoaderBootMs = 500;
-constexpr uint16_t kRevisionParameter = 0x0300;
 
 bool IsWlanType(uint16_t type) {
     return type == 140 || type == 396 || type == 398 || type == 652 || type == 654;
@@ -27,12 +26,10 @@ bool IsWlanType(uint16_t type) {
 class FlashLoaderRfc : public TransferTarget {
   public:
     FlashLoaderRfc(TransferRules rules, const TransferSettings* settings, bool restartsIntoLoader,
-                   bool revisionForm, uint8_t revision, uint8_t assembly)
+                   bool revisionForm)
         : TransferTarget(std::move(rules), settings),
           restartsIntoLoader_(restartsIntoLoader),
-          revisionForm_(revisionForm),
-          revision_(revision),
-          assembly_(assembly) {}
+          revisionForm_(revisionForm) {}
 
     HostReply Handle(const TransferRequest& request, TargetContext& ctx) override {
         // The running firmware knows nothing of the transfer: the loader must be started.
@@ -61,21 +58,14 @@ class FlashLoaderRfc : public TransferTarget {
     }
 
   protected:
-    uint8_t CheckActivate(const TransferRequest& r) const override {
-        if (!r.FullHeader()) return kStatusParameterRange;
-        if (revisionForm_ && (revision_ != 0 || assembly_ != 0)) {
-            const bool ok = r.flags == 0x01 && r.parameter == (kRevisionParameter | revision_) &&
-                            r.dataSize == 1 && r.data[0] == assembly_;
-            return ok ? kStatusOk : kStatusParameterRange;
-        }
-        return TransferTarget::CheckActivate(r);
+    uint8_t CheckActivate(const TransferRequest& r, const ReaderProfile& profile) const override {
+        if (revisionForm_) return CheckRevisionActivate(r, profile.readerRevision, profile.ReaderAssembly());
+        return TransferTarget::CheckActivate(r, profile);
     }
 
   private:
     bool restartsIntoLoader_;
     bool revisionForm_;
-    uint8_t revision_;
-    uint8_t assembly_;
     bool loaderRunning_ = false;
     bool loaderAfterBoot_ = false;
 };
@@ -101,11 +91,7 @@ std::unique_ptr<Target> MakeFlashLoaderRfc(const TargetSetup& setup) {
         family89 && IsWlanType(setup.profile.type) ? PacketNumbering::Counted : PacketNumbering::Zero;
     rules.resetReboots = true;
     const bool revisionForm = *procedure == Procedure::RfcType86 || family89;
-    // The same bytes the reader reports in reader-information mode 0x00 (bytes 13 and 14).
-    const uint8_t revision = setup.profile.readerRevision;
-    const auto assembly = static_cast<uint8_t>(setup.profile.type >> 8);
-    return std::make_unique<FlashLoaderRfc>(std::move(rules), setup.settings, family89, revisionForm,
-                                            revision, assembly);
+    return std::make_unique<FlashLoaderRfc>(std::move(rules), setup.settings, family89, revisionForm);
 }
 
 }  // namespace zv::sim::fw

@@ -22,10 +22,18 @@ constexpr uint8_t kCmdCpuReset = 0x63;
 constexpr uint8_t kStatusCpuResetNeeded = 0x10;
 // Program milliseconds the reader takes to come up in its flash loader.
 constexpr uint32_t kLoaderBootMs = 500;
-constexpr uint8_t kRevisionMark = 0x03;  // high parameter byte of the revision activate frame
 
 bool Among(Procedure p, std::initializer_list<Procedure> list) {
     return std::find(list.begin(), list.end(), p) != list.end();
+}
+
+// The revision the loader of a type 77 goes by. Its RF controller firmware 2.9 reports a
+// ReaderRevision byte that is not the reader's: the hardware type tells it (bit 3 clear:
+// revision 1).
+uint8_t Type77Revision(const ReaderProfile& profile) {
+    const Version rfc = profile.VersionOf(Controller::Rfc);
+    if (rfc.major != 2 || rfc.minor != 9) return profile.readerRevision;
+    return (profile.hardwareType & 0x08) != 0 ? 0 : 1;
 }
 
 class RfcLoaderTarget : public TransferTarget {
@@ -57,27 +65,22 @@ class RfcLoaderTarget : public TransferTarget {
     }
 
   protected:
-    uint8_t CheckActivate(const TransferRequest& r) const override {
-        const bool plain = r.FullHeader() && r.flags == 0 && r.parameter == 0 && r.dataSize == 0;
-        const bool revision =
-            r.FullHeader() && r.flags == 0x01 && (r.parameter >> 8) == kRevisionMark && r.dataSize == 1;
-        bool ok = false;
+    uint8_t CheckActivate(const TransferRequest& r, const ReaderProfile& profile) const override {
+        const uint8_t assembly = profile.ReaderAssembly();
         switch (procedure_) {
             case Procedure::RfcType43:  // ends after the flags byte
-                ok = r.headerBytes == 3 && r.flags == 0;
-                break;
+                return r.headerBytes == 3 && r.flags == 0 ? kStatusOk : kStatusParameterRange;
             case Procedure::RfcBanks:  // a bank item's frame ends after the function byte
-                ok = r.headerBytes == 2 || plain || revision;
-                break;
-            case Procedure::RfcType54:
+                if (r.headerBytes == 2) return kStatusOk;
+                return CheckRevisionActivate(r, profile.readerRevision, assembly);
             case Procedure::RfcType64:
-                ok = plain || revision;
-                break;
+                return CheckRevisionActivate(r, profile.readerRevision, assembly);
+            case Procedure::RfcType54:
+                if (profile.type == 77) return CheckRevisionActivate(r, Type77Revision(profile), assembly);
+                return TransferTarget::CheckActivate(r, profile);
             default:
-                ok = plain;
-                break;
+                return TransferTarget::CheckActivate(r, profile);
         }
-        return ok ? kStatusOk : kStatusParameterRange;
     }
 
     HostReply Activate(const TransferRequest& request, TargetContext& ctx) override {

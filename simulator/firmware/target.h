@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "simulator/firmware/dispatch.h"
@@ -16,10 +15,19 @@
 
 namespace zv::sim::fw {
 
+// A stretch of a controller's flash that one write filled.
+struct FlashPart {
+    size_t offset = 0;
+    size_t size = 0;
+};
+// The controllers whose flash was written or erased since the reader's last boot, with the
+// parts each write filled, in order.
+using FlashWrittenSinceBoot = std::map<Controller, std::vector<FlashPart>>;
+
 // The reader as a target sees it while it handles one frame; the reader is locked.
 class TargetContext {
   public:
-    TargetContext(CommandContext& command, std::set<Controller>& written)
+    TargetContext(CommandContext& command, FlashWrittenSinceBoot& written)
         : command_(command), written_(written) {}
 
     SimulatedReader& Reader() { return command_.reader; }
@@ -27,8 +35,9 @@ class TargetContext {
     // Writes an image into a controller's flash. The first write after a boot replaces what
     // the flash held; further ones before the next boot follow it (the partitions of one
     // image arrive one activate, upload and flash at a time). The controller runs the new
-    // image from its next boot on.
-    void WriteFlash(Controller c, const uint8_t* image, size_t size);
+    // image from its next boot on. False, with the flash unchanged, for a part the flash
+    // took already since the boot: the same partition twice is not an image.
+    [[nodiscard]] bool WriteFlash(Controller c, const uint8_t* image, size_t size);
     void EraseFlash(Controller c);
     // The reader restarts once this answer has gone out (the reader's own boot time, or
     // `bootMs` program milliseconds).
@@ -36,7 +45,7 @@ class TargetContext {
 
   private:
     CommandContext& command_;
-    std::set<Controller>& written_;
+    FlashWrittenSinceBoot& written_;
 };
 
 class Target {

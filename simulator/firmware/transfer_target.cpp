@@ -14,7 +14,25 @@ HostReply Text(uint8_t status, const std::string& text) {
     return HostReply{status, std::vector<uint8_t>(text.begin(), text.end())};
 }
 
+constexpr uint8_t kFlagRevisionForm = 0x01;
+constexpr uint16_t kRevisionMark = 0x0300;  // the high parameter byte of the revision form
+
 }  // namespace
+
+bool IsPlainActivate(const TransferRequest& r) {
+    return r.FullHeader() && r.flags == 0 && r.parameter == 0 && r.dataSize == 0;
+}
+
+uint8_t CheckRevisionActivate(const TransferRequest& r, uint8_t revision, uint8_t assembly) {
+    bool ok = false;
+    if (revision == 0 && assembly == 0) {
+        ok = IsPlainActivate(r);
+    } else {
+        ok = r.FullHeader() && r.flags == kFlagRevisionForm && r.parameter == (kRevisionMark | revision) &&
+             r.dataSize == 1 && r.data[0] == assembly;
+    }
+    return ok ? kStatusOk : kStatusParameterRange;
+}
 
 TransferTarget::TransferTarget(TransferRules rules, const TransferSettings* settings)
     : rules_(std::move(rules)), settings_(settings ? *settings : TransferSettings{}) {}
@@ -25,6 +43,11 @@ uint16_t TransferTarget::PacketLength() const {
 
 HostReply TransferTarget::Handle(const TransferRequest& request, TargetContext& ctx) {
     if (request.function != kFnActivate && !request.FullHeader()) return Status(kStatusLengthError);
+    // Flags and parameter bytes belong to the activate and upload frames; on every other
+    // frame (delete, update flash, reset, start) they are 00.
+    if (request.function != kFnActivate && request.function != kFnUpload &&
+        (request.flags != 0 || request.parameter != 0))
+        return Status(kStatusParameterRange);
     switch (request.function) {
         case kFnActivate:
             return Activate(request, ctx);
@@ -41,13 +64,12 @@ HostReply TransferTarget::Handle(const TransferRequest& request, TargetContext& 
     }
 }
 
-uint8_t TransferTarget::CheckActivate(const TransferRequest& r) const {
-    if (!r.FullHeader() || r.flags != 0 || r.parameter != 0 || r.dataSize != 0) return kStatusParameterRange;
-    return kStatusOk;
+uint8_t TransferTarget::CheckActivate(const TransferRequest& r, const ReaderProfile&) const {
+    return IsPlainActivate(r) ? kStatusOk : kStatusParameterRange;
 }
 
-HostReply TransferTarget::Activate(const TransferRequest& request, TargetContext&) {
-    if (const uint8_t status = CheckActivate(request)) return Status(status);
+HostReply TransferTarget::Activate(const TransferRequest& request, TargetContext& ctx) {
+    if (const uint8_t status = CheckActivate(request, ctx.Profile())) return Status(status);
     session_ = Session{};
     session_.active = true;
     if (settings_.activateAnswer) return Answer(*settings_.activateAnswer);
@@ -59,7 +81,6 @@ HostReply TransferTarget::Activate(const TransferRequest& request, TargetContext
 
 HostReply TransferTarget::Delete(const TransferRequest& request, TargetContext& ctx) {
     if (request.dataSize != 0) return Status(kStatusLengthError);
-    if (request.flags != 0 || request.parameter != 0) return Status(kStatusParameterRange);
     if (!session_.active || session_.packets > 0) return Status(kStatusTransferError);
     ctx.EraseFlash(rules_.controller);
     session_.deleted = true;
@@ -88,18 +109,18 @@ HostReply TransferTarget::Upload(const TransferRequest& r, TargetContext& ctx) {
         if (r.flags == kFlagMorePackets && r.dataSize != s.firstPacketSize) return Status(kStatusLengthError);
     }
     if (r.dataSize > settings_.flashCapacity - s.image.size()) return Status(kStatusLengthError);
-    if (s.packets == 0) s.firstPacketSize = r.dataSize;
     s.image.insert(s.image.end(), r.data, r.data + r.dataSize);
+    const bool last = r.flags == 0;
+    if (last && !rules_.flashStep && !ctx.WriteFlash(rules_.controller, s.image.data(), s.image.size())) {
+        s.image.resize(s.image.size() - r.dataSize);  // not taken
+        return Status(kStatusTransferError);
+    }
+    if (s.packets == 0) s.firstPacketSize = r.dataSize;
     s.packets = number;
     s.lastNumber = r.parameter;
     s.lastPacketSize = r.dataSize;
-    if (r.flags == 0) {
-        s.complete = true;
-        if (!rules_.flashStep) {
-            ctx.WriteFlash(rules_.controller, s.image.data(), s.image.size());
-            s.flashed = true;
-        }
-    }
+    s.complete = last;
+    s.flashed = last && !rules_.flashStep;
     return Status(kStatusOk);
 }
 
@@ -115,7 +136,8 @@ HostReply TransferTarget::UpdateFlash(const TransferRequest& r, TargetContext& c
     const auto texts = FlashTexts();
     const size_t piece = poll - settings_.flashBusyPolls;
     if (piece < texts.size()) return Text(kStatusMoreData, texts[piece]);
-    ctx.WriteFlash(rules_.controller, s.image.data(), s.image.size());
+    if (!ctx.WriteFlash(rules_.controller, s.image.data(), s.image.size()))
+        return Status(kStatusTransferError);
     s.flashed = true;
     return Text(kStatusOk, settings_.flashDoneText);
 }

@@ -25,6 +25,15 @@ struct TransferRules {
     bool resetReboots = true;    // reset (0x04) restarts the whole reader
 };
 
+// The activate frame without anything in it: flags 00, parameter 00 00, no data.
+bool IsPlainActivate(const TransferRequest& r);
+
+// The revision form of the activate frame (flags 0x01, parameter 03 RR, the data byte AA)
+// names the reader an image is for, and a loader takes it only with its own revision and
+// assembly bytes; a reader whose bytes are both 0 takes the plain frame instead. 0 when `r`
+// is the frame for (revision, assembly), else the status of the refusal.
+uint8_t CheckRevisionActivate(const TransferRequest& r, uint8_t revision, uint8_t assembly);
+
 class TransferTarget : public Target {
   public:
     TransferTarget(TransferRules rules, const TransferSettings* settings);
@@ -38,9 +47,9 @@ class TransferTarget : public Target {
     uint16_t PacketLength() const;
 
   protected:
-    // 0 when the activate frame has a form this target takes, else the status to answer.
-    // Default: the plain frame (flags 00, parameter 00 00, no data).
-    virtual uint8_t CheckActivate(const TransferRequest& request) const;
+    // 0 when the activate frame has a form this target takes on this reader, else the status
+    // to answer. Default: the plain frame.
+    virtual uint8_t CheckActivate(const TransferRequest& request, const ReaderProfile& profile) const;
 
     virtual HostReply Activate(const TransferRequest& request, TargetContext& ctx);
     virtual HostReply Delete(const TransferRequest& request, TargetContext& ctx);

@@ -161,6 +161,7 @@ class WlanKermitTarget : public Target {
                                   static_cast<uint8_t>(timeout >> 8), static_cast<uint8_t>(timeout)}};
             }
             case kFnDelete:
+                if (r.flags != 0 || r.parameter != 0) return Status(kStatusParameterRange);
                 if (!session_.active || session_.packets > 0) return Status(kStatusTransferError);
                 ctx.EraseFlash(Controller::Wlan);
                 session_.deleted = true;
@@ -168,6 +169,7 @@ class WlanKermitTarget : public Target {
             case kFnUpload:
                 return Upload(r);
             case kFnReset:
+                if (r.flags != 0 || r.parameter != 0) return Status(kStatusParameterRange);
                 return StartUpdate(ctx);
             default:
                 return Status(kStatusParameterRange);
@@ -202,7 +204,7 @@ class WlanKermitTarget : public Target {
         if (!s.receiver.Complete()) return Status(kStatusTransferError);
         if (s.busyAnswers++ < settings_.flashBusyPolls) return Status(kStatusModuleBusy);
         const auto& file = s.receiver.File();
-        ctx.WriteFlash(Controller::Wlan, file.data(), file.size());
+        if (!ctx.WriteFlash(Controller::Wlan, file.data(), file.size())) return Status(kStatusTransferError);
         ctx.RebootAfterReply();
         return Status(kStatusOk);
     }
@@ -227,18 +229,8 @@ class WlanType64Target : public TransferTarget {
     using TransferTarget::TransferTarget;
 
   protected:
-    uint8_t CheckActivate(const TransferRequest& r) const override {
-        if (!r.FullHeader()) return kStatusParameterRange;
-        if (revision_ == 0 && assembly_ == 0) return TransferTarget::CheckActivate(r);
-        const uint16_t parameter = static_cast<uint16_t>(0x0300 | revision_);
-        if (r.flags != 0x01 || r.parameter != parameter || r.dataSize != 1 || r.data[0] != assembly_)
-            return kStatusParameterRange;
-        return kStatusOk;
-    }
-    HostReply Activate(const TransferRequest& r, TargetContext& ctx) override {
-        revision_ = ctx.Profile().readerRevision;
-        assembly_ = static_cast<uint8_t>(ctx.Profile().type >> 8);
-        return TransferTarget::Activate(r, ctx);
+    uint8_t CheckActivate(const TransferRequest& r, const ReaderProfile& profile) const override {
+        return CheckRevisionActivate(r, profile.readerRevision, profile.ReaderAssembly());
     }
     HostReply Other(const TransferRequest& r, TargetContext& ctx) override {
         if (r.function != kFnStartUpdate) return Status(kStatusParameterRange);
@@ -247,10 +239,6 @@ class WlanType64Target : public TransferTarget {
         ctx.RebootAfterReply();
         return Status(kStatusOk);
     }
-
-  private:
-    uint8_t revision_ = 0;
-    uint8_t assembly_ = 0;
 };
 
 }  // namespace

@@ -309,6 +309,154 @@ TEST_F(FirmwareSide, RefusesFramesAHostMustNotSend) {
     }
 }
 
+// What a reader knows is not meant for it: an activate that names another reader's revision or
+// assembly (or the revision form where the reader has neither, or the plain frame where it has
+// one), flags or parameter bytes on a frame that carries none, an XMODEM transfer without a
+// block, the same partition twice before the reboot. Each is refused, and the controller keeps
+// the flash it had and the firmware it runs.
+TEST_F(FirmwareSide, RefusesWhatIsNotForThisReader) {
+    constexpr uint8_t kStartLoader = 0x55;
+    constexpr uint8_t kRaw = 0;  // bytes on the line of the bootloader terminal
+    constexpr uint8_t kEot = 0x04, kNak = 0x15;
+    struct Sent {
+        uint8_t command;
+        std::vector<uint8_t> bytes;
+        int answer;  // the status; for bytes on the terminal's line, its first answer byte
+    };
+    struct Row {
+        const char* what;
+        ReaderOptions reader;
+        Controller controller;
+        std::vector<Sent> sent;
+        std::vector<uint8_t> flash;  // what the controller's flash holds afterwards
+    };
+    const auto held = fw::MakeTestImage(600, kOld, 9);  // the flash before, at the old version
+    const auto image = fw::MakeTestImage(600, kNew, 1);
+    const auto part1 = fw::MakeTestImage(300, kNew, 1);
+    const auto part2 = fw::MakeTestImage(300, kNew, 2);
+    std::vector<uint8_t> bothParts = part1;
+    bothParts.insert(bothParts.end(), part2.begin(), part2.end());
+    const auto reader = [&](uint16_t type, Controller c, uint8_t revision = 0, Version running = kOld) {
+        ReaderOptions o;
+        o.type = type;
+        o.bootMs = 200;
+        o.readerRevision = revision;
+        o.versions[c] = running;
+        o.flash[c] = held;
+        fw::TransferSettings s;
+        s.packetLength = 1024;
+        s.flashBusyPolls = 0;
+        s.flashTexts = std::vector<std::string>{};
+        for (uint8_t target : {fw::kTargetAcc, fw::kTargetRfc, fw::kTargetBootloader}) o.transfer[target] = s;
+        return o;
+    };
+    const auto transfer = [](uint8_t target, uint8_t function, uint8_t flags = 0, uint16_t parameter = 0,
+                             const std::vector<uint8_t>& data = {}, int answer = 0) {
+        return Sent{fw::kCmdFirmwareTransfer, Body(target, function, flags, parameter, data), answer};
+    };
+    const auto revisionForm = [&](uint8_t target, uint8_t rr, uint8_t aa, int answer) {
+        return transfer(target, kFnActivate, 0x01, static_cast<uint16_t>(0x0300 | rr), {aa}, answer);
+    };
+    const auto plain = [&](uint8_t target, int answer) {
+        return transfer(target, kFnActivate, 0, 0, {}, answer);
+    };
+    const auto partition = [&](const std::vector<uint8_t>& p, int flashAnswer) {
+        return std::vector<Sent>{plain(kTargetAcc, 0), transfer(kTargetAcc, kFnUpload, 0, 0, p),
+                                 transfer(kTargetAcc, kFnUpdateFlash, 0, 0, {}, flashAnswer)};
+    };
+    const auto join = [](std::initializer_list<std::vector<Sent>> parts) {
+        std::vector<Sent> all;
+        for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    const Sent startLoader{kStartLoader, {}, 0};
+    const uint8_t bl = fw::kTargetBootloader, rfc = fw::kTargetRfc;
+    const int refused = kStatusParameterRange;
+
+    const Row rows[] = {
+        {"bootloader of type 45 in the revision form, 00/00 and FF/FF",
+         reader(45, Controller::Bootloader),
+         Controller::Bootloader,
+         {revisionForm(bl, 0x00, 0x00, refused), revisionForm(bl, 0xFF, 0xFF, refused)},
+         held},
+        {"bootloader of type 64 of revision 1: the plain frame, the bytes swapped, then its own",
+         reader(64, Controller::Bootloader, 1),
+         Controller::Bootloader,
+         {plain(bl, refused), revisionForm(bl, 0x00, 0x01, refused), revisionForm(bl, 0x01, 0x00, 0)},
+         held},
+        {"RF controller of type 54 in the revision form",
+         reader(54, Controller::Rfc),
+         Controller::Rfc,
+         {startLoader, revisionForm(rfc, 0x00, 0x00, refused), revisionForm(rfc, 0xFF, 0xFF, refused)},
+         held},
+        {"RF controller of type 77 with firmware 2.9: the revision its hardware type names",
+         reader(77, Controller::Rfc, 0, Version{2, 9, 1}),
+         Controller::Rfc,
+         {startLoader, plain(rfc, refused), revisionForm(rfc, 0x01, 0x00, 0)},
+         held},
+        {"RF controller of type 351 (assembly 1): the plain frame, the bytes swapped, then its own",
+         reader(351, Controller::Rfc),
+         Controller::Rfc,
+         {startLoader, plain(rfc, refused), revisionForm(rfc, 0x01, 0x00, refused),
+          revisionForm(rfc, 0x00, 0x01, 0)},
+         held},
+        {"RF controller of type 64 in the revision form, FF/FF",
+         reader(64, Controller::Rfc),
+         Controller::Rfc,
+         {startLoader, revisionForm(rfc, 0xFF, 0xFF, refused)},
+         held},
+        {"update flash with the upload's flags or a parameter",
+         reader(45, Controller::Acc),
+         Controller::Acc,
+         {plain(kTargetAcc, 0), transfer(kTargetAcc, kFnUpload, 0, 0, image),
+          transfer(kTargetAcc, kFnUpdateFlash, kFlagMorePackets, 0, {}, refused),
+          transfer(kTargetAcc, kFnUpdateFlash, 0, 0x1234, {}, refused)},
+         held},
+        {"reset with the upload's flags or a parameter: no reboot into the new image",
+         reader(45, Controller::Acc), Controller::Acc,
+         join({partition(image, 0),
+               {transfer(kTargetAcc, kFnReset, kFlagMorePackets, 0, {}, refused),
+                transfer(kTargetAcc, kFnReset, 0, 0x1234, {}, refused)}}),
+         image},
+        {"XMODEM: EOT right after FLASHALL",
+         reader(80, Controller::Rfc),
+         Controller::Rfc,
+         {startLoader,
+          {kRaw, {'\r'}, '\r'},
+          {kRaw, {'F', 'L', 'A', 'S', 'H', 'A', 'L', 'L', '\r'}, 'F'},
+          {kRaw, {kEot}, kNak}},
+         held},
+        {"the same partition twice before the reboot", reader(94, Controller::Acc), Controller::Acc,
+         join({partition(part1, 0), partition(part2, 0), partition(part2, fw::kStatusTransferError)}),
+         bothParts},
+        // (Where the first part comes again the host has started its update over: it replaces.)
+        {"the first partition again", reader(94, Controller::Acc), Controller::Acc,
+         join({partition(part1, 0), partition(part2, 0), partition(part1, 0)}), part1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto r = MakeReader(row.reader);
+        ASSERT_TRUE(r);
+        for (size_t i = 0; i < row.sent.size(); ++i) {
+            const Sent& sent = row.sent[i];
+            int answer = -1;
+            if (sent.command == kRaw) {
+                const auto out = r->HandleRawBytes(sent.bytes.data(), sent.bytes.size());
+                if (!out.empty()) answer = out[0];
+            } else {
+                // Type 80 hears only the standard frame; the transfer needs the advanced one.
+                const auto kind = sent.command == fw::kCmdFirmwareTransfer ? wire::FrameKind::Advanced
+                                                                           : wire::FrameKind::Standard;
+                answer = StatusOf(Exchange(*r, sent.command, sent.bytes, kind));
+            }
+            EXPECT_EQ(answer, sent.answer) << "step " << i;
+            ASSERT_TRUE(zvtest::WaitUntil([&] { return r->IsUp(); }));
+        }
+        EXPECT_EQ(r->FlashImage(row.controller), row.flash);
+        EXPECT_EQ(r->ControllerVersion(row.controller), row.reader.versions.at(row.controller));
+    }
+}
+
 TEST_F(FirmwareSide, DeleteErasesTheFlash) {
     auto r = MakeReader(AccReader());
     const Sender send = Direct(*r);

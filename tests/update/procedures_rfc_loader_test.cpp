@@ -133,15 +133,17 @@ TEST(RfcLoaderProcedures, EachMemberUpdatesTheReaderOnItsPorts) {
 }
 
 // Reader type 77 with RFC firmware 2.9 takes its revision from fresh reader information:
-// hardware type bit 3 clear gives revision 1, and with it the revision frame.
+// hardware type bit 3 clear gives revision 1, and with it the revision frame, which is the one
+// that reader's loader takes.
 TEST(RfcLoaderProcedures, Type77WithFirmware29SendsTheRevisionItReadsAnew) {
     ProcedureRig rig(kLoaderScale);
-    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Usb, RfcReader(77)));
+    zv::sim::ReaderOptions options = RfcReader(77);
+    options.versions[Controller::Rfc] = zv::sim::Version{2, 9, 1};
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Usb, options));
     const auto image = MakeTestImage(5000, kNew);
     rig.AddRecord(CONTROLLER_RFC, image);
-    rig.module.readerInfo.RfcInfo[0] = 2;
-    rig.module.readerInfo.RfcInfo[1] = 9;
     ASSERT_EQ(rig.reader.GetReaderType(), 77u);
+    ASSERT_EQ(rig.module.readerInfo.RfcInfo[13], 0);
 
     UpdateRfcType54(&rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
