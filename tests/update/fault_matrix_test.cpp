@@ -220,6 +220,7 @@ zv::sim::ReaderOptions ReaderFor(const Subject& subject) {
     o.type = subject.readerType;
     o.bootMs = 2000;
     o.versions[subject.flash] = kOld;
+    HoldAnImageInEveryController(o);
     if (subject.target != 0) {
         // Several packets to an image, each answer with a second of real time.
         o.transfer[subject.target].packetLength = subject.packetLength;
@@ -265,6 +266,7 @@ TEST_P(FaultMatrix, EndsWithItsCodeAndTheSameUpdateSucceedsAfterwards) {
     if (row.code == 0) {
         // Nothing failed: the image is in place already and no log is kept.
         EXPECT_EQ(rig.Reader().FlashImage(subject.flash), image);
+        EXPECT_GE(rig.progress.packets, kLeastPackets) << "the image went in fewer packets";
         EXPECT_TRUE(KeptUpdateLogs(rig).empty());
     } else {
         EXPECT_EQ(static_cast<int>(rig.module.failed), 1);
@@ -291,11 +293,15 @@ TEST_P(FaultMatrix, EndsWithItsCodeAndTheSameUpdateSucceedsAfterwards) {
         std::lock_guard<std::mutex> lock(rig.progress.mutex);
         rig.progress.onCall = nullptr;
         rig.progress.text.clear();
+        rig.progress.packets = 0;
     }
     ClearLogFolder(rig);
     const RunOutcome again = RunFile(rig, file);
     ASSERT_TRUE(again.ended) << rig.Progress();
     EXPECT_EQ(again.result, 0) << rig.Progress();
+    // The run that installed the image sent it in several packets (this one, unless the first
+    // run had installed it already).
+    if (row.code != 0) EXPECT_GE(rig.progress.packets, kLeastPackets) << "the image went in fewer packets";
     EXPECT_EQ(rig.Reader().FlashImage(subject.flash), image);
     EXPECT_EQ(rig.Reader().ControllerVersion(subject.flash), kNew);
     ASSERT_TRUE(ReachReaderAgain(rig));

@@ -3,16 +3,24 @@
 // file written with the project's writers, the module's Run in mode 2 on its own worker with
 // the progress callback, a bound on the run's real time, and the reader reached again
 // afterwards on a fresh connection where the old one is gone.
+//
+// Every run also proves that it changed nothing it does not own: after it, no controller
+// whose flash none of the run's procedures writes holds other bytes than before, and the
+// reader received no transfer frame (0x0F) for a target none of them talks to.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "procedure_fixture.h"
+#include "simulator/firmware/dispatch.h"
 #include "tests/common/real_time.h"
 #include "tests/common/record_text.h"
 #include "update/update_dispatch.h"
@@ -22,6 +30,119 @@ namespace zvupd {
 
 // The reader's versions before the update; the images carry kNew.
 inline constexpr zv::sim::Version kOld{1, 8, 3};
+
+// The packet length a matrix reader announces where its procedure would take more: an image of
+// a few kilobytes then spans several packets on every port kind, so their order and their
+// flags are on the road everywhere.
+inline constexpr uint16_t kMatrixPacketLength = 1024;
+// The fewest packets a row's image spans.
+inline constexpr int kLeastPackets = 3;
+
+inline constexpr zv::sim::Controller kEveryController[] = {
+    zv::sim::Controller::Rfc,       zv::sim::Controller::Acc,      zv::sim::Controller::Bootloader,
+    zv::sim::Controller::Fpga,      zv::sim::Controller::Keyboard, zv::sim::Controller::Wlan,
+    zv::sim::Controller::Bluetooth, zv::sim::Controller::Barcode,  zv::sim::Controller::UsbController,
+};
+
+// Every controller of the reader holds an image of its own before a run, so that a stray
+// erase shows as well as a stray write.
+inline void HoldAnImageInEveryController(zv::sim::ReaderOptions& o) {
+    uint32_t seed = 100;
+    for (const zv::sim::Controller c : kEveryController) o.flash[c] = MakeTestImage(256, kOld, seed++);
+}
+
+// The simulated reader's description of a procedure of the update program, by its name.
+inline const zv::sim::fw::ProcedureInfo* SimulatedProcedure(const char* name) {
+    for (int p = 0; p <= static_cast<int>(zv::sim::fw::Procedure::RfcXmodem); ++p) {
+        const auto& info = zv::sim::fw::InfoOf(static_cast<zv::sim::fw::Procedure>(p));
+        if (std::strcmp(info.name, name) == 0) return &info;
+    }
+    return nullptr;
+}
+
+// The controller whose flash a procedure writes; none for a module bank or an accessory, whose
+// images land outside the reader's controllers.
+inline std::optional<zv::sim::Controller> FlashOf(const zv::sim::fw::ProcedureInfo& p) {
+    switch (p.controller) {
+        case CONTROLLER_FPGA:
+            return zv::sim::Controller::Fpga;
+        case CONTROLLER_RFC:
+            return zv::sim::Controller::Rfc;
+        case CONTROLLER_ACC:
+            return zv::sim::Controller::Acc;
+        case CONTROLLER_BL:
+            return zv::sim::Controller::Bootloader;
+        case CONTROLLER_KB:
+            return zv::sim::Controller::Keyboard;
+        case CONTROLLER_WLAN:
+            return zv::sim::Controller::Wlan;
+        case CONTROLLER_BC:
+            return zv::sim::Controller::Barcode;
+        default:
+            return std::nullopt;
+    }
+}
+
+// What the procedures of a run own: the transfer targets they talk to and the controllers whose
+// flash they write.
+struct RunReach {
+    std::set<uint8_t> targets;
+    std::set<zv::sim::Controller> flash;
+};
+
+// The reader before a run: what it is (the dispatch looks at it), its flash, and the last
+// command it had received.
+struct ReaderBefore {
+    unsigned readerType = 0;
+    DispatchFacts facts;
+    std::map<zv::sim::Controller, std::vector<uint8_t>> flash;
+    uint64_t lastCommand = 0;
+};
+
+inline ReaderBefore LookAtReader(ProcedureRig& rig) {
+    ReaderBefore before;
+    before.readerType = rig.reader.GetReaderType();
+    before.facts.readerRevision = rig.reader.GetReaderInfo().RfcInfo[13];
+    before.facts.hardwareType = rig.reader.GetReaderInfo().RfcInfo[3];
+    for (const zv::sim::Controller c : kEveryController) before.flash[c] = rig.Reader().FlashImage(c);
+    for (const auto& c : rig.Reader().CommandLog()) before.lastCommand = std::max(before.lastCommand, c.seq);
+    return before;
+}
+
+// The procedures the driver dispatches for the records of the run's file, as the simulated
+// reader knows them.
+inline RunReach ReachOfRun(ProcedureRig& rig, const ReaderBefore& before) {
+    RunReach reach;
+    for (const auto& [type, record] : rig.module.firmwareUpdateData.controllerRecords) {
+        DispatchFacts facts = before.facts;
+        facts.hasPartitions = record->hasPartitions != 0;
+        const DispatchRow* row = FindDispatchRow(type, before.readerType, facts);
+        if (row == nullptr || row->action != DispatchAction::Run) continue;
+        const zv::sim::fw::ProcedureInfo* p = SimulatedProcedure(row->procedureName);
+        EXPECT_NE(p, nullptr) << row->procedureName << " is unknown to the simulated reader";
+        if (p == nullptr) continue;
+        if (p->target != 0) reach.targets.insert(p->target);
+        if (const auto c = FlashOf(*p)) reach.flash.insert(*c);
+    }
+    return reach;
+}
+
+// After a run: the flash of every controller the run does not own as it was, and no transfer
+// frame to a target the run does not own.
+inline void ExpectNothingElseTouched(ProcedureRig& rig, const ReaderBefore& before) {
+    const RunReach reach = ReachOfRun(rig, before);
+    for (const auto& [c, bytes] : before.flash) {
+        if (reach.flash.count(c)) continue;
+        EXPECT_TRUE(rig.Reader().FlashImage(c) == bytes)
+            << "the run changed the flash of " << zv::sim::ControllerName(c) << ", which it does not own";
+    }
+    for (const auto& c : rig.Reader().CommandLog()) {
+        if (c.seq <= before.lastCommand || c.command != 0x0F || c.data.size() < 2) continue;
+        EXPECT_TRUE(reach.targets.count(c.data[0]))
+            << "transfer frame (function " << static_cast<int>(c.data[1]) << ") to target "
+            << static_cast<int>(c.data[0]) << ", which the run does not own";
+    }
+}
 
 // What the caller of a run saw: the progress (texts, packets, the hook of ProgressRecord)
 // and how the run ended.
@@ -50,6 +171,7 @@ struct RunOutcome {
 // again after every reset (as the wizard's Repeat box does, so the reboot waits run). A run
 // that has not ended after `boundRealMs` of real time is cancelled and waited for.
 inline RunOutcome RunFile(ProcedureRig& rig, const std::string& file, int boundRealMs = 60000) {
+    const ReaderBefore before = LookAtReader(rig);
     RunWatch watch;
     watch.progress = &rig.progress;
     rig.module.reconnectAlways = 1;
@@ -67,6 +189,7 @@ inline RunOutcome RunFile(ProcedureRig& rig, const std::string& file, int boundR
         rig.module.cancelRequested = 1;
         rig.module.WaitForUpdateThread(zv::os::kInfinite);
     }
+    ExpectNothingElseTouched(rig, before);
     std::lock_guard<std::mutex> lock(watch.mutex);
     if (watch.end) outcome.result = *watch.end;
     return outcome;

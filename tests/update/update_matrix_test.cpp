@@ -298,7 +298,9 @@ const MatrixRow kMatrix[] = {
     {CONTROLLER_BL, 89, Controller::Bootloader, kAnyPort, 0, 0, false},  // UpdateBlType89
     {CONTROLLER_BL, 43, Controller::Bootloader, kAnyPort, 0, 0, false},  // UpdateBlType43
     {CONTROLLER_BL, 45, Controller::Bootloader, kAnyPort, 0, 0, false},  // UpdateBlType45
-    {CONTROLLER_BL, 64, Controller::Bootloader, kAnyPort, 0, 0, false},  // UpdateBlType64
+    // (type 351 has a ReaderAssembly of 1: the activate names the reader)
+    {CONTROLLER_BL, 351, Controller::Bootloader, kAnyPort, 0, 0, false},  // UpdateBlType45
+    {CONTROLLER_BL, 64, Controller::Bootloader, kAnyPort, 0, 0, false},   // UpdateBlType64
 
     // accessories on the peripheral bus, WLAN modules
     {CONTROLLER_GPC, 44, Controller::Rfc, kAnyPort, 0, 0, false, nullptr,
@@ -362,8 +364,9 @@ std::string DescribeDispatchRow(const DispatchRow& row) {
     return text;
 }
 
-// The reader of the row, at the old versions, answering every transfer with the longest
-// maximum time-out (so each answer has a second of real time).
+// The reader of the row, at the old versions, with an image in every controller, answering
+// every transfer with the longest maximum time-out (so each answer has a second of real time)
+// and the row's own transfer in packets of at most kMatrixPacketLength.
 zv::sim::ReaderOptions ReaderOf(const MatrixRow& row) {
     zv::sim::ReaderOptions o;
     o.type = row.readerType;
@@ -372,10 +375,15 @@ zv::sim::ReaderOptions ReaderOf(const MatrixRow& row) {
     if (row.controller == CONTROLLER_ACC) o.versions[Controller::Acc] = kOld;
     o.readerRevision = row.readerRevision;
     o.hardwareType = row.hardwareType;
+    HoldAnImageInEveryController(o);
     for (const auto p : zv::sim::fw::DispatchRow(row.readerType, row.readerRevision)) {
         const uint8_t target = zv::sim::fw::InfoOf(p).target;
         if (target != 0) o.transfer[target].maxTimeoutMs = 65535;
     }
+    const DispatchRow* dispatch = DispatchRowOf(row);
+    const auto* own = dispatch != nullptr ? SimulatedProcedure(dispatch->procedureName) : nullptr;
+    if (own != nullptr && own->target != 0 && own->packetLimit > kMatrixPacketLength)
+        o.transfer[own->target].packetLength = kMatrixPacketLength;
     return o;
 }
 
@@ -508,21 +516,21 @@ TEST_P(UpdateMatrixRun, InstallsTheImageAndTheReaderReportsTheNewVersion) {
     switch (dispatch->action) {
         case DispatchAction::Run: {
             ASSERT_EQ(outcome.result, 0) << progress << KeptLogText(rig);
+            EXPECT_GE(rig.progress.packets, kLeastPackets) << "the image went in fewer packets";
             EXPECT_EQ(kit.landed ? kit.landed(rig) : rig.Reader().FlashImage(row.flash), expected);
             ASSERT_TRUE(ReachReaderAgain(rig));
             EXPECT_EQ(kit.runs ? kit.runs(rig) : ReportedVersion(rig, row.flash), kNew);
             break;
         }
+        // (No procedure runs: RunFile has seen every controller's flash left as it was.)
         case DispatchAction::Refuse:
             EXPECT_EQ(outcome.result, UPD_ERR_DEVICE_INFO_REQUIREMENTS) << progress;
-            EXPECT_TRUE(rig.Reader().FlashImage(row.flash).empty());
             break;
         case DispatchAction::ConvertOnly:
         case DispatchAction::Skip:
             EXPECT_EQ(outcome.result, 0) << progress;
             EXPECT_TRUE(Has(progress, "Update of " + ControllerDisplayName(row.controller) + " skipped: "))
                 << progress;
-            EXPECT_TRUE(rig.Reader().FlashImage(row.flash).empty());
             EXPECT_EQ(rig.Reader().ControllerVersion(row.flash), kOld);
             break;
     }
