@@ -266,7 +266,7 @@ TEST_P(FaultMatrix, EndsWithItsCodeAndTheSameUpdateSucceedsAfterwards) {
     if (row.code == 0) {
         // Nothing failed: the image is in place already and no log is kept.
         EXPECT_EQ(rig.Reader().FlashImage(subject.flash), image);
-        EXPECT_GE(rig.progress.packets, kLeastPackets) << "the image went in fewer packets";
+        EXPECT_GE(MostPacketsAnnounced(rig.progress), kLeastPackets) << "the image went in fewer packets";
         EXPECT_TRUE(KeptUpdateLogs(rig).empty());
     } else {
         EXPECT_EQ(static_cast<int>(rig.module.failed), 1);
@@ -293,7 +293,7 @@ TEST_P(FaultMatrix, EndsWithItsCodeAndTheSameUpdateSucceedsAfterwards) {
         std::lock_guard<std::mutex> lock(rig.progress.mutex);
         rig.progress.onCall = nullptr;
         rig.progress.text.clear();
-        rig.progress.packets = 0;
+        rig.progress.totals.clear();
     }
     ClearLogFolder(rig);
     const RunOutcome again = RunFile(rig, file);
@@ -301,7 +301,8 @@ TEST_P(FaultMatrix, EndsWithItsCodeAndTheSameUpdateSucceedsAfterwards) {
     EXPECT_EQ(again.result, 0) << rig.Progress();
     // The run that installed the image sent it in several packets (this one, unless the first
     // run had installed it already).
-    if (row.code != 0) EXPECT_GE(rig.progress.packets, kLeastPackets) << "the image went in fewer packets";
+    if (row.code != 0)
+        EXPECT_GE(MostPacketsAnnounced(rig.progress), kLeastPackets) << "the image went in fewer packets";
     EXPECT_EQ(rig.Reader().FlashImage(subject.flash), image);
     EXPECT_EQ(rig.Reader().ControllerVersion(subject.flash), kNew);
     ASSERT_TRUE(ReachReaderAgain(rig));

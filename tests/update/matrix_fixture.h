@@ -9,6 +9,7 @@
 // reader received no transfer frame (0x0F) for a target none of them talks to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -37,6 +38,14 @@ inline constexpr zv::sim::Version kOld{1, 8, 3};
 inline constexpr uint16_t kMatrixPacketLength = 1024;
 // The fewest packets a row's image spans.
 inline constexpr int kLeastPackets = 3;
+
+// The most packets a procedure of the run announced for one image (or partition).
+inline int MostPacketsAnnounced(ProgressRecord& progress) {
+    std::lock_guard<std::mutex> lock(progress.mutex);
+    int most = 0;
+    for (const int total : progress.totals) most = std::max(most, total);
+    return most;
+}
 
 inline constexpr zv::sim::Controller kEveryController[] = {
     zv::sim::Controller::Rfc,       zv::sim::Controller::Acc,      zv::sim::Controller::Bootloader,
