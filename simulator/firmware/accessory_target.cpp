@@ -28,9 +28,7 @@ HostReply Transfer(PeripheralDevice& d, const HostRequest& inner) {
     const uint16_t parameter = static_cast<uint16_t>(b[3] << 8 | b[4]);
     const size_t size = b.size() - 5;
     if (!u.loader) return Status(kStatusTransferError);
-    // Flags and parameter bytes belong to the activate and upload frames.
-    if (function != kFnActivate && function != kFnUpload && (flags != 0 || parameter != 0))
-        return Status(kStatusParameterRange);
+    if (!FlagsFitFunction(function, flags, parameter)) return Status(kStatusParameterRange);
     switch (function) {
         case kFnActivate: {
             if (flags != 0 || parameter != 0 || size != 0) return Status(kStatusParameterRange);

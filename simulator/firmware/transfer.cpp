@@ -60,6 +60,10 @@ std::optional<uint8_t> FunctionFromName(const std::string& name) {
     return ValueOf(kFunctions, name);
 }
 
+bool FlagsFitFunction(uint8_t function, uint8_t flags, uint16_t parameter) {
+    return function == kFnActivate || function == kFnUpload || (flags == 0 && parameter == 0);
+}
+
 bool ParseTransferRequest(const std::vector<uint8_t>& body, TransferRequest& out) {
     if (body.size() < 2) return false;
     out = TransferRequest{};

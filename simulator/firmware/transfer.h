@@ -53,6 +53,10 @@ std::optional<uint8_t> TargetFromName(const std::string& name);
 const char* FunctionName(uint8_t function);
 std::optional<uint8_t> FunctionFromName(const std::string& name);
 
+// Flags and parameter bytes belong to the activate and upload frames; every other frame
+// (delete, update flash, reset, start) carries 00 in them. False for a frame that does not.
+bool FlagsFitFunction(uint8_t function, uint8_t flags, uint16_t parameter);
+
 struct TransferRequest {
     uint8_t target = 0;
     uint8_t function = 0;

@@ -43,10 +43,7 @@ uint16_t TransferTarget::PacketLength() const {
 
 HostReply TransferTarget::Handle(const TransferRequest& request, TargetContext& ctx) {
     if (request.function != kFnActivate && !request.FullHeader()) return Status(kStatusLengthError);
-    // Flags and parameter bytes belong to the activate and upload frames; on every other
-    // frame (delete, update flash, reset, start) they are 00.
-    if (request.function != kFnActivate && request.function != kFnUpload &&
-        (request.flags != 0 || request.parameter != 0))
+    if (!FlagsFitFunction(request.function, request.flags, request.parameter))
         return Status(kStatusParameterRange);
     switch (request.function) {
         case kFnActivate:

@@ -148,6 +148,7 @@ class WlanKermitTarget : public Target {
 
     HostReply Handle(const TransferRequest& r, TargetContext& ctx) override {
         if (!r.FullHeader()) return Status(kStatusLengthError);
+        if (!FlagsFitFunction(r.function, r.flags, r.parameter)) return Status(kStatusParameterRange);
         switch (r.function) {
             case kFnActivate: {
                 if (r.flags != 0 || r.parameter != 0 || r.dataSize != 0) return Status(kStatusParameterRange);
@@ -161,7 +162,6 @@ class WlanKermitTarget : public Target {
                                   static_cast<uint8_t>(timeout >> 8), static_cast<uint8_t>(timeout)}};
             }
             case kFnDelete:
-                if (r.flags != 0 || r.parameter != 0) return Status(kStatusParameterRange);
                 if (!session_.active || session_.packets > 0) return Status(kStatusTransferError);
                 ctx.EraseFlash(Controller::Wlan);
                 session_.deleted = true;
@@ -169,7 +169,6 @@ class WlanKermitTarget : public Target {
             case kFnUpload:
                 return Upload(r);
             case kFnReset:
-                if (r.flags != 0 || r.parameter != 0) return Status(kStatusParameterRange);
                 return StartUpdate(ctx);
             default:
                 return Status(kStatusParameterRange);

@@ -347,7 +347,8 @@ TEST_F(FirmwareSide, RefusesWhatIsNotForThisReader) {
         s.packetLength = 1024;
         s.flashBusyPolls = 0;
         s.flashTexts = std::vector<std::string>{};
-        for (uint8_t target : {fw::kTargetAcc, fw::kTargetRfc, fw::kTargetBootloader}) o.transfer[target] = s;
+        for (uint8_t target : {fw::kTargetAcc, fw::kTargetRfc, fw::kTargetBootloader, fw::kTargetWlanKermit})
+            o.transfer[target] = s;
         return o;
     };
     const auto transfer = [](uint8_t target, uint8_t function, uint8_t flags = 0, uint16_t parameter = 0,
@@ -411,6 +412,12 @@ TEST_F(FirmwareSide, RefusesWhatIsNotForThisReader) {
          {plain(kTargetAcc, 0), transfer(kTargetAcc, kFnUpload, 0, 0, image),
           transfer(kTargetAcc, kFnUpdateFlash, kFlagMorePackets, 0, {}, refused),
           transfer(kTargetAcc, kFnUpdateFlash, 0, 0x1234, {}, refused)},
+         held},
+        {"delete of the Kermit-fed WLAN module with a parameter: nothing erased",
+         reader(140, Controller::Wlan),
+         Controller::Wlan,
+         {plain(fw::kTargetWlanKermit, 0),
+          transfer(fw::kTargetWlanKermit, kFnDelete, 0, 0x0001, {}, refused)},
          held},
         {"reset with the upload's flags or a parameter: no reboot into the new image",
          reader(45, Controller::Acc), Controller::Acc,

@@ -301,8 +301,9 @@ TEST_P(FaultMatrix, EndsWithItsCodeAndTheSameUpdateSucceedsAfterwards) {
     EXPECT_EQ(again.result, 0) << rig.Progress();
     // The run that installed the image sent it in several packets (this one, unless the first
     // run had installed it already).
-    if (row.code != 0)
+    if (row.code != 0) {
         EXPECT_GE(MostPacketsAnnounced(rig.progress), kLeastPackets) << "the image went in fewer packets";
+    }
     EXPECT_EQ(rig.Reader().FlashImage(subject.flash), image);
     EXPECT_EQ(rig.Reader().ControllerVersion(subject.flash), kNew);
     ASSERT_TRUE(ReachReaderAgain(rig));
