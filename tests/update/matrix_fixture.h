@@ -18,6 +18,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "procedure_fixture.h"
@@ -69,27 +70,19 @@ inline const zv::sim::fw::ProcedureInfo* SimulatedProcedure(const char* name) {
     return nullptr;
 }
 
-// The controller whose flash a procedure writes; none for a module bank or an accessory, whose
-// images land outside the reader's controllers.
+// The controller whose flash a procedure writes, by the controller type it serves; a module
+// bank or an accessory has none, its image lands outside the reader's controllers.
 inline std::optional<zv::sim::Controller> FlashOf(const zv::sim::fw::ProcedureInfo& p) {
-    switch (p.controller) {
-        case CONTROLLER_FPGA:
-            return zv::sim::Controller::Fpga;
-        case CONTROLLER_RFC:
-            return zv::sim::Controller::Rfc;
-        case CONTROLLER_ACC:
-            return zv::sim::Controller::Acc;
-        case CONTROLLER_BL:
-            return zv::sim::Controller::Bootloader;
-        case CONTROLLER_KB:
-            return zv::sim::Controller::Keyboard;
-        case CONTROLLER_WLAN:
-            return zv::sim::Controller::Wlan;
-        case CONTROLLER_BC:
-            return zv::sim::Controller::Barcode;
-        default:
-            return std::nullopt;
-    }
+    using zv::sim::Controller;
+    constexpr std::pair<ControllerType, Controller> kFlash[] = {
+        {CONTROLLER_FPGA, Controller::Fpga},   {CONTROLLER_RFC, Controller::Rfc},
+        {CONTROLLER_ACC, Controller::Acc},     {CONTROLLER_BL, Controller::Bootloader},
+        {CONTROLLER_KB, Controller::Keyboard}, {CONTROLLER_WLAN, Controller::Wlan},
+        {CONTROLLER_BC, Controller::Barcode},
+    };
+    for (const auto& [type, controller] : kFlash)
+        if (type == p.controller) return controller;
+    return std::nullopt;
 }
 
 // What the procedures of a run own: the transfer targets they talk to and the controllers whose
