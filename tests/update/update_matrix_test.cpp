@@ -516,7 +516,7 @@ TEST_P(UpdateMatrixRun, InstallsTheImageAndTheReaderReportsTheNewVersion) {
     switch (dispatch->action) {
         case DispatchAction::Run: {
             ASSERT_EQ(outcome.result, 0) << progress << KeptLogText(rig);
-            EXPECT_GE(rig.progress.packets, kLeastPackets) << "the image went in fewer packets";
+            EXPECT_GE(MostPacketsAnnounced(rig.progress), kLeastPackets) << "the image went in fewer packets";
             EXPECT_EQ(kit.landed ? kit.landed(rig) : rig.Reader().FlashImage(row.flash), expected);
             ASSERT_TRUE(ReachReaderAgain(rig));
             EXPECT_EQ(kit.runs ? kit.runs(rig) : ReportedVersion(rig, row.flash), kNew);
