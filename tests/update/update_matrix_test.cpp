@@ -604,6 +604,7 @@ TEST_P(BankRecordsRun, EachBankGetsItsOwnImageOrNothingIsSent) {
             }
         });
 
+    const auto held = rig.Reader().FlashImage(Controller::Rfc);
     const RunOutcome outcome = RunFile(rig, file);
     ASSERT_TRUE(outcome.ended) << "the run did not end in time:\n" << rig.Progress();
     const std::string progress = rig.Progress();
@@ -613,7 +614,7 @@ TEST_P(BankRecordsRun, EachBankGetsItsOwnImageOrNothingIsSent) {
         EXPECT_TRUE(rig.TransferFrames().empty()) << "a 0x0F frame reached the reader";
         for (const auto& c : rig.Reader().CommandLog())
             EXPECT_NE(c.command, 0x55) << "the flash loader started";
-        EXPECT_TRUE(rig.Reader().FlashImage(Controller::Rfc).empty());
+        EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), held);
         return;
     }
     EXPECT_EQ(UploadedImages(rig), images);
