@@ -109,7 +109,8 @@ uint32_t CopyOut(const std::string& value, char* out, uint32_t size) {
 bool WriteLines(const std::string& file, const std::vector<std::string>& lines) {
     // Write a sibling file and rename it, so a failed write never leaves half a settings file.
     // The sibling is made with O_EXCL under a name nobody can guess: a file or link planted
-    // under a predictable name would otherwise be written through.
+    // under a predictable name would otherwise be written through. Like every file the program
+    // writes, it is readable by the user alone.
     std::string text;
     for (const auto& l : lines) {
         text += l;
@@ -122,7 +123,7 @@ bool WriteLines(const std::string& file, const std::vector<std::string>& lines) 
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".tmp.%d.%08x", static_cast<int>(::getpid()), random());
         tmp = file + suffix;
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;

@@ -201,6 +201,7 @@ TEST(Ini, WriteNeverFollowsAPlantedLinkAndLeavesNoSibling) {
     ASSERT_TRUE(WritePrivateProfileString("Port", "COM", "2", file));
     EXPECT_EQ(Slurp(victim), "keep me\n");
     EXPECT_EQ(Slurp(file), "[Port]\nType=TCP\nCOM=2\n");
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     int entries = 0;
     for (const auto& e : fs::directory_iterator(dir.Path()))
         entries += e.path().string().find(".tmp.") == std::string::npos;
