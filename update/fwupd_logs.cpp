@@ -183,11 +183,7 @@ int ZVDM_FwUpdModule::WriteUpdateLogHeader() {
 }
 
 void ZVDM_FwUpdModule::WriteLogLine(std::string& text, bool lineEnd) {
-    if (cancelRequested) return;
-    AppendToUpdateLog(text, lineEnd);
-}
-
-void ZVDM_FwUpdModule::AppendToUpdateLog(std::string& text, bool lineEnd) {
+    // A cancel does not close the log: the log of a cancelled run must say how far it got.
     if (noLogging || updateLogFd_ < 0) return;
     if (lineEnd) text += "\r\n";
     WriteAll(updateLogFd_, text);

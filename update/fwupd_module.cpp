@@ -235,7 +235,7 @@ int ZVDM_FwUpdModule::UpdateFromFile(const char* filePath) {
         EnsureErrorText(result);
         std::string text = GetErrorText(result);
         std::string logText = text;
-        AppendToUpdateLog(logText, true);  // after a cancel too: the kept log says how the run ended
+        WriteLogLine(logText, true);  // after a cancel too: the kept log says how the run ended
         if (runMode == RUN_FILE_CALLBACK && progressCallback != nullptr) {
             progressCallback(userData, result, CALLBACK_ERROR, 0, 0, text.c_str());
         }

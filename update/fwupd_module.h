@@ -195,7 +195,8 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // the callback as CALLBACK_TEXT with code.
     void SetLastErrorText(std::string& text, int code);
     // End of a worker run: the error text to the log and to the caller, the running flags
-    // cleared, then (mode 8) the end posted to the wizard. After a cancel only the flags.
+    // cleared, then (mode 8) the end posted to the wizard. After a cancel the error text goes
+    // to the log only, and nothing is posted.
     void ReportResult(int result);
     // Text of any code into buffer[size]: 0 "OK"; -449..-400 the update texts; others the
     // reader module's texts. The text's result (-116 for a code without a text); -121 no
@@ -211,8 +212,9 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // the reason in updateLogProblem.
     int WriteUpdateLogHeader();
     // Appends one text to the update log, in one write, so that a line once reported is in
-    // the file whatever happens next. Nothing after a cancel, with noLogging, or without an
-    // open log. With lineEnd "\r\n" is appended to text in place first.
+    // the file whatever happens next; also after a cancel, so that the log of a cancelled run
+    // says how far it got. Nothing with noLogging, or without an open log. With lineEnd
+    // "\r\n" is appended to text in place first.
     void WriteLogLine(std::string& text, bool lineEnd);
     // Creates the update log at `path` (emptied when it is there) by the rule for the files
     // the program writes, and keeps it open as the run's log; the header is
@@ -296,9 +298,6 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // Sets the protocol library's "LogFile" / the serial library's "LogFile" to "0".
     void SwitchProtocolLogOff();
     void SwitchPortLogOff();
-    // WriteLogLine without the cancel's gate: for the run's result, so that the log of a
-    // cancelled run tells how it ended instead of breaking off.
-    void AppendToUpdateLog(std::string& text, bool lineEnd);
     // A port setting as text: "" when it cannot be read.
     std::string ReadPortText(const char* name);
     // The serial library's version text.

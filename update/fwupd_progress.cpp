@@ -112,21 +112,18 @@ void ZVDM_FwUpdModule::EnsureErrorText(int code) {
 
 void ZVDM_FwUpdModule::ReportResult(int result) {
     const int mode = runMode;
-    if (!cancelRequested && result < 0) {
+    if (result < 0) {
+        // Also after a cancel: the log that is kept must say how the run ended, or it reads
+        // like one that broke off. The caller hears nothing more after a cancel.
         std::string text = GetErrorText(result);
         std::string pageText = text;
         WriteLogLine(text, true);
-        if (mode == RUN_FILE_CALLBACK && progressCallback != nullptr) {
+        if (!cancelRequested && mode == RUN_FILE_CALLBACK && progressCallback != nullptr) {
             text += "\n";
             progressCallback(userData, 0, CALLBACK_TEXT, 0, 0, text.c_str());
         }
         // The page shows texts only; the result itself never reaches it as text otherwise.
         if (mode == RUN_WIZARD) ReportProgress(&pageText, true, PROGRESS_TEXT);
-    } else if (result < 0) {
-        // Cancelled: nothing more reaches the caller, but the log that is kept must say how
-        // the run ended, or it reads like one that broke off.
-        std::string text = GetErrorText(result);
-        AppendToUpdateLog(text, true);
     }
     if (mode == RUN_FILE_CALLBACK) {
         // The background file run ends here: its logs and everything that belonged to it.

@@ -1,7 +1,7 @@
 // The update driver: installs the controller images of the loaded firmware file on the
 // connected reader, in file order, one procedure per record (update_dispatch.cpp), and stops
-// at the first failure. After the last record it asks the reader for the result of the
-// update, tells the user what the reader's state calls for, and beeps.
+// at the first failure or at a cancel. After the last record it asks the reader for the
+// result of the update, tells the user what the reader's state calls for, and beeps.
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -64,8 +64,20 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
     const auto skipped = [&](ControllerType type, const char* reason) {
         report("Update of " + ControllerDisplayName(type) + " skipped: " + reason);
     };
+    // A cancel is a promise that nothing more is written to the reader: no record starts
+    // after it, and the log names every record left out.
+    const auto cancelled = [&](size_t next) {
+        for (size_t i = next; i < sequence.size(); ++i) {
+            if (records.count(sequence[i]) != 0)
+                report("Update of " + ControllerDisplayName(sequence[i]) +
+                       " not started: the update was cancelled");
+        }
+        return SetLastError(UPD_ERR_CANCELED);
+    };
 
-    for (const ControllerType type : sequence) {
+    for (size_t index = 0; index < sequence.size(); ++index) {
+        const ControllerType type = sequence[index];
+        if (cancelRequested) return cancelled(index);
         bankDefined = 0;
         currentBank = 0;
         auto [first, last] = records.equal_range(type);
@@ -167,8 +179,12 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
             failed = 1;
             SetLastError(UPD_ERR_UNSUPPORTED_CONTROLLER);
         }
-        if (GetLastError() != 0) return GetLastError();
+        const int result = GetLastError();
+        if (result != 0 && result != UPD_ERR_CANCELED) return result;
+        if (result == UPD_ERR_CANCELED || cancelRequested) return cancelled(index + 1);
     }
+    // Neither the result query nor the note's CPU reset goes to a reader after a cancel.
+    if (cancelRequested) return cancelled(sequence.size());
 
     // ---- completion -------------------------------------------------------------------------
     bool queryResult = false;
@@ -196,7 +212,7 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
         }
     }
 
-    if (queryResult && !(runMode == RUN_WIZARD && cancelRequested)) {
+    if (queryResult) {
         reader.SetUInt8("03 10 07 00 01 00 00", 0x20);
         if (reader.SendCommand(0x6E) == 0) {
             char text[32] = {};

@@ -161,6 +161,34 @@ bool Sent(ProcedureRig& rig, uint8_t command) {
     return false;
 }
 
+// The wizard's frame as the procedure sees it, its page taking every report into the rig's
+// progress at once: only a run in the wizard asks the user anything.
+class PageOfRig : public ZVDM_FwUpdMainDialogBase {
+  public:
+    explicit PageOfRig(ProcedureRig& rig) : ZVDM_FwUpdMainDialogBase(&rig.module, false), rig_(rig) {}
+    int RunModal() override { return 0; }
+    void PostUpdateDone(int) override {}
+
+  protected:
+    bool SendThreadReport(const char* text, int kind) override {
+        if (text != nullptr) {
+            RecordProgress(&rig_.progress, 0, CALLBACK_TEXT, 0, 0, text);
+        } else if (kind == PROGRESS_TEXT) {
+            RecordProgress(&rig_.progress, 0, CALLBACK_PACKET, rig_.module.currentPacket, 0, nullptr);
+        }
+        module->acknowledgeEvent.Set();
+        return true;
+    }
+
+  private:
+    ProcedureRig& rig_;
+};
+
+void InTheWizard(ProcedureRig& rig) {
+    rig.module.runMode = RUN_WIZARD;
+    rig.module.mainDialog = std::make_unique<PageOfRig>(rig);
+}
+
 // ---- the simulated bootloader, without a port ----------------------------------------------------------
 
 std::vector<uint8_t> Type(zv::sim::SimulatedReader& reader, const std::string& text) {
@@ -359,7 +387,7 @@ TEST(UpdateRfcXmodem, AnUnfinishedTransferIsCancelledNotEnded) {
                  "The Reader refused block 2 10 times"},
              Row{"the receiver cancels", 0, 3, 0, UPD_ERR_UPLOAD, true,
                  "The Reader has canceled the update process"},
-             // Once cancelled, the update log takes no further line; the caller's progress does.
+             // The log of a cancelled transfer says how far it got.
              Row{"the user cancels", 0, 0, 3, UPD_ERR_CANCELED, false, "2. Package...ACK\r\n"},
          }) {
         SCOPED_TRACE(row.what);
@@ -425,6 +453,7 @@ TEST(UpdateRfcXmodem, ARestartStartsAgainAtTheTerminal) {
         const auto record = UseTerminal(rig, options);
         const Bytes image = MakeTestImage(500, kNew);
         rig.AddRecord(CONTROLLER_RFC, image);
+        InTheWizard(rig);
         zv::os::MessageBoxRecorder boxes;
         boxes.QueueAnswer(zv::os::kIdYes);
         UpdateRfcXmodem(&rig.module);
@@ -459,6 +488,7 @@ TEST(UpdateRfcXmodem, NoRequestOfTheReceiverEndsTheUpdate) {
         if (row.errorText != nullptr) options.errorText = row.errorText;
         UseTerminal(rig, options);
         rig.AddRecord(CONTROLLER_RFC, MakeTestImage(300, kNew));
+        InTheWizard(rig);
         // The reads after FLASHALL listen to silence: they may run fast.
         zv::os::MessageBoxRecorder boxes;
         boxes.QueueAnswer(zv::os::kIdNo);
@@ -477,6 +507,117 @@ TEST(UpdateRfcXmodem, NoRequestOfTheReceiverEndsTheUpdate) {
                   "Get no response from the Bootloader Terminal\nThe NCG-Byte ('C') "
                   "doesn't come\n\nDo you want to restart the update process?");
         EXPECT_FALSE(Sent(rig, 0x63));
+    }
+}
+
+// A run without a window (run modes 1 and 2) asks nothing: every question is answered as
+// nobody would (no restart), whatever the message service would answer (here, as without a
+// window: its default, yes), so a terminal that keeps failing cannot keep the run going.
+TEST(UpdateRfcXmodem, RunsWithoutAWindowNeverAskAndEnd) {
+    struct Fault {
+        const char* what;
+        int mode;
+        TerminalOptions options;
+        int code;
+        bool silence;  // the reads after FLASHALL listen to silence: they may run fast
+    };
+    TerminalOptions silent, error, refused, cancelled;
+    silent.silentAfterFlashAll = true;
+    error.errorText = "error: flash is locked";
+    refused.nakBlock = 2;
+    refused.nakTimes = UINT32_MAX;
+    cancelled.cancelBlock = 2;
+    for (const Fault& fault :
+         {Fault{"silent after FLASHALL", RUN_FILE, silent, UPD_ERR_DELETE_FLASH, true},
+          Fault{"silent after FLASHALL", RUN_FILE_CALLBACK, silent, UPD_ERR_DELETE_FLASH, true},
+          Fault{"an error line", RUN_FILE_CALLBACK, error, UPD_ERR_DELETE_FLASH, false},
+          Fault{"a block refused for ever", RUN_FILE_CALLBACK, refused, UPD_ERR_UPLOAD, false},
+          Fault{"the receiver cancels", RUN_FILE_CALLBACK, cancelled, UPD_ERR_UPLOAD, false}}) {
+        SCOPED_TRACE(std::string(fault.what) + " in run mode " + std::to_string(fault.mode));
+        ProcedureRig rig(kSerialScale);
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
+        UseTerminal(rig, fault.options);
+        rig.AddRecord(CONTROLLER_RFC, MakeTestImage(300, kNew));
+        rig.module.runMode = fault.mode;
+        zv::os::MessageBoxRecorder boxes;
+        rig.progress.onCall = [&](const std::string& text, int) {
+            if (fault.silence && Has(text, "FLASHALL")) zv::os::SetTimeScale(0.02);
+        };
+        UpdateRfcXmodem(&rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), fault.code) << rig.Log();
+        EXPECT_EQ(rig.module.failed, 1);
+        EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Boxes()[0].text;
+        EXPECT_FALSE(Has(rig.Log(), "User selects restart of update"));
+        EXPECT_FALSE(Sent(rig, 0x63));
+    }
+}
+
+// In the wizard the user may choose a restart, but not for ever: after five restarts the
+// question is not asked again and the run ends as if the user had said no.
+TEST(UpdateRfcXmodem, RestartsTheUserChoosesAreBounded) {
+    ProcedureRig rig(kSerialScale);
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
+    TerminalOptions options;
+    options.silentAfterFlashAll = true;
+    UseTerminal(rig, options);
+    rig.AddRecord(CONTROLLER_RFC, MakeTestImage(300, kNew));
+    InTheWizard(rig);
+    zv::os::MessageBoxRecorder boxes;  // every question answered yes
+    rig.progress.onCall = [&](const std::string& text, int) {
+        if (Has(text, "FLASHALL")) zv::os::SetTimeScale(0.02);
+        if (Has(text, "Enter Bootloader Terminal")) zv::os::SetTimeScale(kSerialScale);
+    };
+    UpdateRfcXmodem(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_DELETE_FLASH);
+    EXPECT_EQ(boxes.Boxes().size(), 5u);
+    size_t restarts = 0;
+    for (size_t at = rig.Log().find("User selects restart"); at != std::string::npos;
+         at = rig.Log().find("User selects restart", at + 1))
+        ++restarts;
+    EXPECT_EQ(restarts, 5u);
+}
+
+// A cancel ends every wait for the terminal within about a second of real time, however long
+// the terminal is given to answer (10 s for the 'C', 30 s for the flash); nothing more is
+// sent to the reader, which stays in its bootloader.
+TEST(UpdateRfcXmodem, ACancelEndsEveryWaitForTheTerminalWithinASecond) {
+    struct Row {
+        const char* what;
+        const char* waitText;  // the wait begins after this text
+        bool silentAfterFlashAll;
+        const char* flashText;
+    };
+    for (const Row& row : {Row{"waiting for the 'C'", "FLASHALL", true, ""},
+                           Row{"waiting for the flash", "Flash of memory", false, ""}}) {
+        SCOPED_TRACE(row.what);
+        ProcedureRig rig(kSerialScale);  // the 'C' is given 2 s of real time, the flash 6 s
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
+        TerminalOptions options;
+        options.silentAfterFlashAll = row.silentAfterFlashAll;
+        options.flashText = row.flashText;
+        UseTerminal(rig, options);
+        rig.AddRecord(CONTROLLER_RFC, MakeTestImage(300, kNew));
+        std::thread canceller;
+        std::chrono::steady_clock::time_point cancelledAt;
+        rig.progress.onCall = [&](const std::string& text, int) {
+            if (!Has(text, row.waitText) || canceller.joinable()) return;
+            canceller = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                cancelledAt = std::chrono::steady_clock::now();
+                rig.module.cancelRequested = 1;
+            });
+        };
+        UpdateRfcXmodem(&rig.module);
+        const auto ended = std::chrono::steady_clock::now();
+        ASSERT_TRUE(canceller.joinable()) << rig.Progress();
+        canceller.join();
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(ended - cancelledAt).count(), 2500);
+        EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED) << rig.Log();
+        EXPECT_EQ(rig.module.failed, 0);
+        EXPECT_TRUE(Has(rig.Log(), "The user has canceled the update process")) << rig.Log();
+        EXPECT_TRUE(Has(rig.Progress(), "failed (error code = -417 - ")) << rig.Progress();
+        EXPECT_FALSE(Sent(rig, 0x63));
+        EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
     }
 }
 

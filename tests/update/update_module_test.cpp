@@ -506,12 +506,12 @@ TEST_F(UpdateModuleTest, LineEndsAreAddedInPlaceAsDesigned) {
     EXPECT_EQ(TempDir::Read(logs.File("update.txt")), "Upload started\n\r\nSomething failed\n\r\nplain");
     EXPECT_EQ(module.lastErrorText, "Something failed");
     EXPECT_EQ(log.Calls().back(), (CallbackCall{-411, CALLBACK_TEXT, 0, 0, "Something failed\n"}));
-    // After a cancel nothing more is appended.
+    // A cancel does not close the log: a cancelled run's log says how far it got.
     module.cancelRequested = 1;
     std::string late = "late";
     module.WriteLogLine(late, true);
-    EXPECT_EQ(late, "late");
-    EXPECT_EQ(TempDir::Read(logs.File("update.txt")), "Upload started\n\r\nSomething failed\n\r\nplain");
+    EXPECT_EQ(TempDir::Read(logs.File("update.txt")),
+              "Upload started\n\r\nSomething failed\n\r\nplainlate\r\n");
 }
 
 // ---- logs ----------------------------------------------------------------------------------

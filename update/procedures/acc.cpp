@@ -66,7 +66,7 @@ bool TransferImage(TransferSession& s, std::span<const uint8_t> image, const cha
     s.UploadInOneTry(image, AccUpload(indent));
     if (s.StopsOnCancelOrFailure()) return false;
     s.Say("OK").P();
-    zv::os::SleepMs(kPauseBeforeFlashMs);
+    if (!s.Pause(kPauseBeforeFlashMs)) return false;
     s.Say("%s3. Step: Update Flash...", indent).Pn().Ln();
     s.PollUpdateFlash(TARGET_ACC, UPD_ERR_WAIT_FLASH);
     return !s.StopsOnCancelOrFailure();
@@ -121,8 +121,7 @@ int UpdateOneImage(ZVDM_FwUpdModule* module, const OneImage& variant) {
     if (!TransferImage(s, image, "")) return 0;
     if (!ResetAcc(s)) return 0;
     if (variant.restoreBeforeTheWait) s.RestoreTimeout();
-    if (module->reconnectAfterReset && WaitForReader(s, variant.wait) == WaitEnd::AuthenticationFailed)
-        return 0;
+    if (module->reconnectAfterReset && EndsTheProcedure(WaitForReader(s, variant.wait))) return 0;
     s.RestoreTimeout();
     s.Finish();
     return 0;
@@ -170,8 +169,7 @@ int UpdateAccPartitions(ZVDM_FwUpdModule* module) {
         if (module->reconnectAfterReset) {
             WaitOptions options;
             options.deadlineS = deadlineS;
-            if (WaitForReader(s, ReaderWait::AccPartitionsReboot, options) == WaitEnd::AuthenticationFailed)
-                return 0;
+            if (EndsTheProcedure(WaitForReader(s, ReaderWait::AccPartitionsReboot, options))) return 0;
         }
     }
     s.RestoreTimeout();

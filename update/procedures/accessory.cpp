@@ -193,6 +193,7 @@ enum class Try : uint8_t { Done, PacketFailed, Stop };
 // Activate, delete and upload of one try.
 Try TryTransfer(TransferSession& s, Tunnel& t, std::span<const uint8_t> image) {
     ZVDM_FwUpdModule& module = s.Module();
+    if (s.StopsOnCancel()) return Try::Stop;
     s.Say("2. Step: Activate File Upload...").Pn().Ln();
     if (!CheckStep(s, t, t.Transfer(FUNCTION_ACTIVATE), 12, UPD_ERR_ACTIVATION)) return Try::Stop;
     module.packetLength = t.AnswerWord(6);
@@ -211,6 +212,7 @@ Try TryTransfer(TransferSession& s, Tunnel& t, std::span<const uint8_t> image) {
     s.BeginTransfer(image.size());
 
     module.factoryDefaultsNote = 0;
+    if (s.StopsOnCancel()) return Try::Stop;
     s.Say("3. Step: Delete Flash...").Pn().Ln();
     if (!CheckStep(s, t, t.Transfer(FUNCTION_DELETE), kReplyOverhead, UPD_ERR_DELETE_FLASH)) return Try::Stop;
 
@@ -246,19 +248,21 @@ Try TryTransfer(TransferSession& s, Tunnel& t, std::span<const uint8_t> image) {
     return Try::Done;
 }
 
-// "5. Step": reset the accessory's bootloader; then wait until it answers the restart poll.
-// False when the reset failed (-416); a restart poll that never succeeds sets -419 and the
-// work goes on with the next accessory.
+// "5. Step": reset the accessory's bootloader; then wait until it answers the restart poll
+// (the deadline counts from the end of the first pause). False when the reset failed (-416)
+// or on a cancel; a restart poll that never succeeds sets -419 and the work goes on with the
+// next accessory.
 bool ResetAndWait(TransferSession& s, Tunnel& t, const Accessory& kind) {
+    if (s.StopsOnCancel()) return false;
     s.Say("%s", kind.resetText).Pn().Ln();
     if (!CheckStep(s, t, t.Transfer(FUNCTION_RESET), kReplyOverhead, UPD_ERR_RESET)) return false;
 
     s.Say("%s", kind.rebootText).Pn().Ln();
+    if (!s.Pause(kPauseMs)) return false;
     const zv::os::Deadline deadline(kRestartDeadlineS * 1000LL);
-    zv::os::SleepMs(kPauseMs);
     bool back = t.Build(kCmdRestartPoll, {}) > 0;
     while (back && t.Send() != 0) {
-        zv::os::SleepMs(kPauseMs);
+        if (!s.Pause(kPauseMs)) return false;
         if (deadline.Expired()) back = false;
     }
     if (!back) {
@@ -277,6 +281,7 @@ bool UpdateOne(TransferSession& s, const Accessory& kind, uint8_t busAddress, st
                const std::string& version, Budget& budget) {
     s.Say("Firmware Update of %s at busaddress %d to V%s", kind.name, busAddress, version.c_str()).P().L();
     Tunnel t(s, kind, busAddress);
+    if (s.StopsOnCancel()) return false;
     s.Say("%s", kind.loaderText).Pn().Ln();
     const int loader = t.Call(kCmdStartLoader);
     if (loader != 0 && loader != kLoaderRunning) {
@@ -286,7 +291,7 @@ bool UpdateOne(TransferSession& s, const Accessory& kind, uint8_t busAddress, st
         return false;
     }
     s.Say("OK").P().L();
-    zv::os::SleepMs(kPauseMs);
+    if (!s.Pause(kPauseMs)) return false;
 
     for (int attempt = budget.repeats + 1;;) {
         const Try outcome = TryTransfer(s, t, image);
@@ -305,7 +310,7 @@ bool UpdateOne(TransferSession& s, const Accessory& kind, uint8_t busAddress, st
         s.Module().SetLastError(UPD_ERR_CANCELED);
         // The error that ended the transfer, or the cancel itself: never a byte count.
         const int code = t.Last() < 0 ? t.Last() : UPD_ERR_CANCELED;
-        s.Say("failed (error code = %d - %s)", code, s.Module().GetErrorText(code).c_str()).L().P();
+        s.Say("failed (error code = %d - %s)", code, s.Module().GetErrorText(code).c_str()).P().L();
         return false;
     }
     s.Say("OK").P();

@@ -215,6 +215,7 @@ bool UploadRecords(TransferSession& s, BarcodeImage& image) {
     s.Say("3. Step: Upload and flash Data...").Pn().L();
     for (std::vector<uint8_t> record = image.GetFirstRecord(); !record.empty();
          record = image.GetNextRecord()) {
+        if (s.StopsOnCancel()) return false;
         s.PacketTick();
         const int packet = module.currentPacket;
         TransferRequest request = EngineFrame(FUNCTION_UPLOAD);
@@ -235,6 +236,7 @@ bool UploadRecords(TransferSession& s, BarcodeImage& image) {
 // Starts the engine's internal update and polls it until it is done. The engine is given
 // kFlashBusyLimitMs of busy answers; a cancel ends the wait (-417).
 bool RunInternalUpdate(TransferSession& s) {
+    if (s.StopsOnCancel()) return false;
     s.Say("4. Step: Start internal Update...").Pn().Ln();
     const zv::os::Deadline busyLimit(kFlashBusyLimitMs);
     uint8_t status = kEngineBusy;
@@ -266,6 +268,7 @@ bool RunInternalUpdate(TransferSession& s) {
 
 // After the engine's reboot: a USB device is closed and opened again under the reader's
 // device id (six tries, -419); a reader on a serial line or on TCP is waited for on its port.
+// False when the reader is not back, or on a cancel.
 bool Reconnect(TransferSession& s, uint32_t deviceId) {
     ZVDM_RLXReaderModule& reader = s.Reader();
     // The port "Timeout" goes back before the device is closed; the reconnected port keeps
@@ -275,10 +278,10 @@ bool Reconnect(TransferSession& s, uint32_t deviceId) {
     ZVUSB_CloseDevice(reader.GetPortHandle());
     reader.SetPortHandle(0);
     s.Say("Waiting for reboot of Reader...").Pn().Ln();
-    zv::os::SleepMs(kPauseBeforeReopenMs);
+    if (!s.Pause(kPauseBeforeReopenMs)) return false;
     int handle = 0;
     for (int attempt = 0; attempt < kReopenTries && handle <= 0; ++attempt) {
-        zv::os::SleepMs(kReopenPauseMs);
+        if (!s.Pause(kReopenPauseMs)) return false;
         handle = ZVUSB_OpenDevice(deviceId);
     }
     if (handle <= 0) {
@@ -356,7 +359,7 @@ int UpdateBarcodeEngine(ZVDM_FwUpdModule* module) {
     s.ProgressTotal();
     s.ProgressReset();
     s.SaveTimeout();
-    zv::os::SleepMs(kPauseBeforeActivateMs);
+    if (!s.Pause(kPauseBeforeActivateMs)) return 0;
 
     s.Say("1. Step: Activate File Upload...").Pn().Ln();
     ActivateRules activate;
@@ -375,7 +378,7 @@ int UpdateBarcodeEngine(ZVDM_FwUpdModule* module) {
     s.Say("OK").P().L();
     if (!Reconnect(s, deviceId)) return 0;
     s.Reader().WritePortSetting("Timeout", kTimeoutAfterReconnect);
-    zv::os::SleepMs(kSettleAfterReconnectMs);
+    if (!s.Pause(kSettleAfterReconnectMs)) return 0;
     ResetConfigurationAndReport(s);
     // A failed configuration reset or read-back is told, not an error of the update.
     module->SetLastError(0);

@@ -135,7 +135,7 @@ bool TransferImage(TransferSession& s, const Member& member, std::span<const uin
     erase.failCode = UPD_ERR_DELETE_FLASH;
     const UploadRules upload = UploadRulesOf(member);
 
-    zv::os::SleepMs(member.pauseBeforeActivateMs);
+    if (!s.Pause(member.pauseBeforeActivateMs)) return false;
     for (int tryNumber = 1;; ++tryNumber) {
         s.Say("1. Step: Activate File Upload...").Pn().Ln();
         uint8_t assembly = 0;
@@ -157,12 +157,15 @@ bool TransferImage(TransferSession& s, const Member& member, std::span<const uin
             break;
         }
         s.AnnounceRetry(tryNumber + 1);
-        if (outcome.end == UploadOutcome::TransferFailed && s.Port() == PortKind::Tcp &&
-            WaitForReader(s, ReaderWait::BlType64RetryReconnection) != WaitEnd::Back) {
-            s.GiveUp();
-            break;
+        if (outcome.end == UploadOutcome::TransferFailed && s.Port() == PortKind::Tcp) {
+            const WaitEnd reconnected = WaitForReader(s, ReaderWait::BlType64RetryReconnection);
+            if (reconnected == WaitEnd::Cancelled) return false;
+            if (reconnected != WaitEnd::Back) {
+                s.GiveUp();
+                break;
+            }
         }
-        zv::os::SleepMs(1000);
+        if (!s.Pause(1000)) return false;
     }
     if (s.StopsOnCancelOrFailure()) return false;
     s.Say("OK").P();
@@ -215,7 +218,7 @@ int UpdateBootloader(ZVDM_FwUpdModule* module, const Member& member) {
         options.shown = [&] { shown.emplace(member.rebootWindow); };
         options.over = [&] { shown.reset(); };
     }
-    if (WaitForReader(s, member.reboot, options) == WaitEnd::AuthenticationFailed) return 0;
+    if (EndsTheProcedure(WaitForReader(s, member.reboot, options))) return 0;
     s.Finish();
     return 0;
 }

@@ -157,6 +157,7 @@ int UpdateFpga(ZVDM_FwUpdModule* module) {
     if (!ResetTargetMemory(s, kFpga, "4. Step: Reset target memory...")) return 0;
 
     if (record->rfcReset) {
+        if (s.StopsOnCancel()) return 0;
         s.Say("5. Step: Reset RFC...").Pn().Ln();
         if (const int rc = s.Reader().SendCommand(kCmdCpuReset); rc < 0) {
             s.Fail(UPD_ERR_RESET);
@@ -165,7 +166,7 @@ int UpdateFpga(ZVDM_FwUpdModule* module) {
             return 0;
         }
         s.Say("OK").P().L();
-        WaitForReader(s, ReaderWait::FpgaReboot);
+        if (EndsTheProcedure(WaitForReader(s, ReaderWait::FpgaReboot))) return 0;
     }
     s.RestoreTimeout();
     s.Finish();
@@ -188,7 +189,7 @@ int UpdateRfcFpga(ZVDM_FwUpdModule* module) {
         .L();
     if (!s.ImageOf(record->data, record->dataSize, image)) return 0;
     if (!ActivateDeleteUpload(s, kRfcFpga, image)) return 0;
-    zv::os::SleepMs(kPauseBeforeFlashMs);
+    if (!s.Pause(kPauseBeforeFlashMs)) return 0;
     s.Say("4. Step: Update Flash...").Pn().Ln();
     s.PollUpdateFlash(TARGET_FPGA, UPD_ERR_WAIT_FLASH);
     if (s.StopsOnCancelOrFailure()) return 0;
@@ -197,7 +198,7 @@ int UpdateRfcFpga(ZVDM_FwUpdModule* module) {
     // The reset restarts the reader: it is always waited for, whatever follows in the run.
     WaitOptions options;
     options.deadlineS = deadlineS;
-    if (WaitForReader(s, ReaderWait::RfcFpgaReboot, options) == WaitEnd::AuthenticationFailed) return 0;
+    if (EndsTheProcedure(WaitForReader(s, ReaderWait::RfcFpgaReboot, options))) return 0;
     s.RestoreTimeout();
 
     // A reader that lost its configuration with the new RF firmware says so here; the driver

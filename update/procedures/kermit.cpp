@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
-// The list starts with room for this many packets and grows by kGrowth, so that a large
-// image does not reallocate per packet.
-constexpr size_t kReserved = 5000;
-constexpr size_t kGrowth = 1000;
+// Bytes the encoder writes with the control prefix before them: the control characters of
+// both halves of the code table, DEL, 0xFF, and the prefix itself.
+bool Prefixed(uint8_t b) {
+    return b < 0x20 || b == 0x7F || (b >= 0x80 && b <= 0x9F) || b == 0xFF || b == kKermitPrefix;
+}
+
+// A Data packet ends once its encoded bytes reach this (the encoder's limit of 504 less 2).
+constexpr size_t kDataPacketStop = kKermitDataPacketLimit - 7 - 2;
 
 // A packet being written: bytes appended at a cursor.
 class Writer {
@@ -59,17 +64,28 @@ size_t KermitEncodeData(const uint8_t*& image, size_t& left, uint8_t* out, size_
     while (left > 0 && written < stop) {
         const uint8_t b = *image++;
         --left;
-        if (b < 0x20 || b == 0x7F || (b >= 0x80 && b <= 0x9F) || b == 0xFF) {
+        if (Prefixed(b)) {
             out[written++] = kKermitPrefix;
-            out[written++] = KermitCtl(b);
-        } else if (b == kKermitPrefix) {
-            out[written++] = kKermitPrefix;
-            out[written++] = kKermitPrefix;
+            out[written++] = b == kKermitPrefix ? kKermitPrefix : KermitCtl(b);
         } else {
             out[written++] = b;
         }
     }
     return written;
+}
+
+size_t KermitDataPacketCount(const uint8_t* image, size_t size) {
+    if (image == nullptr) return 0;
+    size_t packets = 0;
+    size_t written = 0;
+    for (size_t i = 0; i < size; ++i) {
+        written += Prefixed(image[i]) ? 2 : 1;
+        if (written >= kDataPacketStop) {
+            ++packets;
+            written = 0;
+        }
+    }
+    return packets + (written > 0 ? 1 : 0);
 }
 
 void KermitNormalizeFileName(std::string& name) {
@@ -167,36 +183,50 @@ void KermitLogPacket(const uint8_t* bytes, size_t count, const char* prefix, std
     std::fflush(log);
 }
 
+KermitSender::KermitSender(const KermitSession& session, std::string fileName, const uint8_t* image,
+                           size_t imageSize)
+    : session_(session),
+      fileName_(std::move(fileName)),
+      image_(image),
+      left_(image != nullptr ? imageSize : 0),
+      nameFits_(fileName_.size() <= kKermitMaxFileName),
+      // Send-Init, File-Header, the Data packets, End-of-File and Break.
+      count_(nameFits_ ? KermitDataPacketCount(image_, left_) + 4 : 1) {}
+
+bool KermitSender::Next(KermitPacket& out) {
+    if (made_ >= count_) return false;
+    // The 8-bit sequence counter runs with the packets: S 0, F 1, D from 2, then Z and B.
+    const auto sequence = static_cast<uint8_t>(made_);
+    if (made_ == 0) {
+        KermitMakeSendInitPacket(sequence, session_, out);
+    } else if (made_ == 1) {
+        KermitMakeFilePacket(sequence, fileName_, out);
+    } else if (made_ + 2 < count_) {
+        KermitMakeDataPacket(image_, left_, sequence, kKermitData, out);
+    } else if (made_ + 2 == count_) {
+        KermitMakeEofPacket(sequence, out);
+    } else {
+        KermitMakeEotPacket(sequence, out);
+    }
+    ++made_;
+    return true;
+}
+
 bool KermitBuildPackets(KermitSession& session, const std::string& fileName, const uint8_t* image,
                         size_t imageSize, const char* logPath) {
+    KermitSender sender(session, fileName, image, imageSize);
     auto& list = session.packets;
     list.clear();
-    if (list.capacity() < kReserved) list.reserve(kReserved);
+    // Room for exactly the packets of the transfer: one allocation, whatever the image.
+    list.reserve(sender.PacketCount());
     // A log that cannot be opened leaves the transfer without one.
     std::unique_ptr<std::FILE, LogFile> log(logPath != nullptr ? std::fopen(logPath, "w+") : nullptr);
-    const auto append = [&](const KermitPacket& packet) {
-        if (list.size() == list.capacity()) list.reserve(list.capacity() + kGrowth);
+    KermitPacket packet;
+    while (sender.Next(packet)) {
         list.push_back(packet);
         KermitLogPacket(packet.bytes.data(), packet.length, ">> ", log.get());
-    };
-
-    KermitPacket packet;
-    KermitMakeSendInitPacket(0, session, packet);
-    append(packet);
-    if (!KermitMakeFilePacket(1, fileName, packet)) return false;
-    append(packet);
-    uint8_t sequence = 2;
-    size_t left = image != nullptr ? imageSize : 0;
-    while (left > 0) {
-        KermitMakeDataPacket(image, left, sequence, kKermitData, packet);
-        ++sequence;
-        append(packet);
     }
-    KermitMakeEofPacket(sequence, packet);
-    append(packet);
-    KermitMakeEotPacket(static_cast<uint8_t>(sequence + 1), packet);
-    append(packet);
-    return true;
+    return sender.NameFits();
 }
 
 bool KermitParsePacket(const uint8_t* bytes, size_t length, uint8_t* sequence, uint8_t* type,

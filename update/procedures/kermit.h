@@ -1,8 +1,10 @@
 #pragma once
 // The sender side of a Kermit file transfer, as pure functions: the WLAN modules of some
-// readers take their firmware as one Kermit file. The whole list of sender packets
-// (Send-Init, File-Header, Data..., End-of-File, Break) is built before the first is sent;
-// the procedure then sends them one by one and looks only at the type of each answer.
+// readers take their firmware as one Kermit file of sender packets (Send-Init, File-Header,
+// Data..., End-of-File, Break). KermitSender makes them one at a time as they are sent, so
+// the time and memory of a transfer grow with the image alone and a cancel can end it
+// between two packets; KermitBuildPackets makes the whole list at once. The procedure looks
+// only at the type of each answer.
 //
 // Packets use the single-character block check, the control prefix '#' (0x23) and no
 // 8th-bit prefix or repeat counts. Data packets use the extended length form and carry at
@@ -51,7 +53,7 @@ struct KermitPacket {
     std::array<uint8_t, kKermitPacketSize> bytes{};
 };
 
-// The sender of one transfer: the values its Send-Init announces and the packets.
+// The values a transfer's Send-Init announces, and the packets of KermitBuildPackets.
 class KermitSession {
   public:
     // TIME of the Send-Init: the receiver times the sender out after this many seconds.
@@ -69,6 +71,34 @@ class KermitSession {
     uint8_t maxLengthX2 = 29;
     std::vector<KermitPacket> packets;
 };
+
+// The packets of one transfer of `image` under `fileName`, made one at a time. Their number
+// is known before the first (the Data packets are counted from the image). The session and
+// the image must outlive the sender.
+class KermitSender {
+  public:
+    KermitSender(const KermitSession& session, std::string fileName, const uint8_t* image, size_t imageSize);
+
+    // False when the name is longer than kKermitMaxFileName: the Send-Init is the only packet.
+    bool NameFits() const { return nameFits_; }
+    size_t PacketCount() const { return count_; }
+    // The next packet into `out` (its sequence number is its place in the transfer); false
+    // once every packet was made.
+    bool Next(KermitPacket& out);
+
+  private:
+    const KermitSession& session_;
+    std::string fileName_;
+    const uint8_t* image_;
+    size_t left_;
+    bool nameFits_;
+    size_t count_;
+    size_t made_ = 0;
+};
+
+// Data packets an image of `size` bytes takes (each holds 502 or 503 encoded bytes, the last
+// one what is left).
+size_t KermitDataPacketCount(const uint8_t* image, size_t size);
 
 // Replaces the session's packets with those of one transfer of `image` under `fileName`.
 // With `logPath`, every packet is also written to that file (">> " and its bytes in hex).

@@ -44,20 +44,22 @@ constexpr ReaderWaitRow kRows[] = {
      P::Reconnect, false, 2000, true, kBack, nullptr},
     {W::RfcType86Enumeration, "UpdateRfcType86", nullptr, false, 1000, 30, P::Skip, P::Reopen, P::Skip, true,
      0, false, kOk, nullptr},
-    {W::RfcType86Reboot, "UpdateRfcType86", kReboot, false, 1000, 20, P::Search, P::ReopenAfterPause, P::Skip,
-     false, 0, false, kBack, nullptr},
+    // The loader's reset restarts the reader, which breaks a TCP connection as well: it is made
+    // anew (and authenticated again where the run uses it) for the next update of the run.
+    {W::RfcType86Reboot, "UpdateRfcType86", kReboot, false, 1000, 20, P::Search, P::ReopenAfterPause,
+     P::Reconnect, false, 0, true, kBack, nullptr},
     {W::RfcType89Reconnection, "UpdateRfcType89", nullptr, false, 2000, 30, P::Skip, P::Reopen, P::Reconnect,
      true, 0, false, kOk, nullptr},
     {W::RfcType89Reboot, "UpdateRfcType89", kReboot, false, 2000, 60, P::Search, P::ReopenAfterPause,
      P::Reconnect, false, 0, true, kBack, nullptr},
     {W::RfcType89RebootWlanTypes, "UpdateRfcType89", kReboot, false, 8000, 60, P::Search, P::ReopenAfterPause,
      P::Reconnect, false, 0, true, kBack, nullptr},
-    {W::RfcType13Reboot, "UpdateRfcType13", kReboot, false, 0, 20, P::Search, P::Skip, P::Skip, false, 0,
-     false, kBack, nullptr},
+    {W::RfcType13Reboot, "UpdateRfcType13", kReboot, false, 0, 20, P::Search, P::Reopen, P::Reconnect, false,
+     0, true, kBack, nullptr},
     {W::RfcType20Enumeration, "UpdateRfcType20", nullptr, false, 1000, 30, P::Skip, P::Reopen, P::Skip, true,
      0, false, kOk, nullptr},
     {W::RfcType20Reboot, "UpdateRfcType20", kReboot, false, 1000, 20, P::ReopenSerial, P::ReopenAfterPause,
-     P::Skip, false, 0, false, kBack, nullptr},
+     P::Reconnect, false, 0, true, kBack, nullptr},
 
     {W::RfcType43Reconnection, "UpdateRfcType43", nullptr, false, 5000, 30, P::Skip, P::Reopen, P::Reconnect,
      true, 0, false, kOk, nullptr},
@@ -71,8 +73,10 @@ constexpr ReaderWaitRow kRows[] = {
      true, 0, false, kOk, nullptr},
     {W::RfcType54Reboot, "UpdateRfcType54", kReboot, false, 5000, 60, P::Search, P::Reopen, P::Reconnect,
      false, 0, false, kBack, nullptr},
-    {W::RfcType50Enumeration, "UpdateRfcType50", nullptr, false, 0, 20, P::Skip, P::ReopenCounted, P::Skip,
-     false, 0, false, kOk, nullptr},
+    // After the loader start only a USB device is looked for; after the loader's reset, which
+    // restarts the reader, a TCP connection is made anew too.
+    {W::RfcType50Enumeration, "UpdateRfcType50", nullptr, false, 0, 20, P::Skip, P::ReopenCounted,
+     P::Reconnect, false, 0, true, kOk, nullptr},
     {W::RfcType64Reconnection, "UpdateRfcType64", nullptr, false, 10000, 60, P::Skip, P::Reopen, P::Reconnect,
      true, 0, false, kOk, nullptr},
     {W::RfcType64RetryReconnection, "UpdateRfcType64", nullptr, false, 2000, 30, P::Skip, P::Skip,
@@ -126,23 +130,25 @@ bool ClosesUsb(PortPoll poll) {
 constexpr const char* kAuthKeyField = "03 10 50 03 32 00 00";
 constexpr int kAuthKeyFieldBytes = 32;
 
-// The wait's state: the deadline and what it ended in.
+// The wait's state: the deadline and what it ended in. Made once the pause before the first
+// poll is over: the deadline counts from there.
 class Waiter {
   public:
     Waiter(TransferSession& session, int deadlineS)
         : s_(session), reader_(session.Reader()), deadlineS_(deadlineS), deadline_(deadlineS * 1000LL) {}
 
-    // Polls until `back` holds, once a second; false (with the code kept) past the deadline.
+    // Polls until `back` holds, once a second; false (with the code kept) past the deadline
+    // or on a cancel.
     template <class Back>
     bool Until(Back back, int code) {
-        while (!back()) {
-            zv::os::SleepMs(1000);
+        while (!Cancelled() && !back()) {
+            if (!Pause()) return false;
             if (deadline_.Expired()) {
                 code_ = code;
                 return false;
             }
         }
-        return true;
+        return !Cancelled();
     }
 
     bool Search(bool lockedCounts) {
@@ -175,20 +181,21 @@ class Waiter {
         };
         if (poll == P::ReopenCounted) {
             for (int tries = 0; tries < deadlineS_; ++tries) {
-                zv::os::SleepMs(1000);
+                if (!Pause()) return false;
                 if (open()) return true;
             }
             code_ = UPD_ERR_ENUMERATION;
             return false;
         }
         for (;;) {
-            if (poll == P::ReopenAfterPause) zv::os::SleepMs(1000);
+            if (poll == P::ReopenAfterPause && !Pause()) return false;
+            if (Cancelled()) return false;
             if (open()) return true;
             if (deadline_.Expired()) {
                 code_ = UPD_ERR_ENUMERATION;
                 return false;
             }
-            if (poll == P::Reopen) zv::os::SleepMs(1000);
+            if (poll == P::Reopen && !Pause()) return false;
         }
     }
 
@@ -218,8 +225,12 @@ class Waiter {
     }
 
     int Code() const { return code_; }
+    bool Cancelled() const { return s_.CancelRequested(); }
 
   private:
+    // The second between two polls; false when a cancel cut it short.
+    bool Pause() { return s_.PauseUnlessCancelled(1000); }
+
     TransferSession& s_;
     ZVDM_RLXReaderModule& reader_;
     int deadlineS_;
@@ -280,8 +291,13 @@ WaitEnd WaitForReader(TransferSession& s, ReaderWait wait, const WaitOptions& op
     }
     if (options.shown) options.shown();
 
+    const auto cancelled = [&] {
+        s.StopsOnCancel();
+        if (options.over) options.over();
+        return WaitEnd::Cancelled;
+    };
+    if (!s.PauseUnlessCancelled(row.pauseMs)) return cancelled();
     Waiter waiter(s, deadlineS);
-    zv::os::SleepMs(row.pauseMs);
     if (row.timeout1000) s.SetTimeout(1000);
     bool back = true;
     switch (poll) {
@@ -306,6 +322,7 @@ WaitEnd WaitForReader(TransferSession& s, ReaderWait wait, const WaitOptions& op
             break;
     }
 
+    if (waiter.Cancelled()) return cancelled();
     WaitEnd end = WaitEnd::Back;
     if (!back) {
         if (row.failText != nullptr) {
@@ -316,7 +333,7 @@ WaitEnd WaitForReader(TransferSession& s, ReaderWait wait, const WaitOptions& op
         s.Fail(waiter.Code());
         end = WaitEnd::TimedOut;
     } else {
-        if (row.settleMs != 0) zv::os::SleepMs(row.settleMs);
+        if (!s.PauseUnlessCancelled(row.settleMs)) return cancelled();
         if (reauthenticate) {
             if (const int rc = AuthenticateAgain(module); rc != 0) {
                 s.RestoreTimeout();

@@ -10,10 +10,13 @@
 //   USB     the device opened again under the id saved at the procedure's start
 //   TCP     a new connection to the peer of the run (settings.ipAddressText, ipPort)
 // then, where the wait says so and the run uses it, authenticates again (host command 0xAE).
+// The deadline counts from the end of the pause, so a slow reader gets the whole of it.
 // A deadline passed gives -419 (serial, TCP) or -420 (USB) and the `failed` flag; a failed
 // authentication gives -419 as well, so the driver stops instead of going on with a locked
-// reader. The saved port "Timeout" is written back at the end when a port is open. A wait
-// does not look at the cancel flag: a reader in the middle of its reboot is not left alone.
+// reader. The saved port "Timeout" is written back at the end when a port is open.
+//
+// A cancel ends the wait within a few milliseconds of real time, in the pause or between
+// two polls: -417, nothing more sent, the reader left to finish its reboot by itself.
 //
 // What each wait does is data: one row per wait of each procedure, with what happens on
 // each port kind (ReaderWaitRow). All times are program time (platform/os/time.h).
@@ -103,7 +106,13 @@ enum class WaitEnd : uint8_t {
     Back,                  // reconnected (and authenticated again where asked)
     TimedOut,              // -419 or -420 set with `failed`
     AuthenticationFailed,  // -419 set with `failed`; the procedure ends at once
+    Cancelled,             // -417 (TransferSession::StopsOnCancel); the procedure ends at once
 };
+
+// Whether the procedure ends where its wait ended so.
+inline bool EndsTheProcedure(WaitEnd end) {
+    return end == WaitEnd::AuthenticationFailed || end == WaitEnd::Cancelled;
+}
 
 struct WaitOptions {
     // The deadline in place of the row's (a procedure that chooses it at run time).

@@ -86,7 +86,7 @@ constexpr Member kType89{true,
                          ReaderWait::RfcType89Reboot,
                          ReaderWait::RfcType89RebootWlanTypes,
                          ConfigCheck::NotJudged};
-constexpr Member kType13{false,
+constexpr Member kType13{true,
                          false,
                          ReaderWait::RfcType13Reboot,
                          1000,
@@ -138,6 +138,7 @@ TransferRequest ActivateFrame(const Member& m, const ReaderInfo& info, uint8_t& 
 
 // "1. Step": the loader start and, where it drops the connection, the reader found again.
 bool StartFlashLoader(TransferSession& s, const Member& m) {
+    if (s.StopsOnCancel()) return false;
     s.Say("1. Step: Start the Flash Loader in the Reader...").Pn().Ln();
     const int rc = s.Reader().SendCommand(kCmdStartFlashLoader);
     if (rc != 0 && rc != kStatusFactoryDefaults) {
@@ -148,7 +149,7 @@ bool StartFlashLoader(TransferSession& s, const Member& m) {
     }
     s.Say("OK").P().L();
     if (m.hasLoaderWait && WaitForReader(s, m.loaderWait) != WaitEnd::Back) return false;
-    zv::os::SleepMs(m.pauseAfterLoader);
+    if (!s.Pause(m.pauseAfterLoader)) return false;
     if (m.firstActivateTimeout) s.SetTimeout(kFirstActivateTimeoutMs);
     return true;
 }
@@ -262,7 +263,7 @@ int UpdateRfcWithFlashLoader(ZVDM_FwUpdModule* module, const Member& m) {
     if (!s.Step(Frame(FUNCTION_RESET), reset)) return 0;
 
     // The reset restarts the reader: it is always waited for.
-    if (WaitForReader(s, wlanType ? m.rebootWlanTypes : m.reboot) == WaitEnd::AuthenticationFailed) return 0;
+    if (EndsTheProcedure(WaitForReader(s, wlanType ? m.rebootWlanTypes : m.reboot))) return 0;
     s.RestoreTimeout();
     if (!module->failed) module->SetLastError(0);
     if (!CheckConfiguration(s, m, wlanType)) return 0;

@@ -210,17 +210,19 @@ TransferRequest ActivateFrame(TransferSession& s, const Member& member, uint8_t&
 }
 
 // A reader that asks for a CPU reset (input query answering 0x10) gets one and is waited
-// for with `probe` until it answers again (20 s). False when it does not (-416 set).
+// for with `probe` until it answers again (20 s from the end of the first pause). False when
+// it does not (-416 set), or on a cancel.
 bool CpuResetIfAsked(TransferSession& s, uint8_t probe) {
     ZVDM_RLXReaderModule& reader = s.Reader();
     if (reader.SendCommand(kCmdReadInput) != kStatusCpuResetNeeded) {
         zv::os::SleepMs(1);
         return true;
     }
+    if (s.StopsOnCancel()) return false;
     reader.SendCommand(kCmdCpuReset);
     s.Say("Waiting for CPU Reset...").Pn().Ln();
+    if (!s.Pause(1000)) return false;
     const zv::os::Deadline deadline(kCpuResetDeadlineMs);
-    zv::os::SleepMs(1000);
     s.SetTimeoutText("1000");
     while (reader.SendCommand(probe) != 0) {
         if (deadline.Expired()) {
@@ -229,7 +231,7 @@ bool CpuResetIfAsked(TransferSession& s, uint8_t probe) {
             s.Fail(UPD_ERR_RESET);
             return false;
         }
-        zv::os::SleepMs(10);
+        if (!s.Pause(10)) return false;
     }
     s.RestoreTimeout();
     s.Say("OK").P().L();
@@ -238,8 +240,8 @@ bool CpuResetIfAsked(TransferSession& s, uint8_t probe) {
 }
 
 // Waits (30 s) until the user has pressed the reader's button, with `window` on the screen
-// while the button is not pressed yet. False when the procedure ends (the query's code, or
-// -419).
+// while the button is not pressed yet. False when the procedure ends (the query's code,
+// -419, or a cancel).
 bool WaitForButton(TransferSession& s, const char* window) {
     ZVDM_RLXReaderModule& reader = s.Reader();
     const auto pressed = [&] {
@@ -260,7 +262,7 @@ bool WaitForButton(TransferSession& s, const char* window) {
     bool seen = false;
     bool late = false;
     for (;;) {
-        zv::os::SleepMs(1000);
+        if (!s.Pause(1000)) return false;
         late = deadline.Expired();
         if (const int rc = reader.SendCommand(kCmdReadInput); rc != 0) {
             queryFailed(rc);
@@ -323,6 +325,7 @@ bool TransferImage(TransferSession& s, const Member& member, std::span<const uin
         bool answered = true;  // false: a try lost for want of an answer
         bool activated = false;
         if (member.unansweredActivateIsTry) {
+            if (s.StopsOnCancel()) return false;
             const TransferReply reply = s.Exchange(frame, kSmallReply);
             if (reply.Failed()) {
                 s.Say("failed (error code = %d - %s)", reply.error, s.Reader().GetErrorText(reply.error))
@@ -361,7 +364,9 @@ bool TransferImage(TransferSession& s, const Member& member, std::span<const uin
         s.AnnounceRetry(tryNumber + 1);
         if (member.retryReconnection && !answered && s.Port() == PortKind::Tcp) {
             // A connection that lost an answer is made anew before the next try.
-            if (WaitForReader(s, *member.retryReconnection) != WaitEnd::Back) {
+            const WaitEnd reconnected = WaitForReader(s, *member.retryReconnection);
+            if (reconnected == WaitEnd::Cancelled) return false;
+            if (reconnected != WaitEnd::Back) {
                 if (activated) {
                     s.GiveUp();
                 } else {
@@ -370,7 +375,7 @@ bool TransferImage(TransferSession& s, const Member& member, std::span<const uin
                 break;
             }
         }
-        zv::os::SleepMs(member.pauseBeforeRetryMs);
+        if (!s.Pause(member.pauseBeforeRetryMs)) return false;
         s.Say("2. Step: Activate File Upload...").Pn().Ln();
     }
     if (s.StopsOnCancelOrFailure()) return false;
@@ -417,6 +422,7 @@ int UpdateThroughLoader(ZVDM_FwUpdModule* module, const Member& member) {
     }
     if (button == Button::Early && !WaitForButton(s, member.buttonWindow)) return 0;
 
+    if (s.StopsOnCancel()) return 0;
     s.Say("1. Step: Start the Flash Loader in the Reader...").Pn().Ln();
     if (const int rc = s.Reader().SendCommand(kCmdStartFlashLoader); rc != 0 && rc != 0x10) {
         s.Say("failed").P().L();
@@ -432,7 +438,7 @@ int UpdateThroughLoader(ZVDM_FwUpdModule* module, const Member& member) {
     if (member.enumeration && s.Port() == PortKind::Usb &&
         WaitForReader(s, *member.enumeration) != WaitEnd::Back)
         return 0;
-    zv::os::SleepMs(member.pauseBeforeActivateMs);
+    if (!s.Pause(member.pauseBeforeActivateMs)) return 0;
 
     if (!TransferImage(s, member, image)) return 0;
     if (button == Button::Late && !WaitForButton(s, member.buttonWindow)) return 0;
@@ -446,20 +452,21 @@ int UpdateThroughLoader(ZVDM_FwUpdModule* module, const Member& member) {
 
     if (member.internalUpdate) {
         s.Say("Waiting for end of internal Update...").Pn().Ln();
-        zv::os::SleepMs(kInternalUpdateMs);
+        if (!s.Pause(kInternalUpdateMs)) return 0;
         s.Say("OK").P().L();
         std::optional<zv::os::InfoWindow> shown;
         WaitOptions options;
         options.shown = [&] { shown.emplace(kPressToFinish); };
         options.over = [&] { shown.reset(); };
-        WaitForReader(s, *member.reboot, options);
+        if (EndsTheProcedure(WaitForReader(s, *member.reboot, options))) return 0;
     } else if (member.reboot) {
-        WaitForReader(s, *member.reboot);
+        if (EndsTheProcedure(WaitForReader(s, *member.reboot))) return 0;
     } else {
         if (member.restoreAfterReset) s.RestoreTimeout();
-        // A USB reader that is not back is given up at once: nothing more can reach it.
-        if (s.Port() == PortKind::Usb && WaitForReader(s, *member.enumeration) != WaitEnd::Back) return 0;
-        zv::os::SleepMs(1000);
+        // The reset restarts the reader: a USB device (or TCP connection) that is not back is
+        // given up at once, as nothing more can reach it; a serial line stays as it is.
+        if (s.Port() != PortKind::Serial && WaitForReader(s, *member.enumeration) != WaitEnd::Back) return 0;
+        if (!s.Pause(1000)) return 0;
         s.RestoreTimeout();
     }
     CheckConfiguration(s);

@@ -367,10 +367,12 @@ bool TransferSession::CheckReply(const TransferReply& reply, const StepRules& ru
 }
 
 bool TransferSession::Step(const TransferRequest& request, const StepRules& rules) {
+    if (StopsOnCancel()) return false;
     return CheckReply(Exchange(request, rules.replySize), rules);
 }
 
 bool TransferSession::Activate(const TransferRequest& request, const ActivateRules& rules) {
+    if (StopsOnCancel()) return false;
     return JudgeActivate(Exchange(request, kSmallReply), rules);
 }
 
@@ -493,11 +495,8 @@ UploadOutcome TransferSession::UploadInOneTry(std::span<const uint8_t> image, co
 bool TransferSession::StopsOnCancelOrFailure() {
     ProtocolLogBack();
     if (CancelRequested()) {
-        RestoreTimeout();
-        module_.SetLastError(UPD_ERR_CANCELED);
         // The error that ended the transfer, or the cancel itself: never a byte count.
-        const int code = lastResult_ < 0 ? lastResult_ : UPD_ERR_CANCELED;
-        Say("failed (error code = %d - %s)", code, module_.GetErrorText(code).c_str()).L().P();
+        EndCancelled(lastResult_ < 0 ? lastResult_ : UPD_ERR_CANCELED);
         return true;
     }
     if (Failed()) {
@@ -505,6 +504,22 @@ bool TransferSession::StopsOnCancelOrFailure() {
         return true;
     }
     return false;
+}
+
+bool TransferSession::StopsOnCancel() {
+    if (!CancelRequested()) return false;
+    EndCancelled(UPD_ERR_CANCELED);
+    return true;
+}
+
+void TransferSession::EndCancelled(int code) {
+    ProtocolLogBack();
+    RestoreTimeout();
+    module_.SetLastError(UPD_ERR_CANCELED);
+    if (cancelTold_) return;
+    cancelTold_ = true;
+    // Progress first: the text reaches the caller without the log's line end in it.
+    Say("failed (error code = %d - %s)", code, module_.GetErrorText(code).c_str()).P().L();
 }
 
 bool TransferSession::PollUpdateFlash(uint8_t target, int failCode) {
@@ -585,13 +600,20 @@ bool TransferSession::PollUpdateFlash(uint8_t target, int failCode) {
 }
 
 bool TransferSession::PauseUnlessCancelled(uint32_t programMs) {
-    constexpr uint32_t kSlice = 50;
+    // Slices of real time, not of program time: under a slow clock a program-time slice
+    // could keep a cancel waiting for seconds.
+    const int64_t slice = std::max<int64_t>(1, zv::os::ToProgramMs(kCancelLookRealMs));
     const zv::os::Deadline end(programMs);
-    while (!end.Expired()) {
-        if (CancelRequested()) return false;
-        zv::os::SleepMs(static_cast<uint32_t>(std::min<int64_t>(end.RemainingMs(), kSlice)));
+    while (!CancelRequested()) {
+        const int64_t left = end.RemainingMs();
+        if (left <= 0) return true;
+        zv::os::SleepMs(static_cast<uint32_t>(std::min(left, slice)));
     }
-    return !CancelRequested();
+    return false;
+}
+
+bool TransferSession::Pause(uint32_t programMs) {
+    return PauseUnlessCancelled(programMs) || !StopsOnCancel();
 }
 
 // ---- repeated tries ----------------------------------------------------------------------------

@@ -45,6 +45,9 @@ inline constexpr int64_t kFlashBusyLimitMs = 5 * 60 * 1000;
 // Pause between two busy answers of the flash poll, and the busy marks per line.
 inline constexpr uint32_t kFlashBusyPauseMs = 1000;
 inline constexpr int kBusyMarksPerLine = 42;
+// Real milliseconds between two looks at the cancel while a procedure pauses: a cancel ends
+// any pause within about this, whatever the time scale.
+inline constexpr int kCancelLookRealMs = 20;
 // The give-up text of the procedures with repeated tries ends with this contact.
 inline constexpr const char* kSupportContact = "your reader's supplier.";
 
@@ -74,6 +77,8 @@ class ProcedureMessage {
   private:
     // -401 ("No Controller info in map") or -425 ("Multiple firmware banks not supported").
     FirmwareControllerRecord* NoRecord(int code);
+    // The end of a cancelled procedure, with `code` in its message.
+    void EndCancelled(int code);
 
     ZVDM_FwUpdModule& module_;
     std::string text_;
@@ -244,11 +249,13 @@ class TransferSession {
     // Judges a reply by the rules: on a failure writes the texts and sets the rules' code;
     // else "OK" P, L. True when the reply is good.
     bool CheckReply(const TransferReply& reply, const StepRules& rules);
-    // Sends a step's frame (delete, reset, ...) and judges its reply.
+    // Sends a step's frame (delete, reset, ...) and judges its reply. After a cancel nothing
+    // is sent: the procedure ends the cancel's way (StopsOnCancel).
     bool Step(const TransferRequest& request, const StepRules& rules);
     // Activate: sends the frame and judges the reply (-410 with the texts), then takes the
     // packet length and the maximum time-out from it: a length of 0 or above the limit is
-    // refused (-410), the serial cap applied; both are logged.
+    // refused (-410), the serial cap applied; both are logged. After a cancel nothing is sent,
+    // as with Step.
     bool Activate(const TransferRequest& request, const ActivateRules& rules);
     // The judging half of Activate, for a procedure that looks at a failed transfer itself
     // before the common checks (one that counts it as a failed try).
@@ -264,16 +271,25 @@ class TransferSession {
     UploadOutcome UploadInOneTry(std::span<const uint8_t> image, const UploadRules& rules);
     // After a loop that a cancel or a failure may have ended (the upload, the flash poll):
     // protocol logging back; a cancel ends the procedure with -417 and its message (the
-    // error code, never a byte count); a failure ends it as it is. True when the procedure
-    // must end here.
+    // error code of the last transfer when it failed, else the cancel's, never a byte
+    // count); a failure ends it as it is. True when the procedure must end here.
     bool StopsOnCancelOrFailure();
+    // Before a step that writes to the reader, and in every wait: when a cancel is asked for,
+    // ends the procedure the cancel's way (protocol logging and "Timeout" back, -417 without
+    // `failed`, "failed (error code = -417 - ...)" P, L) and returns true. The message is
+    // written once per procedure, however many steps look.
+    bool StopsOnCancel();
     // The update-flash poll: busy answers (marks "+", at most kFlashBusyLimitMs), 0x94 text
     // pieces collected, done. Failures (transfer failed three times in a row, another
     // status, the reader busy beyond the bound) set `failCode`. A cancel ends the poll.
     // True when the reader has written the image.
     bool PollUpdateFlash(uint8_t target, int failCode);
-    // A pause that a cancel cuts short; false when cancelled.
+    // A pause that a cancel cuts short within kCancelLookRealMs of real time; false when
+    // cancelled (nothing is said: the caller ends with StopsOnCancel).
     bool PauseUnlessCancelled(uint32_t programMs);
+    // A pause between two steps of a procedure: false when a cancel cut it short, and the
+    // procedure then ends here (StopsOnCancel).
+    bool Pause(uint32_t programMs);
 
     // ---- repeated tries
     // "Update will be repeated for %d. time" P, L.
@@ -286,6 +302,8 @@ class TransferSession {
   private:
     // -401 ("No Controller info in map") or -425 ("Multiple firmware banks not supported").
     FirmwareControllerRecord* NoRecord(int code);
+    // The end of a cancelled procedure, with `code` in its message.
+    void EndCancelled(int code);
 
     ZVDM_FwUpdModule& module_;
     ZVDM_RLXReaderModule* reader_;
@@ -299,4 +317,5 @@ class TransferSession {
     uint32_t usbDeviceId_ = 0;
     bool logprotOff_ = false;
     std::string keptLogprot_;
+    bool cancelTold_ = false;
 };

@@ -56,7 +56,7 @@ StepRules WlanStep(int failCode, int replySize = kSmallReply, Status18 status18 
 // The reboot wait of both procedures; the module installs its image meanwhile, and a window
 // asks the user not to interrupt it. It goes when the wait is over, or at the latest when
 // this function returns.
-bool WaitForModule(TransferSession& s, ReaderWait wait) {
+WaitEnd WaitForModule(TransferSession& s, ReaderWait wait) {
     std::optional<zv::os::InfoWindow> notice;
     WaitOptions options;
     options.shown = [&notice] {
@@ -65,7 +65,7 @@ bool WaitForModule(TransferSession& s, ReaderWait wait) {
             "Do NOT interrupt the update process!!!");
     };
     options.over = [&notice] { notice.reset(); };
-    return WaitForReader(s, wait, options) == WaitEnd::Back;
+    return WaitForReader(s, wait, options);
 }
 
 // ---- Kermit --------------------------------------------------------------------------------------
@@ -129,8 +129,10 @@ bool SendKermitPacket(TransferSession& s, const KermitPacket& packet) {
 }
 
 // "4. Step": starts the module's internal update and asks again while it answers busy. A
-// module busy beyond the bound fails (-416); a cancel while it is busy ends with -417.
+// module busy beyond the bound fails (-416); a cancel ends with -417 (the module goes on
+// installing by itself).
 bool StartKermitUpdate(TransferSession& s) {
+    if (s.StopsOnCancel()) return false;
     const zv::os::Deadline bound(kFlashBusyLimitMs);
     for (;;) {
         const TransferReply reply = s.Exchange(Frame(TARGET_WLAN_KERMIT, FUNCTION_RESET), kLargeReply);
@@ -157,14 +159,7 @@ bool StartKermitUpdate(TransferSession& s) {
             s.Fail(UPD_ERR_RESET);
             return false;
         }
-        if (!s.PauseUnlessCancelled(kBusyPauseMs)) {
-            s.Module().SetLastError(UPD_ERR_CANCELED);
-            s.Say("failed (error code = %d - %s)", UPD_ERR_CANCELED,
-                  s.Module().GetErrorText(UPD_ERR_CANCELED).c_str())
-                .L()
-                .P();
-            return false;
-        }
+        if (!s.Pause(kBusyPauseMs)) return false;
     }
 }
 
@@ -226,7 +221,7 @@ int UpdateWlanKermit(ZVDM_FwUpdModule* module) {
     s.SaveTimeout();
     s.SaveUsbDeviceId();
     title();
-    zv::os::SleepMs(1000);
+    if (!s.Pause(1000)) return 0;
 
     s.Say("1. Step: Activate File Upload...").Pn().Ln();
     if (!s.Activate(Frame(TARGET_WLAN_KERMIT, FUNCTION_ACTIVATE), WlanActivate())) return 0;
@@ -240,8 +235,9 @@ int UpdateWlanKermit(ZVDM_FwUpdModule* module) {
     s.Say("3. Step: Upload and flash Data...").Pn().L();
     KermitSession kermit;
     kermit.SetTimeout(kKermitTimeoutS);
-    if (!KermitBuildPackets(kermit, record->firmwareFile, record->data.data(),
-                            static_cast<size_t>(record->dataSize))) {
+    KermitSender sender(kermit, record->firmwareFile, record->data.data(),
+                        static_cast<size_t>(record->dataSize));
+    if (!sender.NameFits()) {
         // The file name does not fit a File-Header packet.
         s.Say("failed (file name \"%s\" is longer than %d characters)", record->firmwareFile.c_str(),
               static_cast<int>(kKermitMaxFileName))
@@ -251,12 +247,14 @@ int UpdateWlanKermit(ZVDM_FwUpdModule* module) {
         return 0;
     }
     s.ProtocolLogOff();
-    module->totalPackets = static_cast<int>(kermit.PacketCount());
+    module->totalPackets = static_cast<int>(sender.PacketCount());
     module->currentPacket = 0;
     s.ProgressTotal();
-    // A run that failed already sends nothing more to the module.
-    for (size_t i = 0; i < kermit.PacketCount() && !s.Failed(); ++i) {
-        if (!SendKermitPacket(s, *kermit.Packet(i))) {
+    // Each packet is made as it goes out. A run that failed already sends nothing more to the
+    // module, nor does one that is cancelled (the module gives the transfer up by its timeout).
+    KermitPacket packet;
+    while (!s.Failed() && !s.CancelRequested() && sender.Next(packet)) {
+        if (!SendKermitPacket(s, packet)) {
             s.Fail(UPD_ERR_UPLOAD);
             break;
         }
@@ -267,7 +265,9 @@ int UpdateWlanKermit(ZVDM_FwUpdModule* module) {
     s.Say("4. Step: Start internal Update...").Pn().Ln();
     if (!StartKermitUpdate(s)) return 0;
     s.Say("OK").P().L();
-    if (WaitForModule(s, ReaderWait::WlanKermitReboot)) ReportModule(s);
+    const WaitEnd rebooted = WaitForModule(s, ReaderWait::WlanKermitReboot);
+    if (EndsTheProcedure(rebooted)) return 0;
+    if (rebooted == WaitEnd::Back) ReportModule(s);
     s.RestoreTimeout();
     s.Finish();
     return 0;
@@ -302,11 +302,12 @@ UploadRules Type64Upload() {
 }
 
 // Between two tries after a transfer failure, a TCP reader is connected anew. False when it
-// does not come back (-411).
+// does not come back (-411), or on a cancel.
 bool ReconnectBetweenTries(TransferSession& s) {
     if (s.Port() != PortKind::Tcp) return true;
-    if (WaitForReader(s, ReaderWait::WlanType64RetryReconnection) == WaitEnd::Back) return true;
-    s.Fail(UPD_ERR_UPLOAD);
+    const WaitEnd end = WaitForReader(s, ReaderWait::WlanType64RetryReconnection);
+    if (end == WaitEnd::Back) return true;
+    if (end != WaitEnd::Cancelled) s.Fail(UPD_ERR_UPLOAD);
     return false;
 }
 
@@ -328,7 +329,7 @@ int UpdateWlanType64(ZVDM_FwUpdModule* module) {
         .L();
     std::span<const uint8_t> image;
     if (!s.ImageOf(record->data, record->dataSize, image)) return 0;
-    zv::os::SleepMs(1000);
+    if (!s.Pause(1000)) return 0;
     s.Say("1. Step: Activate File Upload...").Pn().Ln();
 
     uint8_t assembly = 0;
@@ -354,7 +355,7 @@ int UpdateWlanType64(ZVDM_FwUpdModule* module) {
         }
         s.AnnounceRetry(next);
         if (outcome.end == UploadOutcome::TransferFailed && !ReconnectBetweenTries(s)) break;
-        zv::os::SleepMs(1000);
+        if (!s.Pause(1000)) return 0;
         s.Say("1. Step: Activate File Upload...").Pn().Ln();
     }
     if (s.StopsOnCancelOrFailure()) return 0;
@@ -364,7 +365,7 @@ int UpdateWlanType64(ZVDM_FwUpdModule* module) {
     if (!s.Step(Frame(TARGET_WLAN, FUNCTION_START_UPDATE),
                 WlanStep(UPD_ERR_RESET, kLargeReply, Status18::Bootloader)))
         return 0;
-    WaitForModule(s, ReaderWait::WlanType64Reboot);
+    if (EndsTheProcedure(WaitForModule(s, ReaderWait::WlanType64Reboot))) return 0;
     s.RestoreTimeout();
     s.Finish();
     return 0;

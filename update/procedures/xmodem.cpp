@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "library/reader/rlx_reader_module.h"
 #include "platform/os/message_box.h"
@@ -109,6 +110,19 @@ constexpr uint16_t kReaderType61 = 61;
 
 // A block the receiver keeps refusing is not sent for ever.
 constexpr int kXmodemNakLimit = 10;
+// Restarts of the transfer the user may choose in one run; then the run gives up.
+constexpr int kRestartLimit = 5;
+// The longest the procedure listens to the terminal at one go (real milliseconds): a cancel
+// is seen between two such reads, however long the terminal is given to answer.
+constexpr int kListenSliceRealMs = 500;
+// The terminal's answer windows (program ms): a serial line gets 10 s for the prompt, the
+// 'C' and each block; the USB raw channel 1 s, except 10 s for the 'C'.
+constexpr int kSerialAnswerMs = 10000;
+constexpr int kUsbAnswerMs = 1000;
+constexpr int kCrcRequestMs = 10000;
+constexpr int kEotAnswerMs = 1000;
+constexpr int kResetEchoMs = 500;
+constexpr int kCanAnswerMs = 1000;
 // The wait for the receiver's 'C': empty reads, and reads of any kind.
 constexpr int kCrcWaitEmptyReads = 5;
 constexpr int kCrcWaitReads = 20;
@@ -156,8 +170,11 @@ class XmodemRun {
   private:
     int Handle() { return s_.PortHandle(); }
     bool Serial() { return kind_ == PortKind::Serial; }
+    // Run mode 1: the texts that stand in for the message boxes.
     bool Unattended() const { return module_.runMode.load() == RUN_FILE; }
-    bool Wizard() const { return module_.runMode.load() == RUN_WIZARD; }
+    // Only the wizard has a window to ask the user in; the file runs answer as nobody would.
+    bool Windowed() const { return module_.runMode.load() == RUN_WIZARD; }
+    int AnswerMs() { return Serial() ? kSerialAnswerMs : kUsbAnswerMs; }
 
     // ---- the port as a terminal
     void UseUlvo(bool on) { ZVCOM_SetPortPara(Handle(), "UseUlvo", on ? "1" : "0"); }
@@ -185,16 +202,13 @@ class XmodemRun {
         b.Took(result);
         return result;
     }
-    // One raw exchange; on a serial port under its own "Timeout".
-    void TransceiveRaw(const uint8_t* bytes, int count, TerminalBuffer& b, const char* timeout) {
-        if (Serial()) {
-            const std::string before = Timeout();
-            s_.SetTimeoutText(timeout);
-            Exchange(bytes, count, b);
-            s_.SetTimeoutText(before.c_str());
-        } else {
-            Exchange(bytes, count, b);
-        }
+    // Sends `count` bytes (none: only listens) and waits up to `waitMs` for the terminal's
+    // answer, in reads of at most kListenSliceRealMs, so that a cancel ends the wait within
+    // one. The result of the last read.
+    int Listen(TerminalBuffer& b, int64_t waitMs, const uint8_t* bytes = nullptr, int count = 0);
+    // One raw exchange, answered within `serialMs` on a serial port (USB: its own window).
+    void TransceiveRaw(const uint8_t* bytes, int count, TerminalBuffer& b, int serialMs) {
+        Listen(b, Serial() ? serialMs : kUsbAnswerMs, bytes, count);
         zv::os::SleepMs(kRawPauseMs);
     }
     void Transmit(const uint8_t* bytes, int count) {
@@ -205,15 +219,23 @@ class XmodemRun {
         }
     }
     void Transmit(uint8_t byte) { Transmit(&byte, 1); }
+    // `times` bytes, `pauseMs` apart (CAN bytes that end a transfer); a cancel stops them.
+    void TransmitRepeated(uint8_t byte, int times, uint32_t pauseMs) {
+        for (int i = 0; i < times; ++i) {
+            Transmit(byte);
+            if (!s_.PauseUnlessCancelled(pauseMs)) return;
+        }
+    }
     std::string Timeout() {
         char text[32] = {};
         reader_.ReadPortSetting("Timeout", text, sizeof text);
         return text;
     }
-    // Up to kFurtherReads reads appended while bytes come and the buffer has room.
-    void ReadFurther(TerminalBuffer& b) {
+    // Up to kFurtherReads reads of up to `waitMs` each, appended while bytes come and the
+    // buffer has room.
+    void ReadFurther(TerminalBuffer& b, int waitMs) {
         for (int i = 0; i < kFurtherReads && !b.Full(); ++i)
-            if (Receive(b) <= 0) break;
+            if (Listen(b, waitMs) <= 0) break;
     }
     // Serial line settings of the bootloader, and the ones found put back.
     void KeepLine();
@@ -227,26 +249,23 @@ class XmodemRun {
         if (Unattended()) lineEnd ? message.P() : message.Pn();
         lineEnd ? message.L() : message.Ln();
     }
-    bool Ask(const std::string& text) {
-        if (Unattended()) return false;
+    // Whether the user wants the transfer started again: only asked in the wizard, and no
+    // more often than kRestartLimit times in a run; every other run answers no.
+    bool AskRestart(const std::string& text) {
+        if (!Windowed() || restarts_ >= kRestartLimit) return false;
         return zv::os::MessageBox(text, "Info", zv::os::kMbYesNo | zv::os::kMbIconQuestion) == zv::os::kIdYes;
     }
     void Tell(const std::string& text) {
-        if (!Unattended()) zv::os::MessageBox(text, "Info", zv::os::kMbOk | zv::os::kMbIconWarning);
+        if (Windowed()) zv::os::MessageBox(text, "Info", zv::os::kMbOk | zv::os::kMbIconWarning);
     }
     // A cancel asked for: in the wizard the user confirms it (the reader may be left without
-    // firmware); a caller without a user has decided.
-    bool CancelConfirmed() {
-        if (!s_.CancelRequested()) return false;
-        if (Wizard() &&
-            zv::os::MessageBox("Do you really want to cancel the update process?\n"
-                               "If you cancel the update process, then the reader is damaged and "
-                               "the update can't be repeated.\n"
-                               "In this case you must get in contact with your distributor\n",
-                               "Info", zv::os::kMbYesNo | zv::os::kMbIconQuestion) != zv::os::kIdYes)
-            return false;
-        s_.Say("The user has canceled the update process").L();
-        return true;
+    // firmware), and a cancel declined is withdrawn, so the update goes on to its end; a
+    // caller without a user has decided.
+    bool Cancelled();
+    // Ends the procedure on a cancel outside the block transfer (-417); false.
+    bool Stop() {
+        s_.StopsOnCancel();
+        return false;
     }
     // A block answer the procedure cannot go on from: the text in the log (and the progress
     // without a user), then the user chooses between a restart and giving up.
@@ -257,7 +276,7 @@ class XmodemRun {
             told.P();
             return XMODEM_GIVE_UP;
         }
-        return Ask(question) ? restart : XMODEM_GIVE_UP;
+        return AskRestart(question) ? restart : XMODEM_GIVE_UP;
     }
     void ProgressTotalText(const char* text) {
         std::string t = text;
@@ -267,12 +286,12 @@ class XmodemRun {
     // ---- steps
     bool StartFlashLoader();
     bool EnterTerminal();
-    void StartFlashCommand();
+    bool StartFlashCommand();
     Next WaitForCrcRequest();
     XmodemResult SendXmodemBlock();
     Next TransferBlocks();
     void Abandon();
-    void EndTransfer();
+    bool EndTransfer();
 
     TransferSession& s_;
     ZVDM_FwUpdModule& module_;
@@ -283,7 +302,42 @@ class XmodemRun {
     char baud_[32] = {};
     char frame_[32] = {};
     XmodemResult ended_ = XMODEM_ACK;  // how the block loop ended when it did not finish
+    int restarts_ = 0;
+    bool cancelConfirmed_ = false;
 };
+
+int XmodemRun::Listen(TerminalBuffer& b, int64_t waitMs, const uint8_t* bytes, int count) {
+    const std::string before = Timeout();
+    const zv::os::Deadline deadline(waitMs);
+    const int64_t slice = std::clamp<int64_t>(zv::os::ToProgramMs(kListenSliceRealMs), 1, 99999);
+    int result = 0;
+    bool send = bytes != nullptr;
+    do {
+        const int64_t ms = std::clamp<int64_t>(deadline.RemainingMs(), 1, slice);
+        s_.SetTimeoutText(std::to_string(ms).c_str());
+        result = send ? Exchange(bytes, count, b) : Receive(b);
+        send = false;
+    } while (result <= 0 && !deadline.Expired() && !Cancelled());
+    s_.SetTimeoutText(before.c_str());
+    return result;
+}
+
+bool XmodemRun::Cancelled() {
+    if (cancelConfirmed_) return true;
+    if (!s_.CancelRequested()) return false;
+    if (Windowed() &&
+        zv::os::MessageBox("Do you really want to cancel the update process?\n"
+                           "If you cancel the update process, then the reader is damaged and "
+                           "the update can't be repeated.\n"
+                           "In this case you must get in contact with your distributor\n",
+                           "Info", zv::os::kMbYesNo | zv::os::kMbIconQuestion) != zv::os::kIdYes) {
+        module_.cancelRequested = 0;
+        return false;
+    }
+    s_.Say("The user has canceled the update process").L();
+    cancelConfirmed_ = true;
+    return true;
+}
 
 void XmodemRun::KeepLine() {
     if (!Serial()) return;
@@ -331,7 +385,8 @@ bool XmodemRun::EnterTerminal() {
     TerminalBuffer b;
     b.Clear();
     s_.Say("2. Step: Enter Bootloader Terminal...").P().L();
-    Receive(b);
+    Listen(b, AnswerMs());
+    if (Cancelled()) return Stop();
     if (b.Count() > 0) {
         if (HasPrompt(b)) {
             s_.Say("%s", b.Text(Serial() ? 2 : 0).c_str()).P().L();
@@ -341,13 +396,14 @@ bool XmodemRun::EnterTerminal() {
     }
     for (int attempt = 0; attempt < kPromptTries; ++attempt) {
         b.Clear();
-        TransceiveRaw(&kCr, 1, b, "10000");
+        TransceiveRaw(&kCr, 1, b, kSerialAnswerMs);
+        if (Cancelled()) return Stop();
         if (HasPrompt(b)) {
             s_.Say("%s", b.Text(2).c_str()).P().L();
             return true;
         }
         if (b.Count() > 0) s_.Say("%s", b.Text().c_str()).P().L();
-        zv::os::SleepMs(kPromptPauseMs);
+        if (!s_.PauseUnlessCancelled(kPromptPauseMs) && Cancelled()) return Stop();
     }
     s_.Say(Unattended() ? "Get no response from Bootloader Terminal. Prompt '>' doesn't come\n"
                           "Please power-up the Reader and repeat the update again"
@@ -360,22 +416,25 @@ bool XmodemRun::EnterTerminal() {
     return false;
 }
 
-void XmodemRun::StartFlashCommand() {
+bool XmodemRun::StartFlashCommand() {
     const auto* command = reinterpret_cast<const uint8_t*>(kFlashAll);
     const int length = static_cast<int>(std::strlen(kFlashAll));
     if (Serial()) {
         // Typed one character at a time, as the terminal echoes them.
         for (int i = 0; i < length; ++i) {
+            if (Cancelled()) return Stop();
             TerminalBuffer echo;
             echo.Clear();
-            TransceiveRaw(command + i, 1, echo, "10000");
+            TransceiveRaw(command + i, 1, echo, kSerialAnswerMs);
         }
         s_.Say("%s", kFlashAll).Pn().Ln();
         Transmit(kCr);
     } else {
+        if (Cancelled()) return Stop();
         Transmit(command, length);
         s_.Say("%s", kFlashAll).P().Ln();
     }
+    return true;
 }
 
 Next XmodemRun::WaitForCrcRequest() {
@@ -384,15 +443,10 @@ Next XmodemRun::WaitForCrcRequest() {
     for (int reads = 0; reads < kCrcWaitReads && emptyReads < kCrcWaitEmptyReads && !started; ++reads) {
         TerminalBuffer b;
         b.Clear();
-        int result = 0;
-        if (Serial()) {
-            const std::string before = Timeout();
-            s_.SetTimeoutText("10000");
-            result = Receive(b);
-            s_.SetTimeoutText(before.c_str());
-        } else {
-            s_.SetTimeoutText("10000");
-            result = Receive(b);
+        const int result = Listen(b, kCrcRequestMs);
+        if (Cancelled()) {
+            Stop();
+            return Next::End;
         }
         if (result <= 0 || b.Count() == 0) {
             ++emptyReads;
@@ -404,20 +458,16 @@ Next XmodemRun::WaitForCrcRequest() {
         if (request == CrcRequest::Error) break;
         started = request == CrcRequest::Start;
     }
-    if (!Serial()) s_.SetTimeoutText("1000");
     if (started) return Next::Go;
 
     SayR(true, "Get no response from the Bootloader Terminal. The NCG-Byte ('C') doesn't come");
-    if (!Ask("Get no response from the Bootloader Terminal\nThe NCG-Byte ('C') doesn't come\n\n"
-             "Do you want to restart the update process?")) {
+    if (!AskRestart("Get no response from the Bootloader Terminal\nThe NCG-Byte ('C') doesn't come\n\n"
+                    "Do you want to restart the update process?")) {
         s_.Fail(UPD_ERR_DELETE_FLASH);
         return Next::End;
     }
     s_.Say("User selects restart of update").L();
-    for (int i = 0; i < kRestartFromCrcWaitCancels; ++i) {
-        Transmit(kXmodemCan);
-        zv::os::SleepMs(kCancelPauseMs);
-    }
+    TransmitRepeated(kXmodemCan, kRestartFromCrcWaitCancels, kCancelPauseMs);
     Transmit(kCr);
     ProgressTotalText("\n\nRestart of Update:");
     return Next::Restart;
@@ -429,15 +479,16 @@ XmodemResult XmodemRun::SendXmodemBlock() {
     SayR(false, FormatMessage("%d. Package...", number));
     int naks = 0;
     for (;;) {
-        if (CancelConfirmed()) return XMODEM_CANCELLED;
+        if (Cancelled()) return XMODEM_CANCELLED;
         TerminalBuffer answer;
         answer.Clear();
-        const int result = Exchange(block.data(), static_cast<int>(block.size()), answer);
+        const int result = Listen(answer, AnswerMs(), block.data(), static_cast<int>(block.size()));
+        if (Cancelled()) return XMODEM_CANCELLED;
         if (result < 0) {
             SayR(true, FormatMessage("Error in Reader communication. Error Code: %d", result));
-            return Ask(FormatMessage("Error in Reader communication\nError Code: %d\n\n"
-                                     "Do you want to restart the update process?",
-                                     result))
+            return AskRestart(FormatMessage("Error in Reader communication\nError Code: %d\n\n"
+                                            "Do you want to restart the update process?",
+                                            result))
                        ? XMODEM_RESTART
                        : XMODEM_GIVE_UP;
         }
@@ -451,27 +502,20 @@ XmodemResult XmodemRun::SendXmodemBlock() {
             SayR(true, "NAK");
             if (++naks >= kXmodemNakLimit) {
                 SayR(true, FormatMessage("The Reader refused block %d %d times", number, naks));
-                return Ask(FormatMessage("The Reader refused block %d %d times.\n"
-                                         "Do you want to restart the update process?",
-                                         number, naks))
+                return AskRestart(FormatMessage("The Reader refused block %d %d times.\n"
+                                                "Do you want to restart the update process?",
+                                                number, naks))
                            ? XMODEM_RESTART
                            : XMODEM_GIVE_UP;
             }
-            zv::os::SleepMs(kNakPauseMs);
+            s_.PauseUnlessCancelled(kNakPauseMs);
             continue;
         }
         if (first == kXmodemCan) {
             SayR(true, "CAN");
             s_.Say("CAN: %s", CancelText(answer).c_str()).Pn();
             answer.Clear();
-            if (Serial()) {
-                const std::string before = Timeout();
-                s_.SetTimeoutText("1000");
-                ReadFurther(answer);
-                s_.SetTimeoutText(before.c_str());
-            } else {
-                ReadFurther(answer);
-            }
+            ReadFurther(answer, kCanAnswerMs);
             s_.Say("%s", answer.Text().c_str()).L().Pn();
             return GiveUpOrRestart("The Reader has canceled the update process",
                                    "The Reader has cancled the update process\n"
@@ -479,7 +523,7 @@ XmodemResult XmodemRun::SendXmodemBlock() {
                                    XMODEM_RESTART_AFTER_CAN);
         }
         s_.Say("%s", answer.Text().c_str()).L().Pn();
-        ReadFurther(answer);
+        ReadFurther(answer, AnswerMs());
         s_.Say("%s", answer.Text().c_str()).L().Pn();
         return GiveUpOrRestart("ACK, NAK or CAN requested, but not received",
                                "ACK, NAK or CAN requested, but not received.\n"
@@ -492,7 +536,7 @@ Next XmodemRun::TransferBlocks() {
     zv::os::SleepMs(kRawPauseMs);
     module_.currentPacket = 0;
     while (module_.currentPacket < module_.totalPackets) {
-        if (CancelConfirmed()) {
+        if (Cancelled()) {
             ended_ = XMODEM_CANCELLED;
             return Next::End;
         }
@@ -507,10 +551,7 @@ Next XmodemRun::TransferBlocks() {
                 return Next::End;
             case XMODEM_RESTART:
                 s_.Say("User selects restart of update").L();
-                for (int i = 0; i < kRestartFromBlockCancels; ++i) {
-                    Transmit(kXmodemCan);
-                    zv::os::SleepMs(kCancelPauseMs);
-                }
+                TransmitRepeated(kXmodemCan, kRestartFromBlockCancels, kCancelPauseMs);
                 break;
             case XMODEM_RESTART_AFTER_CAN:
                 s_.Say("User selects restart of update").L();
@@ -533,33 +574,29 @@ void XmodemRun::Abandon() {
     s_.Say("\n").Pn();
     s_.Say("Transfer aborted. The Reader stays in its bootloader: please repeat the update.").P().L();
     if (ended_ == XMODEM_CANCELLED) {
-        s_.RestoreTimeout();
-        module_.SetLastError(UPD_ERR_CANCELED);
+        Stop();
     } else {
         s_.Fail(UPD_ERR_UPLOAD);
     }
 }
 
-void XmodemRun::EndTransfer() {
+// EOT, the flash wait and RESET. False on a cancel: the bootloader writes its flash all the
+// same, and is left in its terminal.
+bool XmodemRun::EndTransfer() {
     s_.Say("\n").Pn();
     s_.Say("3. Step: Send EOT to Reader...").Pn().Ln();
     TerminalBuffer b;
     b.Clear();
-    TransceiveRaw(&kXmodemEot, 1, b, "1000");
+    TransceiveRaw(&kXmodemEot, 1, b, kEotAnswerMs);
     s_.Say("OK").P().L();
     zv::os::SleepMs(kPauseAfterEotMs);
     Transmit(kCr);
 
     s_.Say("Flash of memory... Please wait (max. 30 seconds)...").Pn().Ln();
-    const zv::os::Deadline deadline(kFlashWaitMs);
-    do {
-        b.Clear();
-        Receive(b);
-        if (b.Count() > 0) {
-            s_.Say("%s", b.Text(Serial() && HasPrompt(b) ? 2 : 0).c_str()).P().L();
-            break;
-        }
-    } while (!deadline.Expired());
+    b.Clear();
+    Listen(b, kFlashWaitMs);
+    if (Cancelled()) return Stop();
+    if (b.Count() > 0) s_.Say("%s", b.Text(Serial() && HasPrompt(b) ? 2 : 0).c_str()).P().L();
 
     s_.Say("4. Step: Send RESET to Reader...").Pn().Ln();
     const auto* reset = reinterpret_cast<const uint8_t*>(kReset);
@@ -567,7 +604,7 @@ void XmodemRun::EndTransfer() {
     if (Serial()) {
         for (int i = 0; i < length; ++i) {
             b.Clear();
-            TransceiveRaw(reset + i, 1, b, "500");
+            TransceiveRaw(reset + i, 1, b, kResetEchoMs);
         }
     } else {
         Transmit(reset, length);
@@ -575,6 +612,7 @@ void XmodemRun::EndTransfer() {
     s_.Say("OK").P().L();
     if (Serial()) Transmit(kCr);
     if (!s_.Failed()) s_.Say("Update successfully finished.").P().L();
+    return true;
 }
 
 void XmodemRun::Run(const FirmwareControllerRecord& record) {
@@ -598,18 +636,24 @@ void XmodemRun::Run(const FirmwareControllerRecord& record) {
         s_.Fail(UPD_ERR_PORT_TYPE);
         return;
     }
+    if (Cancelled()) {
+        Stop();
+        return;
+    }
     if (!StartFlashLoader()) return;
     if (Serial()) {
         SetLine("38400", "8N1");
-        s_.SetTimeoutText("10000");
+        s_.SetTimeoutText(std::to_string(kSerialAnswerMs).c_str());
     } else {
-        s_.SetTimeoutText("1000");
+        s_.SetTimeoutText(std::to_string(kUsbAnswerMs).c_str());
     }
-    zv::os::SleepMs(kLoaderStartPauseMs);
+    if (!s_.PauseUnlessCancelled(kLoaderStartPauseMs) && Cancelled()) {
+        Stop();
+        return;
+    }
 
-    for (;;) {
-        if (!EnterTerminal()) return;
-        StartFlashCommand();
+    for (;; ++restarts_) {
+        if (!EnterTerminal() || !StartFlashCommand()) return;
         const Next wait = WaitForCrcRequest();
         if (wait == Next::End) return;
         if (wait == Next::Restart) continue;
@@ -621,13 +665,16 @@ void XmodemRun::Run(const FirmwareControllerRecord& record) {
         }
         break;
     }
-    EndTransfer();
+    if (!EndTransfer()) return;
 
     RestoreLine();
     s_.Say("Executing a Reader Reset. Please wait").Pn();
     s_.Say("Executing a Reader Reset.").Ln();
     for (int i = 0; i < kResetDots; ++i) {
-        zv::os::SleepMs(kResetDotMs);
+        if (!s_.PauseUnlessCancelled(kResetDotMs) && Cancelled()) {
+            Stop();
+            return;
+        }
         s_.Say(".").Pn();
     }
     s_.Say("OK").P().L();
