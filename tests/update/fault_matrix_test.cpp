@@ -4,13 +4,20 @@
 // update log kept with the error text, the reader answering again (after a power cycle where
 // the fault took it down for good), and the same update run again on the same reader
 // succeeding. One table, one test body.
+//
+// Then a cancel in each wait of each family with a further record behind it in the file:
+// nothing of the further record reaches the reader; and the RF controllers whose loader reset
+// breaks a TCP connection with an ACC record behind them on TCP/IP.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "matrix_fixture.h"
+#include "simulator/firmware/bootloader_terminal.h"
 #include "simulator/firmware/transfer.h"
 
 namespace {
@@ -36,7 +43,19 @@ struct Subject {
     void (*record)(FirmwareControllerRecord& record) = nullptr;  // what the record names beyond the image
     bool format20 = true;                                        // the file's format: 2.0, else 1.3
     uint16_t packetLength = 1024;  // what the reader offers, within what the procedure takes
+    // What the procedure needs of its reader and its file beyond the common ones.
+    void (*reader)(zv::sim::ReaderOptions& options) = nullptr;
+    void (*started)(ProcedureRig& rig) = nullptr;  // before each run, once the reader is up
+    void (*criteria)(FirmwareFileCriteria& criteria) = nullptr;
+    std::vector<uint8_t> (*fileImage)(const std::vector<uint8_t>& image) = nullptr;  // default: the image
+    // Where the image lands and the version the updated part runs, when not the controller's
+    // flash and the version the reader reports.
+    std::vector<uint8_t> (*landed)(ProcedureRig& rig) = nullptr;
+    zv::sim::Version (*runs)(ProcedureRig& rig) = nullptr;
 };
+
+// The image of every row: several packets of each procedure's transfer.
+constexpr size_t kImageBytes = 5000;
 
 const Subject kAcc{
     "Acc",
@@ -83,9 +102,179 @@ const Subject kWlanKermit{
     [](FirmwareControllerRecord& r) { r.firmwareFile = "wlan.fw.bin"; },
 };
 
+// The RF controller's bootloader terminal (reader type 80): the loader start, the XMODEM
+// transfer, the wait for the flash and the CPU reset; its answer windows keep a second of
+// real time at a fifth of the clock. The flash keeps the last block's filler.
+const Subject kXmodem{
+    "Xmodem",
+    80,
+    CONTROLLER_RFC,
+    Controller::Rfc,
+    0,
+    {"0x55", "", "", "0x63"},
+    {"1. Step: Start the Flash Loader in the Reader...", "FLASHALL", "Flash of memory",
+     "Executing a Reader Reset"},
+    0.2,
+    nullptr,
+    true,
+    1024,
+    nullptr,
+    [](ProcedureRig& rig) { zv::sim::fw::SetBootloaderTerminal(rig.Reader(), {}); },
+    [](FirmwareFileCriteria& c) {
+        c.hasOptional = 1;
+        c.optionalEntries = {"MODEL=C"};
+    },
+    nullptr,
+    [](ProcedureRig& rig) {
+        auto flash = rig.Reader().FlashImage(Controller::Rfc);
+        if (flash.size() > kImageBytes) flash.resize(kImageBytes);
+        return flash;
+    },
+};
+
+// The same terminal on a reader that also speaks the frames of the firmware transfer, so that
+// an ACC record can follow the RF controller's.
+const Subject kXmodemType61{
+    "XmodemType61",
+    61,
+    CONTROLLER_RFC,
+    Controller::Rfc,
+    0,
+    {"0x55", "", "", "0x63"},
+    {"1. Step: Start the Flash Loader in the Reader...", "FLASHALL", "Flash of memory",
+     "Executing a Reader Reset"},
+    0.2,
+    nullptr,
+    true,
+    1024,
+    nullptr,
+    kXmodem.started,
+    // A file for type 61 names the ports it serves.
+    [](FirmwareFileCriteria& c) {
+        c.hasPortTypes = 1;
+        c.portTypes = PORT_TYPE_SERIAL | PORT_TYPE_USB;
+    },
+    nullptr,
+    kXmodem.landed,
+};
+
+// The barcode engine: records of the image one frame each, its internal update polled while
+// it answers busy (once, with a pause of 5 s), the reconnect after its reboot. After the
+// reconnect the procedure's own "Timeout" of 5 s must be a second of real time: the clock
+// runs at a fifth, and the engine's longest time-out is those 5 s too.
+const Subject kBarcode{
+    "Barcode",
+    396,
+    CONTROLLER_BC,
+    Controller::Barcode,
+    zv::sim::fw::kTargetBarcode,
+    {"0x0F/bc/activate", "0x0F/bc/upload#2", "0x0F/bc/delete", "0x0F/bc/reset"},
+    {"1. Step: Activate File Upload...", "3. Step: Upload and flash Data...", "2. Step: Delete Flash...",
+     "4. Step: Start internal Update..."},
+    0.2,
+    nullptr,
+    true,
+    1024,
+    [](zv::sim::ReaderOptions& o) {
+        o.transfer[zv::sim::fw::kTargetBarcode].maxTimeoutMs = 5000;
+        o.transfer[zv::sim::fw::kTargetBarcode].flashBusyPolls = 1;
+    },
+    nullptr,
+    nullptr,
+    BarcodeRecordImage,
+};
+
+// A bootloader: its last packet writes the flash, its reset restarts the reader.
+const Subject kBootloader{
+    "Bootloader",
+    45,
+    CONTROLLER_BL,
+    Controller::Bootloader,
+    zv::sim::fw::kTargetBootloader,
+    {"0x0F/bl/activate", "0x0F/bl/upload#2", "0x0F/bl/delete", "0x0F/bl/reset"},
+    {"1. Step: Activate File Upload...", "3. Step: Upload and flash Data...", "2. Step: Delete Flash...",
+     "4. Step: Reset Bootloader..."},
+};
+
+// An accessory behind the reader (the LED controller of type 43), reached through host
+// command 0x9F: the calls counted from the loader start (1), the activate (2), the delete
+// (3) and the 20 packets of 256 bytes (4 to 23) to its reset (24); its restart window of 20 s
+// keeps a second of real time.
+constexpr uint8_t kLedAddress = 3;
+const Subject kAccessoryLed{
+    "Led",
+    43,
+    CONTROLLER_LED,
+    Controller::Rfc,
+    0,
+    {"0x9F", "0x9F", "0x9F", "0x9F"},
+    {"2. Step: Activate File Upload...", "4. Step: Upload and flash Data...", "3. Step: Delete Flash...",
+     "5. Step: Reset Bootloader of LED-Controller..."},
+    0.05,
+    nullptr,
+    true,
+    1024,
+    [](zv::sim::ReaderOptions& o) {
+        o.peripherals = {AccessoryDevice(zv::sim::kLedController, kLedAddress)};
+    },
+    // An accessory that a run left restarting answers again before the next run.
+    [](ProcedureRig& rig) {
+        EXPECT_TRUE(zvtest::WaitUntil([&rig] {
+            const auto d = AccessoryAt(rig, kLedAddress);
+            return d && zv::os::NowMs() >= d->update.upAtMs;
+        }));
+    },
+    nullptr,
+    nullptr,
+    [](ProcedureRig& rig) {
+        const auto d = AccessoryAt(rig, kLedAddress);
+        return d ? d->flash : std::vector<uint8_t>{};
+    },
+    [](ProcedureRig& rig) {
+        const auto d = AccessoryAt(rig, kLedAddress);
+        return d ? d->firmware : zv::sim::Version{};
+    },
+};
+
+std::vector<uint8_t> Landed(const Subject& subject, ProcedureRig& rig) {
+    return subject.landed ? subject.landed(rig) : rig.Reader().FlashImage(subject.flash);
+}
+
+zv::sim::Version Runs(const Subject& subject, ProcedureRig& rig) {
+    return subject.runs ? subject.runs(rig) : ReportedVersion(rig, subject.flash);
+}
+
+// The bootloader terminal with a fault, and the clock sped up where it only listens to silence.
+template <void (*kFault)(zv::sim::fw::TerminalOptions&), bool kSilence = false>
+void Terminal(ProcedureRig& rig) {
+    zv::sim::fw::TerminalOptions options;
+    kFault(options);
+    zv::sim::fw::SetBootloaderTerminal(rig.Reader(), options);
+    if (kSilence) {
+        rig.progress.onCall = [](const std::string& text, int) {
+            if (Has(text, "FLASHALL")) zv::os::SetTimeScale(0.02);
+        };
+    }
+}
+void SilentAfterFlashAll(zv::sim::fw::TerminalOptions& o) {
+    o.silentAfterFlashAll = true;
+}
+void ErrorLine(zv::sim::fw::TerminalOptions& o) {
+    o.errorText = "error: flash is locked";
+}
+void NakForEver(zv::sim::fw::TerminalOptions& o) {
+    o.nakBlock = 2;
+    o.nakTimes = UINT32_MAX;
+}
+void ReceiverCancels(zv::sim::fw::TerminalOptions& o) {
+    o.cancelBlock = 2;
+}
+
 // One row: the fault (kind and its arguments in the simulated reader's rule form, applied to
 // every call of the step's command unless it names its calls; nullptr: a cancel), the code
-// the run ends with, and whether the fault took the reader down for good.
+// the run ends with, and whether the fault took the reader down for good (or left it in its
+// bootloader terminal) so that it is switched off and on. A fault the rule form cannot say is
+// set up on the reader by `setUp`, and `fault` names it.
 struct FaultRow {
     const Subject* subject;
     Step step;
@@ -93,6 +282,7 @@ struct FaultRow {
     int code;
     bool down = false;
     TransportKind kind = TransportKind::Tcp;
+    void (*setUp)(ProcedureRig& rig) = nullptr;
 };
 
 const FaultRow kRows[] = {
@@ -132,9 +322,9 @@ const FaultRow kRows[] = {
     {&kAcc, kReboot, "gone", UPD_ERR_RECONNECT, true},
     {&kAcc, kReboot, "gone", UPD_ERR_RECONNECT, true, TransportKind::Serial},
     {&kAcc, kReboot, "gone", UPD_ERR_ENUMERATION, true, TransportKind::Usb},
-    // The image is in the flash and the reset under way: the update is finished, and a
-    // reader in the middle of its reboot is not left alone.
-    {&kAcc, kReboot, nullptr, 0},
+    // The image is in the flash and the reset under way: the cancel ends the wait for the
+    // reboot, the reader finishes it by itself.
+    {&kAcc, kReboot, nullptr, UPD_ERR_CANCELED},
 
     {&kRfcLoader, kActivate, "noanswer@1x0", UPD_ERR_ACTIVATION, false, TransportKind::Usb},
     {&kRfcLoader, kActivate, "badcheck@1x0", UPD_ERR_ACTIVATION, false, TransportKind::Usb},
@@ -166,8 +356,8 @@ const FaultRow kRows[] = {
     {&kRfcLoader, kReboot, "busy@1x0", UPD_ERR_RESET, false, TransportKind::Usb},
     {&kRfcLoader, kReboot, "drop", UPD_ERR_RESET, false, TransportKind::Usb},
     {&kRfcLoader, kReboot, "never", UPD_ERR_RESET, true, TransportKind::Usb},
-    // The image is in the flash and the reset under way: the update is finished.
-    {&kRfcLoader, kReboot, nullptr, 0, false, TransportKind::Usb},
+    // The cancel comes before the loader's reset: nothing more is sent.
+    {&kRfcLoader, kReboot, nullptr, UPD_ERR_CANCELED, false, TransportKind::Usb},
     {&kRfcLoader, kReboot, "gone", UPD_ERR_ENUMERATION, true, TransportKind::Usb},
 
     {&kWlanKermit, kActivate, "noanswer@1x0", UPD_ERR_ACTIVATION, false, TransportKind::Usb},
@@ -202,6 +392,72 @@ const FaultRow kRows[] = {
     // The reader goes while the module's internal update still answers busy: the start of the
     // internal update fails.
     {&kWlanKermit, kReboot, "gone", UPD_ERR_RESET, true, TransportKind::Usb},
+
+    // The bootloader terminal. A run without a window asks nothing: a terminal that keeps
+    // failing ends the run, and leaves the reader in its bootloader, where it is switched off
+    // and on before the update is run again.
+    {&kXmodem, kActivate, "noanswer@1x0", UPD_ERR_ACTIVATION, false, TransportKind::Serial},
+    {&kXmodem, kActivate, nullptr, UPD_ERR_CANCELED, false, TransportKind::Serial},
+    {&kXmodem, kUpload, "silent", UPD_ERR_DELETE_FLASH, true, TransportKind::Serial,
+     Terminal<SilentAfterFlashAll, true>},
+    {&kXmodem, kUpload, "errorline", UPD_ERR_DELETE_FLASH, true, TransportKind::Serial, Terminal<ErrorLine>},
+    {&kXmodem, kUpload, "nakforever", UPD_ERR_UPLOAD, true, TransportKind::Serial, Terminal<NakForEver>},
+    {&kXmodem, kUpload, "can", UPD_ERR_UPLOAD, true, TransportKind::Serial, Terminal<ReceiverCancels>},
+    {&kXmodem, kUpload, "silent", UPD_ERR_DELETE_FLASH, true, TransportKind::Usb,
+     Terminal<SilentAfterFlashAll, true>},
+    {&kXmodem, kUpload, nullptr, UPD_ERR_CANCELED, true, TransportKind::Serial},
+    {&kXmodem, kFlash, nullptr, UPD_ERR_CANCELED, true, TransportKind::Serial},
+    // The bootloader has ended with RESET: the reader answers, the CPU reset is not sent.
+    {&kXmodem, kReboot, nullptr, UPD_ERR_CANCELED, false, TransportKind::Serial},
+
+    {&kBarcode, kActivate, "noanswer@1x0", UPD_ERR_ACTIVATION},
+    {&kBarcode, kActivate, "status:0x84@1x0", UPD_ERR_ACTIVATION},
+    {&kBarcode, kActivate, "drop", UPD_ERR_ACTIVATION},
+    {&kBarcode, kActivate, "never", UPD_ERR_ACTIVATION, true},
+    {&kBarcode, kActivate, nullptr, UPD_ERR_CANCELED},
+    {&kBarcode, kUpload, "noanswer@1x0", UPD_ERR_UPLOAD},
+    {&kBarcode, kUpload, "status:0x84@1x0", UPD_ERR_UPLOAD},
+    {&kBarcode, kUpload, "drop", UPD_ERR_UPLOAD},
+    {&kBarcode, kUpload, "never", UPD_ERR_UPLOAD, true},
+    {&kBarcode, kUpload, nullptr, UPD_ERR_CANCELED},
+    {&kBarcode, kFlash, "noanswer@1x0", UPD_ERR_DELETE_FLASH},
+    {&kBarcode, kFlash, "status:0x84@1x0", UPD_ERR_DELETE_FLASH},
+    {&kBarcode, kFlash, nullptr, UPD_ERR_CANCELED},
+    {&kBarcode, kReboot, "noanswer@1x0", UPD_ERR_RESET},
+    {&kBarcode, kReboot, "status:0x84@1x0", UPD_ERR_RESET},
+    {&kBarcode, kReboot, "never", UPD_ERR_RESET, true},
+    {&kBarcode, kReboot, nullptr, UPD_ERR_CANCELED},
+
+    {&kBootloader, kActivate, "noanswer@1x0", UPD_ERR_ACTIVATION},
+    {&kBootloader, kActivate, "status:0x84@1x0", UPD_ERR_ACTIVATION},
+    {&kBootloader, kActivate, "drop", UPD_ERR_ACTIVATION},
+    {&kBootloader, kActivate, nullptr, UPD_ERR_CANCELED},
+    {&kBootloader, kUpload, "noanswer@1x0", UPD_ERR_UPLOAD},
+    {&kBootloader, kUpload, "status:0x84@1x0", UPD_ERR_UPLOAD},
+    {&kBootloader, kUpload, "drop", UPD_ERR_UPLOAD},
+    {&kBootloader, kUpload, "never", UPD_ERR_UPLOAD, true},
+    {&kBootloader, kUpload, nullptr, UPD_ERR_CANCELED},
+    {&kBootloader, kFlash, "noanswer@1x0", UPD_ERR_DELETE_FLASH},
+    {&kBootloader, kFlash, "status:0x84@1x0", UPD_ERR_DELETE_FLASH},
+    {&kBootloader, kFlash, nullptr, UPD_ERR_CANCELED},
+    {&kBootloader, kReboot, "noanswer@1x0", UPD_ERR_RESET},
+    {&kBootloader, kReboot, "status:0x84@1x0", UPD_ERR_RESET},
+    {&kBootloader, kReboot, "never", UPD_ERR_RESET, true},
+    {&kBootloader, kReboot, "gone", UPD_ERR_RECONNECT, true},
+    {&kBootloader, kReboot, nullptr, UPD_ERR_CANCELED},
+
+    // The accessory's steps are its calls of 0x9F (see kAccessoryLed). A packet lost once is
+    // sent again in the next try of the transfer.
+    {&kAccessoryLed, kActivate, "noanswer@2x1", UPD_ERR_ACTIVATION},
+    {&kAccessoryLed, kActivate, nullptr, UPD_ERR_CANCELED},
+    {&kAccessoryLed, kFlash, "status:0x84@3x1", UPD_ERR_DELETE_FLASH},
+    {&kAccessoryLed, kFlash, nullptr, UPD_ERR_CANCELED},
+    {&kAccessoryLed, kUpload, "noanswer@5x1", 0},
+    {&kAccessoryLed, kUpload, nullptr, UPD_ERR_CANCELED},
+    {&kAccessoryLed, kReboot, "noanswer@24x1", UPD_ERR_RESET},
+    // The accessory does not answer after its reset: its restart is given up.
+    {&kAccessoryLed, kReboot, "status:0x01@25x0", UPD_ERR_RECONNECT},
+    {&kAccessoryLed, kReboot, nullptr, UPD_ERR_CANCELED},
 };
 
 std::string RowName(const ::testing::TestParamInfo<FaultRow>& info) {
@@ -226,7 +482,46 @@ zv::sim::ReaderOptions ReaderFor(const Subject& subject) {
         o.transfer[subject.target].packetLength = subject.packetLength;
         o.transfer[subject.target].maxTimeoutMs = 65535;
     }
+    if (subject.reader) subject.reader(o);
     return o;
+}
+
+// The subject's record of `image` in the form its dispatch row converts from.
+std::unique_ptr<FirmwareControllerRecord> RecordOf(const Subject& subject,
+                                                   const std::vector<uint8_t>& image) {
+    const DispatchRow* dispatch = FindDispatchRow(subject.controller, subject.readerType, {});
+    const auto carried = subject.fileImage ? subject.fileImage(image) : image;
+    auto record =
+        Record(subject.controller, dispatch != nullptr ? AsFileText(carried, dispatch->conversion) : carried);
+    record->firmwareVersion = "2.1.0";
+    if (subject.record) subject.record(*record);
+    return record;
+}
+
+// A file for the subject's reader: format, reader assembly and what the reader type asks for.
+std::string FileFor(const TempDir& files, const Subject& subject,
+                    const std::function<void(FirmwareUpdateData&)>& records) {
+    return WriteFirmwareFile(
+        files, "fault.xml", subject.format20, subject.readerType, [&](FirmwareUpdateData& data) {
+            data.ClearControllerMap();
+            data.criteria.readerAssemblies = {static_cast<uint8_t>(subject.readerType >> 8)};
+            if (subject.criteria) subject.criteria(data.criteria);
+            records(data);
+        });
+}
+
+// The same update again after a failed or cancelled run: the reader without its faults (and
+// its terminal good again), the progress and the log folder empty.
+void ForTheRerun(ProcedureRig& rig, const Subject& subject) {
+    rig.Reader().ClearFaults();
+    if (subject.started) subject.started(rig);
+    {
+        std::lock_guard<std::mutex> lock(rig.progress.mutex);
+        rig.progress.onCall = nullptr;
+        rig.progress.text.clear();
+        rig.progress.totals.clear();
+    }
+    ClearLogFolder(rig);
 }
 
 class FaultMatrix : public ::testing::TestWithParam<FaultRow> {};
@@ -236,22 +531,16 @@ TEST_P(FaultMatrix, EndsWithItsCodeAndTheSameUpdateSucceedsAfterwards) {
     const Subject& subject = *row.subject;
     ProcedureRig rig(subject.timeScale);
     ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, ReaderFor(subject)));
+    if (subject.started) subject.started(rig);
 
-    const auto image = MakeTestImage(5000, kNew);
+    const auto image = MakeTestImage(kImageBytes, kNew);
     TempDir files;
-    const std::string file = WriteFirmwareFile(
-        files, "fault.xml", subject.format20, subject.readerType, [&](FirmwareUpdateData& data) {
-            data.ClearControllerMap();
-            // The image in the form the procedure's dispatch row converts from.
-            const DispatchRow* dispatch = FindDispatchRow(subject.controller, subject.readerType, {});
-            auto record = Record(subject.controller,
-                                 dispatch != nullptr ? AsFileText(image, dispatch->conversion) : image);
-            record->firmwareVersion = "2.1.0";
-            if (subject.record) subject.record(*record);
-            data.AddRecord(std::move(record));
-        });
+    const std::string file =
+        FileFor(files, subject, [&](FirmwareUpdateData& data) { data.AddRecord(RecordOf(subject, image)); });
 
-    if (row.fault != nullptr) {
+    if (row.setUp != nullptr) {
+        row.setUp(rig);
+    } else if (row.fault != nullptr) {
         ASSERT_NO_FATAL_FAILURE(rig.AddFault(std::string(subject.selector[row.step]) + ":" + row.fault));
     } else {
         const std::string trigger = subject.cancelOn[row.step];
@@ -261,11 +550,14 @@ TEST_P(FaultMatrix, EndsWithItsCodeAndTheSameUpdateSucceedsAfterwards) {
     }
 
     const RunOutcome outcome = RunFile(rig, file);
+    // A row that ran the clock faster while it listened to silence runs it as before from here
+    // (while nothing counts time on the reader).
+    zv::os::SetTimeScale(subject.timeScale);
     ASSERT_TRUE(outcome.ended) << "the run did not end within its bound:\n" << rig.Progress();
     EXPECT_EQ(outcome.result, row.code) << rig.Progress();
     if (row.code == 0) {
         // Nothing failed: the image is in place already and no log is kept.
-        EXPECT_EQ(rig.Reader().FlashImage(subject.flash), image);
+        EXPECT_EQ(Landed(subject, rig), image);
         EXPECT_GE(MostPacketsAnnounced(rig.progress), kLeastPackets) << "the image went in fewer packets";
         EXPECT_TRUE(KeptUpdateLogs(rig).empty());
     } else {
@@ -280,36 +572,222 @@ TEST_P(FaultMatrix, EndsWithItsCodeAndTheSameUpdateSucceedsAfterwards) {
     }
 
     // The reader answers again: at once where the fault left it up, after a power cycle where it
-    // took the reader down for good.
+    // took the reader down for good or left it in its bootloader terminal.
     if (row.down) {
-        EXPECT_FALSE(rig.Reader().IsUp());
+        EXPECT_FALSE(rig.Reader().IsUp() && !rig.Reader().InRawSession());
         rig.Reader().PowerCycle();
     }
     ASSERT_TRUE(ReachReaderAgain(rig)) << "the reader does not answer after the failed run";
 
     // The same update on the same reader, now without the fault.
-    rig.Reader().ClearFaults();
-    {
-        std::lock_guard<std::mutex> lock(rig.progress.mutex);
-        rig.progress.onCall = nullptr;
-        rig.progress.text.clear();
-        rig.progress.totals.clear();
-    }
-    ClearLogFolder(rig);
+    ForTheRerun(rig, subject);
     const RunOutcome again = RunFile(rig, file);
     ASSERT_TRUE(again.ended) << rig.Progress();
-    EXPECT_EQ(again.result, 0) << rig.Progress();
+    EXPECT_EQ(again.result, 0) << rig.Progress() << KeptLogText(rig);
     // The run that installed the image sent it in several packets (this one, unless the first
     // run had installed it already).
     if (row.code != 0) {
         EXPECT_GE(MostPacketsAnnounced(rig.progress), kLeastPackets) << "the image went in fewer packets";
     }
-    EXPECT_EQ(rig.Reader().FlashImage(subject.flash), image);
-    EXPECT_EQ(rig.Reader().ControllerVersion(subject.flash), kNew);
+    EXPECT_EQ(Landed(subject, rig), image);
     ASSERT_TRUE(ReachReaderAgain(rig));
-    EXPECT_EQ(ReportedVersion(rig, subject.flash), kNew);
+    EXPECT_EQ(Runs(subject, rig), kNew);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix, ::testing::ValuesIn(kRows), RowName);
+
+// ---- a cancel in each wait, with a further record behind it ---------------------------------
+
+// The record behind the subject's in the file: the ACC, or the bootloader behind an ACC.
+struct Further {
+    ControllerType type;
+    Controller flash;
+    uint8_t target;
+};
+
+Further FurtherOf(const Subject& subject) {
+    if (subject.controller == CONTROLLER_ACC)
+        return {CONTROLLER_BL, Controller::Bootloader, zv::sim::fw::kTargetBootloader};
+    return {CONTROLLER_ACC, Controller::Acc, zv::sim::fw::kTargetAcc};
+}
+
+std::unique_ptr<FirmwareControllerRecord> FurtherRecord(const Further& further, uint16_t readerType,
+                                                        const std::vector<uint8_t>& image) {
+    const DispatchRow* dispatch = FindDispatchRow(further.type, readerType, {});
+    auto record = Record(further.type, dispatch != nullptr ? AsFileText(image, dispatch->conversion) : image);
+    record->firmwareVersion = "2.1.0";
+    return record;
+}
+
+// The cancel comes when the wait's text is shown; `logged` is what the log says of the wait
+// where its text goes to the progress only.
+struct CancelRow {
+    const Subject* subject;
+    const char* wait;
+    TransportKind kind;
+    bool inBootloader = false;  // the reader stays in its bootloader terminal: switched off and on
+    const char* logged = nullptr;
+};
+
+const CancelRow kCancelRows[] = {
+    {&kAcc, "+", TransportKind::Tcp, false, "3. Step: Update Flash..."},  // the flash poll, busy
+    {&kAcc, "Waiting for reboot of Reader...", TransportKind::Tcp},
+    {&kRfcLoader, "Waiting for new enumeration of Reader...", TransportKind::Usb},
+    {&kRfcLoader, "Waiting for reboot of Reader...", TransportKind::Usb},
+    {&kWlanKermit, "busy", TransportKind::Usb},  // the module installs the file
+    {&kWlanKermit, "Waiting for reboot of Reader...", TransportKind::Usb},
+    {&kXmodemType61, "2. Step: Enter Bootloader Terminal...", TransportKind::Serial, true},
+    {&kXmodemType61, "FLASHALL", TransportKind::Serial, true},
+    {&kXmodemType61, "Flash of memory", TransportKind::Serial, true},
+    {&kXmodemType61, "Executing a Reader Reset", TransportKind::Serial},
+    {&kXmodemType61, "Waiting for reboot of Reader...", TransportKind::Serial},
+    {&kBarcode, "busy", TransportKind::Tcp},  // the engine installs the image
+    {&kBarcode, "Waiting for reboot of Reader...", TransportKind::Tcp},
+    {&kBootloader, "Waiting for reboot of Reader...", TransportKind::Tcp},
+    {&kAccessoryLed, "Waiting for reboot of LED-Controller...", TransportKind::Tcp},
+};
+
+std::string CancelRowName(const ::testing::TestParamInfo<CancelRow>& info) {
+    std::string name = std::string(info.param.subject->name) + "_" + info.param.wait + "_" +
+                       zv::sim::TransportName(info.param.kind);
+    std::string out;
+    for (char c : name)
+        if (std::isalnum(static_cast<unsigned char>(c))) out += c;
+    return out + "_" + std::to_string(info.index);
+}
+
+class CancelMatrix : public ::testing::TestWithParam<CancelRow> {};
+
+TEST_P(CancelMatrix, EndsTheRunAndNothingOfTheFurtherRecordReachesTheReader) {
+    const CancelRow& row = GetParam();
+    const Subject& subject = *row.subject;
+    const Further further = FurtherOf(subject);
+    ProcedureRig rig(subject.timeScale);
+    zv::sim::ReaderOptions options = ReaderFor(subject);
+    options.versions[further.flash] = kOld;
+    options.transfer[further.target].maxTimeoutMs = 65535;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, options));
+    if (subject.started) subject.started(rig);
+    const auto furtherBefore = rig.Reader().FlashImage(further.flash);
+
+    const auto image = MakeTestImage(kImageBytes, kNew);
+    const auto furtherImage = MakeTestImage(3000, kNew, 7);
+    TempDir files;
+    const std::string file = FileFor(files, subject, [&](FirmwareUpdateData& data) {
+        data.AddRecord(RecordOf(subject, image));
+        data.AddRecord(FurtherRecord(further, subject.readerType, furtherImage));
+    });
+    const std::string wait = row.wait;
+    rig.progress.onCall = [&rig, wait](const std::string& text, int) {
+        if (Has(text, wait)) rig.module.cancelRequested = 1;
+    };
+
+    const RunOutcome outcome = RunFile(rig, file);
+    ASSERT_TRUE(outcome.ended) << "the cancelled run did not end:\n" << rig.Progress();
+    EXPECT_EQ(outcome.result, UPD_ERR_CANCELED) << rig.Progress() << KeptLogText(rig);
+    EXPECT_EQ(static_cast<int>(rig.module.failed), 1);
+    for (const auto& frame : rig.TransferFrames())
+        ASSERT_TRUE(frame.data.empty() || frame.data[0] != further.target)
+            << "a frame of the further record reached the reader";
+    EXPECT_EQ(rig.Reader().FlashImage(further.flash), furtherBefore);
+
+    // The kept log says how far the run got, and that the further record was not started.
+    const auto kept = KeptUpdateLogs(rig);
+    ASSERT_EQ(kept.size(), 1u) << "the cancelled run's update log is kept";
+    const std::string log = TempDir::Read(rig.logs.File(kept[0]));
+    EXPECT_TRUE(Has(log, row.logged != nullptr ? row.logged : row.wait)) << log;
+    EXPECT_TRUE(Has(
+        log, "Update of " + ControllerDisplayName(further.type) + " not started: the update was cancelled"))
+        << log;
+    EXPECT_TRUE(Has(log, rig.module.GetErrorText(UPD_ERR_CANCELED))) << log;
+
+    // The reader answers again, and the same file then installs both records.
+    if (row.inBootloader) rig.Reader().PowerCycle();
+    ASSERT_TRUE(ReachReaderAgain(rig)) << "the reader does not answer after the cancelled run";
+    ForTheRerun(rig, subject);
+    const RunOutcome again = RunFile(rig, file);
+    ASSERT_TRUE(again.ended) << rig.Progress();
+    EXPECT_EQ(again.result, 0) << rig.Progress() << KeptLogText(rig);
+    EXPECT_EQ(Landed(subject, rig), image);
+    EXPECT_EQ(rig.Reader().FlashImage(further.flash), furtherImage);
+    ASSERT_TRUE(ReachReaderAgain(rig));
+    EXPECT_EQ(Runs(subject, rig), kNew);
+    EXPECT_EQ(rig.Reader().ControllerVersion(further.flash), kNew);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, CancelMatrix, ::testing::ValuesIn(kCancelRows), CancelRowName);
+
+// ---- the record behind an RF controller whose loader reset breaks a TCP connection ----------
+
+// What the file for the reader type must name.
+struct FollowedRow {
+    uint16_t readerType;
+    void (*criteria)(FirmwareFileCriteria& criteria) = nullptr;
+};
+
+const FollowedRow kFollowedRows[] = {
+    {13},  // UpdateRfcType13
+    {20,
+     [](FirmwareFileCriteria& c) {  // UpdateRfcType20: the variants of type 20
+         c.hasOptional = 1;
+         c.optionalEntries = {"TB", "TBU"};
+     }},
+    {50},  // UpdateRfcType50 (types 50 to 52)
+    {86},  // UpdateRfcType86
+};
+
+class FollowedOverTcp : public ::testing::TestWithParam<FollowedRow> {};
+
+// The loader's reset restarts the reader: the ACC record behind the RF controller's finds its
+// reader on a new connection, and so does the same update at once again on the same
+// connection (as the wizard's Repeat runs it).
+TEST_P(FollowedOverTcp, TheAccRecordBehindTheRfControllerFindsItsReader) {
+    const FollowedRow& row = GetParam();
+    ProcedureRig rig;
+    zv::sim::ReaderOptions options;
+    options.type = row.readerType;
+    options.bootMs = 2000;
+    options.versions[Controller::Rfc] = kOld;
+    options.versions[Controller::Acc] = kOld;
+    options.transfer[zv::sim::fw::kTargetRfc].maxTimeoutMs = 65535;
+    options.transfer[zv::sim::fw::kTargetAcc].maxTimeoutMs = 65535;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
+
+    const auto rfcImage = MakeTestImage(kImageBytes, kNew);
+    const auto accImage = MakeTestImage(3000, kNew, 7);
+    TempDir files;
+    const std::string file =
+        WriteFirmwareFile(files, "followed.xml", true, row.readerType, [&](FirmwareUpdateData& data) {
+            data.ClearControllerMap();
+            if (row.criteria) row.criteria(data.criteria);
+            const DispatchRow* rfc = FindDispatchRow(CONTROLLER_RFC, row.readerType, {});
+            ASSERT_NE(rfc, nullptr);
+            auto record = Record(CONTROLLER_RFC, AsFileText(rfcImage, rfc->conversion));
+            record->firmwareVersion = "2.1.0";
+            data.AddRecord(std::move(record));
+            record = Record(CONTROLLER_ACC, accImage);
+            record->firmwareVersion = "2.1.0";
+            data.AddRecord(std::move(record));
+        });
+
+    for (const char* run : {"the update", "the same update again"}) {
+        SCOPED_TRACE(run);
+        {
+            std::lock_guard<std::mutex> lock(rig.progress.mutex);
+            rig.progress.text.clear();
+        }
+        const RunOutcome outcome = RunFile(rig, file);
+        ASSERT_TRUE(outcome.ended) << rig.Progress();
+        EXPECT_EQ(outcome.result, 0) << rig.Progress() << KeptLogText(rig);
+        EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), rfcImage);
+        EXPECT_EQ(rig.Reader().FlashImage(Controller::Acc), accImage);
+    }
+    ASSERT_TRUE(ReachReaderAgain(rig));
+    EXPECT_EQ(rig.Reader().ControllerVersion(Controller::Rfc), kNew);
+    EXPECT_EQ(rig.Reader().ControllerVersion(Controller::Acc), kNew);
+}
+
+INSTANTIATE_TEST_SUITE_P(RfControllers, FollowedOverTcp, ::testing::ValuesIn(kFollowedRows),
+                         [](const auto& info) { return "Type" + std::to_string(info.param.readerType); });
 
 }  // namespace

@@ -177,9 +177,10 @@ TEST(ReaderWait, EveryWaitHasAPlanForEachPortKind) {
         SCOPED_TRACE(row.procedure);
         EXPECT_EQ(static_cast<size_t>(row.wait), i);
         EXPECT_GT(row.deadlineS, 0);
-        // Every wait says how it ended, but the type-61 re-enumeration, whose line the
-        // procedure's "Ready" ends.
-        EXPECT_EQ(row.doneText == nullptr, row.wait == ReaderWait::RfcXmodemType61Enumeration);
+        // Every wait says how it ended, but the bootloader terminal's after the CPU reset,
+        // whose line the procedure's "Ready" ends.
+        EXPECT_EQ(row.doneText == nullptr, row.wait == ReaderWait::RfcXmodemType61Enumeration ||
+                                               row.wait == ReaderWait::RfcXmodemReboot);
         EXPECT_TRUE(std::string(row.procedure).starts_with("Update"));
         // Serial ports are searched, not re-opened by id; USB devices are re-opened.
         EXPECT_TRUE(row.serial == PortPoll::Skip || row.serial == PortPoll::Search ||

@@ -73,18 +73,7 @@ const RowKit kTerminal{
 const RowKit kBarcodeEngine{
     0.2,
     nullptr,
-    [](const std::vector<uint8_t>& payload) {
-        std::vector<uint8_t> image = {'B', 'C', 'I', 'M', 'G', 0, 1, 0};
-        for (size_t at = 0; at < payload.size(); at += 200) {
-            const size_t n = std::min<size_t>(200, payload.size() - at);
-            image.push_back(static_cast<uint8_t>(n));
-            image.insert(image.end(), {0xA5, 0x5A, 0xC3});
-            image.insert(image.end(), payload.begin() + static_cast<long>(at),
-                         payload.begin() + static_cast<long>(at + n));
-        }
-        image.insert(image.end(), {0x00, 0x12, 0x34});
-        return image;
-    },
+    BarcodeRecordImage,
     nullptr,
 };
 
@@ -195,21 +184,6 @@ const RowKit kModuleBank{
 // another kind, left alone) at bus addresses the procedure looks for; their restart window
 // of 20 s keeps a second of real time.
 constexpr uint8_t kAccessoryAddress = 3;
-zv::sim::PeripheralDevice Accessory(uint8_t type, uint8_t address) {
-    zv::sim::PeripheralDevice d;
-    d.type = type;
-    d.busAddress = address;
-    d.bootMs = 2000;
-    d.firmware = kOld;
-    return d;
-}
-const zv::sim::PeripheralDevice* AccessoryAt(ProcedureRig& rig,
-                                             std::vector<zv::sim::PeripheralDevice>& keep) {
-    keep = rig.Reader().Peripherals();
-    for (const auto& d : keep)
-        if (d.busAddress == kAccessoryAddress) return &d;
-    return nullptr;
-}
 template <uint8_t kType>
 const RowKit kAccessory{
     0.05,
@@ -219,19 +193,18 @@ const RowKit kAccessory{
     nullptr,
     [](zv::sim::ReaderOptions& o) {
         o.peripherals = {
-            Accessory(kType, kAccessoryAddress),
-            Accessory(kType == zv::sim::kExternalIo ? zv::sim::kLedController : zv::sim::kExternalIo, 7)};
+            AccessoryDevice(kType, kAccessoryAddress),
+            AccessoryDevice(kType == zv::sim::kExternalIo ? zv::sim::kLedController : zv::sim::kExternalIo,
+                            7)};
     },
     nullptr,
     [](ProcedureRig& rig) {
-        std::vector<zv::sim::PeripheralDevice> keep;
-        const auto* d = AccessoryAt(rig, keep);
-        return d != nullptr ? d->flash : std::vector<uint8_t>{};
+        const auto d = AccessoryAt(rig, kAccessoryAddress);
+        return d ? d->flash : std::vector<uint8_t>{};
     },
     [](ProcedureRig& rig) {
-        std::vector<zv::sim::PeripheralDevice> keep;
-        const auto* d = AccessoryAt(rig, keep);
-        return d != nullptr ? d->firmware : Version{};
+        const auto d = AccessoryAt(rig, kAccessoryAddress);
+        return d ? d->firmware : Version{};
     },
 };
 

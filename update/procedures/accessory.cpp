@@ -193,8 +193,8 @@ enum class Try : uint8_t { Done, PacketFailed, Stop };
 // Activate, delete and upload of one try.
 Try TryTransfer(TransferSession& s, Tunnel& t, std::span<const uint8_t> image) {
     ZVDM_FwUpdModule& module = s.Module();
-    if (s.StopsOnCancel()) return Try::Stop;
     s.Say("2. Step: Activate File Upload...").Pn().Ln();
+    if (s.StopsOnCancel()) return Try::Stop;
     if (!CheckStep(s, t, t.Transfer(FUNCTION_ACTIVATE), 12, UPD_ERR_ACTIVATION)) return Try::Stop;
     module.packetLength = t.AnswerWord(6);
     module.maxTimeout = t.AnswerWord(8);
@@ -212,8 +212,8 @@ Try TryTransfer(TransferSession& s, Tunnel& t, std::span<const uint8_t> image) {
     s.BeginTransfer(image.size());
 
     module.factoryDefaultsNote = 0;
-    if (s.StopsOnCancel()) return Try::Stop;
     s.Say("3. Step: Delete Flash...").Pn().Ln();
+    if (s.StopsOnCancel()) return Try::Stop;
     if (!CheckStep(s, t, t.Transfer(FUNCTION_DELETE), kReplyOverhead, UPD_ERR_DELETE_FLASH)) return Try::Stop;
 
     s.Say("4. Step: Upload and flash Data...").Pn().L();
@@ -253,8 +253,8 @@ Try TryTransfer(TransferSession& s, Tunnel& t, std::span<const uint8_t> image) {
 // or on a cancel; a restart poll that never succeeds sets -419 and the work goes on with the
 // next accessory.
 bool ResetAndWait(TransferSession& s, Tunnel& t, const Accessory& kind) {
-    if (s.StopsOnCancel()) return false;
     s.Say("%s", kind.resetText).Pn().Ln();
+    if (s.StopsOnCancel()) return false;
     if (!CheckStep(s, t, t.Transfer(FUNCTION_RESET), kReplyOverhead, UPD_ERR_RESET)) return false;
 
     s.Say("%s", kind.rebootText).Pn().Ln();
@@ -281,8 +281,8 @@ bool UpdateOne(TransferSession& s, const Accessory& kind, uint8_t busAddress, st
                const std::string& version, Budget& budget) {
     s.Say("Firmware Update of %s at busaddress %d to V%s", kind.name, busAddress, version.c_str()).P().L();
     Tunnel t(s, kind, busAddress);
-    if (s.StopsOnCancel()) return false;
     s.Say("%s", kind.loaderText).Pn().Ln();
+    if (s.StopsOnCancel()) return false;
     const int loader = t.Call(kCmdStartLoader);
     if (loader != 0 && loader != kLoaderRunning) {
         s.Say("failed").P().L();

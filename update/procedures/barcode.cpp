@@ -236,8 +236,8 @@ bool UploadRecords(TransferSession& s, BarcodeImage& image) {
 // Starts the engine's internal update and polls it until it is done. The engine is given
 // kFlashBusyLimitMs of busy answers; a cancel ends the wait (-417).
 bool RunInternalUpdate(TransferSession& s) {
-    if (s.StopsOnCancel()) return false;
     s.Say("4. Step: Start internal Update...").Pn().Ln();
+    if (s.StopsOnCancel()) return false;
     const zv::os::Deadline busyLimit(kFlashBusyLimitMs);
     uint8_t status = kEngineBusy;
     bool pollFailed = false;

@@ -157,8 +157,8 @@ int UpdateFpga(ZVDM_FwUpdModule* module) {
     if (!ResetTargetMemory(s, kFpga, "4. Step: Reset target memory...")) return 0;
 
     if (record->rfcReset) {
-        if (s.StopsOnCancel()) return 0;
         s.Say("5. Step: Reset RFC...").Pn().Ln();
+        if (s.StopsOnCancel()) return 0;
         if (const int rc = s.Reader().SendCommand(kCmdCpuReset); rc < 0) {
             s.Fail(UPD_ERR_RESET);
             s.Say("failed").P().L();

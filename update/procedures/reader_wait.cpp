@@ -114,6 +114,10 @@ constexpr ReaderWaitRow kRows[] = {
     // No done text: the procedure's "Ready" ends the line of a reader that is back.
     {W::RfcXmodemType61Enumeration, "UpdateRfcXmodem", kReboot, false, 0, 20, P::Skip, P::ReopenAfterPause,
      P::Skip, false, 0, false, nullptr, nullptr},
+    // The CPU reset restarts every other reader as well: after the pause the reader is found
+    // again without a word (a USB device opened anew), so a record behind this one reaches it.
+    {W::RfcXmodemReboot, "UpdateRfcXmodem", kReboot, false, 1000, 20, P::Search, P::ReopenAfterPause, P::Skip,
+     false, 0, false, nullptr, nullptr},
 };
 
 constexpr bool RowsInOrder() {

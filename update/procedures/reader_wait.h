@@ -65,6 +65,7 @@ enum class ReaderWait : uint8_t {
     WlanType64Reboot,
     BarcodeEngineReboot,         // serial and TCP; a USB device is re-opened by the procedure
     RfcXmodemType61Enumeration,  // reader type 61 on USB after the CPU reset
+    RfcXmodemReboot,             // the other reader types after the CPU reset
     Count
 };
 
@@ -96,7 +97,7 @@ struct ReaderWaitRow {
     bool timeout1000;     // "Timeout" := 1000 after the pause, on every port
     uint32_t settleMs;    // pause once the reader is back, before the re-authentication
     bool reauthenticate;  // host command 0xAE again when the run uses authentication
-    const char* doneText;
+    const char* doneText;  // nullptr: nothing is said when the reader is back
     const char* failText;  // nullptr: "failed after %ds elapsed." with the deadline
 };
 

@@ -138,8 +138,8 @@ TransferRequest ActivateFrame(const Member& m, const ReaderInfo& info, uint8_t& 
 
 // "1. Step": the loader start and, where it drops the connection, the reader found again.
 bool StartFlashLoader(TransferSession& s, const Member& m) {
-    if (s.StopsOnCancel()) return false;
     s.Say("1. Step: Start the Flash Loader in the Reader...").Pn().Ln();
+    if (s.StopsOnCancel()) return false;
     const int rc = s.Reader().SendCommand(kCmdStartFlashLoader);
     if (rc != 0 && rc != kStatusFactoryDefaults) {
         s.Say("failed").P().L();

@@ -422,8 +422,8 @@ int UpdateThroughLoader(ZVDM_FwUpdModule* module, const Member& member) {
     }
     if (button == Button::Early && !WaitForButton(s, member.buttonWindow)) return 0;
 
-    if (s.StopsOnCancel()) return 0;
     s.Say("1. Step: Start the Flash Loader in the Reader...").Pn().Ln();
+    if (s.StopsOnCancel()) return 0;
     if (const int rc = s.Reader().SendCommand(kCmdStartFlashLoader); rc != 0 && rc != 0x10) {
         s.Say("failed").P().L();
         s.Say("%s", module->GetErrorText(rc).c_str()).L();

@@ -145,7 +145,6 @@ constexpr uint32_t kPauseAfterEotMs = 200;
 constexpr int64_t kFlashWaitMs = 30 * 1000;
 constexpr int kResetDots = 4;
 constexpr uint32_t kResetDotMs = 1000;
-constexpr uint32_t kRebootPauseMs = 1000;
 
 enum XmodemResult {
     XMODEM_ACK = 0,
@@ -267,6 +266,8 @@ class XmodemRun {
         s_.StopsOnCancel();
         return false;
     }
+    // A pause that a cancel cuts short: false when the procedure ends on it.
+    bool Pause(uint32_t programMs) { return s_.PauseUnlessCancelled(programMs) || !Cancelled() || Stop(); }
     // A block answer the procedure cannot go on from: the text in the log (and the progress
     // without a user), then the user chooses between a restart and giving up.
     XmodemResult GiveUpOrRestart(const char* text, const char* question, XmodemResult restart) {
@@ -359,6 +360,7 @@ void XmodemRun::RestoreLine() {
 
 bool XmodemRun::StartFlashLoader() {
     s_.Say("1. Step: Start the Flash Loader in the Reader...").Pn().Ln();
+    if (Cancelled()) return Stop();
     const int result = reader_.SendCommand(kCmdStartFlashLoader);
     if (result == 0) {
         s_.Say("OK").P().L();
@@ -403,7 +405,7 @@ bool XmodemRun::EnterTerminal() {
             return true;
         }
         if (b.Count() > 0) s_.Say("%s", b.Text().c_str()).P().L();
-        if (!s_.PauseUnlessCancelled(kPromptPauseMs) && Cancelled()) return Stop();
+        if (!Pause(kPromptPauseMs)) return false;
     }
     s_.Say(Unattended() ? "Get no response from Bootloader Terminal. Prompt '>' doesn't come\n"
                           "Please power-up the Reader and repeat the update again"
@@ -636,10 +638,6 @@ void XmodemRun::Run(const FirmwareControllerRecord& record) {
         s_.Fail(UPD_ERR_PORT_TYPE);
         return;
     }
-    if (Cancelled()) {
-        Stop();
-        return;
-    }
     if (!StartFlashLoader()) return;
     if (Serial()) {
         SetLine("38400", "8N1");
@@ -647,10 +645,7 @@ void XmodemRun::Run(const FirmwareControllerRecord& record) {
     } else {
         s_.SetTimeoutText(std::to_string(kUsbAnswerMs).c_str());
     }
-    if (!s_.PauseUnlessCancelled(kLoaderStartPauseMs) && Cancelled()) {
-        Stop();
-        return;
-    }
+    if (!Pause(kLoaderStartPauseMs)) return;
 
     for (;; ++restarts_) {
         if (!EnterTerminal() || !StartFlashCommand()) return;
@@ -671,10 +666,7 @@ void XmodemRun::Run(const FirmwareControllerRecord& record) {
     s_.Say("Executing a Reader Reset. Please wait").Pn();
     s_.Say("Executing a Reader Reset.").Ln();
     for (int i = 0; i < kResetDots; ++i) {
-        if (!s_.PauseUnlessCancelled(kResetDotMs) && Cancelled()) {
-            Stop();
-            return;
-        }
+        if (!Pause(kResetDotMs)) return;
         s_.Say(".").Pn();
     }
     s_.Say("OK").P().L();
@@ -682,10 +674,9 @@ void XmodemRun::Run(const FirmwareControllerRecord& record) {
 
     if (module_.readerInfo.GetReaderType() == kReaderType61 && kind_ == PortKind::Usb) {
         // A device that is not back has failed the run (-420); "Ready" still ends it.
-        WaitForReader(s_, ReaderWait::RfcXmodemType61Enumeration);
-    } else {
-        s_.Say("Waiting for reboot of Reader...").Pn().Ln();
-        zv::os::SleepMs(kRebootPauseMs);
+        if (WaitForReader(s_, ReaderWait::RfcXmodemType61Enumeration) == WaitEnd::Cancelled) return;
+    } else if (WaitForReader(s_, ReaderWait::RfcXmodemReboot) == WaitEnd::Cancelled) {
+        return;
     }
     s_.Finish();
 }
