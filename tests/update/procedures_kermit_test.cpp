@@ -160,6 +160,32 @@ TEST(Kermit, ATransferIsInitFileDataEofBreak) {
     EXPECT_EQ(session.PacketCount(), 4u);
 }
 
+// The sender makes the packets of the list one at a time, and knows their number before the
+// first: the list's packets, byte for byte, whatever the image holds.
+TEST(Kermit, TheSenderMakesThePacketsOfTheList) {
+    for (const Bytes& image : {Bytes{}, Bytes(251, 0x0D), Bytes(252, 0x0D), Bytes(502, 0x41),
+                               Bytes(503, 0x41), Bytes(5000, 0x23)}) {
+        SCOPED_TRACE(image.size());
+        KermitSession session;
+        Build(session, "a.bin", image);
+        EXPECT_EQ(KermitDataPacketCount(image.data(), image.size()), session.PacketCount() - 4);
+        KermitSender sender(session, "a.bin", image.data(), image.size());
+        ASSERT_TRUE(sender.NameFits());
+        ASSERT_EQ(sender.PacketCount(), session.PacketCount());
+        KermitPacket packet;
+        for (size_t i = 0; i < session.PacketCount(); ++i) {
+            ASSERT_TRUE(sender.Next(packet));
+            EXPECT_EQ(Of(packet), Of(*session.Packet(i))) << i;
+        }
+        EXPECT_FALSE(sender.Next(packet));
+    }
+    // A name that does not fit: the Send-Init alone.
+    KermitSession session;
+    KermitSender sender(session, std::string(92, 'A'), nullptr, 0);
+    EXPECT_FALSE(sender.NameFits());
+    EXPECT_EQ(sender.PacketCount(), 1u);
+}
+
 TEST(Kermit, FileNamesLongerThan91CharactersAreRefused) {
     KermitSession session;
     EXPECT_TRUE(KermitBuildPackets(session, std::string(91, 'A'), nullptr, 0));

@@ -252,6 +252,24 @@ TEST(WlanKermit, AModuleBusyForEverIsGivenUpOrCancelled) {
     }
 }
 
+// The Kermit packets are made as they are sent, so a cancel ends the transfer between two
+// packets: nothing more goes to the module, and no internal update is started.
+TEST(WlanKermit, ACancelEndsTheTransferBetweenTwoPackets) {
+    ProcedureRig rig(kWlanTimeScale);
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, KermitOptions()));
+    rig.progress.onCall = [&](const std::string&, int packet) {
+        if (packet == 3) rig.module.cancelRequested = 1;
+    };
+    AddWlanRecord(rig, MakeTestImage(5000, kNew));
+    UpdateWlanKermit(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED);
+    EXPECT_EQ(rig.module.failed, 0);
+    EXPECT_EQ(Frames(rig, FUNCTION_UPLOAD).size(), 3u);
+    EXPECT_TRUE(Frames(rig, FUNCTION_RESET).empty());
+    EXPECT_TRUE(Has(rig.Progress(), "failed (error code = -417 - ")) << rig.Progress();
+    EXPECT_TRUE(rig.Reader().FlashImage(Controller::Wlan).empty());
+}
+
 // ---- type 64 --------------------------------------------------------------------------------
 
 zv::sim::ReaderOptions Type64Options() {

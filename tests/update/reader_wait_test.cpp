@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/zvusb.h"
@@ -123,6 +125,56 @@ TEST(ReaderWait, ARebootIntoVersion300IsGivenThreeMinutes) {
         EXPECT_TRUE(Has(rig.Progress(), announced)) << rig.Progress();
         EXPECT_EQ(Has(rig.Progress(), "failed after 60s elapsed.\n"), row.result != 0);
         EXPECT_EQ(Has(rig.Progress(), "reconnected successful\n"), row.result == 0);
+    }
+}
+
+// The deadline counts from the end of the pause before the first poll: a reader that comes
+// back 61 s after the reset is in time for a wait of 60 s after a pause of 10 s.
+TEST(ReaderWait, TheDeadlineCountsFromTheEndOfThePause) {
+    ProcedureRig rig(0.1);  // the 9 s in which the reader must be found are a second of real time
+    zv::sim::ReaderOptions options = AccReaderOptions(94);
+    options.bootMs = 61000;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
+    rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
+    rig.module.reconnectAfterReset = 1;
+    UpdateAccSingleImage(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
+    EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...reconnected successful\n"))
+        << rig.Progress();
+}
+
+// A cancel ends the wait for the reader within about a second of real time, whatever the
+// clock, at its pause or between two polls: -417, nothing more sent, the reader left to boot.
+TEST(ReaderWait, ACancelEndsTheWaitWithinASecondOfRealTime) {
+    for (const double scale : {1.0, 4.0}) {
+        SCOPED_TRACE(scale);
+        ProcedureRig rig(scale);
+        zv::sim::ReaderOptions options = AccReaderOptions();
+        options.bootMs = 600000;  // not back while the test runs
+        options.transfer[TARGET_ACC].flashBusyPolls = 0;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
+        rig.AddRecord(CONTROLLER_ACC, MakeTestImage(1000, kNew));
+        rig.module.reconnectAfterReset = 1;
+        std::thread canceller;
+        std::chrono::steady_clock::time_point cancelledAt;
+        rig.progress.onCall = [&](const std::string& text, int) {
+            if (!Has(text, "Waiting for reboot of Reader...") || canceller.joinable()) return;
+            canceller = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                cancelledAt = std::chrono::steady_clock::now();
+                rig.module.cancelRequested = 1;
+            });
+        };
+        UpdateAcc(&rig.module);
+        const auto ended = std::chrono::steady_clock::now();
+        ASSERT_TRUE(canceller.joinable()) << rig.Progress();
+        canceller.join();
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(ended - cancelledAt).count(), 1000);
+        EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED);
+        EXPECT_EQ(rig.module.failed, 0);
+        EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...failed (error code = -417 - "))
+            << rig.Progress();
+        EXPECT_FALSE(Has(rig.Progress(), "Ready"));
     }
 }
 

@@ -3,9 +3,12 @@
 // query, the factory-defaults note, and whole file runs that update the ACC on every port.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "files/firmware_file_key.h"
 #include "matrix_fixture.h"
 #include "procedure_fixture.h"
 #include "update/update_dispatch.h"
@@ -142,6 +145,101 @@ TEST(UpdateDriver, AFailureEndsTheRunBeforeTheNextRecord) {
     EXPECT_EQ(rig.module.ExecuteUpdates(), UPD_ERR_RESET);
     EXPECT_EQ(rig.module.failed, 1);
     EXPECT_FALSE(Has(rig.Progress(), "Update 2:"));
+}
+
+// A cancel is a promise that nothing more is written to the reader: the record in hand ends
+// where it is (here in the wait for the reboot after the ACC's reset), no later record
+// starts, neither the result query nor the note's CPU reset goes out, and the log says which
+// records were left out.
+TEST(UpdateDriver, ACancelStartsNoFurtherRecordAndTheLogNamesTheOnesLeftOut) {
+    ProcedureRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions(45)));
+    rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
+    rig.AddRecord(CONTROLLER_BL, MakeTestImage(2000, kNew, 7));
+    rig.AddRecord(CONTROLLER_FPGA, {1, 2, 3});
+    rig.module.imagesPrepared = 1;
+    rig.module.factoryDefaultsNote = 1;
+    rig.progress.onCall = [&rig](const std::string& text, int) {
+        if (Has(text, "Waiting for reboot of Reader...")) rig.module.cancelRequested = 1;
+    };
+    EXPECT_EQ(rig.module.ExecuteUpdates(), UPD_ERR_CANCELED);
+    EXPECT_EQ(rig.module.failed, 0) << "a cancel is no failure";
+    for (const auto& frame : rig.TransferFrames()) EXPECT_EQ(frame.data.at(0), TARGET_ACC);
+    EXPECT_EQ(CommandsOf(rig, 0x6E), 0);
+    EXPECT_EQ(CommandsOf(rig, 0x63), 0);
+    const std::string told = "Waiting for reboot of Reader...failed (error code = -417 - ";
+    const std::string left =
+        "Update of BL not started: the update was cancelled\n\r\n"
+        "Update of FPGA not started: the update was cancelled\n\r\n";
+    EXPECT_TRUE(Has(rig.Progress(), told)) << rig.Progress();
+    EXPECT_TRUE(Has(rig.Log(), told)) << rig.Log();
+    EXPECT_TRUE(Has(rig.Log(), left)) << rig.Log();
+    EXPECT_FALSE(Has(rig.Log(), "Ready"));
+
+    // A cancel given before the run: nothing at all reaches the reader.
+    rig.Reader().ClearCommandLog();
+    rig.module.cancelRequested = 1;
+    EXPECT_EQ(rig.module.ExecuteUpdates(), UPD_ERR_CANCELED);
+    EXPECT_TRUE(rig.Reader().CommandLog().empty());
+}
+
+// The demo of the README (a type-84 reader over TCP/IP, its ACC and its bootloader from
+// "rm84-acc-bl-1.9.0") closed while it waits for a reboot: the wizard's close cancels and
+// waits for the worker, which ends within about a second and leaves the bootloader's flash
+// as it was, never half written: untouched when the ACC's reboot was waited for, holding its
+// whole new image when its own was.
+TEST(UpdateDriver, TheDemoClosedDuringEachRebootWaitLeavesTheBootloaderAsItWas) {
+    ::unsetenv(kFirmwareFileKeySetting);  // the samples are written with the program's own key
+    const char* source = std::getenv("ZV_SOURCE_DIR");
+    const std::string path =
+        std::string(source != nullptr ? source : ".") + "/data/firmware/rm84-acc-bl-1.9.0.ulvo.fw.xml";
+    for (const int wait : {1, 2}) {
+        SCOPED_TRACE(wait == 1 ? "the ACC's reboot" : "the bootloader's reboot");
+        // The bootloader's wait gives the reader 20 s: at this clock a second of real time in
+        // which the test closes the run; a boot of 50 s keeps the reader away that long.
+        ProcedureRig rig(0.05);
+        zv::sim::ReaderOptions options = AccReaderOptions(84);
+        options.bootMs = 50000;
+        options.transfer[TARGET_BL].maxTimeoutMs = 65535;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
+        const auto bootloaderBefore = rig.Reader().FlashImage(zv::sim::Controller::Bootloader);
+
+        zv::os::ManualResetEvent waiting;
+        int waits = 0;
+        rig.progress.onCall = [&](const std::string& text, int) {
+            if (Has(text, "Waiting for reboot of Reader...") && ++waits == wait) waiting.Set();
+        };
+        RunWatch watch;
+        watch.progress = &rig.progress;
+        ASSERT_EQ(rig.module.Run(&watch, path.c_str(), nullptr, rig.logs.Path().c_str(),
+                                 RUN_FILE_CALLBACK | RUN_FLAG_THREAD | RUN_FLAG_NO_BAUD_SEARCH, RecordRun),
+                  0);
+        ASSERT_TRUE(waiting.Wait(static_cast<uint32_t>(ProgramMsFor(20000)))) << rig.Progress();
+        const auto closed = std::chrono::steady_clock::now();
+        rig.module.cancelRequested = 1;
+        ASSERT_TRUE(rig.module.WaitForUpdateThread(static_cast<uint32_t>(ProgramMsFor(10000))));
+        const auto ended = std::chrono::steady_clock::now();
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(ended - closed).count(), 2000);
+        {
+            std::lock_guard<std::mutex> lock(watch.mutex);
+            EXPECT_EQ(watch.end, UPD_ERR_CANCELED) << rig.Progress();
+        }
+        const auto bootloader = rig.Reader().FlashImage(zv::sim::Controller::Bootloader);
+        if (wait == 1) {
+            EXPECT_EQ(bootloader, bootloaderBefore);
+            for (const auto& frame : rig.TransferFrames()) EXPECT_NE(frame.data.at(0), TARGET_BL);
+        } else {
+            auto [first, last] = rig.module.controllerMap().equal_range(CONTROLLER_BL);
+            ASSERT_NE(first, last);
+            const FirmwareControllerRecord& record = *first->second;
+            EXPECT_EQ(bootloader,
+                      std::vector<uint8_t>(record.data.begin(), record.data.begin() + record.dataSize));
+        }
+        EXPECT_EQ(KeptUpdateLogs(rig).size(), 1u) << "the cancelled run's log is kept";
+        EXPECT_TRUE(Has(KeptLogText(rig), wait == 1 ? "Update of BL not started: the update was cancelled"
+                                                    : "4. Step: Reset Bootloader...OK"))
+            << KeptLogText(rig);
+    }
 }
 
 TEST(UpdateDriver, TheReaderIsAskedForTheResultWhereItReportsOne) {
