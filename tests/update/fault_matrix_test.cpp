@@ -181,7 +181,7 @@ const Subject kBarcode{
     },
     nullptr,
     nullptr,
-    BarcodeRecordImage,
+    [](const std::vector<uint8_t>& payload) { return BarcodeEngineImage(payload); },
 };
 
 // A bootloader: its last packet writes the flash, its reset restarts the reader.
@@ -226,14 +226,8 @@ const Subject kAccessoryLed{
     },
     nullptr,
     nullptr,
-    [](ProcedureRig& rig) {
-        const auto d = AccessoryAt(rig, kLedAddress);
-        return d ? d->flash : std::vector<uint8_t>{};
-    },
-    [](ProcedureRig& rig) {
-        const auto d = AccessoryAt(rig, kLedAddress);
-        return d ? d->firmware : zv::sim::Version{};
-    },
+    [](ProcedureRig& rig) { return AccessoryFlash(rig, kLedAddress); },
+    [](ProcedureRig& rig) { return AccessoryVersion(rig, kLedAddress); },
 };
 
 std::vector<uint8_t> Landed(const Subject& subject, ProcedureRig& rig) {

@@ -269,21 +269,6 @@ inline void ClearLogFolder(ProcedureRig& rig) {
 
 // ---- what some procedures need of their reader and file (both matrices) ----------------------
 
-// The barcode engine's image: the payload as records of at most 200 bytes behind an 8-byte
-// header; the engine keeps the records' payload.
-inline std::vector<uint8_t> BarcodeRecordImage(const std::vector<uint8_t>& payload) {
-    std::vector<uint8_t> image = {'B', 'C', 'I', 'M', 'G', 0, 1, 0};
-    for (size_t at = 0; at < payload.size(); at += 200) {
-        const size_t n = std::min<size_t>(200, payload.size() - at);
-        image.push_back(static_cast<uint8_t>(n));
-        image.insert(image.end(), {0xA5, 0x5A, 0xC3});
-        image.insert(image.end(), payload.begin() + static_cast<long>(at),
-                     payload.begin() + static_cast<long>(at + n));
-    }
-    image.insert(image.end(), {0x00, 0x12, 0x34});
-    return image;
-}
-
 // An accessory of `type` on the reader's peripheral bus at `address`, running kOld, back two
 // seconds after its reset.
 inline zv::sim::PeripheralDevice AccessoryDevice(uint8_t type, uint8_t address) {
@@ -300,6 +285,17 @@ inline std::optional<zv::sim::PeripheralDevice> AccessoryAt(ProcedureRig& rig, u
     for (const auto& d : rig.Reader().Peripherals())
         if (d.busAddress == address) return d;
     return std::nullopt;
+}
+
+// What the accessory at `address` holds in its flash, and the version it runs (nothing, and
+// 0.0.0, without an accessory there).
+inline std::vector<uint8_t> AccessoryFlash(ProcedureRig& rig, uint8_t address) {
+    const auto d = AccessoryAt(rig, address);
+    return d ? d->flash : std::vector<uint8_t>{};
+}
+inline zv::sim::Version AccessoryVersion(ProcedureRig& rig, uint8_t address) {
+    const auto d = AccessoryAt(rig, address);
+    return d ? d->firmware : zv::sim::Version{};
 }
 
 // The image as the firmware file carries it for a dispatch row's conversion.

@@ -12,11 +12,15 @@
 // which nothing has to happen run faster.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "library/reader/rlx_reader_module.h"
@@ -84,6 +88,21 @@ inline zv::sim::ReaderOptions AccReaderOptions(uint16_t type = 45) {
     s.maxTimeoutMs = 65535;
     o.transfer[0x02] = s;
     return o;
+}
+
+// The barcode engine's update image: the payload as records of at most `recordSize` bytes
+// behind an 8-byte header; the engine keeps the records' payload.
+inline std::vector<uint8_t> BarcodeEngineImage(const std::vector<uint8_t>& payload, size_t recordSize = 200) {
+    std::vector<uint8_t> image = {'B', 'C', 'I', 'M', 'G', 0, 1, 0};
+    for (size_t at = 0; at < payload.size(); at += recordSize) {
+        const size_t n = std::min(recordSize, payload.size() - at);
+        image.push_back(static_cast<uint8_t>(n));
+        image.insert(image.end(), {0xA5, 0x5A, 0xC3});
+        image.insert(image.end(), payload.begin() + static_cast<long>(at),
+                     payload.begin() + static_cast<long>(at + n));
+    }
+    image.insert(image.end(), {0x00, 0x12, 0x34});
+    return image;
 }
 
 // One reader, its connection and a module; a test (or each row of a table) makes its own.
@@ -212,6 +231,44 @@ class ProcedureRig {
 
   private:
     double previousScale_;
+};
+
+// Cancels the rig's run from a thread of its own 300 ms of real time after the progress first
+// shows `text`, as the user does while the procedure waits, and tells how long the procedure
+// took to end after the cancel.
+class CancelAfterText {
+  public:
+    CancelAfterText(ProcedureRig& rig, std::string text) : rig_(rig) {
+        rig.progress.onCall = [this, text = std::move(text)](const std::string& shown, int) {
+            if (!Has(shown, text) || canceller_.joinable()) return;
+            canceller_ = std::thread([this] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                cancelledAt_ = std::chrono::steady_clock::now();
+                rig_.module.cancelRequested = 1;
+            });
+        };
+    }
+    ~CancelAfterText() {
+        if (canceller_.joinable()) canceller_.join();
+        std::lock_guard<std::mutex> lock(rig_.progress.mutex);
+        rig_.progress.onCall = nullptr;
+    }
+    CancelAfterText(const CancelAfterText&) = delete;
+    CancelAfterText& operator=(const CancelAfterText&) = delete;
+
+    // Real milliseconds from the cancel to now (call it when the procedure has ended); -1
+    // when the text never came.
+    long long MsSinceCancel() {
+        const auto now = std::chrono::steady_clock::now();
+        if (!canceller_.joinable()) return -1;
+        canceller_.join();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(now - cancelledAt_).count();
+    }
+
+  private:
+    ProcedureRig& rig_;
+    std::thread canceller_;
+    std::chrono::steady_clock::time_point cancelledAt_;
 };
 
 }  // namespace zvupd

@@ -148,20 +148,6 @@ zv::sim::ReaderOptions EngineReaderOptions(uint32_t busyPolls = 2) {
     return o;
 }
 
-// An update image whose records carry `payload`, at most `recordSize` bytes each.
-Bytes EngineImage(const Bytes& payload, size_t recordSize = 200) {
-    Bytes image = {'B', 'C', 'I', 'M', 'G', 0, 1, 0};
-    for (size_t at = 0; at < payload.size(); at += recordSize) {
-        const size_t n = std::min(recordSize, payload.size() - at);
-        image.push_back(static_cast<uint8_t>(n));
-        image.insert(image.end(), {0xA5, 0x5A, 0xC3});
-        image.insert(image.end(), payload.begin() + static_cast<long>(at),
-                     payload.begin() + static_cast<long>(at + n));
-    }
-    image.insert(image.end(), {0x00, 0x12, 0x34});
-    return image;
-}
-
 // The reader's device id as the USB device it is reached through (a real reader's id is
 // the one it enumerates with).
 void DeviceIdIsTheUsbId(ProcedureRig& rig) {
@@ -184,7 +170,7 @@ TEST(UpdateBarcodeEngine, UpdatesTheEngineOverUsb) {
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Usb, EngineReaderOptions()));
     DeviceIdIsTheUsbId(rig);
     const Bytes payload = MakeTestImage(450, kNew);
-    rig.AddRecord(CONTROLLER_BC, EngineImage(payload));
+    rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(payload));
 
     EXPECT_EQ(UpdateBarcodeEngine(&rig.module), 0);
     EXPECT_EQ(rig.module.GetLastError(), 0);
@@ -244,7 +230,7 @@ TEST(UpdateBarcodeEngine, FindsTheReaderAgainOnSerialAndTcp) {
         ProcedureRig rig(kReconnectedScale);
         ASSERT_NO_FATAL_FAILURE(rig.Start(kind, EngineReaderOptions(0)));
         const Bytes payload = MakeTestImage(300, kNew);
-        rig.AddRecord(CONTROLLER_BC, EngineImage(payload, 255));
+        rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(payload, 255));
         UpdateBarcodeEngine(&rig.module);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
         EXPECT_EQ(rig.module.failed, 0);
@@ -305,7 +291,7 @@ TEST(UpdateBarcodeEngine, SixFailedUsbOpensEndTheUpdate) {
     ASSERT_NO_FATAL_FAILURE(
         rig.Start(TransportKind::Usb, EngineReaderOptions(0), /*otherUsbIdAfterReset=*/true));
     DeviceIdIsTheUsbId(rig);
-    rig.AddRecord(CONTROLLER_BC, EngineImage(MakeTestImage(100, kNew)));
+    rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(MakeTestImage(100, kNew)));
     UpdateBarcodeEngine(&rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RECONNECT);
     EXPECT_EQ(rig.module.failed, 1);  // the logs of a failed run are kept
@@ -334,7 +320,7 @@ TEST(UpdateBarcodeEngine, FailedStepsEndWithTheirCodes) {
         ProcedureRig rig;
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, EngineReaderOptions(0)));
         rig.AddFault(row.fault);
-        rig.AddRecord(CONTROLLER_BC, EngineImage(MakeTestImage(500, kNew)));
+        rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(MakeTestImage(500, kNew)));
         UpdateBarcodeEngine(&rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.code);
         EXPECT_EQ(rig.module.failed, row.failed ? 1 : 0);
@@ -353,7 +339,7 @@ TEST(UpdateBarcodeEngine, ACancelEndsTheBusyWait) {
     rig.progress.onCall = [&](const std::string& text, int) {
         if (Has(text, "busy")) rig.module.cancelRequested = 1;
     };
-    rig.AddRecord(CONTROLLER_BC, EngineImage(MakeTestImage(500, kNew)));
+    rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(MakeTestImage(500, kNew)));
     UpdateBarcodeEngine(&rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED);
     int polls = 0;

@@ -597,21 +597,11 @@ TEST(UpdateRfcXmodem, ACancelEndsEveryWaitForTheTerminalWithinASecond) {
         options.flashText = row.flashText;
         UseTerminal(rig, options);
         rig.AddRecord(CONTROLLER_RFC, MakeTestImage(300, kNew));
-        std::thread canceller;
-        std::chrono::steady_clock::time_point cancelledAt;
-        rig.progress.onCall = [&](const std::string& text, int) {
-            if (!Has(text, row.waitText) || canceller.joinable()) return;
-            canceller = std::thread([&] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                cancelledAt = std::chrono::steady_clock::now();
-                rig.module.cancelRequested = 1;
-            });
-        };
+        CancelAfterText cancel(rig, row.waitText);
         UpdateRfcXmodem(&rig.module);
-        const auto ended = std::chrono::steady_clock::now();
-        ASSERT_TRUE(canceller.joinable()) << rig.Progress();
-        canceller.join();
-        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(ended - cancelledAt).count(), 2500);
+        const long long ms = cancel.MsSinceCancel();
+        ASSERT_GE(ms, 0) << rig.Progress();
+        EXPECT_LT(ms, 2500);
         EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED) << rig.Log();
         EXPECT_EQ(rig.module.failed, 0);
         EXPECT_TRUE(Has(rig.Log(), "The user has canceled the update process")) << rig.Log();

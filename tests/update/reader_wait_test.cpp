@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/zvusb.h"
@@ -155,21 +153,11 @@ TEST(ReaderWait, ACancelEndsTheWaitWithinASecondOfRealTime) {
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
         rig.AddRecord(CONTROLLER_ACC, MakeTestImage(1000, kNew));
         rig.module.reconnectAfterReset = 1;
-        std::thread canceller;
-        std::chrono::steady_clock::time_point cancelledAt;
-        rig.progress.onCall = [&](const std::string& text, int) {
-            if (!Has(text, "Waiting for reboot of Reader...") || canceller.joinable()) return;
-            canceller = std::thread([&] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                cancelledAt = std::chrono::steady_clock::now();
-                rig.module.cancelRequested = 1;
-            });
-        };
+        CancelAfterText cancel(rig, "Waiting for reboot of Reader...");
         UpdateAcc(&rig.module);
-        const auto ended = std::chrono::steady_clock::now();
-        ASSERT_TRUE(canceller.joinable()) << rig.Progress();
-        canceller.join();
-        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(ended - cancelledAt).count(), 1000);
+        const long long ms = cancel.MsSinceCancel();
+        ASSERT_GE(ms, 0) << rig.Progress();
+        EXPECT_LT(ms, 1000);
         EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED);
         EXPECT_EQ(rig.module.failed, 0);
         EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...failed (error code = -417 - "))

@@ -73,7 +73,7 @@ const RowKit kTerminal{
 const RowKit kBarcodeEngine{
     0.2,
     nullptr,
-    BarcodeRecordImage,
+    [](const std::vector<uint8_t>& payload) { return BarcodeEngineImage(payload); },
     nullptr,
 };
 
@@ -198,14 +198,8 @@ const RowKit kAccessory{
                             7)};
     },
     nullptr,
-    [](ProcedureRig& rig) {
-        const auto d = AccessoryAt(rig, kAccessoryAddress);
-        return d ? d->flash : std::vector<uint8_t>{};
-    },
-    [](ProcedureRig& rig) {
-        const auto d = AccessoryAt(rig, kAccessoryAddress);
-        return d ? d->firmware : Version{};
-    },
+    [](ProcedureRig& rig) { return AccessoryFlash(rig, kAccessoryAddress); },
+    [](ProcedureRig& rig) { return AccessoryVersion(rig, kAccessoryAddress); },
 };
 
 // One case: a record of `controller` on a reader of `readerType` (with the facts the row's
