@@ -44,8 +44,9 @@ constexpr ReaderWaitRow kRows[] = {
      P::Reconnect, false, 2000, true, kBack, nullptr},
     {W::RfcType86Enumeration, "UpdateRfcType86", nullptr, false, 1000, 30, P::Skip, P::Reopen, P::Skip, true,
      0, false, kOk, nullptr},
-    // The loader's reset restarts the reader, which breaks a TCP connection as well: it is made
-    // anew (and authenticated again where the run uses it) for the next update of the run.
+    // The loader's reset of types 86, 13 and 20 restarts the reader, which breaks a TCP
+    // connection (and takes a USB device off the bus) as well: the reader is found again (and
+    // authenticated again where the run uses it) for the next update of the run.
     {W::RfcType86Reboot, "UpdateRfcType86", kReboot, false, 1000, 20, P::Search, P::ReopenAfterPause,
      P::Reconnect, false, 0, true, kBack, nullptr},
     {W::RfcType89Reconnection, "UpdateRfcType89", nullptr, false, 2000, 30, P::Skip, P::Reopen, P::Reconnect,
