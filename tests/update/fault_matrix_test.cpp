@@ -713,21 +713,23 @@ INSTANTIATE_TEST_SUITE_P(Waits, CancelMatrix, ::testing::ValuesIn(kCancelRows), 
 
 // ---- the record behind an RF controller whose loader reset breaks a TCP connection ----------
 
-// What the file for the reader type must name.
+// The reader type, whether it reports the result of the update when the driver asks (the
+// simulated type 13 has no diagnostic mode for it), and what the file for it must name.
 struct FollowedRow {
     uint16_t readerType;
+    bool resultQuery;
     void (*criteria)(FirmwareFileCriteria& criteria) = nullptr;
 };
 
 const FollowedRow kFollowedRows[] = {
-    {13},  // UpdateRfcType13
-    {20,
+    {13, false},  // UpdateRfcType13
+    {20, false,
      [](FirmwareFileCriteria& c) {  // UpdateRfcType20: the variants of type 20
          c.hasOptional = 1;
          c.optionalEntries = {"TB", "TBU"};
      }},
-    {50},  // UpdateRfcType50 (types 50 to 52)
-    {86},  // UpdateRfcType86
+    {50, true},   // UpdateRfcType50 (types 50 to 52)
+    {86, false},  // UpdateRfcType86
 };
 
 class FollowedOverTcp : public ::testing::TestWithParam<FollowedRow> {};
@@ -746,6 +748,7 @@ TEST_P(FollowedOverTcp, TheAccRecordBehindTheRfControllerFindsItsReader) {
     options.transfer[zv::sim::fw::kTargetRfc].maxTimeoutMs = 65535;
     options.transfer[zv::sim::fw::kTargetAcc].maxTimeoutMs = 65535;
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
+    rig.Reader().SetUpdateResultText("RFC 2.1.0 installed");
 
     const auto rfcImage = MakeTestImage(kImageBytes, kNew);
     const auto accImage = MakeTestImage(3000, kNew, 7);
@@ -775,6 +778,8 @@ TEST_P(FollowedOverTcp, TheAccRecordBehindTheRfControllerFindsItsReader) {
         EXPECT_EQ(outcome.result, 0) << rig.Progress() << KeptLogText(rig);
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), rfcImage);
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Acc), accImage);
+        EXPECT_EQ(Has(rig.Progress(), "\n>> Result of Firmware Update: RFC 2.1.0 installed\n"), row.resultQuery)
+            << rig.Progress();
     }
     ASSERT_TRUE(ReachReaderAgain(rig));
     EXPECT_EQ(rig.Reader().ControllerVersion(Controller::Rfc), kNew);

@@ -255,7 +255,7 @@ class XmodemRun {
         return zv::os::MessageBox(text, "Info", zv::os::kMbYesNo | zv::os::kMbIconQuestion) == zv::os::kIdYes;
     }
     void Tell(const std::string& text) {
-        if (Windowed()) zv::os::MessageBox(text, "Info", zv::os::kMbOk | zv::os::kMbIconWarning);
+        if (!Unattended()) zv::os::MessageBox(text, "Info", zv::os::kMbOk | zv::os::kMbIconWarning);
     }
     // A cancel asked for: in the wizard the user confirms it (the reader may be left without
     // firmware), and a cancel declined is withdrawn, so the update goes on to its end; a
