@@ -207,6 +207,26 @@ TEST_P(Reauthentication, FollowsTheReconnectAndAWrongKeyStopsTheRun) {
     }
 }
 
+// The serial search polls with a time-out of a second; the authentication after it is
+// answered within the run's own time-out, as every other request of the run.
+TEST(ReaderWait, TheAuthenticationAfterASerialSearchHasTheRunsTimeOut) {
+    ProcedureRig rig;
+    zv::sim::ReaderOptions options = AccReaderOptions(94);
+    options.authKey = kKey;
+    rig.module.settings.authenticationUsed = 1;
+    rig.module.settings.authenticationKeyType = 2;
+    rig.module.settings.authenticationKey = kKeyText;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, options));
+    rig.AddFault("0xAE:late:2000@1x1");  // later than the search's second, well within the run's
+    rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
+    rig.module.reconnectAfterReset = 1;
+    UpdateAccSingleImage(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
+    EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...reconnected successful\nReady\n"))
+        << rig.Progress();
+    EXPECT_TRUE(rig.Reader().Authenticated());
+}
+
 INSTANTIATE_TEST_SUITE_P(Ports, Reauthentication,
                          ::testing::Values(TransportKind::Tcp, TransportKind::Serial, TransportKind::Usb),
                          [](const auto& info) { return std::string(zv::sim::TransportName(info.param)); });

@@ -340,8 +340,10 @@ WaitEnd WaitForReader(TransferSession& s, ReaderWait wait, const WaitOptions& op
     } else {
         if (!s.PauseUnlessCancelled(row.settleMs)) return cancelled();
         if (reauthenticate) {
+            // The search's time-out of a second is for its polls; the authentication is answered
+            // within the run's own.
+            s.RestoreTimeout();
             if (const int rc = AuthenticateAgain(module); rc != 0) {
-                s.RestoreTimeout();
                 s.Say("failed (error code = %d - %s)", rc, s.ResultText(rc)).L().P();
                 s.Fail(UPD_ERR_RECONNECT);
                 if (options.over) options.over();
