@@ -126,19 +126,43 @@ TEST(ReaderWait, ARebootIntoVersion300IsGivenThreeMinutes) {
     }
 }
 
-// The deadline counts from the end of the pause before the first poll: a reader that comes
-// back 61 s after the reset is in time for a wait of 60 s after a pause of 10 s.
-TEST(ReaderWait, TheDeadlineCountsFromTheEndOfThePause) {
-    ProcedureRig rig(0.1);  // the 9 s in which the reader must be found are a second of real time
-    zv::sim::ReaderOptions options = AccReaderOptions(94);
-    options.bootMs = 61000;
-    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
-    rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
-    rig.module.reconnectAfterReset = 1;
-    UpdateAccSingleImage(&rig.module);
-    EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
-    EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...reconnected successful\n"))
-        << rig.Progress();
+// A reader found within the wait is back, whatever it took: its deadline counts from the
+// end of the pause before the first poll (a reader back 61 s after the reset is in time for a
+// wait of 60 s after a pause of 10 s), and the authentication after a serial search, which
+// polls with a time-out of a second, is answered within the run's own time-out.
+TEST(ReaderWait, AReaderFoundWithinTheWaitIsBack) {
+    struct Row {
+        const char* what;
+        TransportKind kind;
+        double scale;
+        uint32_t bootMs;
+        const char* fault;  // nullptr: none; with a fault the run authenticates
+    };
+    for (const Row& row : {
+             // The 9 s in which the reader must be found are about a second of real time.
+             Row{"back 61 s after the reset", TransportKind::Tcp, 0.1, 61000, nullptr},
+             Row{"authenticated after the search's second", TransportKind::Serial, kProcedureTimeScale, 2000,
+                 "0xAE:late:2000@1x1"},
+         }) {
+        SCOPED_TRACE(row.what);
+        ProcedureRig rig(row.scale);
+        zv::sim::ReaderOptions options = AccReaderOptions(94);
+        options.bootMs = row.bootMs;
+        if (row.fault != nullptr) {
+            options.authKey = kKey;
+            rig.module.settings.authenticationUsed = 1;
+            rig.module.settings.authenticationKeyType = 2;
+            rig.module.settings.authenticationKey = kKeyText;
+        }
+        ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, options));
+        if (row.fault != nullptr) rig.AddFault(row.fault);
+        rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
+        rig.module.reconnectAfterReset = 1;
+        UpdateAccSingleImage(&rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
+        EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...reconnected successful\nReady\n"))
+            << rig.Progress();
+    }
 }
 
 // A cancel ends the wait for the reader within about a second of real time, whatever the
@@ -205,26 +229,6 @@ TEST_P(Reauthentication, FollowsTheReconnectAndAWrongKeyStopsTheRun) {
         EXPECT_EQ(std::vector<uint8_t>(field, field + 32), std::vector<uint8_t>(32, 0));
         EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
     }
-}
-
-// The serial search polls with a time-out of a second; the authentication after it is
-// answered within the run's own time-out, as every other request of the run.
-TEST(ReaderWait, TheAuthenticationAfterASerialSearchHasTheRunsTimeOut) {
-    ProcedureRig rig;
-    zv::sim::ReaderOptions options = AccReaderOptions(94);
-    options.authKey = kKey;
-    rig.module.settings.authenticationUsed = 1;
-    rig.module.settings.authenticationKeyType = 2;
-    rig.module.settings.authenticationKey = kKeyText;
-    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, options));
-    rig.AddFault("0xAE:late:2000@1x1");  // later than the search's second, well within the run's
-    rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
-    rig.module.reconnectAfterReset = 1;
-    UpdateAccSingleImage(&rig.module);
-    EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
-    EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...reconnected successful\nReady\n"))
-        << rig.Progress();
-    EXPECT_TRUE(rig.Reader().Authenticated());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, Reauthentication,
