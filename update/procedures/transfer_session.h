@@ -77,8 +77,6 @@ class ProcedureMessage {
   private:
     // -401 ("No Controller info in map") or -425 ("Multiple firmware banks not supported").
     FirmwareControllerRecord* NoRecord(int code);
-    // The end of a cancelled procedure, with `code` in its message.
-    void EndCancelled(int code);
 
     ZVDM_FwUpdModule& module_;
     std::string text_;
