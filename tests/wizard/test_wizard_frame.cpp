@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +48,15 @@ QString Plain(const QPushButton* button) {
 std::string ReadText(const std::string& path) {
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The lines of a file, sorted: processes started together append in any order.
+std::vector<std::string> SortedLines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
 }
 
 }  // namespace
@@ -303,7 +313,10 @@ class FrameTest : public QObject {
                          protocolLog + "\n" + updateLog);
             QCOMPARE(boxes.Boxes()[0].flags & 0xF0, uint32_t(zv::os::kMbIconWarning));
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(ReadText(recorded), protocolLog + "\n" + updateLog + "\n", 20000);
+            // Each file goes to a viewer of its own; the viewers run side by side.
+            std::vector<std::string> both{protocolLog, updateLog};
+            std::sort(both.begin(), both.end());
+            QTRY_COMPARE_WITH_TIMEOUT(SortedLines(recorded), both, 20000);
             QTest::qWait(100);
             QCOMPARE(Texts(boxes), std::vector<std::string>{});
         }
