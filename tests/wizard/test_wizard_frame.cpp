@@ -45,11 +45,6 @@ QString Plain(const QPushButton* button) {
     return button->text();
 }
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The lines of a file, sorted: processes started together append in any order.
 std::vector<std::string> SortedLines(const std::string& path) {
     std::ifstream in(path);
