@@ -7,6 +7,7 @@
 
 #include "files/text_line_reader.h"
 #include "library/base/errors.h"
+#include "platform/os/crc16.h"
 
 namespace {
 
@@ -23,16 +24,22 @@ constexpr std::array<uint8_t, 256> MakeDecodeTable() {
 }
 constexpr std::array<uint8_t, 256> kDecode = MakeDecodeTable();
 
-constexpr std::array<uint16_t, 256> MakeCrcTable() {
-    std::array<uint16_t, 256> t{};
-    for (uint32_t b = 0; b < 256; ++b) {
-        uint32_t crc = b;
-        for (int i = 0; i < 8; ++i) crc = (crc & 1u) ? (crc >> 1) ^ 0x8408u : crc >> 1;
-        t[b] = static_cast<uint16_t>(crc);
-    }
-    return t;
+// The three bytes of one group of four character values.
+inline void PutGroup(uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3, unsigned char* out) {
+    out[0] = static_cast<unsigned char>((c0 << 2) | (c1 >> 4));
+    out[1] = static_cast<unsigned char>((c1 << 4) | (c2 >> 2));
+    out[2] = static_cast<unsigned char>((c2 << 6) | c3);
 }
-constexpr std::array<uint16_t, 256> kCrcTable = MakeCrcTable();
+
+// The bytes of a last group of `count` (1 to 3) character values: none for one character, one
+// for two, two for three. Returns the number of bytes.
+inline int PutLastGroup(const uint8_t* values, int count, unsigned char* out) {
+    if (count < 2) return 0;
+    out[0] = static_cast<unsigned char>((values[0] << 2) | (values[1] >> 4));
+    if (count == 2) return 1;
+    out[1] = static_cast<unsigned char>((values[1] << 4) | (values[2] >> 2));
+    return 2;
+}
 
 // Lines the probe reads before it gives up on a file that never decides.
 constexpr int kProbeMaxLines = 150;
@@ -60,21 +67,58 @@ int Base64Decode(const char* text, unsigned char* out, int textLength, int outSi
         const uint32_t c0 = kDecode[in[pos]], c1 = kDecode[in[pos + 1]], c2 = kDecode[in[pos + 2]],
                        c3 = kDecode[in[pos + 3]];
         pos += 4;
-        out[count] = static_cast<unsigned char>((c0 << 2) | (c1 >> 4));
-        out[count + 1] = static_cast<unsigned char>((c1 << 4) | (c2 >> 2));
-        out[count + 2] = static_cast<unsigned char>((c2 << 6) | c3);
+        PutGroup(c0, c1, c2, c3, out + count);
         count += 3;
         // No room for one more whole group: the rest of the text is ignored.
         if (count + 3 > outSize) return count;
     }
-    const int rest = textLength - pos;
-    if (rest >= 2) {
-        const uint32_t c0 = kDecode[in[pos]], c1 = kDecode[in[pos + 1]];
-        const uint32_t c2 = rest == 3 ? kDecode[in[pos + 2]] : 0;
-        out[count++] = static_cast<unsigned char>((c0 << 2) | (c1 >> 4));
-        if (rest == 3) out[count++] = static_cast<unsigned char>((c1 << 4) | (c2 >> 2));
+    uint8_t rest[3] = {};
+    const int restCount = textLength - pos;
+    for (int i = 0; i < restCount; ++i) rest[i] = kDecode[in[pos + i]];
+    return count + PutLastGroup(rest, restCount, out + count);
+}
+
+void Base64StreamDecoder::Feed(const char* text, size_t length) {
+    // The bytes gather in a small buffer that stays in the cache and go onto the image in
+    // blocks: the image is never grown by zero-filled memory that is overwritten at once.
+    unsigned char block[12 * 1024];
+    size_t n = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* const end = p + length;
+    while (p != end) {
+        if (n + 3 > sizeof block) {
+            image_.insert(image_.end(), block, block + n);
+            n = 0;
+        }
+        if (heldCount_ == 0) {
+            // The common case: whole groups of four alphabet characters in a row. A value of
+            // kNoValue has the top bits set that no alphabet value has.
+            while (end - p >= 4 && n + 3 <= sizeof block) {
+                const uint32_t c0 = kDecode[p[0]], c1 = kDecode[p[1]], c2 = kDecode[p[2]], c3 = kDecode[p[3]];
+                if (((c0 | c1 | c2 | c3) & 0xC0u) != 0) break;
+                PutGroup(c0, c1, c2, c3, block + n);
+                n += 3;
+                p += 4;
+            }
+            if (p == end || n + 3 > sizeof block) continue;
+        }
+        const uint8_t v = kDecode[*p++];
+        if (v == kNoValue) continue;
+        held_[heldCount_++] = v;
+        if (heldCount_ == 4) {
+            PutGroup(held_[0], held_[1], held_[2], held_[3], block + n);
+            n += 3;
+            heldCount_ = 0;
+        }
     }
-    return count;
+    image_.insert(image_.end(), block, block + n);
+}
+
+void Base64StreamDecoder::Finish() {
+    unsigned char last[2];
+    const int n = PutLastGroup(held_, heldCount_, last);
+    heldCount_ = 0;
+    image_.insert(image_.end(), last, last + n);
 }
 
 int Base64Encode(const unsigned char* data, char* out, int byteCount, int outSize) {
@@ -100,14 +144,7 @@ int Base64Encode(const unsigned char* data, char* out, int byteCount, int outSiz
 }
 
 uint32_t CalcCrc16(uint32_t initial, const unsigned char* data, size_t length) {
-    uint32_t crc = initial;
-    if (data == nullptr) return crc;
-    // The table step equals eight shifts of the bitwise form for the low 16 bits; an initial
-    // value wider than 16 bits shifts its upper bits down as the bitwise form does.
-    for (size_t i = 0; i < length; ++i) {
-        crc = (crc >> 8) ^ kCrcTable[(crc ^ data[i]) & 0xFFu];
-    }
-    return crc;
+    return zv::os::Crc16(initial, data, length);
 }
 
 uint32_t CalcCrc16(uint32_t initial, std::string_view bytes) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 // Decodes Base64 text of the standard alphabet ("A-Z", "a-z", "0-9", "+", "/") into out, which
 // holds outSize bytes. Callers strip "=" fill characters, blanks and line breaks first. Returns
@@ -14,6 +15,25 @@
 // -121 for a null pointer, -106 for a negative length or size or a character outside the
 // alphabet (nothing is written then).
 int Base64Decode(const char* text, unsigned char* out, int textLength, int outSize);
+
+// Decodes Base64 text that arrives in pieces straight onto the end of an image, so a payload of
+// many megabytes never has to be held as text beside its image. Every character outside the
+// alphabet is passed over (line breaks, blanks, "=" fill), and the bytes are those that
+// Base64Decode gives for the alphabet characters of the whole text: whole groups of three, then
+// one or two bytes for a last group of two or three characters. The image grows as a vector
+// does; std::bad_alloc reaches the caller.
+class Base64StreamDecoder {
+  public:
+    explicit Base64StreamDecoder(std::vector<uint8_t>& image) : image_(image) {}
+    void Feed(const char* text, size_t length);
+    // Decodes the last, incomplete group; the decoder starts a new text afterwards.
+    void Finish();
+
+  private:
+    std::vector<uint8_t>& image_;
+    uint8_t held_[4] = {};  // values of the characters of the group begun
+    int heldCount_ = 0;
+};
 
 // Encodes byteCount bytes as Base64 text with "=" fill and without line breaks into out, which
 // holds outSize characters including the terminating zero. Characters that do not fit are
@@ -28,8 +48,9 @@ constexpr size_t Base64EncodedLength(size_t byteCount) {
 }
 
 // Reflected CRC-16 over the polynomial 0x1021 (0x8408 reflected), least significant bit first,
-// no final XOR. The initial value is the caller's: passing a previous result continues the CRC
-// over concatenated data. With 0xFFFF this is CRC-16/MCRF4XX ("123456789" gives 0x6F91).
+// no final XOR: the program's one CRC routine (platform/os/crc16.h). The initial value is the
+// caller's: passing a previous result continues the CRC over concatenated data. With 0xFFFF
+// this is CRC-16/MCRF4XX ("123456789" gives 0x6F91).
 uint32_t CalcCrc16(uint32_t initial, const unsigned char* data, size_t length);
 uint32_t CalcCrc16(uint32_t initial, std::string_view bytes);
 

@@ -91,20 +91,20 @@ class FirmwareUpdateFileBase : public ZVDM_XmlParser_Base {
     int ReadController(ZVDM_XmlItem* root, ZVDM_XmlItem* controller);
     int DecodePayload(ZVDM_XmlItem* parent, int level, std::vector<uint8_t>& out, int32_t& size);
     // Info: the quick scan of ReadFileInfo (header lines checked, payloads dropped).
-    // Full: the whole document for ReadFile, each payload cut out into payloads_ (when
-    // loadData) and replaced by a reference to it.
+    // Full: the whole document for ReadFile, each payload cut out and decoded into payloads_
+    // (when loadData) and replaced by a reference to it.
     enum class ScanMode { Info, Full };
     int ScanFile(const char* path, const char* rootName, std::wstring& text, ScanMode mode);
     int BuildTree(const char* vendor, const char* rootName, ZVDM_XmlItem*& checksumItem);
     int WriteRecord(ZVDM_XmlItem* root, FirmwareControllerRecord& record, ControllerType key);
 
     const FirmwareFileFormat& format_;
-    // Payloads cut out by the full scan, Base64 characters only, until they are decoded. The
-    // text in place of payload n is kPayloadReference followed by n in decimal; a file's own
-    // payload never holds that control character once filtered, so only a hand-made file with
-    // a raw 0x01 byte in a "data" text that is not at the start of a line could look the same.
+    // Images of the payloads cut out by the full scan, decoded as they were read, until their
+    // records take them. The text in place of payload n is kPayloadReference followed by n in
+    // decimal; a file's own payload is never kept as text, so only a hand-made file with a raw
+    // 0x01 byte in a "data" text that is not at the start of a line could look the same.
     static constexpr const wchar_t* kPayloadReference = L"\x01";
-    std::vector<std::string> payloads_;
+    std::vector<std::vector<uint8_t>> payloads_;
 };
 
 // Format 1.3, root "Ulvo".

@@ -54,12 +54,6 @@ uint32_t ReadDecimal(const std::string& text) {
     return value;
 }
 
-// Image text bytes kept for decoding: the Base64 alphabet only, so fill characters, blanks and
-// line breaks vanish.
-bool IsBase64Char(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-}
-
 }  // namespace
 
 FirmwareUpdateFileBase::FirmwareUpdateFileBase(const FirmwareFileFormat& format, FirmwareUpdateData* data)
@@ -101,7 +95,7 @@ int FirmwareUpdateFileBase::ReadFile(const char* path, const char* vendor, const
     }
     const int r = ReadDocument(vendor, rootName, key, keyLength);
     DeleteRoots();
-    std::vector<std::string>().swap(payloads_);
+    std::vector<std::vector<uint8_t>>().swap(payloads_);
     return r;
 }
 
@@ -314,44 +308,40 @@ int FirmwareUpdateFileBase::DecodePayload(ZVDM_XmlItem* parent, int level, std::
         AddChild(parent, item);
         return ZVDM_XML_ERR_NO_CONTENT;
     }
-    // A payload the full scan kept aside, or the element's own text.
-    std::string filtered;
-    bool keptAside = false;
+    // A payload the full scan decoded already, or the element's own text.
     const std::wstring_view reference(kPayloadReference);
+    bool keptAside = false;
     if (text.size() > reference.size() && text.compare(0, reference.size(), reference) == 0) {
         const std::string number = XmlNarrow(std::wstring_view(text).substr(reference.size()));
         char* end = nullptr;
         const unsigned long index = std::strtoul(number.c_str(), &end, 10);
         if (end != nullptr && *end == '\0' && index < payloads_.size()) {
-            filtered.swap(payloads_[index]);
+            out = std::move(payloads_[index]);
             keptAside = true;
         }
     }
     try {
         if (!keptAside) {
-            filtered.reserve(text.size());
-            for (const wchar_t ch : text) {
-                const auto c = static_cast<unsigned char>(static_cast<uint32_t>(ch) & 0xFFu);
-                if (IsBase64Char(c)) filtered.push_back(static_cast<char>(c));
-            }
+            // The element's text reduced to bytes; the decoder passes over what is not Base64.
+            std::string narrow;
+            narrow.reserve(text.size());
+            for (const wchar_t ch : text)
+                narrow.push_back(static_cast<char>(static_cast<uint32_t>(ch) & 0xFFu));
+            out.clear();
+            out.reserve(narrow.size() / 4 * 3 + 2);
+            Base64StreamDecoder decoder(out);
+            decoder.Feed(narrow.data(), narrow.size());
+            decoder.Finish();
         }
-        if (filtered.size() > static_cast<size_t>(INT32_MAX) - 4) {
-            AddChild(parent, item);
-            return ZVDM_ERR_NO_MEMORY;
-        }
-        // Room for every whole group plus three bytes: the decoder stops when a further group
-        // would not fit, and writes nothing below four bytes of room (which would lose a
-        // one-byte image).
-        const size_t room = std::max<size_t>(filtered.size() / 4 * 3 + 3, 4);
-        out.assign(room, 0);
-        const int n = Base64Decode(filtered.data(), out.data(), static_cast<int>(filtered.size()),
-                                   static_cast<int>(room));
-        out.resize(n > 0 ? static_cast<size_t>(n) : 0);
-        size = n > 0 ? n : 0;
     } catch (const std::bad_alloc&) {
         AddChild(parent, item);
         return ZVDM_ERR_NO_MEMORY;
     }
+    if (out.size() > static_cast<size_t>(INT32_MAX)) {
+        AddChild(parent, item);
+        return ZVDM_ERR_NO_MEMORY;
+    }
+    size = static_cast<int32_t>(out.size());
     // The decoded image is all that is needed of the text: give its memory back now rather
     // than at the end of the read.
     std::wstring().swap(item->value);

@@ -3,8 +3,9 @@
 // - The quick read of ReadFileInfo scans the file as text, checks the header lines on the way
 //   and leaves the image payloads out of the text that is then parsed, so the file list can
 //   judge many large files without decoding an image.
-// - The full read of ReadFile cuts each payload out of the text in the same way and keeps its
-//   Base64 characters aside; the parsed text carries a reference in its place. Images of many
+// - The full read of ReadFile cuts each payload out of the text in the same way and decodes it
+//   as it reads, straight into the image it keeps aside; the parsed text carries a reference
+//   in its place. Images of many
 //   megabytes thus never pass through the document text, its searches and its copies; the
 //   structure of the file is read by the XML layer as before.
 #include <sys/stat.h>
@@ -13,7 +14,10 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <vector>
 
+#include "files/codec.h"
 #include "files/firmware_file.h"
 #include "files/text_line_reader.h"
 #include "library/base/errors.h"
@@ -162,28 +166,33 @@ int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std
                     const int first = in.PeekChar();
                     const bool noText = first == '\n' || first == '\r' || first == '<';
                     const bool keep = full && loadData && !noText;
-                    std::string filtered;
-                    // The declared length sizes the buffer once, when the file can hold it.
-                    if (keep && in.Size() >= 0 && dataLength <= static_cast<uint64_t>(in.Size())) {
-                        // (with room for the last run read, which is cut back afterwards)
-                        filtered.reserve(static_cast<size_t>(dataLength) + TextLineReader::kMaxPiece + 2);
+                    // The payload is decoded as it is read, straight into its image.
+                    std::vector<uint8_t> image;
+                    int r = 0;
+                    try {
+                        // The declared length sizes the image once, when the file can hold it.
+                        if (keep && in.Size() >= 0 && dataLength <= static_cast<uint64_t>(in.Size()))
+                            image.reserve(static_cast<size_t>(dataLength / 4 * 3 + 3));
+                        Base64StreamDecoder decoder(image);
+                        r = in.ReadPayload(keep ? &decoder : nullptr);
+                        if (r == 1 && keep) decoder.Finish();
+                    } catch (const std::bad_alloc&) {
+                        return ZVDM_ERR_NO_MEMORY;
                     }
-                    const int r = in.ReadPayload(keep ? &filtered : nullptr);
                     if (r < 0) return full ? ZVDM_ERR_FILE_READ : ZVDM_XML_ERR_NOT_XML;
                     if (r == 0) return ZVDM_XML_ERR_NOT_XML;  // end of file inside a payload
                     // (a file that grew while it was read is held to the same limit)
                     if (static_cast<uint64_t>(in.Tell()) > kMaxFirmwareFileBytes)
                         return ZVDM_XML_ERR_FILE_TOO_LARGE;
-                    // The room of a small payload (or of a declared length above the real one) is
-                    // given back rather than held until the images are decoded.
-                    if (filtered.capacity() > filtered.size() + filtered.size() / 8 + 64)
-                        filtered.shrink_to_fit();
+                    // The room a declared length above the real one reserved is given back
+                    // rather than held to the end of the read.
+                    if (image.capacity() > image.size() + image.size() / 8 + 64) image.shrink_to_fit();
                     if (full) {
                         text += L"<data>";
                         if (keep) {
                             text += kPayloadReference;
                             text += std::to_wstring(payloads_.size());
-                            payloads_.push_back(std::move(filtered));
+                            payloads_.push_back(std::move(image));
                         } else if (!noText) {
                             text += L"-";  // not empty, never decoded: images are not loaded
                         }

@@ -3,23 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <string_view>
 
+#include "files/codec.h"
 #include "platform/os/files.h"
 
 namespace {
-
-constexpr std::array<bool, 256> MakeBase64Table() {
-    std::array<bool, 256> t{};
-    for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<size_t>(c)] = true;
-    for (int c = 'a'; c <= 'z'; ++c) t[static_cast<size_t>(c)] = true;
-    for (int c = '0'; c <= '9'; ++c) t[static_cast<size_t>(c)] = true;
-    t['+'] = t['/'] = true;
-    return t;
-}
-constexpr std::array<bool, 256> kBase64 = MakeBase64Table();
 
 constexpr std::string_view kDataEnd = "</data>";
 constexpr std::string_view kEntities[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"};
@@ -92,31 +82,22 @@ int TextLineReader::PeekChar() {
     return static_cast<unsigned char>(buffer_[pos_]);
 }
 
-int TextLineReader::ReadPayload(std::string* filtered) {
+int TextLineReader::ReadPayload(Base64StreamDecoder* decoder) {
     if (file_ == nullptr) return -1;
     for (;;) {
         if (pos_ == len_ && !Ensure(1)) return error_ ? -1 : 0;
-        const auto* p = reinterpret_cast<const unsigned char*>(buffer_.get());
+        const char* p = buffer_.get();
         size_t i = pos_;
-        // The bulk: alphabet characters are kept, "<" and "&" need a look ahead.
-        if (filtered != nullptr) {
-            // Room for the run up to the next "<" or "&" first, cut back to what was kept
-            // afterwards: never more than the payload itself, however large the buffer.
-            size_t run = i;
-            while (run < len_ && p[run] != '<' && p[run] != '&') ++run;
-            const size_t kept = filtered->size();
-            filtered->resize(kept + (run - i));
-            char* out = filtered->data() + kept;
-            char* o = out;
-            for (; i < run; ++i) {
-                *o = static_cast<char>(p[i]);
-                o += kBase64[p[i]] ? 1 : 0;
-            }
-            filtered->resize(kept + static_cast<size_t>(o - out));
-        } else {
-            const void* lt = std::memchr(p + i, '<', len_ - i);
-            i = lt != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(lt) - p) : len_;
+        // The bulk runs up to the next "<" (and, while decoding, "&"), which need a look ahead;
+        // it goes to the decoder as it stands in the buffer.
+        const void* lt = std::memchr(p + i, '<', len_ - i);
+        size_t stop = lt != nullptr ? static_cast<size_t>(static_cast<const char*>(lt) - p) : len_;
+        if (decoder != nullptr) {
+            if (const void* amp = std::memchr(p + i, '&', stop - i); amp != nullptr)
+                stop = static_cast<size_t>(static_cast<const char*>(amp) - p);
+            decoder->Feed(p + i, stop - i);
         }
+        i = stop;
         pos_ = i;
         if (pos_ == len_) continue;
         const char c = buffer_[pos_];

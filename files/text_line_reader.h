@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+class Base64StreamDecoder;
+
 class TextLineReader {
   public:
     // Longest piece a single read hands out.
@@ -30,12 +32,12 @@ class TextLineReader {
     // piece was read, 0 at the end of the file, -1 on a read error.
     int ReadPiece(std::string& piece, size_t maxChars = kMaxPiece);
 
-    // Reads on through the next "</data>". When filtered is given, the Base64 alphabet
-    // characters met on the way are appended to it; every other character is dropped, and the
-    // five XML entities ("&amp;", "&lt;", "&gt;", "&quot;", "&apos;") are dropped whole, as
-    // their characters would be once replaced. 1 when "</data>" was read, 0 at the end of the
-    // file before it, -1 on a read error.
-    int ReadPayload(std::string* filtered);
+    // Reads on through the next "</data>". When a decoder is given, the text met on the way
+    // is fed to it, straight from the read buffer, except markup and the five XML entities
+    // ("&amp;", "&lt;", "&gt;", "&quot;", "&apos;"), which are dropped whole, as their
+    // characters would be once replaced. 1 when "</data>" was read, 0 at the end of the file
+    // before it, -1 on a read error. The decoder's std::bad_alloc reaches the caller.
+    int ReadPayload(Base64StreamDecoder* decoder);
 
     // The next character without reading it, -1 at the end of the file or on an error.
     int PeekChar();

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/os/crc16.h"
+
 namespace zv::wire {
 
 bool IsKeyCommand(uint8_t command) {
@@ -22,13 +24,7 @@ bool IsKeyCommand(uint8_t command) {
 }
 
 uint16_t Crc16(const uint8_t* data, size_t length, uint16_t preset) {
-    uint16_t crc = preset;
-    for (size_t i = 0; i < length; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0x8408) : crc >> 1;
-    }
-    return crc;
+    return static_cast<uint16_t>(zv::os::Crc16(preset, data, length));
 }
 
 size_t FrameLength(FrameKind kind, size_t bodyLength) {

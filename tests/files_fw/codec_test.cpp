@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -120,6 +121,44 @@ TEST(Base64, RoundTripOfEveryLengthAndByteValue) {
                                    static_cast<int>(back.size()));
         ASSERT_EQ(m, len);
         ASSERT_TRUE(std::equal(data.begin(), data.begin() + len, back.begin()));
+    }
+}
+
+// The decoder of the full read gets a payload in pieces as the reads cut it: the image must be
+// what Base64Decode gives for the payload's alphabet characters, wherever the cuts fall.
+TEST(Base64StreamDecoder, EqualsTheWholeDecodeWhereverThePiecesEnd) {
+    // A long text crosses the decoder's blocks; line breaks and fill put characters outside the
+    // alphabet inside groups.
+    std::vector<unsigned char> long_(40000);
+    for (size_t i = 0; i < long_.size(); ++i) long_[i] = static_cast<unsigned char>(i * 31 + i / 7);
+    std::string longText(Base64EncodedLength(long_.size()) + 1, '\0');
+    longText.resize(static_cast<size_t>(Base64Encode(
+        long_.data(), longText.data(), static_cast<int>(long_.size()), static_cast<int>(longText.size()))));
+    std::string wrapped;
+    for (size_t i = 0; i < longText.size(); i += 76) wrapped += longText.substr(i, 76) + "\r\n";
+
+    const std::string texts[] = {
+        "",       "Q",    "QQ", "QUI", "QUJD", "QUJD\n==", " Q U\tJ D Q Q = = ", "/w==", "\x80\xFFQUJD",
+        longText, wrapped};
+    for (const std::string& text : texts) {
+        std::string alphabet;
+        for (const char c : text) {
+            if (std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/') alphabet += c;
+        }
+        std::vector<unsigned char> whole(std::max<size_t>(alphabet.size() + 1, 4));
+        whole.resize(
+            static_cast<size_t>(Base64Decode(alphabet.data(), whole.data(), static_cast<int>(alphabet.size()),
+                                             static_cast<int>(whole.size()))));
+        for (const size_t piece :
+             {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{4096}, text.size() + 1}) {
+            SCOPED_TRACE(text.substr(0, 20) + " in pieces of " + std::to_string(piece));
+            std::vector<uint8_t> image;
+            Base64StreamDecoder decoder(image);
+            for (size_t at = 0; at < text.size(); at += piece)
+                decoder.Feed(text.data() + at, std::min(piece, text.size() - at));
+            decoder.Finish();
+            ASSERT_EQ(image, whole);
+        }
     }
 }
 
