@@ -4,6 +4,10 @@
 //   checksum) and the image CRC the update run checks, against a baseline of decoding the same
 //   Base64 text with a plain decoder and computing the CRC over the result. Goal: ratio at
 //   most 1.5.
+// - The same read as a user pays for it: a fresh process of this program that reads the file
+//   and checks the image, against `base64 -d` of the image's text in a fresh process, the two
+//   alternating over several rounds (medians of wall time, page faults and peak memory).
+//   Goal: ratio at most 1.
 // - 2.0 files of 1k, 2k, 4k and 8k small controllers, read with ReadFile and ReadFileInfo:
 //   reading must grow with the file, not with its square. Goal: 8k over 1k about 8.
 // - Peak memory of one read, each in a fresh process: the image file, the 8k file, a real-shaped
@@ -24,10 +28,12 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/process_run.h"
 #include "bench/ratio_reporter.h"
 #include "files/codec.h"
 #include "files/firmware_file.h"
 #include "files/master_db.h"
+#include "tests/common/run_program.h"
 
 namespace {
 
@@ -98,6 +104,7 @@ struct Fixture {
     std::string dir;
     std::string path;
     std::string base64;  // the image's text as the file carries it
+    std::string base64Path;  // the same text alone, for base64 -d
     std::vector<uint8_t> image;
     std::map<int, std::string> manyControllers;  // count -> path
 
@@ -112,6 +119,8 @@ struct Fixture {
         base64.resize(Base64EncodedLength(image.size()) + 1);
         base64.resize(static_cast<size_t>(Base64Encode(
             image.data(), base64.data(), static_cast<int>(image.size()), static_cast<int>(base64.size()))));
+        base64Path = dir + "/large_image.b64";
+        WriteText(base64Path, base64);
 
         for (const int count : kControllerCounts) {
             FirmwareUpdateData many = Criteria();
@@ -243,6 +252,37 @@ long StatusKiB(const char* field) {
     return -1;
 }
 
+// ---- a fresh process -------------------------------------------------------------------------
+
+constexpr int kProcessRounds = 7;
+
+// Ours and base64 -d, one after the other in each round; prints the medians and their ratio.
+void CompareFreshProcesses(const Fixture& f) {
+    const std::string base64 = FindProgram("base64");
+    if (base64.empty()) {
+        std::printf("base64 not found: install the Debian package coreutils to compare with it\n");
+        return;
+    }
+    const std::string self = "/proc/" + std::to_string(getpid()) + "/exe";
+    ProcessMedians ours, theirs;
+    for (int round = 0; round < kProcessRounds; ++round) {
+        ours.Add(TimeProcess({self, "--read-firmware=" + f.path}));
+        theirs.Add(TimeProcess({base64, "-d", f.base64Path}));
+    }
+    const auto print = [](const char* what, const ProcessMedians& m) {
+        std::printf("  %-40s %7.1f ms  %6ld page faults  peak %6.1f MiB%s\n", what, Median(m.ms),
+                    Median(m.faults), static_cast<double>(Median(m.rss)) / 1024,
+                    m.ok ? "" : "  (a run failed)");
+    };
+    std::printf("\nA fresh process, medians of %d alternating rounds:\n", kProcessRounds);
+    print("read the 2.0 file, check the image", ours);
+    print("base64 -d of the image's text", theirs);
+    if (ours.ok && theirs.ok) {
+        std::printf("ratio fresh-process read / base64 -d = %.2f (goal <= 1.0)\n",
+                    Median(ours.ms) / Median(theirs.ms));
+    }
+}
+
 // ---- peak memory ---------------------------------------------------------------------------
 
 // The sample database's reader entries, each given a new type number, until `count` readers;
@@ -341,6 +381,11 @@ int main(int argc, char** argv) {
         if (colon == std::string::npos) return 2;
         return MeasurePeak(kindAndPath.substr(0, colon), kindAndPath.substr(colon + 1));
     }
+    constexpr std::string_view kReadOption = "--read-firmware=";
+    if (argc == 2 && std::string_view(argv[1]).substr(0, kReadOption.size()) == kReadOption) {
+        ReadOnce(argv[1] + kReadOption.size());  // aborts when the read or the image check fails
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     Data();
     RatioReporter reporter;
@@ -352,6 +397,8 @@ int main(int argc, char** argv) {
                "ReadFile 8k controllers / 1k controllers", "goal about 8");
     PrintRatio(reporter, "BM_ReadFileInfo20_Controllers/8000", "BM_ReadFileInfo20_Controllers/1000",
                "ReadFileInfo 8k controllers / 1k controllers", "goal about 8");
+
+    CompareFreshProcesses(Data());
 
     // Peak memory of one read each, measured in a fresh process of this program so that nothing
     // before the read (the files' making, the runs above) counts.

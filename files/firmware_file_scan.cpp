@@ -22,6 +22,7 @@
 #include "files/text_line_reader.h"
 #include "library/base/errors.h"
 #include "library/base/file_limits.h"
+#include "platform/os/memory.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std
                     try {
                         // The declared length sizes the image once, when the file can hold it.
                         if (keep && in.Size() >= 0 && dataLength <= static_cast<uint64_t>(in.Size()))
-                            image.reserve(static_cast<size_t>(dataLength / 4 * 3 + 3));
+                            zv::os::ReserveLarge(image, static_cast<size_t>(dataLength / 4 * 3 + 3));
                         Base64StreamDecoder decoder(image);
                         r = in.ReadPayload(keep ? &decoder : nullptr);
                         if (r == 1 && keep) decoder.Finish();

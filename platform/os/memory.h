@@ -1,0 +1,20 @@
+#pragma once
+// Room for large byte buffers that are filled front to back: images of many megabytes, the
+// text of a firmware file, the upload a simulated reader collects.
+//
+// Every first touch of fresh memory is a page fault, one per 4 KiB; on a virtual machine a
+// fault costs tens of microseconds, and filling a 16 MiB image takes longer in faults than in
+// the work itself. The room is therefore offered to the kernel for huge pages, one fault per
+// 2 MiB, where transparent huge pages are allowed on request. It is a hint: where they are off
+// or none is free, the buffer works as before.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace zv::os {
+
+// buffer.reserve(capacity), with the new room offered for huge pages when it is large enough
+// to hold one. std::bad_alloc reaches the caller, as from reserve.
+void ReserveLarge(std::vector<uint8_t>& buffer, size_t capacity);
+
+}  // namespace zv::os
