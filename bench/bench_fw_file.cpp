@@ -6,7 +6,7 @@
 //   most 1.5.
 // - The same read as a user pays for it: a fresh process of this program that reads the file
 //   and checks the image, against `base64 -d` of the image's text in a fresh process, the two
-//   alternating over several rounds (medians of wall time, page faults and peak memory).
+//   alternating over several rounds (medians of wall time and page faults).
 //   Goal: ratio at most 1.
 // - 2.0 files of 1k, 2k, 4k and 8k small controllers, read with ReadFile and ReadFileInfo:
 //   reading must grow with the file, not with its square. Goal: 8k over 1k about 8.
@@ -270,8 +270,7 @@ void CompareFreshProcesses(const Fixture& f) {
         theirs.Add(TimeProcess({base64, "-d", f.base64Path}));
     }
     const auto print = [](const char* what, const ProcessMedians& m) {
-        std::printf("  %-40s %7.1f ms  %6ld page faults  peak %6.1f MiB%s\n", what, Median(m.ms),
-                    Median(m.faults), static_cast<double>(Median(m.rss)) / 1024,
+        std::printf("  %-40s %7.1f ms  %6ld page faults%s\n", what, Median(m.ms), Median(m.faults),
                     m.ok ? "" : "  (a run failed)");
     };
     std::printf("\nA fresh process, medians of %d alternating rounds:\n", kProcessRounds);

@@ -1,8 +1,8 @@
 #pragma once
 // Whole-process runs for the benchmarks that compare with outside programs the way a user
-// would time them (/usr/bin/time style): wall time, minor page faults and peak memory of a
-// fresh process, and medians over rounds in which the runs being compared alternate, so a
-// change of load on a shared machine falls on both alike.
+// would time them (/usr/bin/time style): wall time and minor page faults of a fresh process, and medians over
+// rounds in which the runs being compared alternate, so a change of load on a shared machine falls on both
+// alike.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -20,7 +20,6 @@ struct ProcessRun {
     bool ok = false;
     double ms = 0;
     long minorFaults = 0;
-    long maxRssKiB = 0;
 };
 
 // Runs argv[0] with the arguments, its output to /dev/null, and waits for it.
@@ -44,7 +43,6 @@ inline ProcessRun TimeProcess(std::vector<std::string> args) {
     run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     run.minorFaults = usage.ru_minflt;
-    run.maxRssKiB = usage.ru_maxrss;
     return run;
 }
 
@@ -59,11 +57,10 @@ T Median(std::vector<T> values) {
 struct ProcessMedians {
     bool ok = true;
     std::vector<double> ms;
-    std::vector<long> faults, rss;
+    std::vector<long> faults;
     void Add(const ProcessRun& r) {
         ok = ok && r.ok;
         ms.push_back(r.ms);
         faults.push_back(r.minorFaults);
-        rss.push_back(r.maxRssKiB);
     }
 };
