@@ -1,5 +1,6 @@
-// The image converters on any text: -403 with the text kept, or an image in a buffer of the old
-// size with zeros after it; never a read or write outside the record's buffer.
+// The image converters on any text: -403 with the text kept, or a buffer that holds the image
+// and nothing else, never larger than the text; never a read or write outside the record's
+// buffer.
 //
 // First byte below 0x80: the rest is taken as text by all three converters. From 0x80 on, the
 // rest describes data records that are written as S2, S3 or Intel HEX text, and the converted
@@ -36,13 +37,10 @@ int ConvertChecked(int (*convert)(FirmwareControllerRecord&), const std::string&
         if (r.data != before || r.dataSize != static_cast<int32_t>(before.size())) std::abort();
         return result;
     }
-    if (result != 0 || r.dataSize <= 0 || r.data.size() != before.size() ||
+    if (result != 0 || r.dataSize <= 0 || r.data.size() != static_cast<size_t>(r.dataSize) ||
         static_cast<size_t>(r.dataSize) > before.size())
         std::abort();
-    for (size_t i = static_cast<size_t>(r.dataSize); i < r.data.size(); ++i) {
-        if (r.data[i] != 0) std::abort();
-    }
-    if (image != nullptr) image->assign(r.data.begin(), r.data.begin() + r.dataSize);
+    if (image != nullptr) *image = r.data;
     return result;
 }
 

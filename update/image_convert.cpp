@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "library/base/errors.h"
+#include "platform/os/memory.h"
 #include "update/update_errors.h"
 
 namespace {
@@ -108,24 +109,45 @@ uint64_t ImageCapacity(const FirmwareControllerRecord& record) {
     return std::min<uint64_t>(record.data.size(), static_cast<uint64_t>(std::max(record.dataSize, 0)));
 }
 
-// The image while it is placed, erased to begin with: 0, or ZVDM_ERR_NO_MEMORY when it cannot
-// be had (the text is not at fault then). It is as large as the image only, not as the text,
-// since fresh memory is what the conversion of a large text spends most of its time on.
-int ErasedImage(uint64_t imageSize, std::vector<uint8_t>& image) {
-    try {
-        image.assign(static_cast<size_t>(imageSize), kErased);
-    } catch (const std::bad_alloc&) {
-        return ZVDM_ERR_NO_MEMORY;
+// The image as the records are placed: each record's bytes go straight to their place, and
+// only what no record fills is erased. Records mostly come in address order, so the image grows
+// at its end; a gap before a record is erased as the record comes, the rest at the end. A record
+// that lands on bytes placed before writes over them, as the file's later record wins.
+class ImagePlacer {
+  public:
+    // 0, or ZVDM_ERR_NO_MEMORY when the room cannot be had (the text is not at fault then).
+    int Start(uint64_t imageSize) {
+        try {
+            zv::os::ReserveLarge(image_, static_cast<size_t>(imageSize));
+        } catch (const std::bad_alloc&) {
+            return ZVDM_ERR_NO_MEMORY;
+        }
+        size_ = static_cast<size_t>(imageSize);
+        return 0;
     }
-    return 0;
-}
 
-// The placed image replaces the text at the start of the old buffer; the rest is zeroed.
-void StoreImage(FirmwareControllerRecord& record, const std::vector<uint8_t>& image) {
-    std::memcpy(record.data.data(), image.data(), image.size());
-    std::memset(record.data.data() + image.size(), 0, record.data.size() - image.size());
-    record.dataSize = static_cast<int32_t>(image.size());
-}
+    // The caller has checked that place + bytes.size() lies within the image.
+    void Put(size_t place, std::span<const uint8_t> bytes) {
+        if (place > image_.size()) image_.insert(image_.end(), place - image_.size(), kErased);
+        const size_t over = std::min(bytes.size(), image_.size() - place);
+        std::memcpy(image_.data() + place, bytes.data(), over);
+        image_.insert(image_.end(), bytes.begin() + static_cast<long>(over), bytes.end());
+    }
+
+    // The image replaces the text in the record; the text's memory goes with this placer.
+    void StoreIn(FirmwareControllerRecord& record) {
+        image_.insert(image_.end(), size_ - image_.size(), kErased);
+        record.data.swap(image_);
+        record.dataSize = static_cast<int32_t>(record.data.size());
+    }
+
+  private:
+    std::vector<uint8_t> image_;  // within its reserved room: the capacity never changes
+    size_t size_ = 0;
+};
+
+// The data bytes of one record line.
+constexpr size_t kMaxRecordData = 255;
 
 struct SRecordFormat {
     char dataType;      // '2' or '3'
@@ -167,8 +189,9 @@ int ConvertSRecordText(FirmwareControllerRecord& record, const SRecordFormat& fo
     if (imageSize == 0 || imageSize > ImageCapacity(record)) return kCorrupt;
 
     // Second pass: every data record to its place, up to the end record.
-    std::vector<uint8_t> image;
-    if (const int r = ErasedImage(imageSize, image); r != 0) return r;
+    ImagePlacer image;
+    if (const int r = image.Start(imageSize); r != 0) return r;
+    std::array<uint8_t, kMaxRecordData> bytes;
     LineCursor placing(text);
     for (std::string_view line; placing.Next(line);) {
         const char type = line[1];  // the first pass saw at least two characters on every line
@@ -179,11 +202,11 @@ int ConvertSRecordText(FirmwareControllerRecord& record, const SRecordFormat& fo
         if (length < 1) return kCorrupt;
         const uint64_t place = (address - lowest) * unit;
         if (place + static_cast<uint64_t>(length) > imageSize) return kCorrupt;
-        if (format.decode(line, length,
-                          std::span<uint8_t>(image.data() + place, static_cast<size_t>(length))) < 0)
-            return kCorrupt;
+        const std::span<uint8_t> data(bytes.data(), static_cast<size_t>(length));
+        if (format.decode(line, length, data) < 0) return kCorrupt;
+        image.Put(static_cast<size_t>(place), data);
     }
-    StoreImage(record, image);
+    image.StoreIn(record);
     return 0;
 }
 
@@ -246,8 +269,9 @@ int ConvertIntelHexText(FirmwareControllerRecord& record) {
 
     // Second pass: records at their own address until the first 04 record, then one after
     // the other.
-    std::vector<uint8_t> image;
-    if (const int r = ErasedImage(imageSize, image); r != 0) return r;
+    ImagePlacer image;
+    if (const int r = image.Start(imageSize); r != 0) return r;
+    std::array<uint8_t, kMaxRecordData> bytes;
     bool consecutive = false;
     uint64_t nextPlace = 0;
     LineCursor placing(text);
@@ -265,12 +289,11 @@ int ConvertIntelHexText(FirmwareControllerRecord& record) {
         nextPlace = place + static_cast<uint64_t>(length);
         if (place < lastLowest || place - lastLowest + static_cast<uint64_t>(length) > imageSize)
             return kCorrupt;
-        const size_t offset = static_cast<size_t>(place - lastLowest);
-        if (DecodeIntelHexLine(line, length,
-                               std::span<uint8_t>(image.data() + offset, static_cast<size_t>(length))) < 0)
-            return kCorrupt;
+        const std::span<uint8_t> data(bytes.data(), static_cast<size_t>(length));
+        if (DecodeIntelHexLine(line, length, data) < 0) return kCorrupt;
+        image.Put(static_cast<size_t>(place - lastLowest), data);
     }
-    StoreImage(record, image);
+    image.StoreIn(record);
     return 0;
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 // Image converters: most controller images travel in the firmware file as Motorola S-record or
-// Intel HEX text. Before a procedure uploads such an image, the record's text is turned into
-// the binary image in place: afterwards `data` holds the image from its first byte, the rest
-// of the old buffer is zero and `dataSize` is the image size. The image has to fit into the
-// old buffer. A text that cannot be converted gives UPD_ERR_FILE_CORRUPTION (-403); when the
-// memory for the image cannot be had the result is ZVDM_ERR_NO_MEMORY (-119). On any failure
-// the record keeps its text unchanged.
+// Intel HEX text. Before a procedure uploads such an image, the record's text is replaced by
+// the binary image: afterwards `data` holds the image and nothing else, `dataSize` is its size,
+// and the text's memory is given back. The image may not be larger than the text (`dataSize`).
+// A text that cannot be converted gives UPD_ERR_FILE_CORRUPTION (-403); when the memory for the
+// image cannot be had the result is ZVDM_ERR_NO_MEMORY (-119). On any failure the record keeps
+// its text unchanged.
 //
 // Each converter reads the text twice, once to size the image and once to place the records,
-// and allocates once; the time is linear in the size of the text.
+// and allocates the image once; each record's bytes go straight to their place in it, and only
+// what no record fills is erased. The time is linear in the size of the text.
 //
 // Rules shared by both formats:
 //  - The text ends at the first zero byte or at `dataSize`. Lines end at CR or LF; empty

@@ -169,6 +169,10 @@ std::vector<Case> IntelHexCases() {
          0, Cat({Q1, Q2})},
         {"Hex_SegmentAfterDataFollowsIt", Format::Hex,
          HexData(0x0000, Q1) + HexExtendedLinear(0x0001) + HexData(0x0000, Q2) + HexEnd(), 0, Cat({Q1, Q2})},
+        // Records out of order, one reaching past the end placed so far: the later one wins.
+        {"Hex_LaterRecordWritesOverAnEarlierOne", Format::Hex,
+         HexData(0x0110, Q2) + HexData(0x0100, Q1) + HexData(0x0118, Q2) + HexEnd(), 0,
+         Cat({Q1, Bytes(Q2.begin(), Q2.begin() + 8), Q2})},
         {"Hex_EndRecordStopsPlacing", Format::Hex, HexData(0, Q1) + HexEnd() + HexData(0x10, Q2), 0,
          Cat({Q1, Erased(16)})},
         {"Hex_NoEndRecord", Format::Hex, HexData(0, Q1) + HexData(0x10, Q2), 0, Cat({Q1, Q2})},
@@ -231,10 +235,7 @@ TEST_P(ConvertText, ImageOrRefusalWithTextKept) {
         return;
     }
     ASSERT_EQ(r.dataSize, static_cast<int32_t>(c.image.size()));
-    ASSERT_EQ(r.data.size(), before.size()) << "the image lives in a buffer of the old size";
-    EXPECT_EQ(Bytes(r.data.begin(), r.data.begin() + r.dataSize), c.image);
-    EXPECT_TRUE(std::all_of(r.data.begin() + r.dataSize, r.data.end(), [](uint8_t b) { return b == 0; }))
-        << "the rest of the old buffer is zero";
+    EXPECT_EQ(r.data, c.image) << "the buffer holds the image and nothing else";
 }
 
 INSTANTIATE_TEST_SUITE_P(SRecords, ConvertText, testing::ValuesIn(SRecordCases()),
