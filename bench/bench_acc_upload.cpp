@@ -10,12 +10,24 @@
 // the two ratios.
 //
 // TCP (loopback): a 16 MiB image in 32000-byte packets; packets per second of the engine and
-// of the bare host.
+// of the bare host, against a loopback request/answer of the same sizes (32,012 bytes out, 8
+// back) between two threads that do nothing else: what the machine's sockets allow. Goal: the
+// engine at a quarter of the loopback's rate or more. The TCP cases run twice: with the
+// simulated reader's command log keeping every byte (as the tests have it) and keeping the
+// first bytes of each frame only.
+//
+// Every case runs three times, the repetitions of all cases interleaved at random (unless
+// --benchmark_enable_random_interleaving says otherwise), and the ratios are of the medians.
 //
 // The engine's upload phase runs from the first packet's tick to the "OK" after the last
 // packet, as the user sees it; the update log is written as in a real run. Each case runs
 // once (the reader reboots after the update).
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -23,6 +35,8 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "bench/ratio_reporter.h"
@@ -42,6 +56,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint16_t kTcpPacket = 32000;
 constexpr size_t kReplyBytes = 8;  // an upload answer: header, status, check
+// The third argument of a case: 0, the simulated reader's command log keeps every byte of every
+// frame, as in the tests; else the first bytes only (the 0x0F header), so that the memory the
+// log takes fresh for a 16 MiB upload does not count as the host's time.
+constexpr int64_t kLogHeaderBytes = 16;
 
 // A reader with an ACC on a pseudo-terminal at `baud` (0: on TCP), and the connected reader.
 struct Bench {
@@ -55,8 +73,9 @@ struct Bench {
         if (service) service->Stop();
     }
 
-    bool Start(uint32_t baud) {
+    bool Start(uint32_t baud, size_t commandLogDataLimit) {
         zv::sim::ServiceOptions o;
+        if (commandLogDataLimit != 0) o.reader.commandLogDataLimit = commandLogDataLimit;
         o.reader.type = 45;
         o.reader.versions[zv::sim::Controller::Acc] = zv::sim::Version{1, 0, 0};
         zv::sim::fw::TransferSettings t;
@@ -132,7 +151,7 @@ void BM_EngineUpload(benchmark::State& state) {
     const auto size = static_cast<size_t>(state.range(1));
     for (auto _ : state) {
         Bench bench;
-        if (!bench.Start(baud)) {
+        if (!bench.Start(baud, static_cast<size_t>(state.range(2)))) {
             state.SkipWithError(bench.error.c_str());
             return;
         }
@@ -176,7 +195,7 @@ void BM_BareHostUpload(benchmark::State& state) {
     const size_t packet = baud != 0 ? 1024 : kTcpPacket;
     for (auto _ : state) {
         Bench bench;
-        if (!bench.Start(baud)) {
+        if (!bench.Start(baud, static_cast<size_t>(state.range(2)))) {
             state.SkipWithError(bench.error.c_str());
             return;
         }
@@ -213,25 +232,130 @@ void BM_BareHostUpload(benchmark::State& state) {
     }
 }
 
+// Reads exactly n bytes; false when the peer is gone.
+bool ReadExactly(int fd, uint8_t* data, size_t n) {
+    for (size_t got = 0; got < n;) {
+        const ssize_t r = ::recv(fd, data + got, n - got, 0);
+        if (r <= 0) return false;
+        got += static_cast<size_t>(r);
+    }
+    return true;
+}
+
+bool WriteExactly(int fd, const uint8_t* data, size_t n) {
+    for (size_t sent = 0; sent < n;) {
+        const ssize_t r = ::send(fd, data + sent, n - sent, MSG_NOSIGNAL);
+        if (r <= 0) return false;
+        sent += static_cast<size_t>(r);
+    }
+    return true;
+}
+
+// The same number of exchanges as the TCP upload of `size` bytes, each a request of a full
+// upload frame and an answer of an upload's answer, between this thread and an echoing one
+// over loopback, with TCP_NODELAY on both ends as the protocol library and the reader have it.
+void BM_LoopbackRequestAnswer(benchmark::State& state) {
+    const auto size = static_cast<size_t>(state.range(1));
+    const size_t exchanges = (size + kTcpPacket - 1) / kTcpPacket;
+    const size_t request = kTcpPacket + 12;
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(listener);
+        state.SkipWithError("no loopback socket");
+        return;
+    }
+    const int one = 1;
+    std::thread peer([&] {
+        const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) return;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        std::vector<uint8_t> in(request);
+        const std::vector<uint8_t> answer(kReplyBytes, 0);
+        while (ReadExactly(fd, in.data(), in.size()) && WriteExactly(fd, answer.data(), answer.size())) {
+        }
+        ::close(fd);
+    });
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    std::vector<uint8_t> out(request, 0x5A);
+    std::vector<uint8_t> answer(kReplyBytes);
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (size_t i = 0; ok && i < exchanges; ++i)
+            ok = WriteExactly(fd, out.data(), out.size()) && ReadExactly(fd, answer.data(), answer.size());
+        const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        state.SetIterationTime(seconds);
+        state.counters["packets_per_s"] = static_cast<double>(exchanges) / seconds;
+    }
+    ::close(fd);
+    peer.join();
+    ::close(listener);
+    if (!ok) state.SkipWithError("the exchange failed");
+}
+
 void Cases(benchmark::internal::Benchmark* b) {
-    b->Args({115200, 256 * 1024})->Args({921600, 1024 * 1024})->Args({0, 16 * 1024 * 1024});
-    b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    b->Args({115200, 256 * 1024, 0})->Args({921600, 1024 * 1024, 0})->Args({0, 16 * 1024 * 1024, 0});
+    b->Args({0, 16 * 1024 * 1024, kLogHeaderBytes});
+    b->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(BM_BareHostUpload)->Apply(Cases);
 BENCHMARK(BM_EngineUpload)->Apply(Cases);
+BENCHMARK(BM_LoopbackRequestAnswer)
+    ->Args({0, 16 * 1024 * 1024, 0})
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // Repetitions of the cases interleave unless the caller chooses otherwise, so a change of
+    // load on a shared machine falls on every case alike.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    bool chosen = false;
+    for (int i = 1; i < argc; ++i)
+        chosen = chosen || std::string_view(argv[i]).rfind("--benchmark_enable_random_interleaving", 0) == 0;
+    if (!chosen) args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nEngine against the bare host (upload time, lower is better; 1.00 = nothing added):\n");
-    const char* const kCases[] = {"115200/262144", "921600/1048576", "0/16777216"};
+    const char* const kCases[] = {"115200/262144/0", "921600/1048576/0", "0/16777216/0", "0/16777216/16"};
     for (const char* c : kCases) {
         const double ratio =
             reporter.Ratio(std::string("BM_EngineUpload/") + c, std::string("BM_BareHostUpload/") + c);
         if (ratio > 0) std::printf("  %-16s %.3f\n", c, ratio);
+    }
+    std::printf("\nSerial, the upload's payload rate against the stop-and-wait line limit (goal >= 0.95):\n");
+    for (const char* c : {"115200/262144/0", "921600/1048576/0"}) {
+        for (const char* who : {"BM_BareHostUpload/", "BM_EngineUpload/"}) {
+            const double ratio = reporter.Counter(std::string(who) + c, "ratio_to_limit");
+            if (ratio > 0) std::printf("  %-20s %-16s %.3f\n", who, c, ratio);
+        }
+    }
+    const double loopback = reporter.Counter("BM_LoopbackRequestAnswer/0/16777216/0", "packets_per_s");
+    if (loopback > 0) {
+        std::printf(
+            "\nTCP/IP, packets per second against a loopback request/answer of the same sizes (%.0f/s):\n",
+            loopback);
+        for (const char* who : {"BM_BareHostUpload/0/16777216/0", "BM_EngineUpload/0/16777216/0",
+                                "BM_BareHostUpload/0/16777216/16", "BM_EngineUpload/0/16777216/16"}) {
+            const double rate = reporter.Counter(who, "packets_per_s");
+            if (rate > 0)
+                std::printf("  %-33s %8.0f/s  ratio %.3f (goal >= 0.25)\n", who, rate, rate / loopback);
+        }
+        std::printf(
+            "  (/0: the simulated reader's command log keeps every byte; /16: the first 16 of each frame)\n");
     }
     benchmark::Shutdown();
     return 0;

@@ -262,7 +262,8 @@ std::vector<uint8_t> SimulatedReader::TransferTargets() const {
 }
 
 std::vector<uint8_t> SimulatedReader::MaskedData(const HostRequest& request) const {
-    std::vector<uint8_t> data = request.data;
+    const size_t kept = std::min(request.data.size(), options_.commandLogDataLimit);
+    std::vector<uint8_t> data(request.data.begin(), request.data.begin() + static_cast<long>(kept));
     if (wire::IsKeyCommand(request.command)) std::fill(data.begin(), data.end(), 0);
     return data;
 }

@@ -10,6 +10,7 @@
 // are added with `SetCommandHandler` without touching the dispatch.
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -58,6 +59,11 @@ struct ReaderOptions {
     std::string pcscName;  // "PCSC-Name" the USB device announces (most readers: none)
     // ReaderRevision byte of reader-information mode 0x00 (type 86 is updated by revision).
     uint8_t readerRevision = 0;
+    // The most data bytes the command log keeps of each command; all of them by default. Every
+    // byte kept is memory the reader takes fresh, which a benchmark of a megabyte upload would
+    // measure as the host's time; the first bytes of a 0x0F body name target, function, flags
+    // and parameter.
+    size_t commandLogDataLimit = SIZE_MAX;
 };
 
 // One bank of a multi-bank module as the firmware transfer left it.

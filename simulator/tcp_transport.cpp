@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "hostlibs/wire/wire.h"
 #include "platform/os/time.h"
 #include "simulator/transport.h"
 
@@ -143,14 +144,15 @@ class TcpTransport final : public Transport {
     }
 
     void ReadClient() {
-        uint8_t buf[4096];
-        const ssize_t n = recv(client_, buf, sizeof buf, 0);
+        // Room for the longest frame: what has come of a frame is taken in one read, not in
+        // pieces with a poll before each.
+        const ssize_t n = recv(client_, in_.data(), in_.size(), 0);
         if (n <= 0) {
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
             CloseClient();
             return;
         }
-        const bool keep = HandleBytes(buf, static_cast<size_t>(n), TransportKind::Tcp, nullptr,
+        const bool keep = HandleBytes(in_.data(), static_cast<size_t>(n), TransportKind::Tcp, nullptr,
                                       [this](const std::vector<uint8_t>& reply) { return SendAll(reply); });
         if (!keep) CloseClient();
         FollowReset();
@@ -183,6 +185,7 @@ class TcpTransport final : public Transport {
         listener_ = -1;
     }
 
+    std::vector<uint8_t> in_ = std::vector<uint8_t>(wire::kAdvancedMaxLength);
     std::string bindAddress_;
     std::atomic<uint16_t> port_;
     in_addr addr_{};

@@ -48,7 +48,11 @@ int NextReadLength(const uint8_t* buffer, int got, int size, bool frames) {
             if (got >= expected) return 0;
             want = expected - got;
         } else {
-            want = (got == 0) ? 1 : 3 - got;
+            // As many bytes as the shortest frame of the kind has: no read goes past the end
+            // of the frame it is in, and the first read brings the whole header of either kind.
+            const int shortest =
+                static_cast<int>(got == 0 ? zv::wire::kStandardMinLength : zv::wire::kAdvancedMinLength);
+            want = std::min(want, shortest - got);
         }
     }
     return want > 0 ? want : 0;

@@ -19,8 +19,9 @@ int IdleGapRealMs();
 inline constexpr int kFrameTooLarge = -1;
 
 // How many bytes a receive into buffer[size] that holds `got` bytes reads next. Frame-wise
-// it reads up to the end of the frame, so a frame that follows stays queued, and no further
-// than the length field before the length is known. 0: done (the frame is complete, the
+// it reads up to the end of the frame, so a frame that follows stays queued, and before the
+// length is known no further than the shortest frame of the kind: the first read brings the
+// header of either kind, the second the rest of the frame. 0: done (the frame is complete, the
 // bytes cannot begin a frame and go to the caller as they are, or the buffer is full);
 // kFrameTooLarge: the frame does not fit the buffer.
 int NextReadLength(const uint8_t* buffer, int got, int size, bool frames);
@@ -72,6 +73,9 @@ int ReceiveStream(const StreamReceive& s, uint8_t* buffer, int size, Read&& read
                   int64_t* endedAtMs = nullptr) {
     zv::os::Deadline deadline(s.timeoutMs);
     int got = 0;
+    // A frame's read that got all it asked for goes on reading without a poll first: the rest
+    // of the frame has most likely come with it, and a read that finds nothing says so.
+    bool readAgain = false;
     for (;;) {
         int want = NextReadLength(buffer, got, size, s.frames);
         if (want == kFrameTooLarge) return s.errBufferTooSmall;
@@ -79,7 +83,9 @@ int ReceiveStream(const StreamReceive& s, uint8_t* buffer, int size, Read&& read
         int waitMs = (!s.frames && got > 0) ? std::min(s.idleGapRealMs, deadline.RemainingRealMs())
                                             : deadline.RemainingRealMs();
         struct pollfd pfd = {s.fd, POLLIN, 0};
-        int ready = ::poll(&pfd, 1, waitMs);
+        int ready = readAgain ? 1 : ::poll(&pfd, 1, waitMs);
+        if (readAgain) pfd.revents = POLLIN;
+        readAgain = false;
         if (ready < 0) {
             if (errno == EINTR) continue;
             return s.errReceive;
@@ -104,6 +110,7 @@ int ReceiveStream(const StreamReceive& s, uint8_t* buffer, int size, Read&& read
         if (n > 0) {
             got += static_cast<int>(n);
             if (got >= size) break;
+            readAgain = s.frames && n == want;
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;

@@ -95,7 +95,8 @@ ZVHOST_API int ZVRLX_SendTransparent(int readerHandle, const uint8_t* frame, int
         return zv::rlx::SetThreadResult(ZVRLX_ERR_LENGTH);
     }
     return WithReader(readerHandle, [&](Reader& r) {
-        std::vector<uint8_t> bytes(frame, frame + length);
+        std::vector<uint8_t>& bytes = r.sendRoom;
+        bytes.assign(frame, frame + length);
         if (appendCheck) {
             bytes.resize(static_cast<size_t>(total));
             zv::wire::StoreCheck(bytes.data(), bytes.size());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <utility>
 
 #include "hostlibs/common/handles.h"
@@ -313,18 +314,21 @@ int Exchange(Reader& r, const std::vector<uint8_t>& frame, int expectCommand, An
 
     const zv::wire::FrameKind kind = KindOf(frame.data(), frame.size());
     SettleLine(r, kind);
-    std::vector<uint8_t> buffer(kAnswerBuffer);
+    // The instance's own room for answers, kept between exchanges: a fresh one for every frame
+    // was zero-filled each time, and freeing it gave memory back that the next frame took again.
+    std::vector<uint8_t>& room = r.answerRoom;
+    room.resize(kAnswerBuffer);
     int n;
     {
         PortTimeoutOverride timeout(r.portHandle, r.timeoutMs);
         const int64_t sentAtMs = zv::os::NowMs();
-        n = Transceive(r.portHandle, frame, buffer.data(), static_cast<int>(buffer.size()));
+        n = Transceive(r.portHandle, frame, room.data(), static_cast<int>(room.size()));
         // This request's own answer may still come behind a late one, within its own time.
-        while (n > 0 && IsOwedLateAnswer(r, kind, buffer.data(), static_cast<size_t>(n))) {
+        while (n > 0 && IsOwedLateAnswer(r, kind, room.data(), static_cast<size_t>(n))) {
             const int64_t left =
                 std::max<int64_t>(PortTimeoutMs(r.portHandle) - (zv::os::NowMs() - sentAtMs), 0);
             PortTimeoutOverride rest(r.portHandle, static_cast<int>(left), true);
-            n = ReceiveAny(r.portHandle, buffer.data(), static_cast<int>(buffer.size()));
+            n = ReceiveAny(r.portHandle, room.data(), static_cast<int>(room.size()));
         }
     }
     if (n < 0) {
@@ -333,8 +337,8 @@ int Exchange(Reader& r, const std::vector<uint8_t>& frame, int expectCommand, An
         if (err == ZVRLX_ERR_TIMEOUT || err == ZVRLX_ERR_FRAME) MarkUnsettled(r, kind);
         return ExchangeError(r, err);
     }
-    buffer.resize(static_cast<size_t>(n));
-    r.lastRec = buffer;
+    const std::span<const uint8_t> buffer(room.data(), static_cast<size_t>(n));
+    r.lastRec.assign(buffer.begin(), buffer.end());
     if (r.logProt && r.logFile) Trace(r, "REC : " + zv::wire::ToHex(buffer.data(), buffer.size()));
     zv::wire::Frame parsed;
     int length = zv::wire::ParseFrame(buffer.data(), buffer.size(), &parsed);

@@ -29,6 +29,10 @@ struct Reader {
     int lastStatus = -1;  // -1: no answer yet
     int lastError = 0;
     int recBusAddress = -1;
+    // Kept between exchanges so that a frame costs no fresh memory: the room an answer is
+    // received into, and the frame a transparent send completes with its check.
+    std::vector<uint8_t> answerRoom;
+    std::vector<uint8_t> sendRoom;
 
     std::mutex io;  // one exchange at a time per instance
 };

@@ -1,6 +1,9 @@
 #include "simulator/firmware/transfer_target.h"
 
 #include <algorithm>
+#include <new>
+
+#include "platform/os/memory.h"
 
 namespace zv::sim::fw {
 
@@ -69,6 +72,12 @@ HostReply TransferTarget::Activate(const TransferRequest& request, TargetContext
     if (const uint8_t status = CheckActivate(request, ctx.Profile())) return Status(status);
     session_ = Session{};
     session_.active = true;
+    // The activate names no image size: room for the most one upload may hold, so that taking
+    // a packet never moves the bytes taken before it. Without the room it grows as it goes.
+    try {
+        zv::os::ReserveLarge(session_.image, settings_.flashCapacity);
+    } catch (const std::bad_alloc&) {
+    }
     if (settings_.activateAnswer) return Answer(*settings_.activateAnswer);
     const uint16_t length = PacketLength();
     const uint16_t timeout = settings_.maxTimeoutMs;

@@ -77,9 +77,11 @@ TEST(NextReadLength, ReadsNoFurtherThanTheFrameItIsIn) {
         int want;
     };
     const Case cases[] = {
-        {"nothing yet: one byte tells the kind", &standard, 0, 64, true, 1},
+        {"nothing yet: as much as the shortest frame", &standard, 0, 64, true, 5},
+        {"nothing yet, a buffer shorter than any frame", &standard, 0, 3, true, 3},
         {"standard length known", &standard, 1, 64, true, sLen - 1},
-        {"advanced: up to the length field", &advanced, 1, 64, true, 2},
+        {"advanced: up to the shortest advanced frame", &advanced, 1, 64, true, 6},
+        {"advanced: two bytes in", &advanced, 2, 64, true, 5},
         {"advanced length known", &advanced, 3, 64, true, aLen - 3},
         {"complete frame", &standard, sLen, 64, true, 0},
         {"frame larger than the buffer", &standard, 1, sLen - 1, true, zv::hostlib::kFrameTooLarge},
