@@ -25,7 +25,16 @@ namespace {
 using namespace zv::sim;
 
 speed_t Speed(uint32_t baud) {
-    return baud == 921600 ? B921600 : baud == 115200 ? B115200 : B38400;
+    switch (baud) {
+        case 921600:
+            return B921600;
+        case 460800:
+            return B460800;
+        case 115200:
+            return B115200;
+        default:
+            return B38400;
+    }
 }
 
 // A bare host on the slave side: writes a frame, reads its answer to the end.
@@ -118,6 +127,7 @@ void BM_PacedUpload(benchmark::State& state) {
 }
 BENCHMARK(BM_PacedUpload)
     ->Args({115200, 1})
+    ->Args({460800, 1})
     ->Args({921600, 1})
     ->Args({921600, 0})  // the pseudo-terminal's own round trip, for comparison
     ->Iterations(100)

@@ -14,9 +14,12 @@
 //
 // Line rate: a pseudo-terminal moves bytes at once, so the reader holds each answer back
 // until a line at the host's baud rate would have carried the request and the answer
-// (10 bits a byte) plus the reader's turnaround, counted from when the request came in.
-// Answers that follow one another on the line queue behind each other. The pause is in
-// program time, so a time-scaled test keeps the ratio of line time to its time-outs.
+// (10 bits a byte) plus the reader's turnaround, counted from when the request's first byte
+// came in: the pieces a frame arrives in, and this thread's wake-ups for them, are the line's
+// time, not extra time on top of it. Nothing is counted from before the first byte was here, so
+// no answer comes sooner than the line allows. Answers that follow one another on the line
+// queue behind each other. The pause is in program time, so a time-scaled test keeps the
+// ratio of line time to its time-outs.
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -121,7 +124,7 @@ class PtyTransport final : public Transport {
             const auto now = Clock::now();
             if (now - lastByte > std::chrono::milliseconds(50)) ResetAssembler();
             lastByte = now;
-            readAt_ = now;
+            if (reader_->InRawSession() || AssemblerEmpty()) requestAt_ = now;
             if (!reader_->IsUp()) continue;  // booting: the bytes are lost
             const LineSettings line = CurrentLine();
             if (reader_->InRawSession()) {
@@ -146,7 +149,7 @@ class PtyTransport final : public Transport {
         if (!pacing_.enabled || !line || line->baud <= 1) return !stopping_;
         const int64_t programUs = LineTimeUs(requestBytes, answerBytes, line->baud, pacing_.turnaroundUs);
         const auto realUs = static_cast<int64_t>(static_cast<double>(programUs) * os::TimeScale());
-        const auto due = std::max(readAt_, lastDue_) + microseconds(realUs);
+        const auto due = std::max(requestAt_, lastDue_) + microseconds(realUs);
         lastDue_ = due;
         // A sleep wakes a tenth of a millisecond late or more, a twentieth of a packet at
         // 921600 baud: the last stretch is spent yielding instead.
@@ -211,8 +214,8 @@ class PtyTransport final : public Transport {
     }
 
     LinePacing pacing_;
-    std::chrono::steady_clock::time_point readAt_{};   // when the last bytes came in
-    std::chrono::steady_clock::time_point lastDue_{};  // when the last answer went out
+    std::chrono::steady_clock::time_point requestAt_{};  // when the request's first bytes came in
+    std::chrono::steady_clock::time_point lastDue_{};    // when the last answer went out
     std::string path_;
     int master_ = -1;
     int slave_ = -1;

@@ -53,6 +53,8 @@ class Transport {
     bool HandleBytes(const uint8_t* data, size_t size, TransportKind kind, const LineSettings* line,
                      Send&& send);
     void ResetAssembler() { pending_.clear(); }
+    // True while no part of a frame waits for the rest: the next bytes begin a frame.
+    bool AssemblerEmpty() const { return pending_.empty(); }
     // Called on the transport's thread when an answer takes the reader down, before the
     // answer goes out: a host that reacts to the answer at once (reconnects, looks for the
     // device) must find the port already gone, not one that vanishes under it a moment
