@@ -5,9 +5,9 @@
 //   judge many large files without decoding an image.
 // - The full read of ReadFile cuts each payload out of the text in the same way and decodes it
 //   as it reads, straight into the image it keeps aside; the parsed text carries a reference
-//   in its place. Images of many
-//   megabytes thus never pass through the document text, its searches and its copies; the
-//   structure of the file is read by the XML layer as before.
+//   in its place. Images of many megabytes thus never pass through the document text, its
+//   searches and its copies, nor are they held as text beside the image; the structure of the
+//   file is read by the XML layer as before.
 #include <sys/stat.h>
 
 #include <algorithm>

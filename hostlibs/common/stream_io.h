@@ -83,9 +83,13 @@ int ReceiveStream(const StreamReceive& s, uint8_t* buffer, int size, Read&& read
         int waitMs = (!s.frames && got > 0) ? std::min(s.idleGapRealMs, deadline.RemainingRealMs())
                                             : deadline.RemainingRealMs();
         struct pollfd pfd = {s.fd, POLLIN, 0};
-        int ready = readAgain ? 1 : ::poll(&pfd, 1, waitMs);
-        if (readAgain) pfd.revents = POLLIN;
-        readAgain = false;
+        int ready = 1;
+        if (readAgain) {
+            pfd.revents = POLLIN;
+            readAgain = false;
+        } else {
+            ready = ::poll(&pfd, 1, waitMs);
+        }
         if (ready < 0) {
             if (errno == EINTR) continue;
             return s.errReceive;
