@@ -33,7 +33,6 @@
 #include "files/codec.h"
 #include "files/firmware_file.h"
 #include "files/master_db.h"
-#include "tests/common/run_program.h"
 
 namespace {
 

@@ -30,7 +30,6 @@
 #include "bench/process_run.h"
 #include "platform/os/memory.h"
 #include "tests/common/record_text.h"
-#include "tests/common/run_program.h"
 #include "tests/common/temp_dir.h"
 #include "update/image_convert.h"
 

@@ -3,6 +3,7 @@
 // with tools nobody here wrote.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,8 +30,9 @@ inline std::string FindProgram(std::string_view name) {
 }
 
 // Runs argv[0] with the arguments, its output to /dev/null. The exit status, or -1 when it
-// could not be started or did not end normally.
-inline int RunProgram(std::vector<std::string> args) {
+// could not be started or did not end normally. With `usage`, what the run used (page faults,
+// CPU time) is stored there.
+inline int RunProgram(std::vector<std::string> args, struct rusage* usage = nullptr) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -43,6 +45,6 @@ inline int RunProgram(std::vector<std::string> args) {
     posix_spawn_file_actions_destroy(&actions);
     if (started != 0) return -1;
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    if (wait4(pid, &status, 0, usage) != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
 }
