@@ -6,13 +6,30 @@
 namespace zv::os {
 
 namespace {
-constexpr uintptr_t kHugePage = 2u << 20;
+
+constexpr size_t kHugePage = 2u << 20;
+// What the allocator adds to a large request before it maps it (its chunk header, rounded): a
+// request this much under a whole number of huge pages is mapped as exactly that number, and
+// the kernel places such a mapping on a huge-page boundary. Should the allocator add another
+// amount, the room is merely placed elsewhere and its first and last stretch get small pages.
+constexpr size_t kAllocatorOverhead = 32;
+// Collapses a range into huge pages now (Linux 6.1); older kernels refuse it, which is harmless.
+#ifdef MADV_COLLAPSE
+constexpr int kCollapse = MADV_COLLAPSE;
+#else
+constexpr int kCollapse = 25;
+#endif
+
 }  // namespace
 
 void ReserveLarge(std::vector<uint8_t>& buffer, size_t capacity) {
-    const uint8_t* before = buffer.data();
-    buffer.reserve(capacity);
-    if (buffer.data() == before || buffer.capacity() < kHugePage) return;  // no new room
+    if (capacity <= buffer.capacity()) return;
+    if (capacity < kHugePage) {
+        buffer.reserve(capacity);
+        return;
+    }
+    buffer.reserve((capacity + kAllocatorOverhead + kHugePage - 1) / kHugePage * kHugePage -
+                   kAllocatorOverhead);
     // The pages the room touches, the first and the last included: advising part of a mapping
     // would split it, and the stretch at either end would lose its huge page. A hint on the
     // bytes next to the room (the allocator's own) changes nothing but how they are backed.
@@ -20,7 +37,12 @@ void ReserveLarge(std::vector<uint8_t>& buffer, size_t capacity) {
     const auto begin = reinterpret_cast<uintptr_t>(buffer.data());
     const uintptr_t first = begin & ~(page - 1);
     const uintptr_t end = (begin + buffer.capacity() + page - 1) & ~(page - 1);
-    madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    if (madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE) != 0) return;
+    // The allocator has written its header into the first stretch already, so that stretch got
+    // small pages before the advice: it is made one huge page now.
+    const uintptr_t stretch = begin & ~(kHugePage - 1);
+    if (stretch >= first && stretch + kHugePage <= end)
+        madvise(reinterpret_cast<void*>(stretch), kHugePage, kCollapse);
 }
 
 }  // namespace zv::os

@@ -13,8 +13,8 @@
 
 namespace zv::os {
 
-// buffer.reserve(capacity), with the new room offered for huge pages when it is large enough
-// to hold one. std::bad_alloc reaches the caller, as from reserve.
+// buffer.reserve(capacity); room of a huge page or more is rounded up to whole huge pages (at
+// most 2 MiB more) and offered for them. std::bad_alloc reaches the caller, as from reserve.
 void ReserveLarge(std::vector<uint8_t>& buffer, size_t capacity);
 
 }  // namespace zv::os
