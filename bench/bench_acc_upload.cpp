@@ -20,8 +20,8 @@
 // --benchmark_enable_random_interleaving says otherwise), and the ratios are of the medians.
 //
 // The engine's upload phase runs from the first packet's tick to the "OK" after the last
-// packet, as the user sees it; the update log is written as in a real run. Each case runs
-// once (the reader reboots after the update).
+// packet, as the user sees it; the update log is written as in a real run. Each repetition is
+// one update with a reader of its own (the reader reboots after the update).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>

@@ -12,7 +12,8 @@
 //   reading must grow with the file, not with its square. Goal: 8k over 1k about 8.
 // - Peak memory of one read, each in a fresh process: the image file, the 8k file, a real-shaped
 //   master database, and hostile files (a 100 MB line, a database of 100,000 copies of one
-//   reader). Goal: about 4 times the file size at most.
+//   reader). Goal: at most 2 times the file size for a firmware file, about 4 times for the
+//   master database.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -407,7 +408,9 @@ int main(int argc, char** argv) {
     WriteDatabase(db, kDatabaseReaders, false);
     WriteDatabase(dbCopies, kDuplicateReaders, true);
     WriteLongLineFile(longLine, kLongLineBytes);
-    std::printf("\npeak memory of one read (goal: about 4 x the file at most):\n");
+    std::printf(
+        "\npeak memory of one read (goal: at most 2 x the file for a firmware file, about 4 x for the "
+        "master database):\n");
     RunPeak("image", f.path);
     RunPeak("fw", f.manyControllers.at(8000));
     RunPeak("fwinfo", f.manyControllers.at(8000));
