@@ -95,6 +95,9 @@ ZVDM_FwUpdDlgReaderAuthent::ZVDM_FwUpdDlgReaderAuthent(QWidget* parent) : QDialo
     keyField->setValidator(new UpperCaseValidator(keyField));
     keyField->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     keyField->setMinimumWidth(keyField->fontMetrics().horizontalAdvance(QString(66, 'D')));
+    // The key opens the reader to anyone who reads it off the screen: the field shows one
+    // mask character per key character, so the length stays visible while the key does not.
+    keyField->setEchoMode(QLineEdit::Password);
     form->addRow("Key-Type", keyTypeList);
     form->addRow("Key-Length", keyLengthField);
     form->addRow("Key", keyField);

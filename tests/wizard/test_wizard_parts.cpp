@@ -410,6 +410,10 @@ class PartsTest : public QObject {
         dialog.show();
         QCOMPARE(dialog.keyField->text().toStdString(), key);
         QCOMPARE(dialog.keyLengthField->text(), QString("32"));
+        // What the screen shows holds none of the key's characters, only as many masks.
+        QCOMPARE(dialog.keyField->echoMode(), QLineEdit::Password);
+        QCOMPARE(dialog.keyField->displayText().size(), qsizetype(key.size()));
+        QVERIFY(!dialog.keyField->displayText().contains(QString::fromStdString(key.substr(0, 4))));
         Screenshot(&dialog, "reader_authent_dialog");
 
         dialog.keyTypeList->setCurrentIndex(0);
