@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "files/firmware_file_key.h"
+#include "simulator/firmware/dispatch.h"
 #include "simulator/firmware/image_version.h"
 #include "tests/common/temp_dir.h"
 #include "tests/update/procedure_fixture.h"
@@ -105,8 +106,14 @@ zv::sim::ReaderOptions RigOptions(const SampleFirmwareFile& file) {
     const zv::sim::ReaderOptions acc = zvupd::AccReaderOptions(file.readerType);
     o.bootMs = acc.bootMs;
     o.transfer = acc.transfer;
-    // The WLAN modules announce the longest time-out too (their uploads wait half of it).
+    // Every target announces the longest time-out: the reset and flash answers wait for it, and
+    // each must keep a second of real time on a loaded machine (the WLAN modules' uploads wait
+    // half of it).
     for (const uint8_t target : {uint8_t{0x06}, uint8_t{0x08}}) o.transfer[target].maxTimeoutMs = 65535;
+    for (const auto p : zv::sim::fw::DispatchRow(o.type, o.readerRevision)) {
+        const uint8_t target = zv::sim::fw::InfoOf(p).target;
+        if (target != 0) o.transfer[target].maxTimeoutMs = 65535;
+    }
     return o;
 }
 
@@ -197,7 +204,9 @@ TEST_P(SampleOnItsReader, UpdatesTheSimulatedReaderWhereItsProceduresExist) {
             GTEST_SKIP() << row->procedureName << " is not built yet";
     }
     ::unsetenv(kFirmwareFileKeySetting);
-    zvupd::ProcedureRig rig;
+    // A tenth of the clock: the first activate after a flash-loader start waits 10 s of program
+    // time for the reader that comes back, a second of real time here.
+    zvupd::ProcedureRig rig(0.1);
     ASSERT_NO_FATAL_FAILURE(rig.Start(file.port, RigOptions(file)));
     const std::string path = CommittedFolder() + "/" + file.name;
     rig.module.reconnectAlways = 1;  // find the reader again after its last reboot, as Repeat does

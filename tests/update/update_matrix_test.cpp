@@ -107,6 +107,10 @@ const RowKit kPortsNamed{
     },
 };
 
+// Readers whose first activate after the flash-loader start waits 10 s of program time for the
+// reader to come back: a tenth of the clock keeps that window at a second of real time.
+const RowKit kFirstActivateWindow{0.1};
+
 // Readers whose loader waits for the user's button: it is pressed at the third input query
 // (after the CPU-reset check); the button windows keep their answer time.
 const RowKit kButton{
@@ -231,9 +235,11 @@ const MatrixRow kMatrix[] = {
     {CONTROLLER_KB, 84, Controller::Keyboard, kAnyPort, 0, 0, false},  // UpdateKeyboardController
     {CONTROLLER_RFC, 84, Controller::Rfc, kAnyPort, 0, 0, false, nullptr, &kCpuNamed},  // UpdateRfcType82
     {CONTROLLER_RFC, 86, Controller::Rfc, kAnyPort, 0, 0, false},                       // UpdateRfcType86
-    {CONTROLLER_RFC, 86, Controller::Rfc, kAnyPort, 1, 0, false},                       // UpdateRfcType89
-    {CONTROLLER_RFC, 89, Controller::Rfc, kAnyPort, 0, 0, false},                       // UpdateRfcType89
-    {CONTROLLER_RFC, 13, Controller::Rfc, kAnyPort, 0, 0, false},                       // UpdateRfcType13
+    {CONTROLLER_RFC, 86, Controller::Rfc, kAnyPort, 1, 0, false, nullptr,
+     &kFirstActivateWindow},  // UpdateRfcType89
+    {CONTROLLER_RFC, 89, Controller::Rfc, kAnyPort, 0, 0, false, nullptr,
+     &kFirstActivateWindow},                                       // UpdateRfcType89
+    {CONTROLLER_RFC, 13, Controller::Rfc, kAnyPort, 0, 0, false},  // UpdateRfcType13
     {CONTROLLER_RFC, 20, Controller::Rfc, kAnyPort, 0, 0, false, nullptr,
      &kVariantsNamed},                                                             // UpdateRfcType20
     {0x60001, 45, Controller::Rfc, kAnyPort, 0, 0, false, nullptr, &kModuleBank},  // UpdateModuleBank
