@@ -2,6 +2,10 @@
 
 #include <array>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace zv::os {
 
 namespace {
@@ -33,15 +37,110 @@ inline uint32_t Step(uint32_t crc, uint8_t byte) {
     return (crc >> 8) ^ kTables[0][(crc ^ byte) & 0xFFu];
 }
 
+// Bits above the sixteenth of a preset leave after two bytes; the faster steps keep 16 bits
+// only, so such a preset is taken byte by byte until it fits.
+const uint8_t* NarrowPreset(uint32_t& crc, const uint8_t* p, const uint8_t* end) {
+    while (p != end && crc > 0xFFFFu) crc = Step(crc, *p++);
+    return p;
+}
+
+#if defined(__x86_64__)
+
+// Carry-less multiplication folds the data sixteen bytes at a time into 128 bits that leave
+// the same remainder; the table finishes those and the tail. In the reflected bit order a
+// 128-bit lane read from memory holds the earliest bit in bit 0, the coefficient of x^127 of
+// its 16 bytes. Moving the lane D bits further on multiplies it by x^D: its first half by
+// x^(64+D), its second by x^D, each replaced by its remainder modulo the polynomial (one
+// lower power each, as the carry-less product of two reflected 64-bit halves comes out one bit
+// short of the 128 the lane has).
+
+// x^n modulo x^16 + x^12 + x^5 + 1, bit m the coefficient of x^m.
+constexpr uint64_t PowerModPoly(uint32_t n) {
+    uint32_t r = 1;
+    for (uint32_t i = 0; i < n; ++i) {
+        r <<= 1;
+        if (r & 0x10000u) r ^= 0x11021u;
+    }
+    return r;
+}
+
+// The remainder in the reflected order of a 64-bit half: x^m at bit 63 - m.
+constexpr uint64_t Reflected(uint64_t remainder) {
+    uint64_t out = 0;
+    for (int m = 0; m < 16; ++m)
+        if (remainder >> m & 1u) out |= uint64_t{1} << (63 - m);
+    return out;
+}
+
+// The pair of constants that moves a lane on by `bits`.
+struct Fold {
+    uint64_t first, second;
+};
+constexpr Fold FoldBy(uint32_t bits) {
+    return {Reflected(PowerModPoly(63 + bits)), Reflected(PowerModPoly(bits - 1))};
+}
+constexpr size_t kLanes = 8;
+constexpr size_t kRound = 16 * kLanes;  // bytes of one round over all lanes
+constexpr Fold kFoldLane = FoldBy(128);
+constexpr Fold kFoldRound = FoldBy(8 * kRound);
+
+__attribute__((target("sse2,pclmul"))) inline __m128i Constants(Fold fold) {
+    return _mm_set_epi64x(static_cast<long long>(fold.second), static_cast<long long>(fold.first));
+}
+
+__attribute__((target("sse2,pclmul"))) inline __m128i Move(__m128i lane, __m128i fold) {
+    return _mm_xor_si128(_mm_clmulepi64_si128(lane, fold, 0x00), _mm_clmulepi64_si128(lane, fold, 0x11));
+}
+
+__attribute__((target("sse2,pclmul"))) inline __m128i Load(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+__attribute__((target("sse2,pclmul"))) uint32_t CarryLess(uint32_t preset, const uint8_t* data,
+                                                          size_t length) {
+    uint32_t crc = preset;
+    const uint8_t* p = NarrowPreset(crc, data, data + length);
+    length -= static_cast<size_t>(p - data);
+    if (length < kRound) return Crc16Table(crc, p, length);
+    const __m128i byLane = Constants(kFoldLane);
+    const __m128i byRound = Constants(kFoldRound);
+    __m128i lane[kLanes];
+    for (size_t i = 0; i < kLanes; ++i) lane[i] = Load(p + 16 * i);
+    // The preset is the first two bytes' share: with it XORed into them, the CRC goes on from 0.
+    lane[0] = _mm_xor_si128(lane[0], _mm_cvtsi32_si128(static_cast<int>(crc)));
+    p += kRound;
+    length -= kRound;
+    // Lanes side by side, so that the products of one round do not wait for each other.
+    for (; length >= kRound; p += kRound, length -= kRound) {
+        for (size_t i = 0; i < kLanes; ++i) lane[i] = _mm_xor_si128(Move(lane[i], byRound), Load(p + 16 * i));
+    }
+    __m128i sum = lane[0];
+    for (size_t i = 1; i < kLanes; ++i) sum = _mm_xor_si128(Move(sum, byLane), lane[i]);
+    for (; length >= 16; p += 16, length -= 16) sum = _mm_xor_si128(Move(sum, byLane), Load(p));
+    alignas(16) uint8_t folded[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(folded), sum);
+    return Crc16Table(Crc16Table(0, folded, sizeof folded), p, length);
+}
+
+bool CarryLessAvailable() {
+    // The processor is asked once; the first CRC may come before the runtime's own asking
+    // (from a constructor of another library), so it is asked here.
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+    }();
+    return available;
+}
+
+#endif
+
 }  // namespace
 
-uint32_t Crc16(uint32_t preset, const uint8_t* data, size_t length) {
+uint32_t Crc16Table(uint32_t preset, const uint8_t* data, size_t length) {
     uint32_t crc = preset;
     if (data == nullptr) return crc;
-    const uint8_t* p = data;
     const uint8_t* const end = data + length;
-    // Bits above the sixteenth leave after two bytes; the eight-byte step keeps 16 bits only.
-    while (p != end && crc > 0xFFFFu) crc = Step(crc, *p++);
+    const uint8_t* p = NarrowPreset(crc, data, end);
     while (end - p >= 8) {
         const uint32_t low = crc ^ (static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8);
         crc = kTables[7][low & 0xFFu] ^ kTables[6][low >> 8] ^ kTables[5][p[2]] ^ kTables[4][p[3]] ^
@@ -50,6 +149,13 @@ uint32_t Crc16(uint32_t preset, const uint8_t* data, size_t length) {
     }
     while (p != end) crc = Step(crc, *p++);
     return crc;
+}
+
+uint32_t Crc16(uint32_t preset, const uint8_t* data, size_t length) {
+#if defined(__x86_64__)
+    if (data != nullptr && CarryLessAvailable()) return CarryLess(preset, data, length);
+#endif
+    return Crc16Table(preset, data, length);
 }
 
 }  // namespace zv::os

@@ -13,6 +13,11 @@ namespace zv::os {
 // The CRC after the last of `length` bytes, from `preset`. A preset wider than 16 bits has its
 // upper bits shifted down into the CRC as the bitwise definition would shift them; after two
 // bytes the result is within 16 bits. No bytes (or none given) return the preset.
+// Folded by carry-less multiplication where the processor has it, else by table.
 uint32_t Crc16(uint32_t preset, const uint8_t* data, size_t length);
+
+// The table form alone, as Crc16 runs on a processor without carry-less multiplication: for
+// the tests, which hold each form to the definition.
+uint32_t Crc16Table(uint32_t preset, const uint8_t* data, size_t length);
 
 }  // namespace zv::os

@@ -32,22 +32,55 @@ TEST(Crc16, CheckValueAndContinuation) {
     EXPECT_EQ(zv::os::Crc16(0x1234, Bytes(check), 0), 0x1234u);
 }
 
-TEST(Crc16, EqualsTheBitwiseDefinitionForEveryLengthAlignmentAndPreset) {
-    // Lengths around the eight-byte steps, from every start within eight bytes; presets of
-    // 16 bits and one wider (its upper bits shift down as the definition shifts them).
-    std::vector<uint8_t> data(64);
+std::vector<uint8_t> Noise(size_t size) {
+    std::vector<uint8_t> data(size);
     uint32_t x = 7;
     for (auto& b : data) {
         x = x * 1103515245u + 12345u;
         b = static_cast<uint8_t>(x >> 16);
     }
-    for (const uint32_t preset : {0x0000u, 0xFFFFu, 0x8408u, 0xBEEFu, 0x12345678u}) {
-        for (size_t start = 0; start < 8; ++start) {
-            for (size_t length = 0; start + length <= 48; ++length) {
-                ASSERT_EQ(zv::os::Crc16(preset, data.data() + start, length),
-                          BitwiseCrc16(preset, data.data() + start, length))
-                    << "preset " << preset << " start " << start << " length " << length;
+    return data;
+}
+
+using Form = uint32_t (*)(uint32_t, const uint8_t*, size_t);
+
+// Each form the program may run: the table on every processor, and what Crc16 chooses here
+// (folded by carry-less multiplication where the processor has it; on one without, both rows
+// run the table).
+struct FormCase {
+    const char* name;
+    Form crc;
+};
+const FormCase kForms[] = {{"table", zv::os::Crc16Table}, {"chosen", zv::os::Crc16}};
+
+TEST(Crc16, EachFormEqualsTheBitwiseDefinitionForEveryLengthAlignmentAndPreset) {
+    // Lengths around the eight-byte steps of the table and the 16-byte lanes and 128-byte rounds
+    // of the folding, from every start within 16 bytes; presets of 16 bits and one wider (its
+    // upper bits shift down as the definition shifts them).
+    const std::vector<uint8_t> data = Noise(320);
+    for (const FormCase& form : kForms) {
+        for (const uint32_t preset : {0x0000u, 0xFFFFu, 0x8408u, 0xBEEFu, 0x12345678u}) {
+            for (size_t start = 0; start < 16; ++start) {
+                for (size_t length = 0; start + length <= 300; ++length) {
+                    ASSERT_EQ(form.crc(preset, data.data() + start, length),
+                              BitwiseCrc16(preset, data.data() + start, length))
+                        << form.name << " preset " << preset << " start " << start << " length " << length;
+                }
             }
+        }
+    }
+}
+
+TEST(Crc16, EachFormChecksAWholeFrameAndContinuesAcrossAnySplit) {
+    // A TCP/IP upload frame of 32,012 bytes, and the same taken in two calls.
+    const std::vector<uint8_t> frame = Noise(32012);
+    const uint32_t expected = BitwiseCrc16(0xFFFF, frame.data(), frame.size());
+    for (const FormCase& form : kForms) {
+        EXPECT_EQ(form.crc(0xFFFF, frame.data(), frame.size()), expected) << form.name;
+        for (const size_t split : {1u, 127u, 128u, 129u, 4097u, 32000u}) {
+            const uint32_t first = form.crc(0xFFFF, frame.data(), split);
+            EXPECT_EQ(form.crc(first, frame.data() + split, frame.size() - split), expected)
+                << form.name << " split " << split;
         }
     }
 }
