@@ -128,6 +128,10 @@ void SimulatedReader::InstallStandardHandlers() {
 }
 
 bool SimulatedReader::IsUpLocked() {
+    if (downAtMs_ && os::NowMs() >= *downAtMs_) {
+        downAtMs_.reset();
+        ResetLocked(downBootMs_);
+    }
     return !dead_ && os::NowMs() >= upAtMs_;
 }
 
@@ -384,6 +388,10 @@ FrameOutcome SimulatedReader::HandleFrame(const std::vector<uint8_t>& frame, Tra
         raw_.reset();
         bootCount_.fetch_add(1);
         out.reset = true;
+    } else if (ctx.resetAfterReply && options_.goesDownAfterMs > 0) {
+        // The reader runs on for a moment; the first look at it after that takes it down.
+        downAtMs_ = os::NowMs() + options_.goesDownAfterMs;
+        downBootMs_ = ctx.bootMs.value_or(options_.bootMs);
     } else if (ctx.resetAfterReply) {
         ResetLocked(ctx.bootMs.value_or(options_.bootMs));
         out.reset = true;

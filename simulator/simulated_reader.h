@@ -48,6 +48,10 @@ struct ReaderOptions {
     std::vector<uint8_t> authKey;         // empty: no authentication gate
     uint8_t authKeyType = 2;              // 0 AES-128, 1 AES-192, 2 AES-256
     uint32_t bootMs = 3000;               // program milliseconds from reset to answering again
+    // Program milliseconds from the answer that resets the reader to the reader going down:
+    // a real reader may still take a connection (and answer on it) in that moment, and drops
+    // it when it goes. 0: at once.
+    uint32_t goesDownAfterMs = 0;
     // Controller versions; an ACC given here also makes the reader answer mode 0x01.
     std::map<Controller, Version> versions;
     // What the controllers' flash holds when the reader is made (default: nothing); the
@@ -214,6 +218,9 @@ class SimulatedReader {
     bool authenticated_ = false;
     bool dead_ = false;
     int64_t upAtMs_ = 0;  // program time from which the reader answers
+    // A reset answered but not yet taken effect (goesDownAfterMs): when, and its boot time.
+    std::optional<int64_t> downAtMs_;
+    uint32_t downBootMs_ = 0;
     std::atomic<uint64_t> bootCount_{0};
     std::unique_ptr<RawSession> raw_;
     uint8_t inputs_ = 0;

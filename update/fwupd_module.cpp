@@ -19,7 +19,7 @@ ZVDM_FwUpdModule::ZVDM_FwUpdModule(ZVDM_RLXReaderModule* reader) : ZVDM_FwUpdBas
 
 ZVDM_FwUpdModule::~ZVDM_FwUpdModule() {
     if (threadHandle.joinable()) {
-        cancelRequested = 1;
+        RequestCancel();
         if (threadHandle.get_id() == std::this_thread::get_id()) {
             threadHandle.detach();
         } else {
@@ -66,6 +66,7 @@ int ZVDM_FwUpdModule::Run(void* data, const char* filePath, const char* logFileN
     }
 
     cancelRequested = 0;
+    declinedRequest_ = 0;
     failed = 0;
     reconnectAfterReset = 0;
     severalItems = 0;
@@ -152,7 +153,7 @@ int ZVDM_FwUpdModule::RunWizard(void* data, const char* logDirectoryArg, int mod
         mainDialog->RunModal();
         // A worker the wizard left behind must be gone before its frame is.
         if (threadHandle.joinable()) {
-            cancelRequested = 1;
+            RequestCancel();
             threadHandle.join();
         }
         mainDialog.reset();
@@ -265,13 +266,13 @@ int ZVDM_FwUpdModule::UpdateThreadProc(ZVDM_FwUpdModule* module) {
         if (mode == RUN_FILE_CALLBACK && m.progressCallback != nullptr) {
             const std::string text = m.GetErrorText(result);
             m.progressCallback(m.userData, result, CALLBACK_ERROR, 0, 0, text.c_str());
-        } else if (mode == RUN_WIZARD && !m.cancelRequested && m.mainDialog) {
+        } else if (mode == RUN_WIZARD && !m.CancelInEffect() && m.mainDialog) {
             m.mainDialog->ShowProgress(nullptr, PROGRESS_ERROR);
         }
     } else {
         if (mode == RUN_FILE_CALLBACK && m.progressCallback != nullptr) {
             m.progressCallback(m.userData, 0, CALLBACK_DONE, 0, 0, nullptr);
-        } else if (mode == RUN_WIZARD && !m.cancelRequested && m.mainDialog) {
+        } else if (mode == RUN_WIZARD && !m.CancelInEffect() && m.mainDialog) {
             m.mainDialog->ShowProgress(nullptr, PROGRESS_DONE);
         }
     }
@@ -282,6 +283,7 @@ int ZVDM_FwUpdModule::UpdateThreadProc(ZVDM_FwUpdModule* module) {
 int ZVDM_FwUpdModule::StartUpdateThread() {
     if (threadActive) return ZVDM_ERR_TASK_RUNNING;
     cancelRequested = 0;
+    declinedRequest_ = 0;
     failed = 0;
     // The procedures reconnect to the port in use after a reboot.
     RecordConnectionSettings();
@@ -322,6 +324,35 @@ bool ZVDM_FwUpdModule::WaitForUpdateThread(uint32_t timeoutMs) {
     if (threadDone_ && !threadDone_->Wait(timeoutMs)) return false;
     threadHandle.join();
     return true;
+}
+
+void ZVDM_FwUpdModule::RequestCancel() {
+    // Counted before the flag is set: a worker that sees the flag sees the new count with it.
+    cancelRequests_.fetch_add(1);
+    cancelRequested = 1;
+}
+
+bool ZVDM_FwUpdModule::CancelInEffect() const {
+    return cancelRequested.load() != 0 && declinedRequest_.load() != cancelRequests_.load() + 1;
+}
+
+void ZVDM_FwUpdModule::DeclineCancel() {
+    declinedRequest_ = cancelRequests_.load() + 1;
+}
+
+void ZVDM_FwUpdModule::ResetRunState() {
+    factoryDefaultsNote = 0;
+    cancelHeldFor = CANCEL_HOLD_NONE;
+    flashChanged = 0;
+    reconnectAfterReset = 0;
+    severalItems = 0;
+    bankDefined = 0;
+    currentBank = 0;
+    bankCode = 0;
+    packetLength = 0;
+    currentPacket = 0;
+    totalPackets = 0;
+    updateCounter = 0;
 }
 
 void ZVDM_FwUpdModule::FinishRun() {

@@ -169,6 +169,22 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // calls it at the end of modes 1 and 2; the wizard calls it when it leaves the Process
     // Update page (after it has kept or deleted the logs).
     void FinishRun();
+    // ---- stopping ------------------------------------------------------------------------------
+    // Asks the update under way to stop (the window's close box, a caller of the module). Only
+    // whoever asks writes the request; the worker keeps its own record of a cancel the user
+    // declined, so a request made while the worker asks the user is never lost.
+    void RequestCancel();
+    // A cancel was asked for and the user has not declined it. The procedures look at it
+    // through their session (update/procedures/transfer_session.h), which also holds it off
+    // while a flash the reader needs whole is finished.
+    bool CancelInEffect() const;
+    // The worker's side: the user was asked and does not want the update cancelled. The
+    // request then no longer counts; a later one does.
+    void DeclineCancel();
+    // Every field that belongs to one run back to its start; the driver calls it first, so
+    // nothing of an earlier run (a note owed to the user, a bank, a counter) reaches this one.
+    void ResetRunState();
+
     // Writes the port in use into `settings` (portType; serial: comPort and busAddress; TCP:
     // ipAddressText, ipAddress and ipPort), so the procedures can reconnect to it after a
     // reboot. 0, or -138 without an open port.
@@ -247,33 +263,35 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     ReaderInfo readerInfo;         // taken at the start of a file run; the wizard fills it itself
     std::atomic<int> runMode{0};   // RunMode of the run under way, 0 when idle
     std::atomic<int> runFlags{0};  // RunFlags of the run (mode AND 0xFF00)
-    ProgressCallback progressCallback = nullptr;  // mode 2 only
-    void* userData = nullptr;                     // first argument of the callback
-    std::atomic<uint8_t> cancelRequested{0};      // set from outside, polled by the procedures
-    std::atomic<uint8_t> failed{0};               // the last run ended with an error
-    std::atomic<uint8_t> runActive{0};            // a run is under way (see the note below)
-    std::atomic<uint8_t> threadActive{0};         // UpdateThreadProc is running
-    std::atomic<uint8_t> reconnectAfterReset{0};  // the procedure waits for the reader after its reset
-    std::atomic<uint8_t> severalItems{0};         // the map holds more than one item
-    std::atomic<uint8_t> imagesPrepared{0};       // images already converted: no conversion
-    std::atomic<uint8_t> reconnectAlways{0};      // the wizard's Repeat box
-    std::atomic<uint8_t> noLogging{0};            // RUN_FLAG_NO_LOG was given once
-    std::atomic<uint8_t> factoryDefaultsNote{0};  // the reader fell back to factory defaults
-    std::atomic<uint8_t> bankDefined{0};          // the current item's hasBankNumber
-    std::string firmwareFilePath;                 // file of the run (at most 255 characters)
-    int maxTimeout = 3000;                        // ms; the reader's maximum timeout
-    int currentBank = 0;                          // bank number of the current item
-    int bankCode = 0;                             // ModuleBankCode of the current multi-bank item
-    int packetLength = 0;                         // packet length of the running upload
-    std::atomic<int> currentPacket{0};            // number of the packet just sent
-    std::atomic<int> totalPackets{0};             // packets of the running upload
-    std::atomic<int> updateCounter{0};            // items started in this run, from 1
-    std::atomic<int> repeatCounter{0};            // repetitions done by the wizard's Repeat
-    std::thread threadHandle;                     // the worker (StartUpdateThread)
-    zv::os::ManualResetEvent acknowledgeEvent;    // set by the page after each report
-    std::string lastErrorText;                    // text of the last failure
-    std::string updateLogPath;                    // empty: no update log
-    std::string updateLogProblem;                 // why the last update log was not created
+    ProgressCallback progressCallback = nullptr;       // mode 2 only
+    void* userData = nullptr;                          // first argument of the callback
+    std::atomic<uint8_t> cancelRequested{0};           // set from outside, polled by the procedures
+    std::atomic<uint8_t> failed{0};                    // the last run ended with an error
+    std::atomic<uint8_t> runActive{0};                 // a run is under way (see the note below)
+    std::atomic<uint8_t> threadActive{0};              // UpdateThreadProc is running
+    std::atomic<uint8_t> reconnectAfterReset{0};       // the procedure waits for the reader after its reset
+    std::atomic<uint8_t> severalItems{0};              // the map holds more than one item
+    std::atomic<uint8_t> imagesPrepared{0};            // images already converted: no conversion
+    std::atomic<uint8_t> reconnectAlways{0};           // the wizard's Repeat box
+    std::atomic<uint8_t> noLogging{0};                 // RUN_FLAG_NO_LOG was given once
+    std::atomic<uint8_t> factoryDefaultsNote{0};       // the reader fell back to factory defaults
+    std::atomic<int> cancelHeldFor{CANCEL_HOLD_NONE};  // a cancel waits for this to be finished
+    std::atomic<uint8_t> flashChanged{0};       // a frame that changes the current record's flash went out
+    std::atomic<uint8_t> bankDefined{0};        // the current item's hasBankNumber
+    std::string firmwareFilePath;               // file of the run (at most 255 characters)
+    int maxTimeout = 3000;                      // ms; the reader's maximum timeout
+    int currentBank = 0;                        // bank number of the current item
+    int bankCode = 0;                           // ModuleBankCode of the current multi-bank item
+    int packetLength = 0;                       // packet length of the running upload
+    std::atomic<int> currentPacket{0};          // number of the packet just sent
+    std::atomic<int> totalPackets{0};           // packets of the running upload
+    std::atomic<int> updateCounter{0};          // items started in this run, from 1
+    std::atomic<int> repeatCounter{0};          // repetitions done by the wizard's Repeat
+    std::thread threadHandle;                   // the worker (StartUpdateThread)
+    zv::os::ManualResetEvent acknowledgeEvent;  // set by the page after each report
+    std::string lastErrorText;                  // text of the last failure
+    std::string updateLogPath;                  // empty: no update log
+    std::string updateLogProblem;               // why the last update log was not created
     std::string protocolLogPath;
     std::string portLogPath;    // kept name of the serial-port log
     std::string logNameSuffix;  // "_<reader>_D<MMDDYY>_T<HHMMSS>_<port>.txt"
@@ -303,6 +321,10 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // The serial library's version text.
     std::string SerialLibraryVersion();
 
+    // Cancel requests counted, and the count plus one at the last one the user declined (0:
+    // none declined). Counting lets a request that comes after a decline count again.
+    std::atomic<uint32_t> cancelRequests_{0};
+    std::atomic<uint32_t> declinedRequest_{0};
     std::string logFileName_;    // the log file name given to Run
     int updateLogFd_ = -1;       // the open update log (written by one thread at a time: the run's)
     bool errorTextSet_ = false;  // SetLastErrorText was called during this run

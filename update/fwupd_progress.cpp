@@ -89,7 +89,7 @@ void ZVDM_FwUpdModule::ReportProgress(std::string* text, bool lineEnd, int kind)
         progressCallback(userData, 0, CALLBACK_TEXT, 0, 0, text->c_str());
         return;
     }
-    if (mode == RUN_WIZARD && !cancelRequested && mainDialog) {
+    if (mode == RUN_WIZARD && !CancelInEffect() && mainDialog) {
         if (text != nullptr && lineEnd) *text += "\n";
         mainDialog->ShowProgress(text != nullptr ? text->c_str() : nullptr, kind);
     }
@@ -118,7 +118,7 @@ void ZVDM_FwUpdModule::ReportResult(int result) {
         std::string text = GetErrorText(result);
         std::string pageText = text;
         WriteLogLine(text, true);
-        if (!cancelRequested && mode == RUN_FILE_CALLBACK && progressCallback != nullptr) {
+        if (!CancelInEffect() && mode == RUN_FILE_CALLBACK && progressCallback != nullptr) {
             text += "\n";
             progressCallback(userData, 0, CALLBACK_TEXT, 0, 0, text.c_str());
         }
@@ -137,7 +137,7 @@ void ZVDM_FwUpdModule::ReportResult(int result) {
     // them free and must not see them cleared behind its back.
     runActive = 0;
     threadActive = 0;
-    if (mode == RUN_WIZARD && !cancelRequested && mainDialog) mainDialog->PostUpdateDone(result);
+    if (mode == RUN_WIZARD && !CancelInEffect() && mainDialog) mainDialog->PostUpdateDone(result);
 }
 
 int ZVDM_FwUpdModule::GetErrorText(char* buffer, size_t size, int code) {

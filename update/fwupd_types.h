@@ -31,6 +31,14 @@ enum ProgressKind : int {
     PROGRESS_BUSY = 5,   // the reader is busy flashing (a "+" mark)
 };
 
+// What a cancel waits for before it takes effect (ZVDM_FwUpdModule::cancelHeldFor): a flash the
+// reader needs whole is finished first, and the window tells the user so.
+enum CancelHold : int {
+    CANCEL_HOLD_NONE = 0,
+    CANCEL_HOLD_BOOTLOADER = 1,  // a bootloader between its delete and the reader back
+    CANCEL_HOLD_RFC_FLASH = 2,   // the RF controller's image is in its bootloader and being flashed
+};
+
 // Type argument of a ProgressCallback call.
 enum ProgressCallbackType : int {
     CALLBACK_TEXT = 0,    // (userData, 0 or an error code, 0, 0, 0, text)

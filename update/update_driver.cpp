@@ -42,17 +42,31 @@ constexpr const char* kFactoryNoteBox =
     "factory default values.\n\n"
     "The Reader was resetted with command CPU-Reset.\n";
 
+// The note's last line where a cancel kept the CPU reset from going out: the reader still
+// runs with the configuration it had, and the user restarts it.
+constexpr const char* kResetLine = "The Reader was resetted with command CPU-Reset.\n";
+constexpr const char* kNotResetLine =
+    "The update was cancelled before the CPU-Reset:\n"
+    "please switch the Reader off and on.\n";
+
+std::string NoteWithoutReset(const char* note) {
+    std::string text = note;
+    const size_t at = text.find(kResetLine);
+    if (at != std::string::npos) text.replace(at, std::strlen(kResetLine), kNotResetLine);
+    return text;
+}
+
 }  // namespace
 
 int ZVDM_FwUpdModule::ExecuteUpdates() {
     if (readerModule == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
+    ResetRunState();
     ZVDM_RLXReaderModule& reader = *readerModule;
     const unsigned readerType = reader.GetReaderType();
     const ControllerRecordMap& records = controllerMap();
     const UpdateSequence sequence = updateSequence();
     const int recordCount = static_cast<int>(records.size());
     severalItems = recordCount > 1 ? 1 : 0;
-    updateCounter = 0;
     std::map<ControllerType, int> picked;  // records of FPGA, RFC and ACC handed out so far
     bool bootloaderWanted = false;
 
@@ -64,20 +78,46 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
     const auto skipped = [&](ControllerType type, const char* reason) {
         report("Update of " + ControllerDisplayName(type) + " skipped: " + reason);
     };
+    // The note owed to the user when the reader fell back to its factory defaults. Its CPU
+    // reset changes the reader and goes out only while no cancel is in effect; the note is
+    // told all the same (to the log as well after a cancel, whose log is kept), and once.
+    const auto tellFactoryDefaults = [&] {
+        if (!factoryDefaultsNote) return;
+        const bool reset = !CancelInEffect();
+        if (reset) reader.SendCommand(0x63);
+        if (runMode == RUN_FILE_CALLBACK) {
+            std::string text =
+                reset ? std::string(kFactoryNoteCallback) : NoteWithoutReset(kFactoryNoteCallback);
+            ReportProgress(text, true, PROGRESS_TEXT);
+        } else if (runMode == RUN_WIZARD) {
+            zv::os::MessageBox(reset ? kFactoryNoteBox : NoteWithoutReset(kFactoryNoteBox).c_str(),
+                               kBoxCaption, zv::os::kMbOk);
+        }
+        if (!reset) {
+            std::string text = NoteWithoutReset(kFactoryNoteCallback);
+            WriteLogLine(text, true);
+        }
+        factoryDefaultsNote = 0;
+    };
     // A cancel is a promise that nothing more is written to the reader: no record starts
-    // after it, and the log names every record left out.
-    const auto cancelled = [&](size_t next) {
+    // after it, and the log names the record it stopped and every record left out.
+    const auto cancelled = [&](size_t stopped, size_t next) {
+        if (stopped < sequence.size()) {
+            report("Update of " + ControllerDisplayName(sequence[stopped]) +
+                   (flashChanged ? " cancelled: its flash may be incomplete, please run the update again"
+                                 : " cancelled before its flash was changed"));
+        }
         for (size_t i = next; i < sequence.size(); ++i) {
             if (records.count(sequence[i]) != 0)
                 report("Update of " + ControllerDisplayName(sequence[i]) +
                        " not started: the update was cancelled");
         }
+        tellFactoryDefaults();
         return SetLastError(UPD_ERR_CANCELED);
     };
 
     for (size_t index = 0; index < sequence.size(); ++index) {
         const ControllerType type = sequence[index];
-        if (cancelRequested) return cancelled(index);
         bankDefined = 0;
         currentBank = 0;
         auto [first, last] = records.equal_range(type);
@@ -162,6 +202,12 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
             continue;
         }
 
+        // Between two records: a cancel given while the last one ran (or held off until it
+        // was finished) ends the run before this one sends anything. A record that is passed
+        // over sends nothing and does not count.
+        if (CancelInEffect()) return cancelled(sequence.size(), index);
+        flashChanged = 0;
+
         const bool followed = severalItems && updateCounter < recordCount;
         if (type == CONTROLLER_ACC && (readerType == 44 || readerType == 94)) {
             reconnectAfterReset = (reconnectAlways || !severalItems || updateCounter < recordCount) ? 1 : 0;
@@ -180,11 +226,18 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
             SetLastError(UPD_ERR_UNSUPPORTED_CONTROLLER);
         }
         const int result = GetLastError();
-        if (result != 0 && result != UPD_ERR_CANCELED) return result;
-        if (result == UPD_ERR_CANCELED || cancelRequested) return cancelled(index + 1);
+        if (result == UPD_ERR_CANCELED) return cancelled(index, index + 1);
+        if (result != 0) return result;
     }
-    // Neither the result query nor the note's CPU reset goes to a reader after a cancel.
-    if (cancelRequested) return cancelled(sequence.size());
+    // A cancel after the last record finished changes nothing of what was installed: the run
+    // ends as its records did, and nothing more is sent to the reader.
+    bool toldLateCancel = false;
+    const auto lateCancel = [&] {
+        if (!CancelInEffect()) return false;
+        if (!toldLateCancel) report("The update was cancelled after its last record had finished");
+        toldLateCancel = true;
+        return true;
+    };
 
     // ---- completion -------------------------------------------------------------------------
     bool queryResult = false;
@@ -195,7 +248,7 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
         } else if ((readerType == 62 || readerType == 63) && readerInfo.IsModeValid(0x10) &&
                    (readerInfo.HardwareInfo[7] & 0x20) != 0) {
             // The Bluetooth handheld finishes its update only after its button was pressed.
-            if (runMode == RUN_WIZARD) {
+            if (runMode == RUN_WIZARD && !lateCancel()) {
                 const std::string text =
                     std::string("The Handheld-Reader ") + reader.GetReaderName() +
                     "-B with Bluetooth interface\n" + "is now updated.\n\n" +
@@ -212,7 +265,7 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
         }
     }
 
-    if (queryResult) {
+    if (queryResult && !lateCancel()) {
         reader.SetUInt8("03 10 07 00 01 00 00", 0x20);
         if (reader.SendCommand(0x6E) == 0) {
             char text[32] = {};
@@ -221,17 +274,8 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
         }
     }
 
-    if (factoryDefaultsNote) {
-        reader.SendCommand(0x63);
-        if (runMode == RUN_FILE_CALLBACK) {
-            std::string text = kFactoryNoteCallback;
-            ReportProgress(text, true, PROGRESS_TEXT);
-        } else if (runMode == RUN_WIZARD) {
-            zv::os::MessageBox(kFactoryNoteBox, kBoxCaption, zv::os::kMbOk);
-        }
-        // Told once: a later run of the same module must not reset the reader again for it.
-        factoryDefaultsNote = 0;
-    }
+    lateCancel();
+    tellFactoryDefaults();
 
     zv::os::Beep(220, 100);
     zv::os::Beep(440, 100);

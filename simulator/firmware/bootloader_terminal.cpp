@@ -14,6 +14,7 @@ constexpr uint8_t kNak = 0x15;
 constexpr uint8_t kCan = 0x18;
 constexpr uint8_t kCr = 0x0D;
 constexpr uint8_t kLf = 0x0A;
+constexpr uint8_t kBackspace = 0x08;
 constexpr size_t kBlockData = 128;
 constexpr size_t kBlockFrame = 3 + kBlockData + 2;
 constexpr const char* kEmptyTransferText = "\r\nNo data received, flash not programmed\r\n>";
@@ -34,8 +35,13 @@ class BootloaderTerminal : public RawSession {
             if (data[i] == kCr) {
                 sawCr = true;
                 RunLine(out);
+            } else if (data[i] == kBackspace) {  // takes back the last character typed
+                if (!line_.empty()) {
+                    line_.pop_back();
+                    out.insert(out.end(), {kBackspace, ' ', kBackspace});
+                }
             } else if (data[i] != kLf && data[i] != kCan) {  // a cancel at the prompt is dropped
-                out.push_back(data[i]);  // echo
+                out.push_back(data[i]);                      // echo
                 line_.push_back(static_cast<char>(data[i]));
             }
         }
@@ -76,7 +82,12 @@ class BootloaderTerminal : public RawSession {
         } else if (line == "FLASHALL") {
             if (!options_.errorText.empty()) {
                 Put(out, "\r\n" + options_.errorText + "\r\n>");
-            } else if (!options_.silentAfterFlashAll) {
+            } else {
+                // The bootloader erases the RF controller's flash before it asks for the image:
+                // from here the reader has no firmware to run until an image is flashed.
+                reader_.WriteFlashLocked(Controller::Rfc, {});
+                Note([](TerminalRecord& r) { r.erased = true; });
+                if (options_.silentAfterFlashAll) return;
                 Put(out, options_.flashAllText);
                 out.push_back('C');
                 receiving_ = true;
@@ -100,7 +111,7 @@ class BootloaderTerminal : public RawSession {
                 Note([](TerminalRecord& r) { ++r.eots; });
                 receiving_ = false;
                 if (image_.empty()) {
-                    // A transfer without a block is no image: the flash keeps what it held.
+                    // A transfer without a block is no image: nothing is programmed.
                     out.push_back(kNak);
                     emptyTransfer_ = true;
                     return;

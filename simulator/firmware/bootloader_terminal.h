@@ -4,11 +4,13 @@
 // serial port or the USB raw channel) instead of the host protocol:
 //   a carriage return         "\r\n>" (the prompt)
 //   typed characters          echoed
-//   FLASHALL                  a text, then 'C': the bootloader waits for an XMODEM-CRC upload
+//   FLASHALL                  the RF controller's flash erased, a text, then 'C': the
+//                             bootloader waits for an XMODEM-CRC upload
+//   backspace (0x08)          the last character typed is taken back
 //   XMODEM-CRC blocks         ACK (0x06) when number, complement and CRC are right, NAK (0x15)
 //                             otherwise; the block before again is acknowledged and dropped
 //   EOT (0x04)                ACK; the blocks received, filler included, are the new image;
-//                             NAK after no block at all, and the flash keeps what it held
+//                             NAK after no block at all, and the flash stays erased
 //   CAN (0x18) from the host  the upload is abandoned, the bootloader back at its prompt
 //   RESET                     the bootloader ends; the new image runs after the next reset
 // A command ends with a carriage return; a packet that holds a whole command by itself (the
@@ -32,6 +34,7 @@ struct TerminalRecord {
     uint32_t naks = 0;
     uint32_t hostCancels = 0;  // CAN bytes from the host during an upload
     uint32_t eots = 0;
+    bool erased = false;  // FLASHALL ran
 };
 
 // How the terminal behaves; the defaults are a good bootloader.

@@ -425,6 +425,7 @@ TEST_F(FirmwareSide, RefusesWhatIsNotForThisReader) {
                {transfer(kTargetAcc, kFnReset, kFlagMorePackets, 0, {}, refused),
                 transfer(kTargetAcc, kFnReset, 0, 0x1234, {}, refused)}}),
          image},
+        // FLASHALL has erased the flash; no block came, so nothing is programmed into it.
         {"XMODEM: EOT right after FLASHALL",
          reader(80, Controller::Rfc),
          Controller::Rfc,
@@ -432,7 +433,7 @@ TEST_F(FirmwareSide, RefusesWhatIsNotForThisReader) {
           {kRaw, {'\r'}, '\r'},
           {kRaw, {'F', 'L', 'A', 'S', 'H', 'A', 'L', 'L', '\r'}, 'F'},
           {kRaw, {kEot}, kNak}},
-         held},
+         {}},
         {"the same partition twice before the reboot", reader(94, Controller::Acc), Controller::Acc,
          join({partition(part1, 0), partition(part2, 0), partition(part2, fw::kStatusTransferError)}),
          bothParts},

@@ -233,10 +233,10 @@ TEST(AccProcedures, ACancelEndsWithoutAResetAndTellsTheCode) {
     struct Row {
         const char* when;
         int afterPacket;  // cancel at this packet tick (0: at the first busy mark)
-        int uploads;      // upload frames sent
+        int uploads;      // upload frames sent: none after the tick that carried the cancel
         int flashPolls;   // update-flash frames sent
     };
-    for (const Row& row : {Row{"during the upload", 2, 2, 0}, Row{"while the reader flashes", 0, 3, 1}}) {
+    for (const Row& row : {Row{"during the upload", 2, 1, 0}, Row{"while the reader flashes", 0, 3, 1}}) {
         ProcedureRig rig;
         SCOPED_TRACE(row.when);
         zv::sim::ReaderOptions options = AccReaderOptions();
@@ -253,9 +253,10 @@ TEST(AccProcedures, ACancelEndsWithoutAResetAndTellsTheCode) {
         EXPECT_EQ(FramesOf(rig, FUNCTION_UPLOAD), row.uploads);
         EXPECT_EQ(FramesOf(rig, FUNCTION_UPDATE_FLASH), row.flashPolls);
         EXPECT_EQ(FramesOf(rig, FUNCTION_RESET), 0);
+        // The log's line first, then the progress: the text reaches the caller with both ends.
         EXPECT_NE(
             rig.Progress().find("failed (error code = -417 - Error -417 in Firmware Update Service: User "
-                                "canceled update process)\n"),
+                                "canceled update process)\r\n\n"),
             std::string::npos)
             << rig.Progress();
         EXPECT_EQ(rig.Progress().find("Ready"), std::string::npos);

@@ -399,10 +399,13 @@ const FaultRow kRows[] = {
     {&kXmodem, kUpload, "can", UPD_ERR_UPLOAD, true, TransportKind::Serial, Terminal<ReceiverCancels>},
     {&kXmodem, kUpload, "silent", UPD_ERR_DELETE_FLASH, true, TransportKind::Usb,
      Terminal<SilentAfterFlashAll, true>},
-    {&kXmodem, kUpload, nullptr, UPD_ERR_CANCELED, true, TransportKind::Serial},
-    {&kXmodem, kFlash, nullptr, UPD_ERR_CANCELED, true, TransportKind::Serial},
-    // The bootloader has ended with RESET: the reader answers, the CPU reset is not sent.
-    {&kXmodem, kReboot, nullptr, UPD_ERR_CANCELED, false, TransportKind::Serial},
+    // A cancel as FLASHALL is typed: its carriage return does not go out, nothing is erased,
+    // and the reader is given back to its firmware (RESET, the CPU reset).
+    {&kXmodem, kUpload, nullptr, UPD_ERR_CANCELED, false, TransportKind::Serial},
+    // Every block is in: the flash is written, the reader restarted, and the run ends as its
+    // one record did.
+    {&kXmodem, kFlash, nullptr, 0, false, TransportKind::Serial},
+    {&kXmodem, kReboot, nullptr, 0, false, TransportKind::Serial},
 
     {&kBarcode, kActivate, "noanswer@1x0", UPD_ERR_ACTIVATION},
     {&kBarcode, kActivate, "status:0x84@1x0", UPD_ERR_ACTIVATION},
@@ -430,15 +433,18 @@ const FaultRow kRows[] = {
     {&kBootloader, kUpload, "status:0x84@1x0", UPD_ERR_UPLOAD},
     {&kBootloader, kUpload, "drop", UPD_ERR_UPLOAD},
     {&kBootloader, kUpload, "never", UPD_ERR_UPLOAD, true},
-    {&kBootloader, kUpload, nullptr, UPD_ERR_CANCELED},
+    // Once its delete went out, the bootloader is written whole and the reader is back before a
+    // cancel takes effect: the run ends as its one record did.
+    {&kBootloader, kUpload, nullptr, 0},
     {&kBootloader, kFlash, "noanswer@1x0", UPD_ERR_DELETE_FLASH},
     {&kBootloader, kFlash, "status:0x84@1x0", UPD_ERR_DELETE_FLASH},
+    // A cancel before the delete: nothing of the bootloader is touched.
     {&kBootloader, kFlash, nullptr, UPD_ERR_CANCELED},
     {&kBootloader, kReboot, "noanswer@1x0", UPD_ERR_RESET},
     {&kBootloader, kReboot, "status:0x84@1x0", UPD_ERR_RESET},
     {&kBootloader, kReboot, "never", UPD_ERR_RESET, true},
     {&kBootloader, kReboot, "gone", UPD_ERR_RECONNECT, true},
-    {&kBootloader, kReboot, nullptr, UPD_ERR_CANCELED},
+    {&kBootloader, kReboot, nullptr, 0},
 
     // The accessory's steps are its calls of 0x9F (see kAccessoryLed). A packet lost once is
     // sent again in the next try of the transfer.
@@ -711,43 +717,68 @@ TEST_P(CancelMatrix, EndsTheRunAndNothingOfTheFurtherRecordReachesTheReader) {
 
 INSTANTIATE_TEST_SUITE_P(Waits, CancelMatrix, ::testing::ValuesIn(kCancelRows), CancelRowName);
 
-// ---- the record behind an RF controller whose loader reset breaks a TCP connection ----------
+// ---- the record behind an RF controller whose loader reset restarts the reader -----------------
 
-// The reader type, whether it reports the result of the update when the driver asks (the
-// simulated type 13 has no diagnostic mode for it), and what the file for it must name.
+// The reader type, the port, how long the reader takes to boot, whether it reports the result
+// of the update when the driver asks (the simulated type 13 has no diagnostic mode for it), and
+// what the file for it must name.
 struct FollowedRow {
     uint16_t readerType;
+    TransportKind kind;
+    uint32_t bootMs;
     bool resultQuery;
     void (*criteria)(FirmwareFileCriteria& criteria) = nullptr;
+    void (*reader)(zv::sim::ReaderOptions& options) = nullptr;
 };
+
+void Type20Variants(FirmwareFileCriteria& c) {
+    c.hasOptional = 1;
+    c.optionalEntries = {"TB", "TBU"};
+}
+// Types 62 and 63 ask for their button on a serial line: it is down at the first query. Their
+// files name the ports they serve.
+void ButtonDown(zv::sim::ReaderOptions& o) {
+    o.transfer[zv::sim::fw::kTargetRfc].buttonPressedAtQuery = 1;
+}
+void PortsNamed(FirmwareFileCriteria& c) {
+    c.hasPortTypes = 1;
+    c.portTypes = PORT_TYPE_SERIAL | PORT_TYPE_USB;
+}
 
 const FollowedRow kFollowedRows[] = {
-    {13, false},  // UpdateRfcType13
-    {20, false,
-     [](FirmwareFileCriteria& c) {  // UpdateRfcType20: the variants of type 20
-         c.hasOptional = 1;
-         c.optionalEntries = {"TB", "TBU"};
-     }},
-    {50, true},   // UpdateRfcType50 (types 50 to 52)
-    {86, false},  // UpdateRfcType86
+    {13, TransportKind::Tcp, 2000, false},                  // UpdateRfcType13
+    {20, TransportKind::Tcp, 2000, false, Type20Variants},  // UpdateRfcType20
+    {50, TransportKind::Tcp, 2000, true},                   // UpdateRfcType50 (types 50 to 52)
+    {86, TransportKind::Tcp, 2000, false},                  // UpdateRfcType86
+    // A serial reader that takes its time to boot is searched for until it answers.
+    {50, TransportKind::Serial, 15000, true},
+    {62, TransportKind::Serial, 15000, true, PortsNamed, ButtonDown},  // UpdateRfcType62 (62, 63)
 };
 
-class FollowedOverTcp : public ::testing::TestWithParam<FollowedRow> {};
+std::string FollowedName(const ::testing::TestParamInfo<FollowedRow>& info) {
+    return "Type" + std::to_string(info.param.readerType) + "_" + zv::sim::TransportName(info.param.kind);
+}
+
+class FollowedRfController : public ::testing::TestWithParam<FollowedRow> {};
 
 // The loader's reset restarts the reader: the ACC record behind the RF controller's finds its
-// reader on a new connection, and so does the same update at once again on the same
-// connection (as the wizard's Repeat runs it).
-TEST_P(FollowedOverTcp, TheAccRecordBehindTheRfControllerFindsItsReader) {
+// reader again (a new connection, or the serial reader once it has booted), and so does the
+// same update at once again on the same connection (as the wizard's Repeat runs it). The
+// reader takes connections for a moment after it answered the reset and drops them as it goes
+// down: the wait pauses before it looks for the reader.
+TEST_P(FollowedRfController, TheAccRecordBehindItFindsItsReader) {
     const FollowedRow& row = GetParam();
     ProcedureRig rig;
     zv::sim::ReaderOptions options;
     options.type = row.readerType;
-    options.bootMs = 2000;
+    options.bootMs = row.bootMs;
+    options.goesDownAfterMs = 300;
     options.versions[Controller::Rfc] = kOld;
     options.versions[Controller::Acc] = kOld;
     options.transfer[zv::sim::fw::kTargetRfc].maxTimeoutMs = 65535;
     options.transfer[zv::sim::fw::kTargetAcc].maxTimeoutMs = 65535;
-    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
+    if (row.reader) row.reader(options);
+    ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, options));
     rig.Reader().SetUpdateResultText("RFC 2.1.0 installed");
 
     const auto rfcImage = MakeTestImage(kImageBytes, kNew);
@@ -778,7 +809,8 @@ TEST_P(FollowedOverTcp, TheAccRecordBehindTheRfControllerFindsItsReader) {
         EXPECT_EQ(outcome.result, 0) << rig.Progress() << KeptLogText(rig);
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), rfcImage);
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Acc), accImage);
-        EXPECT_EQ(Has(rig.Progress(), "\n>> Result of Firmware Update: RFC 2.1.0 installed\n"), row.resultQuery)
+        EXPECT_EQ(Has(rig.Progress(), "\n>> Result of Firmware Update: RFC 2.1.0 installed\n"),
+                  row.resultQuery)
             << rig.Progress();
     }
     ASSERT_TRUE(ReachReaderAgain(rig));
@@ -786,7 +818,7 @@ TEST_P(FollowedOverTcp, TheAccRecordBehindTheRfControllerFindsItsReader) {
     EXPECT_EQ(rig.Reader().ControllerVersion(Controller::Acc), kNew);
 }
 
-INSTANTIATE_TEST_SUITE_P(RfControllers, FollowedOverTcp, ::testing::ValuesIn(kFollowedRows),
-                         [](const auto& info) { return "Type" + std::to_string(info.param.readerType); });
+INSTANTIATE_TEST_SUITE_P(RfControllers, FollowedRfController, ::testing::ValuesIn(kFollowedRows),
+                         FollowedName);
 
 }  // namespace

@@ -160,22 +160,86 @@ TEST(Kermit, ATransferIsInitFileDataEofBreak) {
     EXPECT_EQ(session.PacketCount(), 4u);
 }
 
-// The sender makes the packets of the list one at a time, and knows their number before the
-// first: the list's packets, byte for byte, whatever the image holds.
-TEST(Kermit, TheSenderMakesThePacketsOfTheList) {
+// The packets of one transfer as the protocol has them, made here without the program's
+// encoder: the single-character check, the control prefix '#', Data packets of the extended
+// length form filled up to 502 encoded bytes (one more where the last byte needs a prefix).
+class ProtocolPackets {
+  public:
+    static uint8_t Check(const Bytes& bytes, size_t from, size_t to) {
+        unsigned sum = 0;
+        for (size_t i = from; i < to; ++i) sum += bytes[i];
+        return static_cast<uint8_t>(((sum + ((sum & 192) >> 6)) & 63) + 32);
+    }
+    static Bytes Encoded(uint8_t b) {
+        const uint8_t low = b & 0x7F;
+        if (low < 32 || low == 127) return {0x23, static_cast<uint8_t>(b ^ 0x40)};
+        if (b == 0x23) return {0x23, b};
+        return {b};
+    }
+    static Bytes Data(uint8_t sequence, const Bytes& data) {
+        const size_t m = data.size() + 1;
+        Bytes p{0x01,
+                0x20,
+                static_cast<uint8_t>(32 + sequence % 64),
+                'D',
+                static_cast<uint8_t>(32 + m / 95),
+                static_cast<uint8_t>(32 + m % 95)};
+        p.push_back(Check(p, 1, 6));
+        p.insert(p.end(), data.begin(), data.end());
+        p.push_back(Check(p, 1, p.size()));
+        p.push_back(0x0D);
+        return p;
+    }
+    // The Data packets of `image`, each holding whole encodings of image bytes.
+    static std::vector<Bytes> DataPackets(const Bytes& image) {
+        std::vector<Bytes> fields;
+        Bytes field;
+        for (const uint8_t b : image) {
+            const Bytes e = Encoded(b);
+            field.insert(field.end(), e.begin(), e.end());
+            if (field.size() >= 502) {
+                fields.push_back(field);
+                field.clear();
+            }
+        }
+        if (!field.empty()) fields.push_back(field);
+        return fields;
+    }
+};
+
+// The sender makes the packets one at a time and knows their number before the first: the
+// protocol's packets, byte for byte (the Send-Init and the File-Header as the examples give
+// them, the Data packets as above, End-of-File and Break), whatever the image holds.
+TEST(Kermit, TheSenderMakesTheProtocolsPackets) {
+    const Bytes sendInit{0x01, 0x39, 0x20, 0x53, 0x7E, 0x2F, 0x20, 0x40, 0x2D, 0x23, 0x59, 0x31, 0x20, 0x5E,
+                         0x3E, 0x25, 0x3D, 0x30, 0x5F, 0x5F, 0x5F, 0x46, 0x22, 0x55, 0x31, 0x40, 0x4C, 0x0D};
+    const Bytes fileHeader{0x01, 0x2B, 0x21, 0x46, 0x57, 0x4C, 0x41,
+                           0x4E, 0x2E, 0x42, 0x49, 0x4E, 0x2E, 0x0D};
+    Bytes everyByte;
+    for (int round = 0; round < 3; ++round)
+        for (int b = 0; b < 256; ++b) everyByte.push_back(static_cast<uint8_t>(b ^ (round * 37)));
     for (const Bytes& image : {Bytes{}, Bytes(251, 0x0D), Bytes(252, 0x0D), Bytes(502, 0x41),
-                               Bytes(503, 0x41), Bytes(5000, 0x23)}) {
+                               Bytes(503, 0x41), Bytes(5000, 0x23), everyByte, Bytes(64 * 502, 0x41)}) {
         SCOPED_TRACE(image.size());
+        std::vector<Bytes> expected{sendInit, fileHeader};
+        uint8_t sequence = 2;
+        for (const Bytes& field : ProtocolPackets::DataPackets(image))
+            expected.push_back(ProtocolPackets::Data(sequence++, field));
+        for (const uint8_t type : {uint8_t{'Z'}, uint8_t{'B'}}) {
+            Bytes p{0x01, 0x23, static_cast<uint8_t>(32 + sequence++ % 64), type};
+            p.push_back(ProtocolPackets::Check(p, 1, 4));
+            p.push_back(0x0D);
+            expected.push_back(p);
+        }
+
         KermitSession session;
-        Build(session, "a.bin", image);
-        EXPECT_EQ(KermitDataPacketCount(image.data(), image.size()), session.PacketCount() - 4);
-        KermitSender sender(session, "a.bin", image.data(), image.size());
+        KermitSender sender(session, "WLAN.BIN", image.data(), image.size());
         ASSERT_TRUE(sender.NameFits());
-        ASSERT_EQ(sender.PacketCount(), session.PacketCount());
+        ASSERT_EQ(sender.PacketCount(), expected.size());
         KermitPacket packet;
-        for (size_t i = 0; i < session.PacketCount(); ++i) {
+        for (size_t i = 0; i < expected.size(); ++i) {
             ASSERT_TRUE(sender.Next(packet));
-            EXPECT_EQ(Of(packet), Of(*session.Packet(i))) << i;
+            ASSERT_EQ(Of(packet), expected[i]) << "packet " << i;
         }
         EXPECT_FALSE(sender.Next(packet));
     }

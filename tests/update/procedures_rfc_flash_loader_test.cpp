@@ -362,7 +362,8 @@ TEST(RfcFlashLoader, ACancelDuringTheUploadEndsWithoutReset) {
     UpdateRfcType20(&rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED);
     EXPECT_EQ(rig.module.failed, 0) << "a cancel is no failure";
-    EXPECT_EQ(FramesOf(rig, FUNCTION_UPLOAD).size(), 2u);
+    // The packet whose tick carried the cancel is not sent.
+    EXPECT_EQ(FramesOf(rig, FUNCTION_UPLOAD).size(), 1u);
     EXPECT_TRUE(FramesOf(rig, FUNCTION_RESET).empty());
     EXPECT_FALSE(Has(rig.Progress(), "Update will be repeated"));
     EXPECT_FALSE(Has(rig.Progress(), "Waiting for reboot"));

@@ -253,7 +253,8 @@ TEST(WlanKermit, AModuleBusyForEverIsGivenUpOrCancelled) {
 }
 
 // The Kermit packets are made as they are sent, so a cancel ends the transfer between two
-// packets: nothing more goes to the module, and no internal update is started.
+// packets: the packet whose tick carried it is not sent, nothing more goes to the module, and
+// no internal update is started.
 TEST(WlanKermit, ACancelEndsTheTransferBetweenTwoPackets) {
     ProcedureRig rig(kWlanTimeScale);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, KermitOptions()));
@@ -264,7 +265,7 @@ TEST(WlanKermit, ACancelEndsTheTransferBetweenTwoPackets) {
     UpdateWlanKermit(&rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED);
     EXPECT_EQ(rig.module.failed, 0);
-    EXPECT_EQ(Frames(rig, FUNCTION_UPLOAD).size(), 3u);
+    EXPECT_EQ(Frames(rig, FUNCTION_UPLOAD).size(), 2u);
     EXPECT_TRUE(Frames(rig, FUNCTION_RESET).empty());
     EXPECT_TRUE(Has(rig.Progress(), "failed (error code = -417 - ")) << rig.Progress();
     EXPECT_TRUE(rig.Reader().FlashImage(Controller::Wlan).empty());

@@ -4,6 +4,7 @@
 // the receiver, an error text) and a cancel of the user.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -369,26 +370,19 @@ TEST(UpdateRfcXmodem, ARefusedBlockIsSentAgain) {
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), Padded(image));
 }
 
-// A transfer that does not reach its end is cancelled the XMODEM way and never ended with
-// EOT, which would have the bootloader flash and start part of an image: the reader stays
-// in its bootloader, without the CPU reset.
-TEST(UpdateRfcXmodem, AnUnfinishedTransferIsCancelledNotEnded) {
+// A transfer the reader refuses is ended the XMODEM way and never with EOT, which would have
+// the bootloader flash and start part of an image: the reader stays in its bootloader,
+// without the CPU reset.
+TEST(UpdateRfcXmodem, ATransferTheReaderRefusesIsCancelledNotEnded) {
     struct Row {
         const char* what;
         uint32_t nakTimes;     // block 2 refused this often
         uint32_t cancelBlock;  // the receiver cancels at this block
-        int cancelAtPacket;    // the user cancels when this packet is ticked
-        int code;
-        bool failed;
         const char* text;
     };
     for (const Row& row : {
-             Row{"a block refused ten times", 100, 0, 0, UPD_ERR_UPLOAD, true,
-                 "The Reader refused block 2 10 times"},
-             Row{"the receiver cancels", 0, 3, 0, UPD_ERR_UPLOAD, true,
-                 "The Reader has canceled the update process"},
-             // The log of a cancelled transfer says how far it got.
-             Row{"the user cancels", 0, 0, 3, UPD_ERR_CANCELED, false, "2. Package...ACK\r\n"},
+             Row{"a block refused ten times", 100, 0, "The Reader refused block 2 10 times"},
+             Row{"the receiver cancels", 0, 3, "The Reader has canceled the update process"},
          }) {
         SCOPED_TRACE(row.what);
         ProcedureRig rig(kSerialScale);
@@ -401,13 +395,9 @@ TEST(UpdateRfcXmodem, AnUnfinishedTransferIsCancelledNotEnded) {
         rig.AddRecord(CONTROLLER_RFC, MakeTestImage(1000, kNew));
         zv::os::MessageBoxRecorder boxes;
         boxes.QueueAnswer(zv::os::kIdNo);  // no restart
-        if (row.cancelAtPacket != 0)
-            rig.progress.onCall = [&](const std::string&, int packet) {
-                if (packet == row.cancelAtPacket) rig.module.cancelRequested = 1;
-            };
         UpdateRfcXmodem(&rig.module);
-        EXPECT_EQ(rig.module.GetLastError(), row.code);
-        EXPECT_EQ(rig.module.failed, row.failed ? 1 : 0);
+        EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_UPLOAD);
+        EXPECT_EQ(rig.module.failed, 1);
         EXPECT_TRUE(Has(rig.Log(), row.text)) << rig.Log();
         EXPECT_TRUE(Has(rig.Progress(), "Transfer aborted. The Reader stays in its bootloader"))
             << rig.Progress();
@@ -425,6 +415,145 @@ TEST(UpdateRfcXmodem, AnUnfinishedTransferIsCancelledNotEnded) {
         EXPECT_FALSE(Sent(rig, 0x63));
         EXPECT_TRUE(rig.Reader().FlashImage(Controller::Rfc).empty());
         EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
+    }
+}
+
+// Where a cancel comes decides what the terminal is told. Before FLASHALL has run nothing is
+// erased: the word begun is taken back, the bootloader ended with RESET, the CPU reset sent,
+// and the reader runs its firmware. Once the flash is erased and blocks are still to go, the
+// transfer is cancelled the XMODEM way (never EOT) and the reader stays in its bootloader,
+// to be switched off and on. Once every block is in, EOT, the flash, RESET and the CPU reset
+// run to their end, and the procedure ends as it would have.
+TEST(UpdateRfcXmodem, ACancelGivesTheReaderBackByWhatItsFlashHolds) {
+    enum class Left : uint8_t { AsBefore, Erased, Image };
+    struct Row {
+        const char* what;
+        TransportKind kind;
+        const char* onText;  // the cancel comes with this text, or at the tick of `onPacket`
+        int onPacket;
+        int code;
+        Left flash;
+        const char* told;  // in the log
+    };
+    const Bytes before = MakeTestImage(384, zv::sim::Version{1, 8, 3}, 3);
+    const Bytes image = MakeTestImage(1000, kNew);  // 8 blocks
+    constexpr const char* kNotErased = "The flash of the RF controller was not erased";
+    constexpr const char* kErased =
+        "The update was cancelled after the flash of the RF controller was erased.";
+    constexpr const char* kFinished =
+        "The update was cancelled while the RF controller was flashed: it was "
+        "finished first";
+    for (const Row& row : {
+             Row{"at the prompt", TransportKind::Serial, "2. Step: Enter Bootloader Terminal...", 0,
+                 UPD_ERR_CANCELED, Left::AsBefore, kNotErased},
+             Row{"at the prompt", TransportKind::Usb, "2. Step: Enter Bootloader Terminal...", 0,
+                 UPD_ERR_CANCELED, Left::AsBefore, kNotErased},
+             // The command is typed, its carriage return not yet.
+             Row{"as FLASHALL is typed", TransportKind::Serial, "FLASHALL", 0, UPD_ERR_CANCELED,
+                 Left::AsBefore, kNotErased},
+             Row{"during the blocks", TransportKind::Serial, nullptr, 3, UPD_ERR_CANCELED, Left::Erased,
+                 kErased},
+             Row{"during the blocks", TransportKind::Usb, nullptr, 3, UPD_ERR_CANCELED, Left::Erased,
+                 kErased},
+             Row{"at the last block's tick", TransportKind::Serial, nullptr, 8, UPD_ERR_CANCELED,
+                 Left::Erased, kErased},
+             Row{"after the last block", TransportKind::Serial, "3. Step: Send EOT to Reader...", 0, 0,
+                 Left::Image, kFinished},
+             Row{"after the last block", TransportKind::Usb, "3. Step: Send EOT to Reader...", 0, 0,
+                 Left::Image, kFinished},
+         }) {
+        SCOPED_TRACE(std::string(row.what) + " on " + zv::sim::TransportName(row.kind));
+        ProcedureRig rig(kSerialScale);
+        zv::sim::ReaderOptions options = TerminalReaderOptions();
+        options.flash[Controller::Rfc] = before;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, options));
+        const auto record = UseTerminal(rig);
+        rig.AddRecord(CONTROLLER_RFC, image);
+        rig.progress.onCall = [&](const std::string& text, int packet) {
+            if ((row.onText != nullptr && Has(text, row.onText)) ||
+                (row.onText == nullptr && packet == row.onPacket))
+                rig.module.cancelRequested = 1;
+        };
+        UpdateRfcXmodem(&rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), row.code) << rig.Log();
+        EXPECT_EQ(rig.module.failed, 0) << "a cancel is no failure";
+        EXPECT_TRUE(Has(rig.Log(), row.told)) << rig.Log();
+
+        const bool restarted = row.flash != Left::Erased;
+        EXPECT_EQ(Sent(rig, 0x63), restarted);
+        EXPECT_TRUE(Eventually([&] {
+            std::lock_guard lock(record->mutex);
+            return std::count(record->commands.begin(), record->commands.end(), "RESET") ==
+                       (restarted ? 1 : 0) &&
+                   record->hostCancels == (row.flash == Left::Erased ? 1u : 0u);
+        }));
+        {
+            std::lock_guard lock(record->mutex);
+            EXPECT_EQ(record->erased, row.flash != Left::AsBefore);
+            EXPECT_EQ(record->eots, row.flash == Left::Image ? 1u : 0u);
+        }
+        switch (row.flash) {
+            case Left::AsBefore:
+                EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), before);
+                break;
+            case Left::Erased:
+                EXPECT_TRUE(rig.Reader().FlashImage(Controller::Rfc).empty());
+                EXPECT_TRUE(rig.Reader().InRawSession()) << "the reader stays in its bootloader";
+                break;
+            case Left::Image:
+                EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), Padded(image));
+                break;
+        }
+        // Restarted, the reader runs its firmware again and answers.
+        if (restarted) {
+            EXPECT_TRUE(Eventually([&] { return rig.Reader().IsUp() && !rig.Reader().InRawSession(); }));
+        }
+        if (row.code == 0) {
+            EXPECT_TRUE(Has(rig.Progress(), "Update successfully finished.\n"));
+        }
+    }
+}
+
+// In the wizard the user confirms a cancel once the flash is erased (it leaves the reader in
+// its bootloader). Declined, the update goes on to its end, the request stays as the window
+// made it, and a later one counts again.
+TEST(UpdateRfcXmodem, InTheWizardACancelAfterTheEraseIsTheUsersToConfirm) {
+    struct Row {
+        const char* what;
+        std::vector<int> answers;
+        int code;
+    };
+    for (const Row& row :
+         {Row{"declined", {zv::os::kIdNo}, 0},
+          Row{"declined, then confirmed", {zv::os::kIdNo, zv::os::kIdYes}, UPD_ERR_CANCELED}}) {
+        SCOPED_TRACE(row.what);
+        ProcedureRig rig(kSerialScale);
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
+        const auto record = UseTerminal(rig);
+        const Bytes image = MakeTestImage(1000, kNew);
+        rig.AddRecord(CONTROLLER_RFC, image);
+        InTheWizard(rig);
+        zv::os::MessageBoxRecorder boxes;
+        for (const int answer : row.answers) boxes.QueueAnswer(answer);
+        // A request at block 3 and, where the row has a second answer, another at block 5.
+        rig.progress.onCall = [&](const std::string&, int packet) {
+            if (packet == 3 || (packet == 5 && row.answers.size() > 1)) rig.module.RequestCancel();
+        };
+        UpdateRfcXmodem(&rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), row.code) << rig.Log();
+        ASSERT_EQ(boxes.Boxes().size(), row.answers.size() + (row.code != 0 ? 1u : 0u));
+        EXPECT_TRUE(Has(boxes.Boxes()[0].text, "Do you really want to cancel the update process?"));
+        EXPECT_EQ(rig.module.cancelRequested, 1) << "only whoever asks writes the request";
+        std::lock_guard lock(record->mutex);
+        if (row.code == 0) {
+            EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), Padded(image));
+            EXPECT_EQ(record->hostCancels, 0u);
+        } else {
+            // The second request was confirmed at block 5: blocks 1 to 4 are in, the rest never went.
+            EXPECT_EQ(record->acknowledged, (std::vector<uint32_t>{1, 2, 3, 4}));
+            EXPECT_EQ(record->eots, 0u);
+            EXPECT_TRUE(Has(boxes.Boxes().back().text, "switch it off and on"));
+        }
     }
 }
 
@@ -577,38 +706,26 @@ TEST(UpdateRfcXmodem, RestartsTheUserChoosesAreBounded) {
     EXPECT_EQ(restarts, 5u);
 }
 
-// A cancel ends every wait for the terminal within about a second of real time, however long
-// the terminal is given to answer (10 s for the 'C', 30 s for the flash); nothing more is
-// sent to the reader, which stays in its bootloader.
-TEST(UpdateRfcXmodem, ACancelEndsEveryWaitForTheTerminalWithinASecond) {
-    struct Row {
-        const char* what;
-        const char* waitText;  // the wait begins after this text
-        bool silentAfterFlashAll;
-        const char* flashText;
-    };
-    for (const Row& row : {Row{"waiting for the 'C'", "FLASHALL", true, ""},
-                           Row{"waiting for the flash", "Flash of memory", false, ""}}) {
-        SCOPED_TRACE(row.what);
-        ProcedureRig rig(kSerialScale);  // the 'C' is given 2 s of real time, the flash 6 s
-        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
-        TerminalOptions options;
-        options.silentAfterFlashAll = row.silentAfterFlashAll;
-        options.flashText = row.flashText;
-        UseTerminal(rig, options);
-        rig.AddRecord(CONTROLLER_RFC, MakeTestImage(300, kNew));
-        CancelAfterText cancel(rig, row.waitText);
-        UpdateRfcXmodem(&rig.module);
-        const long long ms = cancel.MsSinceCancel();
-        ASSERT_GE(ms, 0) << rig.Progress();
-        EXPECT_LT(ms, 2500);
-        EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED) << rig.Log();
-        EXPECT_EQ(rig.module.failed, 0);
-        EXPECT_TRUE(Has(rig.Log(), "The user has canceled the update process")) << rig.Log();
-        EXPECT_TRUE(Has(rig.Progress(), "failed (error code = -417 - ")) << rig.Progress();
-        EXPECT_FALSE(Sent(rig, 0x63));
-        EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
-    }
+// A cancel ends the wait for the receiver's 'C' within about a second of real time, however
+// long the terminal is given to answer (10 s): the transfer is cancelled, nothing else is sent.
+TEST(UpdateRfcXmodem, ACancelEndsTheWaitForTheReceiverWithinASecond) {
+    ProcedureRig rig(kSerialScale);  // the 'C' is given 2 s of real time
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
+    TerminalOptions options;
+    options.silentAfterFlashAll = true;
+    UseTerminal(rig, options);
+    rig.AddRecord(CONTROLLER_RFC, MakeTestImage(300, kNew));
+    CancelAfterText cancel(rig, "FLASHALL");
+    UpdateRfcXmodem(&rig.module);
+    const long long ms = cancel.MsSinceCancel();
+    ASSERT_GE(ms, 0) << rig.Progress();
+    EXPECT_LT(ms, 2500);
+    EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED) << rig.Log();
+    EXPECT_EQ(rig.module.failed, 0);
+    EXPECT_TRUE(Has(rig.Log(), "The user has canceled the update process")) << rig.Log();
+    EXPECT_TRUE(Has(rig.Progress(), "failed (error code = -417 - ")) << rig.Progress();
+    EXPECT_FALSE(Sent(rig, 0x63));
+    EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
 }
 
 TEST(UpdateRfcXmodem, TcpIsRefusedBeforeTheFlashLoaderStarts) {

@@ -1,10 +1,11 @@
 // Waiting for the reader after the ACC reset, on each port kind: found again at the first
 // poll, not found (USB under another id, TCP too late), the reboot of a 3.0.0 firmware, the
-// authentication repeated after the reconnect, and the table of every procedure's waits.
+// authentication repeated after the reconnect, and the flash loader of type 50 asked nothing.
 #include "update/procedures/reader_wait.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -235,29 +236,43 @@ INSTANTIATE_TEST_SUITE_P(Ports, Reauthentication,
                          ::testing::Values(TransportKind::Tcp, TransportKind::Serial, TransportKind::Usb),
                          [](const auto& info) { return std::string(zv::sim::TransportName(info.param)); });
 
-TEST(ReaderWait, EveryWaitHasAPlanForEachPortKind) {
-    for (size_t i = 0; i < static_cast<size_t>(ReaderWait::Count); ++i) {
-        const ReaderWaitRow& row = WaitRow(static_cast<ReaderWait>(i));
-        SCOPED_TRACE(row.procedure);
-        EXPECT_EQ(static_cast<size_t>(row.wait), i);
-        EXPECT_GT(row.deadlineS, 0);
-        // Every wait says how it ended, but the bootloader terminal's after the CPU reset,
-        // whose line the procedure's "Ready" ends.
-        EXPECT_EQ(row.doneText == nullptr, row.wait == ReaderWait::RfcXmodemType61Enumeration ||
-                                               row.wait == ReaderWait::RfcXmodemReboot);
-        EXPECT_TRUE(std::string(row.procedure).starts_with("Update"));
-        // Serial ports are searched, not re-opened by id; USB devices are re-opened.
-        EXPECT_TRUE(row.serial == PortPoll::Skip || row.serial == PortPoll::Search ||
-                    row.serial == PortPoll::ReopenSerial || row.serial == PortPoll::PollInfo);
-        EXPECT_TRUE(row.usb != PortPoll::Search && row.usb != PortPoll::Reconnect);
-        EXPECT_TRUE(row.tcp == PortPoll::Skip || row.tcp == PortPoll::Reconnect ||
-                    row.tcp == PortPoll::PollInfo);
+// The flash loader of types 50 to 52 comes up as a USB device of its own and is only opened
+// again: the authentication is the reader's, asked for again once the loader's reset has
+// restarted it, and never sent to the loader.
+TEST(ReaderWait, TheLoaderOfType50IsOpenedAgainAndAskedNothing) {
+    ProcedureRig rig;
+    zv::sim::ReaderOptions options;
+    options.type = 50;
+    options.bootMs = 2000;
+    options.versions[zv::sim::Controller::Rfc] = Version{1, 8, 3};
+    options.authKey = kKey;
+    rig.module.settings.authenticationUsed = 1;
+    rig.module.settings.authenticationKeyType = 2;
+    rig.module.settings.authenticationKey = kKeyText;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Usb, options));
+    ASSERT_TRUE(rig.Reader().Authenticated());
+    const auto image = MakeTestImage(3000, kNew);
+    rig.AddRecord(CONTROLLER_RFC, image);
+    rig.Reader().ClearCommandLog();
+    UpdateRfcType50(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
+    EXPECT_EQ(rig.Reader().FlashImage(zv::sim::Controller::Rfc), image);
+
+    // The commands in order: the loader start, nothing but the transfer up to the loader's
+    // reset, and the authentication after it.
+    std::vector<uint8_t> commands;
+    bool reset = false;
+    for (const auto& c : rig.Reader().CommandLog()) {
+        if (c.command == 0xAE) {
+            EXPECT_TRUE(reset) << "an authentication before the loader's reset reached the flash loader";
+        }
+        if (c.command == 0x0F && c.data.size() > 1 && c.data[1] == FUNCTION_RESET) reset = true;
+        commands.push_back(c.command);
     }
-    // The ACC waits as built: pauses and deadlines of the design, all three ports.
-    EXPECT_EQ(WaitRow(ReaderWait::AccReboot).pauseMs, 5000u);
-    EXPECT_EQ(WaitRow(ReaderWait::AccSingleImageReboot).pauseMs, 10000u);
-    EXPECT_TRUE(WaitRow(ReaderWait::AccPartitionsReboot).announce);
-    EXPECT_EQ(WaitRow(ReaderWait::AccPartitionsReboot).deadlineS, 60);
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.front(), 0x55);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), 0xAE), 1) << "authenticated again after the reset";
+    EXPECT_TRUE(rig.Reader().Authenticated());
 }
 
 }  // namespace

@@ -185,9 +185,9 @@ TEST(UpdateDriver, ACancelStartsNoFurtherRecordAndTheLogNamesTheOnesLeftOut) {
 
 // The demo of the README (a type-84 reader over TCP/IP, its ACC and its bootloader from
 // "rm84-acc-bl-1.9.0") closed while it waits for a reboot: the wizard's close cancels and
-// waits for the worker, which ends within about a second and leaves the bootloader's flash
-// as it was, never half written: untouched when the ACC's reboot was waited for, holding its
-// whole new image when its own was.
+// waits for the worker, and the bootloader's flash is never left half written: untouched when
+// the ACC's reboot was waited for (the run ends within about a second), holding its whole new
+// image when its own was (the reader is waited for before the run ends).
 TEST(UpdateDriver, TheDemoClosedDuringEachRebootWaitLeavesTheBootloaderAsItWas) {
     ::unsetenv(kFirmwareFileKeySetting);  // the samples are written with the program's own key
     const char* source = std::getenv("ZV_SOURCE_DIR");
@@ -199,7 +199,7 @@ TEST(UpdateDriver, TheDemoClosedDuringEachRebootWaitLeavesTheBootloaderAsItWas) 
         // which the test closes the run; a boot of 50 s keeps the reader away that long.
         ProcedureRig rig(0.05);
         zv::sim::ReaderOptions options = AccReaderOptions(84);
-        options.bootMs = 50000;
+        options.bootMs = wait == 1 ? 50000 : 5000;
         options.transfer[TARGET_BL].maxTimeoutMs = 65535;
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
         const auto bootloaderBefore = rig.Reader().FlashImage(zv::sim::Controller::Bootloader);
@@ -221,8 +221,10 @@ TEST(UpdateDriver, TheDemoClosedDuringEachRebootWaitLeavesTheBootloaderAsItWas) 
         const auto ended = std::chrono::steady_clock::now();
         EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(ended - closed).count(), 2000);
         {
+            // The bootloader is the run's last record: written whole and the reader back, the
+            // run ends as it did.
             std::lock_guard<std::mutex> lock(watch.mutex);
-            EXPECT_EQ(watch.end, UPD_ERR_CANCELED) << rig.Progress();
+            EXPECT_EQ(watch.end, wait == 1 ? UPD_ERR_CANCELED : 0) << rig.Progress();
         }
         const auto bootloader = rig.Reader().FlashImage(zv::sim::Controller::Bootloader);
         if (wait == 1) {
@@ -235,10 +237,16 @@ TEST(UpdateDriver, TheDemoClosedDuringEachRebootWaitLeavesTheBootloaderAsItWas) 
             EXPECT_EQ(bootloader,
                       std::vector<uint8_t>(record.data.begin(), record.data.begin() + record.dataSize));
         }
-        EXPECT_EQ(KeptUpdateLogs(rig).size(), 1u) << "the cancelled run's log is kept";
-        EXPECT_TRUE(Has(KeptLogText(rig), wait == 1 ? "Update of BL not started: the update was cancelled"
-                                                    : "4. Step: Reset Bootloader...OK"))
-            << KeptLogText(rig);
+        if (wait == 1) {
+            EXPECT_EQ(KeptUpdateLogs(rig).size(), 1u) << "the cancelled run's log is kept";
+            EXPECT_TRUE(Has(KeptLogText(rig), "Update of BL not started: the update was cancelled"))
+                << KeptLogText(rig);
+        } else {
+            EXPECT_TRUE(Has(rig.Progress(),
+                            "The update was cancelled while the bootloader was written: it was "
+                            "finished first"))
+                << rig.Progress();
+        }
     }
 }
 
@@ -267,7 +275,8 @@ TEST(UpdateDriver, TheFactoryDefaultsNoteResetsTheReaderOnce) {
     ProcedureRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions(45)));
     rig.AddRecord(CONTROLLER_SCR, {1});
-    rig.module.factoryDefaultsNote = 1;  // as a procedure leaves it when the reader fell back
+    // As a procedure leaves it when the reader fell back to its defaults.
+    rig.progress.onCall = [&rig](const std::string&, int) { rig.module.factoryDefaultsNote = 1; };
     EXPECT_EQ(rig.module.ExecuteUpdates(), 0);
     EXPECT_EQ(CommandsOf(rig, 0x63), 1);
     EXPECT_TRUE(Has(rig.Progress(),
@@ -276,9 +285,75 @@ TEST(UpdateDriver, TheFactoryDefaultsNoteResetsTheReaderOnce) {
     EXPECT_FALSE(Has(rig.Log(), "I M P O R T A N T")) << "the note is for the user, not the log";
     EXPECT_EQ(rig.module.factoryDefaultsNote, 0);
 
+    rig.progress.onCall = nullptr;
     rig.Reader().ClearCommandLog();
     EXPECT_EQ(rig.module.ExecuteUpdates(), 0);
     EXPECT_EQ(CommandsOf(rig, 0x63), 0);
+}
+
+// A cancel that comes once the images are in changes nothing of them: the run ends as its
+// records did, nothing more is sent to the reader (neither the result query nor the note's
+// CPU reset), and the note is still told, in the log as well, with what the user must do. A
+// cancel before the last record ends the run and tells the note all the same. Nothing of the
+// run reaches the next one of the same module.
+TEST(UpdateDriver, ACancelOnceTheImagesAreInSendsNothingMoreAndStillTellsTheNote) {
+    struct Row {
+        const char* when;
+        bool furtherRecord;  // a bootloader record behind the ACC's
+        int result;
+        int queries;  // result queries that reached the reader
+    };
+    const std::string note =
+        "The update was cancelled before the CPU-Reset:\nplease switch the Reader off and on.\n";
+    for (const Row& row :
+         {Row{"during the result query", false, 0, 1}, Row{"after the last record", false, 0, 0},
+          Row{"before the last record", true, UPD_ERR_CANCELED, 0}}) {
+        SCOPED_TRACE(row.when);
+        ProcedureRig rig;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions(45)));
+        rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
+        if (row.furtherRecord) rig.AddRecord(CONTROLLER_BL, MakeTestImage(2000, kNew, 7));
+        rig.AddRecord(CONTROLLER_FPGA, {1, 2, 3});  // passed over on this type; the result is asked for
+        rig.module.imagesPrepared = 1;
+        rig.module.reconnectAlways = 1;
+        const bool duringQuery = std::string(row.when) == "during the result query";
+        rig.progress.onCall = [&rig, duringQuery](const std::string& text, int) {
+            if (Has(text, "4. Step: Reset ACC...")) rig.module.factoryDefaultsNote = 1;
+            if (!duringQuery && Has(text, "Ready")) rig.module.RequestCancel();
+        };
+        if (duringQuery) {
+            rig.Reader().SetCommandHandler(0x6E, [&rig](zv::sim::CommandContext&) {
+                rig.module.RequestCancel();
+                return zv::sim::Status(zv::sim::kStatusOk);
+            });
+        }
+        EXPECT_EQ(rig.module.ExecuteUpdates(), row.result) << rig.Progress();
+        EXPECT_EQ(CommandsOf(rig, 0x6E), row.queries);
+        EXPECT_EQ(CommandsOf(rig, 0x63), 0) << "no CPU reset after the cancel";
+        for (const auto& frame : rig.TransferFrames()) EXPECT_EQ(frame.data.at(0), TARGET_ACC);
+        EXPECT_TRUE(Has(rig.Progress(), note)) << rig.Progress();
+        EXPECT_TRUE(Has(rig.Log(), note)) << rig.Log();
+        EXPECT_EQ(Has(rig.Log(), "The update was cancelled after its last record had finished"),
+                  row.result == 0)
+            << rig.Log();
+        if (row.furtherRecord) {
+            EXPECT_TRUE(Has(rig.Log(), "Update of BL not started: the update was cancelled")) << rig.Log();
+        }
+
+        // The next run of the same module knows nothing of this one's note.
+        rig.module.cancelRequested = 0;
+        rig.progress.onCall = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(rig.progress.mutex);
+            rig.progress.text.clear();
+        }
+        rig.Reader().ClearCommandLog();
+        rig.module.controllerMap().erase(CONTROLLER_BL);
+        ASSERT_TRUE(ReachReaderAgain(rig));
+        EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Progress();
+        EXPECT_EQ(CommandsOf(rig, 0x63), 0);
+        EXPECT_FALSE(Has(rig.Progress(), "I M P O R T A N T")) << rig.Progress();
+    }
 }
 
 TEST(UpdateDriver, ABootloaderOfType64ThatIsNotNewerIsPassedOver) {

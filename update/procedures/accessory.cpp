@@ -117,10 +117,13 @@ class Tunnel {
         return built_;
     }
     // Sends the frame built last: 0 when the accessory answered with status 0, above 0 a
-    // status, below 0 an error.
+    // status, below 0 an error. After a cancel nothing is sent (-417; the procedure has ended
+    // the cancel's way).
     int Send() {
         ZVDM_RLXReaderModule& reader = s_.Reader();
         answerLength_ = 0;
+        if (s_.StopsOnCancel()) return last_ = UPD_ERR_CANCELED;
+        s_.NoteFlashChange(function_);
         last_ = ZVRLX_0x9F_Piggyback_Command(
             reader.GetReaderHandle(), reader.GetBusAddress(), 0, kind_.channel, kind_.variant, frame_.data(),
             built_, answer_.data(), static_cast<int>(answer_.size()), &answerLength_);
@@ -128,6 +131,7 @@ class Tunnel {
         return last_;
     }
     int Call(uint8_t command, std::span<const uint8_t> data = {}) {
+        function_ = 0;
         if (Build(command, data) <= 0) return built_ < 0 ? built_ : ZVDM_ERR_BUFFER_LENGTH;
         return Send();
     }
@@ -135,6 +139,7 @@ class Tunnel {
     int BuildTransfer(uint8_t function, uint8_t flags = 0, std::span<const uint8_t> data = {}) {
         request_.assign({kOwnController, function, flags, 0x00, 0x00});
         request_.insert(request_.end(), data.begin(), data.end());
+        function_ = function;
         return Build(kFirmwareTransferCommand, request_);
     }
     int Transfer(uint8_t function) {
@@ -159,6 +164,7 @@ class Tunnel {
     std::vector<uint8_t> request_;
     std::vector<uint8_t> answer_;
     int built_ = 0;
+    uint8_t function_ = 0;  // of the transfer request built last (0: another command)
     int answerLength_ = 0;
     int last_ = 0;
 };
@@ -166,6 +172,7 @@ class Tunnel {
 // Judges the result of a step sent through the tunnel: an error, a status, an answer shorter
 // than `minLength`. On a failure writes its texts and sets `failCode`.
 bool CheckStep(TransferSession& s, Tunnel& t, int result, int minLength, int failCode) {
+    if (result == UPD_ERR_CANCELED) return false;  // nothing was sent; the cancel's end is written
     if (result < 0) {
         s.Say("failed").P().L();
         s.Say("%s", s.Module().GetErrorText(result).c_str()).L();
@@ -194,7 +201,6 @@ enum class Try : uint8_t { Done, PacketFailed, Stop };
 Try TryTransfer(TransferSession& s, Tunnel& t, std::span<const uint8_t> image) {
     ZVDM_FwUpdModule& module = s.Module();
     s.Say("2. Step: Activate File Upload...").Pn().Ln();
-    if (s.StopsOnCancel()) return Try::Stop;
     if (!CheckStep(s, t, t.Transfer(FUNCTION_ACTIVATE), 12, UPD_ERR_ACTIVATION)) return Try::Stop;
     module.packetLength = t.AnswerWord(6);
     module.maxTimeout = t.AnswerWord(8);
@@ -213,7 +219,6 @@ Try TryTransfer(TransferSession& s, Tunnel& t, std::span<const uint8_t> image) {
 
     module.factoryDefaultsNote = 0;
     s.Say("3. Step: Delete Flash...").Pn().Ln();
-    if (s.StopsOnCancel()) return Try::Stop;
     if (!CheckStep(s, t, t.Transfer(FUNCTION_DELETE), kReplyOverhead, UPD_ERR_DELETE_FLASH)) return Try::Stop;
 
     s.Say("4. Step: Upload and flash Data...").Pn().L();
@@ -221,7 +226,7 @@ Try TryTransfer(TransferSession& s, Tunnel& t, std::span<const uint8_t> image) {
     const size_t packet = static_cast<size_t>(module.packetLength);
     size_t offset = 0;
     module.currentPacket = 0;
-    while (offset < image.size() && !s.CancelRequested()) {
+    while (offset < image.size()) {
         const size_t bytes = std::min(packet, image.size() - offset);
         s.PacketTick();
         const int number = module.currentPacket;
@@ -233,6 +238,7 @@ Try TryTransfer(TransferSession& s, Tunnel& t, std::span<const uint8_t> image) {
             return Try::Stop;
         }
         const int result = t.Send();
+        if (result == UPD_ERR_CANCELED) return Try::Stop;
         if (result == 0) {
             s.Say("OK").L();
             offset += bytes;
@@ -254,7 +260,6 @@ Try TryTransfer(TransferSession& s, Tunnel& t, std::span<const uint8_t> image) {
 // next accessory.
 bool ResetAndWait(TransferSession& s, Tunnel& t, const Accessory& kind) {
     s.Say("%s", kind.resetText).Pn().Ln();
-    if (s.StopsOnCancel()) return false;
     if (!CheckStep(s, t, t.Transfer(FUNCTION_RESET), kReplyOverhead, UPD_ERR_RESET)) return false;
 
     s.Say("%s", kind.rebootText).Pn().Ln();
@@ -282,8 +287,8 @@ bool UpdateOne(TransferSession& s, const Accessory& kind, uint8_t busAddress, st
     s.Say("Firmware Update of %s at busaddress %d to V%s", kind.name, busAddress, version.c_str()).P().L();
     Tunnel t(s, kind, busAddress);
     s.Say("%s", kind.loaderText).Pn().Ln();
-    if (s.StopsOnCancel()) return false;
     const int loader = t.Call(kCmdStartLoader);
+    if (loader == UPD_ERR_CANCELED) return false;
     if (loader != 0 && loader != kLoaderRunning) {
         s.Say("failed").P().L();
         if (loader < 0) s.Say("%s", s.Module().GetErrorText(loader).c_str()).L();
@@ -305,14 +310,8 @@ bool UpdateOne(TransferSession& s, const Accessory& kind, uint8_t busAddress, st
         s.AnnounceRetry(attempt);
     }
     s.ProtocolLogBack();
-    if (s.CancelRequested()) {
-        s.RestoreTimeout();
-        s.Module().SetLastError(UPD_ERR_CANCELED);
-        // The error that ended the transfer, or the cancel itself: never a byte count.
-        const int code = t.Last() < 0 ? t.Last() : UPD_ERR_CANCELED;
-        s.Say("failed (error code = %d - %s)", code, s.Module().GetErrorText(code).c_str()).P().L();
-        return false;
-    }
+    // An earlier accessory that did not come back has failed the call, and this one goes on.
+    if (s.StopsOnCancel()) return false;
     s.Say("OK").P();
     return ResetAndWait(s, t, kind);
 }
@@ -321,6 +320,9 @@ bool UpdateOne(TransferSession& s, const Accessory& kind, uint8_t busAddress, st
 // hold its bus for the update.
 void Close(TransferSession& s, const Accessory& kind, bool cancelled) {
     ZVDM_FwUpdModule& module = s.Module();
+    // The closing frame gives the reader its bus back and changes no flash: it goes out after
+    // a cancel as well.
+    const TransferSession::FinishFirst wayBack(s, CANCEL_HOLD_NONE);
     // The reader answers with the port's own time-out again, not an accessory's.
     s.RestoreTimeout();
     const bool ok = !s.Failed() && !cancelled;
@@ -399,7 +401,7 @@ int UpdateAccessories(ZVDM_FwUpdModule* module, const Accessory& kind) {
         const uint8_t address = info.PeripheralDeviceList[2 + 2 * i];
         if (type != kind.deviceType) continue;
         if (!UpdateOne(s, kind, address, image, record->firmwareVersion, budget)) {
-            cancelled = module->GetLastError() == UPD_ERR_CANCELED && !s.Failed();
+            cancelled = s.EndedOnCancel();
             break;
         }
     }

@@ -215,7 +215,6 @@ bool UploadRecords(TransferSession& s, BarcodeImage& image) {
     s.Say("3. Step: Upload and flash Data...").Pn().L();
     for (std::vector<uint8_t> record = image.GetFirstRecord(); !record.empty();
          record = image.GetNextRecord()) {
-        if (s.StopsOnCancel()) return false;
         s.PacketTick();
         const int packet = module.currentPacket;
         TransferRequest request = EngineFrame(FUNCTION_UPLOAD);
@@ -223,7 +222,9 @@ bool UploadRecords(TransferSession& s, BarcodeImage& image) {
         request.parameter = static_cast<uint16_t>(packet);
         request.data = record;
         s.Say("Upload Package %u...", static_cast<unsigned>(packet)).Ln();
-        if (PacketFailed(s, s.Exchange(request, kSmallReply))) {
+        const TransferReply reply = s.Exchange(request, kSmallReply);
+        if (reply.Cancelled()) return false;
+        if (PacketFailed(s, reply)) {
             s.Fail(UPD_ERR_UPLOAD);
             return false;
         }
@@ -237,28 +238,25 @@ bool UploadRecords(TransferSession& s, BarcodeImage& image) {
 // kFlashBusyLimitMs of busy answers; a cancel ends the wait (-417).
 bool RunInternalUpdate(TransferSession& s) {
     s.Say("4. Step: Start internal Update...").Pn().Ln();
-    if (s.StopsOnCancel()) return false;
     const zv::os::Deadline busyLimit(kFlashBusyLimitMs);
     uint8_t status = kEngineBusy;
-    bool pollFailed = false;
     while (status == kEngineBusy) {
         const TransferReply reply = s.Exchange(EngineFrame(FUNCTION_RESET), kLargeReply);
+        if (reply.Cancelled()) return false;
         if (reply.Failed()) {
             s.Say("failed").P().L();
-            pollFailed = true;
             break;
         }
         if (!reply.HasStatus()) {
             s.Say("failed: too less chars received (%d)", reply.Count()).P().AppendDump(reply.frame).L();
-            pollFailed = true;
             break;
         }
         status = reply.Status();
         if (status != kEngineBusy) break;
         s.Say("busy").P().L();
-        if (busyLimit.Expired() || !s.PauseUnlessCancelled(kEngineBusyPauseMs)) break;
+        if (busyLimit.Expired()) break;
+        if (!s.Pause(kEngineBusyPauseMs)) return false;  // the engine goes on installing by itself
     }
-    if (s.CancelRequested() && status == kEngineBusy && !pollFailed) return !s.StopsOnCancelOrFailure();
     if (status == kTransferStatusOk) return true;
     s.RestoreTimeout();
     s.Say("Update failed").P().L();

@@ -32,53 +32,42 @@ enum class Upload : uint8_t {
 };
 
 struct Member {
-    bool startTitle;  // "Start Bootloader V%s" and the check whether it runs already
-    bool readsUsbId;  // the reboot wait re-opens a USB device
-    uint32_t pauseBeforeActivateMs;
-    bool revisionFrame;       // the revision activate frame unless revision and assembly are 0
-    bool activateStatusText;  // "failed (status byte = 0x%02X - %s)"
-    uint16_t packetLimit;
-    uint16_t serialCap;
-    PacketNumbers numbers;
-    Upload upload;
-    bool halfTimeoutForUpload;
-    bool smallResetReply;  // the reset answer fits 256 bytes, status 0x18 not told apart
-    ReaderWait reboot;
-    const char* rebootWindow;  // information window during the reboot wait (nullptr: none)
+    bool startTitle = false;  // "Start Bootloader V%s" and the check whether it runs already
+    bool readsUsbId = true;   // the reboot wait re-opens a USB device
+    uint32_t pauseBeforeActivateMs = 0;
+    bool revisionFrame = false;       // the revision activate frame unless revision and assembly are 0
+    bool activateStatusText = false;  // "failed (status byte = 0x%02X - %s)"
+    uint16_t packetLimit = 0;
+    uint16_t serialCap = 0;
+    PacketNumbers numbers = PacketNumbers::Zero;
+    Upload upload = Upload::OneTry;
+    bool halfTimeoutForUpload = false;
+    bool smallResetReply = false;  // the reset answer fits 256 bytes, status 0x18 not told apart
+    ReaderWait reboot{};
+    const char* rebootWindow = nullptr;  // information window during the reboot wait (nullptr: none)
 };
 
-using PN = PacketNumbers;
-//                       start, usbId, pause, revision, statusText, limit, cap, numbers, upload,
-//                       half, smallReset, reboot, window
-constexpr Member kType84{true,           false, 0,     false,
-                         false,          256,   0,     PN::Zero,
-                         Upload::OneTry, false, false, ReaderWait::BlType84Reboot,
-                         nullptr};
-constexpr Member kType89{false,          true,  0,     false,
-                         false,          256,   0,     PN::Counted,
-                         Upload::OneTry, false, false, ReaderWait::BlType89Reboot,
-                         nullptr};
-constexpr Member kType43{false,  true,     0,
-                         false,  false,    32000,
-                         1024,   PN::Zero, Upload::OneTryAccStyle,
-                         false,  true,     ReaderWait::BlType43Reboot,
-                         nullptr};
-constexpr Member kType45{
-    false,  true, 0, true, true, 4000, 0, PN::Zero, Upload::OneTry, false, false, ReaderWait::BlType45Reboot,
-    nullptr};
-constexpr Member kType64{false,
-                         true,
-                         1000,
-                         true,
-                         false,
-                         4000,
-                         0,
-                         PN::Counted,
-                         Upload::RepeatedTries,
-                         true,
-                         false,
-                         ReaderWait::BlType64Reboot,
-                         kPressToFinish};
+constexpr Member kType84{
+    .startTitle = true, .readsUsbId = false, .packetLimit = 256, .reboot = ReaderWait::BlType84Reboot};
+constexpr Member kType89{
+    .packetLimit = 256, .numbers = PacketNumbers::Counted, .reboot = ReaderWait::BlType89Reboot};
+constexpr Member kType43{.packetLimit = 32000,
+                         .serialCap = 1024,
+                         .upload = Upload::OneTryAccStyle,
+                         .smallResetReply = true,
+                         .reboot = ReaderWait::BlType43Reboot};
+constexpr Member kType45{.revisionFrame = true,
+                         .activateStatusText = true,
+                         .packetLimit = 4000,
+                         .reboot = ReaderWait::BlType45Reboot};
+constexpr Member kType64{.pauseBeforeActivateMs = 1000,
+                         .revisionFrame = true,
+                         .packetLimit = 4000,
+                         .numbers = PacketNumbers::Counted,
+                         .upload = Upload::RepeatedTries,
+                         .halfTimeoutForUpload = true,
+                         .reboot = ReaderWait::BlType64Reboot,
+                         .rebootWindow = kPressToFinish};
 
 TransferRequest BlFrame(uint8_t function) {
     TransferRequest request;
@@ -122,10 +111,16 @@ UploadRules UploadRulesOf(const Member& member) {
     return rules;
 }
 
+// Once its delete has gone out, a bootloader is the image the reader needs to start: a cancel
+// waits until it is written whole and the reader is back (no rerun could reach a reader
+// without one).
+using Hold = std::optional<TransferSession::FinishFirst>;
+constexpr const char* kBootloaderFinished = "the bootloader was written";
+
 // Activate, delete and upload; with repeated tries a failed upload starts again at the
 // activate (a connection that lost an answer made anew first), and the fourth failure gives
 // up. False when the procedure ends here.
-bool TransferImage(TransferSession& s, const Member& member, std::span<const uint8_t> image) {
+bool TransferImage(TransferSession& s, const Member& member, std::span<const uint8_t> image, Hold& hold) {
     ZVDM_FwUpdModule& m = s.Module();
     ActivateRules activate;
     activate.packetLimit = member.packetLimit;
@@ -143,6 +138,7 @@ bool TransferImage(TransferSession& s, const Member& member, std::span<const uin
         s.BeginTransfer(image.size());
         s.Say("2. Step: Delete Flash...").Pn().Ln();
         if (!s.Step(BlFrame(FUNCTION_DELETE), erase)) return false;
+        if (!hold) hold.emplace(s, CANCEL_HOLD_BOOTLOADER, kBootloaderFinished);
         if (member.halfTimeoutForUpload) s.SetTimeout(m.maxTimeout / 2);
         s.Say("3. Step: Upload and flash Data...").Pn().L();
         s.ProtocolLogOff();
@@ -199,7 +195,8 @@ int UpdateBootloader(ZVDM_FwUpdModule* module, const Member& member) {
     std::span<const uint8_t> image;
     if (!s.ImageOf(record->data, record->dataSize, image)) return 0;
 
-    if (!TransferImage(s, member, image)) return 0;
+    Hold hold;
+    if (!TransferImage(s, member, image, hold)) return 0;
 
     s.Say("4. Step: Reset Bootloader...").Pn().Ln();
     StepRules reset;
@@ -219,6 +216,7 @@ int UpdateBootloader(ZVDM_FwUpdModule* module, const Member& member) {
         options.over = [&] { shown.reset(); };
     }
     if (EndsTheProcedure(WaitForReader(s, member.reboot, options))) return 0;
+    hold.reset();  // the bootloader is whole and the reader back: a cancel may take effect
     s.Finish();
     return 0;
 }

@@ -158,8 +158,9 @@ int UpdateFpga(ZVDM_FwUpdModule* module) {
 
     if (record->rfcReset) {
         s.Say("5. Step: Reset RFC...").Pn().Ln();
-        if (s.StopsOnCancel()) return 0;
-        if (const int rc = s.Reader().SendCommand(kCmdCpuReset); rc < 0) {
+        const int rc = s.Command(kCmdCpuReset);
+        if (rc == UPD_ERR_CANCELED) return 0;
+        if (rc < 0) {
             s.Fail(UPD_ERR_RESET);
             s.Say("failed").P().L();
             s.Say("%s", module->GetErrorText(rc).c_str()).L();

@@ -19,106 +19,372 @@ constexpr const char* kBack = "reconnected successful";
 constexpr const char* kOk = "OK";
 constexpr const char* kThreeMinutes = "failed after 3 min elapsed.";
 
-// One row per wait. The rows of the ACC procedures are the ones built and tested with them;
-// the rows of the other procedures are transcribed from their design and are confirmed by
-// their procedures' tests when those are built.
-//   wait, procedure, title, announce, pause, deadline (or tries), serial, USB, TCP,
-//   "Timeout" 1000, settle, re-authenticate, done text, fail text
+// One row per wait of the procedures. A reset that restarts the reader is followed by a wait
+// that reaches it again on every port kind it breaks (and authenticates again where the run
+// does), after a first pause of at least a second: a reader may still take a connection in
+// the moment before it goes down. A wait between two steps of one procedure (after a loader
+// start) does nothing but what its procedure's steps need: no frame goes to a flash loader
+// that it does not expect.
 constexpr ReaderWaitRow kRows[] = {
     // UpdateAcc re-opens a USB device too, and authenticates again where the run does: the
     // next update of the run would otherwise meet a device that is gone or a locked reader.
-    {W::AccReboot, "UpdateAcc", kReboot, false, 5000, 60, P::Search, P::Reopen, P::Reconnect, false, 0, true,
-     kBack, nullptr},
-    {W::AccSingleImageReboot, "UpdateAccSingleImage", kReboot, false, 10000, 60, P::Search, P::Reopen,
-     P::Reconnect, false, 0, true, kBack, nullptr},
-    {W::AccPartitionsReboot, "UpdateAccPartitions", kReboot, true, 10000, 60, P::Search, P::Reopen,
-     P::Reconnect, false, 0, true, kBack, nullptr},
-    {W::FpgaReboot, "UpdateFpga", kReboot, false, 1000, 30, P::PollInfo, P::PollInfo, P::PollInfo, true, 0,
-     false, kBack, nullptr},
-    {W::RfcFpgaReboot, "UpdateRfcFpga", kReboot, true, 5000, 60, P::Search, P::Reopen, P::Reconnect, false, 0,
-     true, kBack, nullptr},
+    {.wait = W::AccReboot,
+     .procedure = "UpdateAcc",
+     .title = kReboot,
+     .pauseMs = 5000,
+     .deadlineS = 60,
+     .serial = P::Search,
+     .usb = P::Reopen,
+     .tcp = P::Reconnect,
+     .reauthenticate = true,
+     .doneText = kBack},
+    {.wait = W::AccSingleImageReboot,
+     .procedure = "UpdateAccSingleImage",
+     .title = kReboot,
+     .pauseMs = 10000,
+     .deadlineS = 60,
+     .serial = P::Search,
+     .usb = P::Reopen,
+     .tcp = P::Reconnect,
+     .reauthenticate = true,
+     .doneText = kBack},
+    {.wait = W::AccPartitionsReboot,
+     .procedure = "UpdateAccPartitions",
+     .title = kReboot,
+     .announce = true,
+     .pauseMs = 10000,
+     .deadlineS = 60,
+     .serial = P::Search,
+     .usb = P::Reopen,
+     .tcp = P::Reconnect,
+     .reauthenticate = true,
+     .doneText = kBack},
+    {.wait = W::FpgaReboot,
+     .procedure = "UpdateFpga",
+     .title = kReboot,
+     .pauseMs = 1000,
+     .deadlineS = 30,
+     .serial = P::PollInfo,
+     .usb = P::PollInfo,
+     .tcp = P::PollInfo,
+     .timeout1000 = true,
+     .doneText = kBack},
+    {.wait = W::RfcFpgaReboot,
+     .procedure = "UpdateRfcFpga",
+     .title = kReboot,
+     .announce = true,
+     .pauseMs = 5000,
+     .deadlineS = 60,
+     .serial = P::Search,
+     .usb = P::Reopen,
+     .tcp = P::Reconnect,
+     .reauthenticate = true,
+     .doneText = kBack},
 
-    {W::RfcType82Enumeration, "UpdateRfcType82", nullptr, false, 0, 20, P::Skip, P::ReopenCounted, P::Skip,
-     false, 0, false, kOk, nullptr},
-    {W::RfcType82Reboot, "UpdateRfcType82", kReboot, false, 1000, 20, P::Search, P::ReopenAfterPause,
-     P::Reconnect, false, 2000, true, kBack, nullptr},
-    {W::RfcType86Enumeration, "UpdateRfcType86", nullptr, false, 1000, 30, P::Skip, P::Reopen, P::Skip, true,
-     0, false, kOk, nullptr},
+    {.wait = W::RfcType82Enumeration,
+     .procedure = "UpdateRfcType82",
+     .deadlineS = 20,
+     .usb = P::ReopenCounted,
+     .doneText = kOk},
+    {.wait = W::RfcType82Reboot,
+     .procedure = "UpdateRfcType82",
+     .title = kReboot,
+     .pauseMs = 1000,
+     .deadlineS = 20,
+     .serial = P::Search,
+     .usb = P::ReopenAfterPause,
+     .tcp = P::Reconnect,
+     .settleMs = 2000,
+     .reauthenticate = true,
+     .doneText = kBack},
+    {.wait = W::RfcType86Enumeration,
+     .procedure = "UpdateRfcType86",
+     .pauseMs = 1000,
+     .deadlineS = 30,
+     .usb = P::Reopen,
+     .timeout1000 = true,
+     .doneText = kOk},
     // The loader's reset of types 86, 13 and 20 restarts the reader, which breaks a TCP
     // connection (and takes a USB device off the bus) as well: the reader is found again (and
     // authenticated again where the run uses it) for the next update of the run.
-    {W::RfcType86Reboot, "UpdateRfcType86", kReboot, false, 1000, 20, P::Search, P::ReopenAfterPause,
-     P::Reconnect, false, 0, true, kBack, nullptr},
-    {W::RfcType89Reconnection, "UpdateRfcType89", nullptr, false, 2000, 30, P::Skip, P::Reopen, P::Reconnect,
-     true, 0, false, kOk, nullptr},
-    {W::RfcType89Reboot, "UpdateRfcType89", kReboot, false, 2000, 60, P::Search, P::ReopenAfterPause,
-     P::Reconnect, false, 0, true, kBack, nullptr},
-    {W::RfcType89RebootWlanTypes, "UpdateRfcType89", kReboot, false, 8000, 60, P::Search, P::ReopenAfterPause,
-     P::Reconnect, false, 0, true, kBack, nullptr},
-    {W::RfcType13Reboot, "UpdateRfcType13", kReboot, false, 0, 20, P::Search, P::Reopen, P::Reconnect, false,
-     0, true, kBack, nullptr},
-    {W::RfcType20Enumeration, "UpdateRfcType20", nullptr, false, 1000, 30, P::Skip, P::Reopen, P::Skip, true,
-     0, false, kOk, nullptr},
-    {W::RfcType20Reboot, "UpdateRfcType20", kReboot, false, 1000, 20, P::ReopenSerial, P::ReopenAfterPause,
-     P::Reconnect, false, 0, true, kBack, nullptr},
+    {.wait = W::RfcType86Reboot,
+     .procedure = "UpdateRfcType86",
+     .title = kReboot,
+     .pauseMs = 1000,
+     .deadlineS = 20,
+     .serial = P::Search,
+     .usb = P::ReopenAfterPause,
+     .tcp = P::Reconnect,
+     .reauthenticate = true,
+     .doneText = kBack},
+    {.wait = W::RfcType89Reconnection,
+     .procedure = "UpdateRfcType89",
+     .pauseMs = 2000,
+     .deadlineS = 30,
+     .usb = P::Reopen,
+     .tcp = P::Reconnect,
+     .timeout1000 = true,
+     .doneText = kOk},
+    {.wait = W::RfcType89Reboot,
+     .procedure = "UpdateRfcType89",
+     .title = kReboot,
+     .pauseMs = 2000,
+     .deadlineS = 60,
+     .serial = P::Search,
+     .usb = P::ReopenAfterPause,
+     .tcp = P::Reconnect,
+     .reauthenticate = true,
+     .doneText = kBack},
+    {.wait = W::RfcType89RebootWlanTypes,
+     .procedure = "UpdateRfcType89",
+     .title = kReboot,
+     .pauseMs = 8000,
+     .deadlineS = 60,
+     .serial = P::Search,
+     .usb = P::ReopenAfterPause,
+     .tcp = P::Reconnect,
+     .reauthenticate = true,
+     .doneText = kBack},
+    {.wait = W::RfcType13Reboot,
+     .procedure = "UpdateRfcType13",
+     .title = kReboot,
+     .pauseMs = 1000,
+     .deadlineS = 20,
+     .serial = P::Search,
+     .usb = P::Reopen,
+     .tcp = P::Reconnect,
+     .reauthenticate = true,
+     .doneText = kBack},
+    {.wait = W::RfcType20Enumeration,
+     .procedure = "UpdateRfcType20",
+     .pauseMs = 1000,
+     .deadlineS = 30,
+     .usb = P::Reopen,
+     .timeout1000 = true,
+     .doneText = kOk},
+    {.wait = W::RfcType20Reboot,
+     .procedure = "UpdateRfcType20",
+     .title = kReboot,
+     .pauseMs = 1000,
+     .deadlineS = 20,
+     .serial = P::ReopenSerial,
+     .usb = P::ReopenAfterPause,
+     .tcp = P::Reconnect,
+     .reauthenticate = true,
+     .doneText = kBack},
 
-    {W::RfcType43Reconnection, "UpdateRfcType43", nullptr, false, 5000, 30, P::Skip, P::Reopen, P::Reconnect,
-     true, 0, false, kOk, nullptr},
-    {W::RfcType43Reboot, "UpdateRfcType43", kReboot, false, 10000, 60, P::Search, P::Reopen, P::Reconnect,
-     false, 0, false, kBack, nullptr},
-    {W::RfcBanksReconnection, "UpdateRfcBanks", nullptr, false, 3000, 30, P::Skip, P::Reopen, P::Reconnect,
-     true, 0, false, kOk, nullptr},
-    {W::RfcBanksReboot, "UpdateRfcBanks", kReboot, false, 5000, 60, P::Search, P::Reopen, P::Reconnect, false,
-     0, false, kBack, nullptr},
-    {W::RfcType54Reconnection, "UpdateRfcType54", nullptr, false, 1000, 30, P::Skip, P::Reopen, P::Reconnect,
-     true, 0, false, kOk, nullptr},
-    {W::RfcType54Reboot, "UpdateRfcType54", kReboot, false, 5000, 60, P::Search, P::Reopen, P::Reconnect,
-     false, 0, false, kBack, nullptr},
-    // After the loader start only a USB device is looked for; after the loader's reset, which
-    // restarts the reader, a TCP connection is made anew too.
-    {W::RfcType50Enumeration, "UpdateRfcType50", nullptr, false, 0, 20, P::Skip, P::ReopenCounted,
-     P::Reconnect, false, 0, true, kOk, nullptr},
-    {W::RfcType64Reconnection, "UpdateRfcType64", nullptr, false, 10000, 60, P::Skip, P::Reopen, P::Reconnect,
-     true, 0, false, kOk, nullptr},
-    {W::RfcType64RetryReconnection, "UpdateRfcType64", nullptr, false, 2000, 30, P::Skip, P::Skip,
-     P::Reconnect, true, 0, false, kOk, nullptr},
-    {W::RfcType64Reboot, "UpdateRfcType64", kReboot, false, 0, 60, P::Search, P::Reopen, P::Reconnect, false,
-     0, false, kBack, nullptr},
-    {W::RfcType62Enumeration, "UpdateRfcType62", nullptr, false, 0, 20, P::Skip, P::ReopenCounted, P::Skip,
-     false, 0, false, kOk, nullptr},
+    {.wait = W::RfcType43Reconnection,
+     .procedure = "UpdateRfcType43",
+     .pauseMs = 5000,
+     .deadlineS = 30,
+     .usb = P::Reopen,
+     .tcp = P::Reconnect,
+     .timeout1000 = true,
+     .doneText = kOk},
+    {.wait = W::RfcType43Reboot,
+     .procedure = "UpdateRfcType43",
+     .title = kReboot,
+     .pauseMs = 10000,
+     .deadlineS = 60,
+     .serial = P::Search,
+     .usb = P::Reopen,
+     .tcp = P::Reconnect,
+     .doneText = kBack},
+    {.wait = W::RfcBanksReconnection,
+     .procedure = "UpdateRfcBanks",
+     .pauseMs = 3000,
+     .deadlineS = 30,
+     .usb = P::Reopen,
+     .tcp = P::Reconnect,
+     .timeout1000 = true,
+     .doneText = kOk},
+    {.wait = W::RfcBanksReboot,
+     .procedure = "UpdateRfcBanks",
+     .title = kReboot,
+     .pauseMs = 5000,
+     .deadlineS = 60,
+     .serial = P::Search,
+     .usb = P::Reopen,
+     .tcp = P::Reconnect,
+     .doneText = kBack},
+    {.wait = W::RfcType54Reconnection,
+     .procedure = "UpdateRfcType54",
+     .pauseMs = 1000,
+     .deadlineS = 30,
+     .usb = P::Reopen,
+     .tcp = P::Reconnect,
+     .timeout1000 = true,
+     .doneText = kOk},
+    {.wait = W::RfcType54Reboot,
+     .procedure = "UpdateRfcType54",
+     .title = kReboot,
+     .pauseMs = 5000,
+     .deadlineS = 60,
+     .serial = P::Search,
+     .usb = P::Reopen,
+     .tcp = P::Reconnect,
+     .doneText = kBack},
+    // The loader start moves a USB reader to a device of the loader's; nothing else is asked
+    // of the loader. The loader's reset restarts the reader: it is reached again on every port
+    // (20 tries a second apart on USB), and authenticated again where the run uses it.
+    {.wait = W::RfcType50LoaderEnumeration,
+     .procedure = "UpdateRfcType50",
+     .deadlineS = 20,
+     .usb = P::ReopenCounted,
+     .doneText = kOk},
+    {.wait = W::RfcType50Reboot,
+     .procedure = "UpdateRfcType50",
+     .pauseMs = 1000,
+     .deadlineS = 20,
+     .serial = P::Search,
+     .usb = P::ReopenCounted,
+     .tcp = P::Reconnect,
+     .reauthenticate = true},
+    {.wait = W::RfcType64Reconnection,
+     .procedure = "UpdateRfcType64",
+     .pauseMs = 10000,
+     .deadlineS = 60,
+     .usb = P::Reopen,
+     .tcp = P::Reconnect,
+     .timeout1000 = true,
+     .doneText = kOk},
+    {.wait = W::RfcType64RetryReconnection,
+     .procedure = "UpdateRfcType64",
+     .pauseMs = 2000,
+     .deadlineS = 30,
+     .tcp = P::Reconnect,
+     .timeout1000 = true,
+     .doneText = kOk},
+    // After "Waiting for end of internal Update..." (ten seconds), the first poll at once.
+    {.wait = W::RfcType64Reboot,
+     .procedure = "UpdateRfcType64",
+     .title = kReboot,
+     .deadlineS = 60,
+     .serial = P::Search,
+     .usb = P::Reopen,
+     .tcp = P::Reconnect,
+     .doneText = kBack},
+    {.wait = W::RfcType62LoaderEnumeration,
+     .procedure = "UpdateRfcType62",
+     .deadlineS = 20,
+     .usb = P::ReopenCounted,
+     .doneText = kOk},
+    {.wait = W::RfcType62Reboot,
+     .procedure = "UpdateRfcType62",
+     .pauseMs = 1000,
+     .deadlineS = 20,
+     .serial = P::Search,
+     .usb = P::ReopenCounted,
+     .tcp = P::Reconnect,
+     .reauthenticate = true},
 
-    {W::BlType84Reboot, "UpdateBlType84", kReboot, false, 1000, 20, P::Skip, P::Skip, P::Reconnect, false, 0,
-     false, kBack, nullptr},
-    {W::BlType89Reboot, "UpdateBlType89", kReboot, false, 2000, 60, P::Search, P::ReopenAfterPause,
-     P::Reconnect, false, 0, true, kBack, nullptr},
-    {W::BlType43Reboot, "UpdateBlType43", kReboot, false, 10000, 60, P::Search, P::Reopen, P::Reconnect,
-     false, 0, false, kBack, nullptr},
-    {W::BlType45Reboot, "UpdateBlType45", kReboot, false, 5000, 60, P::Search, P::Reopen, P::Reconnect, false,
-     0, false, kBack, nullptr},
-    {W::BlType64RetryReconnection, "UpdateBlType64", nullptr, false, 2000, 30, P::Skip, P::Skip, P::Reconnect,
-     true, 0, false, kOk, nullptr},
-    {W::BlType64Reboot, "UpdateBlType64", kReboot, false, 5000, 60, P::Search, P::Reopen, P::Reconnect, false,
-     0, false, kBack, nullptr},
+    {.wait = W::BlType84Reboot,
+     .procedure = "UpdateBlType84",
+     .title = kReboot,
+     .pauseMs = 1000,
+     .deadlineS = 20,
+     .tcp = P::Reconnect,
+     .doneText = kBack},
+    {.wait = W::BlType89Reboot,
+     .procedure = "UpdateBlType89",
+     .title = kReboot,
+     .pauseMs = 2000,
+     .deadlineS = 60,
+     .serial = P::Search,
+     .usb = P::ReopenAfterPause,
+     .tcp = P::Reconnect,
+     .reauthenticate = true,
+     .doneText = kBack},
+    {.wait = W::BlType43Reboot,
+     .procedure = "UpdateBlType43",
+     .title = kReboot,
+     .pauseMs = 10000,
+     .deadlineS = 60,
+     .serial = P::Search,
+     .usb = P::Reopen,
+     .tcp = P::Reconnect,
+     .doneText = kBack},
+    {.wait = W::BlType45Reboot,
+     .procedure = "UpdateBlType45",
+     .title = kReboot,
+     .pauseMs = 5000,
+     .deadlineS = 60,
+     .serial = P::Search,
+     .usb = P::Reopen,
+     .tcp = P::Reconnect,
+     .doneText = kBack},
+    {.wait = W::BlType64RetryReconnection,
+     .procedure = "UpdateBlType64",
+     .pauseMs = 2000,
+     .deadlineS = 30,
+     .tcp = P::Reconnect,
+     .timeout1000 = true,
+     .doneText = kOk},
+    {.wait = W::BlType64Reboot,
+     .procedure = "UpdateBlType64",
+     .title = kReboot,
+     .pauseMs = 5000,
+     .deadlineS = 60,
+     .serial = P::Search,
+     .usb = P::Reopen,
+     .tcp = P::Reconnect,
+     .doneText = kBack},
 
-    {W::WlanKermitReboot, "UpdateWlanKermit", kReboot, false, 5000, 180, P::Search, P::Reopen, P::Reconnect,
-     false, 0, false, kBack, kThreeMinutes},
-    {W::WlanType64RetryReconnection, "UpdateWlanType64", nullptr, false, 2000, 30, P::Skip, P::Skip,
-     P::Reconnect, true, 0, false, kOk, nullptr},
-    {W::WlanType64Reboot, "UpdateWlanType64", "Waiting for end of internal Update and reboot of Reader...",
-     false, 5000, 180, P::Search, P::Reopen, P::Reconnect, false, 0, false, kBack, kThreeMinutes},
+    {.wait = W::WlanKermitReboot,
+     .procedure = "UpdateWlanKermit",
+     .title = kReboot,
+     .pauseMs = 5000,
+     .deadlineS = 180,
+     .serial = P::Search,
+     .usb = P::Reopen,
+     .tcp = P::Reconnect,
+     .doneText = kBack,
+     .failText = kThreeMinutes},
+    {.wait = W::WlanType64RetryReconnection,
+     .procedure = "UpdateWlanType64",
+     .pauseMs = 2000,
+     .deadlineS = 30,
+     .tcp = P::Reconnect,
+     .timeout1000 = true,
+     .doneText = kOk},
+    {.wait = W::WlanType64Reboot,
+     .procedure = "UpdateWlanType64",
+     .title = "Waiting for end of internal Update and reboot of Reader...",
+     .pauseMs = 5000,
+     .deadlineS = 180,
+     .serial = P::Search,
+     .usb = P::Reopen,
+     .tcp = P::Reconnect,
+     .doneText = kBack,
+     .failText = kThreeMinutes},
 
     // The barcode engine's internal update restarts the reader. On USB the procedure opens
     // the device again itself (six tries, -419); on a serial line or TCP the reader is
     // searched for, or connected to anew, on the port of the run.
-    {W::BarcodeEngineReboot, "UpdateBarcodeEngine", kReboot, false, 4000, 60, P::Search, P::Skip,
-     P::Reconnect, false, 0, true, kBack, nullptr},
+    {.wait = W::BarcodeEngineReboot,
+     .procedure = "UpdateBarcodeEngine",
+     .title = kReboot,
+     .pauseMs = 4000,
+     .deadlineS = 60,
+     .serial = P::Search,
+     .tcp = P::Reconnect,
+     .reauthenticate = true,
+     .doneText = kBack},
     // No done text: the procedure's "Ready" ends the line of a reader that is back.
-    {W::RfcXmodemType61Enumeration, "UpdateRfcXmodem", kReboot, false, 0, 20, P::Skip, P::ReopenAfterPause,
-     P::Skip, false, 0, false, nullptr, nullptr},
+    {.wait = W::RfcXmodemType61Enumeration,
+     .procedure = "UpdateRfcXmodem",
+     .title = kReboot,
+     .deadlineS = 20,
+     .usb = P::ReopenAfterPause},
     // The CPU reset restarts every other reader as well: after the pause the reader is found
     // again without a word (a USB device opened anew), so a record behind this one reaches it.
-    {W::RfcXmodemReboot, "UpdateRfcXmodem", kReboot, false, 1000, 20, P::Search, P::ReopenAfterPause, P::Skip,
-     false, 0, false, nullptr, nullptr},
+    {.wait = W::RfcXmodemReboot,
+     .procedure = "UpdateRfcXmodem",
+     .title = kReboot,
+     .pauseMs = 1000,
+     .deadlineS = 20,
+     .serial = P::Search,
+     .usb = P::ReopenAfterPause},
 };
 
 constexpr bool RowsInOrder() {
@@ -146,14 +412,14 @@ class Waiter {
     // or on a cancel.
     template <class Back>
     bool Until(Back back, int code) {
-        while (!Cancelled() && !back()) {
+        while (!back()) {
             if (!Pause()) return false;
             if (deadline_.Expired()) {
                 code_ = code;
                 return false;
             }
         }
-        return !Cancelled();
+        return true;
     }
 
     bool Search(bool lockedCounts) {
@@ -194,7 +460,6 @@ class Waiter {
         }
         for (;;) {
             if (poll == P::ReopenAfterPause && !Pause()) return false;
-            if (Cancelled()) return false;
             if (open()) return true;
             if (deadline_.Expired()) {
                 code_ = UPD_ERR_ENUMERATION;
@@ -230,11 +495,10 @@ class Waiter {
     }
 
     int Code() const { return code_; }
-    bool Cancelled() const { return s_.CancelRequested(); }
 
   private:
-    // The second between two polls; false when a cancel cut it short.
-    bool Pause() { return s_.PauseUnlessCancelled(1000); }
+    // The second between two polls; false when a cancel cut it short (the procedure ended).
+    bool Pause() { return s_.Pause(1000); }
 
     TransferSession& s_;
     ZVDM_RLXReaderModule& reader_;
@@ -284,8 +548,16 @@ WaitEnd WaitForReader(TransferSession& s, ReaderWait wait, const WaitOptions& op
     if (kind == PortKind::Usb && ClosesUsb(poll) && handle > 0) ZVUSB_CloseDevice(handle);
 
     const char* title = row.title;
-    if (title == nullptr && ClosesUsb(poll)) title = "Waiting for new enumeration of Reader...";
-    if (title == nullptr && poll == P::Reconnect) title = "Waiting for reconnection to Reader...";
+    const char* doneText = row.doneText;
+    if (title == nullptr) {
+        if (ClosesUsb(poll)) title = "Waiting for new enumeration of Reader...";
+        if (poll == P::Reconnect) title = "Waiting for reconnection to Reader...";
+        doneText = title != nullptr ? kOk : nullptr;
+        if (poll == P::Search) {
+            title = kReboot;
+            doneText = kBack;
+        }
+    }
     if (title != nullptr) {
         if (row.announce) {
             s.Say("%s", title).P().L();
@@ -297,11 +569,10 @@ WaitEnd WaitForReader(TransferSession& s, ReaderWait wait, const WaitOptions& op
     if (options.shown) options.shown();
 
     const auto cancelled = [&] {
-        s.StopsOnCancel();
         if (options.over) options.over();
         return WaitEnd::Cancelled;
     };
-    if (!s.PauseUnlessCancelled(row.pauseMs)) return cancelled();
+    if (!s.Pause(row.pauseMs)) return cancelled();
     Waiter waiter(s, deadlineS);
     if (row.timeout1000) s.SetTimeout(1000);
     bool back = true;
@@ -327,7 +598,7 @@ WaitEnd WaitForReader(TransferSession& s, ReaderWait wait, const WaitOptions& op
             break;
     }
 
-    if (waiter.Cancelled()) return cancelled();
+    if (!back && s.EndedOnCancel()) return cancelled();
     WaitEnd end = WaitEnd::Back;
     if (!back) {
         if (row.failText != nullptr) {
@@ -338,7 +609,7 @@ WaitEnd WaitForReader(TransferSession& s, ReaderWait wait, const WaitOptions& op
         s.Fail(waiter.Code());
         end = WaitEnd::TimedOut;
     } else {
-        if (!s.PauseUnlessCancelled(row.settleMs)) return cancelled();
+        if (!s.Pause(row.settleMs)) return cancelled();
         if (reauthenticate) {
             // The search's time-out of a second is for its polls; the authentication is answered
             // within the run's own.
@@ -351,7 +622,7 @@ WaitEnd WaitForReader(TransferSession& s, ReaderWait wait, const WaitOptions& op
             }
         }
         // A wait that said nothing on this port (a port it leaves alone) says nothing now.
-        if (title != nullptr && row.doneText != nullptr) s.Say("%s", row.doneText).P().L();
+        if (title != nullptr && doneText != nullptr) s.Say("%s", doneText).P().L();
     }
     if (options.over) options.over();
     s.RestoreTimeout();

@@ -16,7 +16,8 @@
 // reader. The saved port "Timeout" is written back at the end when a port is open.
 //
 // A cancel ends the wait within a few milliseconds of real time, in the pause or between
-// two polls: -417, nothing more sent, the reader left to finish its reboot by itself.
+// two polls (the session's one pause): -417, nothing more sent, the reader left to finish its
+// reboot by itself. Inside a TransferSession::FinishFirst the wait runs to its end.
 //
 // What each wait does is data: one row per wait of each procedure, with what happens on
 // each port kind (ReaderWaitRow). All times are program time (platform/os/time.h).
@@ -49,11 +50,13 @@ enum class ReaderWait : uint8_t {
     RfcBanksReboot,
     RfcType54Reconnection,
     RfcType54Reboot,
-    RfcType50Enumeration,  // after the flash-loader start and after the reset alike
+    RfcType50LoaderEnumeration,  // after the flash-loader start: the USB device alone
+    RfcType50Reboot,             // after the loader's reset, which restarts the reader
     RfcType64Reconnection,
     RfcType64RetryReconnection,
     RfcType64Reboot,
-    RfcType62Enumeration,
+    RfcType62LoaderEnumeration,
+    RfcType62Reboot,
     BlType84Reboot,
     BlType89Reboot,
     BlType43Reboot,
@@ -83,22 +86,26 @@ enum class PortPoll : uint8_t {
                        // without an error
 };
 
+// One wait, written with the names of its fields (the rows are in reader_wait.cpp).
 struct ReaderWaitRow {
     ReaderWait wait;
     const char* procedure;  // the procedure that waits (for the reader of the table)
-    // Title; nullptr: by the port's poll, "Waiting for new enumeration of Reader..." for a
-    // USB re-open and "Waiting for reconnection to Reader..." for a TCP reconnect, no title
-    // where the port is skipped.
-    const char* title;
-    bool announce;     // the title with its line end, then "Reboot can take up to %u seconds"
-    uint32_t pauseMs;  // after the title, before the first poll
-    int deadlineS;     // the wait's deadline; for ReopenCounted the number of tries
-    PortPoll serial, usb, tcp;
-    bool timeout1000;     // "Timeout" := 1000 after the pause, on every port
-    uint32_t settleMs;    // pause once the reader is back, before the re-authentication
-    bool reauthenticate;  // host command 0xAE again when the run uses authentication
-    const char* doneText;  // nullptr: nothing is said when the reader is back
-    const char* failText;  // nullptr: "failed after %ds elapsed." with the deadline
+    // Title; nullptr: by the port's poll ("Waiting for new enumeration of Reader..." for a USB
+    // re-open, "Waiting for reconnection to Reader..." for a TCP reconnect, each ended with
+    // "OK"; "Waiting for reboot of Reader..." for a serial search, ended with "reconnected
+    // successful"), and nothing where the port is skipped.
+    const char* title = nullptr;
+    bool announce = false;  // the title with its line end, then "Reboot can take up to %u seconds"
+    uint32_t pauseMs = 0;   // after the title, before the first poll
+    int deadlineS = 0;      // the wait's deadline; for ReopenCounted the number of tries
+    PortPoll serial = PortPoll::Skip;
+    PortPoll usb = PortPoll::Skip;
+    PortPoll tcp = PortPoll::Skip;
+    bool timeout1000 = false;        // "Timeout" := 1000 after the pause, on every port
+    uint32_t settleMs = 0;           // pause once the reader is back, before the re-authentication
+    bool reauthenticate = false;     // host command 0xAE again when the run uses authentication
+    const char* doneText = nullptr;  // with a title of its own; nullptr: nothing is said when back
+    const char* failText = nullptr;  // nullptr: "failed after %ds elapsed." with the deadline
 };
 
 const ReaderWaitRow& WaitRow(ReaderWait wait);
@@ -107,7 +114,7 @@ enum class WaitEnd : uint8_t {
     Back,                  // reconnected (and authenticated again where asked)
     TimedOut,              // -419 or -420 set with `failed`
     AuthenticationFailed,  // -419 set with `failed`; the procedure ends at once
-    Cancelled,             // -417 (TransferSession::StopsOnCancel); the procedure ends at once
+    Cancelled,             // the procedure has ended on a cancel (TransferSession::StopsOnCancel)
 };
 
 // Whether the procedure ends where its wait ended so.

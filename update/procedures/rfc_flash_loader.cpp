@@ -40,74 +40,54 @@ enum class ConfigCheck : uint8_t {
 
 // What tells the members apart.
 struct Member {
-    bool readsUsbId;             // keeps the USB device id for the waits
-    bool hasLoaderWait;          // waits for the reader after the loader start (the row below)
-    ReaderWait loaderWait;       // on the ports its row names
-    uint32_t pauseAfterLoader;   // after the loader start and its wait, every port
-    bool firstActivateTimeout;   // "Timeout" kFirstActivateTimeoutMs up to the first activate
-    bool revisionFrame;          // the revision form of the activate unless both bytes are 0
-    Status18 status18;           // how a status 0x18 of upload and reset replies is told
-    bool countedOnWlanTypes;     // numbered packets, three sends each, on the WLAN types
-    ReaderWait reboot;           // the wait after the loader's reset
-    ReaderWait rebootWlanTypes;  // the same on the WLAN types
-    ConfigCheck check;
+    bool readsUsbId = false;                   // keeps the USB device id for the waits
+    bool hasLoaderWait = false;                // waits for the reader after the loader start (the row below)
+    ReaderWait loaderWait{};                   // on the ports its row names
+    uint32_t pauseAfterLoader = 0;             // after the loader start and its wait, every port
+    bool firstActivateTimeout = false;         // "Timeout" kFirstActivateTimeoutMs up to the first activate
+    bool revisionFrame = false;                // the revision form of the activate unless both bytes are 0
+    Status18 status18 = Status18::Bootloader;  // how a status 0x18 of upload and reset replies is told
+    bool countedOnWlanTypes = false;           // numbered packets, three sends each, on the WLAN types
+    ReaderWait reboot{};                       // the wait after the loader's reset
+    ReaderWait rebootWlanTypes{};              // the same on the WLAN types
+    ConfigCheck check = ConfigCheck::None;
 };
 
-constexpr Member kType82{true,
-                         true,
-                         ReaderWait::RfcType82Enumeration,
-                         2000,
-                         false,
-                         false,
-                         Status18::Bootloader,
-                         false,
-                         ReaderWait::RfcType82Reboot,
-                         ReaderWait::RfcType82Reboot,
-                         ConfigCheck::Judged};
-constexpr Member kType86{true,
-                         true,
-                         ReaderWait::RfcType86Enumeration,
-                         0,
-                         false,
-                         true,
-                         Status18::Bootloader,
-                         false,
-                         ReaderWait::RfcType86Reboot,
-                         ReaderWait::RfcType86Reboot,
-                         ConfigCheck::NotJudged};
-constexpr Member kType89{true,
-                         true,
-                         ReaderWait::RfcType89Reconnection,
-                         0,
-                         true,
-                         true,
-                         Status18::Bootloader,
-                         true,
-                         ReaderWait::RfcType89Reboot,
-                         ReaderWait::RfcType89RebootWlanTypes,
-                         ConfigCheck::NotJudged};
-constexpr Member kType13{true,
-                         false,
-                         ReaderWait::RfcType13Reboot,
-                         1000,
-                         false,
-                         false,
-                         Status18::Plain,
-                         false,
-                         ReaderWait::RfcType13Reboot,
-                         ReaderWait::RfcType13Reboot,
-                         ConfigCheck::None};
-constexpr Member kType20{true,
-                         true,
-                         ReaderWait::RfcType20Enumeration,
-                         0,
-                         false,
-                         false,
-                         Status18::Bootloader,
-                         false,
-                         ReaderWait::RfcType20Reboot,
-                         ReaderWait::RfcType20Reboot,
-                         ConfigCheck::None};
+constexpr Member kType82{.readsUsbId = true,
+                         .hasLoaderWait = true,
+                         .loaderWait = ReaderWait::RfcType82Enumeration,
+                         .pauseAfterLoader = 2000,
+                         .reboot = ReaderWait::RfcType82Reboot,
+                         .rebootWlanTypes = ReaderWait::RfcType82Reboot,
+                         .check = ConfigCheck::Judged};
+constexpr Member kType86{.readsUsbId = true,
+                         .hasLoaderWait = true,
+                         .loaderWait = ReaderWait::RfcType86Enumeration,
+                         .revisionFrame = true,
+                         .reboot = ReaderWait::RfcType86Reboot,
+                         .rebootWlanTypes = ReaderWait::RfcType86Reboot,
+                         .check = ConfigCheck::NotJudged};
+constexpr Member kType89{.readsUsbId = true,
+                         .hasLoaderWait = true,
+                         .loaderWait = ReaderWait::RfcType89Reconnection,
+                         .firstActivateTimeout = true,
+                         .revisionFrame = true,
+                         .countedOnWlanTypes = true,
+                         .reboot = ReaderWait::RfcType89Reboot,
+                         .rebootWlanTypes = ReaderWait::RfcType89RebootWlanTypes,
+                         .check = ConfigCheck::NotJudged};
+// Type 13 keeps the USB device id too: its loader's reset restarts the reader, and the wait
+// after it opens a USB device again for the next update of the run.
+constexpr Member kType13{.readsUsbId = true,
+                         .pauseAfterLoader = 1000,
+                         .status18 = Status18::Plain,
+                         .reboot = ReaderWait::RfcType13Reboot,
+                         .rebootWlanTypes = ReaderWait::RfcType13Reboot};
+constexpr Member kType20{.readsUsbId = true,
+                         .hasLoaderWait = true,
+                         .loaderWait = ReaderWait::RfcType20Enumeration,
+                         .reboot = ReaderWait::RfcType20Reboot,
+                         .rebootWlanTypes = ReaderWait::RfcType20Reboot};
 
 // Readers with a WLAN module, whose transfer numbers its packets.
 bool IsWlanType(unsigned type) {
@@ -139,8 +119,8 @@ TransferRequest ActivateFrame(const Member& m, const ReaderInfo& info, uint8_t& 
 // "1. Step": the loader start and, where it drops the connection, the reader found again.
 bool StartFlashLoader(TransferSession& s, const Member& m) {
     s.Say("1. Step: Start the Flash Loader in the Reader...").Pn().Ln();
-    if (s.StopsOnCancel()) return false;
-    const int rc = s.Reader().SendCommand(kCmdStartFlashLoader);
+    const int rc = s.Command(kCmdStartFlashLoader);
+    if (rc == UPD_ERR_CANCELED) return false;
     if (rc != 0 && rc != kStatusFactoryDefaults) {
         s.Say("failed").P().L();
         s.Say("%s", s.Module().GetErrorText(rc).c_str()).L();

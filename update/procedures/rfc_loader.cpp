@@ -58,111 +58,93 @@ enum class Button : uint8_t {
 };
 
 struct Member {
-    bool bankItems;  // a bank item's record and title, the 7-byte activate frame
+    bool bankItems = false;  // a bank item's record and title, the 7-byte activate frame
     // Before the loader starts: the probe that tells a CPU reset is over (0: no CPU-reset
     // check), and the information window of the button wait (nullptr: none).
-    uint8_t cpuResetProbe;
-    const char* buttonWindow;
-    bool buttonOnSerialOnly;  // the CPU-reset check and the button only on a serial port
-    bool buttonByReaderInfo;  // early or late, by the reader's versions and flash size
+    uint8_t cpuResetProbe = 0;
+    const char* buttonWindow = nullptr;
+    bool buttonOnSerialOnly = false;  // the CPU-reset check and the button only on a serial port
+    bool buttonByReaderInfo = false;  // early or late, by the reader's versions and flash size
     // Re-establishing the port after the loader start: a reconnection on every port, or the
     // counted USB re-enumeration only.
-    std::optional<ReaderWait> reconnection;
-    std::optional<ReaderWait> enumeration;
-    uint32_t pauseBeforeActivateMs;
-    ActivateForm activate;
-    bool activateStatusText;       // "failed (status byte = 0x%02X - %s)"
-    bool unansweredActivateIsTry;  // an activate without an answer is a failed try, not the end
-    uint16_t packetLimit;
-    uint16_t serialCap;
-    PacketNumbers numbers;
-    int sendsPerPacket;         // while the result is negative
-    bool halfTimeoutForUpload;  // the port "Timeout" is half the reader's maximum while uploading
-    uint32_t pauseBeforeRetryMs;
-    std::optional<ReaderWait> retryReconnection;  // TCP, before a try after a lost answer
-    bool restoreAfterReset;
-    bool internalUpdate;               // "Waiting for end of internal Update..." before the reboot wait
-    std::optional<ReaderWait> reboot;  // none: the counted USB enumeration after the reset
+    std::optional<ReaderWait> reconnection = std::nullopt;
+    std::optional<ReaderWait> enumeration = std::nullopt;
+    uint32_t pauseBeforeActivateMs = 0;
+    ActivateForm activate = ActivateForm::Standard;
+    bool activateStatusText = false;       // "failed (status byte = 0x%02X - %s)"
+    bool unansweredActivateIsTry = false;  // an activate without an answer is a failed try, not the end
+    uint16_t packetLimit = 0;
+    uint16_t serialCap = 0;
+    PacketNumbers numbers = PacketNumbers::Zero;
+    int sendsPerPacket = 1;             // while the result is negative
+    bool halfTimeoutForUpload = false;  // the port "Timeout" is half the reader's maximum while uploading
+    uint32_t pauseBeforeRetryMs = 0;
+    std::optional<ReaderWait> retryReconnection = std::nullopt;  // TCP, before a try after a lost answer
+    bool restoreAfterReset = false;
+    bool internalUpdate = false;  // "Waiting for end of internal Update..." before the reboot wait
+    ReaderWait reboot{};          // after the loader's reset, which restarts the reader
+    // A reader not back after the reboot wait ends the procedure at once (no configuration
+    // check, no "Ready"); one that is back gets a second before it is asked.
+    bool endsWhenNotBack = false;
 };
 
 using RW = ReaderWait;
 using AF = ActivateForm;
 using PN = PacketNumbers;
-constexpr auto kNone = std::nullopt;
 
-//                          banks, probe, window, serialOnly, byInfo, reconnection, enumeration, pause,
-//                          activate, statusText, unansweredIsTry, limit, cap, numbers, sends, half,
-//                          retryPause, retryReconnection, restoreAfterReset, internalUpdate, reboot
-constexpr Member kType43{false, 0,        nullptr,
-                         false, false,    RW::RfcType43Reconnection,
-                         kNone, 0,        AF::Flags,
-                         false, false,    528,
-                         0,     PN::Zero, 1,
-                         false, 0,        kNone,
-                         false, false,    RW::RfcType43Reboot};
-constexpr Member kBanks{true,  0,           nullptr,
-                        false, false,       RW::RfcBanksReconnection,
-                        kNone, 5000,        AF::ByRevision,
-                        false, false,       4000,
-                        0,     PN::Counted, 1,
-                        false, 5000,        kNone,
-                        false, false,       RW::RfcBanksReboot};
-constexpr Member kType54{false, 0,        nullptr,
-                         false, false,    RW::RfcType54Reconnection,
-                         kNone, 5000,     AF::ByRevisionType77,
-                         true,  false,    4000,
-                         0,     PN::Zero, 1,
-                         false, 5000,     kNone,
-                         false, false,    RW::RfcType54Reboot};
-constexpr Member kType50{false,
-                         0,
-                         nullptr,
-                         false,
-                         false,
-                         kNone,
-                         RW::RfcType50Enumeration,
-                         1000,
-                         AF::Standard,
-                         false,
-                         false,
-                         4000,
-                         256,
-                         PN::Counted,
-                         3,
-                         false,
-                         0,
-                         kNone,
-                         false,
-                         false,
-                         kNone};
-constexpr Member kType62{false,
-                         0x52,
-                         kScanToStart,
-                         true,
-                         false,
-                         kNone,
-                         RW::RfcType62Enumeration,
-                         1000,
-                         AF::Standard,
-                         false,
-                         false,
-                         256,
-                         0,
-                         PN::Counted,
-                         3,
-                         false,
-                         0,
-                         kNone,
-                         true,
-                         false,
-                         kNone};
-constexpr Member kType64{false, 0x65,        kPressToStart,
-                         false, true,        RW::RfcType64Reconnection,
-                         kNone, 5000,        AF::ByRevision,
-                         false, true,        4000,
-                         0,     PN::Counted, 3,
-                         true,  5000,        RW::RfcType64RetryReconnection,
-                         false, true,        RW::RfcType64Reboot};
+constexpr Member kType43{.reconnection = RW::RfcType43Reconnection,
+                         .activate = AF::Flags,
+                         .packetLimit = 528,
+                         .reboot = RW::RfcType43Reboot};
+constexpr Member kBanks{.bankItems = true,
+                        .reconnection = RW::RfcBanksReconnection,
+                        .pauseBeforeActivateMs = 5000,
+                        .activate = AF::ByRevision,
+                        .packetLimit = 4000,
+                        .numbers = PN::Counted,
+                        .pauseBeforeRetryMs = 5000,
+                        .reboot = RW::RfcBanksReboot};
+constexpr Member kType54{.reconnection = RW::RfcType54Reconnection,
+                         .pauseBeforeActivateMs = 5000,
+                         .activate = AF::ByRevisionType77,
+                         .activateStatusText = true,
+                         .packetLimit = 4000,
+                         .pauseBeforeRetryMs = 5000,
+                         .reboot = RW::RfcType54Reboot};
+constexpr Member kType50{.enumeration = RW::RfcType50LoaderEnumeration,
+                         .pauseBeforeActivateMs = 1000,
+                         .packetLimit = 4000,
+                         .serialCap = 256,
+                         .numbers = PN::Counted,
+                         .sendsPerPacket = 3,
+                         .reboot = RW::RfcType50Reboot,
+                         .endsWhenNotBack = true};
+constexpr Member kType62{.cpuResetProbe = 0x52,
+                         .buttonWindow = kScanToStart,
+                         .buttonOnSerialOnly = true,
+                         .enumeration = RW::RfcType62LoaderEnumeration,
+                         .pauseBeforeActivateMs = 1000,
+                         .packetLimit = 256,
+                         .numbers = PN::Counted,
+                         .sendsPerPacket = 3,
+                         .restoreAfterReset = true,
+                         .reboot = RW::RfcType62Reboot,
+                         .endsWhenNotBack = true};
+constexpr Member kType64{.cpuResetProbe = 0x65,
+                         .buttonWindow = kPressToStart,
+                         .buttonByReaderInfo = true,
+                         .reconnection = RW::RfcType64Reconnection,
+                         .pauseBeforeActivateMs = 5000,
+                         .activate = AF::ByRevision,
+                         .unansweredActivateIsTry = true,
+                         .packetLimit = 4000,
+                         .numbers = PN::Counted,
+                         .sendsPerPacket = 3,
+                         .halfTimeoutForUpload = true,
+                         .pauseBeforeRetryMs = 5000,
+                         .retryReconnection = RW::RfcType64RetryReconnection,
+                         .internalUpdate = true,
+                         .reboot = RW::RfcType64Reboot};
 
 TransferRequest RfcFrame(uint8_t function) {
     TransferRequest request;
@@ -218,8 +200,7 @@ bool CpuResetIfAsked(TransferSession& s, uint8_t probe) {
         zv::os::SleepMs(1);
         return true;
     }
-    if (s.StopsOnCancel()) return false;
-    reader.SendCommand(kCmdCpuReset);
+    if (s.Command(kCmdCpuReset) == UPD_ERR_CANCELED) return false;
     s.Say("Waiting for CPU Reset...").Pn().Ln();
     if (!s.Pause(1000)) return false;
     const zv::os::Deadline deadline(kCpuResetDeadlineMs);
@@ -325,8 +306,8 @@ bool TransferImage(TransferSession& s, const Member& member, std::span<const uin
         bool answered = true;  // false: a try lost for want of an answer
         bool activated = false;
         if (member.unansweredActivateIsTry) {
-            if (s.StopsOnCancel()) return false;
             const TransferReply reply = s.Exchange(frame, kSmallReply);
+            if (reply.Cancelled()) return false;
             if (reply.Failed()) {
                 s.Say("failed (error code = %d - %s)", reply.error, s.Reader().GetErrorText(reply.error))
                     .P()
@@ -423,8 +404,9 @@ int UpdateThroughLoader(ZVDM_FwUpdModule* module, const Member& member) {
     if (button == Button::Early && !WaitForButton(s, member.buttonWindow)) return 0;
 
     s.Say("1. Step: Start the Flash Loader in the Reader...").Pn().Ln();
-    if (s.StopsOnCancel()) return 0;
-    if (const int rc = s.Reader().SendCommand(kCmdStartFlashLoader); rc != 0 && rc != 0x10) {
+    const int started = s.Command(kCmdStartFlashLoader);
+    if (started == UPD_ERR_CANCELED) return 0;
+    if (const int rc = started; rc != 0 && rc != 0x10) {
         s.Say("failed").P().L();
         s.Say("%s", module->GetErrorText(rc).c_str()).L();
         s.Fail(UPD_ERR_ACTIVATION);
@@ -458,16 +440,18 @@ int UpdateThroughLoader(ZVDM_FwUpdModule* module, const Member& member) {
         WaitOptions options;
         options.shown = [&] { shown.emplace(kPressToFinish); };
         options.over = [&] { shown.reset(); };
-        if (EndsTheProcedure(WaitForReader(s, *member.reboot, options))) return 0;
-    } else if (member.reboot) {
-        if (EndsTheProcedure(WaitForReader(s, *member.reboot))) return 0;
+        if (EndsTheProcedure(WaitForReader(s, member.reboot, options))) return 0;
     } else {
         if (member.restoreAfterReset) s.RestoreTimeout();
-        // The reset restarts the reader: a USB device (or TCP connection) that is not back is
-        // given up at once, as nothing more can reach it; a serial line stays as it is.
-        if (s.Port() != PortKind::Serial && WaitForReader(s, *member.enumeration) != WaitEnd::Back) return 0;
-        if (!s.Pause(1000)) return 0;
-        s.RestoreTimeout();
+        // The reset restarts the reader: a reader that is not back on its port is given up
+        // at once, as nothing more can reach it.
+        const WaitEnd back = WaitForReader(s, member.reboot);
+        if (EndsTheProcedure(back)) return 0;
+        if (member.endsWhenNotBack) {
+            if (back != WaitEnd::Back) return 0;
+            if (!s.Pause(1000)) return 0;
+            s.RestoreTimeout();
+        }
     }
     CheckConfiguration(s);
     s.Finish();

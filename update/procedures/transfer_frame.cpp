@@ -1,6 +1,7 @@
 #include "update/procedures/transfer_frame.h"
 
 #include "library/base/errors.h"
+#include "update/update_errors.h"
 
 int BuildTransferFrame(uint8_t busAddress, const TransferRequest& request, std::vector<uint8_t>& frame) {
     size_t header = 10;
@@ -26,4 +27,8 @@ int BuildTransferFrame(uint8_t busAddress, const TransferRequest& request, std::
         frame.insert(frame.end(), request.data.begin(), request.data.end());
     }
     return static_cast<int>(frame.size());
+}
+
+bool TransferReply::Cancelled() const {
+    return error == UPD_ERR_CANCELED;
 }

@@ -96,6 +96,8 @@ struct TransferReply {
     int Result() const { return error < 0 ? error : static_cast<int>(frame.size()); }
     int Count() const { return static_cast<int>(frame.size()); }
     bool Failed() const { return error < 0; }
+    // Nothing was sent: a cancel had taken effect (the procedure has ended the cancel's way).
+    bool Cancelled() const;
     // A reply shorter than a frame with a status and its check has no status to read.
     bool HasStatus() const { return error == 0 && frame.size() >= kReplyOverhead; }
     // The status byte; 0xFF when the reply has none (never read as "OK").

@@ -152,7 +152,7 @@ void TransferSession::Finish() {
 }
 
 bool TransferSession::CancelRequested() const {
-    return module_.cancelRequested.load() != 0;
+    return holds_ == 0 && module_.CancelInEffect();
 }
 
 bool TransferSession::Failed() const {
@@ -310,6 +310,9 @@ TransferReply TransferSession::Exchange(const TransferRequest& request, int repl
         lastResult_ = length;
         return TransferReply{length, {}};
     }
+    // The last look before the frame goes out: after the progress tick, before the send.
+    if (StopsOnCancel()) return TransferReply{UPD_ERR_CANCELED, {}};
+    NoteFlashChange(request.function);
     const int size = std::clamp(replySize, 1, static_cast<int>(reply_.size()));
     const int result = channel_ != nullptr ? channel_->Send(frame_.data(), length, reply_.data(), size)
                                            : ZVRLX_SendTransparent(reader_->GetReaderHandle(), frame_.data(),
@@ -318,6 +321,17 @@ TransferReply TransferSession::Exchange(const TransferRequest& request, int repl
     if (result < 0) return TransferReply{result, {}};
     return TransferReply{
         0, std::span<const uint8_t>(reply_.data(), static_cast<size_t>(std::min(result, size)))};
+}
+
+int TransferSession::Command(uint8_t command) {
+    if (reader_ == nullptr) return ZVDM_ERR_NULL_POINTER;
+    if (StopsOnCancel()) return UPD_ERR_CANCELED;
+    return reader_->SendCommand(command);
+}
+
+void TransferSession::NoteFlashChange(uint8_t function) {
+    if (function == FUNCTION_DELETE || function == FUNCTION_UPLOAD || function == FUNCTION_UPDATE_FLASH)
+        module_.flashChanged = 1;
 }
 
 const char* TransferSession::ResultText(int result) {
@@ -367,13 +381,13 @@ bool TransferSession::CheckReply(const TransferReply& reply, const StepRules& ru
 }
 
 bool TransferSession::Step(const TransferRequest& request, const StepRules& rules) {
-    if (StopsOnCancel()) return false;
-    return CheckReply(Exchange(request, rules.replySize), rules);
+    const TransferReply reply = Exchange(request, rules.replySize);
+    return !reply.Cancelled() && CheckReply(reply, rules);
 }
 
 bool TransferSession::Activate(const TransferRequest& request, const ActivateRules& rules) {
-    if (StopsOnCancel()) return false;
-    return JudgeActivate(Exchange(request, kSmallReply), rules);
+    const TransferReply reply = Exchange(request, kSmallReply);
+    return !reply.Cancelled() && JudgeActivate(reply, rules);
 }
 
 bool TransferSession::JudgeActivate(const TransferReply& reply, const ActivateRules& rules) {
@@ -419,7 +433,7 @@ UploadOutcome TransferSession::Upload(std::span<const uint8_t> image, const Uplo
     const size_t packet = static_cast<size_t>(std::max(module_.packetLength, 1));
     size_t offset = 0;
     module_.currentPacket = 0;
-    while (offset < image.size() && !CancelRequested()) {
+    while (offset < image.size()) {
         const size_t bytes = std::min(packet, image.size() - offset);
         PacketTick();
         const int number = module_.currentPacket;
@@ -435,6 +449,10 @@ UploadOutcome TransferSession::Upload(std::span<const uint8_t> image, const Uplo
         TransferReply reply;
         for (int send = 1;; ++send) {
             reply = Exchange(request, rules.replySize);
+            if (reply.Cancelled()) {
+                outcome.end = UploadOutcome::Cancelled;
+                return outcome;
+            }
             if (!reply.Failed()) break;
             if (rules.sendFailureLog == SendFailureLog::PerSend) {
                 Say("failed %d. time (error code = %d - %s)", send, reply.error,
@@ -481,7 +499,6 @@ UploadOutcome TransferSession::Upload(std::span<const uint8_t> image, const Uplo
         Say("OK").L();
         offset += bytes;
     }
-    if (offset < image.size()) outcome.end = UploadOutcome::Cancelled;
     return outcome;
 }
 
@@ -494,11 +511,7 @@ UploadOutcome TransferSession::UploadInOneTry(std::span<const uint8_t> image, co
 
 bool TransferSession::StopsOnCancelOrFailure() {
     ProtocolLogBack();
-    if (CancelRequested()) {
-        // The error that ended the transfer, or the cancel itself: never a byte count.
-        EndCancelled(lastResult_ < 0 ? lastResult_ : UPD_ERR_CANCELED);
-        return true;
-    }
+    if (StopsOnCancel()) return true;
     if (Failed()) {
         RestoreTimeout();
         return true;
@@ -507,23 +520,42 @@ bool TransferSession::StopsOnCancelOrFailure() {
 }
 
 bool TransferSession::StopsOnCancel() {
-    if (!CancelRequested()) return false;
-    EndCancelled(UPD_ERR_CANCELED);
+    // What a FinishFirst holds goes on, the way back after a cancel included.
+    if (holds_ > 0) return false;
+    // Ended already: whatever looks again is told the same.
+    if (cancelTold_) return true;
+    if (!module_.CancelInEffect()) return false;
+    if (ask_ && !ask_()) {
+        module_.DeclineCancel();
+        return false;
+    }
+    EndCancelled();
     return true;
 }
 
-void TransferSession::EndCancelled(int code) {
+void TransferSession::EndCancelled() {
     ProtocolLogBack();
     RestoreTimeout();
     module_.SetLastError(UPD_ERR_CANCELED);
-    if (cancelTold_) return;
     cancelTold_ = true;
-    // Progress first: the text reaches the caller without the log's line end in it.
-    Say("failed (error code = %d - %s)", code, module_.GetErrorText(code).c_str()).P().L();
+    // The error that ended the last transfer, or the cancel itself: never a byte count.
+    const int code = lastResult_ < 0 ? lastResult_ : UPD_ERR_CANCELED;
+    Say("failed (error code = %d - %s)", code, module_.GetErrorText(code).c_str()).L().P();
+}
+
+TransferSession::FinishFirst::FinishFirst(TransferSession& session, CancelHold what, const char* finished)
+    : s_(session), what_(what), finished_(finished) {
+    ++s_.holds_;
+    if (what_ != CANCEL_HOLD_NONE) s_.module_.cancelHeldFor = what_;
+}
+
+TransferSession::FinishFirst::~FinishFirst() {
+    if (what_ != CANCEL_HOLD_NONE) s_.module_.cancelHeldFor = CANCEL_HOLD_NONE;
+    if (--s_.holds_ == 0 && finished_ != nullptr && !s_.Failed() && s_.module_.CancelInEffect())
+        s_.Say("The update was cancelled while %s: it was finished first", finished_).P().L();
 }
 
 bool TransferSession::PollUpdateFlash(uint8_t target, int failCode) {
-    if (CancelRequested()) return false;
     TransferRequest request;
     request.target = target;
     request.function = FUNCTION_UPDATE_FLASH;
@@ -539,10 +571,10 @@ bool TransferSession::PollUpdateFlash(uint8_t target, int failCode) {
         TransferReply reply;
         for (int attempt = 1; attempt <= 3; ++attempt) {
             reply = Exchange(request, kLargeReply);
-            if (!reply.Failed() || CancelRequested()) break;
+            if (reply.Cancelled()) return false;
+            if (!reply.Failed()) break;
             Say("failed %d. time (error code = %d)", attempt, reply.error).L();
         }
-        if (CancelRequested()) return false;
         if (reply.Failed() || reply.Count() == 0) {
             const int result = reply.Result();
             Fail(UPD_ERR_WAIT_FLASH);
@@ -559,7 +591,7 @@ bool TransferSession::PollUpdateFlash(uint8_t target, int failCode) {
             if (busy == 0) Say("\n\t").Pn();
             ++busy;
             Say("+").Busy();
-            if (!PauseUnlessCancelled(kFlashBusyPauseMs)) return false;
+            if (!Pause(kFlashBusyPauseMs)) return false;
             if (busy % kBusyMarksPerLine == 0) Say("\n\t").Pn();
             if (bound.Expired()) {
                 Say("...failed (still busy after %d seconds)", static_cast<int>(kFlashBusyLimitMs / 1000))
@@ -599,21 +631,18 @@ bool TransferSession::PollUpdateFlash(uint8_t target, int failCode) {
     }
 }
 
-bool TransferSession::PauseUnlessCancelled(uint32_t programMs) {
+bool TransferSession::Pause(uint32_t programMs) {
     // Slices of real time, not of program time: under a slow clock a program-time slice
     // could keep a cancel waiting for seconds.
     const int64_t slice = std::max<int64_t>(1, zv::os::ToProgramMs(kCancelLookRealMs));
     const zv::os::Deadline end(programMs);
-    while (!CancelRequested()) {
+    for (;;) {
+        // A cancel the user declined lets the pause run on to its end.
+        if (StopsOnCancel()) return false;
         const int64_t left = end.RemainingMs();
         if (left <= 0) return true;
         zv::os::SleepMs(static_cast<uint32_t>(std::min(left, slice)));
     }
-    return false;
-}
-
-bool TransferSession::Pause(uint32_t programMs) {
-    return PauseUnlessCancelled(programMs) || !StopsOnCancel();
 }
 
 // ---- repeated tries ----------------------------------------------------------------------------

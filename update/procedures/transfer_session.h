@@ -21,11 +21,13 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "files/firmware_data.h"
+#include "update/fwupd_types.h"
 #include "update/procedures/transfer_frame.h"
 
 class ZVDM_FwUpdModule;
@@ -185,8 +187,48 @@ class TransferSession {
     void Fail(int code);
     // The end of a procedure: the last error becomes 0 unless it failed, then "Ready" P.
     void Finish();
-    bool CancelRequested() const;
     bool Failed() const;
+
+    // ---- stopping
+    // A cancel is a promise that nothing more is written to the reader but what gives it
+    // back. It is looked at immediately before every frame or command that changes the
+    // reader (Exchange, Command, and the procedures' own ways to the reader), and in every
+    // pause and wait; it takes effect there, and nowhere else.
+    //
+    // Whether a cancel is in effect: asked for, not declined by the user, and not held off by
+    // a FinishFirst. Reads only.
+    bool CancelRequested() const;
+    // The one check: when a cancel is in effect (and the user, where the procedure asks, does
+    // not decline it), ends the procedure the cancel's way: protocol logging and "Timeout"
+    // back, -417 without `failed`, "failed (error code = %d - ...)" L, P with the code of the
+    // last transfer when it failed, else -417 (never a byte count); written once per
+    // procedure, however many steps look. True when the procedure ends here.
+    bool StopsOnCancel();
+    // Whether the procedure has ended on a cancel (StopsOnCancel returned true).
+    bool EndedOnCancel() const { return cancelTold_; }
+    // A procedure whose cancel would leave the reader worse off asks the user first: `ask`
+    // returns false when the user wants the update to go on (the module then declines the
+    // request). None by default.
+    void AskBeforeCancel(std::function<bool()> ask) { ask_ = std::move(ask); }
+
+    // While one lives, a cancel waits: the steps that finish a flash the reader needs whole
+    // go on to their end (a bootloader from its delete until the reader is back; the RF
+    // controller's image once its last block is in the bootloader). The window learns from
+    // the module what is being finished; with CANCEL_HOLD_NONE it learns nothing (a way back
+    // after a cancel that took effect, which must not be cut short itself). When it ends and
+    // a cancel is waiting, the log says that the flash was finished first.
+    class FinishFirst {
+      public:
+        FinishFirst(TransferSession& session, CancelHold what, const char* finished = nullptr);
+        ~FinishFirst();
+        FinishFirst(const FinishFirst&) = delete;
+        FinishFirst& operator=(const FinishFirst&) = delete;
+
+      private:
+        TransferSession& s_;
+        CancelHold what_;
+        const char* finished_;
+    };
 
     // ---- records and images
     // The one record of `type`. None: "No Controller info in map" P, L, -401. Several, or
@@ -234,8 +276,16 @@ class TransferSession {
     // ---- frames
     void SetChannel(TransferChannel* channel) { channel_ = channel; }
     // One exchange; the reply is valid until the next one. A frame that cannot be built
-    // gives the builder's error as the reply's error.
+    // gives the builder's error as the reply's error. After a cancel nothing is sent: the
+    // procedure ends the cancel's way (StopsOnCancel) and the reply is Cancelled().
     TransferReply Exchange(const TransferRequest& request, int replySize);
+    // A host command that changes the reader (a flash-loader start, a CPU reset), sent by
+    // the reader object; after a cancel it is not sent, as with Exchange (-417).
+    int Command(uint8_t command);
+    // A frame of `function` that writes the controller's flash went out (delete, upload,
+    // update flash; an accessory's through its tunnel): a cancel from now on leaves the
+    // controller incomplete, and the driver says so.
+    void NoteFlashChange(uint8_t function);
     // Result of the last exchange (byte count or error).
     int LastResult() const { return lastResult_; }
     // The reader's text of a result: an error's text, a status byte's text, "OK" for 0.
@@ -268,25 +318,17 @@ class TransferSession {
     // Upload() in one try: a failed packet ends the upload with -411.
     UploadOutcome UploadInOneTry(std::span<const uint8_t> image, const UploadRules& rules);
     // After a loop that a cancel or a failure may have ended (the upload, the flash poll):
-    // protocol logging back; a cancel ends the procedure with -417 and its message (the
-    // error code of the last transfer when it failed, else the cancel's, never a byte
-    // count); a failure ends it as it is. True when the procedure must end here.
+    // protocol logging back; a cancel ends the procedure (StopsOnCancel); a failure ends it as
+    // it is, with "Timeout" back. True when the procedure must end here.
     bool StopsOnCancelOrFailure();
-    // Before a step that writes to the reader, and in every wait: when a cancel is asked for,
-    // ends the procedure the cancel's way (protocol logging and "Timeout" back, -417 without
-    // `failed`, "failed (error code = -417 - ...)" P, L) and returns true. The message is
-    // written once per procedure, however many steps look.
-    bool StopsOnCancel();
     // The update-flash poll: busy answers (marks "+", at most kFlashBusyLimitMs), 0x94 text
     // pieces collected, done. Failures (transfer failed three times in a row, another
     // status, the reader busy beyond the bound) set `failCode`. A cancel ends the poll.
     // True when the reader has written the image.
     bool PollUpdateFlash(uint8_t target, int failCode);
-    // A pause that a cancel cuts short within kCancelLookRealMs of real time; false when
-    // cancelled (nothing is said: the caller ends with StopsOnCancel).
-    bool PauseUnlessCancelled(uint32_t programMs);
-    // A pause between two steps of a procedure: false when a cancel cut it short, and the
-    // procedure then ends here (StopsOnCancel).
+    // The one pause of the procedures: it looks at the cancel every kCancelLookRealMs of real
+    // time (whatever the time scale) and is cut short when one takes effect; false then, and
+    // the procedure has ended the cancel's way (StopsOnCancel).
     bool Pause(uint32_t programMs);
 
     // ---- repeated tries
@@ -300,8 +342,8 @@ class TransferSession {
   private:
     // -401 ("No Controller info in map") or -425 ("Multiple firmware banks not supported").
     FirmwareControllerRecord* NoRecord(int code);
-    // The end of a cancelled procedure, with `code` in its message.
-    void EndCancelled(int code);
+    // The end of a cancelled procedure.
+    void EndCancelled();
 
     ZVDM_FwUpdModule& module_;
     ZVDM_RLXReaderModule* reader_;
@@ -316,4 +358,6 @@ class TransferSession {
     bool logprotOff_ = false;
     std::string keptLogprot_;
     bool cancelTold_ = false;
+    int holds_ = 0;
+    std::function<bool()> ask_;
 };

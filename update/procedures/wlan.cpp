@@ -70,8 +70,10 @@ WaitEnd WaitForModule(TransferSession& s, ReaderWait wait) {
 
 // ---- Kermit --------------------------------------------------------------------------------------
 
-// Sends one Kermit packet and judges the module's answer. True when the module took it.
-bool SendKermitPacket(TransferSession& s, const KermitPacket& packet) {
+enum class PacketEnd : uint8_t { Taken, Refused, Cancelled };
+
+// Sends one Kermit packet and judges the module's answer.
+PacketEnd SendKermitPacket(TransferSession& s, const KermitPacket& packet) {
     ZVDM_FwUpdModule& module = s.Module();
     s.PacketTick();
     TransferRequest request = Frame(TARGET_WLAN_KERMIT, FUNCTION_UPLOAD);
@@ -83,23 +85,24 @@ bool SendKermitPacket(TransferSession& s, const KermitPacket& packet) {
     TransferReply reply;
     for (int send = 1; send <= kSendsPerPacket; ++send) {
         reply = s.Exchange(request, kSmallReply);
+        if (reply.Cancelled()) return PacketEnd::Cancelled;
         if (!reply.Failed()) break;
         s.Say("failed %d. time (error code = %d - %s)", send, reply.error, s.ResultText(reply.error)).L();
     }
     if (reply.Failed()) {
         s.Say("failed (error code = %d - %s)", reply.error, s.ResultText(reply.error)).P().L();
-        return false;
+        return PacketEnd::Refused;
     }
     const int r = reply.Count();
     if (r < kReplyOverhead) {
         s.Say("failed: too less chars received (%d)", r).P().L();
-        return false;
+        return PacketEnd::Refused;
     }
     // A reader that refused the frame (busy, a wrong frame, a bootloader error) did not pass the
     // packet on: the module's file is incomplete, whatever the module's answer would say.
     if (reply.Status() != kTransferStatusOk) {
         s.Say("failed (status byte = 0x%02X)", reply.Status()).P().L();
-        return false;
+        return PacketEnd::Refused;
     }
     if (r > kReplyOverhead) {
         // The module's answer stands behind the status, up to its EOL before the check.
@@ -121,21 +124,21 @@ bool SendKermitPacket(TransferSession& s, const KermitPacket& packet) {
         }
         if (problem != nullptr) {
             s.Say("%s", problem).P().L();
-            return false;
+            return PacketEnd::Refused;
         }
     }
     s.Say("OK").L();
-    return true;
+    return PacketEnd::Taken;
 }
 
 // "4. Step": starts the module's internal update and asks again while it answers busy. A
 // module busy beyond the bound fails (-416); a cancel ends with -417 (the module goes on
 // installing by itself).
 bool StartKermitUpdate(TransferSession& s) {
-    if (s.StopsOnCancel()) return false;
     const zv::os::Deadline bound(kFlashBusyLimitMs);
     for (;;) {
         const TransferReply reply = s.Exchange(Frame(TARGET_WLAN_KERMIT, FUNCTION_RESET), kLargeReply);
+        if (reply.Cancelled()) return false;
         if (reply.Failed()) {
             s.Say("failed").P().L();
             s.Say("%s", s.Module().GetErrorText(reply.error).c_str()).L();
@@ -250,14 +253,14 @@ int UpdateWlanKermit(ZVDM_FwUpdModule* module) {
     module->totalPackets = static_cast<int>(sender.PacketCount());
     module->currentPacket = 0;
     s.ProgressTotal();
-    // Each packet is made as it goes out. A run that failed already sends nothing more to the
-    // module, nor does one that is cancelled (the module gives the transfer up by its timeout).
+    // Each packet is made as it goes out. A refused packet ends the transfer, and so does a
+    // cancel (the module gives the transfer up by its timeout).
     KermitPacket packet;
-    while (!s.Failed() && !s.CancelRequested() && sender.Next(packet)) {
-        if (!SendKermitPacket(s, packet)) {
-            s.Fail(UPD_ERR_UPLOAD);
-            break;
-        }
+    while (sender.Next(packet)) {
+        const PacketEnd end = SendKermitPacket(s, packet);
+        if (end == PacketEnd::Taken) continue;
+        if (end == PacketEnd::Refused) s.Fail(UPD_ERR_UPLOAD);
+        break;
     }
     if (s.StopsOnCancelOrFailure()) return 0;
 

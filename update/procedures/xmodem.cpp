@@ -104,6 +104,9 @@ constexpr uint8_t kCmdStartFlashLoader = 0x55;
 constexpr uint8_t kCmdCpuReset = 0x63;
 constexpr int kEepromError = 0x10;
 constexpr uint8_t kCr = 0x0D;
+// Takes back a character typed at the terminal (one that keeps it in the line makes the
+// line no command either).
+constexpr uint8_t kBackspace = 0x08;
 constexpr char kFlashAll[] = "FLASHALL";
 constexpr char kReset[] = "RESET";
 constexpr uint16_t kReaderType61 = 61;
@@ -146,17 +149,31 @@ constexpr int64_t kFlashWaitMs = 30 * 1000;
 constexpr int kResetDots = 4;
 constexpr uint32_t kResetDotMs = 1000;
 
+constexpr const char* kErasedAndCancelled =
+    "The update was cancelled after the flash of the RF controller was erased.\n"
+    "The Reader stays in its bootloader: switch it off and on, then run the update again.";
+
 enum XmodemResult {
     XMODEM_ACK = 0,
     XMODEM_GIVE_UP = -1,
     XMODEM_RESTART = -2,
     XMODEM_RESTART_AFTER_CAN = -3,
-    XMODEM_CANCELLED = -4,  // the user cancelled
+    XMODEM_CANCELLED = -4,  // a cancel took effect
 };
 
 // One way of the run through its loop.
 enum class Next : uint8_t { Go, Restart, End };
 
+// The run of one record. Where a cancel takes effect decides what gives the reader back:
+//   before FLASHALL went out  nothing is erased: the bootloader is ended with RESET and the
+//                             CPU reset, and the reader runs its firmware again;
+//   FLASHALL out, blocks to go  the flash is erased: the transfer is ended with the XMODEM
+//                             cancel (never EOT, which would flash a part of an image), the
+//                             reader stays in its bootloader, and the user is told to switch
+//                             it off and on; in the wizard the user confirms such a cancel;
+//   every block in            EOT, the flash wait, RESET, the CPU reset and the reader's
+//                             return run to their end (FinishFirst); the run stops after.
+// Every write to the terminal goes through one look at the cancel (Type, Listen).
 class XmodemRun {
   public:
     XmodemRun(TransferSession& s, std::span<const uint8_t> image)
@@ -202,14 +219,17 @@ class XmodemRun {
         return result;
     }
     // Sends `count` bytes (none: only listens) and waits up to `waitMs` for the terminal's
-    // answer, in reads of at most kListenSliceRealMs, so that a cancel ends the wait within
-    // one. The result of the last read.
+    // answer, in reads of at most kListenSliceRealMs. Bytes go out only when no cancel has
+    // taken effect, and a cancel ends the listening between two reads; the caller learns it
+    // from s_.EndedOnCancel(). The result of the last read.
     int Listen(TerminalBuffer& b, int64_t waitMs, const uint8_t* bytes = nullptr, int count = 0);
     // One raw exchange, answered within `serialMs` on a serial port (USB: its own window).
     void TransceiveRaw(const uint8_t* bytes, int count, TerminalBuffer& b, int serialMs) {
         Listen(b, Serial() ? serialMs : kUsbAnswerMs, bytes, count);
         zv::os::SleepMs(kRawPauseMs);
     }
+    // Bytes without an answer, as they are: only the ways back after a cancel and the steps
+    // a FinishFirst holds use it directly.
     void Transmit(const uint8_t* bytes, int count) {
         if (Serial()) {
             ZVCOM_Transmit(Handle(), bytes, count);
@@ -218,12 +238,18 @@ class XmodemRun {
         }
     }
     void Transmit(uint8_t byte) { Transmit(&byte, 1); }
-    // `times` bytes, `pauseMs` apart (CAN bytes that end a transfer); a cancel stops them.
-    void TransmitRepeated(uint8_t byte, int times, uint32_t pauseMs) {
-        for (int i = 0; i < times; ++i) {
-            Transmit(byte);
-            if (!s_.PauseUnlessCancelled(pauseMs)) return;
-        }
+    // Bytes without an answer, once the cancel was looked at. False when it took effect.
+    bool Type(const uint8_t* bytes, int count) {
+        if (s_.StopsOnCancel()) return false;
+        Transmit(bytes, count);
+        return true;
+    }
+    bool Type(uint8_t byte) { return Type(&byte, 1); }
+    // `times` bytes, `pauseMs` apart (CAN bytes that end a transfer before a restart).
+    bool TypeRepeated(uint8_t byte, int times, uint32_t pauseMs) {
+        for (int i = 0; i < times; ++i)
+            if (!Type(byte) || !s_.Pause(pauseMs)) return false;
+        return true;
     }
     std::string Timeout() {
         char text[32] = {};
@@ -257,17 +283,9 @@ class XmodemRun {
     void Tell(const std::string& text) {
         if (!Unattended()) zv::os::MessageBox(text, "Info", zv::os::kMbOk | zv::os::kMbIconWarning);
     }
-    // A cancel asked for: in the wizard the user confirms it (the reader may be left without
-    // firmware), and a cancel declined is withdrawn, so the update goes on to its end; a
-    // caller without a user has decided.
-    bool Cancelled();
-    // Ends the procedure on a cancel outside the block transfer (-417); false.
-    bool Stop() {
-        s_.StopsOnCancel();
-        return false;
-    }
-    // A pause that a cancel cuts short: false when the procedure ends on it.
-    bool Pause(uint32_t programMs) { return s_.PauseUnlessCancelled(programMs) || !Cancelled() || Stop(); }
+    // Once the flash is erased, the user in the wizard confirms a cancel (the reader is left
+    // in its bootloader by it); a caller without a user has decided. True when it stands.
+    bool ConfirmCancel();
     // A block answer the procedure cannot go on from: the text in the log (and the progress
     // without a user), then the user chooses between a restart and giving up.
     XmodemResult GiveUpOrRestart(const char* text, const char* question, XmodemResult restart) {
@@ -286,13 +304,23 @@ class XmodemRun {
 
     // ---- steps
     bool StartFlashLoader();
+    // From the loader start to the last block acknowledged, restarts included. False when
+    // the procedure ends before its end (a cancel, or its outcome set).
+    bool Transfer();
     bool EnterTerminal();
     bool StartFlashCommand();
     Next WaitForCrcRequest();
     XmodemResult SendXmodemBlock();
     Next TransferBlocks();
-    void Abandon();
-    bool EndTransfer();
+    // EOT, the flash wait and RESET of a whole image.
+    void EndTransfer();
+    // RESET typed at the terminal ("4. Step"); the bootloader ends.
+    void TypeReset();
+    // The line back, the dots, and the CPU reset (its result is not looked at).
+    void ResetReader();
+    // The ways back after a cancel (or a transfer given up): before FLASHALL, and after it.
+    void GiveBack();
+    void Abandon(bool cancelled);
 
     TransferSession& s_;
     ZVDM_FwUpdModule& module_;
@@ -302,41 +330,39 @@ class XmodemRun {
     bool lineKept_ = false;
     char baud_[32] = {};
     char frame_[32] = {};
-    XmodemResult ended_ = XMODEM_ACK;  // how the block loop ended when it did not finish
     int restarts_ = 0;
-    bool cancelConfirmed_ = false;
+    bool erased_ = false;  // FLASHALL went out: the RF controller's flash is erased
+    int typed_ = 0;        // characters of a command typed, its carriage return not yet
 };
 
 int XmodemRun::Listen(TerminalBuffer& b, int64_t waitMs, const uint8_t* bytes, int count) {
+    if (bytes != nullptr && s_.StopsOnCancel()) return 0;
     const std::string before = Timeout();
     const zv::os::Deadline deadline(waitMs);
     const int64_t slice = std::clamp<int64_t>(zv::os::ToProgramMs(kListenSliceRealMs), 1, 99999);
     int result = 0;
     bool send = bytes != nullptr;
-    do {
+    for (;;) {
         const int64_t ms = std::clamp<int64_t>(deadline.RemainingMs(), 1, slice);
         s_.SetTimeoutText(std::to_string(ms).c_str());
         result = send ? Exchange(bytes, count, b) : Receive(b);
         send = false;
-    } while (result <= 0 && !deadline.Expired() && !Cancelled());
+        // A cancel the user declined lets the terminal be listened to on.
+        if (result > 0 || deadline.Expired() || s_.StopsOnCancel()) break;
+    }
     s_.SetTimeoutText(before.c_str());
     return result;
 }
 
-bool XmodemRun::Cancelled() {
-    if (cancelConfirmed_) return true;
-    if (!s_.CancelRequested()) return false;
+bool XmodemRun::ConfirmCancel() {
     if (Windowed() &&
         zv::os::MessageBox("Do you really want to cancel the update process?\n"
                            "If you cancel the update process, then the reader is damaged and "
                            "the update can't be repeated.\n"
                            "In this case you must get in contact with your distributor\n",
-                           "Info", zv::os::kMbYesNo | zv::os::kMbIconQuestion) != zv::os::kIdYes) {
-        module_.cancelRequested = 0;
+                           "Info", zv::os::kMbYesNo | zv::os::kMbIconQuestion) != zv::os::kIdYes)
         return false;
-    }
     s_.Say("The user has canceled the update process").L();
-    cancelConfirmed_ = true;
     return true;
 }
 
@@ -360,8 +386,8 @@ void XmodemRun::RestoreLine() {
 
 bool XmodemRun::StartFlashLoader() {
     s_.Say("1. Step: Start the Flash Loader in the Reader...").Pn().Ln();
-    if (Cancelled()) return Stop();
-    const int result = reader_.SendCommand(kCmdStartFlashLoader);
+    const int result = s_.Command(kCmdStartFlashLoader);
+    if (result == UPD_ERR_CANCELED) return false;
     if (result == 0) {
         s_.Say("OK").P().L();
         return true;
@@ -388,7 +414,7 @@ bool XmodemRun::EnterTerminal() {
     b.Clear();
     s_.Say("2. Step: Enter Bootloader Terminal...").P().L();
     Listen(b, AnswerMs());
-    if (Cancelled()) return Stop();
+    if (s_.EndedOnCancel()) return false;
     if (b.Count() > 0) {
         if (HasPrompt(b)) {
             s_.Say("%s", b.Text(Serial() ? 2 : 0).c_str()).P().L();
@@ -399,13 +425,13 @@ bool XmodemRun::EnterTerminal() {
     for (int attempt = 0; attempt < kPromptTries; ++attempt) {
         b.Clear();
         TransceiveRaw(&kCr, 1, b, kSerialAnswerMs);
-        if (Cancelled()) return Stop();
+        if (s_.EndedOnCancel()) return false;
         if (HasPrompt(b)) {
             s_.Say("%s", b.Text(2).c_str()).P().L();
             return true;
         }
         if (b.Count() > 0) s_.Say("%s", b.Text().c_str()).P().L();
-        if (!Pause(kPromptPauseMs)) return false;
+        if (!s_.Pause(kPromptPauseMs)) return false;
     }
     s_.Say(Unattended() ? "Get no response from Bootloader Terminal. Prompt '>' doesn't come\n"
                           "Please power-up the Reader and repeat the update again"
@@ -422,20 +448,25 @@ bool XmodemRun::StartFlashCommand() {
     const auto* command = reinterpret_cast<const uint8_t*>(kFlashAll);
     const int length = static_cast<int>(std::strlen(kFlashAll));
     if (Serial()) {
-        // Typed one character at a time, as the terminal echoes them.
+        // Typed one character at a time, as the terminal echoes them; the carriage return
+        // runs the command, and the cancel is looked at before it too.
         for (int i = 0; i < length; ++i) {
-            if (Cancelled()) return Stop();
             TerminalBuffer echo;
             echo.Clear();
             TransceiveRaw(command + i, 1, echo, kSerialAnswerMs);
+            if (s_.EndedOnCancel()) return false;
+            ++typed_;
         }
         s_.Say("%s", kFlashAll).Pn().Ln();
-        Transmit(kCr);
+        if (!Type(kCr)) return false;
     } else {
-        if (Cancelled()) return Stop();
-        Transmit(command, length);
+        // The raw channel takes the command in one packet, which the bootloader runs as it is.
+        if (!Type(command, length)) return false;
         s_.Say("%s", kFlashAll).P().Ln();
     }
+    typed_ = 0;
+    erased_ = true;
+    s_.AskBeforeCancel([this] { return ConfirmCancel(); });
     return true;
 }
 
@@ -446,10 +477,7 @@ Next XmodemRun::WaitForCrcRequest() {
         TerminalBuffer b;
         b.Clear();
         const int result = Listen(b, kCrcRequestMs);
-        if (Cancelled()) {
-            Stop();
-            return Next::End;
-        }
+        if (s_.EndedOnCancel()) return Next::End;
         if (result <= 0 || b.Count() == 0) {
             ++emptyReads;
             s_.Say(" Failed %d. time with Communication Error: %d", emptyReads, result).L();
@@ -469,8 +497,7 @@ Next XmodemRun::WaitForCrcRequest() {
         return Next::End;
     }
     s_.Say("User selects restart of update").L();
-    TransmitRepeated(kXmodemCan, kRestartFromCrcWaitCancels, kCancelPauseMs);
-    Transmit(kCr);
+    if (!TypeRepeated(kXmodemCan, kRestartFromCrcWaitCancels, kCancelPauseMs) || !Type(kCr)) return Next::End;
     ProgressTotalText("\n\nRestart of Update:");
     return Next::Restart;
 }
@@ -481,11 +508,10 @@ XmodemResult XmodemRun::SendXmodemBlock() {
     SayR(false, FormatMessage("%d. Package...", number));
     int naks = 0;
     for (;;) {
-        if (Cancelled()) return XMODEM_CANCELLED;
         TerminalBuffer answer;
         answer.Clear();
         const int result = Listen(answer, AnswerMs(), block.data(), static_cast<int>(block.size()));
-        if (Cancelled()) return XMODEM_CANCELLED;
+        if (s_.EndedOnCancel()) return XMODEM_CANCELLED;
         if (result < 0) {
             SayR(true, FormatMessage("Error in Reader communication. Error Code: %d", result));
             return AskRestart(FormatMessage("Error in Reader communication\nError Code: %d\n\n"
@@ -510,7 +536,7 @@ XmodemResult XmodemRun::SendXmodemBlock() {
                            ? XMODEM_RESTART
                            : XMODEM_GIVE_UP;
             }
-            s_.PauseUnlessCancelled(kNakPauseMs);
+            if (!s_.Pause(kNakPauseMs)) return XMODEM_CANCELLED;
             continue;
         }
         if (first == kXmodemCan) {
@@ -538,28 +564,25 @@ Next XmodemRun::TransferBlocks() {
     zv::os::SleepMs(kRawPauseMs);
     module_.currentPacket = 0;
     while (module_.currentPacket < module_.totalPackets) {
-        if (Cancelled()) {
-            ended_ = XMODEM_CANCELLED;
-            return Next::End;
-        }
         s_.PacketTick();
-        const XmodemResult result = SendXmodemBlock();
-        switch (result) {
+        switch (SendXmodemBlock()) {
             case XMODEM_ACK:
                 continue;
-            case XMODEM_GIVE_UP:
             case XMODEM_CANCELLED:
-                ended_ = result;
+                return Next::End;
+            case XMODEM_GIVE_UP:
+                // The reader refused the image: its transfer is ended without EOT.
+                Abandon(false);
                 return Next::End;
             case XMODEM_RESTART:
                 s_.Say("User selects restart of update").L();
-                TransmitRepeated(kXmodemCan, kRestartFromBlockCancels, kCancelPauseMs);
+                if (!TypeRepeated(kXmodemCan, kRestartFromBlockCancels, kCancelPauseMs)) return Next::End;
                 break;
             case XMODEM_RESTART_AFTER_CAN:
                 s_.Say("User selects restart of update").L();
                 break;
         }
-        Transmit(kCr);
+        if (!Type(kCr)) return Next::End;
         ProgressTotalText("\n\nRestart of Update");
         zv::os::SleepMs(kRestartPauseMs);
         return Next::Restart;
@@ -567,24 +590,58 @@ Next XmodemRun::TransferBlocks() {
     return Next::Go;
 }
 
-// A transfer the user cancelled or the procedure gave up is ended with the XMODEM cancel, not
-// with EOT: EOT would tell the bootloader that the image is complete and have it flash and
-// start a part of an image. The reader stays in its bootloader, where the update can be run
-// again.
-void XmodemRun::Abandon() {
-    for (int i = 0; i < kTransferCancelBytes; ++i) Transmit(kXmodemCan);
-    s_.Say("\n").Pn();
-    s_.Say("Transfer aborted. The Reader stays in its bootloader: please repeat the update.").P().L();
-    if (ended_ == XMODEM_CANCELLED) {
-        Stop();
+bool XmodemRun::Transfer() {
+    if (Serial()) {
+        SetLine("38400", "8N1");
+        s_.SetTimeoutText(std::to_string(kSerialAnswerMs).c_str());
     } else {
-        s_.Fail(UPD_ERR_UPLOAD);
+        s_.SetTimeoutText(std::to_string(kUsbAnswerMs).c_str());
+    }
+    if (!s_.Pause(kLoaderStartPauseMs)) return false;
+    for (;; ++restarts_) {
+        if (!EnterTerminal() || !StartFlashCommand()) return false;
+        const Next wait = WaitForCrcRequest();
+        if (wait == Next::End) return false;
+        if (wait == Next::Restart) continue;
+        const Next transfer = TransferBlocks();
+        if (transfer == Next::End) return false;
+        if (transfer == Next::Go) return true;
     }
 }
 
-// EOT, the flash wait and RESET. False on a cancel: the bootloader writes its flash all the
-// same, and is left in its terminal.
-bool XmodemRun::EndTransfer() {
+// The XMODEM cancel ends the transfer, never EOT: EOT would tell the bootloader that the
+// image is complete and have it flash and start a part of one. The reader stays in its
+// bootloader, where the update can be run again once it was switched off and on.
+void XmodemRun::Abandon(bool cancelled) {
+    const TransferSession::FinishFirst wayBack(s_, CANCEL_HOLD_NONE);
+    for (int i = 0; i < kTransferCancelBytes; ++i) Transmit(kXmodemCan);
+    s_.Say("\n").Pn();
+    if (!cancelled) {
+        s_.Say("Transfer aborted. The Reader stays in its bootloader: please repeat the update.").P().L();
+        s_.Fail(UPD_ERR_UPLOAD);
+        return;
+    }
+    s_.Say("%s", kErasedAndCancelled).P().L();
+    Tell(kErasedAndCancelled);
+}
+
+// Nothing was erased: the command begun is taken back, the bootloader ended, and the reader
+// restarted into its firmware.
+void XmodemRun::GiveBack() {
+    const TransferSession::FinishFirst wayBack(s_, CANCEL_HOLD_NONE);
+    s_.Say("The flash of the RF controller was not erased: the Reader is restarted with its firmware")
+        .P()
+        .L();
+    if (Serial() && typed_ > 0) {
+        for (; typed_ > 0; --typed_) Transmit(kBackspace);
+        Transmit(kCr);
+        zv::os::SleepMs(kPromptPauseMs);
+    }
+    TypeReset();
+    ResetReader();
+}
+
+void XmodemRun::EndTransfer() {
     s_.Say("\n").Pn();
     s_.Say("3. Step: Send EOT to Reader...").Pn().Ln();
     TerminalBuffer b;
@@ -597,14 +654,19 @@ bool XmodemRun::EndTransfer() {
     s_.Say("Flash of memory... Please wait (max. 30 seconds)...").Pn().Ln();
     b.Clear();
     Listen(b, kFlashWaitMs);
-    if (Cancelled()) return Stop();
     if (b.Count() > 0) s_.Say("%s", b.Text(Serial() && HasPrompt(b) ? 2 : 0).c_str()).P().L();
 
+    TypeReset();
+    if (!s_.Failed()) s_.Say("Update successfully finished.").P().L();
+}
+
+void XmodemRun::TypeReset() {
     s_.Say("4. Step: Send RESET to Reader...").Pn().Ln();
     const auto* reset = reinterpret_cast<const uint8_t*>(kReset);
     const int length = static_cast<int>(std::strlen(kReset));
     if (Serial()) {
         for (int i = 0; i < length; ++i) {
+            TerminalBuffer b;
             b.Clear();
             TransceiveRaw(reset + i, 1, b, kResetEchoMs);
         }
@@ -613,8 +675,18 @@ bool XmodemRun::EndTransfer() {
     }
     s_.Say("OK").P().L();
     if (Serial()) Transmit(kCr);
-    if (!s_.Failed()) s_.Say("Update successfully finished.").P().L();
-    return true;
+}
+
+void XmodemRun::ResetReader() {
+    RestoreLine();
+    s_.Say("Executing a Reader Reset. Please wait").Pn();
+    s_.Say("Executing a Reader Reset.").Ln();
+    for (int i = 0; i < kResetDots; ++i) {
+        s_.Pause(kResetDotMs);
+        s_.Say(".").Pn();
+    }
+    s_.Say("OK").P().L();
+    s_.Command(kCmdCpuReset);
 }
 
 void XmodemRun::Run(const FirmwareControllerRecord& record) {
@@ -639,46 +711,30 @@ void XmodemRun::Run(const FirmwareControllerRecord& record) {
         return;
     }
     if (!StartFlashLoader()) return;
-    if (Serial()) {
-        SetLine("38400", "8N1");
-        s_.SetTimeoutText(std::to_string(kSerialAnswerMs).c_str());
-    } else {
-        s_.SetTimeoutText(std::to_string(kUsbAnswerMs).c_str());
-    }
-    if (!Pause(kLoaderStartPauseMs)) return;
-
-    for (;; ++restarts_) {
-        if (!EnterTerminal() || !StartFlashCommand()) return;
-        const Next wait = WaitForCrcRequest();
-        if (wait == Next::End) return;
-        if (wait == Next::Restart) continue;
-        const Next transfer = TransferBlocks();
-        if (transfer == Next::Restart) continue;
-        if (transfer == Next::End) {
-            Abandon();
-            return;
+    if (!Transfer()) {
+        if (!s_.EndedOnCancel()) return;  // a failure, told where it happened
+        if (erased_) {
+            Abandon(true);
+        } else {
+            GiveBack();
         }
-        break;
-    }
-    if (!EndTransfer()) return;
-
-    RestoreLine();
-    s_.Say("Executing a Reader Reset. Please wait").Pn();
-    s_.Say("Executing a Reader Reset.").Ln();
-    for (int i = 0; i < kResetDots; ++i) {
-        if (!Pause(kResetDotMs)) return;
-        s_.Say(".").Pn();
-    }
-    s_.Say("OK").P().L();
-    reader_.SendCommand(kCmdCpuReset);
-
-    if (module_.readerInfo.GetReaderType() == kReaderType61 && kind_ == PortKind::Usb) {
-        // A device that is not back has failed the run (-420); "Ready" still ends it.
-        if (WaitForReader(s_, ReaderWait::RfcXmodemType61Enumeration) == WaitEnd::Cancelled) return;
-    } else if (WaitForReader(s_, ReaderWait::RfcXmodemReboot) == WaitEnd::Cancelled) {
         return;
     }
-    s_.Finish();
+
+    // Every block is in the bootloader: it is flashed, and the reader restarted and found
+    // again, whatever a cancel says meanwhile; the run stops after.
+    {
+        const TransferSession::FinishFirst hold(s_, CANCEL_HOLD_RFC_FLASH, "the RF controller was flashed");
+        EndTransfer();
+        ResetReader();
+        if (module_.readerInfo.GetReaderType() == kReaderType61 && kind_ == PortKind::Usb) {
+            // A device that is not back has failed the run (-420); "Ready" still ends it.
+            WaitForReader(s_, ReaderWait::RfcXmodemType61Enumeration);
+        } else {
+            WaitForReader(s_, ReaderWait::RfcXmodemReboot);
+        }
+        s_.Finish();
+    }
 }
 
 }  // namespace
