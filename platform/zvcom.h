@@ -50,6 +50,7 @@ extern "C" {
 #define ZVCOM_ERR_UNKNOWN_COMMAND -1015   /* DoPortCmd command or value unknown */
 #define ZVCOM_ERR_NOT_PRESENT -1016       /* no device behind this port number */
 #define ZVCOM_ERR_READ_ONLY -1017         /* parameter can only be read */
+#define ZVCOM_ERR_CANCELLED -1018         /* the wait check ended the wait (ZVCOM_SetWaitCancel) */
 
 /* Event codes of ZVCOM_AddEventHandler callbacks. */
 #define ZVCOM_EVENT_CLOSED 1
@@ -98,6 +99,9 @@ ZVHOST_API int ZVCOM_Transmit(int portHandle, const uint8_t* send, int length);
 /* Waits up to the port's "Timeout" for bytes and reads them as ZVCOM_Transceive does.
  * Returns their number (> 0) or a negative error (<= 0 when none came). */
 ZVHOST_API int ZVCOM_Receive(int portHandle, uint8_t* receive, int receiveSize);
+/* Sets the check every wait for bytes of this library looks at (NULL: none); one for the
+ * process, replaced by the next call. 0. */
+ZVHOST_API int ZVCOM_SetWaitCancel(ZvHostWaitCancel check, void* user);
 
 #ifdef __cplusplus
 }

@@ -32,3 +32,8 @@
 /* Event callback of the transport libraries' AddEventHandler functions: called with the
  * handle, the event code of the library and the caller's user value. */
 typedef void (*ZvHostEventCallback)(int handle, int event, void* user);
+
+/* A check the transport libraries look at while they wait for bytes (at least every 100 ms of
+ * real time): when it returns non-zero, the wait ends with the library's CANCELLED error. It is
+ * called on the waiting thread, with the caller's user value. */
+typedef int (*ZvHostWaitCancel)(void* user);

@@ -60,6 +60,7 @@ extern "C" {
 #define ZVRLX_ERR_ANSWER_DATA -4016       /* answer data shorter than the command's layout */
 #define ZVRLX_ERR_READ_ONLY -4017         /* parameter can only be read */
 #define ZVRLX_ERR_LENGTH -4018            /* a length argument is out of range */
+#define ZVRLX_ERR_CANCELLED -4019         /* the port's wait check ended the wait for the answer */
 
 /* Reader status bytes that the library itself looks at. */
 #define ZVRLX_STATUS_OK 0x00

@@ -31,6 +31,7 @@ extern "C" {
 #define ZVTCP_ERR_BUFFER_TOO_SMALL -1214  /* caller's buffer too small */
 #define ZVTCP_ERR_INCOMPLETE_FRAME -1215  /* the answer frame stayed incomplete */
 #define ZVTCP_ERR_READ_ONLY -1216         /* parameter can only be read */
+#define ZVTCP_ERR_CANCELLED -1217         /* the wait check ended the wait (ZVTCP_SetWaitCancel) */
 
 /* Event codes of ZVTCP_AddEventHandler callbacks. */
 #define ZVTCP_EVENT_CLOSED 1
@@ -70,6 +71,9 @@ ZVHOST_API int ZVTCP_Transmit(int socketHandle, const uint8_t* send, int length)
 /* Waits up to the "Timeout" for bytes, then reads what has come until a short idle gap.
  * Returns their number (> 0) or a negative error. */
 ZVHOST_API int ZVTCP_Receive(int socketHandle, uint8_t* receive, int receiveSize);
+/* Sets the check every wait for bytes of this library looks at (NULL: none); one for the
+ * process, replaced by the next call. 0. */
+ZVHOST_API int ZVTCP_SetWaitCancel(ZvHostWaitCancel check, void* user);
 
 #ifdef __cplusplus
 }

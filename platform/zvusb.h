@@ -46,6 +46,7 @@ extern "C" {
 #define ZVUSB_ERR_INCOMPLETE_FRAME -1115  /* the answer frame stayed incomplete */
 #define ZVUSB_ERR_DEVICE_DIR -1116        /* the device folder cannot be read */
 #define ZVUSB_ERR_READ_ONLY -1117         /* parameter can only be read */
+#define ZVUSB_ERR_CANCELLED -1118         /* the wait check ended the wait (ZVUSB_SetWaitCancel) */
 
 /* Scan flags. */
 #define ZVUSB_SCAN_ALL 15      /* every kind of device */
@@ -104,6 +105,9 @@ ZVHOST_API int ZVUSB_Transmit(int deviceHandle, const char* channel, const uint8
 /* Waits up to the device's "Timeout" for bytes on `channel`. Returns their number (> 0)
  * or a negative error (<= 0 when none came). */
 ZVHOST_API int ZVUSB_Receive(int deviceHandle, const char* channel, uint8_t* receive, int receiveSize);
+/* Sets the check every wait for bytes of this library looks at (NULL: none); one for the
+ * process, replaced by the next call. 0. */
+ZVHOST_API int ZVUSB_SetWaitCancel(ZvHostWaitCancel check, void* user);
 
 #ifdef __cplusplus
 }

@@ -129,8 +129,10 @@ void SimulatedReader::InstallStandardHandlers() {
 
 bool SimulatedReader::IsUpLocked() {
     if (downAtMs_ && os::NowMs() >= *downAtMs_) {
+        const int64_t downAt = *downAtMs_;
         downAtMs_.reset();
         ResetLocked(downBootMs_);
+        upAtMs_ = downAt + downBootMs_;  // the boot began when the reader went down
     }
     return !dead_ && os::NowMs() >= upAtMs_;
 }

@@ -343,6 +343,7 @@ void ZVDM_FwUpdModule::DeclineCancel() {
 void ZVDM_FwUpdModule::ResetRunState() {
     factoryDefaultsNote = 0;
     cancelHeldFor = CANCEL_HOLD_NONE;
+    cancelHolds = 0;
     flashChanged = 0;
     reconnectAfterReset = 0;
     severalItems = 0;

@@ -181,6 +181,10 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // The worker's side: the user was asked and does not want the update cancelled. The
     // request then no longer counts; a later one does.
     void DeclineCancel();
+    // Whether a wait for the reader's answer ends now: a cancel is in effect and nothing
+    // under way holds it off. The port libraries look at it while a run waits (the driver
+    // gives it to them for the run).
+    bool WaitsEndOnCancel() const { return CancelInEffect() && cancelHolds.load() == 0; }
     // Every field that belongs to one run back to its start; the driver calls it first, so
     // nothing of an earlier run (a note owed to the user, a bank, a counter) reaches this one.
     void ResetRunState();
@@ -276,6 +280,7 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     std::atomic<uint8_t> noLogging{0};                 // RUN_FLAG_NO_LOG was given once
     std::atomic<uint8_t> factoryDefaultsNote{0};       // the reader fell back to factory defaults
     std::atomic<int> cancelHeldFor{CANCEL_HOLD_NONE};  // a cancel waits for this to be finished
+    std::atomic<int> cancelHolds{0};            // steps under way that a cancel waits for (FinishFirst)
     std::atomic<uint8_t> flashChanged{0};       // a frame that changes the current record's flash went out
     std::atomic<uint8_t> bankDefined{0};        // the current item's hasBankNumber
     std::string firmwareFilePath;               // file of the run (at most 255 characters)

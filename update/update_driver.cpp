@@ -12,6 +12,9 @@
 #include "platform/os/message_box.h"
 #include "platform/os/shell.h"
 #include "platform/os/time.h"
+#include "platform/zvcom.h"
+#include "platform/zvtcp.h"
+#include "platform/zvusb.h"
 #include "update/fwupd_module.h"
 #include "update/update_dispatch.h"
 
@@ -56,11 +59,34 @@ std::string NoteWithoutReset(const char* note) {
     return text;
 }
 
+// While the run lasts, a wait of the port libraries for the reader's answer ends once a
+// cancel is in effect (what is being finished first excepted), instead of running out the
+// reader's longest time-out.
+int WaitsEnd(void* module) {
+    return static_cast<ZVDM_FwUpdModule*>(module)->WaitsEndOnCancel() ? 1 : 0;
+}
+
+class WaitsEndOnCancelDuring {
+  public:
+    explicit WaitsEndOnCancelDuring(ZVDM_FwUpdModule& module) { Set(WaitsEnd, &module); }
+    ~WaitsEndOnCancelDuring() { Set(nullptr, nullptr); }
+    WaitsEndOnCancelDuring(const WaitsEndOnCancelDuring&) = delete;
+    WaitsEndOnCancelDuring& operator=(const WaitsEndOnCancelDuring&) = delete;
+
+  private:
+    static void Set(ZvHostWaitCancel check, void* user) {
+        ZVCOM_SetWaitCancel(check, user);
+        ZVTCP_SetWaitCancel(check, user);
+        ZVUSB_SetWaitCancel(check, user);
+    }
+};
+
 }  // namespace
 
 int ZVDM_FwUpdModule::ExecuteUpdates() {
     if (readerModule == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
     ResetRunState();
+    const WaitsEndOnCancelDuring waits(*this);
     ZVDM_RLXReaderModule& reader = *readerModule;
     const unsigned readerType = reader.GetReaderType();
     const ControllerRecordMap& records = controllerMap();

@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 
 #include "hostlibs/common/host_util.h"
 #include "hostlibs/common/results.h"
@@ -36,6 +38,41 @@ bool AppendLine(const std::string& path, const std::string& line) {
 
 int IdleGapRealMs() {
     return std::max(static_cast<int>(zv::os::ToRealMs(kIdleGapProgramMs)), kIdleGapMinRealMs);
+}
+
+namespace {
+// The check and its value are set together and read together: a wait never calls a check
+// with another check's value.
+std::mutex g_waitCancelMutex;
+ZvHostWaitCancel g_waitCancel = nullptr;
+void* g_waitCancelUser = nullptr;
+std::atomic<bool> g_waitCancelSet{false};
+
+bool WaitCancelled() {
+    if (!g_waitCancelSet.load()) return false;
+    std::lock_guard<std::mutex> lock(g_waitCancelMutex);
+    return g_waitCancel != nullptr && g_waitCancel(g_waitCancelUser) != 0;
+}
+}  // namespace
+
+void SetWaitCancel(ZvHostWaitCancel check, void* user) {
+    std::lock_guard<std::mutex> lock(g_waitCancelMutex);
+    g_waitCancel = check;
+    g_waitCancelUser = user;
+    g_waitCancelSet = check != nullptr;
+}
+
+int PollWaiting(struct pollfd* fds, nfds_t count, int timeoutRealMs) {
+    // Without a check the wait is one poll, as long as it is.
+    if (!g_waitCancelSet.load()) return ::poll(fds, count, timeoutRealMs);
+    int left = std::max(timeoutRealMs, 0);
+    for (;;) {
+        if (WaitCancelled()) return kPollCancelled;
+        const int slice = std::min(left, kWaitCancelLookRealMs);
+        const int ready = ::poll(fds, count, slice);
+        if (ready != 0 || left <= slice) return ready;
+        left -= slice;
+    }
 }
 
 int NextReadLength(const uint8_t* buffer, int got, int size, bool frames) {

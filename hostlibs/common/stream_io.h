@@ -10,11 +10,21 @@
 
 #include "hostlibs/wire/wire.h"
 #include "platform/os/time.h"
+#include "platform/zvhost_common.h"
 
 namespace zv::hostlib {
 
 // A raw receive ends when the line has been quiet this long (real ms) after the first byte.
 int IdleGapRealMs();
+
+// The caller's check that ends a wait for bytes (the library's SetWaitCancel), one for the
+// library. A wait looks at it at least every kWaitCancelLookRealMs.
+void SetWaitCancel(ZvHostWaitCancel check, void* user);
+inline constexpr int kWaitCancelLookRealMs = 100;
+// poll() for a wait for bytes, in slices with a look at the check between them: poll's
+// result, or kPollCancelled once the check ended the wait.
+inline constexpr int kPollCancelled = -2;
+int PollWaiting(struct pollfd* fds, nfds_t count, int timeoutRealMs);
 
 inline constexpr int kFrameTooLarge = -1;
 
@@ -61,6 +71,7 @@ struct StreamReceive {
     int errTimeout = 0;
     int errIncompleteFrame = 0;
     int errBufferTooSmall = 0;
+    int errCancelled = 0;
 };
 
 // Receives into buffer[size]. read(dest, n) works like ::read. ended(n, error) is asked,
@@ -88,8 +99,9 @@ int ReceiveStream(const StreamReceive& s, uint8_t* buffer, int size, Read&& read
             pfd.revents = POLLIN;
             readAgain = false;
         } else {
-            ready = ::poll(&pfd, 1, waitMs);
+            ready = PollWaiting(&pfd, 1, waitMs);
         }
+        if (ready == kPollCancelled) return s.errCancelled;
         if (ready < 0) {
             if (errno == EINTR) continue;
             return s.errReceive;

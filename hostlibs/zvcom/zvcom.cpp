@@ -253,6 +253,7 @@ int ReceiveInto(Port& port, uint8_t* buffer, int size) {
     s.errTimeout = ZVCOM_ERR_TIMEOUT;
     s.errIncompleteFrame = ZVCOM_ERR_INCOMPLETE_FRAME;
     s.errBufferTooSmall = ZVCOM_ERR_BUFFER_TOO_SMALL;
+    s.errCancelled = ZVCOM_ERR_CANCELLED;
     int got = ReceiveStream(
         s, buffer, size, [&](uint8_t* d, size_t n) { return ::read(port.fd, d, n); },
         [](ssize_t, int) { return ZVCOM_ERR_RECEIVE; }, &port.lastReceiveEndMs);
@@ -294,6 +295,8 @@ const char* ErrorText(int code) {
             return "Unknown port command or value";
         case ZVCOM_ERR_NOT_PRESENT:
             return "No serial port present under this number";
+        case ZVCOM_ERR_CANCELLED:
+            return "The wait for bytes was cancelled by the caller";
         case ZVCOM_ERR_READ_ONLY:
             return "The port parameter can only be read";
         default:
@@ -547,6 +550,11 @@ ZVHOST_API int ZVCOM_Transmit(int portHandle, const uint8_t* send, int length) {
     if (!port) return Api::Fail(ZVCOM_ERR_UNKNOWN_HANDLE);
     std::lock_guard<std::mutex> io(port->io);
     return Api::Pass(WriteAll(*port, send, length));
+}
+
+ZVHOST_API int ZVCOM_SetWaitCancel(ZvHostWaitCancel check, void* user) {
+    zv::hostlib::SetWaitCancel(check, user);
+    return 0;
 }
 
 ZVHOST_API int ZVCOM_Receive(int portHandle, uint8_t* receive, int receiveSize) {

@@ -63,6 +63,10 @@ int MapTransportError(int code) {
         case ZVUSB_ERR_BUFFER_TOO_SMALL:
         case ZVTCP_ERR_BUFFER_TOO_SMALL:
             return ZVRLX_ERR_FRAME;  // longer than any frame
+        case ZVCOM_ERR_CANCELLED:
+        case ZVUSB_ERR_CANCELLED:
+        case ZVTCP_ERR_CANCELLED:
+            return ZVRLX_ERR_CANCELLED;
         default:
             return code;  // the port library's own code says most (closed, gone, ...)
     }
@@ -333,8 +337,9 @@ int Exchange(Reader& r, const std::vector<uint8_t>& frame, int expectCommand, An
     }
     if (n < 0) {
         const int err = MapTransportError(n);
-        // No answer, or not all of it: the rest may still come.
-        if (err == ZVRLX_ERR_TIMEOUT || err == ZVRLX_ERR_FRAME) MarkUnsettled(r, kind);
+        // No answer, or not all of it (or the wait for it cut short): the rest may still come.
+        if (err == ZVRLX_ERR_TIMEOUT || err == ZVRLX_ERR_FRAME || err == ZVRLX_ERR_CANCELLED)
+            MarkUnsettled(r, kind);
         return ExchangeError(r, err);
     }
     const std::span<const uint8_t> buffer(room.data(), static_cast<size_t>(n));
@@ -544,6 +549,9 @@ ZVHOST_API int ZVRLX_GetErrorText(int errorCode, char* text, size_t size) {
             break;
         case ZVRLX_ERR_LENGTH:
             known = "A length argument is out of range";
+            break;
+        case ZVRLX_ERR_CANCELLED:
+            known = "The wait for the answer was cancelled";
             break;
         default:
             break;

@@ -124,6 +124,7 @@ int ReceiveInto(Connection& c, uint8_t* buffer, int size, bool frames) {
     s.errTimeout = ZVTCP_ERR_TIMEOUT;
     s.errIncompleteFrame = ZVTCP_ERR_INCOMPLETE_FRAME;
     s.errBufferTooSmall = ZVTCP_ERR_BUFFER_TOO_SMALL;
+    s.errCancelled = ZVTCP_ERR_CANCELLED;
     return ReceiveStream(
         s, buffer, size, [&](uint8_t* d, size_t n) { return ::recv(c.fd, d, n, 0); },
         [&](ssize_t n, int error) {
@@ -176,6 +177,8 @@ const char* ErrorText(int code) {
             return "The buffer is too small for the data";
         case ZVTCP_ERR_INCOMPLETE_FRAME:
             return "The received protocol frame is incomplete";
+        case ZVTCP_ERR_CANCELLED:
+            return "The wait for bytes was cancelled by the caller";
         case ZVTCP_ERR_READ_ONLY:
             return "The socket parameter can only be read";
         default:
@@ -330,6 +333,11 @@ ZVHOST_API int ZVTCP_Transmit(int socketHandle, const uint8_t* send, int length)
     std::lock_guard<std::mutex> io(c->io);
     if (c->closedByPeer) return Api::Fail(ZVTCP_ERR_CLOSED);
     return Api::Pass(SendAll(*c, send, length));
+}
+
+ZVHOST_API int ZVTCP_SetWaitCancel(ZvHostWaitCancel check, void* user) {
+    zv::hostlib::SetWaitCancel(check, user);
+    return 0;
 }
 
 ZVHOST_API int ZVTCP_Receive(int socketHandle, uint8_t* receive, int receiveSize) {

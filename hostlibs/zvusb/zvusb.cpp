@@ -203,7 +203,8 @@ int ReceiveInto(Device& d, int channel, uint8_t* buffer, int size) {
         int waitMs = (!frames && !data.empty()) ? std::min(idleGap, deadline.RemainingRealMs())
                                                 : deadline.RemainingRealMs();
         struct pollfd pfd = {d.fd, POLLIN, 0};
-        int ready = ::poll(&pfd, 1, waitMs);
+        int ready = PollWaiting(&pfd, 1, waitMs);
+        if (ready == kPollCancelled) return ZVUSB_ERR_CANCELLED;
         if (ready < 0) {
             if (errno == EINTR) continue;
             return ZVUSB_ERR_RECEIVE;
@@ -295,6 +296,8 @@ const char* ErrorText(int code) {
             return "The received protocol frame is incomplete";
         case ZVUSB_ERR_DEVICE_DIR:
             return "The USB device folder cannot be read";
+        case ZVUSB_ERR_CANCELLED:
+            return "The wait for bytes was cancelled by the caller";
         case ZVUSB_ERR_READ_ONLY:
             return "The device parameter can only be read";
         default:
@@ -495,6 +498,11 @@ ZVHOST_API int ZVUSB_Transmit(int deviceHandle, const char* channel, const uint8
     std::lock_guard<std::mutex> io(d->io);
     if (!EnsureConnected(*d)) return Api::Fail(ZVUSB_ERR_DEVICE_GONE);
     return Api::Pass(SendPacket(*d, static_cast<uint8_t>(ch), send, length));
+}
+
+ZVHOST_API int ZVUSB_SetWaitCancel(ZvHostWaitCancel check, void* user) {
+    zv::hostlib::SetWaitCancel(check, user);
+    return 0;
 }
 
 ZVHOST_API int ZVUSB_Receive(int deviceHandle, const char* channel, uint8_t* receive, int receiveSize) {

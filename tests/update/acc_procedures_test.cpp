@@ -259,6 +259,8 @@ TEST(AccProcedures, ACancelEndsWithoutAResetAndTellsTheCode) {
                                 "canceled update process)\r\n\n"),
             std::string::npos)
             << rig.Progress();
+        EXPECT_TRUE(Has(rig.Log(), "User canceled update process)\r\n")) << rig.Log();
+        EXPECT_FALSE(Has(rig.Log(), "User canceled update process)\n")) << rig.Log();
         EXPECT_EQ(rig.Progress().find("Ready"), std::string::npos);
         EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
         EXPECT_EQ(rig.LibraryPara("LOGPROT"), "1");

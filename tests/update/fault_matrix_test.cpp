@@ -10,6 +10,8 @@
 // breaks a TCP connection with an ACC record behind them on TCP/IP.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <functional>
 #include <memory>
@@ -717,11 +719,88 @@ TEST_P(CancelMatrix, EndsTheRunAndNothingOfTheFurtherRecordReachesTheReader) {
 
 INSTANTIATE_TEST_SUITE_P(Waits, CancelMatrix, ::testing::ValuesIn(kCancelRows), CancelRowName);
 
+// ---- a cancel on a packet's tick --------------------------------------------------------------
+
+// The cancel comes with the tick of a packet (as the wizard's page shows it, the click just
+// before the packet goes): that packet and everything after it stay with the host but the
+// way back (an accessory's closing frame, which changes no flash). A bootloader whose delete
+// went out is written whole and its reader waited for first.
+struct TickRow {
+    const Subject* subject;
+    TransportKind kind;
+    int code;
+};
+
+const TickRow kTickRows[] = {
+    {&kAcc, TransportKind::Tcp, UPD_ERR_CANCELED},
+    {&kRfcLoader, TransportKind::Usb, UPD_ERR_CANCELED},
+    {&kWlanKermit, TransportKind::Usb, UPD_ERR_CANCELED},
+    {&kBarcode, TransportKind::Tcp, UPD_ERR_CANCELED},
+    {&kAccessoryLed, TransportKind::Tcp, UPD_ERR_CANCELED},
+    {&kBootloader, TransportKind::Tcp, 0},
+};
+
+// A frame that writes to a controller (delete, upload, update flash) or to a device behind the
+// reader (anything through host command 0x9F).
+bool ChangesAController(const zv::sim::LoggedCommand& c) {
+    if (c.command == 0x9F) return true;
+    return c.command == 0x0F && c.data.size() > 1 &&
+           (c.data[1] == FUNCTION_DELETE || c.data[1] == FUNCTION_UPLOAD ||
+            c.data[1] == FUNCTION_UPDATE_FLASH);
+}
+
+class CancelOnATick : public ::testing::TestWithParam<TickRow> {};
+
+TEST_P(CancelOnATick, SendsNothingAfterItButTheWayBack) {
+    const TickRow& row = GetParam();
+    const Subject& subject = *row.subject;
+    ProcedureRig rig(subject.timeScale);
+    ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, ReaderFor(subject)));
+    if (subject.started) subject.started(rig);
+    const auto image = MakeTestImage(kImageBytes, kNew);
+    TempDir files;
+    const std::string file =
+        FileFor(files, subject, [&](FirmwareUpdateData& data) { data.AddRecord(RecordOf(subject, image)); });
+
+    std::atomic<uint64_t> lastBefore{0};
+    std::atomic<bool> given{false};
+    rig.progress.onCall = [&](const std::string&, int packet) {
+        if (packet != 2 || given) return;
+        for (const auto& c : rig.Reader().CommandLog()) lastBefore = std::max<uint64_t>(lastBefore, c.seq);
+        given = true;
+        rig.module.cancelRequested = 1;
+    };
+    const RunOutcome outcome = RunFile(rig, file);
+    ASSERT_TRUE(outcome.ended) << rig.Progress();
+    ASSERT_TRUE(given) << rig.Progress();
+    EXPECT_EQ(outcome.result, row.code) << rig.Progress() << KeptLogText(rig);
+    if (row.code == 0) {
+        EXPECT_EQ(Landed(subject, rig), image);
+        EXPECT_TRUE(Has(rig.Progress(), "it was finished first")) << rig.Progress();
+    } else {
+        for (const auto& c : rig.Reader().CommandLog()) {
+            if (c.seq <= lastBefore) continue;
+            EXPECT_FALSE(ChangesAController(c)) << "command 0x" << std::hex << int(c.command);
+        }
+        const std::string log = KeptLogText(rig);
+        EXPECT_TRUE(Has(log, "cancelled: its flash may be incomplete, please run the update again")) << log;
+    }
+    ASSERT_TRUE(ReachReaderAgain(rig));
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, CancelOnATick, ::testing::ValuesIn(kTickRows), [](const auto& info) {
+    return std::string(info.param.subject->name) + "_" + zv::sim::TransportName(info.param.kind);
+});
+
 // ---- the record behind an RF controller whose loader reset restarts the reader -----------------
 
 // The reader type, the port, how long the reader takes to boot, whether it reports the result
 // of the update when the driver asks (the simulated type 13 has no diagnostic mode for it), and
-// what the file for it must name.
+// what the file for it must name. The clock: where the reader boots for longer than the port's
+// time-out of a second of real time, it runs at a fifth. A serial reader that boots for 17.5 s
+// outlasts what a run that does not wait for it would send (a configuration read and the RF
+// field off of 5 s each at that clock, and the line's quiet time: the next activate goes out
+// at about 17 s), and is found by the wait's search within its 20 s.
 struct FollowedRow {
     uint16_t readerType;
     TransportKind kind;
@@ -729,6 +808,7 @@ struct FollowedRow {
     bool resultQuery;
     void (*criteria)(FirmwareFileCriteria& criteria) = nullptr;
     void (*reader)(zv::sim::ReaderOptions& options) = nullptr;
+    double timeScale = kProcedureTimeScale;
 };
 
 void Type20Variants(FirmwareFileCriteria& c) {
@@ -751,8 +831,8 @@ const FollowedRow kFollowedRows[] = {
     {50, TransportKind::Tcp, 2000, true},                   // UpdateRfcType50 (types 50 to 52)
     {86, TransportKind::Tcp, 2000, false},                  // UpdateRfcType86
     // A serial reader that takes its time to boot is searched for until it answers.
-    {50, TransportKind::Serial, 15000, true},
-    {62, TransportKind::Serial, 15000, true, PortsNamed, ButtonDown},  // UpdateRfcType62 (62, 63)
+    {50, TransportKind::Serial, 17500, true, nullptr, nullptr, 0.2},
+    {62, TransportKind::Serial, 17500, true, PortsNamed, ButtonDown, 0.2},  // UpdateRfcType62 (62, 63)
 };
 
 std::string FollowedName(const ::testing::TestParamInfo<FollowedRow>& info) {
@@ -768,7 +848,7 @@ class FollowedRfController : public ::testing::TestWithParam<FollowedRow> {};
 // down: the wait pauses before it looks for the reader.
 TEST_P(FollowedRfController, TheAccRecordBehindItFindsItsReader) {
     const FollowedRow& row = GetParam();
-    ProcedureRig rig;
+    ProcedureRig rig(row.timeScale);
     zv::sim::ReaderOptions options;
     options.type = row.readerType;
     options.bootMs = row.bootMs;

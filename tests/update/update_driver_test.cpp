@@ -3,9 +3,12 @@
 // query, the factory-defaults note, and whole file runs that update the ACC on every port.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/firmware_file_key.h"
@@ -248,6 +251,43 @@ TEST(UpdateDriver, TheDemoClosedDuringEachRebootWaitLeavesTheBootloaderAsItWas) 
                 << rig.Progress();
         }
     }
+}
+
+// A cancel while the host waits for an answer that never comes (the packet's answer lost) ends
+// that wait within about a second of real time, not after the reader's longest time-out (65 s
+// here, in real time): nothing is sent after it.
+TEST(UpdateDriver, ACancelEndsTheWaitForALostAnswer) {
+    ProcedureRig rig(1.0);
+    zv::sim::ReaderOptions options = AccReaderOptions(45);
+    options.transfer[TARGET_ACC].maxTimeoutMs = 65535;
+    options.transfer[TARGET_ACC].packetLength = 1024;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
+    ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x0F/acc/upload#2:noanswer@1x0"));
+    rig.AddRecord(CONTROLLER_ACC, MakeTestImage(5000, kNew));
+
+    std::thread canceller;
+    std::atomic<uint64_t> lastBefore{0};
+    std::chrono::steady_clock::time_point cancelledAt;
+    rig.progress.onCall = [&](const std::string&, int packet) {
+        if (packet != 2 || canceller.joinable()) return;
+        // Packet 2 goes out after this tick; its answer never comes.
+        canceller = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            for (const auto& c : rig.Reader().CommandLog())
+                lastBefore = std::max<uint64_t>(lastBefore, c.seq);
+            cancelledAt = std::chrono::steady_clock::now();
+            rig.module.RequestCancel();
+        });
+    };
+    EXPECT_EQ(rig.module.ExecuteUpdates(), UPD_ERR_CANCELED) << rig.Progress();
+    const auto ended = std::chrono::steady_clock::now();
+    ASSERT_TRUE(canceller.joinable());
+    canceller.join();
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(ended - cancelledAt).count(), 2000);
+    for (const auto& c : rig.Reader().CommandLog())
+        EXPECT_LE(c.seq, lastBefore) << "a command after the cancel";
+    EXPECT_TRUE(Has(rig.Log(), "Update of ACC cancelled: its flash may be incomplete")) << rig.Log();
+    EXPECT_EQ(rig.module.failed, 0) << "a cancel is no failure";
 }
 
 TEST(UpdateDriver, TheReaderIsAskedForTheResultWhereItReportsOne) {

@@ -128,6 +128,8 @@ class Tunnel {
             reader.GetReaderHandle(), reader.GetBusAddress(), 0, kind_.channel, kind_.variant, frame_.data(),
             built_, answer_.data(), static_cast<int>(answer_.size()), &answerLength_);
         if (answerLength_ < 0 || answerLength_ > static_cast<int>(answer_.size())) answerLength_ = 0;
+        // A wait for the answer that the cancel cut short is the cancel's.
+        if (last_ == ZVRLX_ERR_CANCELLED && s_.StopsOnCancel()) return last_ = UPD_ERR_CANCELED;
         return last_;
     }
     int Call(uint8_t command, std::span<const uint8_t> data = {}) {

@@ -6,6 +6,7 @@
 #include "library/base/errors.h"
 #include "library/reader/rlx_reader_module.h"
 #include "platform/os/time.h"
+#include "platform/zvrlx.h"
 #include "platform/zvusb.h"
 #include "update/fwupd_module.h"
 
@@ -614,7 +615,9 @@ WaitEnd WaitForReader(TransferSession& s, ReaderWait wait, const WaitOptions& op
             // The search's time-out of a second is for its polls; the authentication is answered
             // within the run's own.
             s.RestoreTimeout();
-            if (const int rc = AuthenticateAgain(module); rc != 0) {
+            const int rc = AuthenticateAgain(module);
+            if (rc == ZVRLX_ERR_CANCELLED && s.StopsOnCancel()) return cancelled();
+            if (rc != 0) {
                 s.Say("failed (error code = %d - %s)", rc, s.ResultText(rc)).L().P();
                 s.Fail(UPD_ERR_RECONNECT);
                 if (options.over) options.over();

@@ -11,6 +11,7 @@
 
 #include "library/reader/rlx_reader_module.h"
 #include "platform/os/time.h"
+#include "platform/zvrlx.h"
 #include "update/fwupd_module.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/reader_wait.h"
@@ -199,6 +200,7 @@ bool CheckConfiguration(TransferSession& s, const Member& m, bool wlanType) {
         reader.SetUInt8("03 10 01 02 01 00 00", 1);
     }
     const int rc = reader.SendCommand(command);
+    if (rc == ZVRLX_ERR_CANCELLED && s.StopsOnCancel()) return false;
     if (rc == kStatusFactoryDefaults) module.factoryDefaultsNote = 1;
     if (m.check != ConfigCheck::Judged || rc == 0 || rc == kStatusFactoryDefaults) return true;
     if (rc > 0) {

@@ -15,6 +15,7 @@
 #include "library/reader/rlx_reader_module.h"
 #include "platform/os/message_box.h"
 #include "platform/os/time.h"
+#include "platform/zvrlx.h"
 #include "update/fwupd_module.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/reader_wait.h"
@@ -230,6 +231,7 @@ bool WaitForButton(TransferSession& s, const char* window) {
         return reader.GetBool(kButtonBit, &bit) == 0 && bit;
     };
     const auto queryFailed = [&](int rc) {
+        if (rc == ZVRLX_ERR_CANCELLED && s.StopsOnCancel()) return;
         s.Say("%s", s.Module().GetErrorText(rc).c_str()).P().L();
         s.Fail(rc);
     };
@@ -256,12 +258,13 @@ bool WaitForButton(TransferSession& s, const char* window) {
         zv::os::SleepMs(1);
         if (late) break;
     }
+    if (s.EndedOnCancel()) return false;
     // A press seen on the pass that crossed the deadline still counts.
     if (late && !seen) {
         s.Say("Press Button by User failed after 30s elapsed.").P().L();
         s.Fail(UPD_ERR_RECONNECT);
     }
-    return !s.Failed();
+    return !s.Failed() && !s.EndedOnCancel();
 }
 
 // The late-button case of reader type 64: RFC firmware above 0.11.0, bootloader 2.4 or

@@ -317,6 +317,8 @@ TransferReply TransferSession::Exchange(const TransferRequest& request, int repl
     const int result = channel_ != nullptr ? channel_->Send(frame_.data(), length, reply_.data(), size)
                                            : ZVRLX_SendTransparent(reader_->GetReaderHandle(), frame_.data(),
                                                                    length, reply_.data(), size, 1, 0);
+    // A wait for the answer that the cancel cut short is the cancel's, not the transfer's.
+    if (result == ZVRLX_ERR_CANCELLED && StopsOnCancel()) return TransferReply{UPD_ERR_CANCELED, {}};
     lastResult_ = result;
     if (result < 0) return TransferReply{result, {}};
     return TransferReply{
@@ -326,7 +328,9 @@ TransferReply TransferSession::Exchange(const TransferRequest& request, int repl
 int TransferSession::Command(uint8_t command) {
     if (reader_ == nullptr) return ZVDM_ERR_NULL_POINTER;
     if (StopsOnCancel()) return UPD_ERR_CANCELED;
-    return reader_->SendCommand(command);
+    const int result = reader_->SendCommand(command);
+    if (result == ZVRLX_ERR_CANCELLED && StopsOnCancel()) return UPD_ERR_CANCELED;
+    return result;
 }
 
 void TransferSession::NoteFlashChange(uint8_t function) {
@@ -546,11 +550,13 @@ void TransferSession::EndCancelled() {
 TransferSession::FinishFirst::FinishFirst(TransferSession& session, CancelHold what, const char* finished)
     : s_(session), what_(what), finished_(finished) {
     ++s_.holds_;
+    ++s_.module_.cancelHolds;
     if (what_ != CANCEL_HOLD_NONE) s_.module_.cancelHeldFor = what_;
 }
 
 TransferSession::FinishFirst::~FinishFirst() {
     if (what_ != CANCEL_HOLD_NONE) s_.module_.cancelHeldFor = CANCEL_HOLD_NONE;
+    --s_.module_.cancelHolds;
     if (--s_.holds_ == 0 && finished_ != nullptr && !s_.Failed() && s_.module_.CancelInEffect())
         s_.Say("The update was cancelled while %s: it was finished first", finished_).P().L();
 }
