@@ -222,7 +222,9 @@ zv::sim::ReaderOptions ReaderOf(const RefusedRow& row) {
 std::string WriteRowFile(const TempDir& files, const RefusedRow& row) {
     std::map<ControllerType, int> count;
     for (const Rec& rec : row.records) ++count[rec.type];
-    const auto standsIn = [&](ControllerType type) { return count[type] > 1 && !PickedOneAtATime(type); };
+    const auto standsIn = [&](ControllerType type) {
+        return count[type] > 1 && type != CONTROLLER_FPGA && type != CONTROLLER_RFC && type != CONTROLLER_ACC;
+    };
     bool standIns = false;
     const std::string path =
         WriteFirmwareFile(files, "refused.xml", true, row.readerType, [&](FirmwareUpdateData& data) {
