@@ -186,11 +186,15 @@ class RecordSetJudgment {
             case RecordFault::BankTwice: {
                 std::vector<size_t> places;
                 size_t i = 0;
-                for (auto it = first; it != last; ++it, ++i)
-                    if (it->second->bankNumber == record.bankNumber) places.push_back(PlaceOf(type, i));
-                return Refuse(UPD_ERR_MULTIPLE_BANKS, place, type,
-                              "names bank " + std::to_string(record.bankNumber) + ", and so do " +
-                                  Places(places) + ": the file holds two images for one bank");
+                for (auto it = first; it != last; ++it, ++i) {
+                    const FirmwareControllerRecord& other = *it->second;
+                    if (other.hasBankNumber && other.bankNumber == record.bankNumber)
+                        places.push_back(PlaceOf(type, i));
+                }
+                return Refuse(UPD_ERR_MULTIPLE_BANKS, Places(places) + " (" + name + ") each name bank " +
+                                                          std::to_string(record.bankNumber) +
+                                                          ", and the update tells the " + name +
+                                                          " records apart by their bank numbers alone");
             }
             default:
                 return Refuse(RecordFaultCode(fault), place, type,
