@@ -3,8 +3,8 @@
 
 #include "files/firmware_file_key.h"
 #include "library/base/errors.h"
-#include "library/base/file_limits.h"
 #include "update/fwupd_module.h"
+#include "update/record_set_check.h"
 
 namespace {
 
@@ -36,11 +36,7 @@ int ZVDM_FwUpdModule::ReadFirmwareFile(const char* path) {
     // Every record is an update of its own and every partition a transfer with its wait for
     // the flash: a file asking for more than a reader takes is refused, not worked through for
     // hours.
-    size_t partitions = 0;
-    for (const auto& [type, record] : firmwareUpdateData.controllerRecords)
-        partitions += record->partitionChecksum.size();
-    if (firmwareUpdateData.controllerRecords.size() > kMaxFirmwareRecords ||
-        partitions > kMaxFirmwarePartitions) {
+    if (!WithinWorkBounds(SizeOfRecordSet(firmwareUpdateData.controllerRecords))) {
         ClearControllerMap();
         return SetLastError(UPD_ERR_TOO_MUCH_WORK);
     }

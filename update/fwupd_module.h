@@ -15,6 +15,7 @@
 //   fwupd_logs.cpp       the update log, its header, and the library trace logs
 //   file_check.cpp       CheckFileAgainstReader, CheckVersionStep
 //   update_driver.cpp    ExecuteUpdates (the update driver)
+//   record_set_check.cpp the whole file judged before the driver's first frame
 //   update_dispatch.cpp  the driver's table: which conversion and procedure serve a record
 //   procedures/          the controller update procedures and their transfer engine
 //   module_convert.cpp   the three image converters of the module

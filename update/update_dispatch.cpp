@@ -234,6 +234,19 @@ const DispatchRow* FindDispatchRow(ControllerType type, unsigned readerType, con
     return nullptr;
 }
 
+DispatchFacts FactsOf(const FirmwareControllerRecord& record, const ReaderInfo& readerOwn,
+                      const ReaderInfo& moduleCopy) {
+    DispatchFacts facts;
+    facts.hasPartitions = record.hasPartitions != 0;
+    facts.readerRevision = readerOwn.RfcInfo[13];
+    facts.hardwareType = moduleCopy.RfcInfo[3];
+    return facts;
+}
+
+bool PickedOneAtATime(ControllerType type) {
+    return type == CONTROLLER_FPGA || type == CONTROLLER_RFC || type == CONTROLLER_ACC;
+}
+
 bool IsModuleBankCode(ControllerType type) {
     for (const DispatchRow& row : kRows)
         if (row.firstType > CONTROLLER_BC && Serves(row, type)) return true;

@@ -85,6 +85,16 @@ std::span<const DispatchRow> DispatchTable();
 const DispatchRow* FindDispatchRow(ControllerType controllerType, unsigned readerType,
                                    const DispatchFacts& facts);
 
+// The facts of `record` on the connected reader: the reader revision of the reader object's
+// own information (`readerOwn`), the hardware type of the module's copy (`moduleCopy`).
+DispatchFacts FactsOf(const FirmwareControllerRecord& record, const ReaderInfo& readerOwn,
+                      const ReaderInfo& moduleCopy);
+
+// FPGA, RF controller and ACC records may come several to a file: the driver hands them to
+// their procedure one at a time, in file order. Several records of any other controller
+// type end the run (-425).
+bool PickedOneAtATime(ControllerType type);
+
 // Controller types the driver knows: 1 to 11 and the module bank codes. A record of any other
 // type ends the run with -402.
 bool IsKnownControllerType(ControllerType type);

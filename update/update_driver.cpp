@@ -16,6 +16,7 @@
 #include "platform/zvtcp.h"
 #include "platform/zvusb.h"
 #include "update/fwupd_module.h"
+#include "update/record_set_check.h"
 #include "update/update_dispatch.h"
 
 namespace {
@@ -142,6 +143,13 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
         return SetLastError(UPD_ERR_CANCELED);
     };
 
+    // The whole file is judged before its first frame: a file refused at a later record must
+    // not leave the reader with the earlier ones installed.
+    if (const RecordSetVerdict verdict = JudgeRecordSet(*this); verdict.code != 0) {
+        report(verdict.text);
+        return SetLastError(verdict.code);
+    }
+
     for (size_t index = 0; index < sequence.size(); ++index) {
         const ControllerType type = sequence[index];
         bankDefined = 0;
@@ -153,7 +161,7 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
         FirmwareControllerRecord* record = nullptr;
         if (count == 1) {
             record = first->second.get();
-        } else if (type == CONTROLLER_FPGA || type == CONTROLLER_RFC || type == CONTROLLER_ACC) {
+        } else if (PickedOneAtATime(type)) {
             int& pick = picked[type];
             if (pick >= count) return UPD_ERR_MULTIPLE_BANKS;
             record = std::next(first, pick)->second.get();
@@ -176,11 +184,8 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
         if (updateCounter > 1) report("");
         if (sequence.size() > 1) report("Update " + std::to_string(updateCounter.load()) + ":");
 
-        DispatchFacts facts;
-        facts.hasPartitions = record->hasPartitions != 0;
-        facts.readerRevision = reader.GetReaderInfo().RfcInfo[13];
-        facts.hardwareType = readerInfo.RfcInfo[3];
-        const DispatchRow* row = FindDispatchRow(type, readerType, facts);
+        const DispatchRow* row =
+            FindDispatchRow(type, readerType, FactsOf(*record, reader.GetReaderInfo(), readerInfo));
         if (row == nullptr) {
             if (!IsKnownControllerType(type)) return SetLastError(UPD_ERR_UNSUPPORTED_CONTROLLER);
             skipped(type,

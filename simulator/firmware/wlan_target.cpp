@@ -182,9 +182,13 @@ class WlanKermitTarget : public Target {
         Session& s = session_;
         if (!s.deleted || s.last) return Status(kStatusTransferError);
         if (r.flags != kFlagMorePackets && r.flags != 0) return Status(kStatusTransferError);
-        // A packet sent again because its answer was lost: the receiver answers it again.
-        const bool again = s.packets > 0 && r.parameter == s.packets;
-        if (!again && r.parameter != s.packets + 1) return Status(kStatusTransferError);
+        // The frame carries the low 16 bits of the packet number; the module itself counts
+        // the Kermit packets by their own sequence, so a file of more than 65,535 packets
+        // goes on past the wrap. A packet sent again because its answer was lost: the
+        // receiver answers it again.
+        const bool again = s.packets > 0 && r.parameter == static_cast<uint16_t>(s.packets);
+        if (!again && r.parameter != static_cast<uint16_t>(s.packets + 1))
+            return Status(kStatusTransferError);
         if (r.dataSize == 0 || r.dataSize > settings_.packetLength.value_or(4000))
             return Status(kStatusLengthError);
         if (!again) {

@@ -140,6 +140,36 @@ TEST(AccessoryProcedures, NoAccessoryMeansOnlyTheReadersFrames) {
     for (const auto& c : rig.Reader().CommandLog()) EXPECT_NE(c.command, 0x9F);
 }
 
+// An LED or UPC controller record for a reader that lists no such device would install
+// nothing: the procedure refuses it before its first frame, naming the device.
+TEST(AccessoryProcedures, AnLedOrUpcRecordWithoutItsDeviceIsRefused) {
+    struct Row {
+        const char* what;
+        UpdateProcedure procedure;
+        ControllerType controller;
+        zv::sim::ReaderOptions options;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"LED", UpdateLedController, CONTROLLER_LED, Gate(43, {Device(1, 1), Device(2, 2)}),
+         "A Reader without LED-Controller is detected.\nPlease connect your LED-Controller and try again.\n"},
+        {"UPC", UpdateUpcController, CONTROLLER_UPC, Gate(130, {Device(3, 3)}),
+         "A Reader without UPC-Controller is detected.\nPlease connect your UPC-Controller and try again.\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ProcedureRig rig(kAccessoryTimeScale);
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, row.options));
+        rig.AddRecord(row.controller, MakeTestImage(600, kNew));
+        row.procedure(&rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_FIRMWARE_REQUIREMENTS);
+        EXPECT_EQ(rig.module.failed, 1);
+        EXPECT_EQ(rig.Progress(), row.text);
+        EXPECT_TRUE(Has(rig.Log(), row.text));
+        EXPECT_TRUE(rig.Reader().CommandLog().empty()) << "something reached the reader";
+    }
+}
+
 TEST(AccessoryProcedures, TheTriesAreSharedByTheAccessoriesOfOneCall) {
     zv::os::MessageBoxRecorder boxes;
     ProcedureRig rig(kAccessoryTimeScale);

@@ -271,6 +271,33 @@ TEST(WlanKermit, ACancelEndsTheTransferBetweenTwoPackets) {
     EXPECT_TRUE(rig.Reader().FlashImage(Controller::Wlan).empty());
 }
 
+// The upload frame carries the low 16 bits of the packet number; the module counts the Kermit
+// packets by their own sequence, so an image of more than 65,535 packets goes on past the
+// wrap of the number. (Control bytes travel as two encoded bytes each: a packet then carries
+// 251 image bytes, and the image takes half the memory one of printable bytes would.)
+TEST(WlanKermit, AnImageOfMoreThan65535PacketsGoesOnPastTheWrapOfThePacketNumber) {
+    ProcedureRig rig(kWlanTimeScale);
+    zv::sim::ReaderOptions options = KermitOptions();
+    options.commandLogDataLimit = 5;  // target, function, flags and the packet number
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Usb, options));
+    Bytes image(65540 * 251);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>((i * 7 + i / 251) % 32);
+    const size_t packets = KermitDataPacketCount(image.data(), image.size()) + 4;  // S, F, D..., Z, B
+    ASSERT_GT(packets, 65536u);
+    AddWlanRecord(rig, image);
+
+    UpdateWlanKermit(&rig.module);
+    const std::string progress = rig.Progress();
+    EXPECT_EQ(rig.module.GetLastError(), 0) << progress;
+    EXPECT_EQ(rig.module.totalPackets, static_cast<int>(packets));
+    const auto uploads = Frames(rig, FUNCTION_UPLOAD);
+    ASSERT_EQ(uploads.size(), packets);
+    for (size_t i = 65533; i < packets; ++i)
+        EXPECT_EQ(uploads[i].data[3] << 8 | uploads[i].data[4], static_cast<int>((i + 1) & 0xFFFF)) << i;
+    EXPECT_TRUE(rig.Reader().FlashImage(Controller::Wlan) == image);
+    EXPECT_TRUE(Has(progress, "3. Step: Upload and flash Data...OK\n")) << progress;
+}
+
 // ---- type 64 --------------------------------------------------------------------------------
 
 zv::sim::ReaderOptions Type64Options() {

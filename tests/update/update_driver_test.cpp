@@ -7,11 +7,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "files/firmware_file_key.h"
+#include "library/base/file_limits.h"
 #include "matrix_fixture.h"
 #include "procedure_fixture.h"
 #include "update/update_dispatch.h"
@@ -148,6 +150,54 @@ TEST(UpdateDriver, AFailureEndsTheRunBeforeTheNextRecord) {
     EXPECT_EQ(rig.module.ExecuteUpdates(), UPD_ERR_RESET);
     EXPECT_EQ(rig.module.failed, 1);
     EXPECT_FALSE(Has(rig.Progress(), "Update 2:"));
+}
+
+// What the driver and the procedures refuse when they reach a record is judged for the whole
+// file before its first frame: with an ACC record in front, nothing of it is sent. (These
+// records never pass the check of a file against the reader; a caller of the driver can hand
+// them over all the same.)
+TEST(UpdateDriver, ARecordRefusedLaterInTheFileIsRefusedBeforeTheFirstFrame) {
+    struct Row {
+        const char* what;
+        uint16_t readerType;
+        uint8_t readerRevision;
+        std::function<void(ProcedureRig&)> records;  // behind the ACC record
+        int result;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"an FPGA record naming a bank", 43, 0,
+         [](ProcedureRig& rig) {
+             auto& r = rig.AddRecord(CONTROLLER_FPGA, MakeTestImage(3000, kNew, 2));
+             r.hasBankNumber = 1;
+             r.bankNumber = 1;
+         },
+         UPD_ERR_MULTIPLE_BANKS,
+         "record 2 (FPGA) names bank 1, and the update of FPGA on this reader takes no bank"},
+        {"an RF controller of a reader revision no procedure knows", 86, 2,
+         [](ProcedureRig& rig) { rig.AddRecord(CONTROLLER_RFC, MakeTestImage(3000, kNew, 2)); },
+         UPD_ERR_DEVICE_INFO_REQUIREMENTS,
+         "record 2 (RFC) is for reader revision 2, for which this program has no update of RFC"},
+        {"more records than a reader takes", 45, 0,
+         [](ProcedureRig& rig) {
+             for (size_t i = 1; i < kMaxFirmwareRecords + 1; ++i) rig.AddRecord(CONTROLLER_FPGA, {1, 2, 3});
+         },
+         UPD_ERR_TOO_MUCH_WORK, "the file holds 65 records, and a reader takes at most 64"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ProcedureRig rig;
+        zv::sim::ReaderOptions options = AccReaderOptions(row.readerType);
+        options.readerRevision = row.readerRevision;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
+        rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
+        row.records(rig);
+        rig.module.imagesPrepared = 1;
+        EXPECT_EQ(rig.module.ExecuteUpdates(), row.result);
+        EXPECT_EQ(rig.Progress(), std::string("Firmware file refused before the update: ") + row.text + "\n");
+        EXPECT_TRUE(Has(rig.Log(), row.text));
+        EXPECT_EQ(CommandsOf(rig, 0x0F), 0) << "something of the file was sent";
+    }
 }
 
 // A cancel is a promise that nothing more is written to the reader: the record in hand ends

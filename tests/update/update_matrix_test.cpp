@@ -583,7 +583,10 @@ TEST_P(BankRecordsRun, EachBankGetsItsOwnImageOrNothingIsSent) {
     const std::string progress = rig.Progress();
     ASSERT_EQ(outcome.result, row.result) << progress << KeptLogText(rig);
     if (row.result != 0) {
-        EXPECT_TRUE(Has(progress, "Multiple firmware banks not supported\n")) << progress;
+        // Refused before the first frame, by the record at fault and why.
+        EXPECT_TRUE(
+            Has(progress, "Firmware file refused before the update: record 1 (RFC) has no bank number"))
+            << progress;
         EXPECT_TRUE(rig.TransferFrames().empty()) << "a 0x0F frame reached the reader";
         for (const auto& c : rig.Reader().CommandLog())
             EXPECT_NE(c.command, 0x55) << "the flash loader started";

@@ -19,6 +19,7 @@
 #include "platform/zvrlx.h"
 #include "update/fwupd_module.h"
 #include "update/procedures/procedures.h"
+#include "update/procedures/record_rules.h"
 #include "update/procedures/transfer_session.h"
 
 namespace {
@@ -374,6 +375,12 @@ int UpdateAccessories(ZVDM_FwUpdModule* module, const Accessory& kind) {
     if (!s.HasReader()) return 0;
     FirmwareControllerRecord* record = s.SingleRecord(kind.controller);
     if (record == nullptr) return 0;
+    if (const std::string missing = MissingAccessoryText(kind.controller, s.Reader().GetReaderInfo());
+        !missing.empty()) {
+        s.Say("%s", missing.c_str()).P().L();
+        s.Fail(UPD_ERR_FIRMWARE_REQUIREMENTS);
+        return 0;
+    }
     s.ProgressReset();
     s.SaveTimeout();
     std::span<const uint8_t> image;
@@ -413,6 +420,20 @@ int UpdateAccessories(ZVDM_FwUpdModule* module, const Accessory& kind) {
 }
 
 }  // namespace
+
+std::string MissingAccessoryText(ControllerType controller, const ReaderInfo& info) {
+    // The people counter's presence is the file check's (it counts the external I/O unit
+    // too); the LED and UPC controllers have no other check.
+    const Accessory* kind = controller == CONTROLLER_LED   ? &kLed
+                            : controller == CONTROLLER_UPC ? &kUpc
+                                                           : nullptr;
+    if (kind == nullptr) return "";
+    const int count = info.GetPeripheralDeviceCount();
+    for (int i = 0; i < count; ++i)
+        if (info.PeripheralDeviceList[1 + 2 * static_cast<size_t>(i)] == kind->deviceType) return "";
+    return std::string("A Reader without ") + kind->name + " is detected.\nPlease connect your " +
+           kind->name + " and try again.";
+}
 
 int UpdateGpcType44(ZVDM_FwUpdModule* module) {
     return UpdateAccessories(module, kGpcType44);

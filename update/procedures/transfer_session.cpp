@@ -11,6 +11,7 @@
 #include "platform/os/time.h"
 #include "platform/zvrlx.h"
 #include "update/fwupd_module.h"
+#include "update/procedures/record_rules.h"
 
 namespace {
 
@@ -162,32 +163,16 @@ bool TransferSession::Failed() const {
 // ---- records -----------------------------------------------------------------------------------
 
 FirmwareControllerRecord* TransferSession::SingleRecord(ControllerType type) {
-    auto [first, last] = module_.controllerMap().equal_range(type);
-    const auto count = std::distance(first, last);
-    if (count == 0) return NoRecord(UPD_ERR_WRONG_CONTROLLER);
-    if (count > 1 || module_.bankDefined) return NoRecord(UPD_ERR_MULTIPLE_BANKS);
-    return first->second.get();
+    const RecordFound found = FindSingleRecord(module_.controllerMap(), type, module_.bankDefined != 0);
+    return found.record != nullptr ? found.record : NoRecord(RecordFaultCode(found.fault));
 }
 
 FirmwareControllerRecord* TransferSession::RecordOfCurrentBank(ControllerType type) {
-    auto [first, last] = module_.controllerMap().equal_range(type);
-    const auto count = std::distance(first, last);
-    if (count == 0) return NoRecord(UPD_ERR_WRONG_CONTROLLER);
-    if (count == 1 && !module_.bankDefined) return first->second.get();
-    // Several records are told apart by their bank numbers alone, and only in a run that
-    // updates by bank: a record without a number, or a bank named twice, would let one
-    // record's image stand in for another's. Such a file is refused before anything is sent,
-    // not after its first bank was written.
-    if (!module_.bankDefined) return NoRecord(UPD_ERR_MULTIPLE_BANKS);
-    FirmwareControllerRecord* match = nullptr;
-    for (auto it = first; it != last; ++it) {
-        FirmwareControllerRecord& record = *it->second;
-        if (!record.hasBankNumber) return NoRecord(UPD_ERR_MULTIPLE_BANKS);
-        if (record.bankNumber != static_cast<uint32_t>(module_.currentBank)) continue;
-        if (match != nullptr) return NoRecord(UPD_ERR_MULTIPLE_BANKS);
-        match = &record;
-    }
-    return match != nullptr ? match : NoRecord(UPD_ERR_MULTIPLE_BANKS);
+    // The driver judges the whole file by the same rule before the first frame of a run; this
+    // look is for a file that changed since.
+    const RecordFound found = FindRecordOfBank(module_.controllerMap(), type, module_.bankDefined != 0,
+                                               static_cast<uint32_t>(module_.currentBank));
+    return found.record != nullptr ? found.record : NoRecord(RecordFaultCode(found.fault));
 }
 
 FirmwareControllerRecord* TransferSession::RecordNumberedByDriver(ControllerType type) {

@@ -18,6 +18,7 @@
 #include "update/fwupd_module.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/reader_wait.h"
+#include "update/procedures/record_rules.h"
 #include "update/procedures/transfer_session.h"
 
 // ---- blocks and terminal texts -------------------------------------------------------------------
@@ -705,7 +706,7 @@ void XmodemRun::Run(const FirmwareControllerRecord& record) {
         .L();
     // Refused before the flash loader starts: a reader left in its flash loader on a port
     // without a terminal could not be updated or restarted from here.
-    if (kind_ != PortKind::Serial && kind_ != PortKind::Usb) {
+    if (!BootloaderTerminalReaches(kind_)) {
         s_.Say("\r\nPort type TCP/IP is not supported for XModem based firmware update.").P().L();
         s_.Fail(UPD_ERR_PORT_TYPE);
         return;
