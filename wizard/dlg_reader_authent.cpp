@@ -250,6 +250,9 @@ void ZVDM_FwUpdDlgReaderAuthent::OnLoginDone() {
         return;
     }
     ShowLoginError(result);
+    // The key is what the user corrects next (the busy state moved the focus away from it).
+    keyField->setFocus();
+    keyField->selectAll();
 }
 
 void ZVDM_FwUpdDlgReaderAuthent::SetBusy(bool busy) {
@@ -292,6 +295,12 @@ void ZVDM_FwUpdDlgReaderAuthent::ShowLoginError(int result) {
                     break;
             }
         }
+    } else if (result == ZVDM_STATUS_AUTH_REQUIRED) {
+        // The login's own answer: the reader is still locked, so the key was wrong. The
+        // reader's text for the status ("authentication required") would say the opposite.
+        text =
+            "The Reader did not accept the key.\n\nPlease check the Key-Type and the Key and log in "
+            "again.\n\nStatusbyte:...0x19";
     } else {
         char status[16];
         std::snprintf(status, sizeof status, "0x%02X", result & 0xFF);

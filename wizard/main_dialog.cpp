@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -102,7 +104,20 @@ ZVDM_FwUpdMainDialog::ZVDM_FwUpdMainDialog(ZVDM_FwUpdModule* owner, ZVDM_RLXRead
                                                          processUpdatePage}) {
         pages_->addWidget(page);
     }
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->installEventFilter(this);
     resize(800, 540);
+}
+
+bool ZVDM_FwUpdMainDialog::eventFilter(QObject* watched, QEvent* event) {
+    // Alt with a letter is a button's key; when that button is disabled the key reaches the
+    // field with the focus, which must not take the letter as typed text.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        if (modifiers == Qt::AltModifier && !key->text().isEmpty() && key->text().at(0).isPrint())
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 ZVDM_FwUpdMainDialog::~ZVDM_FwUpdMainDialog() = default;
@@ -422,12 +437,20 @@ void ZVDM_FwUpdMainDialog::OpenLogFiles(const std::vector<std::string>& paths) {
         openers->files.push_back(error ? path : absolute.lexically_normal().string());
     }
     openers->unopened.assign(paths.size(), false);
+    QPointer<ZVDM_FwUpdMainDialog> window = this;
     for (size_t i = 0; i < openers->files.size(); ++i) {
-        auto* opener = new QProcess(this);
-        auto ended = [openers, opener, i](bool opened) {
-            opener->deleteLater();
+        // A viewer the user still reads outlives the window: the opener belongs to no widget,
+        // so closing the wizard never kills it, and it cleans itself up when the viewer ends.
+        // Its output goes nowhere, so a viewer that writes after the program has ended goes on.
+        auto* opener = new QProcess;
+        opener->setStandardInputFile(QProcess::nullDevice());
+        opener->setStandardOutputFile(QProcess::nullDevice());
+        opener->setStandardErrorFile(QProcess::nullDevice());
+        auto ended = [openers, window, i](bool opened) {
             openers->unopened[i] = !opened;
             if (--openers->running > 0) return;
+            // Once the window closes, nobody is left to read the box.
+            if (window.isNull() || window->closing_ || !window->isVisible()) return;
             std::string names;
             for (size_t f = 0; f < openers->files.size(); ++f) {
                 if (openers->unopened[f]) names += "\n" + openers->files[f];
@@ -442,10 +465,13 @@ void ZVDM_FwUpdMainDialog::OpenLogFiles(const std::vector<std::string>& paths) {
                     names,
                 "", zv::os::kMbOk | zv::os::kMbIconWarning);
         };
-        connect(opener, &QProcess::errorOccurred, this, [ended](QProcess::ProcessError error) {
-            if (error == QProcess::FailedToStart) ended(false);
+        connect(opener, &QProcess::errorOccurred, opener, [opener, ended](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart) return;
+            opener->deleteLater();
+            ended(false);
         });
-        connect(opener, &QProcess::finished, this, [ended](int code, QProcess::ExitStatus status) {
+        connect(opener, &QProcess::finished, opener, [opener, ended](int code, QProcess::ExitStatus status) {
+            opener->deleteLater();
             ended(status == QProcess::NormalExit && code == 0);
         });
         // The path is one argument of the opener, never a shell's text.

@@ -146,6 +146,7 @@ class ZVDM_FwUpdMainDialog : public QDialog, public ZVDM_FwUpdMainDialogBase {
   protected:
     bool SendThreadReport(const char* text, int kind) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void OpenLogFiles(const std::vector<std::string>& paths);

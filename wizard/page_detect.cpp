@@ -56,6 +56,11 @@ constexpr const char* kRefusal396 =
     "The update of the RM-396 Scanner cannot   \r\nbe done via Bluetooth.   \r\n\nPlease connect the Reader "
     "via "
     "USB or Wifi   \r\nand start the update process again.   \r\n";
+constexpr const char* kNoSerialPort =
+    "No serial port was found on this computer.\n\nPlease connect the Reader via USB or TCP/IP, or "
+    "connect a serial port and start the program again.";
+constexpr const char* kNoSerialPortChosen =
+    "No serial port is chosen.\n\nPlease choose the serial port of the Reader in the list 'Nr.'.";
 constexpr const char* kHallvexBasic = "Ulvo Hallvex basic";
 constexpr const char* kHallvexRefusal =
     "A Reader of type 'Ulvo Hallvex basic' is detected.\n\nFirmware update is not supported with this "
@@ -173,8 +178,11 @@ ZVDM_FwUpdDlgDetect::ZVDM_FwUpdDlgDetect(ZVDM_FwUpdMainDialog* frame, QWidget* p
     moreButton->setAutoDefault(false);
     ipAddressEdit = new QLineEdit(portGroup_);
     ipAddressEdit->setObjectName("ipAddressEdit");
-    ipAddressEdit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(R"(^\d{0,3}(\.\d{0,3}){0,3}$)"), ipAddressEdit));
+    // Four numbers of 0 to 255: a number above 255 cannot be typed, so the address connected
+    // to and saved is the one the field shows.
+    const QString octet = R"((25[0-5]|2[0-4]\d|[01]?\d?\d)?)";
+    ipAddressEdit->setValidator(new QRegularExpressionValidator(
+        QRegularExpression("^" + octet + "(\\." + octet + "){0,3}$"), ipAddressEdit));
     ipAddressEdit->setMinimumWidth(WidthFor(ipAddressEdit, "000.000.000.000"));
     ipPortEdit = new QLineEdit(portGroup_);
     ipPortEdit->setObjectName("ipPortEdit");
@@ -610,6 +618,14 @@ void ZVDM_FwUpdDlgDetect::DetectSerial() {
     ZVDM_RLXReaderModule* r = reader();
     int number = 0;
     if (comText != "-") std::sscanf(comText.c_str(), "%d", &number);
+    if (number == 0) {
+        // The list holds "-" alone when this computer has no serial port.
+        bool none = false;
+        Ui([&] { none = comPortList->count() <= 1; });
+        Message(none ? kNoSerialPort : kNoSerialPortChosen, zv::os::kMbIconError);
+        SetNext(false);
+        return;
+    }
     const int opened = r->OpenSerialPort(number);
     if (opened < 0) {
         Message("The opening of the serial port failed.\nError in Modul " + ErrorText(opened),
@@ -694,10 +710,17 @@ bool ZVDM_FwUpdDlgDetect::QueryReaderWithLogin() {
                 settings().authenticationUsed = 1;
                 settings().authenticationKeyType = static_cast<uint8_t>(keyType);
                 settings().authenticationKey = key;
+                loggedInReader_ = ReaderIdentity{info->GetReaderType(), info->GetDeviceId()};
             }
         }
         volatile char* p = key.data();
         for (size_t i = 0; i < key.size(); ++i) p[i] = 0;
+    } else if (info != nullptr) {
+        // A reader stays open after a login until it reboots, also across a closed port: when
+        // the reader logged in to answers at once, the run must still log in after each of its
+        // reboots.
+        const ReaderIdentity identity{info->GetReaderType(), info->GetDeviceId()};
+        settings().authenticationUsed = loggedInReader_ == identity ? 1 : 0;
     }
     if (info == nullptr || !info->IsModeValid(0x00)) return false;
     if (owner->Module() != nullptr) owner->Module()->readerInfo = *info;

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -139,5 +140,12 @@ class ZVDM_FwUpdDlgDetect : public ZVDM_FwUpdBaseDialog {
     BackgroundTask worker_;
     std::atomic<uint8_t> stop_{0};
     QPointer<ZVDM_FwUpdDlgReaderAuthent> authDialog_;
+    // The reader this wizard last logged in to (type, device id).
+    struct ReaderIdentity {
+        unsigned type = 0;
+        uint32_t deviceId = 0;
+        bool operator==(const ReaderIdentity&) const = default;
+    };
+    std::optional<ReaderIdentity> loggedInReader_;
     bool loadingControls_ = false;
 };

@@ -13,6 +13,7 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
 #include "library/reader/rlx_reader_module.h"
@@ -28,6 +29,30 @@ constexpr const char* kRepeatHint = "If you want to cancel, uncheck 'Repeat'.\n"
 // Byte of the hardware information (mode 0x10) with the port types the reader has.
 constexpr size_t kPortTypesByte = 7;
 constexpr uint8_t kPortBluetooth = 0x20;
+
+// The versions a summary names, block by block: a reader that differs in one of them, or in
+// its type, is not the reader the file was chosen for.
+bool SameReader(const ReaderInfo& shown, const ReaderInfo& now) {
+    if (!shown.IsModeValid(0x00) || !now.IsModeValid(0x00)) return false;
+    if (shown.GetReaderType() != now.GetReaderType()) return false;
+    if (!std::equal(shown.RfcInfo.begin(), shown.RfcInfo.begin() + 3, now.RfcInfo.begin())) return false;
+    const auto same = [&](uint8_t mode, const auto& a, const auto& b) {
+        if (shown.IsModeValid(mode) != now.IsModeValid(mode)) return false;
+        return !shown.IsModeValid(mode) || a == b;
+    };
+    return same(0x01, shown.AccInfo, now.AccInfo) &&
+           same(0x02, shown.UsbControllerInfo, now.UsbControllerInfo) &&
+           same(0x03, shown.FpgaInfo, now.FpgaInfo) &&
+           same(0x05, shown.RfcBootloaderInfo, now.RfcBootloaderInfo) &&
+           same(0x06, shown.KeyboardInfo, now.KeyboardInfo) &&
+           same(0x09, shown.WlanModuleInfo, now.WlanModuleInfo) &&
+           same(0x0A, shown.BluetoothModuleInfo, now.BluetoothModuleInfo) &&
+           same(0x0B, shown.BarcodeModuleInfo, now.BarcodeModuleInfo);
+}
+
+constexpr const char* kNothingSent =
+    "\n\nNothing has been sent to the Reader.\n"
+    "Please press 'Detect' to identify the Reader at the port, then choose its file.";
 
 QLineEdit* MakeCounter(const char* name, QWidget* parent) {
     auto* edit = new QLineEdit("0", parent);
@@ -66,7 +91,7 @@ void ZVDM_FwUpdRichEditCtrl::OnClear(int first, int last) {
 // ---- the page ------------------------------------------------------------------------------------------
 
 ZVDM_FwUpdDlgProcessUpd::ZVDM_FwUpdDlgProcessUpd(ZVDM_FwUpdMainDialog* frame, QWidget* parent)
-    : ZVDM_FwUpdBaseDialog(PAGE_PROCESSUPD, frame, parent) {
+    : ZVDM_FwUpdBaseDialog(PAGE_PROCESSUPD, frame, parent), query_(this) {
     setObjectName("processUpdatePage");
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(MakePagePicture(this));
@@ -130,6 +155,7 @@ ZVDM_FwUpdDlgProcessUpd::ZVDM_FwUpdDlgProcessUpd(ZVDM_FwUpdMainDialog* frame, QW
 
     connect(startButton, &QPushButton::clicked, this, &ZVDM_FwUpdDlgProcessUpd::OnStartUpdate);
     connect(repeatBox, &QCheckBox::clicked, this, &ZVDM_FwUpdDlgProcessUpd::OnRepeat);
+    connect(&query_, &BackgroundTask::finished, this, &ZVDM_FwUpdDlgProcessUpd::OnReaderQueried);
 }
 
 void ZVDM_FwUpdDlgProcessUpd::UpdateData(bool save) {
@@ -253,21 +279,67 @@ bool ZVDM_FwUpdDlgProcessUpd::StartWorker() {
 
 void ZVDM_FwUpdDlgProcessUpd::OnStartUpdate() {
     ZVDM_FwUpdModule* module = owner->Module();
-    if (module == nullptr || module->threadActive) return;
-    // The reader may have changed since the file was listed (another one detected, or every
-    // file shown): the file must fit the reader connected now, or nothing is sent to it.
-    if (module->CheckFileAgainstReader() != 0) {
-        startButton->setEnabled(false);
-        logView->OnAppend((module->lastErrorText + "\n").c_str());
-        zv::os::MessageBox(module->lastErrorText, "", zv::os::kMbOk | zv::os::kMbIconWarning);
-        return;
-    }
-
+    ZVDM_RLXReaderModule* reader = owner->Reader();
+    if (module == nullptr || reader == nullptr || module->threadActive || query_.IsRunning()) return;
+    // The reader on the port may not be the one the Summary showed: Next Reader lists the last
+    // reader from what the reader object holds, without asking the port. So the reader is
+    // asked once now, and nothing else is sent before its answer has been compared.
     owner->EnableLogOptions(false);
     owner->EnableNext(false);
     owner->EnableBack(false);
     owner->EnableCancel(false);
     startButton->setEnabled(false);
+    stopRequested_ = false;
+    queried_.reset();
+    query_.Start([this, reader] {
+        const ReaderInfo* info = reader->QueryReaderInfo(reader->GetProtocolFrame());
+        if (info != nullptr) queried_ = *info;
+        queryError_ = reader->GetLastError();
+        queryStatus_ = reader->GetLastStatus();
+    });
+}
+
+void ZVDM_FwUpdDlgProcessUpd::OnReaderQueried() {
+    // The wizard closes: nothing more starts.
+    if (stopRequested_) return;
+    ZVDM_FwUpdModule* module = owner->Module();
+    if (!queried_ || !queried_->IsModeValid(0x00)) {
+        std::string reason;
+        if (queryStatus_ == ZVDM_STATUS_AUTH_REQUIRED) {
+            reason = "The Reader asks for its key.";
+        } else if (queryError_ < 0) {
+            char text[512] = {};
+            owner->Reader()->GetErrorText(text, sizeof text, queryError_);
+            reason = text;
+        } else {
+            reason = "The Reader did not report its type.";
+        }
+        RefuseReader("The Reader at the port could not be identified before the update:\n" + reason +
+                     kNothingSent);
+        return;
+    }
+    if (!SameReader(module->readerInfo, *queried_)) {
+        const unsigned shownType = module->readerInfo.GetReaderType();
+        const unsigned type = queried_->GetReaderType();
+        RefuseReader("The Reader at the port is not the Reader the Summary showed:\n" +
+                     (type != shownType
+                          ? "it is of type " + std::to_string(type) + ", the Summary showed type " +
+                                std::to_string(shownType) + "."
+                          : std::string("its firmware versions are not those the Summary showed.")) +
+                     kNothingSent);
+        return;
+    }
+    // The file must fit the reader as it answered now, or nothing is sent to it.
+    module->readerInfo = *queried_;
+    if (module->CheckFileAgainstReader() != 0) {
+        owner->EnableBack(true);
+        owner->EnableCancel(true);
+        owner->EnableLogOptions(true);
+        logView->OnAppend((module->lastErrorText + "\n").c_str());
+        zv::os::MessageBox(module->lastErrorText, "", zv::os::kMbOk | zv::os::kMbIconWarning);
+        return;
+    }
+
     // The protocol and port logs of an earlier run on this page were kept or deleted, which
     // switched them off: a new run logs again when the user wants it.
     FwUpdSettings& settings = owner->Settings();
@@ -284,6 +356,23 @@ void ZVDM_FwUpdDlgProcessUpd::OnStartUpdate() {
         owner->EnableCancel(true);
         owner->EnableLogOptions(true);
     }
+}
+
+void ZVDM_FwUpdDlgProcessUpd::RefuseReader(const std::string& text) {
+    logView->OnAppend((text + "\n").c_str());
+    zv::os::MessageBox(text, "", zv::os::kMbOk | zv::os::kMbIconWarning);
+    if (stopRequested_) return;
+    // Detect starts from a closed port, so it identifies (and logs in to) the reader anew
+    // rather than listing what the reader object holds.
+    ZVDM_RLXReaderModule* reader = owner->Reader();
+    if (reader->IsConnected()) {
+        if (IsSerialPortHandle(reader->GetPortHandle()) && owner->Settings().portLogActive)
+            owner->DeletePortLogFile();
+        reader->ClosePort();
+    }
+    owner->EnableCancel(true);
+    owner->EnableLogOptions(true);
+    owner->OnNext();
 }
 
 void ZVDM_FwUpdDlgProcessUpd::OnRepeat() {

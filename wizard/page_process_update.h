@@ -1,20 +1,24 @@
 #pragma once
 // ZVDM_FwUpdDlgProcessUpd: the Process Update page. On entry it reads the whole chosen file
 // with its images and checksums and shows one box per planned update (at most four). "Start
-// Update" checks the file against the connected reader once more, writes the update log's
-// header and starts the update worker through the module. Each progress datum of the worker
-// reaches OnThreadReport on the UI thread while the worker waits (the page sets the module's
-// acknowledgeEvent on every path); the end of a run reaches OnUpdateDone posted. Then the page
-// keeps or deletes the logs and, in the extended wizard with "Repeat" checked, runs the same
-// update again with a counter.
+// Update" asks the reader on the port for its information once (off the UI thread), refuses a
+// reader other than the one the Summary showed, checks the file against the reader's answer,
+// writes the update log's header and starts the update worker through the module. Each
+// progress datum of the worker reaches OnThreadReport on the UI thread while the worker waits
+// (the page sets the module's acknowledgeEvent on every path); the end of a run reaches
+// OnUpdateDone posted. Then the page keeps or deletes the logs and, in the extended wizard
+// with "Repeat" checked, runs the same update again with a counter.
 //
 // ZVDM_FwUpdRichEditCtrl is the page's log view: it appends at the end and scrolls, so a long
 // run's output stays fast.
 #include <QPlainTextEdit>
 #include <array>
+#include <optional>
 #include <string>
 
+#include "library/reader/reader_info.h"
 #include "wizard/base_dialog.h"
+#include "wizard/ui_thread.h"
 
 class QCheckBox;
 class QLabel;
@@ -43,6 +47,10 @@ class ZVDM_FwUpdDlgProcessUpd : public ZVDM_FwUpdBaseDialog {
     void OnPageActivated() override;
     // Ends what belonged to this page's runs (the module's FinishRun).
     void OnPageLeaving() override;
+    // The query of Start Update runs off the UI thread; a close waits for it and then starts
+    // nothing.
+    bool IsBusy() const override { return query_.IsRunning(); }
+    void RequestStop() override { stopRequested_ = true; }
 
     // ---- handlers (UI thread) -------------------------------------------------------------------
     void OnStartUpdate();
@@ -84,4 +92,15 @@ class ZVDM_FwUpdDlgProcessUpd : public ZVDM_FwUpdBaseDialog {
     void EndLogs(bool keep);
     // Starts the worker; false (and the text in the log view) when it could not start.
     bool StartWorker();
+    // Start Update once the reader has answered: compares, checks the file, starts the run.
+    void OnReaderQueried();
+    // Says why the run does not start, closes the port and goes back to Detect.
+    void RefuseReader(const std::string& text);
+
+    BackgroundTask query_;
+    bool stopRequested_ = false;
+    // Written by the query's thread, read once it has been joined.
+    std::optional<ReaderInfo> queried_;
+    int queryError_ = 0;
+    int queryStatus_ = 0;
 };

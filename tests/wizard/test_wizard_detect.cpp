@@ -248,7 +248,7 @@ class DetectTest : public QObject {
         unsetenv("ZVCOM_PORTS");
     }
 
-    // No reader at the port, and a serial port that cannot be opened.
+    // No serial port to open (none on this computer, or none chosen), and no reader at a TCP port.
     void failuresAreReported() {
         zv::os::MessageBoxRecorder boxes;
         Wizard wizard;
@@ -256,12 +256,39 @@ class DetectTest : public QObject {
         wizard.WriteIni("Port", "COM", "-");
         wizard.Start();
         QVERIFY(wizard.EnterDetect());
-        QCOMPARE(wizard.Detect()->comPortList->currentText(), QString("-"));
-        QVERIFY(wizard.PressDetect());
-        QCOMPARE(boxes.Boxes().size(), size_t(1));
-        QVERIFY(boxes.Boxes()[0].text.rfind("The opening of the serial port failed.\nError in Modul ", 0) ==
-                0);
-        QVERIFY(!wizard.frame->nextButton->isEnabled());
+        QComboBox* list = wizard.Detect()->comPortList;
+        QCOMPARE(list->currentText(), QString("-"));
+        struct Row {
+            QStringList ports;  // the list's entries after "-"
+            std::string box;
+            const char* screenshot;
+        };
+        const Row rows[] = {
+            {{},
+             "No serial port was found on this computer.\n\nPlease connect the Reader via USB or TCP/IP, or "
+             "connect a serial port and start the program again.",
+             "detect_no_serial_port"},
+            {{"7"},
+             "No serial port is chosen.\n\nPlease choose the serial port of the Reader in the list 'Nr.'.",
+             nullptr},
+        };
+        for (const Row& row : rows) {
+            boxes.Clear();
+            {
+                const QSignalBlocker quiet(list);
+                list->clear();
+                list->addItem("-");
+                list->addItems(row.ports);
+                list->setCurrentIndex(0);
+            }
+            QVERIFY(wizard.PressDetect());
+            QCOMPARE(Texts(boxes), std::vector<std::string>{row.box});
+            QCOMPARE(boxes.Boxes()[0].flags & 0xF0, uint32_t(zv::os::kMbIconError));
+            QVERIFY(!wizard.frame->nextButton->isEnabled());
+            QVERIFY(!wizard.reader.IsConnected());
+            if (row.screenshot != nullptr)
+                QVERIFY(ScreenshotBox(row.box, boxes.Boxes()[0].flags, row.screenshot));
+        }
 
         // A TCP port where nobody listens.
         boxes.Clear();
@@ -300,10 +327,14 @@ class DetectTest : public QObject {
         QVERIFY(login.wait(20000));
         QTRY_COMPARE_WITH_TIMEOUT(boxes.Boxes().size(), size_t(1), 20000);
         const std::string error = boxes.Boxes()[0].text;
-        QVERIFY2(error.rfind("Statusbyte:...0x19\n\n", 0) == 0, error.c_str());
-        QVERIFY(error.size() > std::string("Statusbyte:...0x19\n\n").size());
+        QCOMPARE(error,
+                 std::string("The Reader did not accept the key.\n\nPlease check the Key-Type and the Key "
+                             "and log in again.\n\nStatusbyte:...0x19"));
         QVERIFY(error.find(wrongKey) == std::string::npos);
         QVERIFY(dialog->isVisible());
+        // The key is what the user corrects next.
+        QCOMPARE(dialog->focusWidget(), static_cast<QWidget*>(dialog->keyField));
+        QVERIFY(ScreenshotBox(error, boxes.Boxes()[0].flags, "reader_authent_key_not_accepted"));
 
         // The right key.
         dialog->keyField->setText(QString::fromStdString(rightKey));
@@ -483,6 +514,40 @@ class DetectTest : public QObject {
         Screenshot(wizard.frame.get(), "detect_smallest_window_busy");
         wizard.frame->OnCancelWizard();
         close(silent);
+    }
+
+    // An IP address takes four numbers of 0 to 255: a digit that would make a number above 255
+    // is refused as it is typed, so what is connected to and saved is what the field shows.
+    void ipAddressNumbersStayWithin255() {
+        zv::os::MessageBoxRecorder boxes;
+        Wizard wizard;
+        wizard.WriteIni("Port", "Type", "TCP");
+        wizard.WriteIni("Port", "IPPort", "1");
+        wizard.Start();
+        QVERIFY(wizard.EnterDetect());
+        QLineEdit* field = wizard.Detect()->ipAddressEdit;
+        const struct {
+            const char* typed;
+            const char* shown;
+        } rows[] = {
+            {"127.0.0.300", "127.0.0.30"},
+            {"255.255.255.255", "255.255.255.255"},
+            {"256.1.2.3", "25.1.2.3"},
+            {"0.0.0.0", "0.0.0.0"},
+            {"1.2.3.4.5", "1.2.3.45"},
+            {"192.168.010.001", "192.168.010.001"},
+            {"999.1", "99.1"},
+        };
+        for (const auto& row : rows) {
+            field->clear();
+            QTest::keyClicks(field, row.typed);
+            QCOMPARE(field->text(), QString(row.shown));
+        }
+        field->clear();
+        QTest::keyClicks(field, "127.0.0.300");
+        QVERIFY(wizard.PressDetect());
+        QCOMPARE(wizard.ReadIni("Port", "IPAdr"), std::string("127.0.0.30"));
+        QCOMPARE(field->text(), QString("127.0.0.30"));
     }
 
     // Changing the port type, the COM port or the bus address empties the list and disables

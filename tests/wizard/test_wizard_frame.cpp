@@ -12,6 +12,7 @@
 #include <QtTest>
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -52,6 +53,15 @@ std::vector<std::string> SortedLines(const std::string& path) {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     std::sort(lines.begin(), lines.end());
     return lines;
+}
+
+// The process runs (a process that has ended but is not yet reaped does not).
+bool Running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
 
 }  // namespace
@@ -277,12 +287,14 @@ class FrameTest : public QObject {
         Wizard wizard;
         const std::string script = wizard.work.File("opener.sh");
         const std::string recorded = wizard.work.File("opened.txt");
+        const std::string viewers = wizard.work.File("viewers.pid");
         if (opener == "missing") {
             setenv("ZV_OPEN_COMMAND", wizard.work.File("no-such-viewer").c_str(), 1);
         } else {
             std::ofstream(script) << "#!/bin/sh\n"
                                   << (opener == "record"
-                                          ? "printf '%s\\n' \"$1\" >> '" + recorded + "'\nexec sleep 30\n"
+                                          ? "echo $$ >> '" + viewers + "'\nprintf '%s\\n' \"$1\" >> '" +
+                                                recorded + "'\nexec sleep 30\n"
                                           : opener.toStdString() + "\n");
             std::filesystem::permissions(script, std::filesystem::perms::owner_all);
             setenv("ZV_OPEN_COMMAND", script.c_str(), 1);
@@ -314,9 +326,44 @@ class FrameTest : public QObject {
             QTRY_COMPARE_WITH_TIMEOUT(SortedLines(recorded), both, 20000);
             QTest::qWait(100);
             QCOMPARE(Texts(boxes), std::vector<std::string>{});
+            // The viewers outlive the window; the test ends its own.
+            for (const std::string& pid : SortedLines(viewers)) kill(std::stoi(pid), SIGTERM);
         }
         QVERIFY(!std::filesystem::exists(wizard.work.File("injected.txt")));
         unsetenv("ZV_OPEN_COMMAND");
+    }
+
+    // A viewer outlives the window: Finish while it runs neither kills it nor shows a box, the
+    // window goes without a crash, and the viewer's later end passes unnoticed.
+    void finishLeavesARunningViewerAlone() {
+        zv::os::MessageBoxRecorder boxes;
+        Wizard wizard;
+        const std::string pidFile = wizard.work.File("viewer.pid");
+        const std::string script = wizard.work.File("viewer.sh");
+        std::ofstream(script) << "#!/bin/sh\necho $$ > '" << pidFile << ".part'\nmv '" << pidFile
+                              << ".part' '" << pidFile << "'\nexec sleep 30\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        setenv("ZV_OPEN_COMMAND", script.c_str(), 1);
+        wizard.Start();
+        wizard.module->updateLogPath = "FwUpdLogFile_RM-45.txt";
+        wizard.frame->ShowLogfileButton(true);
+        QTest::mouseClick(wizard.frame->showLogfileButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(pidFile), 20000);
+        const pid_t viewer = std::stoi(SortedLines(pidFile).at(0));
+        unsetenv("ZV_OPEN_COMMAND");
+
+        wizard.frame->SetCancelCaption("&Finish");
+        QTest::mouseClick(wizard.frame->cancelButton, Qt::LeftButton);
+        QVERIFY(!wizard.frame->isVisible());
+        wizard.frame.reset();
+        QTest::qWait(200);
+        QVERIFY(Running(viewer));
+        QCOMPARE(Texts(boxes), std::vector<std::string>{});
+
+        kill(viewer, SIGTERM);
+        QTRY_VERIFY_WITH_TIMEOUT(!Running(viewer), 20000);
+        QTest::qWait(200);
+        QCOMPARE(Texts(boxes), std::vector<std::string>{});
     }
 
     // The pages exist before the frame knows its settings file: nothing is written until then,

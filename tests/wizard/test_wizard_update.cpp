@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QtTest>
 #include <filesystem>
@@ -21,6 +22,8 @@
 #include "files/firmware_file_key.h"
 #include "platform/os/time.h"
 #include "simulator/firmware/image_version.h"
+#include "tests/common/record_text.h"
+#include "wizard/dlg_reader_authent.h"
 #include "wizard/page_process_update.h"
 #include "wizard/page_select_file.h"
 #include "wizard/page_summary.h"
@@ -75,6 +78,18 @@ void WriteFile(const std::string& path, unsigned readerType, const std::vector<u
     QCOMPARE(GetFirmwareFileKey(programKey), 0);
     ZVDM_XmlParser_ReaderFirmwareUpdateFileV2 writer(&data);
     QCOMPARE(writer.WriteFile(path.c_str(), "", "", key != nullptr ? key : programKey.data(), 8), 0);
+}
+
+// The key of a reader that asks for one (AES-256), and its text as the login takes it.
+std::vector<uint8_t> ReaderKey() {
+    std::vector<uint8_t> key(32);
+    for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(0x5A ^ (i * 7));
+    return key;
+}
+std::string ReaderKeyText() {
+    std::string text;
+    for (const uint8_t b : ReaderKey()) record_text::AppendHexByte(text, b);
+    return text;
 }
 
 // Changes one Base64 character of the image data: the file's head still reads, its image no
@@ -186,6 +201,75 @@ class UpdatePagesTest : public QObject {
         QTest::mouseClick(page->startButton, Qt::LeftButton);
         const bool underWay = WaitFor([&] { return page->currentPacketEdit->text().toInt() >= 3; }, 60000);
         return underWay ? page : nullptr;
+    }
+
+    // A file for the type-45 reader with an ACC image and a bootloader (as S3 records).
+    void WriteAccAndBootloaderFile(const std::vector<uint8_t>& acc, const std::vector<uint8_t>& bootloader) {
+        WriteFile(files_->File("acc-bl.ulvo.fw.xml"), 45, acc, [&](FirmwareUpdateData& data) {
+            const std::string text = record_text::SRecordText(bootloader, 32, 0x1000, true);
+            auto r = std::make_unique<FirmwareControllerRecord>();
+            r->controllerType = CONTROLLER_BL;
+            r->controllerSubType = 1;
+            r->data.assign(text.begin(), text.end());
+            r->dataSize = static_cast<int32_t>(r->data.size());
+            r->checksum = CalcCrc16(0xFFFF, r->data.data(), r->data.size());
+            r->firmwareVersion = "3.7.0";
+            r->firmwareFile = "bl.s19";
+            data.AddRecord(std::move(r));
+        });
+    }
+
+    // The type-45 reader with its ACC and bootloader targets, asking for its key, on TCP.
+    bool StartReaderWithKey() {
+        zv::sim::ReaderOptions options = AccReader();
+        options.authKey = ReaderKey();
+        zv::sim::fw::TransferSettings bootloader;
+        bootloader.maxTimeoutMs = 65535;
+        options.transfer[0x04] = bootloader;
+        zv::sim::ServiceOptions so;
+        so.reader = options;
+        so.tcpPort = 0;
+        service_ = StartReader(so);
+        return service_ != nullptr;
+    }
+
+    // The wizard on the Detect page for the reader on TCP, with the files' folder stored.
+    bool EnterDetectOnTcp(Wizard& wizard) {
+        wizard.RunAsWizard();
+        wizard.WriteIni("Port", "Type", "TCP");
+        wizard.WriteIni("Port", "IPAdr", "127.0.0.1");
+        wizard.WriteIni("Port", "IPPort", std::to_string(service_->TcpPort()));
+        wizard.WriteIni("LastPath", "Path", files_->Path());
+        wizard.Start();
+        return wizard.EnterDetect();
+    }
+
+    // Detect, and the login with the reader's key.
+    static bool DetectWithLogin(Wizard& wizard) {
+        QSignalSpy detected(wizard.Detect(), &ZVDM_FwUpdDlgDetect::workFinished);
+        QTest::mouseClick(wizard.Detect()->detectButton, Qt::LeftButton);
+        ZVDM_FwUpdDlgReaderAuthent* dialog = nullptr;
+        if (!WaitFor([&] { return (dialog = FindVisible<ZVDM_FwUpdDlgReaderAuthent>()) != nullptr; }, 20000))
+            return false;
+        dialog->keyField->setText(QString::fromStdString(ReaderKeyText()));
+        QTest::mouseClick(dialog->loginButton, Qt::LeftButton);
+        return detected.wait(30000) && wizard.Rows().size() == 1;
+    }
+
+    // From Detect with the reader listed: the ACC and bootloader file chosen and run; the page
+    // once the run has ended, or null.
+    static ZVDM_FwUpdDlgProcessUpd* RunAccAndBootloader(Wizard& wizard) {
+        QSignalSpy scanned(wizard.frame->selectFilePage, &ZVDM_FwUpdDlgSelFile::scanFinished);
+        wizard.frame->OnNext();
+        if (!scanned.wait(30000) || !Choose(wizard, "acc-bl.ulvo.fw.xml")) return nullptr;
+        wizard.frame->OnNext();
+        wizard.frame->OnNext();
+        ZVDM_FwUpdDlgProcessUpd* page = wizard.frame->processUpdatePage;
+        if (wizard.frame->CurrentPageId() != PAGE_PROCESSUPD || wizard.frame->plannedUpdates != 2)
+            return nullptr;
+        QSignalSpy finished(page, &ZVDM_FwUpdDlgProcessUpd::updateFinished);
+        QTest::mouseClick(page->startButton, Qt::LeftButton);
+        return finished.wait(120000) ? page : nullptr;
     }
 
   private slots:
@@ -692,8 +776,8 @@ class UpdatePagesTest : public QObject {
         service_->Reader().ClearCommandLog();
 
         QTest::mouseClick(page->startButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.Boxes().size(), size_t(1), 20000);
         const auto texts = Texts(boxes);
-        QCOMPARE(texts.size(), size_t(1));
         QVERIFY2(texts[0].find("not specified for the detected Reader") != std::string::npos,
                  texts[0].c_str());
         QVERIFY(page->logView->toPlainText().contains("not specified for the detected Reader"));
@@ -703,6 +787,182 @@ class UpdatePagesTest : public QObject {
         QTest::qWait(200);
         for (const auto& c : service_->Reader().CommandLog()) QVERIFY(c.command != 0x0F);
         QVERIFY(service_->Reader().FlashImage(zv::sim::Controller::Acc).empty());
+    }
+
+    // Next Reader lists the last reader from what the reader object holds; Start asks the port
+    // once. A reader of another type, or with other versions, put on the same port meanwhile is
+    // refused before anything but that question reaches it, and the wizard is back on Detect.
+    void nextReaderOnAnotherReaderIsRefusedAtStart() {
+        TimeScale scale(0.35);
+        TempDir devices;
+        setenv("ZVUSB_DEVICE_DIR", devices.Path().c_str(), 1);
+        const auto restore = qScopeGuard([] { unsetenv("ZVUSB_DEVICE_DIR"); });
+        const auto image = MakeTestImage(3000, kNew);
+        WriteFile(files_->File("acc.ulvo.fw.xml"), 45, image);
+        auto onUsb = [&](const zv::sim::ReaderOptions& options) {
+            zv::sim::ServiceOptions so;
+            so.reader = options;
+            so.usbDeviceId = 0x0000A1B2;
+            so.usbDeviceDir = devices.Path();
+            return StartReader(so);
+        };
+        zv::sim::ReaderOptions otherVersions = AccReader();
+        otherVersions.versions[zv::sim::Controller::Acc] = Version{1, 9, 0};
+        struct Row {
+            const char* name;
+            zv::sim::ReaderOptions reader;
+            std::string reason;
+        };
+        const Row rows[] = {
+            {"another type", zv::sim::ReaderOptions{}, "it is of type 84, the Summary showed type 45."},
+            {"other versions", otherVersions, "its firmware versions are not those the Summary showed."},
+        };
+        for (const Row& row : rows) {
+            zv::os::MessageBoxRecorder boxes;
+            Wizard wizard;
+            wizard.RunAsWizard();
+            wizard.WriteIni("Port", "Type", "USB");
+            wizard.WriteIni("LastPath", "Path", files_->Path());
+            service_.reset();
+            service_ = onUsb(AccReader());
+            QVERIFY(service_);
+            wizard.Start();
+            QVERIFY(wizard.EnterDetect() && wizard.PressDetect());
+            auto toProcessUpdate = [&] {
+                QSignalSpy scanned(wizard.frame->selectFilePage, &ZVDM_FwUpdDlgSelFile::scanFinished);
+                wizard.frame->OnNext();
+                if (!scanned.wait(30000) || !Choose(wizard, "acc.ulvo.fw.xml")) return false;
+                wizard.frame->OnNext();
+                wizard.frame->OnNext();
+                return wizard.frame->CurrentPageId() == PAGE_PROCESSUPD &&
+                       wizard.frame->processUpdatePage->startButton->isEnabled();
+            };
+            QVERIFY(toProcessUpdate());
+            ZVDM_FwUpdDlgProcessUpd* page = wizard.frame->processUpdatePage;
+            QSignalSpy finished(page, &ZVDM_FwUpdDlgProcessUpd::updateFinished);
+            QTest::mouseClick(page->startButton, Qt::LeftButton);
+            QVERIFY(finished.wait(120000));
+            QCOMPARE(wizard.module->failed, uint8_t(0));
+
+            // Next Reader, and another reader on the same USB device id.
+            wizard.frame->OnNext();
+            QTRY_COMPARE_WITH_TIMEOUT(wizard.Rows().size(), size_t(1), 20000);
+            QVERIFY(wizard.frame->nextButton->isEnabled());
+            service_.reset();
+            service_ = onUsb(row.reader);
+            QVERIFY(service_);
+            QVERIFY(toProcessUpdate());
+            page->startButton->click();
+            QTRY_COMPARE_WITH_TIMEOUT(wizard.frame->CurrentPageId(), PAGE_DETECT, 30000);
+
+            const std::string text = "The Reader at the port is not the Reader the Summary showed:\n" +
+                                     row.reason +
+                                     "\n\nNothing has been sent to the Reader.\nPlease press 'Detect' to "
+                                     "identify the Reader at the port, then choose its file.";
+            QCOMPARE(Texts(boxes), std::vector<std::string>{text});
+            QCOMPARE(boxes.Boxes()[0].flags & 0xF0, uint32_t(zv::os::kMbIconWarning));
+            const auto commands = service_->Reader().CommandSequence();
+            QVERIFY(!commands.empty());
+            for (const uint8_t command : commands) QCOMPARE(int(command), 0x66);
+            QVERIFY(service_->Reader().FlashImage(zv::sim::Controller::Acc).empty());
+            QVERIFY(!wizard.module->threadActive);
+            // Detect starts anew: nothing listed until Detect identifies the reader now there.
+            QTRY_VERIFY_WITH_TIMEOUT(!wizard.Detect()->IsBusy(), 20000);
+            QVERIFY(wizard.Rows().empty());
+            QVERIFY(!wizard.frame->nextButton->isEnabled());
+            QVERIFY(wizard.frame->backButton->isEnabled() && wizard.frame->cancelButton->isEnabled());
+            QVERIFY(wizard.PressDetect());
+            QCOMPARE(wizard.Rows().size(), size_t(1));
+            QCOMPARE(unsigned(wizard.module->readerInfo.GetReaderType()), unsigned(row.reader.type));
+            QVERIFY(ScreenshotBox(text, boxes.Boxes()[0].flags,
+                                  QString("start_refused_") + QString(row.name).replace(' ', '_')));
+        }
+    }
+
+    // A reader that asks for its key stays open after the login until it reboots, also when
+    // Detect closes and opens the port again: a second detection finds it open and asks for no
+    // key, and the run still logs in after the ACC's reboot, so the bootloader that follows is
+    // written as well.
+    void secondDetectionKeepsTheLogin() {
+        TimeScale scale(0.35);
+        const auto acc = MakeTestImage(3000, kNew);
+        const auto bootloader = MakeTestImage(2048, Version{3, 7, 0});
+        WriteAccAndBootloaderFile(acc, bootloader);
+        QVERIFY(StartReaderWithKey());
+        zv::os::MessageBoxRecorder boxes;
+        Wizard wizard;
+        QVERIFY(EnterDetectOnTcp(wizard));
+        QVERIFY(DetectWithLogin(wizard));
+        QCOMPARE(int(wizard.frame->Settings().authenticationUsed), 1);
+
+        // The second finds the reader open.
+        QVERIFY(wizard.PressDetect());
+        QVERIFY(FindVisible<ZVDM_FwUpdDlgReaderAuthent>() == nullptr);
+        QCOMPARE(wizard.Rows().size(), size_t(1));
+        QCOMPARE(int(wizard.frame->Settings().authenticationUsed), 1);
+
+        ZVDM_FwUpdDlgProcessUpd* page = RunAccAndBootloader(wizard);
+        QVERIFY(page != nullptr);
+        QVERIFY2(wizard.module->failed == 0, qPrintable(page->logView->toPlainText()));
+        QCOMPARE(Texts(boxes), std::vector<std::string>{});
+        QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Acc), acc);
+        QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Bootloader), bootloader);
+    }
+
+    // A reader that an earlier session logged in to answers at once: this session knows no
+    // login, and after the ACC's reboot the reader is locked. The run stops before the
+    // bootloader's first frame and says that the reader asks for its key.
+    void readerLockedAfterARebootAsksForItsKey() {
+        TimeScale scale(0.35);
+        const auto acc = MakeTestImage(3000, kNew);
+        const auto bootloader = MakeTestImage(2048, Version{3, 7, 0});
+        WriteAccAndBootloaderFile(acc, bootloader);
+        QVERIFY(StartReaderWithKey());
+        zv::os::MessageBoxRecorder boxes;
+        {
+            Wizard earlier;
+            QVERIFY(EnterDetectOnTcp(earlier));
+            QVERIFY(DetectWithLogin(earlier));
+        }
+        Wizard wizard;
+        QVERIFY(EnterDetectOnTcp(wizard));
+        QVERIFY(wizard.PressDetect());
+        QCOMPARE(wizard.Rows().size(), size_t(1));
+        QCOMPARE(int(wizard.frame->Settings().authenticationUsed), 0);
+
+        ZVDM_FwUpdDlgProcessUpd* page = RunAccAndBootloader(wizard);
+        QVERIFY(page != nullptr);
+        const QString log = page->logView->toPlainText();
+        QCOMPARE(wizard.module->failed, uint8_t(1));
+        QVERIFY2(log.contains("asks for its key"), qPrintable(log));
+        QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Acc), acc);
+        QVERIFY(service_->Reader().FlashImage(zv::sim::Controller::Bootloader) != bootloader);
+        Screenshot(wizard.frame.get(), "process_update_reader_asks_for_key");
+    }
+
+    // Alt with a letter is a button's key: while that button is disabled the letter is not
+    // typed into the field with the focus (which would rescan and save the path).
+    void altLetterNeverTypesIntoAField() {
+        WriteFile(files_->File("acc.ulvo.fw.xml"), 45, MakeTestImage(300, kNew));
+        Wizard wizard;
+        QVERIFY(ToSelectFile(wizard, AccReader(), files_->Path()));
+        ZVDM_FwUpdDlgSelFile* page = wizard.frame->selectFilePage;
+        QVERIFY(!wizard.frame->nextButton->isEnabled());
+        // A button's key acts in the active window only.
+        wizard.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(wizard.frame.get()));
+        page->pathEdit->setFocus();
+        page->pathEdit->setCursorPosition(page->pathEdit->text().size());
+        for (const Qt::Key key : {Qt::Key_N, Qt::Key_X})
+            QTest::keyClick(page->pathEdit, key, Qt::AltModifier);
+        QTest::qWait(100);
+        QCOMPARE(page->pathEdit->text().toStdString(), files_->Path());
+        QCOMPARE(wizard.ReadIni("LastPath", "Path"), files_->Path());
+        QVERIFY(!page->IsBusy());
+        // An enabled button's key still acts.
+        QVERIFY(Choose(wizard, "acc.ulvo.fw.xml"));
+        QTest::keyClick(page->pathEdit, Qt::Key_N, Qt::AltModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(wizard.frame->CurrentPageId(), PAGE_SUMMARY, 5000);
     }
 
     // Repeat (extended wizard): each repetition clears the log view, starts with the hint and

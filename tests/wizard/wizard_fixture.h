@@ -6,12 +6,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "library/reader/rlx_reader_module.h"
@@ -22,6 +24,7 @@
 #include "update/fwupd_module.h"
 #include "wizard/main_dialog.h"
 #include "wizard/page_detect.h"
+#include "wizard/qt_message_box.h"
 
 namespace wiztest {
 
@@ -45,6 +48,24 @@ T* FindVisible() {
         if (auto* t = qobject_cast<T*>(w); t != nullptr && t->isVisible()) return t;
     }
     return nullptr;
+}
+
+// Shows a box as the program shows it (tests record boxes, which shows none) and saves its
+// picture as <name>.png; false when no box appeared.
+inline bool ScreenshotBox(const std::string& text, uint32_t flags, const QString& name) {
+    const auto previous = zv::os::SetMessageBoxHandler(&ShowQtMessageBox);
+    std::thread worker([&] { zv::os::MessageBox(text, "", flags); });
+    QMessageBox* box = nullptr;
+    for (int waited = 0; (box = FindVisible<QMessageBox>()) == nullptr && waited < 20000; waited += 20)
+        QTest::qWait(20);
+    if (box != nullptr) {
+        QTest::qWait(50);
+        Screenshot(box, name);
+    }
+    DismissWorkerMessageBoxes();
+    worker.join();
+    zv::os::SetMessageBoxHandler(previous);
+    return box != nullptr;
 }
 
 // A simulated reader with the transports a test asks for.

@@ -343,6 +343,15 @@ bool TransferSession::CheckReply(const TransferReply& reply, const StepRules& ru
         Fail(rules.failCode);
         return false;
     }
+    // A reader that came back from a reboot locked answers with this status alone: that is
+    // its key it wants, not a short answer.
+    if (reply.Status() == ZVDM_STATUS_AUTH_REQUIRED) {
+        Say("failed (status byte = 0x19): the Reader asks for its key; please detect it again and log in")
+            .P()
+            .L();
+        Fail(rules.failCode);
+        return false;
+    }
     if (reply.Count() < rules.minLength || !reply.HasStatus()) {
         Say(rules.shortText, reply.Count()).P().AppendDump(reply.frame).L();
         Fail(rules.failCode);
