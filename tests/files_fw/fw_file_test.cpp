@@ -679,6 +679,12 @@ TEST(FirmwareFileSample, ADocumentTypeDeclarationIsRefusedByEveryRead) {
             // Only a declaration counts: its words in a comment do not.
             {"named in a comment", decl + "\n<!-- no <!DOCTYPE here -->\n" + body, 0},
         };
+        // A text that begins with a declaration of its own is no XML document of ours, as before.
+        const std::string page = dir.Write("page.xml", "<!DOCTYPE html>\n" + text);
+        EXPECT_EQ(Read(v2, page, kTestKey, 8, 0).code, ZVDM_XML_ERR_NOT_XML);
+        EXPECT_EQ(ProbeXmlFileHeader(page.c_str(), root.c_str(), kFirmwareDocumentType,
+                                     v2 ? kDocumentVersion20 : kDocumentVersion13),
+                  ZVDM_XML_ERR_NOT_XML);
         for (const Case& c : cases) {
             SCOPED_TRACE(root + ", " + c.what);
             const std::string path = dir.Write("doctype.xml", c.text);
