@@ -24,7 +24,7 @@ constexpr const char* kKeptProtocolLogPrefix = "ZVRLX_LogFile";
 constexpr const char* kPortLogPrefix = "ZVCOM_LogFile_V";
 constexpr const char* kUpdateLogPrefix = "FwUpdLogFile";
 constexpr const char* kNameTooLong = "The update log is not written: its name is too long.";
-// Numbered names tried after a log's own name (…_2.txt up to …_999.txt): far more runs than
+// Numbered names tried after a log's own name (..._2.txt up to ..._999.txt): far more runs than
 // can start within the one second the names tell apart.
 constexpr int kLastNameNumber = 999;
 
