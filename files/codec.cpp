@@ -172,9 +172,15 @@ int ProbeXmlFileHeader(const char* path, const char* rootName, const char* docum
         if (r < 0) return ZVDM_XML_ERR_NOT_XML;
         if (!IsEmptyLinePiece(line)) {
             const bool comment = line.compare(0, 4, "<!--") == 0;
+            // Between the declaration and the root a document type declaration may stand, which
+            // no reader of these files reads (it names the root, so the root check below would
+            // let it pass).
+            const bool doctype = !comment && line.find("<!DOCTYPE") != std::string::npos;
+            if (stage == Stage::Root && doctype) return ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION;
             switch (stage) {
                 case Stage::Declaration:
                     if (!ContainsWithin(line, "<?xml", 16)) return ZVDM_XML_ERR_NOT_XML;
+                    if (doctype) return ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION;
                     stage = Stage::Root;
                     break;
                 case Stage::Root:

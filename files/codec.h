@@ -61,5 +61,6 @@ uint32_t CalcCrc16OfInt(uint32_t crc, uint32_t value);
 // root element, "<document-type>" and "<document-version>" lines. documentVersion is
 // major * 256 + minor. Returns 0 when the file fits or ends before a decision, -121 null
 // argument, -129 the file cannot be opened, -200 not an XML file (or no decision within 150
-// lines), -201 other root, -209 other document type, -207 other version.
+// lines), -201 other root, -209 other document type, -207 other version, -213 a document type
+// declaration before the root.
 int ProbeXmlFileHeader(const char* path, const char* rootName, const char* documentType, int documentVersion);

@@ -64,7 +64,8 @@ class FirmwareUpdateFileBase : public ZVDM_XmlParser_Base {
 
     // path; vendor (empty = "Zorv Vantral"); rootName (empty = the format's root); key and
     // keyLength (0 = no key). An empty path gives -107, which is not stored in lastError.
-    // A file over the limits of library/base/file_limits.h gives -212 (both reads).
+    // A file over the limits of library/base/file_limits.h, or a data length beyond them, gives
+    // -212; a document type declaration before the root gives -213 (both reads).
     int ReadFile(const char* path, const char* vendor, const char* rootName, const unsigned char* key,
                  int keyLength) override;
     // withData true: ReadFile with payloads. false: the quick scan, then ReadFile without

@@ -1,5 +1,6 @@
 // Reading firmware update files of both formats.
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "files/codec.h"
 #include "files/firmware_file.h"
 #include "library/base/errors.h"
+#include "library/base/file_limits.h"
 
 const FirmwareFileFormat kFirmwareFormat13 = {
     kDocumentVersion13,
@@ -52,6 +54,24 @@ uint32_t ReadDecimal(const std::string& text) {
     unsigned value = 0;
     std::sscanf(text.c_str(), "%u", &value);
     return value;
+}
+
+// A declared data length (Base64 characters) that no file the program reads can hold: more
+// than a firmware file may be, or more than 32 bits, which "%u" would cut to a small number
+// (4294967296 would read as 0, the mark of a partitioned image). The number is read in full,
+// as "%u" reads it (blanks, a sign, digits); a sign before a number other than 0 is beyond
+// the limits too.
+bool DataLengthTooLarge(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    uint64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + static_cast<uint64_t>(text[i] - '0');
+        if (value > kMaxFirmwareFileBytes) return true;
+    }
+    return negative && value != 0;
 }
 
 }  // namespace
@@ -434,6 +454,7 @@ int FirmwareUpdateFileBase::ReadController(ZVDM_XmlItem* root, ZVDM_XmlItem* con
     if (const int r = required(L"checksum", 2, controller); r != 0) return r;
     record->checksum = ReadDecimal(value);
     if (const int r = required(L"data-length", 2, controller); r != 0) return r;
+    if (DataLengthTooLarge(value)) return ZVDM_XML_ERR_FILE_TOO_LARGE;
     record->dataLength = ReadDecimal(value);
 
     if (loadData) {
@@ -462,6 +483,7 @@ int FirmwareUpdateFileBase::ReadController(ZVDM_XmlItem* root, ZVDM_XmlItem* con
         if (const int r = required(L"checksum", 3, controller); r != 0) return r;
         record->partitionChecksum[number] = ReadDecimal(value);
         if (const int r = required(L"data-length", 3, controller); r != 0) return r;
+        if (DataLengthTooLarge(value)) return ZVDM_XML_ERR_FILE_TOO_LARGE;
         record->partitionDataLength[number] = ReadDecimal(value);
         if (loadData) {
             std::vector<uint8_t> bytes;

@@ -21,6 +21,8 @@ int ZVDM_FwUpdBase::SelectFileParser(const char* path) {
     if (probe != 0) {
         // A file that cannot be opened is not a file of an unknown format: say so.
         if (probe == ZVDM_ERR_FILE_OPEN) return UPD_ERR_FILE_NOT_FOUND;
+        // Nor is one that declares a document type, refused as the file list refuses it.
+        if (probe == ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION) return probe;
         probe = ProbeXmlFileHeader(path, "Zorv", kFirmwareDocumentType, kDocumentVersion20);
         if (probe != 0) return UPD_ERR_CRITERIA;
         version2 = true;

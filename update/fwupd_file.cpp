@@ -1,4 +1,6 @@
 // Reading a firmware update file completely, with the proof that every image arrived intact.
+#include <sys/stat.h>
+
 #include <string>
 
 #include "files/firmware_file_key.h"
@@ -18,6 +20,22 @@ bool ImageIntact(const std::vector<uint8_t>& data, int32_t size, uint32_t stored
 }
 
 }  // namespace
+
+std::string FirmwareFileKindText(const char* path) {
+    struct stat st {};
+    if (path == nullptr || ::stat(path, &st) != 0 || S_ISREG(st.st_mode)) return {};
+    const char* kind = S_ISDIR(st.st_mode)                          ? "a folder"
+                       : S_ISFIFO(st.st_mode)                       ? "a FIFO"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                       : S_ISSOCK(st.st_mode)                       ? "a socket"
+                                                                    : "no file";
+    std::string name(path);
+    // A name from outside in a log line: control characters would start lines of their own.
+    for (char& c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    return " (" + name + " is " + kind + ", not a regular file)";
+}
 
 int ZVDM_FwUpdModule::ReadFirmwareFile(const char* path) {
     if (path == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);

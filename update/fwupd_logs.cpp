@@ -24,6 +24,9 @@ constexpr const char* kKeptProtocolLogPrefix = "ZVRLX_LogFile";
 constexpr const char* kPortLogPrefix = "ZVCOM_LogFile_V";
 constexpr const char* kUpdateLogPrefix = "FwUpdLogFile";
 constexpr const char* kNameTooLong = "The update log is not written: its name is too long.";
+// Numbered names tried after a log's own name (..._2.txt up to ..._999.txt): far more runs than
+// can start within the one second the names tell apart.
+constexpr int kLastNameNumber = 999;
 
 // A text from outside in a header line: control characters would start lines of their own.
 std::string Printable(std::string_view text) {
@@ -47,6 +50,18 @@ bool WriteAll(int fd, std::string_view text) {
         text.remove_prefix(static_cast<size_t>(n));
     }
     return true;
+}
+
+// The name with "_<number>" before its extension (after the name when it has none); the
+// name itself for number 1.
+std::string NumberedName(const std::string& path, int number) {
+    if (number <= 1) return path;
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    size_t dot = path.rfind('.');
+    // A dot in a folder's name, or the one that starts a hidden file's name, begins no extension.
+    if (dot == std::string::npos || dot <= nameStart) dot = path.size();
+    return path.substr(0, dot) + "_" + std::to_string(number) + path.substr(dot);
 }
 
 std::string TwoDigits(int value) {
@@ -130,6 +145,7 @@ int ZVDM_FwUpdModule::WriteUpdateLogHeader() {
     CloseUpdateLog();
     updateLogPath.clear();
     updateLogProblem.clear();
+    traceLogProblem.clear();
     if (suffix.size() >= kPathSize) {
         updateLogProblem = kNameTooLong;
         return SetLastError(ZVDM_ERR_FILE_OPEN);
@@ -192,15 +208,32 @@ void ZVDM_FwUpdModule::WriteLogLine(std::string& text, bool lineEnd) {
 int ZVDM_FwUpdModule::OpenUpdateLog(const std::string& path) {
     CloseUpdateLog();
     updateLogPath.clear();
-    const int fd = zv::os::OpenOwnFileForWriting(path, zv::os::WriteMode::Truncate);
-    if (fd < 0) {
-        updateLogProblem = NotWritten(path, errno);
-        return ZVDM_ERR_FILE_OPEN;
+    // A run's log is a file of its own, created new: names go by the second, so a run that
+    // starts within the second of an earlier one finds that run's log (or a file another user
+    // put there) under its name, and takes the next free numbered name instead of emptying
+    // it. What is refused outright (a link, a FIFO, a second name) stops as before.
+    for (int number = 1; number <= kLastNameNumber; ++number) {
+        const std::string name = NumberedName(path, number);
+        if (name.size() >= kPathSize) {
+            updateLogProblem = kNameTooLong;
+            return ZVDM_ERR_FILE_OPEN;
+        }
+        const int fd = zv::os::OpenOwnFileForWriting(name, zv::os::WriteMode::CreateNew);
+        if (fd >= 0) {
+            updateLogFd_ = fd;
+            updateLogPath = name;
+            updateLogProblem.clear();
+            return 0;
+        }
+        if (errno != EEXIST) {
+            updateLogProblem = NotWritten(name, errno);
+            return ZVDM_ERR_FILE_OPEN;
+        }
     }
-    updateLogFd_ = fd;
-    updateLogPath = path;
-    updateLogProblem.clear();
-    return 0;
+    updateLogProblem = "The update log " + Printable(path) +
+                       " is not written: it and its numbered names up to _" +
+                       std::to_string(kLastNameNumber) + " are taken.";
+    return ZVDM_ERR_FILE_OPEN;
 }
 
 void ZVDM_FwUpdModule::CloseUpdateLog() {
@@ -253,6 +286,28 @@ void ZVDM_FwUpdModule::SwitchPortLogOff() {
     if (IsSerialPortHandle(readerModule->GetPortHandle())) readerModule->WritePortSetting("LogFile", "0");
 }
 
+std::string ZVDM_FwUpdModule::KeepTraceLog(const char* what, const std::string& current,
+                                           const std::string& kept) {
+    // Only a file this run could have written is renamed: what the rule refused to write into
+    // (a link, a second name, a FIFO, another user's file) is left as it is, and so is its
+    // name. The kept name is never taken over: when it is taken, by an earlier run's trace or
+    // by anything else, the next free numbered name is used.
+    int error = zv::os::CheckOwnFile(current);
+    if (error == ENOENT) return {};  // nothing was written
+    for (int number = 1; error == 0 && number <= kLastNameNumber; ++number) {
+        const std::string name = NumberedName(kept, number);
+        if (name.size() >= kPathSize) break;
+        error = zv::os::RenameOwnFile(current, name);
+        if (error == 0) return name;
+        if (error == EEXIST) error = 0;
+    }
+    std::string text = std::string("The ") + what + " " + Printable(current) + " is not kept";
+    text += ": " + (error != 0 ? zv::os::WriteRefusalText(error) : std::string("no free kept name")) + ".";
+    traceLogProblem += (traceLogProblem.empty() ? "" : "\n") + text;
+    WriteLogLine(text, true);
+    return {};
+}
+
 int ZVDM_FwUpdModule::KeepProtocolLog() {
     // Without a suffix (no header was written) the log keeps the name it has.
     if (logNameSuffix.empty()) return 0;
@@ -261,8 +316,7 @@ int ZVDM_FwUpdModule::KeepProtocolLog() {
     const std::string current = protocolLogPath.empty() ? ProtocolLogName() : protocolLogPath;
     // The library writes by name: switched off first, or a renamed file would go on growing.
     SwitchProtocolLogOff();
-    std::rename(current.c_str(), kept.c_str());
-    protocolLogPath = kept;
+    protocolLogPath = KeepTraceLog("protocol log", current, kept);
     return 0;
 }
 
@@ -272,16 +326,15 @@ int ZVDM_FwUpdModule::KeepPortLog() {
     const std::string kept = kPortLogPrefix + SafeLogNamePart(SerialLibraryVersion()) + logNameSuffix;
     if (kept.size() >= kPathSize) return ZVDM_ERR_STRING_TOO_LONG;
     const std::string current = PortLogName();
-    portLogPath = kept;
     SwitchPortLogOff();
-    std::rename(current.c_str(), kept.c_str());
+    portLogPath = KeepTraceLog("port log", current, kept);
     return 0;
 }
 
 int ZVDM_FwUpdModule::DeleteProtocolLog() {
     const std::string current = protocolLogPath.empty() ? ProtocolLogName() : protocolLogPath;
     SwitchProtocolLogOff();
-    std::remove(current.c_str());
+    zv::os::RemoveOwnFile(current);  // what the run did not write is not its to delete
     protocolLogPath.clear();
     return 0;
 }
@@ -290,37 +343,43 @@ int ZVDM_FwUpdModule::DeletePortLog() {
     if (readerModule == nullptr || !IsSerialPortHandle(readerModule->GetPortHandle())) return 0;
     const std::string current = PortLogName();
     SwitchPortLogOff();
-    std::remove(current.c_str());
+    zv::os::RemoveOwnFile(current);
     return 0;
 }
 
 void ZVDM_FwUpdModule::FinishFileRunLogs(int result) {
+    if (noLogging) {
+        CloseUpdateLog();
+        return;
+    }
+    // The traces first, while the update log is open: a trace that is not kept says why there.
+    if (runMode == RUN_FILE_CALLBACK) {
+        const bool serial = readerModule != nullptr && IsSerialPortHandle(readerModule->GetPortHandle());
+        // Every failure keeps the library logs, also one before the driver started.
+        const bool keep = result < 0 || failed || (runFlags & RUN_FLAG_KEEP_LOGS) != 0;
+        if (keep) {
+            if (settings.protocolLogActive) {
+                KeepProtocolLog();
+                settings.protocolLogActive = 0;
+            }
+            if (serial && settings.portLogActive) {
+                KeepPortLog();
+                settings.portLogActive = 0;
+            }
+        } else {
+            if (settings.protocolLogActive) DeleteProtocolLog();
+            settings.protocolLogActive = 0;
+            if (serial && settings.portLogActive) {
+                DeletePortLog();
+                settings.portLogActive = 0;
+            }
+        }
+    }
     CloseUpdateLog();
-    if (noLogging) return;
-    // The update log of a successful run goes unless the user keeps logs.
+    // The update log of a successful run goes unless the user keeps logs. It is this run's
+    // own file (created new), never an earlier run's.
     if (result == 0 && !updateLogPath.empty() && !settings.keepLogs) {
         std::remove(updateLogPath.c_str());
         updateLogPath.clear();
-    }
-    if (runMode != RUN_FILE_CALLBACK) return;
-    const bool serial = readerModule != nullptr && IsSerialPortHandle(readerModule->GetPortHandle());
-    // Every failure keeps the library logs, also one before the driver started.
-    const bool keep = result < 0 || failed || (runFlags & RUN_FLAG_KEEP_LOGS) != 0;
-    if (keep) {
-        if (settings.protocolLogActive) {
-            KeepProtocolLog();
-            settings.protocolLogActive = 0;
-        }
-        if (serial && settings.portLogActive) {
-            KeepPortLog();
-            settings.portLogActive = 0;
-        }
-    } else {
-        if (settings.protocolLogActive) DeleteProtocolLog();
-        settings.protocolLogActive = 0;
-        if (serial && settings.portLogActive) {
-            DeletePortLog();
-            settings.portLogActive = 0;
-        }
     }
 }

@@ -39,6 +39,7 @@ int ZVDM_FwUpdModule::Run(void* data, const char* filePath, const char* logFileN
     CloseUpdateLog();
     updateLogPath.clear();
     updateLogProblem.clear();
+    traceLogProblem.clear();
     portLogPath.clear();
     logNameSuffix.clear();
     logFileName_.clear();
@@ -213,6 +214,8 @@ int ZVDM_FwUpdModule::UpdateFromFile(const char* filePath) {
     }
     if (const int r = ReadFirmwareFile(filePath); r != 0) {
         std::string text = GetErrorText(r);
+        // The code stays that of a missing file; the text says what the name is instead.
+        if (r == UPD_ERR_FILE_NOT_FOUND) text += FirmwareFileKindText(filePath);
         SetLastErrorText(text, r);
         WriteLogLine(text, true);
         return SetLastError(r);

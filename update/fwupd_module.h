@@ -58,6 +58,11 @@ constexpr const char* kUpdateToolVersionText = "08.11.00";
 // address) reduced to letters, digits, '.', '-' and '_'; every other byte becomes '_'.
 std::string SafeLogNamePart(std::string_view text);
 
+// Why a firmware file name that cannot be opened is not a file to read, for the text beside
+// -421: " (<path> is a FIFO, not a regular file)" for a FIFO, a folder, a device or a
+// socket; "" for a name that is missing or unreadable (the code's own text says that).
+std::string FirmwareFileKindText(const char* path);
+
 // ---- port handles ------------------------------------------------------------------------
 inline bool IsSerialPortHandle(int handle) {
     return handle >= 1 && handle <= 0x0FFFFFFF;
@@ -237,9 +242,12 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // says how far it got. Nothing with noLogging, or without an open log. With lineEnd
     // "\r\n" is appended to text in place first.
     void WriteLogLine(std::string& text, bool lineEnd);
-    // Creates the update log at `path` (emptied when it is there) by the rule for the files
-    // the program writes, and keeps it open as the run's log; the header is
-    // WriteUpdateLogHeader's. 0, or -129 with the reason in updateLogProblem.
+    // Creates the update log at `path` by the rule for the files the program writes, as a new
+    // file: when a regular file (an earlier run's log, or another user's file) has the name,
+    // the next free name with a number before the extension ("..._2.txt") is taken, so no
+    // run empties or deletes another run's log. Keeps it open as the run's log, its name in
+    // updateLogPath; the header is WriteUpdateLogHeader's. 0, or -129 with the reason in
+    // updateLogProblem.
     int OpenUpdateLog(const std::string& path);
     // Closes the update log (before it is kept, renamed or deleted); its path stays.
     void CloseUpdateLog();
@@ -248,12 +256,16 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     int EnableProtocolLog();
     // Serial port only: switches the serial library's port log on at portLogLevel.
     int EnablePortLog();
-    // Switch the library's log off, then rename the log to its kept name (protocolLogPath /
-    // portLogPath become the kept name, so "Show Logfile" finds it). 0, or -107 when the kept
-    // name does not fit; a failed rename is ignored. The caller clears the active flag.
+    // Switch the library's log off, then rename the log to its kept name, or to the next free
+    // numbered one when that is taken (protocolLogPath / portLogPath become that name, so
+    // "Show Logfile" finds it). Only a file of the user's own with no other name is renamed:
+    // a name the library could not write to is left alone, the path is cleared, and the
+    // reason goes to traceLogProblem and the open update log. 0, or -107 when the kept name
+    // does not fit. The caller clears the active flag.
     int KeepProtocolLog();
     int KeepPortLog();
-    // Switch the library's log off, then delete the file. Failures are ignored.
+    // Switch the library's log off, then delete the file, when it is a file of the user's
+    // own (anything else under the name is left alone). Failures are ignored.
     int DeleteProtocolLog();
     int DeletePortLog();
 
@@ -298,6 +310,7 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     std::string lastErrorText;                  // text of the last failure
     std::string updateLogPath;                  // empty: no update log
     std::string updateLogProblem;               // why the last update log was not created
+    std::string traceLogProblem;                // why traces of the last run were not kept
     std::string protocolLogPath;
     std::string portLogPath;    // kept name of the serial-port log
     std::string logNameSuffix;  // "_<reader>_D<MMDDYY>_T<HHMMSS>_<port>.txt"
@@ -314,6 +327,9 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     int RunWizard(void* data, const char* logDirectoryArgument, int mode);
     // Starts the worker without touching cancelRequested (the run's start cleared it).
     int LaunchWorker();
+    // Renames the trace at `current` (the "protocol log" or "port log", as `what` says) to
+    // `kept` or its next free numbered name; the name it got, or "" when it was not kept.
+    std::string KeepTraceLog(const char* what, const std::string& current, const std::string& kept);
     // Keeps or deletes the logs at the end of a mode-2 run (and the update log of a successful
     // file run) as the result says.
     void FinishFileRunLogs(int result);

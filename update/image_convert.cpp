@@ -159,6 +159,56 @@ struct SRecordFormat {
 constexpr SRecordFormat kS2{'2', '8', 6, 4, DecodeS2Line};
 constexpr SRecordFormat kS3{'3', '7', 8, 5, DecodeS3Line};
 
+// The address and data length of an S-record data line the first pass accepted.
+struct SRecordSpan {
+    uint64_t address;
+    uint64_t length;
+};
+SRecordSpan ReadSRecordSpan(std::string_view line, const SRecordFormat& format) {
+    const int length = static_cast<int>(ParseHexDigits(line.substr(2), 2)) - format.countOverhead;
+    return {ParseHexDigits(line.substr(4), format.addressDigits), static_cast<uint64_t>(std::max(length, 0))};
+}
+
+// Whether two of the data records that the placing pass places (those before the end record)
+// share a byte of the image when a record at address a lands at (a - lowest) * unit. Records
+// in address order are judged as they come; a text out of order is judged on a map of the
+// image's bytes, imageSize of them, which the caller has bounded by the room for the image.
+bool SRecordsOverlap(std::string_view text, const SRecordFormat& format, uint64_t lowest, uint64_t unit,
+                     uint64_t imageSize) {
+    auto each = [&](auto&& visit) {
+        LineCursor lines(text);
+        for (std::string_view line; lines.Next(line);) {
+            const char type = line[1];  // the first pass saw at least two characters on every line
+            if (type == '0' || type == '5') continue;
+            if (type == format.endType) break;
+            const SRecordSpan span = ReadSRecordSpan(line, format);
+            if (!visit((span.address - lowest) * unit, span.length)) return false;
+        }
+        return true;
+    };
+    uint64_t placedEnd = 0;
+    const bool inOrder = each([&](uint64_t place, uint64_t length) {
+        if (place < placedEnd) return false;
+        placedEnd = place + length;
+        return true;
+    });
+    if (inOrder) return false;
+    std::vector<bool> placed(static_cast<size_t>(imageSize));
+    bool overlap = false;
+    each([&](uint64_t place, uint64_t length) {
+        const uint64_t end = std::min(place + length, imageSize);
+        for (uint64_t at = place; at < end; ++at) {
+            if (placed[static_cast<size_t>(at)]) {
+                overlap = true;
+                return false;
+            }
+            placed[static_cast<size_t>(at)] = true;
+        }
+        return true;
+    });
+    return overlap;
+}
+
 int ConvertSRecordText(FirmwareControllerRecord& record, const SRecordFormat& format) {
     const std::string_view text = RecordText(record);
     const size_t headerChars = 4 + static_cast<size_t>(format.addressDigits);
@@ -169,10 +219,16 @@ int ConvertSRecordText(FirmwareControllerRecord& record, const SRecordFormat& fo
     uint64_t stride = 0;
     int largest = 0;
     int dataRecords = 0;
+    // Whether the records placed (those before the end record) follow one another in bytes,
+    // each at or after the end of the one before: then no two of them overlap read in bytes.
+    bool ended = false;
+    bool bytesInOrder = true;
+    uint64_t bytesEnd = 0;
     LineCursor lines(text);
     for (std::string_view line; lines.Next(line);) {
         if (line.size() > kMaxSRecordLine || line.size() < 2 || line[0] != 'S') return kCorrupt;
         const char type = line[1];
+        if (type == format.endType) ended = true;
         if (type == '0' || type == '5' || type == format.endType) continue;
         if (type != format.dataType || line.size() < headerChars) return kCorrupt;
         const int length = static_cast<int>(ParseHexDigits(line.substr(2), 2)) - format.countOverhead;
@@ -182,11 +238,32 @@ int ConvertSRecordText(FirmwareControllerRecord& record, const SRecordFormat& fo
         highestEnd = std::max(highestEnd, address + static_cast<uint64_t>(length));
         largest = std::max(largest, length);
         if (++dataRecords == 2) stride = address - lowest;
+        if (!ended) {
+            if (address < bytesEnd) bytesInOrder = false;
+            bytesEnd = address + static_cast<uint64_t>(length);
+        }
     }
     if (dataRecords == 0) return kCorrupt;
-    const uint64_t unit = stride == 0 ? 1 : static_cast<uint64_t>(largest) / stride;
-    const uint64_t imageSize = (highestEnd - lowest) * unit;
-    if (imageSize == 0 || imageSize > ImageCapacity(record)) return kCorrupt;
+
+    // The address unit. Records counted in bytes (unit 1) are the rule: the largest record
+    // over the stride guesses word addresses from the first two records alone, and a
+    // byte-addressed text whose first record is shorter than a later one would be stretched
+    // by it. The guess holds only where the records read in bytes lie over one another and
+    // read at the guessed unit do not; a text that fits neither reading is refused.
+    const uint64_t span = highestEnd - lowest;
+    const uint64_t capacity = ImageCapacity(record);
+    if (span > capacity) return kCorrupt;  // no reading fits the room: the image only grows with the unit
+    uint64_t unit = 1;
+    if (!bytesInOrder && SRecordsOverlap(text, format, lowest, 1, span)) {
+        const uint64_t guessed = stride == 0 ? 1 : static_cast<uint64_t>(largest) / stride;
+        if (guessed < 2 || span * guessed > capacity ||
+            SRecordsOverlap(text, format, lowest, guessed, span * guessed)) {
+            return kCorrupt;
+        }
+        unit = guessed;
+    }
+    const uint64_t imageSize = span * unit;
+    if (imageSize == 0) return kCorrupt;
 
     // Second pass: every data record to its place, up to the end record.
     ImagePlacer image;

@@ -7,9 +7,10 @@
 // image cannot be had the result is ZVDM_ERR_NO_MEMORY (-119). On any failure the record keeps
 // its text unchanged.
 //
-// Each converter reads the text twice, once to size the image and once to place the records,
-// and allocates the image once; each record's bytes go straight to their place in it, and only
-// what no record fills is erased. The time is linear in the size of the text.
+// Each converter reads the text twice, once to size the image and once to place the records
+// (an S-record text whose records are not in bytes one after the other, once or twice more,
+// to judge the address unit), and allocates the image once; each record's bytes go straight to their place in
+// it, and only what no record fills is erased. The time is linear in the size of the text.
 //
 // Rules shared by both formats:
 //  - The text ends at the first zero byte or at `dataSize`. Lines end at CR or LF; empty
@@ -22,11 +23,13 @@
 //
 // S-records (S2: 3-byte address, end record S8; S3: 4-byte address, end record S7): S0 and S5
 // records are passed over, the end record ends the placing, every other type is refused. The
-// image starts at the lowest address. The address unit f is the largest data length divided
-// by the stride, the distance of the second data record from the lowest address; a record at
-// address a lands at (a - lowest) * f. Without a stride (a single data record, or a second
-// one at the lowest address) f is 1. A stride larger than the records (f would be 0) is
-// refused.
+// image starts at the lowest address; a record at address a lands at (a - lowest) * f, where
+// f is the address unit. Addresses count bytes (f = 1), unless the records placed, read so,
+// lie over one another: then they may count words of f bytes, with f the largest data length
+// divided by the stride (the distance of the second data record from the lowest address),
+// which holds when f is at least 2 and the records read at f lie over none other. A text that
+// fits neither reading is refused. Thus 32-byte records at 0x000000 and 0x000010 are words
+// (f = 2), and a short first record never stretches a byte-addressed image.
 //
 // Intel HEX: data (00), end of file (01) and extended linear address (04) records; every
 // other type is refused. The text falls into segments separated by the 04 records, and the

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "library/reader/rlx_reader_module.h"
+#include "platform/os/files.h"
 #include "platform/os/message_box.h"
 #include "platform/os/shell.h"
 #include "platform/zvrlx.h"
@@ -363,7 +364,7 @@ void ZVDM_FwUpdMainDialog::OnCancelWizard() {
     }
     // 6.
     if (!portLogName.empty()) {
-        std::remove(portLogName.c_str());
+        zv::os::RemoveOwnFile(portLogName);
         settings_.portLogActive = 0;
         if (module != nullptr) {
             module->settings.portLogActive = 0;
@@ -398,7 +399,7 @@ void ZVDM_FwUpdMainDialog::EnablePortLog() {
 void ZVDM_FwUpdMainDialog::DeleteProtocolLogFile() {
     if (module == nullptr) return;
     const std::string name = module->ProtocolLogName();
-    std::remove(name.c_str());
+    zv::os::RemoveOwnFile(name);  // what the run did not write is not its to delete
     settings_.protocolLogActive = 0;
     module->protocolLogPath.clear();
 }
@@ -407,7 +408,7 @@ void ZVDM_FwUpdMainDialog::DeletePortLogFile() {
     if (module == nullptr || readerModule_ == nullptr) return;
     const std::string name = module->PortLogName();
     if (IsSerialPortHandle(readerModule_->GetPortHandle())) readerModule_->WritePortSetting("LogFile", "0");
-    std::remove(name.c_str());
+    zv::os::RemoveOwnFile(name);
     settings_.portLogActive = 0;
     module->portLogPath.clear();
 }

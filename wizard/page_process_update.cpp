@@ -472,9 +472,10 @@ void ZVDM_FwUpdDlgProcessUpd::EndLogs(bool keep) {
     ZVDM_FwUpdModule* module = owner->Module();
     FwUpdSettings& settings = owner->Settings();
     ZVDM_RLXReaderModule* reader = owner->Reader();
-    // A kept update log stays where it is; the traces get their kept names.
-    module->CloseUpdateLog();
+    // A kept update log stays where it is; the traces get their kept names, and a trace that
+    // is not kept says why in it, so it closes after them.
     if (!keep) {
+        module->CloseUpdateLog();
         if (!module->updateLogPath.empty()) std::remove(module->updateLogPath.c_str());
         module->updateLogPath.clear();
     }
@@ -497,4 +498,6 @@ void ZVDM_FwUpdDlgProcessUpd::EndLogs(bool keep) {
         settings.portLogActive = 0;
         module->settings.portLogActive = 0;
     }
+    module->CloseUpdateLog();
+    if (keep && !module->traceLogProblem.empty()) logView->OnAppend((module->traceLogProblem + "\n").c_str());
 }

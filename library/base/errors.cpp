@@ -93,6 +93,7 @@ constexpr CodeText kEnglishTexts[] = {
     {-212,
      "Error in Module ZVDM_XML: File too large (firmware file: 256 MiB, 8 MiB without images; "
      "database: 8 MiB)"},
+    {-213, "Error in Module ZVDM_XML: Document type declaration (<!DOCTYPE>) not supported"},
 };
 
 // German texts (Windows-1252). There is no German text for -209: it takes the fallback.
@@ -194,6 +195,7 @@ constexpr CodeText kGermanTexts[] = {
     {-212,
      "Fehler in Modul ZVDM_XML: Datei zu gro\xDF (Firmware-Datei: 256 MiB, 8 MiB ohne Images; "
      "Datenbank: 8 MiB)"},
+    {-213, "Fehler in Modul ZVDM_XML: Dokumenttyp-Deklaration (<!DOCTYPE>) wird nicht unterst\xFCtzt"},
 };
 
 template <size_t N>

@@ -89,12 +89,15 @@ constexpr int ZVDM_XML_ERR_FILE_TYPE = -209;
 constexpr int ZVDM_XML_ERR_CONTROLLER_TYPE = -210;
 constexpr int ZVDM_XML_ERR_MEMORY_BANK_TYPE = -211;
 constexpr int ZVDM_XML_ERR_FILE_TOO_LARGE = -212;  // over a limit of library/base/file_limits.h
+// A document type declaration before the root: the layer reads no DTD, so what it declares
+// (entities, default attributes) would be read past, and the file not as it is meant.
+constexpr int ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION = -213;
 
 // Code ranges owned by this module (the reader's error-text operation routes by them).
 constexpr int ZVDM_LIBRARY_CODE_FIRST = -101;
 constexpr int ZVDM_LIBRARY_CODE_LAST = -160;
 constexpr int ZVDM_XML_CODE_FIRST = -200;
-constexpr int ZVDM_XML_CODE_LAST = -212;
+constexpr int ZVDM_XML_CODE_LAST = -213;
 
 // Language identifiers (the operating system's primary language ids).
 constexpr int ZVDM_LANG_GERMAN = 7;

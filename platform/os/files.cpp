@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace zv::os {
@@ -47,6 +48,29 @@ std::FILE* OpenRegularFileStream(const std::string& path, const char* mode) {
     return stream;
 }
 
+namespace {
+
+// What the rule for written files says of a file of this kind, owner and link count: 0 to
+// write into it, else the errno of the refusal.
+int JudgeWrittenFile(const struct stat& st) {
+    if (S_ISLNK(st.st_mode)) return ELOOP;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
+    if (st.st_nlink != 1) return EMLINK;
+    // Compared explicitly: root would pass any permission check on another user's file.
+    if (st.st_uid != ::geteuid()) return EPERM;
+    return 0;
+}
+
+}  // namespace
+
+int CheckOwnFile(const std::string& path) {
+    if (path.empty()) return ENOENT;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno;
+    return JudgeWrittenFile(st);
+}
+
 int OpenOwnFileForWriting(const std::string& path, WriteMode mode) {
     if (path.empty()) {
         errno = ENOENT;
@@ -57,16 +81,37 @@ int OpenOwnFileForWriting(const std::string& path, WriteMode mode) {
     // fails, with one the check refuses it); on a regular file it changes nothing, so it stays.
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
     if (mode == WriteMode::Append) flags |= O_APPEND;
+    if (mode == WriteMode::CreateNew) flags |= O_EXCL;
     const int fd = ::open(path.c_str(), flags, 0600);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        int error = errno;
+        // A taken name, or one the system would not open: say what stands there, as the
+        // checks below would have (another user's file in a shared sticky folder is refused by
+        // the system itself where it protects such files).
+        if (error == EEXIST || error == EACCES || error == EPERM) {
+            struct stat st {};
+            if (::lstat(path.c_str(), &st) == 0) {
+                const int judged = JudgeWrittenFile(st);
+                if (mode == WriteMode::CreateNew && S_ISREG(st.st_mode) && st.st_nlink == 1) {
+                    error = EEXIST;
+                } else if (judged != 0) {
+                    error = judged;
+                } else if (error == EPERM) {
+                    error = EACCES;  // an own file the system keeps from writing (immutable)
+                }
+            }
+        }
+        errno = error;
+        return -1;
+    }
     struct stat st {};
     int error = 0;
     if (::fstat(fd, &st) != 0) {
         error = errno;
-    } else if (!S_ISREG(st.st_mode)) {
-        error = EINVAL;
-    } else if (st.st_nlink != 1) {
-        error = EMLINK;
+    } else if ((error = JudgeWrittenFile(st)) != 0) {
+        // refused as it is
+    } else if ((st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 07700) != 0) {
+        error = errno;
     } else if (mode == WriteMode::Truncate && ::ftruncate(fd, 0) != 0) {
         error = errno;
     }
@@ -78,12 +123,35 @@ int OpenOwnFileForWriting(const std::string& path, WriteMode mode) {
     return fd;
 }
 
+int RenameOwnFile(const std::string& from, const std::string& to) {
+    if (const int refused = CheckOwnFile(from); refused != 0) return refused;
+    if (to.empty()) return ENOENT;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without the no-replace rename: a second name fails just as well when the
+    // name is taken, and the first name goes after it.
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    if (::unlink(from.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(to.c_str());
+        return error;
+    }
+    return 0;
+}
+
+int RemoveOwnFile(const std::string& path) {
+    if (const int refused = CheckOwnFile(path); refused != 0) return refused;
+    return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
 std::string WriteRefusalText(int error) {
     switch (error) {
         case ELOOP:
             return "the name is a symbolic link";
         case EMLINK:
             return "the name is a second name of another file";
+        case EPERM:
+            return "the name is taken by a file of another user";
         case EINVAL:
         case ENXIO:  // a FIFO nobody reads
         case EISDIR:

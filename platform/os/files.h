@@ -8,9 +8,9 @@
 //
 // The logs the program and its host libraries write (the update log, the protocol and port
 // traces) live under predictable names in folders others may share, so they are opened for
-// writing through here too: a symbolic link or a second name (hard link) planted under a
-// log's name must not send the log into the file behind it, a FIFO must not block the writer,
-// and a log the program creates is readable by the user alone.
+// writing through here too: a symbolic link, a second name (hard link) or another user's file
+// planted under a log's name must not send the log into the file behind it, a FIFO must not
+// block the writer, and a log the program writes is readable by the user alone.
 #include <cstdio>
 #include <string>
 
@@ -22,14 +22,31 @@ int OpenRegularFileForReading(const std::string& path);
 // The same as a stdio stream for reading ("r" or "rb"); nullptr with errno set.
 std::FILE* OpenRegularFileStream(const std::string& path, const char* mode = "rb");
 
-// How a file is opened for writing: appended to, or emptied first.
-enum class WriteMode { Append, Truncate };
+// How a file is opened for writing: appended to, emptied first, or created new (a name that
+// is taken is never opened).
+enum class WriteMode { Append, Truncate, CreateNew };
 // A descriptor for writing (close-on-exec; every write appends in WriteMode::Append), or -1
 // with errno set: ELOOP when the name is a symbolic link, EMLINK when the file has another
-// name as well, EINVAL for anything but a regular file, or the open's own error. A file it
-// creates has mode 0600. Nothing is emptied before the file passed these checks.
+// name as well, EINVAL (EISDIR for a folder) for anything but a regular file, EPERM when the
+// file belongs to another user, or the open's own error. With WriteMode::CreateNew a regular
+// file already there, of whichever owner, gives EEXIST (the name is taken; nothing else is
+// told about it). A file it creates has mode 0600; a file of the user's own that others may
+// read or write loses those bits before anything is written. Nothing is emptied before the
+// file passed these checks.
 int OpenOwnFileForWriting(const std::string& path, WriteMode mode);
 // Why OpenOwnFileForWriting refused a name, from its errno, for a message to the user.
 std::string WriteRefusalText(int error);
+
+// Whether the name holds what OpenOwnFileForWriting would write into: 0 for a regular file of
+// the user's own with no other name, else the errno it would refuse it with (ENOENT when
+// nothing is there). The name is not followed.
+int CheckOwnFile(const std::string& path);
+// Renames an own file (CheckOwnFile) to a name that is free: what stands under `to`, whatever
+// it is, is never replaced. 0, or errno: EEXIST when `to` is taken, CheckOwnFile's refusal of
+// `from`, or the rename's own error.
+int RenameOwnFile(const std::string& from, const std::string& to);
+// Removes the name only when it holds an own file (CheckOwnFile); anything else is left
+// alone. 0, or the errno of the refusal or of the removal.
+int RemoveOwnFile(const std::string& path);
 
 }  // namespace zv::os

@@ -53,6 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{9, -212, 0,
                  "Error in Module ZVDM_XML: File too large (firmware file: 256 MiB, 8 MiB without images; "
                  "database: 8 MiB)"},
+        TextCase{9, -213, 0,
+                 "Error in Module ZVDM_XML: Document type declaration (<!DOCTYPE>) not supported"},
+        TextCase{7, -213, 0,
+                 "Fehler in Modul ZVDM_XML: Dokumenttyp-Deklaration (<!DOCTYPE>) wird nicht unterst\xFC"
+                 "tzt"},
         // German texts are Windows-1252 bytes.
         TextCase{7, -101, 0,
                  "Fehler in Modul ZVDM: Blockgr\xF6\xDF"
@@ -71,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{9, -100, -116, "Error in Module ZVDM: unknown error code (-100 | 0xFFFFFF9C)"},
         TextCase{9, -161, -116, "Error in Module ZVDM: unknown error code (-161 | 0xFFFFFF5F)"},
         TextCase{9, -199, -116, "Error in Module ZVDM: unknown error code (-199 | 0xFFFFFF39)"},
-        TextCase{9, -213, -116, "Error in Module ZVDM: unknown error code (-213 | 0xFFFFFF2B)"},
+        TextCase{9, -214, -116, "Error in Module ZVDM: unknown error code (-214 | 0xFFFFFF2A)"},
         TextCase{9, -1, -116, "Error in Module ZVDM: unknown error code (-1 | 0xFFFFFFFF)"},
         TextCase{9, 5, -116, "Error in Module ZVDM: unknown error code (5 | 0x00000005)"},
         TextCase{7, -4000, -116, "Fehler in Modul ZVDM: Unbekannter Fehlercode (-4000 | 0xFFFFF060)"},
@@ -85,7 +90,7 @@ TEST(ErrorTexts, BothTablesCoverTheSameCodesExceptGerman209) {
         char de[ZVDM_ERROR_TEXT_SIZE];
         const int enRc = ErrorCodeToTextInLanguage(9, en, code);
         const int deRc = ErrorCodeToTextInLanguage(7, de, code);
-        const bool owned = code == 0 || (code <= -101 && code >= -160) || (code <= -200 && code >= -212);
+        const bool owned = code == 0 || (code <= -101 && code >= -160) || (code <= -200 && code >= -213);
         EXPECT_EQ(enRc, owned ? 0 : -116) << code;
         EXPECT_EQ(deRc, owned && code != -209 ? 0 : -116) << code;
         if (owned && code != 0) {

@@ -1,9 +1,12 @@
 // The converters against tools nobody here wrote: a random binary written as S3 records by
 // srec_cat (package srecord) and as Intel HEX by objcopy (binutils) converts back to the same
-// bytes. Each case skips, saying so, when its tool is not installed.
+// bytes; byte-addressed S-records whose records start off their boundaries, with gaps between
+// the pieces, convert to the image that srec_cat and objcopy make of them. Each case skips,
+// saying so, when its tool is not installed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <sstream>
 #include <string>
@@ -91,6 +94,83 @@ TEST(CrossCheck, ObjcopyIntelHexConvertsBackToTheBinary) {
                         {":04000005"},
                         ":020000040800",
                         ConvertIntelHex});
+}
+
+// Byte-addressed S-records as srec_cat writes them with its records aligned to 32-byte
+// boundaries: a piece that starts off a boundary begins with a short record (1, 16 or 31
+// bytes), and a gap between two pieces is a hole in the addresses. The converter must give
+// the image that srec_cat and objcopy read from the same text (holes 0xFF), which is the
+// pieces at their places.
+struct Piece {
+    uint32_t address;
+    size_t size;
+};
+struct ByteAddressedCase {
+    const char* what;
+    int addressBytes;  // 3 for S2, 4 for S3
+    std::vector<Piece> pieces;
+};
+
+TEST(CrossCheck, ByteAddressedSRecordsGiveTheImageSrecCatAndObjcopyGive) {
+    const std::string srecCat = FindProgram("srec_cat");
+    const std::string objcopy = FindProgram("objcopy");
+    if (srecCat.empty() || objcopy.empty())
+        GTEST_SKIP() << "srec_cat or objcopy not found: install the Debian packages srecord and binutils to "
+                        "run this check";
+    const ByteAddressedCase cases[] = {
+        {"first record of 1 byte", 3, {{0x00101F, 700}}},
+        {"first record of 16 bytes", 3, {{0x001010, 592}}},
+        {"first record of 31 bytes", 3, {{0x001001, 700}}},
+        {"first record of 16 bytes, S3", 4, {{0x08000010, 592}}},
+        {"short records before and after a gap", 3, {{0x000010, 100}, {0x0001C5, 77}}},
+        {"gaps between three pieces, S3", 4, {{0x0800001F, 33}, {0x08000100, 300}, {0x08000301, 64}}},
+    };
+    for (const ByteAddressedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::vector<std::string> write = {srecCat};
+        const uint32_t lowest = c.pieces.front().address;
+        uint32_t end = lowest;
+        for (size_t i = 0; i < c.pieces.size(); ++i) {
+            const Piece& p = c.pieces[i];
+            Bytes bytes = RandomImage(p.size + i);
+            bytes.erase(bytes.begin(), bytes.begin() + static_cast<long>(i));  // each piece its own bytes
+            const std::string file =
+                dir.Write("piece" + std::to_string(i) + ".bin", std::string(bytes.begin(), bytes.end()));
+            char offset[16];
+            std::snprintf(offset, sizeof offset, "0x%X", p.address);
+            write.insert(write.end(), {file, "-binary", "-offset", offset});
+            end = p.address + static_cast<uint32_t>(p.size);
+        }
+        const std::string text = dir.File("image.srec");
+        write.insert(write.end(),
+                     {"-o", text, "-motorola", "-address-length=" + std::to_string(c.addressBytes), "-obs=32",
+                      "-output-block-alignment"});
+        ASSERT_EQ(RunProgram(write), 0);
+
+        char low[16], high[16], back[16];
+        std::snprintf(low, sizeof low, "0x%X", lowest);
+        std::snprintf(high, sizeof high, "0x%X", end);
+        std::snprintf(back, sizeof back, "-0x%X", lowest);
+        const std::string bySrecCat = dir.File("srec_cat.bin"), byObjcopy = dir.File("objcopy.bin");
+        ASSERT_EQ(RunProgram({srecCat, text, "-motorola", "-fill", "0xFF", low, high, "-offset", back, "-o",
+                              bySrecCat, "-binary"}),
+                  0);
+        ASSERT_EQ(RunProgram({objcopy, "-I", "srec", "-O", "binary", "--gap-fill", "0xFF", text, byObjcopy}),
+                  0);
+        const std::string read = TempDir::Read(bySrecCat);
+        const Bytes expected(read.begin(), read.end());
+        ASSERT_EQ(expected.size(), end - lowest);
+        ASSERT_EQ(TempDir::Read(byObjcopy), read) << "the two tools read the text alike";
+
+        const std::string srec = DropLines(TempDir::Read(text), {"S6"});
+        FirmwareControllerRecord r;
+        r.data.assign(srec.begin(), srec.end());
+        r.dataSize = static_cast<int32_t>(r.data.size());
+        ASSERT_EQ(c.addressBytes == 3 ? ConvertS2Records(r) : ConvertS3Records(r), 0);
+        ASSERT_EQ(static_cast<size_t>(r.dataSize), expected.size()) << "the image is stretched";
+        EXPECT_TRUE(r.data == expected) << "the converted bytes differ";
+    }
 }
 
 }  // namespace

@@ -100,6 +100,14 @@ std::vector<Case> SRecordCases() {
     std::string truncated = S2(0x20, P2);
     truncated.erase(truncated.size() - 11, 10);
     const std::string longest = S2(0, Pattern(126, 6));  // 264 characters
+    // A short first line, then full lines from where it ends: 16 + 18 * 32 bytes, byte-addressed.
+    std::string shortFirst = S2(0x000000, Q1);
+    Bytes shortFirstImage = Q1;
+    for (uint32_t i = 0; i < 18; ++i) {
+        const Bytes line = Pattern(32, 10 + i);
+        shortFirst += S2(0x000010 + 32 * i, line);
+        shortFirstImage.insert(shortFirstImage.end(), line.begin(), line.end());
+    }
 
     return {
         {"S2_ThreeRecordsOf32Bytes", Format::S2, three, 0, threeImage},
@@ -110,7 +118,36 @@ std::vector<Case> SRecordCases() {
          Cat({P2, P1})},
         {"S2_GapIsErasedFlash", Format::S2, S2(0x000000, P1) + S2(0x000020, P2) + S2(0x000060, P3), 0,
          Cat({P1, P2, Erased(32), P3})},
-        {"S2_StrideBeyondTheRecordsIsRefused", Format::S2, S2(0x000000, Q1) + S2(0x000100, Q2), kCorrupt, {}},
+        // Addresses count bytes unless the records, read so, lie over one another.
+        {"S2_ShortFirstRecordDoesNotStretchTheImage", Format::S2, shortFirst, 0, shortFirstImage},
+        {"S2_OneByteFirstRecordDoesNotStretchTheImage", Format::S2,
+         S2(0x000000, Bytes{0x5A}) + S2(0x000001, P1) + S2(0x000021, P2), 0, Cat({Bytes{0x5A}, P1, P2})},
+        {"S2_GapAfterAShortFirstRecordIsErasedFlash", Format::S2, S2(0x000000, Q1) + S2(0x000020, P1), 0,
+         Cat({Q1, Erased(16), P1})},
+        {"S2_RecordsOutOfOrderInBytes", Format::S2, S2(0x000030, P2) + S2(0x000000, Q1) + S2(0x000010, P1), 0,
+         Cat({Q1, P1, P2})},
+        {"S2_WordAddressesOutOfOrderGiveUnit2", Format::S2,
+         S2(0x000000, P1) + S2(0x000010, P2) + S2(0x000030, Q1) + S2(0x000020, P3), 0,
+         Cat({P1, P2, P3, Q1, Erased(16)})},
+        {"S3_WordAddressesGiveUnit2", Format::S3,
+         S3(0x08000000, P1) + S3(0x08000010, P2) + S3(0x08000020, P3), 0, Cat({P1, P2, P3, Erased(32)})},
+        {"S2_GapBeyondTheTextIsRefused", Format::S2, S2(0x000000, Q1) + S2(0x000100, Q2), kCorrupt, {}},
+        // Neither reading fits: records over one another in bytes and at the guessed unit.
+        {"S2_SameAddressTwiceIsRefused",
+         Format::S2,
+         S2(0x000000, P1) + S2(0x000020, P2) + S2(0x000020, P3),
+         kCorrupt,
+         {}},
+        {"S2_OverlapInBytesAndInWordsIsRefused",
+         Format::S2,
+         S2(0x000000, P1) + S2(0x000010, P2) + S2(0x000018, P3),
+         kCorrupt,
+         {}},
+        {"S2_OverlapInBytesWithoutAWordUnitIsRefused",
+         Format::S2,
+         S2(0x000000, Q1) + S2(0x000040, Q2) + S2(0x000048, Q1),
+         kCorrupt,
+         {}},
         {"S2_HeaderCountAndEndRecords", Format::S2,
          header + S2(0, P1) + S2(0x20, P2) + SRecordLine('5', 2, 2, {}) + s8 + S2(0x40, P3), 0,
          Cat({P1, P2, Erased(32)})},

@@ -650,6 +650,54 @@ TEST_F(WrittenFile, ScanChecksHeaderLines) {
     EXPECT_EQ(ReadEdited(late, -1), 0);
 }
 
+// A document type declaration before the root: the file list's quick scan, the full read and
+// the header probe that chooses the format give the same answer, one that names the cause,
+// for either format. The XML layer reads no DTD, so such a file would not be read as meant.
+TEST(FirmwareFileSample, ADocumentTypeDeclarationIsRefusedByEveryRead) {
+    TempDir dir;
+    const std::string decl = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>";
+    for (const bool v2 : {true, false}) {
+        const std::string root = v2 ? "Zorv" : "Ulvo";
+        const std::string text =
+            TempDir::Read(SourceFile(v2 ? "data/sample_v20.xml" : "data/sample_v13.xml"));
+        ASSERT_EQ(text.rfind(decl + "\n", 0), 0u);
+        const std::string body = text.substr(decl.size() + 1);
+        struct Case {
+            const char* what;
+            std::string text;
+            int expected;
+        };
+        const Case cases[] = {
+            {"naming the root", decl + "\n<!DOCTYPE " + root + ">\n" + body,
+             ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION},
+            {"with entities", decl + "\n<!DOCTYPE " + root + " [\n<!ENTITY v \"2.0\">\n]>\n" + body,
+             ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION},
+            {"on the declaration's line", decl + "<!DOCTYPE " + root + ">\n" + body,
+             ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION},
+            {"after a comment", decl + "\n<!-- c -->\n<!DOCTYPE " + root + " SYSTEM \"x.dtd\">\n" + body,
+             ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION},
+            // Only a declaration counts: its words in a comment do not.
+            {"named in a comment", decl + "\n<!-- no <!DOCTYPE here -->\n" + body, 0},
+        };
+        // A text that begins with a declaration of its own is no XML document of ours, as before.
+        const std::string page = dir.Write("page.xml", "<!DOCTYPE html>\n" + text);
+        EXPECT_EQ(Read(v2, page, kTestKey, 8, 0).code, ZVDM_XML_ERR_NOT_XML);
+        EXPECT_EQ(ProbeXmlFileHeader(page.c_str(), root.c_str(), kFirmwareDocumentType,
+                                     v2 ? kDocumentVersion20 : kDocumentVersion13),
+                  ZVDM_XML_ERR_NOT_XML);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(root + ", " + c.what);
+            const std::string path = dir.Write("doctype.xml", c.text);
+            for (const int mode : {-1, 1, 0}) {  // ReadFile, ReadFileInfo with data, the quick scan
+                EXPECT_EQ(Read(v2, path, kTestKey, 8, mode).code, c.expected) << "mode " << mode;
+            }
+            EXPECT_EQ(ProbeXmlFileHeader(path.c_str(), root.c_str(), kFirmwareDocumentType,
+                                         v2 ? kDocumentVersion20 : kDocumentVersion13),
+                      c.expected);
+        }
+    }
+}
+
 TEST_F(WrittenFile, ScanReadsLongFilesCrlfAndOddPayloadLines) {
     // Many controllers: far more lines than the header search may take.
     FirmwareUpdateData many;
@@ -707,17 +755,27 @@ TEST_F(LargeImage, LongPayloadIsSkippedAndLyingLengthsAreNotTrusted) {
     Write(100000);  // 133336 characters: skipped with a seek
     EXPECT_EQ(Scan(text, 2), 0);
     const std::string line = "<data-length>" + length + "</data-length>";
-    // A length that points short, long, beyond the end of the file or beyond 64 bits: the
-    // scan falls back to reading on to "</data>" and loses nothing; the full read then
-    // refuses the altered length by the checksum.
-    for (const std::string& lie : {std::string("70000"), std::to_string(std::stoul(length) + 10),
-                                   std::string("9999999999"), std::string("99999999999999999999999999")}) {
-        SCOPED_TRACE(lie);
-        const std::string edited = Edit(text, line, "<data-length>" + lie + "</data-length>");
+    // A length that points short, long or beyond the end of the file: the scan falls back to
+    // reading on to "</data>" and loses nothing; the full read then refuses the altered length
+    // by the checksum. A length beyond what any file may hold (here beyond 32 or 64 bits) is
+    // refused by both as too large, after the scan read past the payload all the same.
+    struct Lie {
+        std::string length;
+        int read;
+    };
+    for (const Lie& lie : {Lie{"70000", 0}, Lie{std::to_string(std::stoul(length) + 10), 0},
+                           Lie{"9999999999", ZVDM_XML_ERR_FILE_TOO_LARGE},
+                           Lie{"99999999999999999999999999", ZVDM_XML_ERR_FILE_TOO_LARGE}}) {
+        SCOPED_TRACE(lie.length);
+        const std::string edited = Edit(text, line, "<data-length>" + lie.length + "</data-length>");
         FirmwareUpdateData d;
         ZVDM_XmlParser_ReaderFirmwareUpdateFileV2 f(&d);
         f.SetVerifyChecksum(false);
-        ASSERT_EQ(f.ReadFileInfo(dir.Write("lie.xml", edited).c_str(), "", "", kTestKey, 8, false), 0);
+        ASSERT_EQ(f.ReadFileInfo(dir.Write("lie.xml", edited).c_str(), "", "", kTestKey, 8, false), lie.read);
+        if (lie.read != 0) {
+            EXPECT_EQ(Scan(edited, 2), lie.read);
+            continue;
+        }
         EXPECT_EQ(d.controllerRecords.size(), 2u);
         EXPECT_EQ(Scan(edited, 2), ZVDM_ERR_FILE_CHECKSUM);
     }

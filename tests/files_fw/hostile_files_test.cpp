@@ -170,6 +170,60 @@ TEST(SizeLimits, FilesOverTheirLimitAreRefusedBeforeTheyAreRead) {
               ZVDM_XML_ERR_FILE_TOO_LARGE);
 }
 
+// A data length no file can hold is told as too large, in the file list's read and in the
+// update's alike: 4294967296 was cut to 0 ("%u"), the mark of a partitioned image, and the
+// read then missed a partition (-203, "Element not in the document"); 4294967297 read as 1.
+TEST(SizeLimits, DataLengthsBeyondTheLimitsAreTooLarge) {
+    TempDir dir;
+    FirmwareUpdateData d;
+    FillSample(d, true);
+    const std::string path = dir.File("sample.xml");
+    ASSERT_EQ(ZVDM_XmlParser_ReaderFirmwareUpdateFileV2(&d).WriteFile(path.c_str(), "", "", kTestKey, 8), 0);
+    const std::string text = TempDir::Read(path);
+    // The first data-length is the RF controller's image, the first after a "<partition" one
+    // of the FPGA's partitions.
+    const size_t image = text.find("<data-length>");
+    const size_t partition = text.find("<data-length>", text.find("<partition"));
+    ASSERT_NE(image, std::string::npos);
+    ASSERT_NE(partition, std::string::npos);
+    const auto withLength = [&](size_t at, const std::string& length) {
+        std::string edited = text;
+        const size_t start = at + std::string("<data-length>").size();
+        edited.replace(start, edited.find('<', start) - start, length);
+        return dir.Write("edited.xml", edited);
+    };
+    struct Case {
+        const char* what;
+        size_t at;
+        std::string length;
+        int expected;
+    };
+    const Case cases[] = {
+        {"2^32", image, "4294967296", ZVDM_XML_ERR_FILE_TOO_LARGE},
+        {"2^32 + 1", image, "4294967297", ZVDM_XML_ERR_FILE_TOO_LARGE},
+        {"beyond 64 bits", image, "99999999999999999999999", ZVDM_XML_ERR_FILE_TOO_LARGE},
+        {"one past a firmware file", image, std::to_string(kMaxFirmwareFileBytes + 1),
+         ZVDM_XML_ERR_FILE_TOO_LARGE},
+        {"negative", image, "-5", ZVDM_XML_ERR_FILE_TOO_LARGE},
+        {"a partition's, 2^32", partition, "4294967296", ZVDM_XML_ERR_FILE_TOO_LARGE},
+        // Within the limits the number is the file's word, held by its checksum.
+        {"as large as a firmware file", image, std::to_string(kMaxFirmwareFileBytes), ZVDM_ERR_FILE_CHECKSUM},
+        {"its own value with a blank and a plus", image, " +136", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string edited = withLength(c.at, c.length);
+        for (const bool info : {false, true}) {
+            FirmwareUpdateData read;
+            ZVDM_XmlParser_ReaderFirmwareUpdateFileV2 file(&read);
+            EXPECT_EQ(info ? file.ReadFileInfo(edited.c_str(), "", "", kTestKey, 8, false)
+                           : file.ReadFile(edited.c_str(), "", "", kTestKey, 8),
+                      c.expected)
+                << "info " << info;
+        }
+    }
+}
+
 // A line of text without a line break, outside any image, was held four bytes a character, and
 // twice while it grew: 100 MB took 823 MB. The text besides the images has its own limit.
 TEST(SizeLimits, TextBesidesTheImagesIsBounded) {

@@ -12,6 +12,7 @@
 #include "hostlibs/common/host_util.h"
 #include "hostlibs/common/stream_io.h"
 #include "hostlibs/wire/wire.h"
+#include "tests/common/foreign_file.h"
 #include "tests/common/temp_dir.h"
 
 namespace {
@@ -129,6 +130,28 @@ TEST(LogLines, OnlyARegularFileOfItsOwnIsWritten) {
     for (const auto& p : planted) EXPECT_FALSE(zv::hostlib::AppendLine(p.path, line)) << p.what;
     EXPECT_EQ(TempDir::Read(victim), "precious\n");
     EXPECT_FALSE(fs::exists(dir.File("created-through-link.txt")));
+
+    // A trace of the user's own that others could read is theirs no more once a line goes in.
+    const std::string wide = dir.Write("ZVCOM_LogFile_V03.04.01_COM1.txt", "earlier\n");
+    ASSERT_EQ(::chmod(wide.c_str(), 0644), 0);
+    EXPECT_TRUE(zv::hostlib::AppendLine(wide, line));
+    EXPECT_EQ(TempDir::Read(wide), "earlier\n" + line);
+    EXPECT_EQ(foreign_file::StatOf(wide).mode, 0600u);
+}
+
+// A trace name taken by another user's file in a shared folder: no line goes into it, and it
+// stays theirs, with its bits.
+TEST(LogLines, AFileOfAnotherUserIsNotWritten) {
+    if (const std::string why = foreign_file::CannotPlant(); !why.empty()) GTEST_SKIP() << why;
+    TempDir dir;
+    const std::string shared = dir.File("shared");
+    ASSERT_TRUE(foreign_file::MakeSharedFolder(shared));
+    const std::string log = shared + "/zvrlx_log.txt";
+    ASSERT_TRUE(foreign_file::Plant(log, ""));
+    EXPECT_FALSE(zv::hostlib::AppendLine(log, "SEND: 02 00 07 FF 66 ...\n"));
+    EXPECT_EQ(TempDir::Read(log), "");
+    EXPECT_EQ(foreign_file::StatOf(log).owner, static_cast<long>(foreign_file::kOtherUser));
+    EXPECT_EQ(foreign_file::StatOf(log).mode, 0666u);
 }
 
 }  // namespace

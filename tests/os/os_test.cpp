@@ -17,6 +17,7 @@
 #include "platform/os/message_box.h"
 #include "platform/os/paths.h"
 #include "platform/os/time.h"
+#include "tests/common/foreign_file.h"
 #include "tests/common/real_time.h"
 #include "tests/common/temp_dir.h"
 
@@ -102,6 +103,109 @@ TEST(Files, OnlyARegularFileOfItsOwnIsOpenedForWriting) {
     ::close(reading);
     EXPECT_EQ(Slurp(victim), "precious\n");
     EXPECT_FALSE(fs::exists(dir.File("created-through-link.txt")));
+}
+
+// A log the program writes is the user's own: a file of the user's that others may read or
+// write is narrowed to 0600 before the first byte goes in, in every mode. A new log takes a
+// name only when it is free: whatever stands there is told by its kind, and a regular file
+// (an earlier run's log) is just a taken name. Renames never replace what stands under the
+// new name; removals and renames touch only an own file.
+TEST(Files, WrittenFilesAreTheUsersOwnAndNewOnesNeverTakeAName) {
+    TempDir dir;
+    const std::string line = "line\n";
+    for (const WriteMode mode : {WriteMode::Append, WriteMode::Truncate}) {
+        const std::string own = dir.Write("own.txt", "before\n");
+        ASSERT_EQ(::chmod(own.c_str(), 0644), 0);
+        const int fd = OpenOwnFileForWriting(own, mode);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(foreign_file::StatOf(own).mode, 0600u) << "narrowed before anything is written";
+        EXPECT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        ::close(fd);
+        EXPECT_EQ(Slurp(own), mode == WriteMode::Append ? "before\n" + line : line);
+        fs::remove(own);
+    }
+
+    const std::string victim = dir.Write("victim.txt", "precious\n");
+    const std::string earlier = dir.Write("earlier.txt", "an earlier run\n");
+    fs::create_symlink(victim, dir.File("link.txt"));
+    fs::create_hard_link(victim, dir.File("hard.txt"));
+    ASSERT_EQ(::mkfifo(dir.File("fifo.txt").c_str(), 0600), 0);
+    fs::create_directory(dir.File("folder.txt"));
+    struct Taken {
+        const char* what;
+        std::string path;
+        int error;
+    };
+    const Taken taken[] = {
+        {"regular file", earlier, EEXIST},
+        {"symbolic link", dir.File("link.txt"), ELOOP},
+        {"second name", dir.File("hard.txt"), EMLINK},
+        {"FIFO", dir.File("fifo.txt"), EINVAL},
+        {"folder", dir.File("folder.txt"), EISDIR},
+    };
+    for (const Taken& t : taken) {
+        EXPECT_EQ(OpenOwnFileForWriting(t.path, WriteMode::CreateNew), -1) << t.what;
+        EXPECT_EQ(errno, t.error) << t.what;
+    }
+    EXPECT_EQ(Slurp(earlier), "an earlier run\n");
+    EXPECT_EQ(Slurp(victim), "precious\n");
+    const int fresh = OpenOwnFileForWriting(dir.File("new.txt"), WriteMode::CreateNew);
+    ASSERT_GE(fresh, 0);
+    ::close(fresh);
+    EXPECT_EQ(foreign_file::StatOf(dir.File("new.txt")).mode, 0600u);
+
+    // Renames: never over anything, and only an own file.
+    for (const Taken& t : taken) EXPECT_EQ(RenameOwnFile(dir.File("new.txt"), t.path), EEXIST) << t.what;
+    EXPECT_TRUE(fs::is_symlink(dir.File("link.txt")));
+    EXPECT_EQ(Slurp(earlier), "an earlier run\n");
+    EXPECT_EQ(RenameOwnFile(dir.File("link.txt"), dir.File("moved.txt")), ELOOP);
+    EXPECT_EQ(RenameOwnFile(dir.File("hard.txt"), dir.File("moved.txt")), EMLINK);
+    EXPECT_EQ(RenameOwnFile(dir.File("fifo.txt"), dir.File("moved.txt")), EINVAL);
+    EXPECT_EQ(RenameOwnFile(dir.File("missing.txt"), dir.File("moved.txt")), ENOENT);
+    EXPECT_FALSE(fs::exists(dir.File("moved.txt")));
+    EXPECT_EQ(RenameOwnFile(dir.File("new.txt"), dir.File("moved.txt")), 0);
+    EXPECT_TRUE(fs::exists(dir.File("moved.txt")));
+    EXPECT_FALSE(fs::exists(dir.File("new.txt")));
+
+    // Removals: only an own file.
+    EXPECT_EQ(RemoveOwnFile(dir.File("link.txt")), ELOOP);
+    EXPECT_EQ(RemoveOwnFile(dir.File("hard.txt")), EMLINK);
+    EXPECT_EQ(RemoveOwnFile(dir.File("fifo.txt")), EINVAL);
+    for (const char* name : {"link.txt", "hard.txt", "fifo.txt"})
+        EXPECT_TRUE(fs::exists(fs::symlink_status(dir.File(name)))) << name;
+    EXPECT_EQ(RemoveOwnFile(dir.File("moved.txt")), 0);
+    EXPECT_FALSE(fs::exists(dir.File("moved.txt")));
+}
+
+// A file another user put under a log's name in a shared folder (sticky, writable by all, as
+// /tmp is) is refused in every mode, as a link is: nothing goes into it, it keeps its owner and
+// its bits, and the reason names it. A new log counts it as a taken name. It is neither
+// renamed nor removed, and no rename takes its name over.
+TEST(Files, AFileOfAnotherUserIsNeverWrittenRenamedOrRemoved) {
+    if (const std::string why = foreign_file::CannotPlant(); !why.empty()) GTEST_SKIP() << why;
+    TempDir dir;
+    const std::string shared = dir.File("shared");
+    ASSERT_TRUE(foreign_file::MakeSharedFolder(shared));
+    const std::string planted = shared + "/zvrlx_log.txt";
+    ASSERT_TRUE(foreign_file::Plant(planted, "theirs\n"));
+    for (const WriteMode mode : {WriteMode::Append, WriteMode::Truncate, WriteMode::CreateNew}) {
+        EXPECT_EQ(OpenOwnFileForWriting(planted, mode), -1);
+        EXPECT_EQ(errno, mode == WriteMode::CreateNew ? EEXIST : EPERM);
+    }
+    EXPECT_EQ(CheckOwnFile(planted), EPERM);
+    EXPECT_EQ(WriteRefusalText(EPERM), "the name is taken by a file of another user");
+    EXPECT_EQ(RenameOwnFile(planted, shared + "/kept.txt"), EPERM);
+    EXPECT_EQ(RemoveOwnFile(planted), EPERM);
+    const int own = OpenOwnFileForWriting(shared + "/own.txt", WriteMode::CreateNew);
+    ASSERT_GE(own, 0);
+    ::close(own);
+    EXPECT_EQ(RenameOwnFile(shared + "/own.txt", planted), EEXIST);
+
+    EXPECT_EQ(Slurp(planted), "theirs\n");
+    const auto after = foreign_file::StatOf(planted);
+    EXPECT_EQ(after.owner, static_cast<long>(foreign_file::kOtherUser));
+    EXPECT_EQ(after.mode, 0666u);
+    EXPECT_FALSE(fs::exists(shared + "/kept.txt"));
 }
 
 // ---- INI files ----
@@ -201,7 +305,8 @@ TEST(Ini, WriteNeverFollowsAPlantedLinkAndLeavesNoSibling) {
     ASSERT_TRUE(WritePrivateProfileString("Port", "COM", "2", file));
     EXPECT_EQ(Slurp(victim), "keep me\n");
     EXPECT_EQ(Slurp(file), "[Port]\nType=TCP\nCOM=2\n");
-    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     int entries = 0;
     for (const auto& e : fs::directory_iterator(dir.Path()))
         entries += e.path().string().find(".tmp.") == std::string::npos;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iostream>
 #include <set>
 #include <string>
 #include <typeinfo>
@@ -22,6 +23,7 @@
 #include "library/reader/rlx_reader_module.h"
 #include "platform/zvrlx.h"
 #include "simulator/reader_service.h"
+#include "tests/common/foreign_file.h"
 #include "update/fwupd_module.h"
 #include "update/update_error_text.h"
 #include "update_fixture.h"
@@ -179,6 +181,64 @@ TEST_F(UpdateModuleTest, RunModesFlagsAndTheirResults) {
         if (c.expected == ZVDM_ERR_STRING_TOO_LONG) {
             EXPECT_TRUE(service->Reader().CommandSequence().empty());
         }
+    }
+}
+
+// What is wrong with the file a run is given is said as it is: a name that is not a regular
+// file keeps the code of a missing file (-421) and says what it is instead; a document type
+// declaration and a data length beyond the limits have texts of their own. The text reaches
+// the caller and the run's log.
+TEST_F(UpdateModuleTest, TheFirmwareFilesFaultIsToldAsItIs) {
+    StartTcp();
+    const std::string good = GoodFile();
+    const std::string text = TempDir::Read(good);
+    const std::string fifo = files.File("fifo.ulvo.fw.xml");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = files.File("folder.ulvo.fw.xml");
+    fs::create_directory(folder);
+    const size_t declarationEnd = text.find("?>") + 2;
+    const std::string doctype =
+        files.Write("doctype.ulvo.fw.xml",
+                    text.substr(0, declarationEnd) + "\n<!DOCTYPE Zorv>" + text.substr(declarationEnd));
+    std::string huge = text;
+    const size_t length = huge.find("<data-length>") + std::string("<data-length>").size();
+    huge.replace(length, huge.find('<', length) - length, "4294967296");
+    const std::string tooLong = files.Write("length.ulvo.fw.xml", huge);
+    struct Case {
+        const char* what;
+        std::string path;
+        int code;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"FIFO", fifo, UPD_ERR_FILE_NOT_FOUND,
+         ErrorText(UPD_ERR_FILE_NOT_FOUND) + " (" + fifo + " is a FIFO, not a regular file)"},
+        {"folder", folder, UPD_ERR_FILE_NOT_FOUND,
+         ErrorText(UPD_ERR_FILE_NOT_FOUND) + " (" + folder + " is a folder, not a regular file)"},
+        {"device", "/dev/null", UPD_ERR_FILE_NOT_FOUND,
+         ErrorText(UPD_ERR_FILE_NOT_FOUND) + " (/dev/null is a device, not a regular file)"},
+        {"missing", files.File("missing.ulvo.fw.xml"), UPD_ERR_FILE_NOT_FOUND,
+         ErrorText(UPD_ERR_FILE_NOT_FOUND)},
+        {"document type declaration", doctype, ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION,
+         "Error in Module ZVDM_XML: Document type declaration (<!DOCTYPE>) not supported"},
+        {"data length of 2^32", tooLong, ZVDM_XML_ERR_FILE_TOO_LARGE,
+         reader.GetErrorText(ZVDM_XML_ERR_FILE_TOO_LARGE)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CallbackLog log;
+        EXPECT_EQ(
+            module.Run(&log, c.path.c_str(), nullptr, logs.Path().c_str(), RUN_FILE_CALLBACK, RecordCallback),
+            c.code);
+        EXPECT_EQ(module.driverCalls, 0);
+        EXPECT_EQ(module.lastErrorText, c.text);
+        const auto names = FilesIn(logs.Path());
+        ASSERT_EQ(names.size(), 1u);
+        const std::string logText = TempDir::Read(logs.File(*names.begin()));
+        // Sent with "\n", then logged from the same buffer with "\r\n".
+        EXPECT_TRUE(logText.ends_with(c.text + "\n\r\n"))
+            << logText.substr(logText.size() > 120 ? logText.size() - 120 : 0);
+        fs::remove(logs.File(*names.begin()));
     }
 }
 
@@ -669,6 +729,225 @@ TEST_F(UpdateModuleTest, TheUpdateLogIsNeverWrittenThroughWhatIsPlantedUnderItsN
     ASSERT_EQ(::stat(name.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_TRUE(TempDir::Read(name).starts_with("########################################\r\n"));
+}
+
+// Log names go by the second. Runs from a script that retries at once start within one: each
+// run's update log is a file of its own under the next free numbered name, a failed run's log
+// is never emptied by the next run, and a run that succeeds deletes only its own.
+TEST_F(UpdateModuleTest, FileRunsWithinOneSecondKeepEachTheirOwnLog) {
+    StartTcp();
+    const std::string good = GoodFile();
+    const std::string base = "FwUpdLogFile_RM-84" + std::string(kSuffixBase) + "_TCP127.0.0.1";
+    const std::string first = base + ".txt", second = base + "_2.txt";
+    std::string firstText;
+    for (const int result : {UPD_ERR_UPLOAD, UPD_ERR_FLASH, 0}) {
+        SCOPED_TRACE(result);
+        module.driver = [result](TestModule& m) {
+            std::string line = "run ending with " + std::to_string(result);
+            m.WriteLogLine(line, true);
+            return result;
+        };
+        EXPECT_EQ(module.Run(nullptr, good.c_str(), nullptr, logs.Path().c_str(), RUN_FILE, nullptr), result);
+        if (result == UPD_ERR_UPLOAD) {
+            EXPECT_EQ(FilesIn(logs.Path()), std::set<std::string>{first});
+            firstText = TempDir::Read(logs.File(first));
+        }
+    }
+    EXPECT_EQ(FilesIn(logs.Path()), (std::set<std::string>{first, second}));
+    EXPECT_EQ(TempDir::Read(logs.File(first)), firstText);
+    EXPECT_NE(firstText.find("run ending with " + std::to_string(UPD_ERR_UPLOAD) + "\r\n"),
+              std::string::npos);
+    EXPECT_NE(TempDir::Read(logs.File(second)).find("run ending with " + std::to_string(UPD_ERR_FLASH)),
+              std::string::npos);
+}
+
+// An earlier run's log of the user's own, or another user's file, under the update log's name
+// is never written into, emptied or deleted: the run logs under the next free numbered name.
+// The name a run's own log file set by the caller takes its number before the extension.
+TEST_F(UpdateModuleTest, ARegularFileUnderTheUpdateLogsNameIsPassedOver) {
+    StartTcp();
+    const std::string good = GoodFile();
+    module.settings.keepLogs = 1;
+    const std::string name = logs.File("FwUpdLogFile_RM-84" + std::string(kSuffixBase) + "_TCP127.0.0.1.txt");
+    const std::string numbered =
+        logs.File("FwUpdLogFile_RM-84" + std::string(kSuffixBase) + "_TCP127.0.0.1_2.txt");
+    struct Case {
+        const char* what;
+        bool foreign;
+    };
+    for (const Case& c :
+         {Case{"an earlier log of the user's own", false}, Case{"another user's file", true}}) {
+        SCOPED_TRACE(c.what);
+        if (c.foreign) {
+            if (const std::string why = foreign_file::CannotPlant(); !why.empty()) {
+                std::cout << "Not checked: " << c.what << ": " << why << "\n";
+                continue;
+            }
+            ASSERT_TRUE(foreign_file::Plant(name, "theirs\n"));
+        } else {
+            logs.Write(name.substr(logs.Path().size() + 1), "theirs\n");
+            ASSERT_EQ(::chmod(name.c_str(), 0644), 0);
+        }
+        const auto before = foreign_file::StatOf(name);
+        ASSERT_EQ(module.Run(nullptr, good.c_str(), nullptr, logs.Path().c_str(), RUN_FILE, nullptr), 0);
+        EXPECT_EQ(TempDir::Read(name), "theirs\n");
+        EXPECT_EQ(foreign_file::StatOf(name).owner, before.owner);
+        EXPECT_EQ(foreign_file::StatOf(name).mode, before.mode);
+        EXPECT_TRUE(TempDir::Read(numbered).starts_with("########################################\r\n"));
+        EXPECT_EQ(foreign_file::StatOf(numbered).mode, 0600u);
+        fs::remove(name);
+        fs::remove(numbered);
+    }
+    // A log name of the caller's, in a folder, is the bare name: its number goes before the
+    // extension, or after a name without one.
+    for (const std::string bare : {"run.log", "run"}) {
+        const std::string taken = logs.Write(bare, "earlier\n");
+        ASSERT_EQ(module.Run(nullptr, good.c_str(), bare.c_str(), logs.Path().c_str(), RUN_FILE, nullptr), 0);
+        EXPECT_EQ(TempDir::Read(taken), "earlier\n");
+        const std::string expected = bare == "run" ? "run_2" : "run_2.log";
+        EXPECT_TRUE(TempDir::Read(logs.File(expected)).starts_with("#####")) << expected;
+        fs::remove(taken);
+        fs::remove(logs.File(expected));
+    }
+}
+
+// The traces are written by the libraries under fixed names, which others may take first. A
+// FIFO, a second name of another file, a link or another user's file under a trace's name gets
+// no line, and keeping the traces leaves it as it is, under its name, and says why in the update
+// log; the trace's kept name is never taken over (a taken one passes to the next numbered
+// name); a trace of the user's own that others could read is the user's alone once written.
+class PlantedTraceTest : public UpdateModuleTest {
+  protected:
+    // Runs a file run that fails, so the traces are kept, with `plant` done first; what stands
+    // under the trace's name, kept name and their numbered names afterwards is the caller's to
+    // check. The update log's text.
+    std::string FailingRun(const std::string& bad) {
+        CallbackLog log;
+        EXPECT_EQ(module.Run(&log, bad.c_str(), nullptr, logs.Path().c_str(), RUN_FILE_CALLBACK | runFlags,
+                             RecordCallback),
+                  UPD_ERR_CHECKSUM);
+        for (const std::string& f : FilesIn(logs.Path())) {
+            if (f.rfind("FwUpdLogFile", 0) == 0) return TempDir::Read(logs.File(f));
+        }
+        return "<no update log>";
+    }
+    int runFlags = 0;
+
+    void Clean() {
+        for (const std::string& f : FilesIn(logs.Path())) fs::remove(logs.File(f));
+        for (const std::string& f : FilesIn(work.Path())) fs::remove(work.File(f));
+    }
+
+    // trace: the trace's name while written; kept: its kept name; what: "protocol log" or
+    // "port log"; shown: the trace's name as the texts give it.
+    void Check(const std::string& trace, const std::string& kept, const char* what, const std::string& shown,
+               const std::string& (*pathOf)(const TestModule&)) {
+        const std::string bad = WriteFirmwareFile(files, "bad.xml", true, 84, [](FirmwareUpdateData& d) {
+            d.controllerRecords.begin()->second->checksum ^= 1;
+        });
+        const std::string victim = files.Write("victim.txt", "precious\n");
+        const std::string keptSecond = kept.substr(0, kept.size() - 4) + "_2.txt";
+
+        // An own trace that others could read: written, kept, and the user's alone.
+        {
+            SCOPED_TRACE("own trace, 0644 before");
+            std::ofstream(trace) << "earlier\n";
+            ASSERT_EQ(::chmod(trace.c_str(), 0644), 0);
+            FailingRun(bad);
+            EXPECT_FALSE(fs::exists(trace));
+            EXPECT_TRUE(TempDir::Read(kept).starts_with("earlier\n"));
+            EXPECT_GT(TempDir::Read(kept).size(), std::string("earlier\n").size()) << "nothing was traced";
+            EXPECT_EQ(foreign_file::StatOf(kept).mode, 0600u);
+            EXPECT_EQ(fs::path(pathOf(module)).filename(), fs::path(kept).filename());
+            EXPECT_EQ(module.traceLogProblem, "");
+            Clean();
+        }
+
+        struct Planted {
+            const char* what;
+            std::function<bool()> plant;
+            std::function<void()> check;  // it is still there, as it was
+            const char* reason;
+        };
+        const auto foreignCheck = [&](const std::string& path) {
+            EXPECT_EQ(TempDir::Read(path), "theirs\n");
+            EXPECT_EQ(foreign_file::StatOf(path).owner, static_cast<long>(foreign_file::kOtherUser));
+            EXPECT_EQ(foreign_file::StatOf(path).mode, 0666u);
+        };
+        const Planted planted[] = {
+            {"FIFO", [&] { return ::mkfifo(trace.c_str(), 0600) == 0; },
+             [&] { EXPECT_TRUE(fs::is_fifo(fs::symlink_status(trace))); },
+             "the name is taken by something other than a regular file"},
+            {"second name", [&] { return fs::create_hard_link(victim, trace), true; },
+             [&] { EXPECT_EQ(fs::hard_link_count(trace), 2u); }, "the name is a second name of another file"},
+            {"symbolic link", [&] { return fs::create_symlink(victim, trace), true; },
+             [&] { EXPECT_TRUE(fs::is_symlink(trace)); }, "the name is a symbolic link"},
+            {"another user's file", [&] { return foreign_file::Plant(trace, "theirs\n"); },
+             [&] { foreignCheck(trace); }, "the name is taken by a file of another user"},
+        };
+        for (const Planted& p : planted) {
+            SCOPED_TRACE(p.what);
+            if (std::string(p.what) == "another user's file" && !foreign_file::CannotPlant().empty()) {
+                std::cout << "Not checked: " << p.what << ": " << foreign_file::CannotPlant() << "\n";
+                continue;
+            }
+            ASSERT_TRUE(p.plant());
+            const std::string updateLog = FailingRun(bad);
+            p.check();
+            EXPECT_EQ(TempDir::Read(victim), "precious\n");
+            EXPECT_FALSE(fs::exists(fs::symlink_status(kept))) << "renamed";
+            EXPECT_FALSE(fs::exists(fs::symlink_status(keptSecond))) << "renamed";
+            EXPECT_EQ(pathOf(module), "") << "Show Logfile would open it";
+            const std::string reason =
+                std::string("The ") + what + " " + shown + " is not kept: " + p.reason + ".";
+            EXPECT_EQ(module.traceLogProblem, reason);
+            EXPECT_NE(updateLog.find(reason + "\r\n"), std::string::npos) << updateLog;
+            Clean();
+        }
+
+        // The kept name taken: by an earlier run's kept trace, a link, another user's file.
+        const Planted keptTaken[] = {
+            {"an earlier kept trace", [&] { return std::ofstream(kept) << "earlier run\n", true; },
+             [&] { EXPECT_EQ(TempDir::Read(kept), "earlier run\n"); }, ""},
+            {"symbolic link", [&] { return fs::create_symlink(victim, kept), true; },
+             [&] { EXPECT_TRUE(fs::is_symlink(kept)); }, ""},
+            {"another user's file", [&] { return foreign_file::Plant(kept, "theirs\n"); },
+             [&] { foreignCheck(kept); }, ""},
+        };
+        for (const Planted& p : keptTaken) {
+            SCOPED_TRACE(std::string("kept name taken by ") + p.what);
+            if (std::string(p.what) == "another user's file" && !foreign_file::CannotPlant().empty())
+                continue;
+            ASSERT_TRUE(p.plant());
+            FailingRun(bad);
+            p.check();
+            EXPECT_EQ(TempDir::Read(victim), "precious\n");
+            EXPECT_FALSE(fs::exists(trace));
+            EXPECT_FALSE(TempDir::Read(keptSecond).empty());
+            EXPECT_EQ(fs::path(pathOf(module)).filename(), fs::path(keptSecond).filename());
+            Clean();
+        }
+    }
+};
+
+TEST_F(PlantedTraceTest, TheProtocolLog) {
+    StartTcp();
+    module.settings.protocolLogWanted = 1;
+    const std::string trace = logs.File("zvrlx_log.txt");
+    Check(trace, logs.File("ZVRLX_LogFile_RM-84" + std::string(kSuffixBase) + "_TCP127.0.0.1.txt"),
+          "protocol log", trace, [](const TestModule& m) -> const std::string& { return m.protocolLogPath; });
+}
+
+TEST_F(PlantedTraceTest, TheSerialPortLog) {
+    StartSerial(84);
+    module.settings.portLogWanted = 1;
+    module.settings.portLogLevel = 2;
+    runFlags = RUN_FLAG_NO_BAUD_SEARCH;  // the port is set; the search would take seconds a run
+    // The serial library names its log in the current folder.
+    Check(work.File("ZVCOM_LogFile_V03.04.01_COM7.txt"),
+          work.File("ZVCOM_LogFile_V03.04.01_RM-84" + std::string(kSuffixBase) + "_SERIAL7.txt"), "port log",
+          "ZVCOM_LogFile_V03.04.01_COM7.txt",
+          [](const TestModule& m) -> const std::string& { return m.portLogPath; });
 }
 
 TEST_F(UpdateModuleTest, CallbackRunKeepsOrDeletesTheLibraryLogsByItsOutcome) {

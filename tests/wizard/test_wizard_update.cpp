@@ -2,6 +2,8 @@
 // listed, what a restarted or left scan leaves, the summary's lines per controller, the
 // progress hand-over, the end of a run with its logs, and whole updates through the widgets
 // with the reader's flash and version checked afterwards.
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -597,6 +599,42 @@ class UpdatePagesTest : public QObject {
             if (row.protocolLogKept)
                 QCOMPARE(m.protocolLogPath, std::string("ZVRLX_LogFile_RM-45_D061524_T093015_TCP.txt"));
         }
+    }
+
+    // A trace name the protocol library could not write to (here a FIFO someone put there)
+    // is left as it is when the run's logs are kept, and the log view says why it is not
+    // among them; Show Logfile does not offer it.
+    void aTraceThatIsNotKeptSaysWhy() {
+        TimeScale scale(0.35);
+        const auto image = MakeTestImage(3000, kNew);
+        WriteFile(files_->File("acc.ulvo.fw.xml"), 45, image);
+        zv::os::MessageBoxRecorder boxes;
+        Wizard wizard;
+        wizard.RunAsWizard();
+        ZVDM_FwUpdDlgProcessUpd* page = ToProcessUpdate(wizard, AccReader(), "acc.ulvo.fw.xml");
+        QVERIFY(page != nullptr);
+        ZVDM_FwUpdModule& m = *wizard.module;
+        wizard.frame->Settings().protocolLogWanted = 1;  // switched on at Start
+        const std::string trace = m.ProtocolLogName();
+        std::filesystem::remove(trace);
+        QCOMPARE(::mkfifo(trace.c_str(), 0600), 0);
+        wizard.frame->Settings().keepLogs = 1;
+
+        QSignalSpy finished(page, &ZVDM_FwUpdDlgProcessUpd::updateFinished);
+        QTest::mouseClick(page->startButton, Qt::LeftButton);
+        QVERIFY(finished.count() > 0 || finished.wait(120000));
+        QCOMPARE(m.failed, uint8_t(0));
+        const std::string reason = "The protocol log " + trace +
+                                   " is not kept: the name is taken by something other than a regular file.";
+        QVERIFY2(page->logView->toPlainText().endsWith(QString::fromStdString(reason + "\n")),
+                 qPrintable(page->logView->toPlainText().right(200)));
+        QVERIFY(std::filesystem::is_fifo(trace));
+        QVERIFY(m.protocolLogPath.empty());
+        QVERIFY(!m.updateLogPath.empty());
+        QVERIFY(TempDir::Read(m.updateLogPath).ends_with(reason + "\r\n"));
+        QVERIFY(wizard.frame->showLogfileButton->isVisible());
+        Screenshot(wizard.frame.get(), "process_update_trace_not_kept");
+        std::filesystem::remove(m.updateLogPath);
     }
 
     // Files the page refuses on entry: one that does not read, one with five updates.
