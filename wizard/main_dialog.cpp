@@ -326,8 +326,23 @@ bool ZVDM_FwUpdMainDialog::AnyWorkerRunning() {
 }
 
 void ZVDM_FwUpdMainDialog::WaitForWorkers() {
-    WaitWithPleaseWait(this, "Please wait...\n\nwhile the running work is stopped.",
-                       [this] { return !AnyWorkerRunning(); });
+    // What the update finishes before it stops, the user learns while the window waits: a
+    // reader left without its bootloader, or with half an image in its RF controller's
+    // bootloader, may not start again.
+    const auto text = [this] {
+        const int held = module != nullptr ? module->cancelHeldFor.load() : CANCEL_HOLD_NONE;
+        if (held == CANCEL_HOLD_BOOTLOADER)
+            return QString(
+                "Please wait...\n\nThe bootloader of the Reader is being written.\n"
+                "The Reader needs it to start: it is written to its end first,\n"
+                "and the window closes once the Reader is back.");
+        if (held == CANCEL_HOLD_RFC_FLASH)
+            return QString(
+                "Please wait...\n\nThe RF controller's new firmware is being flashed.\n"
+                "It is finished first, and the window closes once the Reader is back.");
+        return QString("Please wait...\n\nwhile the running work is stopped.");
+    };
+    WaitWithPleaseWait(this, text, [this] { return !AnyWorkerRunning(); });
 }
 
 void ZVDM_FwUpdMainDialog::OnCancelWizard() {
@@ -339,7 +354,7 @@ void ZVDM_FwUpdMainDialog::OnCancelWizard() {
     // 1. Nothing may run on when the module and the port go: cancel the update, stop the
     // pages' work, answer the boxes workers wait on, and wait for all of it to end.
     if (module != nullptr && (module->threadActive || module->threadHandle.joinable()))
-        module->cancelRequested = 1;
+        module->RequestCancel();
     for (WizardPageId id : {PAGE_WELCOME, PAGE_DETECT, PAGE_SELFILE, PAGE_SUMMARY, PAGE_PROCESSUPD}) {
         PageById(id)->RequestStop();
     }

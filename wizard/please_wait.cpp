@@ -29,8 +29,15 @@ void ZVDM_FwUpdPleaseWait::closeEvent(QCloseEvent* event) {
 }
 
 void WaitWithPleaseWait(QWidget* parent, const QString& text, const std::function<bool()>& done) {
+    WaitWithPleaseWait(
+        parent, [text] { return text; }, done);
+}
+
+void WaitWithPleaseWait(QWidget* parent, const std::function<QString()>& text,
+                        const std::function<bool()>& done) {
     if (done()) return;
-    ZVDM_FwUpdPleaseWait dialog(parent, text);
+    ZVDM_FwUpdPleaseWait dialog(parent, text());
+    auto* label = dialog.findChild<QLabel*>("pleaseWaitText");
     QEventLoop loop;
     QElapsedTimer clock;
     clock.start();
@@ -39,6 +46,10 @@ void WaitWithPleaseWait(QWidget* parent, const QString& text, const std::functio
         if (done()) {
             loop.quit();
             return;
+        }
+        if (const QString now = text(); label != nullptr && label->text() != now) {
+            label->setText(now);
+            dialog.adjustSize();
         }
         if (!dialog.isVisible() && clock.elapsed() > 300) dialog.show();
     });

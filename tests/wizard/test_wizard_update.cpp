@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,7 @@
 #include "wizard/page_process_update.h"
 #include "wizard/page_select_file.h"
 #include "wizard/page_summary.h"
+#include "wizard/please_wait.h"
 #include "wizard_fixture.h"
 
 using namespace wiztest;
@@ -1055,6 +1057,51 @@ class UpdatePagesTest : public QObject {
         QCOMPARE(wizard.module->GetLastError(), UPD_ERR_CANCELED);
         QVERIFY(Exists(updateLog));
         QVERIFY(service_->Reader().FlashImage(zv::sim::Controller::Acc) != image);
+    }
+
+    // Closing the wizard while the bootloader is written (its delete went out) does not cut
+    // it: the window says why it waits, the bootloader is written to its end, the reader comes
+    // back, and then the window closes.
+    void closeDuringTheBootloadersUploadFinishesItFirst() {
+        TimeScale scale(0.35);
+        const auto acc = MakeTestImage(3000, kNew);
+        const auto bootloader = MakeTestImage(16384, Version{3, 7, 0});
+        WriteAccAndBootloaderFile(acc, bootloader);
+        zv::sim::ReaderOptions options = AccReader();
+        zv::sim::fw::TransferSettings slow;  // 64 packets, each given a second of real time
+        slow.packetLength = 256;
+        slow.maxTimeoutMs = 65535;
+        options.transfer[0x04] = slow;
+        zv::os::MessageBoxRecorder boxes;
+        Wizard wizard;
+        wizard.RunAsWizard();
+        ZVDM_FwUpdDlgProcessUpd* page = ToProcessUpdate(wizard, options, "acc-bl.ulvo.fw.xml");
+        QVERIFY(page != nullptr);
+        QTest::mouseClick(page->startButton, Qt::LeftButton);
+        QVERIFY(WaitFor(
+            [&] { return wizard.module->updateCounter == 2 && wizard.module->currentPacket >= 10; }, 120000));
+        QCOMPARE(int(wizard.module->cancelHeldFor), int(CANCEL_HOLD_BOOTLOADER));
+
+        // What the window says while it waits.
+        QString told;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* wait = FindVisible<ZVDM_FwUpdPleaseWait>();
+            if (wait == nullptr || !told.isEmpty()) return;
+            told = wait->findChild<QLabel*>("pleaseWaitText")->text();
+            Screenshot(wait, "close_waits_for_the_bootloader");
+        });
+        look.start(50);
+        wizard.frame->close();
+        look.stop();
+        QVERIFY(!wizard.frame->isVisible());
+        QVERIFY(!wizard.module->threadActive);
+        QVERIFY2(told.contains("The bootloader of the Reader is being written."), qPrintable(told));
+        QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Bootloader), bootloader);
+        QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Acc), acc);
+        // The reader was back before the window closed.
+        QVERIFY(service_->Reader().IsUp());
+        QCOMPARE(wizard.module->GetLastError(), 0);
     }
 };
 
