@@ -353,6 +353,7 @@ void ZVDM_FwUpdModule::ResetRunState() {
     bankDefined = 0;
     currentBank = 0;
     bankCode = 0;
+    maxTimeout = 3000;
     packetLength = 0;
     currentPacket = 0;
     totalPackets = 0;

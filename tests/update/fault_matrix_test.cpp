@@ -512,6 +512,12 @@ std::string FileFor(const TempDir& files, const Subject& subject,
         });
 }
 
+// A file of the subject's one record of `image`.
+std::string FileOfOne(const TempDir& files, const Subject& subject, const std::vector<uint8_t>& image) {
+    return FileFor(files, subject,
+                   [&](FirmwareUpdateData& data) { data.AddRecord(RecordOf(subject, image)); });
+}
+
 // The same update again after a failed or cancelled run: the reader without its faults (and
 // its terminal good again), the progress and the log folder empty.
 void ForTheRerun(ProcedureRig& rig, const Subject& subject) {
@@ -537,8 +543,7 @@ TEST_P(FaultMatrix, EndsWithItsCodeAndTheSameUpdateSucceedsAfterwards) {
 
     const auto image = MakeTestImage(kImageBytes, kNew);
     TempDir files;
-    const std::string file =
-        FileFor(files, subject, [&](FirmwareUpdateData& data) { data.AddRecord(RecordOf(subject, image)); });
+    const std::string file = FileOfOne(files, subject, image);
 
     if (row.setUp != nullptr) {
         row.setUp(rig);
@@ -759,8 +764,7 @@ TEST_P(CancelOnATick, SendsNothingAfterItButTheWayBack) {
     if (subject.started) subject.started(rig);
     const auto image = MakeTestImage(kImageBytes, kNew);
     TempDir files;
-    const std::string file =
-        FileFor(files, subject, [&](FirmwareUpdateData& data) { data.AddRecord(RecordOf(subject, image)); });
+    const std::string file = FileOfOne(files, subject, image);
 
     std::atomic<uint64_t> lastBefore{0};
     std::atomic<bool> given{false};
