@@ -245,6 +245,8 @@ TEST(ReaderWait, TheLoaderOfType50IsOpenedAgainAndAskedNothing) {
     options.type = 50;
     options.bootMs = 2000;
     options.versions[zv::sim::Controller::Rfc] = Version{1, 8, 3};
+    // Each answer of the transfer given a second of real time at this clock.
+    options.transfer[TARGET_RFC].maxTimeoutMs = 65535;
     options.authKey = kKey;
     rig.module.settings.authenticationUsed = 1;
     rig.module.settings.authenticationKeyType = 2;
@@ -255,7 +257,7 @@ TEST(ReaderWait, TheLoaderOfType50IsOpenedAgainAndAskedNothing) {
     rig.AddRecord(CONTROLLER_RFC, image);
     rig.Reader().ClearCommandLog();
     UpdateRfcType50(&rig.module);
-    EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
+    EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress() << rig.Log();
     EXPECT_EQ(rig.Reader().FlashImage(zv::sim::Controller::Rfc), image);
 
     // The commands in order: the loader start, nothing but the transfer up to the loader's
