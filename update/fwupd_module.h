@@ -187,10 +187,10 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // The worker's side: the user was asked and does not want the update cancelled. The
     // request then no longer counts; a later one does.
     void DeclineCancel();
-    // Whether a wait for the reader's answer ends now: a cancel is in effect and nothing
-    // under way holds it off. The port libraries look at it while a run waits (the driver
-    // gives it to them for the run).
-    bool WaitsEndOnCancel() const { return CancelInEffect() && cancelHolds.load() == 0; }
+    // Whether a cancel takes effect now: it is in effect and nothing under way holds it off
+    // (a FinishFirst of the procedures). The procedures' session and, while a run waits for
+    // an answer, the port libraries look at it (the driver gives it to them for the run).
+    bool CancelTakesEffect() const { return CancelInEffect() && cancelHolds.load() == 0; }
     // Every field that belongs to one run back to its start; the driver calls it first, so
     // nothing of an earlier run (a note owed to the user, a bank, a counter) reaches this one.
     void ResetRunState();

@@ -64,7 +64,7 @@ std::string NoteWithoutReset(const char* note) {
 // cancel is in effect (what is being finished first excepted), instead of running out the
 // reader's longest time-out.
 int WaitsEnd(void* module) {
-    return static_cast<ZVDM_FwUpdModule*>(module)->WaitsEndOnCancel() ? 1 : 0;
+    return static_cast<ZVDM_FwUpdModule*>(module)->CancelTakesEffect() ? 1 : 0;
 }
 
 class WaitsEndOnCancelDuring {

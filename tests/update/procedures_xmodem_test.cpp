@@ -479,6 +479,9 @@ TEST(UpdateRfcXmodem, ACancelGivesTheReaderBackByWhatItsFlashHolds) {
         EXPECT_EQ(rig.module.failed, 0) << "a cancel is no failure";
         EXPECT_TRUE(Has(rig.Log(), row.told)) << rig.Log();
 
+        // What the driver tells of the controller the cancel stopped: untouched, or to be
+        // updated again.
+        EXPECT_EQ(rig.module.flashChanged != 0, row.flash != Left::AsBefore);
         const bool restarted = row.flash != Left::Erased;
         EXPECT_EQ(Sent(rig, 0x63), restarted);
         EXPECT_TRUE(Eventually([&] {

@@ -124,7 +124,7 @@ class Tunnel {
         ZVDM_RLXReaderModule& reader = s_.Reader();
         answerLength_ = 0;
         if (s_.StopsOnCancel()) return last_ = UPD_ERR_CANCELED;
-        s_.NoteFlashChange(function_);
+        if (ChangesFlash(function_)) s_.NoteFlashChanged();
         last_ = ZVRLX_0x9F_Piggyback_Command(
             reader.GetReaderHandle(), reader.GetBusAddress(), 0, kind_.channel, kind_.variant, frame_.data(),
             built_, answer_.data(), static_cast<int>(answer_.size()), &answerLength_);

@@ -376,10 +376,9 @@ int UpdateBarcodeEngine(ZVDM_FwUpdModule* module) {
     s.Say("OK").P().L();
     if (!Reconnect(s, deviceId)) return 0;
     s.Reader().WritePortSetting("Timeout", kTimeoutAfterReconnect);
-    // The engine runs its new image: its configuration is put back to the defaults for it
-    // whatever a cancel says meanwhile.
-    const TransferSession::FinishFirst finishing(s, CANCEL_HOLD_NONE);
-    s.Pause(kSettleAfterReconnectMs);
+    if (!s.Pause(kSettleAfterReconnectMs)) return 0;
+    // The configuration reset changes the engine: the last look before it.
+    if (s.StopsOnCancel()) return 0;
     ResetConfigurationAndReport(s);
     // A failed configuration reset or read-back is told, not an error of the update.
     module->SetLastError(0);

@@ -264,7 +264,7 @@ bool WaitForButton(TransferSession& s, const char* window) {
         s.Say("Press Button by User failed after 30s elapsed.").P().L();
         s.Fail(UPD_ERR_RECONNECT);
     }
-    return !s.Failed() && !s.EndedOnCancel();
+    return !s.Failed();
 }
 
 // The late-button case of reader type 64: RFC firmware above 0.11.0, bootloader 2.4 or
@@ -407,9 +407,9 @@ int UpdateThroughLoader(ZVDM_FwUpdModule* module, const Member& member) {
     if (button == Button::Early && !WaitForButton(s, member.buttonWindow)) return 0;
 
     s.Say("1. Step: Start the Flash Loader in the Reader...").Pn().Ln();
-    const int started = s.Command(kCmdStartFlashLoader);
-    if (started == UPD_ERR_CANCELED) return 0;
-    if (const int rc = started; rc != 0 && rc != 0x10) {
+    const int rc = s.Command(kCmdStartFlashLoader);
+    if (rc == UPD_ERR_CANCELED) return 0;
+    if (rc != 0 && rc != 0x10) {
         s.Say("failed").P().L();
         s.Say("%s", module->GetErrorText(rc).c_str()).L();
         s.Fail(UPD_ERR_ACTIVATION);

@@ -153,7 +153,7 @@ void TransferSession::Finish() {
 }
 
 bool TransferSession::CancelRequested() const {
-    return holds_ == 0 && module_.CancelInEffect();
+    return module_.CancelTakesEffect();
 }
 
 bool TransferSession::Failed() const {
@@ -297,7 +297,7 @@ TransferReply TransferSession::Exchange(const TransferRequest& request, int repl
     }
     // The last look before the frame goes out: after the progress tick, before the send.
     if (StopsOnCancel()) return TransferReply{UPD_ERR_CANCELED, {}};
-    NoteFlashChange(request.function);
+    if (ChangesFlash(request.function)) NoteFlashChanged();
     const int size = std::clamp(replySize, 1, static_cast<int>(reply_.size()));
     const int result = channel_ != nullptr ? channel_->Send(frame_.data(), length, reply_.data(), size)
                                            : ZVRLX_SendTransparent(reader_->GetReaderHandle(), frame_.data(),
@@ -318,9 +318,12 @@ int TransferSession::Command(uint8_t command) {
     return result;
 }
 
-void TransferSession::NoteFlashChange(uint8_t function) {
-    if (function == FUNCTION_DELETE || function == FUNCTION_UPLOAD || function == FUNCTION_UPDATE_FLASH)
-        module_.flashChanged = 1;
+bool ChangesFlash(uint8_t function) {
+    return function == FUNCTION_DELETE || function == FUNCTION_UPLOAD || function == FUNCTION_UPDATE_FLASH;
+}
+
+void TransferSession::NoteFlashChanged() {
+    module_.flashChanged = 1;
 }
 
 const char* TransferSession::ResultText(int result) {
@@ -346,9 +349,9 @@ bool TransferSession::CheckReply(const TransferReply& reply, const StepRules& ru
     // A reader that came back from a reboot locked answers with this status alone: that is
     // its key it wants, not a short answer.
     if (reply.Status() == ZVDM_STATUS_AUTH_REQUIRED) {
-        Say("failed (status byte = 0x19): the Reader asks for its key; please detect it again and log in")
-            .P()
-            .L();
+        auto message = Say(
+            "failed (status byte = 0x19): the Reader asks for its key; please detect it again and log in");
+        Route(message, rules.statusOrder);
         Fail(rules.failCode);
         return false;
     }
@@ -519,7 +522,7 @@ bool TransferSession::StopsOnCancelOrFailure() {
 
 bool TransferSession::StopsOnCancel() {
     // What a FinishFirst holds goes on, the way back after a cancel included.
-    if (holds_ > 0) return false;
+    if (module_.cancelHolds.load() > 0) return false;
     // Ended already: whatever looks again is told the same.
     if (cancelTold_) return true;
     if (!module_.CancelInEffect()) return false;
@@ -543,15 +546,13 @@ void TransferSession::EndCancelled() {
 
 TransferSession::FinishFirst::FinishFirst(TransferSession& session, CancelHold what, const char* finished)
     : s_(session), what_(what), finished_(finished) {
-    ++s_.holds_;
     ++s_.module_.cancelHolds;
     if (what_ != CANCEL_HOLD_NONE) s_.module_.cancelHeldFor = what_;
 }
 
 TransferSession::FinishFirst::~FinishFirst() {
     if (what_ != CANCEL_HOLD_NONE) s_.module_.cancelHeldFor = CANCEL_HOLD_NONE;
-    --s_.module_.cancelHolds;
-    if (--s_.holds_ == 0 && finished_ != nullptr && !s_.Failed() && s_.module_.CancelInEffect())
+    if (--s_.module_.cancelHolds == 0 && finished_ != nullptr && !s_.Failed() && s_.module_.CancelInEffect())
         s_.Say("The update was cancelled while %s: it was finished first", finished_).P().L();
 }
 

@@ -53,6 +53,9 @@ inline constexpr int kCancelLookRealMs = 20;
 // The give-up text of the procedures with repeated tries ends with this contact.
 inline constexpr const char* kSupportContact = "your reader's supplier.";
 
+// Whether a transfer frame of this function writes its controller's flash.
+bool ChangesFlash(uint8_t function);
+
 // Kinds of port, by the high bits of the port handle.
 enum class PortKind : uint8_t { None, Serial, Usb, Tcp, Other };
 PortKind PortKindOf(int portHandle);
@@ -195,8 +198,8 @@ class TransferSession {
     // reader (Exchange, Command, and the procedures' own ways to the reader), and in every
     // pause and wait; it takes effect there, and nowhere else.
     //
-    // Whether a cancel is in effect: asked for, not declined by the user, and not held off by
-    // a FinishFirst. Reads only.
+    // Whether a cancel takes effect: asked for, not declined by the user, and not held off by
+    // a FinishFirst (ZVDM_FwUpdModule::CancelTakesEffect). Reads only.
     bool CancelRequested() const;
     // The one check: when a cancel is in effect (and the user, where the procedure asks, does
     // not decline it), ends the procedure the cancel's way: protocol logging and "Timeout"
@@ -282,10 +285,11 @@ class TransferSession {
     // A host command that changes the reader (a flash-loader start, a CPU reset), sent by
     // the reader object; after a cancel it is not sent, as with Exchange (-417).
     int Command(uint8_t command);
-    // A frame of `function` that writes the controller's flash went out (delete, upload,
-    // update flash; an accessory's through its tunnel): a cancel from now on leaves the
-    // controller incomplete, and the driver says so.
-    void NoteFlashChange(uint8_t function);
+    // A frame or command that writes the controller's flash went out (Exchange notes its
+    // delete, upload and update-flash frames itself; an accessory's through its tunnel, the
+    // bootloader terminal's FLASHALL): a cancel from now on leaves the controller incomplete,
+    // and the driver says so.
+    void NoteFlashChanged();
     // Result of the last exchange (byte count or error).
     int LastResult() const { return lastResult_; }
     // The reader's text of a result: an error's text, a status byte's text, "OK" for 0.
@@ -358,6 +362,5 @@ class TransferSession {
     bool logprotOff_ = false;
     std::string keptLogprot_;
     bool cancelTold_ = false;
-    int holds_ = 0;
     std::function<bool()> ask_;
 };

@@ -450,13 +450,15 @@ bool XmodemRun::StartFlashCommand() {
     const int length = static_cast<int>(std::strlen(kFlashAll));
     if (Serial()) {
         // Typed one character at a time, as the terminal echoes them; the carriage return
-        // runs the command, and the cancel is looked at before it too.
+        // runs the command, and the cancel is looked at before it too. A character is counted
+        // as typed once the look let it go (a cancel in its echo's wait ends after it went).
         for (int i = 0; i < length; ++i) {
+            if (s_.StopsOnCancel()) return false;
+            ++typed_;
             TerminalBuffer echo;
             echo.Clear();
             TransceiveRaw(command + i, 1, echo, kSerialAnswerMs);
             if (s_.EndedOnCancel()) return false;
-            ++typed_;
         }
         s_.Say("%s", kFlashAll).Pn().Ln();
         if (!Type(kCr)) return false;
@@ -467,6 +469,7 @@ bool XmodemRun::StartFlashCommand() {
     }
     typed_ = 0;
     erased_ = true;
+    s_.NoteFlashChanged();
     s_.AskBeforeCancel([this] { return ConfirmCancel(); });
     return true;
 }
@@ -614,7 +617,6 @@ bool XmodemRun::Transfer() {
 // image is complete and have it flash and start a part of one. The reader stays in its
 // bootloader, where the update can be run again once it was switched off and on.
 void XmodemRun::Abandon(bool cancelled) {
-    const TransferSession::FinishFirst wayBack(s_, CANCEL_HOLD_NONE);
     for (int i = 0; i < kTransferCancelBytes; ++i) Transmit(kXmodemCan);
     s_.Say("\n").Pn();
     if (!cancelled) {
