@@ -99,8 +99,8 @@ ZVHOST_API int ZVCOM_Transmit(int portHandle, const uint8_t* send, int length);
 /* Waits up to the port's "Timeout" for bytes and reads them as ZVCOM_Transceive does.
  * Returns their number (> 0) or a negative error (<= 0 when none came). */
 ZVHOST_API int ZVCOM_Receive(int portHandle, uint8_t* receive, int receiveSize);
-/* Sets the check every wait for bytes of this library looks at (NULL: none); one for the
- * process, replaced by the next call. 0. */
+/* Sets the check the waits for bytes of this library made by the calling thread look at
+ * (NULL: none); one per thread, replaced by that thread's next call. 0. */
 ZVHOST_API int ZVCOM_SetWaitCancel(ZvHostWaitCancel check, void* user);
 
 #ifdef __cplusplus

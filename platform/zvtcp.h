@@ -71,8 +71,8 @@ ZVHOST_API int ZVTCP_Transmit(int socketHandle, const uint8_t* send, int length)
 /* Waits up to the "Timeout" for bytes, then reads what has come until a short idle gap.
  * Returns their number (> 0) or a negative error. */
 ZVHOST_API int ZVTCP_Receive(int socketHandle, uint8_t* receive, int receiveSize);
-/* Sets the check every wait for bytes of this library looks at (NULL: none); one for the
- * process, replaced by the next call. 0. */
+/* Sets the check the waits for bytes of this library made by the calling thread look at
+ * (NULL: none); one per thread, replaced by that thread's next call. 0. */
 ZVHOST_API int ZVTCP_SetWaitCancel(ZvHostWaitCancel check, void* user);
 
 #ifdef __cplusplus

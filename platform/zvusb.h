@@ -105,8 +105,8 @@ ZVHOST_API int ZVUSB_Transmit(int deviceHandle, const char* channel, const uint8
 /* Waits up to the device's "Timeout" for bytes on `channel`. Returns their number (> 0)
  * or a negative error (<= 0 when none came). */
 ZVHOST_API int ZVUSB_Receive(int deviceHandle, const char* channel, uint8_t* receive, int receiveSize);
-/* Sets the check every wait for bytes of this library looks at (NULL: none); one for the
- * process, replaced by the next call. 0. */
+/* Sets the check the waits for bytes of this library made by the calling thread look at
+ * (NULL: none); one per thread, replaced by that thread's next call. 0. */
 ZVHOST_API int ZVUSB_SetWaitCancel(ZvHostWaitCancel check, void* user);
 
 #ifdef __cplusplus

@@ -339,8 +339,8 @@ bool ZVDM_FwUpdModule::CancelInEffect() const {
     return cancelRequested.load() != 0 && declinedRequest_.load() != cancelRequests_.load() + 1;
 }
 
-void ZVDM_FwUpdModule::DeclineCancel() {
-    declinedRequest_ = cancelRequests_.load() + 1;
+void ZVDM_FwUpdModule::DeclineCancel(uint32_t mark) {
+    declinedRequest_ = mark + 1;
 }
 
 void ZVDM_FwUpdModule::ResetRunState() {
@@ -348,6 +348,7 @@ void ZVDM_FwUpdModule::ResetRunState() {
     cancelHeldFor = CANCEL_HOLD_NONE;
     cancelHolds = 0;
     flashChanged = 0;
+    leftWithoutFirmware = 0;
     reconnectAfterReset = 0;
     severalItems = 0;
     bankDefined = 0;

@@ -184,9 +184,12 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // through their session (update/procedures/transfer_session.h), which also holds it off
     // while a flash the reader needs whole is finished.
     bool CancelInEffect() const;
+    // The requests made so far, as the worker notes them before it asks the user.
+    uint32_t CancelRequestMark() const { return cancelRequests_.load(); }
     // The worker's side: the user was asked and does not want the update cancelled. The
-    // request then no longer counts; a later one does.
-    void DeclineCancel();
+    // requests made up to `mark` (taken before the question) no longer count; one made while
+    // the question was open, or later, does.
+    void DeclineCancel(uint32_t mark);
     // Whether a cancel takes effect now: it is in effect and nothing under way holds it off
     // (a FinishFirst of the procedures). The procedures' session and, while a run waits for
     // an answer, the port libraries look at it (the driver gives it to them for the run).
@@ -295,6 +298,9 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     std::atomic<int> cancelHeldFor{CANCEL_HOLD_NONE};  // a cancel waits for this to be finished
     std::atomic<int> cancelHolds{0};            // steps under way that a cancel waits for (FinishFirst)
     std::atomic<uint8_t> flashChanged{0};       // a frame that changes the current record's flash went out
+    // A cancel left the current record's controller erased and the reader in its bootloader,
+    // where no update reaches it again.
+    std::atomic<uint8_t> leftWithoutFirmware{0};
     std::atomic<uint8_t> bankDefined{0};        // the current item's hasBankNumber
     std::string firmwareFilePath;               // file of the run (at most 255 characters)
     int maxTimeout = 3000;                      // ms; the reader's maximum timeout

@@ -61,8 +61,10 @@ std::string NoteWithoutReset(const char* note) {
 }
 
 // While the run lasts, a wait of the port libraries for the reader's answer ends once a
-// cancel is in effect (what is being finished first excepted), instead of running out the
-// reader's longest time-out.
+// cancel of this module takes effect (what is being finished first excepted), instead of
+// running out the reader's longest time-out. The libraries keep the check per thread: it
+// reaches the waits of this run alone (another module's run in the same process has its own
+// thread and its own check), and only this run, on its own thread, removes it.
 int WaitsEnd(void* module) {
     return static_cast<ZVDM_FwUpdModule*>(module)->CancelTakesEffect() ? 1 : 0;
 }
@@ -130,9 +132,13 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
     // after it, and the log names the record it stopped and every record left out.
     const auto cancelled = [&](size_t stopped, size_t next) {
         if (stopped < sequence.size()) {
-            report("Update of " + ControllerDisplayName(sequence[stopped]) +
-                   (flashChanged ? " cancelled: its flash may be incomplete, please run the update again"
-                                 : " cancelled before its flash was changed"));
+            const char* state = " cancelled before its flash was changed";
+            if (flashChanged) state = " cancelled: its flash may be incomplete, please run the update again";
+            // A reader left in its bootloader without firmware is out of reach of a rerun.
+            if (leftWithoutFirmware)
+                state = " cancelled: its flash is erased and the Reader stays in its bootloader, the update "
+                        "can't be repeated";
+            report("Update of " + ControllerDisplayName(sequence[stopped]) + state);
         }
         for (size_t i = next; i < sequence.size(); ++i) {
             if (records.count(sequence[i]) != 0)
@@ -238,6 +244,7 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
         // over sends nothing and does not count.
         if (CancelInEffect()) return cancelled(sequence.size(), index);
         flashChanged = 0;
+        leftWithoutFirmware = 0;
 
         const bool followed = severalItems && updateCounter < recordCount;
         if (type == CONTROLLER_ACC && (readerType == 44 || readerType == 94)) {

@@ -340,6 +340,11 @@ void ZVDM_FwUpdMainDialog::WaitForWorkers() {
             return QString(
                 "Please wait...\n\nThe RF controller's new firmware is being flashed.\n"
                 "It is finished first, and the window closes once the Reader is back.");
+        if (held == CANCEL_HOLD_BARCODE_ENGINE)
+            return QString(
+                "Please wait...\n\nThe barcode engine is installing its new firmware.\n"
+                "It is finished first (its configuration reset included),\n"
+                "and the window closes once the Reader is back.");
         return QString("Please wait...\n\nwhile the running work is stopped.");
     };
     WaitWithPleaseWait(this, text, [this] { return !AnyWorkerRunning(); });

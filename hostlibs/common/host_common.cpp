@@ -2,8 +2,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <mutex>
 
 #include "hostlibs/common/host_util.h"
 #include "hostlibs/common/results.h"
@@ -41,33 +39,26 @@ int IdleGapRealMs() {
 }
 
 namespace {
-// The check and its value are set together and read together: a wait never calls a check
-// with another check's value.
-std::mutex g_waitCancelMutex;
-ZvHostWaitCancel g_waitCancel = nullptr;
-void* g_waitCancelUser = nullptr;
-std::atomic<bool> g_waitCancelSet{false};
-
-bool WaitCancelled() {
-    if (!g_waitCancelSet.load()) return false;
-    std::lock_guard<std::mutex> lock(g_waitCancelMutex);
-    return g_waitCancel != nullptr && g_waitCancel(g_waitCancelUser) != 0;
-}
+// The check belongs to the thread that set it: a run sets it on the thread it runs on, so a
+// cancel given to one run never ends a wait of another run of the same process (two modules
+// updating two readers), and only that run removes it.
+thread_local ZvHostWaitCancel t_waitCancel = nullptr;
+thread_local void* t_waitCancelUser = nullptr;
 }  // namespace
 
 void SetWaitCancel(ZvHostWaitCancel check, void* user) {
-    std::lock_guard<std::mutex> lock(g_waitCancelMutex);
-    g_waitCancel = check;
-    g_waitCancelUser = user;
-    g_waitCancelSet = check != nullptr;
+    t_waitCancel = check;
+    t_waitCancelUser = check != nullptr ? user : nullptr;
 }
 
 int PollWaiting(struct pollfd* fds, nfds_t count, int timeoutRealMs) {
     // Without a check the wait is one poll, as long as it is.
-    if (!g_waitCancelSet.load()) return ::poll(fds, count, timeoutRealMs);
+    const ZvHostWaitCancel check = t_waitCancel;
+    if (check == nullptr) return ::poll(fds, count, timeoutRealMs);
+    void* const user = t_waitCancelUser;
     int left = std::max(timeoutRealMs, 0);
     for (;;) {
-        if (WaitCancelled()) return kPollCancelled;
+        if (check(user) != 0) return kPollCancelled;
         const int slice = std::min(left, kWaitCancelLookRealMs);
         const int ready = ::poll(fds, count, slice);
         if (ready != 0 || left <= slice) return ready;

@@ -17,8 +17,9 @@ namespace zv::hostlib {
 // A raw receive ends when the line has been quiet this long (real ms) after the first byte.
 int IdleGapRealMs();
 
-// The caller's check that ends a wait for bytes (the library's SetWaitCancel), one for the
-// library. A wait looks at it at least every kWaitCancelLookRealMs.
+// The caller's check that ends a wait for bytes (the library's SetWaitCancel), one per thread:
+// it applies to the waits of the thread that set it. A wait looks at it at least every
+// kWaitCancelLookRealMs.
 void SetWaitCancel(ZvHostWaitCancel check, void* user);
 inline constexpr int kWaitCancelLookRealMs = 100;
 // poll() for a wait for bytes, in slices with a look at the check between them: poll's

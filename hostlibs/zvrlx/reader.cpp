@@ -118,6 +118,11 @@ class PortTimeoutOverride {
 // its answer, the next send on that port first waits until the line has been quiet for as long
 // as the failed exchange waited (at most kLateAnswerSettleMs), and discards what came.
 //
+// A wait that the caller's check cut short (a cancel) is owed more: the reader got the request
+// and may answer at any time within the exchange's own time-out, however long that is (a
+// reader that writes its flash takes up to a minute). The next send of that kind waits until
+// that answer has come, or until that time-out has run out since the request went out.
+//
 // A reader answers in the frame kind of the request, so the wait is owed only by the next
 // request of the failed exchange's kind. A request of the other kind goes out at once; an
 // answer in the failed kind that comes while it waits for its own is the late one and is
@@ -171,6 +176,9 @@ struct QuietOwed {
     bool owed = false;
     int64_t quietSinceMs = 0;  // program time of the failure, or of the last late bytes seen
     int quietMs = 0;
+    // A cut wait: its answer may come until this program time, and once it has come the debt
+    // is paid. 0: no answer of a cut wait is owed.
+    int64_t answerDueMs = 0;
 };
 
 struct Unsettled {
@@ -219,8 +227,11 @@ int Transceive(int port, const std::vector<uint8_t>& frame, uint8_t* answer, int
     return ZVCOM_Transceive(port, frame.data(), n, answer, size);
 }
 
-// Remembers that the exchange of `kind` on the reader's port ended without its answer.
-void MarkUnsettled(const Reader& r, zv::wire::FrameKind kind) {
+// Remembers that the exchange of `kind` on the reader's port ended without its answer. A cut
+// wait (`sentAtMs` >= 0) owes the answer until the exchange's whole time-out has run from its
+// send; any other failure owes quiet for as long as the exchange waited (at most
+// kLateAnswerSettleMs).
+void MarkUnsettled(const Reader& r, zv::wire::FrameKind kind, int64_t sentAtMs = -1) {
     const int port = r.portHandle;
     if (port <= 0) return;
     int waited = r.timeoutMs > 0 ? r.timeoutMs : PortTimeoutMs(port);
@@ -235,39 +246,63 @@ void MarkUnsettled(const Reader& r, zv::wire::FrameKind kind) {
     }
     Unsettled& u = it->second;
     if (u.lineSettings != line) u = Unsettled{line, {}};
-    OwedBy(u, kind) = {true, zv::os::NowMs(), std::min(waited, kLateAnswerSettleMs)};
+    QuietOwed& owed = OwedBy(u, kind);
+    const int64_t earlierDue = owed.owed ? owed.answerDueMs : 0;
+    if (sentAtMs >= 0) {
+        owed = {true, zv::os::NowMs(), 0, std::max(earlierDue, sentAtMs + waited)};
+    } else {
+        owed = {true, zv::os::NowMs(), std::min(waited, kLateAnswerSettleMs), earlierDue};
+    }
+}
+
+// Whether a complete frame of the host protocol stands at the start of buffer[n].
+bool HoldsFrame(const uint8_t* buffer, int n) {
+    return n > 0 && zv::wire::ParseFrame(buffer, static_cast<size_t>(n), nullptr) > 0;
 }
 
 // Before a send of `kind`: waits out a late answer owed to an earlier exchange of that kind on
-// the port and discards it.
-void SettleLine(Reader& r, zv::wire::FrameKind kind) {
+// the port and discards it. False when the caller's check cut this wait short: the request
+// is not sent then, and the debt stays for the next send.
+bool SettleLine(Reader& r, zv::wire::FrameKind kind) {
     const int port = r.portHandle;
     const std::string line = LineSettings(port);
     QuietOwed due;
     {
         std::lock_guard<std::mutex> lock(g_unsettledMutex);
         auto it = g_unsettled.find(port);
-        if (it == g_unsettled.end()) return;
+        if (it == g_unsettled.end()) return true;
         // The port now runs at other line settings (the baud search): what the reader sends at
         // the old ones is noise, and the serial library dropped what came with the change.
         if (it->second.lineSettings != line) {
             it->second = Unsettled{line, {}};
-            return;
+            return true;
         }
         due = std::exchange(OwedBy(it->second, kind), QuietOwed{});
     }
-    if (!due.owed) return;
+    if (!due.owed) return true;
 
-    const zv::os::Deadline limit(kSettleLimitMs);
+    const int64_t dueIn = std::max<int64_t>(due.answerDueMs - zv::os::NowMs(), 0);
+    const zv::os::Deadline limit(std::max<int64_t>(kSettleLimitMs, dueIn + kLateAnswerSettleMs));
     int64_t quietSince = due.quietSinceMs;
     std::vector<uint8_t> buffer(kAnswerBuffer);
     for (;;) {
         // At least one look at what came meanwhile, without waiting when the time is up.
-        const int64_t remaining = std::max<int64_t>(due.quietMs - (zv::os::NowMs() - quietSince), 0);
+        const int64_t end = std::max(quietSince + due.quietMs, due.answerDueMs);
+        const int64_t remaining = std::max<int64_t>(end - zv::os::NowMs(), 0);
         int n;
         {
-            PortTimeoutOverride timeout(port, static_cast<int>(remaining), true);
+            PortTimeoutOverride timeout(port, static_cast<int>(std::min<int64_t>(remaining, INT32_MAX)), true);
             n = ReceiveAny(port, buffer.data(), static_cast<int>(buffer.size()));
+        }
+        if (MapTransportError(n) == ZVRLX_ERR_CANCELLED) {
+            // The caller stops: what is still owed stays owed.
+            std::lock_guard<std::mutex> lock(g_unsettledMutex);
+            auto it = g_unsettled.find(port);
+            if (it != g_unsettled.end()) {
+                QuietOwed& owed = OwedBy(it->second, kind);
+                if (!owed.owed) owed = due;
+            }
+            return false;
         }
         const bool came = n > 0 || n == ZVCOM_ERR_INCOMPLETE_FRAME || n == ZVUSB_ERR_INCOMPLETE_FRAME ||
                           n == ZVTCP_ERR_INCOMPLETE_FRAME || n == ZVCOM_ERR_BUFFER_TOO_SMALL ||
@@ -276,12 +311,15 @@ void SettleLine(Reader& r, zv::wire::FrameKind kind) {
         if (n > 0)
             Trace(r, "LATE: " + zv::wire::ToHex(buffer.data(), static_cast<size_t>(n)) + " (discarded)");
         if (n <= 0) Trace(r, "LATE: an incomplete answer (discarded)");
+        // The answer of the cut wait is in: nothing more is owed to it.
+        if (HoldsFrame(buffer.data(), n)) due.answerDueMs = 0;
         quietSince = zv::os::NowMs();
         if (limit.Expired()) {
             Trace(r, "LATE: the line did not go quiet");
             break;
         }
     }
+    return true;
 }
 
 // Whether a complete answer to a request of `kind` is the late answer still owed to a failed
@@ -317,15 +355,16 @@ int Exchange(Reader& r, const std::vector<uint8_t>& frame, int expectCommand, An
     if (r.logProt && r.logFile) Trace(r, "SEND: " + zv::wire::ToHexMasked(frame.data(), frame.size()));
 
     const zv::wire::FrameKind kind = KindOf(frame.data(), frame.size());
-    SettleLine(r, kind);
+    if (!SettleLine(r, kind)) return ExchangeError(r, ZVRLX_ERR_CANCELLED);
     // The instance's own room for answers, kept between exchanges: a fresh one for every frame
     // was zero-filled each time, and freeing it gave memory back that the next frame took again.
     std::vector<uint8_t>& room = r.answerRoom;
     room.resize(kAnswerBuffer);
     int n;
+    int64_t sentAtMs = 0;
     {
         PortTimeoutOverride timeout(r.portHandle, r.timeoutMs);
-        const int64_t sentAtMs = zv::os::NowMs();
+        sentAtMs = zv::os::NowMs();
         n = Transceive(r.portHandle, frame, room.data(), static_cast<int>(room.size()));
         // This request's own answer may still come behind a late one, within its own time.
         while (n > 0 && IsOwedLateAnswer(r, kind, room.data(), static_cast<size_t>(n))) {
@@ -337,9 +376,10 @@ int Exchange(Reader& r, const std::vector<uint8_t>& frame, int expectCommand, An
     }
     if (n < 0) {
         const int err = MapTransportError(n);
-        // No answer, or not all of it (or the wait for it cut short): the rest may still come.
-        if (err == ZVRLX_ERR_TIMEOUT || err == ZVRLX_ERR_FRAME || err == ZVRLX_ERR_CANCELLED)
-            MarkUnsettled(r, kind);
+        // No answer, or not all of it: the rest may still come. A wait cut short owes the
+        // answer for the whole of the exchange's time-out.
+        if (err == ZVRLX_ERR_CANCELLED) MarkUnsettled(r, kind, sentAtMs);
+        if (err == ZVRLX_ERR_TIMEOUT || err == ZVRLX_ERR_FRAME) MarkUnsettled(r, kind);
         return ExchangeError(r, err);
     }
     const std::span<const uint8_t> buffer(room.data(), static_cast<size_t>(n));

@@ -36,6 +36,7 @@ class BootloaderTerminal : public RawSession {
                 sawCr = true;
                 RunLine(out);
             } else if (data[i] == kBackspace) {  // takes back the last character typed
+                if (options_.dropsBackspaces) continue;
                 if (!line_.empty()) {
                     line_.pop_back();
                     out.insert(out.end(), {kBackspace, ' ', kBackspace});

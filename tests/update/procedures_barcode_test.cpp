@@ -332,21 +332,36 @@ TEST(UpdateBarcodeEngine, FailedStepsEndWithTheirCodes) {
     }
 }
 
-TEST(UpdateBarcodeEngine, ACancelEndsTheBusyWait) {
-    ProcedureRig rig;
-    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, EngineReaderOptions(0)));
-    rig.AddFault("0x0F/bc/reset:busy:0xFF@1x0");
-    rig.progress.onCall = [&](const std::string& text, int) {
-        if (Has(text, "busy")) rig.module.cancelRequested = 1;
-    };
-    rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(MakeTestImage(500, kNew)));
-    UpdateBarcodeEngine(&rig.module);
-    EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED);
-    int polls = 0;
-    for (const auto& f : rig.TransferFrames())
-        if (f.data.size() >= 2 && f.data[1] == FUNCTION_RESET) ++polls;
-    EXPECT_EQ(polls, 1);
-    EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
+// Once its internal update has started, the engine installs the image by itself and is usable
+// only after the configuration reset that follows its reboot (a rerun would find the new
+// version and never reset it). A cancel from the start on waits for that reset; the record
+// ends as it would have, and nothing but the reset goes out after the reboot.
+TEST(UpdateBarcodeEngine, ACancelOnceTheInstallHasStartedWaitsForTheConfigurationReset) {
+    for (const char* cancelOn : {"busy", "Waiting for reboot of Reader..."}) {
+        SCOPED_TRACE(cancelOn);
+        ProcedureRig rig(kReconnectedScale);
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, EngineReaderOptions(3)));
+        rig.progress.onCall = [&](const std::string& text, int) {
+            if (Has(text, cancelOn)) rig.module.RequestCancel();
+        };
+        const Bytes payload = MakeTestImage(500, kNew);
+        rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(payload));
+        UpdateBarcodeEngine(&rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
+        EXPECT_EQ(rig.module.failed, 0);
+        EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), payload);
+        bool reset = false;
+        for (const auto& c : rig.Reader().CommandLog()) {
+            EXPECT_FALSE(reset) << "a command after the configuration reset: 0x" << std::hex << int(c.command);
+            if (c.command == 0x8C) reset = c.data == Bytes{0x0B, 0x01, 0x41, 0, 0, 0};
+        }
+        EXPECT_TRUE(reset);
+        EXPECT_TRUE(Has(rig.Log(),
+                        "The update was cancelled while the barcode engine installed its image: it was "
+                        "finished first"))
+            << rig.Log();
+        EXPECT_EQ(rig.module.cancelHolds, 0);
+    }
 }
 
 }  // namespace

@@ -547,15 +547,18 @@ TEST(UpdateRfcXmodem, InTheWizardACancelAfterTheEraseIsTheUsersToConfirm) {
         ASSERT_EQ(boxes.Boxes().size(), row.answers.size() + (row.code != 0 ? 1u : 0u));
         EXPECT_TRUE(Has(boxes.Boxes()[0].text, "Do you really want to cancel the update process?"));
         EXPECT_EQ(rig.module.cancelRequested, 1) << "only whoever asks writes the request";
+        // The reader's state first: the terminal's record is locked while the reader's lock is
+        // held, never the other way round.
+        const Bytes flash = rig.Reader().FlashImage(Controller::Rfc);
         std::lock_guard lock(record->mutex);
         if (row.code == 0) {
-            EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), Padded(image));
+            EXPECT_EQ(flash, Padded(image));
             EXPECT_EQ(record->hostCancels, 0u);
         } else {
             // The second request was confirmed at block 5: blocks 1 to 4 are in, the rest never went.
             EXPECT_EQ(record->acknowledged, (std::vector<uint32_t>{1, 2, 3, 4}));
             EXPECT_EQ(record->eots, 0u);
-            EXPECT_TRUE(Has(boxes.Boxes().back().text, "switch it off and on"));
+            EXPECT_TRUE(Has(boxes.Boxes().back().text, "the update can't be repeated")) << boxes.Boxes().back().text;
         }
     }
 }

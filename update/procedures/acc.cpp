@@ -117,7 +117,7 @@ int UpdateOneImage(ZVDM_FwUpdModule* module, const OneImage& variant) {
     Begin(s, *record, variant.twoDigitTitle);
     std::span<const uint8_t> image;
     if (!s.ImageOf(record->data, record->dataSize, image)) return 0;
-    s.RfOff();
+    if (!s.RfOff()) return 0;
     if (!TransferImage(s, image, "")) return 0;
     if (!ResetAcc(s)) return 0;
     if (variant.restoreBeforeTheWait) s.RestoreTimeout();
@@ -159,7 +159,7 @@ int UpdateAccPartitions(ZVDM_FwUpdModule* module) {
         s.ImageOf({}, 0, none);
         return 0;
     }
-    s.RfOff();
+    if (!s.RfOff()) return 0;
     for (const auto& [number, image] : partitions) {
         s.Say("Activate File Upload for Partition %u", number).P().L();
         if (!TransferImage(s, image, "\t")) return 0;

@@ -129,8 +129,7 @@ class Tunnel {
             reader.GetReaderHandle(), reader.GetBusAddress(), 0, kind_.channel, kind_.variant, frame_.data(),
             built_, answer_.data(), static_cast<int>(answer_.size()), &answerLength_);
         if (answerLength_ < 0 || answerLength_ > static_cast<int>(answer_.size())) answerLength_ = 0;
-        // A wait for the answer that the cancel cut short is the cancel's.
-        if (last_ == ZVRLX_ERR_CANCELLED && s_.StopsOnCancel()) return last_ = UPD_ERR_CANCELED;
+        if (s_.CutShort(last_)) return last_ = UPD_ERR_CANCELED;
         return last_;
     }
     int Call(uint8_t command, std::span<const uint8_t> data = {}) {
@@ -259,10 +258,14 @@ Try TryTransfer(TransferSession& s, Tunnel& t, std::span<const uint8_t> image) {
 
 // "5. Step": reset the accessory's bootloader; then wait until it answers the restart poll
 // (the deadline counts from the end of the first pause). False when the reset failed (-416)
-// or on a cancel; a restart poll that never succeeds sets -419 and the work goes on with the
-// next accessory.
+// or on a cancel before the reset; a restart poll that never succeeds sets -419 and the work
+// goes on with the next accessory. Once the reset goes out the accessory restarts: a cancel
+// waits until it answers again (or the deadline has passed), so that nothing meets it while it
+// boots, the next run's first frame included.
 bool ResetAndWait(TransferSession& s, Tunnel& t, const Accessory& kind) {
     s.Say("%s", kind.resetText).Pn().Ln();
+    if (s.StopsOnCancel()) return false;
+    const TransferSession::FinishFirst restart(s, CANCEL_HOLD_NONE);
     if (!CheckStep(s, t, t.Transfer(FUNCTION_RESET), kReplyOverhead, UPD_ERR_RESET)) return false;
 
     s.Say("%s", kind.rebootText).Pn().Ln();
@@ -291,10 +294,12 @@ bool UpdateOne(TransferSession& s, const Accessory& kind, uint8_t busAddress, st
     Tunnel t(s, kind, busAddress);
     s.Say("%s", kind.loaderText).Pn().Ln();
     const int loader = t.Call(kCmdStartLoader);
+    if (s.AnswerCut()) s.TellLoaderMayRun(kind.name);
     if (loader == UPD_ERR_CANCELED) return false;
     if (loader != 0 && loader != kLoaderRunning) {
         s.Say("failed").P().L();
         if (loader < 0) s.Say("%s", s.Module().GetErrorText(loader).c_str()).L();
+        if (AnswerLost(loader)) s.TellLoaderMayRun(kind.name);
         s.Fail(UPD_ERR_ACTIVATION);
         return false;
     }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <span>
 
 #include "library/reader/rlx_reader_module.h"
@@ -234,10 +235,19 @@ bool UploadRecords(TransferSession& s, BarcodeImage& image) {
     return true;
 }
 
+// Once its internal update has started the engine installs the image by itself, and only the
+// configuration reset after its reboot makes it usable: a cancel waits until that is done (a
+// rerun would find the new version and never reset the configuration). The hold begins before
+// the start goes out, so its answer is waited for as well.
+using Hold = std::optional<TransferSession::FinishFirst>;
+
 // Starts the engine's internal update and polls it until it is done. The engine is given
-// kFlashBusyLimitMs of busy answers; a cancel ends the wait (-417).
-bool RunInternalUpdate(TransferSession& s) {
+// kFlashBusyLimitMs of busy answers. A cancel before the start ends the procedure (-417); from
+// the start on it waits (`hold`).
+bool RunInternalUpdate(TransferSession& s, Hold& hold) {
     s.Say("4. Step: Start internal Update...").Pn().Ln();
+    if (s.StopsOnCancel()) return false;
+    hold.emplace(s, CANCEL_HOLD_BARCODE_ENGINE, "the barcode engine installed its image");
     const zv::os::Deadline busyLimit(kFlashBusyLimitMs);
     uint8_t status = kEngineBusy;
     while (status == kEngineBusy) {
@@ -255,7 +265,7 @@ bool RunInternalUpdate(TransferSession& s) {
         if (status != kEngineBusy) break;
         s.Say("busy").P().L();
         if (busyLimit.Expired()) break;
-        if (!s.Pause(kEngineBusyPauseMs)) return false;  // the engine goes on installing by itself
+        s.Pause(kEngineBusyPauseMs);
     }
     if (status == kTransferStatusOk) return true;
     s.RestoreTimeout();
@@ -292,7 +302,8 @@ bool Reconnect(TransferSession& s, uint32_t deviceId) {
     return true;
 }
 
-// The engine's configuration back to its defaults, then its new version and state.
+// The engine's configuration back to its defaults, then its new version and state (read only
+// while no cancel waits: after one nothing more goes to the reader).
 void ResetConfigurationAndReport(TransferSession& s) {
     ZVDM_RLXReaderModule& reader = s.Reader();
     const int handle = reader.GetReaderHandle();
@@ -304,6 +315,7 @@ void ResetConfigurationAndReport(TransferSession& s) {
         s.Say("Error %d on reset barcode engine configuration", reset).P().L();
     }
     zv::os::SleepMs(kPauseAfterConfigResetMs);
+    if (s.Module().CancelInEffect()) return;
 
     // One byte more than the answers may fill, so the version text always ends.
     std::array<uint8_t, 33> info{};
@@ -372,13 +384,12 @@ int UpdateBarcodeEngine(ZVDM_FwUpdModule* module) {
     if (!s.Step(EngineFrame(FUNCTION_DELETE), erase)) return 0;
 
     if (!UploadRecords(s, records)) return 0;
-    if (!RunInternalUpdate(s)) return 0;
+    Hold installing;
+    if (!RunInternalUpdate(s, installing)) return 0;
     s.Say("OK").P().L();
     if (!Reconnect(s, deviceId)) return 0;
     s.Reader().WritePortSetting("Timeout", kTimeoutAfterReconnect);
-    if (!s.Pause(kSettleAfterReconnectMs)) return 0;
-    // The configuration reset changes the engine: the last look before it.
-    if (s.StopsOnCancel()) return 0;
+    s.Pause(kSettleAfterReconnectMs);
     ResetConfigurationAndReport(s);
     // A failed configuration reset or read-back is told, not an error of the update.
     module->SetLastError(0);

@@ -113,7 +113,8 @@ UploadRules UploadRulesOf(const Member& member) {
 
 // Once its delete has gone out, a bootloader is the image the reader needs to start: a cancel
 // waits until it is written whole and the reader is back (no rerun could reach a reader
-// without one).
+// without one). The hold begins before the delete goes out, so that the wait for the delete's
+// answer is not cut either: a delete whose answer did not come may have erased it all the same.
 using Hold = std::optional<TransferSession::FinishFirst>;
 constexpr const char* kBootloaderFinished = "the bootloader was written";
 
@@ -137,8 +138,12 @@ bool TransferImage(TransferSession& s, const Member& member, std::span<const uin
         if (!s.Activate(ActivateFrame(member, m.readerInfo, assembly), activate)) return false;
         s.BeginTransfer(image.size());
         s.Say("2. Step: Delete Flash...").Pn().Ln();
+        if (!hold) {
+            // The last look at a cancel before the bootloader is changed.
+            if (s.StopsOnCancel()) return false;
+            hold.emplace(s, CANCEL_HOLD_BOOTLOADER, kBootloaderFinished);
+        }
         if (!s.Step(BlFrame(FUNCTION_DELETE), erase)) return false;
-        if (!hold) hold.emplace(s, CANCEL_HOLD_BOOTLOADER, kBootloaderFinished);
         if (member.halfTimeoutForUpload) s.SetTimeout(m.maxTimeout / 2);
         s.Say("3. Step: Upload and flash Data...").Pn().L();
         s.ProtocolLogOff();

@@ -69,6 +69,7 @@ constexpr ReaderWaitRow kRows[] = {
      .usb = P::PollInfo,
      .tcp = P::PollInfo,
      .timeout1000 = true,
+     .reauthenticate = true,
      .doneText = kBack},
     {.wait = W::RfcFpgaReboot,
      .procedure = "UpdateRfcFpga",
@@ -190,6 +191,7 @@ constexpr ReaderWaitRow kRows[] = {
      .serial = P::Search,
      .usb = P::Reopen,
      .tcp = P::Reconnect,
+     .reauthenticate = true,
      .doneText = kBack},
     {.wait = W::RfcBanksReconnection,
      .procedure = "UpdateRfcBanks",
@@ -207,6 +209,7 @@ constexpr ReaderWaitRow kRows[] = {
      .serial = P::Search,
      .usb = P::Reopen,
      .tcp = P::Reconnect,
+     .reauthenticate = true,
      .doneText = kBack},
     {.wait = W::RfcType54Reconnection,
      .procedure = "UpdateRfcType54",
@@ -224,6 +227,7 @@ constexpr ReaderWaitRow kRows[] = {
      .serial = P::Search,
      .usb = P::Reopen,
      .tcp = P::Reconnect,
+     .reauthenticate = true,
      .doneText = kBack},
     // The loader start moves a USB reader to a device of the loader's; nothing else is asked
     // of the loader. The loader's reset restarts the reader: it is reached again on every port
@@ -264,6 +268,7 @@ constexpr ReaderWaitRow kRows[] = {
      .serial = P::Search,
      .usb = P::Reopen,
      .tcp = P::Reconnect,
+     .reauthenticate = true,
      .doneText = kBack},
     {.wait = W::RfcType62LoaderEnumeration,
      .procedure = "UpdateRfcType62",
@@ -285,6 +290,7 @@ constexpr ReaderWaitRow kRows[] = {
      .pauseMs = 1000,
      .deadlineS = 20,
      .tcp = P::Reconnect,
+     .reauthenticate = true,
      .doneText = kBack},
     {.wait = W::BlType89Reboot,
      .procedure = "UpdateBlType89",
@@ -304,6 +310,7 @@ constexpr ReaderWaitRow kRows[] = {
      .serial = P::Search,
      .usb = P::Reopen,
      .tcp = P::Reconnect,
+     .reauthenticate = true,
      .doneText = kBack},
     {.wait = W::BlType45Reboot,
      .procedure = "UpdateBlType45",
@@ -313,6 +320,7 @@ constexpr ReaderWaitRow kRows[] = {
      .serial = P::Search,
      .usb = P::Reopen,
      .tcp = P::Reconnect,
+     .reauthenticate = true,
      .doneText = kBack},
     {.wait = W::BlType64RetryReconnection,
      .procedure = "UpdateBlType64",
@@ -329,6 +337,7 @@ constexpr ReaderWaitRow kRows[] = {
      .serial = P::Search,
      .usb = P::Reopen,
      .tcp = P::Reconnect,
+     .reauthenticate = true,
      .doneText = kBack},
 
     {.wait = W::WlanKermitReboot,
@@ -339,6 +348,7 @@ constexpr ReaderWaitRow kRows[] = {
      .serial = P::Search,
      .usb = P::Reopen,
      .tcp = P::Reconnect,
+     .reauthenticate = true,
      .doneText = kBack,
      .failText = kThreeMinutes},
     {.wait = W::WlanType64RetryReconnection,
@@ -356,6 +366,7 @@ constexpr ReaderWaitRow kRows[] = {
      .serial = P::Search,
      .usb = P::Reopen,
      .tcp = P::Reconnect,
+     .reauthenticate = true,
      .doneText = kBack,
      .failText = kThreeMinutes},
 
@@ -376,7 +387,8 @@ constexpr ReaderWaitRow kRows[] = {
      .procedure = "UpdateRfcXmodem",
      .title = kReboot,
      .deadlineS = 20,
-     .usb = P::ReopenAfterPause},
+     .usb = P::ReopenAfterPause,
+     .reauthenticate = true},
     // The CPU reset restarts every other reader as well: after the pause the reader is found
     // again without a word (a USB device opened anew), so a record behind this one reaches it.
     {.wait = W::RfcXmodemReboot,
@@ -385,7 +397,8 @@ constexpr ReaderWaitRow kRows[] = {
      .pauseMs = 1000,
      .deadlineS = 20,
      .serial = P::Search,
-     .usb = P::ReopenAfterPause},
+     .usb = P::ReopenAfterPause,
+     .reauthenticate = true},
 };
 
 constexpr bool RowsInOrder() {
@@ -406,8 +419,14 @@ constexpr int kAuthKeyFieldBytes = 32;
 // poll is over: the deadline counts from there.
 class Waiter {
   public:
-    Waiter(TransferSession& session, int deadlineS)
-        : s_(session), reader_(session.Reader()), deadlineS_(deadlineS), deadline_(deadlineS * 1000LL) {}
+    // `paused`: the row's pause before the first poll is over (a counted re-open then tries at
+    // once, and a second later for each further try).
+    Waiter(TransferSession& session, int deadlineS, bool paused)
+        : s_(session),
+          reader_(session.Reader()),
+          deadlineS_(deadlineS),
+          deadline_(deadlineS * 1000LL),
+          paused_(paused) {}
 
     // Polls until `back` holds, once a second; false (with the code kept) past the deadline
     // or on a cancel.
@@ -453,7 +472,7 @@ class Waiter {
         };
         if (poll == P::ReopenCounted) {
             for (int tries = 0; tries < deadlineS_; ++tries) {
-                if (!Pause()) return false;
+                if ((tries > 0 || !paused_) && !Pause()) return false;
                 if (open()) return true;
             }
             code_ = UPD_ERR_ENUMERATION;
@@ -505,6 +524,7 @@ class Waiter {
     ZVDM_RLXReaderModule& reader_;
     int deadlineS_;
     zv::os::Deadline deadline_;
+    bool paused_;
     int code_ = 0;
 };
 
@@ -574,7 +594,7 @@ WaitEnd WaitForReader(TransferSession& s, ReaderWait wait, const WaitOptions& op
         return WaitEnd::Cancelled;
     };
     if (!s.Pause(row.pauseMs)) return cancelled();
-    Waiter waiter(s, deadlineS);
+    Waiter waiter(s, deadlineS, row.pauseMs > 0);
     if (row.timeout1000) s.SetTimeout(1000);
     bool back = true;
     switch (poll) {
@@ -615,8 +635,19 @@ WaitEnd WaitForReader(TransferSession& s, ReaderWait wait, const WaitOptions& op
             // The search's time-out of a second is for its polls; the authentication is answered
             // within the run's own.
             s.RestoreTimeout();
-            const int rc = AuthenticateAgain(module);
-            if (rc == ZVRLX_ERR_CANCELLED && s.StopsOnCancel()) return cancelled();
+            int rc = 0;
+            const auto authenticate = [&] {
+                rc = AuthenticateAgain(module);
+                return !AnswerLost(rc);
+            };
+            // On a port the wait leaves alone nothing has shown that the reader is up: the
+            // authentication is asked once a second while no answer comes, up to the deadline.
+            if (poll == P::Skip) {
+                if (!waiter.Until(authenticate, UPD_ERR_RECONNECT) && s.EndedOnCancel()) return cancelled();
+            } else {
+                authenticate();
+            }
+            if (s.CutShort(rc)) return cancelled();
             if (rc != 0) {
                 s.Say("failed (error code = %d - %s)", rc, s.ResultText(rc)).L().P();
                 s.Fail(UPD_ERR_RECONNECT);

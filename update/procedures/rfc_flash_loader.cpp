@@ -121,10 +121,12 @@ TransferRequest ActivateFrame(const Member& m, const ReaderInfo& info, uint8_t& 
 bool StartFlashLoader(TransferSession& s, const Member& m) {
     s.Say("1. Step: Start the Flash Loader in the Reader...").Pn().Ln();
     const int rc = s.Command(kCmdStartFlashLoader);
+    if (s.AnswerCut()) s.TellLoaderMayRun();
     if (rc == UPD_ERR_CANCELED) return false;
     if (rc != 0 && rc != kStatusFactoryDefaults) {
         s.Say("failed").P().L();
         s.Say("%s", s.Module().GetErrorText(rc).c_str()).L();
+        if (AnswerLost(rc)) s.TellLoaderMayRun();
         s.Fail(UPD_ERR_ACTIVATION);
         return false;
     }
@@ -199,8 +201,7 @@ bool CheckConfiguration(TransferSession& s, const Member& m, bool wlanType) {
     } else {
         reader.SetUInt8("03 10 01 02 01 00 00", 1);
     }
-    const int rc = reader.SendCommand(command);
-    if (rc == ZVRLX_ERR_CANCELLED && s.StopsOnCancel()) return false;
+    const int rc = s.Whole([&] { return reader.SendCommand(command); });
     if (rc == kStatusFactoryDefaults) module.factoryDefaultsNote = 1;
     if (m.check != ConfigCheck::Judged || rc == 0 || rc == kStatusFactoryDefaults) return true;
     if (rc > 0) {

@@ -162,7 +162,7 @@ bool ApplyType77Rule(TransferSession& s) {
     if (s.Reader().GetReaderType() != 77) return true;
     auto& rfc = m.readerInfo.RfcInfo;
     if (rfc[0] != 2 || rfc[1] != 9) return true;
-    const ReaderInfo* fresh = s.Reader().QueryReaderInfo(ZVDM_FRAME_ADVANCED);
+    const ReaderInfo* fresh = s.Whole([&] { return s.Reader().QueryReaderInfo(ZVDM_FRAME_ADVANCED); });
     if (fresh == nullptr) {
         s.Fail(UPD_ERR_ACTIVATION);
         return false;
@@ -231,7 +231,7 @@ bool WaitForButton(TransferSession& s, const char* window) {
         return reader.GetBool(kButtonBit, &bit) == 0 && bit;
     };
     const auto queryFailed = [&](int rc) {
-        if (rc == ZVRLX_ERR_CANCELLED && s.StopsOnCancel()) return;
+        if (s.CutShort(rc)) return;
         s.Say("%s", s.Module().GetErrorText(rc).c_str()).P().L();
         s.Fail(rc);
     };
@@ -372,7 +372,8 @@ bool TransferImage(TransferSession& s, const Member& member, std::span<const uin
 void CheckConfiguration(TransferSession& s) {
     ZVDM_RLXReaderModule& reader = s.Reader();
     reader.SetUInt8(kConfBlockAddress, 1);
-    if (reader.SendCommand(kCmdReadConfBlock) == kStatusFactoryDefaults) s.Module().factoryDefaultsNote = 1;
+    if (s.Whole([&] { return reader.SendCommand(kCmdReadConfBlock); }) == kStatusFactoryDefaults)
+        s.Module().factoryDefaultsNote = 1;
 }
 
 int UpdateThroughLoader(ZVDM_FwUpdModule* module, const Member& member) {
@@ -408,10 +409,12 @@ int UpdateThroughLoader(ZVDM_FwUpdModule* module, const Member& member) {
 
     s.Say("1. Step: Start the Flash Loader in the Reader...").Pn().Ln();
     const int rc = s.Command(kCmdStartFlashLoader);
+    if (s.AnswerCut()) s.TellLoaderMayRun();
     if (rc == UPD_ERR_CANCELED) return 0;
     if (rc != 0 && rc != 0x10) {
         s.Say("failed").P().L();
         s.Say("%s", module->GetErrorText(rc).c_str()).L();
+        if (AnswerLost(rc)) s.TellLoaderMayRun();
         s.Fail(UPD_ERR_ACTIVATION);
         return 0;
     }

@@ -302,8 +302,7 @@ TransferReply TransferSession::Exchange(const TransferRequest& request, int repl
     const int result = channel_ != nullptr ? channel_->Send(frame_.data(), length, reply_.data(), size)
                                            : ZVRLX_SendTransparent(reader_->GetReaderHandle(), frame_.data(),
                                                                    length, reply_.data(), size, 1, 0);
-    // A wait for the answer that the cancel cut short is the cancel's, not the transfer's.
-    if (result == ZVRLX_ERR_CANCELLED && StopsOnCancel()) return TransferReply{UPD_ERR_CANCELED, {}};
+    if (CutShort(result)) return TransferReply{UPD_ERR_CANCELED, {}};
     lastResult_ = result;
     if (result < 0) return TransferReply{result, {}};
     return TransferReply{
@@ -314,8 +313,28 @@ int TransferSession::Command(uint8_t command) {
     if (reader_ == nullptr) return ZVDM_ERR_NULL_POINTER;
     if (StopsOnCancel()) return UPD_ERR_CANCELED;
     const int result = reader_->SendCommand(command);
-    if (result == ZVRLX_ERR_CANCELLED && StopsOnCancel()) return UPD_ERR_CANCELED;
-    return result;
+    return CutShort(result) ? UPD_ERR_CANCELED : result;
+}
+
+bool TransferSession::CutShort(int result) {
+    // Within a FinishFirst the port libraries cut no wait; a wait cut outside one is the
+    // cancel's, and the frame before it went out.
+    if (result != ZVRLX_ERR_CANCELLED || !StopsOnCancel()) return false;
+    answerCut_ = true;
+    return true;
+}
+
+void TransferSession::TellLoaderMayRun(const char* device) {
+    Say("The answer to the start of the flash loader did not come: the %s may be running its flash "
+        "loader. Switch the Reader off and on to start its firmware again.",
+        device)
+        .P()
+        .L();
+}
+
+bool AnswerLost(int result) {
+    return result == ZVRLX_ERR_TIMEOUT || result == ZVRLX_ERR_CRC || result == ZVRLX_ERR_FRAME ||
+           result == ZVRLX_ERR_WRONG_COMMAND;
 }
 
 bool ChangesFlash(uint8_t function) {
@@ -333,10 +352,11 @@ const char* TransferSession::ResultText(int result) {
 
 // ---- the common steps ---------------------------------------------------------------------------
 
-void TransferSession::RfOff() {
-    if (reader_ == nullptr) return;
+bool TransferSession::RfOff() {
+    if (reader_ == nullptr || StopsOnCancel()) return false;
     reader_->SetUInt8("03 10 01 01 01 00 00", 0);
-    reader_->SendCommand(0x6A);
+    Command(0x6A);
+    return !EndedOnCancel();
 }
 
 bool TransferSession::CheckReply(const TransferReply& reply, const StepRules& rules) {
@@ -526,9 +546,13 @@ bool TransferSession::StopsOnCancel() {
     // Ended already: whatever looks again is told the same.
     if (cancelTold_) return true;
     if (!module_.CancelInEffect()) return false;
-    if (ask_ && !ask_()) {
-        module_.DeclineCancel();
-        return false;
+    if (ask_) {
+        // A request made while the question is open is not declined with the ones before it.
+        const uint32_t mark = module_.CancelRequestMark();
+        if (!ask_()) {
+            module_.DeclineCancel(mark);
+            return false;
+        }
     }
     EndCancelled();
     return true;

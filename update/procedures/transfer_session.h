@@ -56,6 +56,10 @@ inline constexpr const char* kSupportContact = "your reader's supplier.";
 // Whether a transfer frame of this function writes its controller's flash.
 bool ChangesFlash(uint8_t function);
 
+// Whether a result of the protocol library says that the request went out and no good
+// answer came (none in time, or a damaged one): the request may have taken effect.
+bool AnswerLost(int result);
+
 // Kinds of port, by the high bits of the port handle.
 enum class PortKind : uint8_t { None, Serial, Usb, Tcp, Other };
 PortKind PortKindOf(int portHandle);
@@ -211,19 +215,32 @@ class TransferSession {
     bool EndedOnCancel() const { return cancelTold_; }
     // A procedure whose cancel would leave the reader worse off asks the user first: `ask`
     // returns false when the user wants the update to go on (the module then declines the
-    // request). None by default.
+    // requests made before the question). None by default.
     void AskBeforeCancel(std::function<bool()> ask) { ask_ = std::move(ask); }
+    // A frame that went out may have taken effect, whatever became of its answer. When
+    // `result` says that the port library cut the wait for the answer short (a cancel took
+    // effect meanwhile), the procedure ends the cancel's way here and AnswerCut() tells that
+    // the frame went out; true then. Every send of the procedures that a cancel may cut comes
+    // through here.
+    bool CutShort(int result);
+    // The last frame or command went out, and the cancel cut the wait for its answer.
+    bool AnswerCut() const { return answerCut_; }
 
-    // While one lives, a cancel waits: the steps that finish a flash the reader needs whole
-    // go on to their end (a bootloader from its delete until the reader is back; the RF
-    // controller's image once its last block is in the bootloader). The window learns from
-    // the module what is being finished; with CANCEL_HOLD_NONE it learns nothing (a way back
-    // after a cancel that took effect, which must not be cut short itself). When it ends and
-    // a cancel is waiting, the log says that the flash was finished first.
+    // While one lives, a cancel waits, and no wait for an answer is cut: the steps that
+    // finish a flash the reader needs whole go on to their end. It begins before the frame
+    // whose effect it finishes goes out (a bootloader's delete, the RF controller's last
+    // XMODEM block, the barcode engine's internal update), so that frame's answer is waited
+    // for as well. The window learns from the module what is being finished; with
+    // CANCEL_HOLD_NONE it learns nothing (a way back after a cancel that took effect, which
+    // must not be cut short itself). When it ends and a cancel is waiting, the log says that
+    // the flash was finished first.
     class FinishFirst {
       public:
         FinishFirst(TransferSession& session, CancelHold what, const char* finished = nullptr);
         ~FinishFirst();
+        // What it held is not finished after all (a transfer started again, or given up): it
+        // ends without saying that anything was finished first.
+        void Unneeded() { finished_ = nullptr; }
         FinishFirst(const FinishFirst&) = delete;
         FinishFirst& operator=(const FinishFirst&) = delete;
 
@@ -232,6 +249,15 @@ class TransferSession {
         CancelHold what_;
         const char* finished_;
     };
+
+    // An exchange that changes nothing on the reader (a read of its configuration or its
+    // information) is answered whole: a cancel waits for its answer and takes effect at the
+    // next look, so what the answer tells (a note owed to the user) is not lost.
+    template <class Query>
+    auto Whole(Query&& query) {
+        const FinishFirst answered(*this, CANCEL_HOLD_NONE);
+        return query();
+    }
 
     // ---- records and images
     // The one record of `type`. None: "No Controller info in map" P, L, -401. Several, or
@@ -283,8 +309,12 @@ class TransferSession {
     // procedure ends the cancel's way (StopsOnCancel) and the reply is Cancelled().
     TransferReply Exchange(const TransferRequest& request, int replySize);
     // A host command that changes the reader (a flash-loader start, a CPU reset), sent by
-    // the reader object; after a cancel it is not sent, as with Exchange (-417).
+    // the reader object; after a cancel it is not sent, as with Exchange (-417). A cut wait
+    // for its answer ends the procedure the cancel's way as well (-417, AnswerCut()).
     int Command(uint8_t command);
+    // After a flash-loader start whose answer did not come (lost, or its wait cut by a
+    // cancel): the loader may run, which the log says with what brings `device` back.
+    void TellLoaderMayRun(const char* device = "Reader");
     // A frame or command that writes the controller's flash went out (Exchange notes its
     // delete, upload and update-flash frames itself; an accessory's through its tunnel, the
     // bootloader terminal's FLASHALL): a cancel from now on leaves the controller incomplete,
@@ -296,8 +326,9 @@ class TransferSession {
     const char* ResultText(int result);
 
     // ---- the common steps
-    // RF field off with host command 0x6A (results not looked at).
-    void RfOff();
+    // RF field off with host command 0x6A (results not looked at). It changes the reader, so a
+    // cancel is looked at first: false when the procedure ends there.
+    bool RfOff();
     // Judges a reply by the rules: on a failure writes the texts and sets the rules' code;
     // else "OK" P, L. True when the reply is good.
     bool CheckReply(const TransferReply& reply, const StepRules& rules);
@@ -362,5 +393,6 @@ class TransferSession {
     bool logprotOff_ = false;
     std::string keptLogprot_;
     bool cancelTold_ = false;
+    bool answerCut_ = false;
     std::function<bool()> ask_;
 };

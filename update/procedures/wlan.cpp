@@ -169,6 +169,8 @@ bool StartKermitUpdate(TransferSession& s) {
 // After the reboot: the module's version (reader information mode 0x09) and its state
 // (diagnostic mode 0x04, bit 3 of the first byte: an error).
 void ReportModule(TransferSession& s) {
+    // After a cancel nothing more goes to the reader, reads included.
+    if (s.Module().CancelInEffect()) return;
     ZVDM_RLXReaderModule& reader = s.Reader();
     uint8_t info[32] = {};
     uint8_t diag[32] = {};

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "library/reader/rlx_reader_module.h"
@@ -150,9 +151,12 @@ constexpr int64_t kFlashWaitMs = 30 * 1000;
 constexpr int kResetDots = 4;
 constexpr uint32_t kResetDotMs = 1000;
 
+// Once the flash is erased the reader has no RF controller firmware to start, and an update
+// cannot reach it again: what the user is told agrees with the question asked before.
 constexpr const char* kErasedAndCancelled =
     "The update was cancelled after the flash of the RF controller was erased.\n"
-    "The Reader stays in its bootloader: switch it off and on, then run the update again.";
+    "The Reader stays in its bootloader: it is damaged and the update can't be repeated.\n"
+    "Please get in contact with your distributor.";
 
 enum XmodemResult {
     XMODEM_ACK = 0,
@@ -166,14 +170,19 @@ enum XmodemResult {
 enum class Next : uint8_t { Go, Restart, End };
 
 // The run of one record. Where a cancel takes effect decides what gives the reader back:
+//   loader start unanswered   the loader may have started (its answer lost, or its wait cut
+//                             by the cancel): the reader is given back as before FLASHALL;
 //   before FLASHALL went out  nothing is erased: the bootloader is ended with RESET and the
 //                             CPU reset, and the reader runs its firmware again;
 //   FLASHALL out, blocks to go  the flash is erased: the transfer is ended with the XMODEM
 //                             cancel (never EOT, which would flash a part of an image), the
-//                             reader stays in its bootloader, and the user is told to switch
-//                             it off and on; in the wizard the user confirms such a cancel;
-//   every block in            EOT, the flash wait, RESET, the CPU reset and the reader's
-//                             return run to their end (FinishFirst); the run stops after.
+//                             reader stays in its bootloader without RF controller firmware,
+//                             and the user is told so; in the wizard the user confirms such a
+//                             cancel first;
+//   the last block on its way EOT, the flash wait, RESET, the CPU reset and the reader's
+//                             return run to their end (FinishFirst, from before the last block
+//                             goes out, so its acknowledgement is waited for); the run stops
+//                             after.
 // Every write to the terminal goes through one look at the cancel (Type, Listen).
 class XmodemRun {
   public:
@@ -322,6 +331,8 @@ class XmodemRun {
     // The ways back after a cancel (or a transfer given up): before FLASHALL, and after it.
     void GiveBack();
     void Abandon(bool cancelled);
+    // The loader start went out and its answer did not come: the bootloader terminal may run.
+    void GiveBackFromLoaderStart();
 
     TransferSession& s_;
     ZVDM_FwUpdModule& module_;
@@ -333,6 +344,9 @@ class XmodemRun {
     char frame_[32] = {};
     int restarts_ = 0;
     bool erased_ = false;  // FLASHALL went out: the RF controller's flash is erased
+    // From before the last block goes out: its acknowledgement, EOT, the flash, RESET and the
+    // CPU reset are finished whatever a cancel says.
+    std::optional<TransferSession::FinishFirst> tail_;
     int typed_ = 0;        // characters of a command typed, its carriage return not yet
 };
 
@@ -388,7 +402,12 @@ void XmodemRun::RestoreLine() {
 bool XmodemRun::StartFlashLoader() {
     s_.Say("1. Step: Start the Flash Loader in the Reader...").Pn().Ln();
     const int result = s_.Command(kCmdStartFlashLoader);
-    if (result == UPD_ERR_CANCELED) return false;
+    if (s_.AnswerCut()) {
+        // The start went out and the cancel cut the wait for its answer.
+        GiveBackFromLoaderStart();
+        return false;
+    }
+    if (result == UPD_ERR_CANCELED) return false;  // nothing went out
     if (result == 0) {
         s_.Say("OK").P().L();
         return true;
@@ -406,6 +425,8 @@ bool XmodemRun::StartFlashLoader() {
         s_.Say("failed").P().L();
     }
     s_.Say("%s", module_.GetErrorText(result).c_str()).L();
+    // No answer: the start may have reached the reader all the same.
+    if (AnswerLost(result)) GiveBackFromLoaderStart();
     s_.Fail(UPD_ERR_ACTIVATION);
     return false;
 }
@@ -569,7 +590,19 @@ Next XmodemRun::TransferBlocks() {
     module_.currentPacket = 0;
     while (module_.currentPacket < module_.totalPackets) {
         s_.PacketTick();
-        switch (SendXmodemBlock()) {
+        if (module_.currentPacket == module_.totalPackets && !tail_) {
+            // The last look before the last block: once it is out, the bootloader may have the
+            // whole image, and the tail is finished whatever a cancel says.
+            if (s_.StopsOnCancel()) return Next::End;
+            tail_.emplace(s_, CANCEL_HOLD_RFC_FLASH, "the RF controller was flashed");
+        }
+        const XmodemResult sent = SendXmodemBlock();
+        // A transfer that starts again or is given up has no tail to finish.
+        if (sent != XMODEM_ACK && tail_) {
+            tail_->Unneeded();
+            tail_.reset();
+        }
+        switch (sent) {
             case XMODEM_ACK:
                 continue;
             case XMODEM_CANCELLED:
@@ -625,11 +658,14 @@ void XmodemRun::Abandon(bool cancelled) {
         return;
     }
     s_.Say("%s", kErasedAndCancelled).P().L();
+    module_.leftWithoutFirmware = 1;
     Tell(kErasedAndCancelled);
 }
 
 // Nothing was erased: the command begun is taken back, the bootloader ended, and the reader
-// restarted into its firmware.
+// restarted into its firmware. No carriage return follows the backspaces: a terminal that
+// dropped them would run the command begun on it. RESET is typed behind them, so such a
+// terminal sees a line it refuses (the command and RESET in one word), and erases nothing.
 void XmodemRun::GiveBack() {
     const TransferSession::FinishFirst wayBack(s_, CANCEL_HOLD_NONE);
     s_.Say("The flash of the RF controller was not erased: the Reader is restarted with its firmware")
@@ -637,9 +673,23 @@ void XmodemRun::GiveBack() {
         .L();
     if (Serial() && typed_ > 0) {
         for (; typed_ > 0; --typed_) Transmit(kBackspace);
-        Transmit(kCr);
         zv::os::SleepMs(kPromptPauseMs);
     }
+    TypeReset();
+    ResetReader();
+}
+
+// The reader may run its bootloader terminal, or still its firmware: the terminal gets its
+// time to start and RESET, and the CPU reset restarts the reader either way. Nothing was
+// erased.
+void XmodemRun::GiveBackFromLoaderStart() {
+    const TransferSession::FinishFirst wayBack(s_, CANCEL_HOLD_NONE);
+    s_.Say("The answer to the start of the flash loader did not come: the Reader may be in its "
+           "bootloader terminal. Its flash was not erased: it is restarted with its firmware")
+        .P()
+        .L();
+    if (Serial()) SetLine("38400", "8N1");
+    s_.Pause(kLoaderStartPauseMs);
     TypeReset();
     ResetReader();
 }
@@ -725,9 +775,10 @@ void XmodemRun::Run(const FirmwareControllerRecord& record) {
     }
 
     // Every block is in the bootloader: it is flashed, and the reader restarted and found
-    // again, whatever a cancel says meanwhile; the run stops after.
+    // again, whatever a cancel says meanwhile (the hold began before the last block went out);
+    // the run stops after.
     {
-        const TransferSession::FinishFirst hold(s_, CANCEL_HOLD_RFC_FLASH, "the RF controller was flashed");
+        if (!tail_) tail_.emplace(s_, CANCEL_HOLD_RFC_FLASH, "the RF controller was flashed");
         EndTransfer();
         ResetReader();
         if (module_.readerInfo.GetReaderType() == kReaderType61 && kind_ == PortKind::Usb) {
@@ -737,6 +788,7 @@ void XmodemRun::Run(const FirmwareControllerRecord& record) {
             WaitForReader(s_, ReaderWait::RfcXmodemReboot);
         }
         s_.Finish();
+        tail_.reset();
     }
 }
 
