@@ -344,6 +344,7 @@ void ZVDM_FwUpdModule::DeclineCancel(uint32_t mark) {
 }
 
 void ZVDM_FwUpdModule::ResetRunState() {
+    failed = 0;
     factoryDefaultsNote = 0;
     cancelHeldFor = CANCEL_HOLD_NONE;
     cancelHolds = 0;

@@ -35,8 +35,8 @@ enum ProgressKind : int {
 // reader needs whole is finished first, and the window tells the user so.
 enum CancelHold : int {
     CANCEL_HOLD_NONE = 0,
-    CANCEL_HOLD_BOOTLOADER = 1,  // a bootloader between its delete and the reader back
-    CANCEL_HOLD_RFC_FLASH = 2,   // the RF controller's image is in its bootloader and being flashed
+    CANCEL_HOLD_BOOTLOADER = 1,      // a bootloader between its delete and the reader back
+    CANCEL_HOLD_RFC_FLASH = 2,       // the RF controller's image is in its bootloader and being flashed
     CANCEL_HOLD_BARCODE_ENGINE = 3,  // the barcode engine installs its image, then its configuration is reset
 };
 

@@ -136,8 +136,9 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
             if (flashChanged) state = " cancelled: its flash may be incomplete, please run the update again";
             // A reader left in its bootloader without firmware is out of reach of a rerun.
             if (leftWithoutFirmware)
-                state = " cancelled: its flash is erased and the Reader stays in its bootloader, the update "
-                        "can't be repeated";
+                state =
+                    " cancelled: its flash is erased and the Reader stays in its bootloader, the update "
+                    "can't be repeated";
             report("Update of " + ControllerDisplayName(sequence[stopped]) + state);
         }
         for (size_t i = next; i < sequence.size(); ++i) {

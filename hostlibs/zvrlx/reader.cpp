@@ -291,7 +291,8 @@ bool SettleLine(Reader& r, zv::wire::FrameKind kind) {
         const int64_t remaining = std::max<int64_t>(end - zv::os::NowMs(), 0);
         int n;
         {
-            PortTimeoutOverride timeout(port, static_cast<int>(std::min<int64_t>(remaining, INT32_MAX)), true);
+            PortTimeoutOverride timeout(port, static_cast<int>(std::min<int64_t>(remaining, INT32_MAX)),
+                                        true);
             n = ReceiveAny(port, buffer.data(), static_cast<int>(buffer.size()));
         }
         if (MapTransportError(n) == ZVRLX_ERR_CANCELLED) {

@@ -1,6 +1,7 @@
 #include "simulator/firmware/bootloader_terminal.h"
 
 #include <algorithm>
+#include <string>
 
 namespace zv::sim::fw {
 
@@ -27,6 +28,7 @@ class BootloaderTerminal : public RawSession {
     std::vector<uint8_t> OnBytes(const uint8_t* data, size_t size) override {
         std::vector<uint8_t> out;
         bool sawCr = false;
+        std::string typedNow;  // the characters this packet added to the line
         for (size_t i = 0; i < size && !finished_; ++i) {
             if (receiving_) {
                 Receive(data[i], out);
@@ -44,10 +46,14 @@ class BootloaderTerminal : public RawSession {
             } else if (data[i] != kLf && data[i] != kCan) {  // a cancel at the prompt is dropped
                 out.push_back(data[i]);                      // echo
                 line_.push_back(static_cast<char>(data[i]));
+                typedNow.push_back(static_cast<char>(data[i]));
             }
         }
-        // A whole command in one packet, without its carriage return.
-        if (!receiving_ && !sawCr && size > 1 && (line_ == "FLASHALL" || line_ == "RESET")) RunLine(out);
+        // A whole command in one packet of its own, without its carriage return (the USB raw
+        // channel); characters typed one at a time wait for theirs.
+        if (!receiving_ && !sawCr && typedNow.size() > 1 && typedNow == line_ &&
+            (line_ == "FLASHALL" || line_ == "RESET"))
+            RunLine(out);
         return out;
     }
 

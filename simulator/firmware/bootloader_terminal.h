@@ -45,7 +45,7 @@ struct TerminalOptions {
     std::string errorText;             // not empty: FLASHALL answers this line and the prompt
     uint32_t nakBlock = 0;             // this block is refused `nakTimes` times first
     uint32_t nakTimes = 0;
-    uint32_t cancelBlock = 0;  // the bootloader cancels its first upload at this block
+    uint32_t cancelBlock = 0;      // the bootloader cancels its first upload at this block
     bool dropsBackspaces = false;  // a terminal that drops control characters typed at it
     std::string flashText = "\r\nProgramming flash... done\r\n>";
     std::shared_ptr<TerminalRecord> record;

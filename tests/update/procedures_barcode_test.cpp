@@ -352,7 +352,8 @@ TEST(UpdateBarcodeEngine, ACancelOnceTheInstallHasStartedWaitsForTheConfiguratio
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), payload);
         bool reset = false;
         for (const auto& c : rig.Reader().CommandLog()) {
-            EXPECT_FALSE(reset) << "a command after the configuration reset: 0x" << std::hex << int(c.command);
+            EXPECT_FALSE(reset) << "a command after the configuration reset: 0x" << std::hex
+                                << int(c.command);
             if (c.command == 0x8C) reset = c.data == Bytes{0x0B, 0x01, 0x41, 0, 0, 0};
         }
         EXPECT_TRUE(reset);

@@ -558,7 +558,8 @@ TEST(UpdateRfcXmodem, InTheWizardACancelAfterTheEraseIsTheUsersToConfirm) {
             // The second request was confirmed at block 5: blocks 1 to 4 are in, the rest never went.
             EXPECT_EQ(record->acknowledged, (std::vector<uint32_t>{1, 2, 3, 4}));
             EXPECT_EQ(record->eots, 0u);
-            EXPECT_TRUE(Has(boxes.Boxes().back().text, "the update can't be repeated")) << boxes.Boxes().back().text;
+            EXPECT_TRUE(Has(boxes.Boxes().back().text, "the update can't be repeated"))
+                << boxes.Boxes().back().text;
         }
     }
 }

@@ -430,17 +430,33 @@ TEST(UpdateDriver, ACancelOnceTheImagesAreInSendsNothingMoreAndStillTellsTheNote
             EXPECT_TRUE(Has(rig.Log(), "Update of BL not started: the update was cancelled")) << rig.Log();
         }
 
-        // The next run of the same module knows nothing of this one's note.
+        // The next run of the same module knows nothing of an earlier one's note: not even of
+        // one that a run which failed after its first record left untold.
         rig.module.cancelRequested = 0;
-        rig.progress.onCall = nullptr;
-        {
+        rig.progress.onCall = [&rig](const std::string& text, int) {
+            if (Has(text, "4. Step: Reset ACC...")) rig.module.factoryDefaultsNote = 1;
+        };
+        const auto clearProgress = [&rig] {
             std::lock_guard<std::mutex> lock(rig.progress.mutex);
             rig.progress.text.clear();
+        };
+        clearProgress();
+        rig.module.controllerMap().erase(CONTROLLER_BL);
+        rig.AddRecord(CONTROLLER_BL, MakeTestImage(2000, kNew, 7));
+        ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x0F/bl/activate:status:0x83"));
+        ASSERT_TRUE(ReachReaderAgain(rig));
+        EXPECT_EQ(rig.module.ExecuteUpdates(), UPD_ERR_ACTIVATION) << rig.Progress();
+        EXPECT_FALSE(Has(rig.Progress(), "I M P O R T A N T")) << "a failed run tells no note";
+
+        {
+            std::lock_guard<std::mutex> lock(rig.progress.mutex);
+            rig.progress.onCall = nullptr;
         }
+        clearProgress();
         rig.Reader().ClearCommandLog();
         rig.module.controllerMap().erase(CONTROLLER_BL);
         ASSERT_TRUE(ReachReaderAgain(rig));
-        EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Progress();
+        EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
         EXPECT_EQ(CommandsOf(rig, 0x63), 0);
         EXPECT_FALSE(Has(rig.Progress(), "I M P O R T A N T")) << rig.Progress();
     }

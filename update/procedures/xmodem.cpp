@@ -347,7 +347,7 @@ class XmodemRun {
     // From before the last block goes out: its acknowledgement, EOT, the flash, RESET and the
     // CPU reset are finished whatever a cancel says.
     std::optional<TransferSession::FinishFirst> tail_;
-    int typed_ = 0;        // characters of a command typed, its carriage return not yet
+    int typed_ = 0;  // characters of a command typed, its carriage return not yet
 };
 
 int XmodemRun::Listen(TerminalBuffer& b, int64_t waitMs, const uint8_t* bytes, int count) {
@@ -684,8 +684,9 @@ void XmodemRun::GiveBack() {
 // erased.
 void XmodemRun::GiveBackFromLoaderStart() {
     const TransferSession::FinishFirst wayBack(s_, CANCEL_HOLD_NONE);
-    s_.Say("The answer to the start of the flash loader did not come: the Reader may be in its "
-           "bootloader terminal. Its flash was not erased: it is restarted with its firmware")
+    s_.Say(
+          "The answer to the start of the flash loader did not come: the Reader may be in its "
+          "bootloader terminal. Its flash was not erased: it is restarted with its firmware")
         .P()
         .L();
     if (Serial()) SetLine("38400", "8N1");

@@ -1,0 +1,396 @@
+// A frame that went out may have taken effect, whatever became of its answer: cut short by a
+// cancel, late, or lost. What the reader was asked to do is finished (a bootloader, the last
+// XMODEM block, the barcode engine's install) or given back (a flash loader started without
+// an answer), a read that changes nothing is answered whole, a cancel given to one run reaches
+// no other run of the process, and a late answer is never taken for a later frame's.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "loader_procedure_helpers.h"
+#include "matrix_fixture.h"
+#include "procedure_fixture.h"
+#include "simulator/firmware/bootloader_terminal.h"
+#include "tests/common/real_time.h"
+#include "update/procedures/procedures.h"
+#include "update/procedures/transfer_frame.h"
+#include "update/procedures/xmodem.h"
+
+namespace {
+
+using namespace zvupd;
+using zv::sim::Controller;
+using zv::sim::TransportKind;
+using zv::sim::fw::TerminalOptions;
+using zv::sim::fw::TerminalRecord;
+using Bytes = std::vector<uint8_t>;
+
+int CommandsOf(ProcedureRig& rig, uint8_t command) {
+    int n = 0;
+    for (const auto& c : rig.Reader().CommandLog())
+        if (c.command == command) ++n;
+    return n;
+}
+
+std::string Late(int realMs) {
+    return ":late:" + std::to_string(ProgramMsFor(realMs));
+}
+
+// ---- the bootloader --------------------------------------------------------------------------------
+
+// The delete's answer comes late and the cancel is given once the delete went out: the
+// bootloader may be erased, so it is written whole and the reader waited for before the cancel
+// takes effect (it is the run's last record: the run ends as it did).
+TEST(AnswerWaits, ABootloaderWhoseDeleteWentOutIsWrittenWhole) {
+    for (const TransportKind kind : {TransportKind::Tcp, TransportKind::Usb}) {
+        SCOPED_TRACE(zv::sim::TransportName(kind));
+        ProcedureRig rig;
+        zv::sim::ReaderOptions options = AccReaderOptions(45);
+        options.transfer[TARGET_BL].maxTimeoutMs = 65535;  // 1.3 s of real time
+        ASSERT_NO_FATAL_FAILURE(rig.Start(kind, options));
+        ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x0F/bl/delete" + Late(1000)));
+        const Bytes acc = MakeTestImage(3000, kNew);
+        const Bytes bootloader = MakeTestImage(2000, kNew, 7);
+        rig.AddRecord(CONTROLLER_ACC, acc);
+        rig.AddRecord(CONTROLLER_BL, bootloader);
+        rig.module.imagesPrepared = 1;
+        {
+            CancelAfterText cancel(rig, "2. Step: Delete Flash...");
+            EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
+        }
+        EXPECT_EQ(rig.module.failed, 0);
+        EXPECT_EQ(rig.Reader().FlashImage(Controller::Bootloader), bootloader);
+        EXPECT_EQ(rig.Reader().FlashImage(Controller::Acc), acc);
+        EXPECT_TRUE(Has(rig.Log(),
+                        "The update was cancelled while the bootloader was written: it was finished first"))
+            << rig.Log();
+        EXPECT_TRUE(Has(rig.Log(), "The update was cancelled after its last record had finished"));
+        EXPECT_TRUE(ReachReaderAgain(rig));
+    }
+}
+
+// ---- the bootloader terminal (XMODEM) ------------------------------------------------------------------
+
+// The terminal's answer windows are the procedure's own (10 s on a serial port): this clock
+// keeps a second of real time in the windows a peer has to answer in.
+constexpr double kTerminalScale = 0.2;
+
+std::shared_ptr<TerminalRecord> UseTerminal(ProcedureRig& rig, TerminalOptions options = {}) {
+    options.record = std::make_shared<TerminalRecord>();
+    zv::sim::fw::SetBootloaderTerminal(rig.Reader(), options);
+    return options.record;
+}
+
+zv::sim::ReaderOptions TerminalReader(const Bytes& flash) {
+    zv::sim::ReaderOptions o;
+    o.type = 80;  // its RF controller is updated through the bootloader terminal
+    o.bootMs = 2000;
+    o.flash[Controller::Rfc] = flash;
+    return o;
+}
+
+// The terminal's record, read under its lock (the reader's lock is never taken meanwhile).
+template <class Read>
+auto Terminal(const std::shared_ptr<TerminalRecord>& record, Read read) {
+    std::lock_guard lock(record->mutex);
+    return read(*record);
+}
+
+bool Ran(const std::shared_ptr<TerminalRecord>& record, const std::string& line) {
+    return Terminal(record, [&](const TerminalRecord& r) {
+        return std::find(r.commands.begin(), r.commands.end(), line) != r.commands.end();
+    });
+}
+
+// The answer to the loader start (0x55) comes after the run's time-out of a second: the
+// terminal may run. With a cancel in its wait and without one, the reader is given back as
+// before FLASHALL (RESET typed, the CPU reset), nothing is erased, and it answers again.
+TEST(AnswerWaits, AnXmodemLoaderStartWithoutItsAnswerIsGivenBack) {
+    struct Row {
+        TransportKind kind;
+        bool cancel;
+        int code;
+    };
+    const Bytes before = MakeTestImage(384, zv::sim::Version{1, 8, 3}, 3);
+    for (const Row& row : {Row{TransportKind::Serial, true, UPD_ERR_CANCELED},
+                           Row{TransportKind::Serial, false, UPD_ERR_ACTIVATION},
+                           Row{TransportKind::Usb, true, UPD_ERR_CANCELED},
+                           Row{TransportKind::Usb, false, UPD_ERR_ACTIVATION}}) {
+        SCOPED_TRACE(std::string(zv::sim::TransportName(row.kind)) + (row.cancel ? ", cancelled" : ""));
+        ProcedureRig rig(kTerminalScale);
+        ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, TerminalReader(before)));
+        const auto record = UseTerminal(rig);
+        ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x55" + Late(2000)));
+        rig.AddRecord(CONTROLLER_RFC, MakeTestImage(1000, kNew));
+        rig.module.imagesPrepared = 1;
+        {
+            std::optional<CancelAfterText> cancel;
+            if (row.cancel) cancel.emplace(rig, "1. Step: Start the Flash Loader in the Reader...");
+            EXPECT_EQ(rig.module.ExecuteUpdates(), row.code) << rig.Log();
+        }
+        EXPECT_EQ(rig.module.failed, row.cancel ? 0 : 1);
+        EXPECT_TRUE(Has(rig.Log(), "the Reader may be in its bootloader terminal")) << rig.Log();
+        EXPECT_TRUE(zvtest::WaitUntil([&] { return Ran(record, "RESET"); }, 5000));
+        EXPECT_FALSE(Terminal(record, [](const TerminalRecord& r) { return r.erased; }));
+        EXPECT_EQ(CommandsOf(rig, 0x63), 1);
+        // Out of its terminal, restarted, and answering.
+        EXPECT_TRUE(ReachReaderAgain(rig));
+        EXPECT_FALSE(rig.Reader().InRawSession());
+        EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), before);
+        if (row.cancel) {
+            EXPECT_TRUE(Has(rig.Log(), "Update of RFC cancelled before its flash was changed")) << rig.Log();
+        }
+    }
+}
+
+// A cancel given once the terminal has taken the last block, while the host waits for its
+// acknowledgement: the image is whole in the bootloader, so EOT, the flash, RESET and the CPU
+// reset follow, and the run ends as it would have.
+TEST(AnswerWaits, ACancelOnceTheLastXmodemBlockIsOutFinishesTheImage) {
+    ProcedureRig rig(kTerminalScale);
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReader({})));
+    const auto record = UseTerminal(rig);
+    const Bytes image = MakeTestImage(1000, kNew);  // 8 blocks
+    rig.AddRecord(CONTROLLER_RFC, image);
+    rig.module.imagesPrepared = 1;
+    std::thread canceller;
+    rig.progress.onCall = [&](const std::string&, int packet) {
+        if (packet != 8 || canceller.joinable()) return;
+        canceller = std::thread([&] {
+            zvtest::WaitUntil(
+                [&] {
+                    return Terminal(record, [](const TerminalRecord& r) { return r.acknowledged.size(); }) ==
+                           8;
+                },
+                5000);
+            rig.module.RequestCancel();
+        });
+    };
+    EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
+    ASSERT_TRUE(canceller.joinable());
+    canceller.join();
+    Bytes padded = image;
+    padded.resize(XmodemBlockCount(image.size()) * kXmodemBlockSize, kXmodemFiller);
+    EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), padded);
+    EXPECT_EQ(Terminal(record, [](const TerminalRecord& r) { return r.eots; }), 1u);
+    EXPECT_EQ(Terminal(record, [](const TerminalRecord& r) { return r.hostCancels; }), 0u);
+    EXPECT_TRUE(zvtest::WaitUntil([&] { return Ran(record, "RESET"); }, 5000));
+    EXPECT_EQ(CommandsOf(rig, 0x63), 1);
+    EXPECT_TRUE(
+        Has(rig.Log(), "The update was cancelled while the RF controller was flashed: it was finished first"))
+        << rig.Log();
+    EXPECT_TRUE(ReachReaderAgain(rig));
+}
+
+// A terminal that drops the backspaces typed at it: the way back from a cancel after FLASHALL
+// was typed, before its carriage return, never completes the command. The terminal sees a
+// line it refuses, and nothing is erased.
+TEST(AnswerWaits, ATerminalThatDropsBackspacesNeverRunsTheCommandBegun) {
+    ProcedureRig rig(kTerminalScale);
+    const Bytes before = MakeTestImage(384, zv::sim::Version{1, 8, 3}, 3);
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReader(before)));
+    TerminalOptions options;
+    options.dropsBackspaces = true;
+    const auto record = UseTerminal(rig, options);
+    rig.AddRecord(CONTROLLER_RFC, MakeTestImage(1000, kNew));
+    rig.progress.onCall = [&](const std::string& text, int) {
+        if (Has(text, "FLASHALL")) rig.module.RequestCancel();
+    };
+    UpdateRfcXmodem(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED) << rig.Log();
+    EXPECT_TRUE(zvtest::WaitUntil([&] { return Ran(record, "FLASHALLRESET"); }, 5000));
+    EXPECT_FALSE(Ran(record, "FLASHALL"));
+    EXPECT_FALSE(Terminal(record, [](const TerminalRecord& r) { return r.erased; }));
+    EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), before);
+    EXPECT_EQ(rig.module.flashChanged, 0);
+}
+
+// ---- the barcode engine -------------------------------------------------------------------------
+
+// An RF controller and the barcode engine of a type-396 reader, a cancel while the reader
+// reboots after the engine's install: the engine's configuration reset belongs to its record
+// and is sent, and nothing follows it; the record and the run end as they would have.
+TEST(AnswerWaits, TheBarcodeEnginesConfigurationResetBelongsToItsRecord) {
+    ProcedureRig rig(0.05);
+    zv::sim::ReaderOptions options;
+    options.type = 396;
+    options.bootMs = 2000;
+    zv::sim::fw::TransferSettings transfer;
+    transfer.maxTimeoutMs = 65535;
+    transfer.packetLength = 256;
+    options.transfer[TARGET_RFC] = transfer;
+    transfer.packetLength.reset();
+    options.transfer[TARGET_BC] = transfer;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
+    const Bytes rfc = MakeTestImage(600, kNew);
+    const Bytes engine = MakeTestImage(450, kNew);
+    rig.AddRecord(CONTROLLER_RFC, rfc);
+    rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(engine));
+    rig.module.imagesPrepared = 1;
+    int reboots = 0;
+    rig.progress.onCall = [&](const std::string& text, int) {
+        // The RF controller's reboot comes first; the second is the engine's.
+        if (Has(text, "Waiting for reboot of Reader...") && ++reboots == 2) rig.module.RequestCancel();
+    };
+    EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
+    EXPECT_EQ(reboots, 2);
+    EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), rfc);
+    EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), engine);
+    bool reset = false;
+    for (const auto& c : rig.Reader().CommandLog()) {
+        EXPECT_FALSE(reset) << "after the configuration reset: 0x" << std::hex << static_cast<int>(c.command);
+        if (c.command == 0x8C) reset = true;
+    }
+    EXPECT_TRUE(reset);
+    EXPECT_TRUE(Has(rig.Log(), "The update was cancelled after its last record had finished")) << rig.Log();
+}
+
+// ---- reads that change nothing ---------------------------------------------------------------------
+
+// The configuration read after the RF controller's reboot answers that the reader fell back
+// to its factory defaults, late, and a cancel comes while the host waits for it: the read is
+// answered whole, and the note is told (the reader is not reset after the cancel).
+TEST(AnswerWaits, ACancelledConfigurationReadKeepsTheFactoryDefaultsNote) {
+    for (const uint16_t type : {82, 43}) {
+        SCOPED_TRACE(type);
+        ProcedureRig rig(0.05);
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, LoaderReader(type, TARGET_RFC, 256)));
+        rig.Reader().SetCommandHandler(0x80, [&rig](zv::sim::CommandContext&) {
+            rig.module.RequestCancel();
+            return zv::sim::Status(0x10);
+        });
+        ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x80" + Late(500)));
+        rig.AddRecord(CONTROLLER_RFC, MakeTestImage(600, kNew));
+        rig.module.imagesPrepared = 1;
+        EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
+        EXPECT_EQ(rig.module.failed, 0);
+        EXPECT_TRUE(Has(rig.Progress(), "I M P O R T A N T   N O T E !!")) << rig.Progress();
+        EXPECT_TRUE(
+            Has(rig.Log(),
+                "The update was cancelled before the CPU-Reset:\nplease switch the Reader off and on.\n"))
+            << rig.Log();
+        EXPECT_EQ(CommandsOf(rig, 0x63), 0);
+    }
+}
+
+// A cancel given while the ACC's title is shown: not even the RF field goes off.
+TEST(AnswerWaits, NothingGoesOutAfterACancelBeforeTheFirstFrame) {
+    ProcedureRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions(45)));
+    rig.progress.onCall = [&](const std::string& text, int) {
+        if (Has(text, "Firmware Update of ACC")) rig.module.RequestCancel();
+    };
+    rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
+    UpdateAcc(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED);
+    EXPECT_TRUE(rig.Reader().CommandLog().empty());
+}
+
+// ---- one run's cancel and another run's waits ---------------------------------------------------------
+
+// Two modules of one process update two readers; both wait for a late answer of an upload
+// packet when only the second run is cancelled: the first waits its answer out and ends as it
+// would have.
+TEST(AnswerWaits, OneRunsCancelNeverReachesAnotherRun) {
+    ProcedureRig a;
+    ProcedureRig b;
+    const Bytes image = MakeTestImage(5000, kNew);
+    for (ProcedureRig* rig : {&a, &b}) {
+        zv::sim::ReaderOptions options = AccReaderOptions(45);
+        options.transfer[TARGET_ACC].packetLength = 1024;
+        ASSERT_NO_FATAL_FAILURE(rig->Start(TransportKind::Tcp, options));
+        ASSERT_NO_FATAL_FAILURE(rig->AddFault("0x0F/acc/upload#2" + Late(1000)));
+        rig->AddRecord(CONTROLLER_ACC, image);
+        rig->module.imagesPrepared = 1;
+    }
+    std::atomic<int> waiting{0};
+    for (ProcedureRig* rig : {&a, &b}) {
+        rig->progress.onCall = [&waiting, cancelled = rig == &b](const std::string& text, int packet) {
+            if (packet == 2) ++waiting;
+            // The cancelled run stays a while at its end, while the other still waits.
+            if (cancelled && Has(text, "failed (error code = "))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        };
+    }
+    int endA = 1, endB = 1;
+    std::thread runA([&] { endA = a.module.ExecuteUpdates(); });
+    // The second run starts last, as the one whose check a process-wide one would be.
+    ASSERT_TRUE(zvtest::WaitUntil([&] { return waiting.load() >= 1; }, 5000));
+    std::thread runB([&] { endB = b.module.ExecuteUpdates(); });
+    ASSERT_TRUE(zvtest::WaitUntil([&] { return waiting.load() >= 2; }, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    b.module.RequestCancel();
+    runA.join();
+    runB.join();
+    EXPECT_EQ(endA, 0) << a.Log();
+    EXPECT_EQ(a.module.failed, 0);
+    EXPECT_EQ(a.Reader().FlashImage(Controller::Acc), image);
+    EXPECT_EQ(endB, UPD_ERR_CANCELED) << b.Log();
+}
+
+// A cancel cuts the wait for an upload packet's answer; the answer comes seconds later, well
+// within the reader's own time-out. The next run on the connection waits for it and throws it
+// away, so its own frames get their own answers, and it installs the image.
+TEST(AnswerWaits, ACutWaitsLateAnswerIsNotTakenByTheNextRun) {
+    ProcedureRig rig(0.1);  // the reader's time-out of 65 s is 6.5 s of real time
+    zv::sim::ReaderOptions options = AccReaderOptions(45);
+    options.transfer[TARGET_ACC].packetLength = 1024;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
+    ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x0F/acc/upload#2" + Late(3000)));
+    const Bytes image = MakeTestImage(5000, kNew);
+    rig.AddRecord(CONTROLLER_ACC, image);
+    rig.module.imagesPrepared = 1;
+    {
+        std::thread canceller;
+        rig.progress.onCall = [&](const std::string&, int packet) {
+            if (packet != 2 || canceller.joinable()) return;
+            canceller = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                rig.module.RequestCancel();
+            });
+        };
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(rig.module.ExecuteUpdates(), UPD_ERR_CANCELED) << rig.Log();
+        // Cut short: the run did not wait for the late answer.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
+        canceller.join();
+        std::lock_guard<std::mutex> lock(rig.progress.mutex);
+        rig.progress.onCall = nullptr;
+    }
+    rig.module.cancelRequested = 0;
+    EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
+    EXPECT_EQ(rig.Reader().FlashImage(Controller::Acc), image);
+}
+
+// ---- the reader after a reboot -----------------------------------------------------------------------
+
+// A type-84 reader that asks for its key, a file with its bootloader before its ACC: after the
+// bootloader's reboot the reader is logged in again, and the ACC is installed too.
+TEST(AnswerWaits, AReaderThatAsksForItsKeyIsLoggedInAgainAfterEveryReboot) {
+    ProcedureRig rig;
+    zv::sim::ReaderOptions options = AccReaderOptions(84);
+    options.authKey = std::vector<uint8_t>(32, 0x5C);
+    options.transfer[TARGET_BL].maxTimeoutMs = 65535;
+    rig.module.settings.authenticationUsed = 1;
+    rig.module.settings.authenticationKeyType = 2;
+    rig.module.settings.authenticationKey.clear();
+    for (int i = 0; i < 32; ++i) rig.module.settings.authenticationKey += "5C";
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
+    const Bytes bootloader = MakeTestImage(2000, kNew, 7);
+    const Bytes acc = MakeTestImage(3000, kNew);
+    rig.AddRecord(CONTROLLER_BL, bootloader);
+    rig.AddRecord(CONTROLLER_ACC, acc);
+    rig.module.imagesPrepared = 1;
+    EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
+    EXPECT_EQ(rig.Reader().FlashImage(Controller::Bootloader), bootloader);
+    EXPECT_EQ(rig.Reader().FlashImage(Controller::Acc), acc);
+}
+
+}  // namespace
