@@ -34,6 +34,7 @@
 typedef void (*ZvHostEventCallback)(int handle, int event, void* user);
 
 /* A check the transport libraries look at while they wait for bytes (at least every 100 ms of
- * real time): when it returns non-zero, the wait ends with the library's CANCELLED error. It is
- * called on the waiting thread, with the caller's user value. */
+ * real time): when it returns non-zero, the wait ends with the library's CANCELLED error. It
+ * belongs to the thread that set it and is looked at only by that thread's waits, with the
+ * caller's user value. */
 typedef int (*ZvHostWaitCancel)(void* user);
