@@ -239,6 +239,31 @@ TEST(AccessoryProcedures, ACancelStillClosesTheUpdateOnTheReader) {
     EXPECT_EQ(rig.LibraryPara("LOGPROT"), "1");
 }
 
+// Once its reset went out the accessory restarts: a cancel given while it does waits until it
+// answers again, so the update is closed on the reader as after a whole run and a run started
+// at once finds the accessory up.
+TEST(AccessoryProcedures, ACancelWhileTheAccessoryRestartsWaitsForIt) {
+    ProcedureRig rig(kAccessoryTimeScale);
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, Gate(43, {Device(3, 3)})));
+    const Bytes image = MakeTestImage(600, kNew);
+    rig.AddRecord(CONTROLLER_LED, image);
+    rig.progress.onCall = [&](const std::string& text, int) {
+        if (Has(text, "Waiting for reboot of LED-Controller...")) rig.module.RequestCancel();
+    };
+    UpdateLedController(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
+    EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of LED-Controller...reconnected successful\n"));
+    ExpectRuns(rig, 3, image, kNew);
+
+    {
+        std::lock_guard<std::mutex> lock(rig.progress.mutex);
+        rig.progress.onCall = nullptr;
+    }
+    rig.module.cancelRequested = 0;
+    UpdateLedController(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
+}
+
 TEST(AccessoryProcedures, BadAnswersEndTheWorkAndCloseTheUpdate) {
     struct Row {
         const char* what;

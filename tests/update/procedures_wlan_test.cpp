@@ -120,6 +120,24 @@ TEST(WlanKermit, TheModulesStateIsReadBackAfterTheReboot) {
         << rig.Progress();
 }
 
+// A cancel given as the reader is back: the module is installed and the record ends as it
+// would have, but its state is not read any more (nothing goes to the reader after a cancel).
+TEST(WlanKermit, NoStateIsReadAfterACancel) {
+    ProcedureRig rig(kWlanTimeScale);
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, KermitOptions()));
+    AddWlanRecord(rig, MakeTestImage(100, kNew));
+    size_t before = 0;
+    rig.progress.onCall = [&](const std::string& text, int) {
+        if (!Has(text, "reconnected successful")) return;
+        before = rig.Reader().CommandLog().size();
+        rig.module.RequestCancel();
+    };
+    UpdateWlanKermit(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), 0);
+    EXPECT_FALSE(Has(rig.Progress(), "WiFi-FW")) << rig.Progress();
+    EXPECT_EQ(rig.Reader().CommandLog().size(), before);
+}
+
 TEST(WlanKermit, AModuleThatNeverComesBackIsGivenUpAfterThreeMinutes) {
     ProcedureRig rig(kWlanTimeScale);
     zv::sim::ReaderOptions options = KermitOptions();
