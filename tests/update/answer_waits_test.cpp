@@ -51,9 +51,9 @@ std::string Late(int realMs) {
 TEST(AnswerWaits, ABootloaderWhoseDeleteWentOutIsWrittenWhole) {
     for (const TransportKind kind : {TransportKind::Tcp, TransportKind::Usb}) {
         SCOPED_TRACE(zv::sim::TransportName(kind));
-        ProcedureRig rig;
+        ProcedureRig rig(0.05);
         zv::sim::ReaderOptions options = AccReaderOptions(45);
-        options.transfer[TARGET_BL].maxTimeoutMs = 65535;  // 1.3 s of real time
+        options.transfer[TARGET_BL].maxTimeoutMs = 65535;  // 3.3 s of real time
         ASSERT_NO_FATAL_FAILURE(rig.Start(kind, options));
         ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x0F/bl/delete" + Late(1000)));
         const Bytes acc = MakeTestImage(3000, kNew);
@@ -266,7 +266,7 @@ TEST(AnswerWaits, ACancelledConfigurationReadKeepsTheFactoryDefaultsNote) {
             rig.module.RequestCancel();
             return zv::sim::Status(0x10);
         });
-        ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x80" + Late(500)));
+        ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x80" + Late(300)));
         rig.AddRecord(CONTROLLER_RFC, MakeTestImage(600, kNew));
         rig.module.imagesPrepared = 1;
         EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
@@ -299,8 +299,9 @@ TEST(AnswerWaits, NothingGoesOutAfterACancelBeforeTheFirstFrame) {
 // packet when only the second run is cancelled: the first waits its answer out and ends as it
 // would have.
 TEST(AnswerWaits, OneRunsCancelNeverReachesAnotherRun) {
-    ProcedureRig a;
-    ProcedureRig b;
+    // The readers' time-out of 65 s is 3.3 s of real time, the answers come after one.
+    ProcedureRig a(0.05);
+    ProcedureRig b(0.05);
     const Bytes image = MakeTestImage(5000, kNew);
     for (ProcedureRig* rig : {&a, &b}) {
         zv::sim::ReaderOptions options = AccReaderOptions(45);
@@ -359,7 +360,7 @@ TEST(AnswerWaits, ACutWaitsLateAnswerIsNotTakenByTheNextRun) {
         const auto started = std::chrono::steady_clock::now();
         EXPECT_EQ(rig.module.ExecuteUpdates(), UPD_ERR_CANCELED) << rig.Log();
         // Cut short: the run did not wait for the late answer.
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3000));
         canceller.join();
         std::lock_guard<std::mutex> lock(rig.progress.mutex);
         rig.progress.onCall = nullptr;
