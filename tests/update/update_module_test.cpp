@@ -242,6 +242,48 @@ TEST_F(UpdateModuleTest, TheFirmwareFilesFaultIsToldAsItIs) {
     }
 }
 
+// A document type declaration after a comment on its line, in lower case, or split between
+// two of the pieces the plain-text reads take (65,534 characters): the file list (the probe
+// that chooses the file class, then the quick read of each file) and the update refuse it
+// alike, with the code that names the cause.
+TEST_F(UpdateModuleTest, TheFileListAndTheUpdateRefuseADocumentTypeDeclarationWhereverItStands) {
+    StartTcp();
+    const std::string good = GoodFile();
+    const std::string text = TempDir::Read(good);
+    const size_t declarationEnd = text.find("?>") + 2;
+    const std::string head = text.substr(0, declarationEnd), rest = text.substr(declarationEnd);
+    const size_t piece = 65534;
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"after a comment on its line", head + "\n<!-- c --><!DOCTYPE Zorv>" + rest},
+        {"in lower case", head + "\n<!doctype Zorv>" + rest},
+        {"split between two pieces",
+         head + std::string(piece - head.size() - 5, ' ') + "<!DOC" + "TYPE Zorv>" + rest},
+    };
+    FirmwareFileKey key{};
+    ASSERT_EQ(GetFirmwareFileKey(key), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = files.Write("doctype.ulvo.fw.xml", c.text);
+        // The file list: the file class by the probe, the quick read by the class a good file got.
+        EXPECT_EQ(module.SelectFileParser(path.c_str()), ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION);
+        ASSERT_EQ(module.SelectFileParser(good.c_str()), 0);
+        EXPECT_EQ(module.fileParser->ReadFileInfo(path.c_str(), "", "", key.data(),
+                                                  static_cast<int>(key.size()), false),
+                  ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION);
+        // The update.
+        CallbackLog log;
+        EXPECT_EQ(
+            module.Run(&log, path.c_str(), nullptr, logs.Path().c_str(), RUN_FILE_CALLBACK, RecordCallback),
+            ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION);
+        EXPECT_EQ(module.driverCalls, 0);
+        for (const auto& f : FilesIn(logs.Path())) fs::remove(logs.File(f));
+    }
+}
+
 TEST_F(UpdateModuleTest, ADriverFailureIsReportedWithItsOwnCodeAndText) {
     StartTcp();
     const std::string good = GoodFile();
