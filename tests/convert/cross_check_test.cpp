@@ -239,8 +239,8 @@ TEST(CrossCheck, RecordsAfterTheEndAndPatchRecordsGiveTheImageObjcopyGives) {
         FirmwareControllerRecord r;
         r.data.assign(row.text.begin(), row.text.end());
         r.dataSize = static_cast<int32_t>(r.data.size());
-        ASSERT_EQ(row.convert(r), 0);
-        ASSERT_EQ(static_cast<size_t>(r.dataSize), expected.size());
+        EXPECT_EQ(row.convert(r), 0);
+        EXPECT_EQ(static_cast<size_t>(r.dataSize), expected.size());
         EXPECT_TRUE(r.data == expected) << "the converted bytes differ";
     }
 }
