@@ -158,6 +158,63 @@ uint32_t CalcCrc16OfInt(uint32_t crc, uint32_t value) {
     return CalcCrc16(crc, bytes, sizeof bytes);
 }
 
+int XmlPrologWatch::Feed(std::string_view piece) {
+    static constexpr std::string_view kDocType = "DOCTYPE";
+    static constexpr std::string_view kXml = "xml";
+    for (const char c : piece) {
+        if (found_) return ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION;
+        switch (state_) {
+            case State::Done:
+                return 0;
+            case State::Text:
+                if (c == '<') state_ = State::Open;
+                break;
+            case State::Open:
+                matched_ = 0;
+                dashes_ = 0;
+                state_ = c == '!' ? State::Bang : c == '?' ? State::Instruction : State::Done;
+                break;
+            case State::Bang: {
+                const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+                if (matched_ == 0 && c == '-') {
+                    state_ = State::BangDash;
+                } else if (upper == kDocType[matched_]) {
+                    if (++matched_ == kDocType.size()) {
+                        // Before any XML declaration the text is no document of ours at all.
+                        if (!xmlDeclaration_) {
+                            state_ = State::Done;
+                            return 0;
+                        }
+                        found_ = true;
+                    }
+                } else {
+                    state_ = c == '>' ? State::Text : State::OtherMarkup;
+                }
+                break;
+            }
+            case State::BangDash:
+                state_ = c == '-' ? State::Comment : c == '>' ? State::Text : State::OtherMarkup;
+                break;
+            case State::Comment:
+                if (c == '>' && dashes_ >= 2) state_ = State::Text;
+                dashes_ = c == '-' ? dashes_ + 1 : 0;
+                break;
+            case State::Instruction:
+                if (matched_ < kXml.size()) {
+                    matched_ = c == kXml[matched_] ? matched_ + 1 : kXml.size() + 1;
+                    if (matched_ == kXml.size()) xmlDeclaration_ = true;
+                }
+                if (c == '>' && dashes_ == 1) state_ = State::Text;
+                dashes_ = c == '?' ? 1 : 0;
+                break;
+            case State::OtherMarkup:
+                if (c == '>') state_ = State::Text;
+                break;
+        }
+    }
+    return found_ ? ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION : 0;
+}
+
 int ProbeXmlFileHeader(const char* path, const char* rootName, const char* documentType,
                        int documentVersion) {
     if (path == nullptr || rootName == nullptr || documentType == nullptr) return ZVDM_ERR_NULL_POINTER;
@@ -165,22 +222,19 @@ int ProbeXmlFileHeader(const char* path, const char* rootName, const char* docum
     if (!reader.Open(path)) return ZVDM_ERR_FILE_OPEN;
 
     enum class Stage { Declaration, Root, DocumentType, Version } stage = Stage::Declaration;
+    // A document type declaration names the root, so the root check below would let it pass.
+    XmlPrologWatch prolog;
     std::string line;
     for (int linesRead = 1;; ++linesRead) {
         const int r = reader.ReadPiece(line);
         if (r == 0) return 0;  // the full read of the file class judges the rest
         if (r < 0) return ZVDM_XML_ERR_NOT_XML;
+        if (const int d = prolog.Feed(line); d != 0) return d;
         if (!IsEmptyLinePiece(line)) {
             const bool comment = line.compare(0, 4, "<!--") == 0;
-            // Between the declaration and the root a document type declaration may stand, which
-            // no reader of these files reads (it names the root, so the root check below would
-            // let it pass).
-            const bool doctype = !comment && line.find("<!DOCTYPE") != std::string::npos;
-            if (stage == Stage::Root && doctype) return ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION;
             switch (stage) {
                 case Stage::Declaration:
                     if (!ContainsWithin(line, "<?xml", 16)) return ZVDM_XML_ERR_NOT_XML;
-                    if (doctype) return ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION;
                     stage = Stage::Root;
                     break;
                 case Stage::Root:

@@ -1,6 +1,7 @@
 #pragma once
 // Base64, CRC-16 and the header probe shared by every XML file class (firmware update files,
-// reader master database). All are pure functions of their arguments: no state, no locks.
+// reader master database). The functions are pure functions of their arguments: no state, no
+// locks; the two classes hold the state of one text each.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -56,6 +57,30 @@ uint32_t CalcCrc16(uint32_t initial, std::string_view bytes);
 
 // Continues the CRC over the four bytes of value, least significant byte first.
 uint32_t CalcCrc16OfInt(uint32_t crc, uint32_t value);
+
+// Follows the prolog of an XML text (the XML declaration, comments, processing instructions)
+// as the plain-text scans read it, in pieces of any length, up to the start tag of the root,
+// and answers ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION (-213) once a document type declaration
+// ("<!DOCTYPE", in any case) stands after the XML declaration: the XML layer reads no DTD, so
+// what one says (entities, default attributes) would be read past. Markup is followed across
+// pieces, so a declaration split between two pieces is seen, and one within a comment is
+// none. A text whose first markup is a document type declaration, before any XML declaration,
+// is left to the other checks (it is no XML document of these kinds).
+class XmlPrologWatch {
+  public:
+    // 0, or -213 from the piece on which the declaration stands (and for every later piece).
+    int Feed(std::string_view piece);
+    // The root's start tag (or the declaration) was reached: nothing further is looked at.
+    bool Done() const { return state_ == State::Done || found_; }
+
+  private:
+    enum class State { Text, Open, Bang, BangDash, Comment, Instruction, OtherMarkup, Done };
+    State state_ = State::Text;
+    size_t matched_ = 0;  // characters of "DOCTYPE" or "xml" matched so far
+    int dashes_ = 0;      // "-" just read in a comment, or "?" in an instruction
+    bool xmlDeclaration_ = false;
+    bool found_ = false;
+};
 
 // Looks at the first lines of a file as plain text, before any XML parsing: XML declaration,
 // root element, "<document-type>" and "<document-version>" lines. documentVersion is

@@ -98,21 +98,17 @@ int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std
     uint64_t dataLength = 0;
     std::string piece;
     // Between the XML declaration and the root's start tag: both reads refuse a document type
-    // declaration alike, which the XML layer would read past (see
-    // ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION). A text without a declaration is judged as before.
-    bool declarationSeen = false;
-    bool beforeRoot = true;
+    // declaration alike, which the XML layer would read past. A text without a declaration is
+    // judged as before.
+    XmlPrologWatch prolog;
 
     for (;;) {
         const int64_t pieceStart = in.Tell();
         const int got = in.ReadPiece(piece);
         if (got == 0) break;
         if (got < 0) return full ? ZVDM_ERR_FILE_READ : ZVDM_XML_ERR_NOT_XML;
-        if (beforeRoot) {
-            if (!declarationSeen) declarationSeen = piece.find("<?xml") != std::string::npos;
-            if (declarationSeen && !StartsWith(piece, "<!--") && piece.find("<!DOCTYPE") != std::string::npos)
-                return ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION;
-            if (piece.find(rootTag) != std::string::npos) beforeRoot = false;
+        if (!prolog.Done()) {
+            if (const int r = prolog.Feed(piece); r != 0) return r;
         }
 
         if (stage != Stage::Body) {

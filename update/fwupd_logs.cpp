@@ -1,5 +1,6 @@
 // The update log (header and lines) and the protocol and serial-port trace logs of the host
 // libraries, switched through their public "LogFile" parameters.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "library/base/errors.h"
 #include "library/reader/report_reader_info.h"
@@ -62,6 +64,13 @@ std::string NumberedName(const std::string& path, int number) {
     // A dot in a folder's name, or the one that starts a hidden file's name, begins no extension.
     if (dot == std::string::npos || dot <= nameStart) dot = path.size();
     return path.substr(0, dot) + "_" + std::to_string(number) + path.substr(dot);
+}
+
+// Whether OpenOwnFileForWriting refused a new file because something stands under the name
+// (a file, a link, a FIFO, a second name), rather than because no file can be made there.
+bool NameIsTaken(int error) {
+    return error == EEXIST || error == ELOOP || error == EMLINK || error == EINVAL || error == EISDIR ||
+           error == ENXIO || error == EPERM;
 }
 
 std::string TwoDigits(int value) {
@@ -145,7 +154,10 @@ int ZVDM_FwUpdModule::WriteUpdateLogHeader() {
     CloseUpdateLog();
     updateLogPath.clear();
     updateLogProblem.clear();
-    traceLogProblem.clear();
+    // What became of the trace's name when it started is told in this run's log, after the
+    // header, and in the wizard's view.
+    std::string traceNote = std::exchange(protocolLogNote_, {});
+    traceLogProblem = traceNote;
     if (suffix.size() >= kPathSize) {
         updateLogProblem = kNameTooLong;
         return SetLastError(ZVDM_ERR_FILE_OPEN);
@@ -195,6 +207,7 @@ int ZVDM_FwUpdModule::WriteUpdateLogHeader() {
         updateLogPath.clear();
         return SetLastError(ZVDM_ERR_FILE_OPEN);
     }
+    if (!traceNote.empty()) WriteLogLine(traceNote, true);
     return 0;
 }
 
@@ -253,11 +266,71 @@ std::string ZVDM_FwUpdModule::PortLogName() {
            ".txt";
 }
 
+int ZVDM_FwUpdModule::CheckOwnProtocolLog() const {
+    if (!protocolLogOwned_ || protocolLogPath.empty()) return ENOENT;
+    struct stat st {};
+    if (::lstat(protocolLogPath.c_str(), &st) != 0) return errno;
+    if (st.st_dev != protocolLogDevice_ || st.st_ino != protocolLogInode_) return ESTALE;
+    return zv::os::CheckOwnFile(protocolLogPath);
+}
+
+std::string ZVDM_FwUpdModule::ClaimProtocolLog() {
+    if (CheckOwnProtocolLog() == 0) return protocolLogPath;
+    protocolLogOwned_ = false;
+    protocolLogPath.clear();
+    // The library appends to whatever its trace's name holds, and every run in the folder
+    // names the same file: a trace is created new, so it holds this run's lines alone, and
+    // what stands under the name (an earlier run's trace, the trace of a run going on, or any
+    // other file) is neither written to nor moved.
+    const std::string name = ProtocolLogName();
+    std::string taken;  // what stands under the name itself
+    for (int number = 1; number <= kLastNameNumber; ++number) {
+        const std::string candidate = NumberedName(name, number);
+        if (candidate.size() >= kPathSize) {
+            protocolLogNote_ =
+                "The protocol log " + Printable(name) + " is not written: its name is too long.";
+            return {};
+        }
+        const int fd = zv::os::OpenOwnFileForWriting(candidate, zv::os::WriteMode::CreateNew);
+        if (fd >= 0) {
+            struct stat st {};
+            const int known = ::fstat(fd, &st) == 0 ? 0 : errno;
+            ::close(fd);
+            if (known != 0) {
+                zv::os::RemoveOwnFile(candidate);
+                protocolLogNote_ = "The protocol log " + Printable(candidate) +
+                                   " is not written: " + zv::os::WriteRefusalText(known) + ".";
+                return {};
+            }
+            protocolLogOwned_ = true;
+            protocolLogDevice_ = st.st_dev;
+            protocolLogInode_ = st.st_ino;
+            protocolLogPath = candidate;
+            protocolLogNote_ = number == 1 ? std::string()
+                                           : "The protocol log is written to " + Printable(candidate) + ": " +
+                                                 Printable(name) + " is left as it is (" + taken + ").";
+            return candidate;
+        }
+        const int error = errno;
+        if (!NameIsTaken(error)) {
+            protocolLogNote_ = "The protocol log " + Printable(candidate) +
+                               " is not written: " + zv::os::WriteRefusalText(error) + ".";
+            return {};
+        }
+        if (number == 1)
+            taken = error == EEXIST ? "a file from before this run" : zv::os::WriteRefusalText(error);
+    }
+    protocolLogNote_ = "The protocol log " + Printable(name) +
+                       " is not written: it and its numbered names up to _" +
+                       std::to_string(kLastNameNumber) + " are taken.";
+    return {};
+}
+
 int ZVDM_FwUpdModule::EnableProtocolLog() {
     if (readerModule == nullptr) return ZVDM_ERR_NULL_POINTER;
     const int reader = readerModule->GetReaderHandle();
     if (reader == 0) return ZVDM_ERR_NO_READER_HANDLE;
-    protocolLogPath = ProtocolLogName();
+    if (ClaimProtocolLog().empty()) return ZVDM_ERR_FILE_OPEN;
     if (const int r = ZVRLX_SetReaderPara(reader, "LogFilename", protocolLogPath.c_str()); r < 0) return r;
     if (const int r = ZVRLX_SetReaderPara(reader, "LogFile", "1"); r < 0) return r;
     settings.protocolLogActive = 1;
@@ -313,9 +386,23 @@ int ZVDM_FwUpdModule::KeepProtocolLog() {
     if (logNameSuffix.empty()) return 0;
     const std::string kept = zv::os::JoinPath(logDirectory, kKeptProtocolLogPrefix + logNameSuffix);
     if (kept.size() >= kPathSize) return ZVDM_ERR_STRING_TOO_LONG;
-    const std::string current = protocolLogPath.empty() ? ProtocolLogName() : protocolLogPath;
     // The library writes by name: switched off first, or a renamed file would go on growing.
     SwitchProtocolLogOff();
+    protocolLogNote_.clear();
+    // Only the file this run's trace was started in is its to keep.
+    const int own = CheckOwnProtocolLog();
+    const std::string current = protocolLogPath;
+    protocolLogOwned_ = false;
+    if (own == ESTALE) {
+        std::string text = "The protocol log " + Printable(current) +
+                           " is not kept: the file under its name is not the one this run wrote.";
+        traceLogProblem += (traceLogProblem.empty() ? "" : "\n") + text;
+        WriteLogLine(text, true);
+    }
+    if (own == ESTALE || current.empty() || own == ENOENT) {
+        protocolLogPath.clear();
+        return 0;
+    }
     protocolLogPath = KeepTraceLog("protocol log", current, kept);
     return 0;
 }
@@ -332,9 +419,11 @@ int ZVDM_FwUpdModule::KeepPortLog() {
 }
 
 int ZVDM_FwUpdModule::DeleteProtocolLog() {
-    const std::string current = protocolLogPath.empty() ? ProtocolLogName() : protocolLogPath;
     SwitchProtocolLogOff();
-    zv::os::RemoveOwnFile(current);  // what the run did not write is not its to delete
+    // What the run did not write is not its to delete.
+    if (CheckOwnProtocolLog() == 0) zv::os::RemoveOwnFile(protocolLogPath);
+    protocolLogOwned_ = false;
+    protocolLogNote_.clear();
     protocolLogPath.clear();
     return 0;
 }

@@ -254,9 +254,18 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     int OpenUpdateLog(const std::string& path);
     // Closes the update log (before it is kept, renamed or deleted); its path stays.
     void CloseUpdateLog();
-    // Names the protocol log and switches it on in the protocol library. 0 or the library's
-    // error (the log is not marked active then).
+    // Names the protocol log (ClaimProtocolLog) and switches it on in the protocol library. 0,
+    // the library's error, or -129 when no trace file could be created; the log is not marked
+    // active then.
     int EnableProtocolLog();
+    // The file the protocol library is to write this run's trace into, created new under
+    // ProtocolLogName() so that no run appends to a trace it did not start: when that name is
+    // taken (by another run's trace, going on or left over, or by anything else), what stands
+    // there is left as it is and the next free numbered name ("zvrlx_log_2.txt", ...) is
+    // taken, and the next update log says so. The module's own trace, still there from an
+    // earlier call, is used on. Sets protocolLogPath; "" when no file could be created (the
+    // reason goes to the next update log as well).
+    std::string ClaimProtocolLog();
     // Serial port only: switches the serial library's port log on at portLogLevel.
     int EnablePortLog();
     // Switch the library's log off, then rename the log to its kept name, or to the next free
@@ -264,16 +273,19 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // "Show Logfile" finds it). Only a file of the user's own with no other name is renamed:
     // a name the library could not write to is left alone, the path is cleared, and the
     // reason goes to traceLogProblem and the open update log. 0, or -107 when the kept name
-    // does not fit. The caller clears the active flag.
+    // does not fit. The caller clears the active flag. The protocol log is kept only when it
+    // is the very file ClaimProtocolLog created.
     int KeepProtocolLog();
     int KeepPortLog();
     // Switch the library's log off, then delete the file, when it is a file of the user's
-    // own (anything else under the name is left alone). Failures are ignored.
+    // own (anything else under the name is left alone); the protocol log only when it is the
+    // very file ClaimProtocolLog created. Failures are ignored.
     int DeleteProtocolLog();
     int DeletePortLog();
 
     // Names the wizard and the procedures share.
-    // The protocol log while it is written: [logDirectory/]zvrlx_log.txt.
+    // The protocol log's name while it is written: [logDirectory/]zvrlx_log.txt, unless that
+    // is taken when the trace starts (ClaimProtocolLog).
     std::string ProtocolLogName() const;
     // The serial-port log while it is written ("ZVCOM_LogFile_V<version>_COM<port>.txt").
     std::string PortLogName();
@@ -316,7 +328,8 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     std::string lastErrorText;                  // text of the last failure
     std::string updateLogPath;                  // empty: no update log
     std::string updateLogProblem;               // why the last update log was not created
-    std::string traceLogProblem;                // why traces of the last run were not kept
+    std::string traceLogProblem;                // why traces of the last run were not kept, or
+                                                // were written under another name
     std::string protocolLogPath;
     std::string portLogPath;    // kept name of the serial-port log
     std::string logNameSuffix;  // "_<reader>_D<MMDDYY>_T<HHMMSS>_<port>.txt"
@@ -353,8 +366,17 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // none declined). Counting lets a request that comes after a decline count again.
     std::atomic<uint32_t> cancelRequests_{0};
     std::atomic<uint32_t> declinedRequest_{0};
-    std::string logFileName_;    // the log file name given to Run
-    int updateLogFd_ = -1;       // the open update log (written by one thread at a time: the run's)
+    std::string logFileName_;  // the log file name given to Run
+    int updateLogFd_ = -1;     // the open update log (written by one thread at a time: the run's)
+    // The trace file ClaimProtocolLog created, told apart from any other file by its device
+    // and inode, while it stands under protocolLogPath; what the next update log says of it.
+    bool protocolLogOwned_ = false;
+    uint64_t protocolLogDevice_ = 0;
+    uint64_t protocolLogInode_ = 0;
+    std::string protocolLogNote_;
+    // Whether protocolLogPath still holds the file ClaimProtocolLog created: 0, ENOENT when
+    // nothing is there, ESTALE when another file is.
+    int CheckOwnProtocolLog() const;
     bool errorTextSet_ = false;  // SetLastErrorText was called during this run
     // Set when the worker of the last launch has returned (one event per launch, so a worker
     // that finishes late never signals for its successor).

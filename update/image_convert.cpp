@@ -213,23 +213,21 @@ int ConvertSRecordText(FirmwareControllerRecord& record, const SRecordFormat& fo
     const std::string_view text = RecordText(record);
     const size_t headerChars = 4 + static_cast<size_t>(format.addressDigits);
 
-    // First pass: the address span, the largest record and the stride.
+    // First pass, up to the end record as the placing pass: the address span, the largest
+    // record and the stride. What follows the end record is no part of the image (a second
+    // text joined after the first), so it neither widens nor shifts it.
     uint64_t lowest = std::numeric_limits<uint64_t>::max();
     uint64_t highestEnd = 0;
     uint64_t stride = 0;
     int largest = 0;
+    int firstLength = 0;
     int dataRecords = 0;
-    // Whether the records placed (those before the end record) follow one another in bytes,
-    // each at or after the end of the one before: then no two of them overlap read in bytes.
-    bool ended = false;
-    bool bytesInOrder = true;
-    uint64_t bytesEnd = 0;
     LineCursor lines(text);
     for (std::string_view line; lines.Next(line);) {
         if (line.size() > kMaxSRecordLine || line.size() < 2 || line[0] != 'S') return kCorrupt;
         const char type = line[1];
-        if (type == format.endType) ended = true;
-        if (type == '0' || type == '5' || type == format.endType) continue;
+        if (type == format.endType) break;
+        if (type == '0' || type == '5') continue;
         if (type != format.dataType || line.size() < headerChars) return kCorrupt;
         const int length = static_cast<int>(ParseHexDigits(line.substr(2), 2)) - format.countOverhead;
         const uint64_t address = ParseHexDigits(line.substr(4), format.addressDigits);
@@ -237,29 +235,27 @@ int ConvertSRecordText(FirmwareControllerRecord& record, const SRecordFormat& fo
         lowest = std::min(lowest, address);
         highestEnd = std::max(highestEnd, address + static_cast<uint64_t>(length));
         largest = std::max(largest, length);
-        if (++dataRecords == 2) stride = address - lowest;
-        if (!ended) {
-            if (address < bytesEnd) bytesInOrder = false;
-            bytesEnd = address + static_cast<uint64_t>(length);
-        }
+        if (++dataRecords == 1) firstLength = length;
+        if (dataRecords == 2) stride = address - lowest;
     }
     if (dataRecords == 0) return kCorrupt;
 
-    // The address unit. Records counted in bytes (unit 1) are the rule: the largest record
-    // over the stride guesses word addresses from the first two records alone, and a
-    // byte-addressed text whose first record is shorter than a later one would be stretched
-    // by it. The guess holds only where the records read in bytes lie over one another and
-    // read at the guessed unit do not; a text that fits neither reading is refused.
+    // The address unit. Records counted in bytes (unit 1) are the rule. The largest record
+    // over the stride guesses word addresses from the first two records, and that guess is
+    // taken only where the second of them, read in bytes, starts inside the first (32-byte
+    // records at 0x000000 and 0x000010): a short first record, a gap, or a later record that patches
+    // bytes of another one says nothing about the unit. Records that overlap at the unit taken
+    // are placed in the file's order, the later one winning; a text whose first two records
+    // claim words but whose records overlap read as words too fits neither reading and is
+    // refused.
     const uint64_t span = highestEnd - lowest;
     const uint64_t capacity = ImageCapacity(record);
     if (span > capacity) return kCorrupt;  // no reading fits the room: the image only grows with the unit
     uint64_t unit = 1;
-    if (!bytesInOrder && SRecordsOverlap(text, format, lowest, 1, span)) {
-        const uint64_t guessed = stride == 0 ? 1 : static_cast<uint64_t>(largest) / stride;
-        if (guessed < 2 || span * guessed > capacity ||
-            SRecordsOverlap(text, format, lowest, guessed, span * guessed)) {
+    const uint64_t guessed = stride == 0 ? 1 : static_cast<uint64_t>(largest) / stride;
+    if (stride != 0 && stride < static_cast<uint64_t>(firstLength) && guessed >= 2) {
+        if (span * guessed > capacity || SRecordsOverlap(text, format, lowest, guessed, span * guessed))
             return kCorrupt;
-        }
         unit = guessed;
     }
     const uint64_t imageSize = span * unit;
@@ -307,8 +303,9 @@ int ConvertIntelHexText(FirmwareControllerRecord& record) {
     const std::string_view text = RecordText(record);
     constexpr size_t kShortestRecord = 11;  // ":LLAAAATTCC"
 
-    // First pass: the sum of the segments' address spans, and where the last segment with
-    // data begins.
+    // First pass, up to the end record as the placing pass: the sum of the segments' address
+    // spans, and where the last segment with data begins. Records after the end record are no
+    // part of the image.
     uint64_t imageSize = 0;
     uint64_t segmentLowest = std::numeric_limits<uint64_t>::max();
     uint64_t segmentEnd = 0;
@@ -328,7 +325,7 @@ int ConvertIntelHexText(FirmwareControllerRecord& record) {
         if (line.size() > kMaxIntelHexLine || line.size() < kShortestRecord || line[0] != ':')
             return kCorrupt;
         const int type = IntelHexType(line);
-        if (type == 1) continue;
+        if (type == 1) break;
         if (type == 4) {
             closeSegment();
             continue;

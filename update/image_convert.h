@@ -8,9 +8,9 @@
 // its text unchanged.
 //
 // Each converter reads the text twice, once to size the image and once to place the records
-// (an S-record text whose records are not in bytes one after the other, once or twice more,
-// to judge the address unit), and allocates the image once; each record's bytes go straight to their place in
-// it, and only what no record fills is erased. The time is linear in the size of the text.
+// (an S-record text read as words, once or twice more, to see that its records lie over none
+// other), and allocates the image once; each record's bytes go straight to their place in it,
+// and only what no record fills is erased. The time is linear in the size of the text.
 //
 // Rules shared by both formats:
 //  - The text ends at the first zero byte or at `dataSize`. Lines end at CR or LF; empty
@@ -22,21 +22,25 @@
 //    programs nothing.
 //
 // S-records (S2: 3-byte address, end record S8; S3: 4-byte address, end record S7): S0 and S5
-// records are passed over, the end record ends the placing, every other type is refused. The
-// image starts at the lowest address; a record at address a lands at (a - lowest) * f, where
-// f is the address unit. Addresses count bytes (f = 1), unless the records placed, read so,
-// lie over one another: then they may count words of f bytes, with f the largest data length
-// divided by the stride (the distance of the second data record from the lowest address),
-// which holds when f is at least 2 and the records read at f lie over none other. A text that
-// fits neither reading is refused. Thus 32-byte records at 0x000000 and 0x000010 are words
-// (f = 2), and a short first record never stretches a byte-addressed image.
+// records are passed over, the end record ends the text (what follows it is not read), every
+// other type is refused. The image starts at the lowest address; a record at address a lands
+// at (a - lowest) * f, where f is the address unit. Addresses count bytes (f = 1), unless the
+// second data record, read so, starts inside the first: then they may count words of f
+// bytes, with f the largest data length divided by the stride (the distance of the second data
+// record from the first), which holds when f is at least 2 and the records read at f lie over
+// none other; a text that fits neither reading is refused. Thus 32-byte records at 0x000000
+// and 0x000010 are words (f = 2), while a short first record, a gap or a later record that
+// patches bytes of an earlier one leaves a byte-addressed image in bytes. Records that lie
+// over one another at the unit taken are placed in the text's order, the later one winning.
 //
 // Intel HEX: data (00), end of file (01) and extended linear address (04) records; every
-// other type is refused. The text falls into segments separated by the 04 records, and the
-// image is as large as the address spans of all segments together. Until the first 04 record
-// a data record lands at its own address; after it, each data record follows the previous
-// one directly, starting from 0. Places count from the lowest address of the last segment
-// that holds data; a record that would land before it or beyond the image is refused.
+// other type is refused, and the end of file record ends the text (what follows it is not
+// read). The text falls into segments separated by the 04 records, and the image is as large
+// as the address spans of all segments together. Until the first 04 record a data record
+// lands at its own address; after it, each data record follows the previous one directly,
+// starting from 0. Places count from the lowest address of the last segment that holds data;
+// a record that would land before it or beyond the image is refused. Records that lie over
+// one another are placed in the text's order, the later one winning.
 #include <cstdint>
 #include <span>
 #include <string_view>

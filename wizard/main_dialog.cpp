@@ -400,7 +400,9 @@ void ZVDM_FwUpdMainDialog::EnableProtocolLog() {
     if (module == nullptr || readerModule_ == nullptr) return;
     const int reader = readerModule_->GetReaderHandle();
     if (reader == 0) return;
-    const std::string name = module->ProtocolLogName();
+    // A trace file of this run's own: a name taken by another run's trace is left to it.
+    const std::string name = module->ClaimProtocolLog();
+    if (name.empty()) return;
     if (ZVRLX_SetReaderPara(reader, "LogFilename", name.c_str()) < 0) return;
     if (ZVRLX_SetReaderPara(reader, "LogFile", "1") < 0) return;
     settings_.protocolLogActive = 1;
@@ -418,10 +420,8 @@ void ZVDM_FwUpdMainDialog::EnablePortLog() {
 
 void ZVDM_FwUpdMainDialog::DeleteProtocolLogFile() {
     if (module == nullptr) return;
-    const std::string name = module->ProtocolLogName();
-    zv::os::RemoveOwnFile(name);  // what the run did not write is not its to delete
+    module->DeleteProtocolLog();  // the trace file this run started, and nothing else
     settings_.protocolLogActive = 0;
-    module->protocolLogPath.clear();
 }
 
 void ZVDM_FwUpdMainDialog::DeletePortLogFile() {

@@ -1,8 +1,9 @@
 // The converters against tools nobody here wrote: a random binary written as S3 records by
 // srec_cat (package srecord) and as Intel HEX by objcopy (binutils) converts back to the same
 // bytes; byte-addressed S-records whose records start off their boundaries, with gaps between
-// the pieces, convert to the image that srec_cat and objcopy make of them. Each case skips,
-// saying so, when its tool is not installed.
+// the pieces, convert to the image that srec_cat and objcopy make of them; records after the end
+// record and records that patch bytes of earlier ones give the image objcopy gives. Each case
+// skips, saying so, when its tool is not installed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/record_text.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_dir.h"
 #include "update/image_convert.h"
@@ -169,6 +171,76 @@ TEST(CrossCheck, ByteAddressedSRecordsGiveTheImageSrecCatAndObjcopyGive) {
         r.dataSize = static_cast<int32_t>(r.data.size());
         ASSERT_EQ(c.addressBytes == 3 ? ConvertS2Records(r) : ConvertS3Records(r), 0);
         ASSERT_EQ(static_cast<size_t>(r.dataSize), expected.size()) << "the image is stretched";
+        EXPECT_TRUE(r.data == expected) << "the converted bytes differ";
+    }
+}
+
+// Texts as they come from joining and patching: a second text after a first one's end record,
+// whose record lies below the first text's, and a byte-addressed text of a short first record
+// and 32-byte records with an 8-byte record over bytes of the second one (which, read as word
+// addresses, would land in a hole). objcopy reads nothing after the end record and lets the
+// later of two records over the same bytes win; the converters must give its image.
+TEST(CrossCheck, RecordsAfterTheEndAndPatchRecordsGiveTheImageObjcopyGives) {
+    using namespace record_text;
+    const std::string objcopy = FindProgram("objcopy");
+    if (objcopy.empty())
+        GTEST_SKIP() << "objcopy not found: install the Debian package binutils to run this check";
+    const Bytes image = RandomImage(2048);
+    const Bytes eight(image.begin(), image.begin() + 8);
+    const Bytes sixteen(image.begin() + 100, image.begin() + 116);
+
+    std::string hexAfterEnd;
+    for (size_t i = 0; i < image.size(); i += 32) {
+        hexAfterEnd += HexData(static_cast<uint16_t>(0x1000 + i), std::span(image).subspan(i, 32));
+    }
+    hexAfterEnd += HexEnd() + HexData(0x0F00, eight);
+
+    // 16 bytes, then 20 records of 32 bytes from where they end: 656 bytes.
+    std::string patched = S2(0x000000, sixteen);
+    for (uint32_t i = 0; i < 20; ++i) {
+        patched += S2(0x000010 + 32 * i, std::span(image).subspan(200 + 32 * i, 32));
+        if (i == 0) patched += S2(0x000028, eight);  // over the last 8 bytes of the record before
+    }
+    std::string patchedLast = patched;
+    patchedLast.erase(patchedLast.find(S2(0x000028, eight)), S2(0x000028, eight).size());
+    patchedLast += S2(0x000020, eight);  // at the end of the text, over the middle of that record
+
+    struct Row {
+        const char* what;
+        const char* objcopyFormat;
+        std::string text;
+        int (*convert)(FirmwareControllerRecord&);
+        size_t size;  // the image objcopy gives, as the case means it
+    };
+    const Row rows[] = {
+        {"S2, a record at 0x00FF00 after the S8 of a text from 0x010000", "srec",
+         SRecordText(image, 32, 0x010000, false) + S2(0x00FF00, eight), ConvertS2Records, 2048},
+        {"S3, a record below the others after the S7", "srec",
+         SRecordText(image, 32, 0x08000100, true) + S3(0x08000000, eight), ConvertS3Records, 2048},
+        {"Intel HEX, a record below the others after the end record", "ihex", hexAfterEnd, ConvertIntelHex,
+         2048},
+        {"S2, an 8-byte patch inside the second record", "srec", patched + SRecordLine('8', 3, 0, {}),
+         ConvertS2Records, 656},
+        {"S2, the patch as the last record", "srec", patchedLast + SRecordLine('8', 3, 0, {}),
+         ConvertS2Records, 656},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir dir;
+        const std::string text = dir.Write("image.txt", row.text);
+        const std::string byObjcopy = dir.File("objcopy.bin");
+        ASSERT_EQ(RunProgram({objcopy, "-I", row.objcopyFormat, "-O", "binary", "--gap-fill", "0xFF", text,
+                              byObjcopy}),
+                  0);
+        const std::string read = TempDir::Read(byObjcopy);
+        const Bytes expected(read.begin(), read.end());
+        ASSERT_EQ(expected.size(), row.size);
+
+        FirmwareControllerRecord r;
+        r.data.assign(row.text.begin(), row.text.end());
+        r.dataSize = static_cast<int32_t>(r.data.size());
+        EXPECT_EQ(row.convert(r), 0);
+        EXPECT_EQ(static_cast<size_t>(r.dataSize), expected.size());
         EXPECT_TRUE(r.data == expected) << "the converted bytes differ";
     }
 }

@@ -100,6 +100,7 @@ std::vector<Case> SRecordCases() {
     std::string truncated = S2(0x20, P2);
     truncated.erase(truncated.size() - 11, 10);
     const std::string longest = S2(0, Pattern(126, 6));  // 264 characters
+    const Bytes R = Pattern(8, 7);
     // A short first line, then full lines from where it ends: 16 + 18 * 32 bytes, byte-addressed.
     std::string shortFirst = S2(0x000000, Q1);
     Bytes shortFirstImage = Q1;
@@ -132,25 +133,36 @@ std::vector<Case> SRecordCases() {
         {"S3_WordAddressesGiveUnit2", Format::S3,
          S3(0x08000000, P1) + S3(0x08000010, P2) + S3(0x08000020, P3), 0, Cat({P1, P2, P3, Erased(32)})},
         {"S2_GapBeyondTheTextIsRefused", Format::S2, S2(0x000000, Q1) + S2(0x000100, Q2), kCorrupt, {}},
-        // Neither reading fits: records over one another in bytes and at the guessed unit.
-        {"S2_SameAddressTwiceIsRefused",
-         Format::S2,
-         S2(0x000000, P1) + S2(0x000020, P2) + S2(0x000020, P3),
-         kCorrupt,
-         {}},
+        // A record over bytes of an earlier one patches them, the later record winning; only
+        // the first two records lying over one another in bytes make the text read as words.
+        {"S2_SameAddressTwiceTheLaterWins", Format::S2,
+         S2(0x000000, P1) + S2(0x000020, P2) + S2(0x000020, P3), 0, Cat({P1, P3})},
+        {"S2_OverlapAfterAGapTheLaterWins", Format::S2,
+         S2(0x000000, Q1) + S2(0x000040, Q2) + S2(0x000048, Q1), 0,
+         Cat({Q1, Erased(0x30), Bytes(Q2.begin(), Q2.begin() + 8), Q1})},
+        // At word addresses the patch would land in the hole after the second record.
+        {"S2_PatchInsideTheSecondRecordStaysInBytes", Format::S2,
+         S2(0x000000, Q1) + S2(0x000010, P1) + S2(0x000028, R) + S2(0x000030, P2), 0,
+         Cat({Q1, Bytes(P1.begin(), P1.begin() + 24), R, P2})},
+        {"S2_SecondRecordOverFewerThanHalfTheFirstStaysInBytes", Format::S2,
+         S2(0x000000, P1) + S2(0x000018, P2), 0, Cat({Bytes(P1.begin(), P1.begin() + 24), P2})},
+        // Neither reading fits: the first two records over one another in bytes, and records
+        // over one another at the guessed unit too.
         {"S2_OverlapInBytesAndInWordsIsRefused",
          Format::S2,
          S2(0x000000, P1) + S2(0x000010, P2) + S2(0x000018, P3),
          kCorrupt,
          {}},
-        {"S2_OverlapInBytesWithoutAWordUnitIsRefused",
-         Format::S2,
-         S2(0x000000, Q1) + S2(0x000040, Q2) + S2(0x000048, Q1),
-         kCorrupt,
-         {}},
         {"S2_HeaderCountAndEndRecords", Format::S2,
          header + S2(0, P1) + S2(0x20, P2) + SRecordLine('5', 2, 2, {}) + s8 + S2(0x40, P3), 0,
-         Cat({P1, P2, Erased(32)})},
+         Cat({P1, P2})},
+        // What follows the end record (a second text joined after the first) is not read: it
+        // neither moves the image nor is refused.
+        {"S2_RecordAfterTheEndBelowTheOthersIsNotRead", Format::S2,
+         S2(0x000100, P1) + S2(0x000120, P2) + s8 + S2(0x000000, R), 0, Cat({P1, P2})},
+        {"S2_TextAfterTheEndIsNotRead", Format::S2, S2(0, P1) + s8 + "not a record\n" + S2(0x10, P2), 0, P1},
+        {"S3_RecordAfterTheEndBelowTheOthersIsNotRead", Format::S3,
+         S3(0x08000100, P1) + S3(0x08000120, P2) + s7 + S3(0x08000000, R), 0, Cat({P1, P2})},
         {"S2_CrLfLineEnds", Format::S2, Replace(three, "\n", "\r\n"), 0, threeImage},
         {"S2_CrLineEndsAndBlankLines", Format::S2, "\n\n" + Replace(three, "\n", "\r\r"), 0, threeImage},
         {"S2_LowerCaseDigits", Format::S2, Lower(three), 0, threeImage},
@@ -210,8 +222,10 @@ std::vector<Case> IntelHexCases() {
         {"Hex_LaterRecordWritesOverAnEarlierOne", Format::Hex,
          HexData(0x0110, Q2) + HexData(0x0100, Q1) + HexData(0x0118, Q2) + HexEnd(), 0,
          Cat({Q1, Bytes(Q2.begin(), Q2.begin() + 8), Q2})},
-        {"Hex_EndRecordStopsPlacing", Format::Hex, HexData(0, Q1) + HexEnd() + HexData(0x10, Q2), 0,
-         Cat({Q1, Erased(16)})},
+        {"Hex_EndRecordEndsTheText", Format::Hex, HexData(0, Q1) + HexEnd() + HexData(0x10, Q2), 0, Q1},
+        {"Hex_RecordAfterTheEndBelowTheOthersIsNotRead", Format::Hex,
+         HexData(0x0100, Q1) + HexData(0x0110, Q2) + HexEnd() + HexData(0x0000, Q1), 0, Cat({Q1, Q2})},
+        {"Hex_TextAfterTheEndIsNotRead", Format::Hex, HexData(0, Q1) + HexEnd() + "not a record\n", 0, Q1},
         {"Hex_NoEndRecord", Format::Hex, HexData(0, Q1) + HexData(0x10, Q2), 0, Cat({Q1, Q2})},
         {"Hex_CrLfLineEnds", Format::Hex, Replace(absolute, "\n", "\r\n"), 0, Cat({Q1, Q2})},
         {"Hex_LowerCaseDigits", Format::Hex, Lower(absolute), 0, Cat({Q1, Q2})},

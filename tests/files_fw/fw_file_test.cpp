@@ -6,6 +6,7 @@
 
 #include "files/codec.h"
 #include "files/firmware_file.h"
+#include "files/text_line_reader.h"
 #include "fw_fixtures.h"
 #include "library/base/errors.h"
 #include "tests/common/file_size_limit.h"
@@ -650,9 +651,16 @@ TEST_F(WrittenFile, ScanChecksHeaderLines) {
     EXPECT_EQ(ReadEdited(late, -1), 0);
 }
 
-// A document type declaration before the root: the file list's quick scan, the full read and
-// the header probe that chooses the format give the same answer, one that names the cause,
-// for either format. The XML layer reads no DTD, so such a file would not be read as meant.
+// The reader's longest piece: start, blanks, end. What follows on the same line comes in the
+// next piece.
+std::string PieceOf(const std::string& start, const std::string& end) {
+    return start + std::string(TextLineReader::kMaxPiece - start.size() - end.size(), ' ') + end;
+}
+
+// A document type declaration before the root, wherever it stands after the XML declaration
+// and in whichever case: the file list's quick scan, the full read and the header probe that
+// chooses the format give the same answer, one that names the cause, for either format. The
+// XML layer reads no DTD, so such a file would not be read as meant.
 TEST(FirmwareFileSample, ADocumentTypeDeclarationIsRefusedByEveryRead) {
     TempDir dir;
     const std::string decl = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>";
@@ -675,6 +683,18 @@ TEST(FirmwareFileSample, ADocumentTypeDeclarationIsRefusedByEveryRead) {
             {"on the declaration's line", decl + "<!DOCTYPE " + root + ">\n" + body,
              ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION},
             {"after a comment", decl + "\n<!-- c -->\n<!DOCTYPE " + root + " SYSTEM \"x.dtd\">\n" + body,
+             ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION},
+            {"after a comment on its line", decl + "\n<!-- c --><!DOCTYPE " + root + ">\n" + body,
+             ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION},
+            {"in lower case", decl + "\n<!doctype " + root + ">\n" + body,
+             ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION},
+            {"after a processing instruction", decl + "\n<?style x?><!DocType " + root + ">\n" + body,
+             ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION},
+            // The reader hands a long line out in pieces: "<!DO" ends one, "CTYPE" begins the next.
+            {"split between two pieces", PieceOf(decl, "<!DO") + "CTYPE " + root + ">\n" + body,
+             ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION},
+            {"split between two pieces after a comment",
+             decl + "\n" + PieceOf("<!-- c -->", "<!DOCT") + "YPE " + root + ">\n" + body,
              ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION},
             // Only a declaration counts: its words in a comment do not.
             {"named in a comment", decl + "\n<!-- no <!DOCTYPE here -->\n" + body, 0},

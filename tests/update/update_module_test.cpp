@@ -242,6 +242,48 @@ TEST_F(UpdateModuleTest, TheFirmwareFilesFaultIsToldAsItIs) {
     }
 }
 
+// A document type declaration after a comment on its line, in lower case, or split between
+// two of the pieces the plain-text reads take (65,534 characters): the file list (the probe
+// that chooses the file class, then the quick read of each file) and the update refuse it
+// alike, with the code that names the cause.
+TEST_F(UpdateModuleTest, TheFileListAndTheUpdateRefuseADocumentTypeDeclarationWhereverItStands) {
+    StartTcp();
+    const std::string good = GoodFile();
+    const std::string text = TempDir::Read(good);
+    const size_t declarationEnd = text.find("?>") + 2;
+    const std::string head = text.substr(0, declarationEnd), rest = text.substr(declarationEnd);
+    const size_t piece = 65534;
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"after a comment on its line", head + "\n<!-- c --><!DOCTYPE Zorv>" + rest},
+        {"in lower case", head + "\n<!doctype Zorv>" + rest},
+        {"split between two pieces",
+         head + std::string(piece - head.size() - 5, ' ') + "<!DOC" + "TYPE Zorv>" + rest},
+    };
+    FirmwareFileKey key{};
+    ASSERT_EQ(GetFirmwareFileKey(key), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = files.Write("doctype.ulvo.fw.xml", c.text);
+        // The file list: the file class by the probe, the quick read by the class a good file got.
+        EXPECT_EQ(module.SelectFileParser(path.c_str()), ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION);
+        ASSERT_EQ(module.SelectFileParser(good.c_str()), 0);
+        EXPECT_EQ(module.fileParser->ReadFileInfo(path.c_str(), "", "", key.data(),
+                                                  static_cast<int>(key.size()), false),
+                  ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION);
+        // The update.
+        CallbackLog log;
+        EXPECT_EQ(
+            module.Run(&log, path.c_str(), nullptr, logs.Path().c_str(), RUN_FILE_CALLBACK, RecordCallback),
+            ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION);
+        EXPECT_EQ(module.driverCalls, 0);
+        for (const auto& f : FilesIn(logs.Path())) fs::remove(logs.File(f));
+    }
+}
+
 TEST_F(UpdateModuleTest, ADriverFailureIsReportedWithItsOwnCodeAndText) {
     StartTcp();
     const std::string good = GoodFile();
@@ -812,10 +854,12 @@ TEST_F(UpdateModuleTest, ARegularFileUnderTheUpdateLogsNameIsPassedOver) {
 }
 
 // The traces are written by the libraries under fixed names, which others may take first. A
-// FIFO, a second name of another file, a link or another user's file under a trace's name gets
-// no line, and keeping the traces leaves it as it is, under its name, and says why in the update
-// log; the trace's kept name is never taken over (a taken one passes to the next numbered
-// name); a trace of the user's own that others could read is the user's alone once written.
+// FIFO, a second name of another file, a link or another user's file under the port log's name
+// gets no line, and keeping the traces leaves it as it is, under its name, and says why in the
+// update log; a port log of the user's own that others could read is the user's alone once
+// written. What stands under the protocol log's name is never written to: the run's trace
+// takes the next free numbered name. A trace's kept name is never taken over (a taken one
+// passes to the next numbered name).
 class PlantedTraceTest : public UpdateModuleTest {
   protected:
     // Runs a file run that fails, so the traces are kept, with `plant` done first; what stands
@@ -838,15 +882,20 @@ class PlantedTraceTest : public UpdateModuleTest {
         for (const std::string& f : FilesIn(work.Path())) fs::remove(work.File(f));
     }
 
+    std::string BadFile() {
+        return WriteFirmwareFile(files, "bad.xml", true, 84, [](FirmwareUpdateData& d) {
+            d.controllerRecords.begin()->second->checksum ^= 1;
+        });
+    }
+    static std::string Second(const std::string& name) { return name.substr(0, name.size() - 4) + "_2.txt"; }
+
     // trace: the trace's name while written; kept: its kept name; what: "protocol log" or
     // "port log"; shown: the trace's name as the texts give it.
     void Check(const std::string& trace, const std::string& kept, const char* what, const std::string& shown,
                const std::string& (*pathOf)(const TestModule&)) {
-        const std::string bad = WriteFirmwareFile(files, "bad.xml", true, 84, [](FirmwareUpdateData& d) {
-            d.controllerRecords.begin()->second->checksum ^= 1;
-        });
+        const std::string bad = BadFile();
         const std::string victim = files.Write("victim.txt", "precious\n");
-        const std::string keptSecond = kept.substr(0, kept.size() - 4) + "_2.txt";
+        const std::string keptSecond = Second(kept);
 
         // An own trace that others could read: written, kept, and the user's alone.
         {
@@ -904,7 +953,25 @@ class PlantedTraceTest : public UpdateModuleTest {
             EXPECT_NE(updateLog.find(reason + "\r\n"), std::string::npos) << updateLog;
             Clean();
         }
+        CheckKeptNameTaken(trace, kept, pathOf);
+    }
 
+    void CheckKeptNameTaken(const std::string& trace, const std::string& kept,
+                            const std::string& (*pathOf)(const TestModule&)) {
+        const std::string bad = BadFile();
+        const std::string victim = files.Write("victim.txt", "precious\n");
+        const std::string keptSecond = Second(kept);
+        const auto foreignCheck = [&](const std::string& path) {
+            EXPECT_EQ(TempDir::Read(path), "theirs\n");
+            EXPECT_EQ(foreign_file::StatOf(path).owner, static_cast<long>(foreign_file::kOtherUser));
+            EXPECT_EQ(foreign_file::StatOf(path).mode, 0666u);
+        };
+        struct Planted {
+            const char* what;
+            std::function<bool()> plant;
+            std::function<void()> check;  // it is still there, as it was
+            const char* reason;
+        };
         // The kept name taken: by an earlier run's kept trace, a link, another user's file.
         const Planted keptTaken[] = {
             {"an earlier kept trace", [&] { return std::ofstream(kept) << "earlier run\n", true; },
@@ -930,12 +997,171 @@ class PlantedTraceTest : public UpdateModuleTest {
     }
 };
 
-TEST_F(PlantedTraceTest, TheProtocolLog) {
+// Whatever stands under the protocol log's name when a run starts (a trace of an earlier run,
+// 15 bytes of it, of the user's own; a FIFO, a second name, a link, another user's file) keeps
+// its bytes, its name and its kind, after a failing run that keeps the traces and after a
+// successful one that deletes them: the run's trace goes to the next free numbered name, holds
+// the run's lines alone, and is the one kept or deleted; the update log says why.
+TEST_F(PlantedTraceTest, TheProtocolLogLeavesWhatStandsUnderItsNameAlone) {
     StartTcp();
     module.settings.protocolLogWanted = 1;
     const std::string trace = logs.File("zvrlx_log.txt");
-    Check(trace, logs.File("ZVRLX_LogFile_RM-84" + std::string(kSuffixBase) + "_TCP127.0.0.1.txt"),
-          "protocol log", trace, [](const TestModule& m) -> const std::string& { return m.protocolLogPath; });
+    const std::string kept =
+        logs.File("ZVRLX_LogFile_RM-84" + std::string(kSuffixBase) + "_TCP127.0.0.1.txt");
+    const std::string bad = BadFile(), good = GoodFile();
+    const std::string victim = files.Write("victim.txt", "precious\n");
+    const std::string earlier = "earlier trace\r\n";
+    ASSERT_EQ(earlier.size(), 15u);
+
+    struct Planted {
+        const char* what;
+        std::function<bool()> plant;
+        std::function<void()> check;  // it is still there, as it was
+        std::string reason;
+    };
+    const Planted planted[] = {
+        {"an earlier trace of the user's own",
+         [&] { return logs.Write("zvrlx_log.txt", earlier), ::chmod(trace.c_str(), 0644) == 0; },
+         [&] {
+             EXPECT_EQ(TempDir::Read(trace), earlier);
+             EXPECT_EQ(foreign_file::StatOf(trace).mode, 0644u);
+         },
+         "a file from before this run"},
+        {"FIFO", [&] { return ::mkfifo(trace.c_str(), 0600) == 0; },
+         [&] { EXPECT_TRUE(fs::is_fifo(fs::symlink_status(trace))); },
+         "the name is taken by something other than a regular file"},
+        {"second name", [&] { return fs::create_hard_link(victim, trace), true; },
+         [&] { EXPECT_EQ(fs::hard_link_count(trace), 2u); }, "the name is a second name of another file"},
+        {"symbolic link", [&] { return fs::create_symlink(victim, trace), true; },
+         [&] { EXPECT_TRUE(fs::is_symlink(trace)); }, "the name is a symbolic link"},
+        {"another user's file", [&] { return foreign_file::Plant(trace, "theirs\n"); },
+         [&] {
+             EXPECT_EQ(TempDir::Read(trace), "theirs\n");
+             EXPECT_EQ(foreign_file::StatOf(trace).owner, static_cast<long>(foreign_file::kOtherUser));
+             EXPECT_EQ(foreign_file::StatOf(trace).mode, 0666u);
+         },
+         "a file from before this run"},
+    };
+    for (const Planted& p : planted) {
+        if (std::string(p.what) == "another user's file" && !foreign_file::CannotPlant().empty()) {
+            std::cout << "Not checked: " << p.what << ": " << foreign_file::CannotPlant() << "\n";
+            continue;
+        }
+        const std::string note = "The protocol log is written to " + Second(trace) + ": " + trace +
+                                 " is left as it is (" + p.reason + ").";
+        {
+            SCOPED_TRACE(std::string(p.what) + ", failing run");
+            ASSERT_TRUE(p.plant());
+            const std::string updateLog = FailingRun(bad);
+            p.check();
+            EXPECT_EQ(TempDir::Read(victim), "precious\n");
+            EXPECT_FALSE(fs::exists(Second(trace))) << "the run's trace is kept under its kept name";
+            EXPECT_EQ(module.protocolLogPath, kept);
+            const std::string keptText = TempDir::Read(kept);
+            EXPECT_TRUE(keptText.find(" log started, ZVRLX V") != std::string::npos) << keptText;
+            EXPECT_EQ(keptText.find("earlier"), std::string::npos);
+            EXPECT_EQ(foreign_file::StatOf(kept).mode, 0600u);
+            EXPECT_EQ(module.traceLogProblem, note);
+            EXPECT_NE(updateLog.find(note + "\r\n"), std::string::npos) << updateLog;
+            fs::remove(kept);
+            for (const std::string& f : FilesIn(logs.Path())) {
+                if (f.rfind("FwUpdLogFile", 0) == 0) fs::remove(logs.File(f));
+            }
+        }
+        {
+            SCOPED_TRACE(std::string(p.what) + ", successful run");
+            CallbackLog log;
+            ASSERT_EQ(module.Run(&log, good.c_str(), nullptr, logs.Path().c_str(), RUN_FILE_CALLBACK,
+                                 RecordCallback),
+                      0);
+            p.check();
+            EXPECT_EQ(FilesIn(logs.Path()), std::set<std::string>{"zvrlx_log.txt"})
+                << "the run's trace is deleted";
+            EXPECT_EQ(module.traceLogProblem, note);
+            EXPECT_EQ(ReaderPara(reader, "LogFile"), "0");
+        }
+        Clean();
+    }
+    // Without anything under the name, the trace has it, and a successful run leaves nothing.
+    CallbackLog log;
+    ASSERT_EQ(module.Run(&log, good.c_str(), nullptr, logs.Path().c_str(), RUN_FILE_CALLBACK, RecordCallback),
+              0);
+    EXPECT_EQ(FilesIn(logs.Path()), std::set<std::string>{});
+    EXPECT_EQ(module.traceLogProblem, "");
+    FailingRun(bad);
+    EXPECT_EQ(module.protocolLogPath, kept);
+    EXPECT_EQ(module.traceLogProblem, "");
+    EXPECT_FALSE(fs::exists(trace));
+    Clean();
+
+    CheckKeptNameTaken(trace, kept,
+                       [](const TestModule& m) -> const std::string& { return m.protocolLogPath; });
+}
+
+// Two runs in one folder at once, one started while the other runs: each keeps its own trace,
+// with its own lines alone; the later one writes under the next numbered name and says so, and
+// neither keeps nor deletes the other's.
+TEST_F(PlantedTraceTest, TwoRunsInOneFolderAtOnceEachKeepTheirOwnTrace) {
+    StartTcp();
+    zv::sim::ServiceOptions so;
+    so.reader.type = 84;
+    so.tcpPort = 0;
+    std::string error;
+    auto otherService = zv::sim::ReaderService::Start(so, &error);
+    ASSERT_TRUE(otherService) << error;
+    ZVDM_RLXReaderModule otherReader;
+    ASSERT_EQ(otherReader.OpenTcpConnection("127.0.0.1", otherService->TcpPort()), 0);
+    TestModule other{&otherReader};
+
+    const std::string good = GoodFile();
+    const std::string trace = logs.File("zvrlx_log.txt");
+    const std::string kept =
+        logs.File("ZVRLX_LogFile_RM-84" + std::string(kSuffixBase) + "_TCP127.0.0.1.txt");
+    module.settings.protocolLogWanted = 1;
+    other.settings.protocolLogWanted = 1;
+    other.driver = [](TestModule&) { return UPD_ERR_UPLOAD; };
+    std::string firstLines;  // the first run's trace when the second one starts
+    int otherResult = 0;
+    module.driver = [&](TestModule& m) {
+        firstLines = TempDir::Read(m.protocolLogPath);
+        CallbackLog log;
+        otherResult =
+            other.Run(&log, good.c_str(), nullptr, logs.Path().c_str(), RUN_FILE_CALLBACK, RecordCallback);
+        // The first run goes on tracing after the second one ended.
+        EXPECT_NE(reader.QueryReaderInfo(ZVDM_FRAME_STANDARD), nullptr);
+        return UPD_ERR_UPLOAD;
+    };
+    CallbackLog log;
+    ASSERT_EQ(module.Run(&log, good.c_str(), nullptr, logs.Path().c_str(), RUN_FILE_CALLBACK, RecordCallback),
+              UPD_ERR_UPLOAD);
+    ASSERT_EQ(otherResult, UPD_ERR_UPLOAD);
+
+    // The second run ended first and kept its trace under the kept name; the first one took
+    // the next numbered kept name.
+    EXPECT_EQ(other.protocolLogPath, kept);
+    EXPECT_EQ(module.protocolLogPath, Second(kept));
+    const std::string first = TempDir::Read(module.protocolLogPath),
+                      second = TempDir::Read(other.protocolLogPath);
+    ASSERT_FALSE(firstLines.empty());
+    EXPECT_TRUE(first.starts_with(firstLines));
+    EXPECT_GT(first.size(), firstLines.size()) << "the lines after the second run are missing";
+    const auto started = [](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = text.find("log started"); at != std::string::npos;
+             at = text.find("log started", at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(started(first), 1u);
+    EXPECT_EQ(started(second), 1u);
+    EXPECT_EQ(second.find(firstLines), std::string::npos);
+    EXPECT_FALSE(fs::exists(trace));
+    EXPECT_FALSE(fs::exists(Second(trace)));
+    EXPECT_EQ(module.traceLogProblem, "");
+    EXPECT_EQ(other.traceLogProblem, "The protocol log is written to " + Second(trace) + ": " + trace +
+                                         " is left as it is (a file from before this run).");
+    otherReader.ClosePort();
+    otherService->Stop();
 }
 
 TEST_F(PlantedTraceTest, TheSerialPortLog) {

@@ -579,7 +579,9 @@ class UpdatePagesTest : public QObject {
             ZVDM_FwUpdDlgProcessUpd* page = wizard.frame->processUpdatePage;
             m.updateLogPath = wizard.work.File("update.log");
             std::ofstream(m.updateLogPath) << "log";
-            std::ofstream(m.ProtocolLogName()) << "trace";
+            // The trace the run started (a file under the trace's name that it did not start
+            // is no trace of its own: it is neither kept nor deleted).
+            std::ofstream(m.ClaimProtocolLog(), std::ios::app) << "trace";
             m.logNameSuffix = "_RM-45_D061524_T093015_TCP.txt";
             wizard.frame->Settings().protocolLogActive = 1;
             wizard.frame->Settings().keepLogs = row.keepLogs;
@@ -603,10 +605,10 @@ class UpdatePagesTest : public QObject {
         }
     }
 
-    // A trace name the protocol library could not write to (here a FIFO someone put there)
-    // is left as it is when the run's logs are kept, and the log view says why it is not
-    // among them; Show Logfile does not offer it.
-    void aTraceThatIsNotKeptSaysWhy() {
+    // A trace name taken when the run starts (here by a FIFO someone put there) is left as it
+    // is: the run's trace takes the next numbered name and is kept with the run's logs, and
+    // the update log and the log view say why.
+    void aTakenTraceNameIsLeftAloneAndSaysWhy() {
         TimeScale scale(0.35);
         const auto image = MakeTestImage(3000, kNew);
         WriteFile(files_->File("acc.ulvo.fw.xml"), 45, image);
@@ -626,17 +628,23 @@ class UpdatePagesTest : public QObject {
         QTest::mouseClick(page->startButton, Qt::LeftButton);
         QVERIFY(finished.count() > 0 || finished.wait(120000));
         QCOMPARE(m.failed, uint8_t(0));
-        const std::string reason = "The protocol log " + trace +
-                                   " is not kept: the name is taken by something other than a regular file.";
+        const std::string second = trace.substr(0, trace.size() - 4) + "_2.txt";
+        const std::string reason =
+            "The protocol log is written to " + second + ": " + trace +
+            " is left as it is (the name is taken by something other than a regular file).";
         QVERIFY2(page->logView->toPlainText().endsWith(QString::fromStdString(reason + "\n")),
                  qPrintable(page->logView->toPlainText().right(200)));
         QVERIFY(std::filesystem::is_fifo(trace));
-        QVERIFY(m.protocolLogPath.empty());
+        QVERIFY(!std::filesystem::exists(second));
+        QVERIFY(m.protocolLogPath.find("ZVRLX_LogFile_") != std::string::npos);
+        QVERIFY(TempDir::Read(m.protocolLogPath).find("log started") != std::string::npos);
         QVERIFY(!m.updateLogPath.empty());
-        QVERIFY(TempDir::Read(m.updateLogPath).ends_with(reason + "\r\n"));
+        QVERIFY(TempDir::Read(m.updateLogPath).find(reason + "\r\n") != std::string::npos);
         QVERIFY(wizard.frame->showLogfileButton->isVisible());
-        Screenshot(wizard.frame.get(), "process_update_trace_not_kept");
+        Screenshot(wizard.frame.get(), "process_update_trace_name_taken");
         std::filesystem::remove(m.updateLogPath);
+        std::filesystem::remove(m.protocolLogPath);
+        std::filesystem::remove(trace);
     }
 
     // Files the page refuses on entry: one that does not read, one with five updates.
