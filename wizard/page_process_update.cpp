@@ -430,7 +430,8 @@ void ZVDM_FwUpdDlgProcessUpd::OnUpdateDone(int /*result*/) {
         EndLogs(true);
         module->logNameSuffix.clear();
         owner->ShowLogfileButton(!module->noLogging);
-    } else if (repeat) {
+    } else if (repeat && !stopRequested_) {
+        // A run the user chose not to cancel when closing the window is the last one.
         owner->EnableLogOptions(false);
         owner->EnableCancel(false);
         owner->EnableNext(false);

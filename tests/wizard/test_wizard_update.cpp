@@ -15,6 +15,7 @@
 #include <QScopeGuard>
 #include <QTableWidget>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "files/firmware_file.h"
 #include "files/firmware_file_key.h"
 #include "platform/os/time.h"
+#include "simulator/firmware/bootloader_terminal.h"
 #include "simulator/firmware/image_version.h"
 #include "tests/common/record_text.h"
 #include "wizard/dlg_reader_authent.h"
@@ -84,6 +86,25 @@ void WriteFile(const std::string& path, unsigned readerType, const std::vector<u
     QCOMPARE(writer.WriteFile(path.c_str(), "", "", key != nullptr ? key : programKey.data(), 8), 0);
 }
 
+// A file of format 2.0 for a type-80 reader (model C) with one RF controller image of
+// version 2.1.0.
+void WriteRfcFile(const std::string& path, const std::vector<uint8_t>& image) {
+    WriteFile(path, 80, image, [&](FirmwareUpdateData& data) {
+        data.criteria.hasOptional = 1;
+        data.criteria.optionalEntries = {"MODEL=C"};
+        data.ClearControllerMap();
+        auto r = std::make_unique<FirmwareControllerRecord>();
+        r->controllerType = CONTROLLER_RFC;
+        r->controllerSubType = 1;
+        r->checksum = CalcCrc16(0xFFFF, image.data(), image.size());
+        r->dataSize = static_cast<int32_t>(image.size());
+        r->data = image;
+        r->firmwareVersion = "2.1.0";
+        r->firmwareFile = "rfc.bin";
+        data.AddRecord(std::move(r));
+    });
+}
+
 // The key of a reader that asks for one (AES-256), and its text as the login takes it.
 std::vector<uint8_t> ReaderKey() {
     std::vector<uint8_t> key(32);
@@ -133,6 +154,14 @@ class TimeScale {
   private:
     double previous_;
 };
+
+// Clicks the button as the window system hands a click on: a window that a modal one blocks
+// does not get it (a click sent to the widget itself would pass any modal window).
+void ClickAsTheWindowSystem(QAbstractButton* button) {
+    QWindow* window = button->window()->windowHandle();
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      window->mapFromGlobal(button->mapToGlobal(button->rect().center())));
+}
 
 // Waits while the UI goes on until pred holds or ms of real time have passed.
 bool WaitFor(const std::function<bool()>& pred, int ms) {
@@ -1102,6 +1131,149 @@ class UpdatePagesTest : public QObject {
         // The reader was back before the window closed.
         QVERIFY(service_->Reader().IsUp());
         QCOMPARE(wizard.module->GetLastError(), 0);
+    }
+
+    // Closing the window during the XMODEM blocks, once the RF controller's flash is erased:
+    // the update asks whether to cancel, and the question takes a click while the window waits
+    // for the update, also when the user answers later than the window starts to wait. No: the
+    // update runs to its end, the page showing it, and the window closes after it. Yes: the
+    // update says that the reader stays in its bootloader, and the window closes. A question
+    // nobody could answer would hold the window for ever: after a bound the test answers it
+    // with Escape, and fails.
+    void closeDuringTheXmodemBlocksAsksTheUser() {
+        // The update's words once a cancel in the erased phase stands (only here).
+        const QString erasedTold =
+            "The update was cancelled after the flash of the RF controller was erased.";
+        const QString question = "Do you really want to cancel the update process?";
+        const auto image = MakeTestImage(128 * 128, kNew);  // 128 blocks, none filled up
+        WriteRfcFile(files_->File("rfc.ulvo.fw.xml"), image);
+        struct Row {
+            const char* name;
+            QMessageBox::StandardButton answer;
+        };
+        for (const Row& row : {Row{"declined", QMessageBox::No}, Row{"confirmed", QMessageBox::Yes}}) {
+            // A type-80 reader on the pseudo-terminal: its RF controller is updated through the
+            // bootloader terminal.
+            zv::sim::ServiceOptions so;
+            so.reader.type = 80;
+            so.reader.bootMs = 2000;
+            so.pty = true;
+            service_.reset();
+            service_ = StartReader(so);
+            QVERIFY(service_);
+            zv::sim::fw::TerminalOptions terminal;
+            const auto record = terminal.record = std::make_shared<zv::sim::fw::TerminalRecord>();
+            zv::sim::fw::SetBootloaderTerminal(service_->Reader(), terminal);
+            setenv("ZVCOM_PORTS", ("7=" + service_->PtyPath()).c_str(), 1);
+            const auto unset = qScopeGuard([] { unsetenv("ZVCOM_PORTS"); });
+            zv::os::MessageBoxRecorder boxes;
+            Wizard wizard;
+            wizard.RunAsWizard();
+            wizard.WriteIni("Port", "Type", "SERIAL");
+            wizard.WriteIni("Port", "COM", "7");
+            wizard.WriteIni("LastPath", "Path", files_->Path());
+            wizard.Start();
+            // Detected in real time: each rate of the baud-rate search is a short window.
+            QVERIFY(wizard.EnterDetect() && wizard.PressDetect());
+            QCOMPARE(wizard.Rows().size(), size_t(1));
+            TimeScale scale(0.35);
+            QSignalSpy scanned(wizard.frame->selectFilePage, &ZVDM_FwUpdDlgSelFile::scanFinished);
+            wizard.frame->OnNext();
+            QVERIFY(scanned.wait(30000));
+            QVERIFY(Choose(wizard, "rfc.ulvo.fw.xml"));
+            wizard.frame->OnNext();
+            wizard.frame->OnNext();
+            ZVDM_FwUpdDlgProcessUpd* page = wizard.frame->processUpdatePage;
+            QVERIFY(page->startButton->isEnabled());
+            QTest::mouseClick(page->startButton, Qt::LeftButton);
+            QVERIFY2(WaitFor(
+                         [&] {
+                             std::lock_guard lock(record->mutex);
+                             return record->acknowledged.size() >= 5;
+                         },
+                         120000),
+                     qPrintable(page->logView->toPlainText()));
+
+            // The boxes of the update as the program shows them; the user answers a box a
+            // second after it showed, as a person reads it first.
+            const auto recorder = zv::os::SetMessageBoxHandler(&ShowQtMessageBox);
+            bool asked = false;
+            bool hung = false;
+            QString told;
+            QStringList others;
+            QString waited;
+            QElapsedTimer shown;
+            QTimer user;
+            QObject::connect(&user, &QTimer::timeout, [&] {
+                QMessageBox* box = FindVisible<QMessageBox>();
+                if (box == nullptr) {
+                    shown.invalidate();
+                    auto* wait = FindVisible<ZVDM_FwUpdPleaseWait>();
+                    if (asked && wait != nullptr && waited.isEmpty() && row.answer == QMessageBox::No) {
+                        const QString now = wait->findChild<QLabel*>("pleaseWaitText")->text();
+                        if (now.contains("The update is not cancelled")) {
+                            waited = now;
+                            Screenshot(wait, "close_during_xmodem_declined_waits");
+                        }
+                    }
+                    return;
+                }
+                if (!shown.isValid()) shown.start();
+                if (shown.elapsed() < 1000) return;
+                shown.invalidate();
+                if (box->text().startsWith(question)) {
+                    asked = true;
+                    if (row.answer == QMessageBox::No) Screenshot(box, "close_during_xmodem_asks");
+                    ClickAsTheWindowSystem(box->button(row.answer));
+                } else if (box->text().startsWith(erasedTold)) {
+                    told = box->text();
+                    Screenshot(box, "close_during_xmodem_cancelled_after_the_erase");
+                    ClickAsTheWindowSystem(box->button(QMessageBox::Ok));
+                } else {
+                    others << box->text();
+                    box->reject();
+                }
+            });
+            QTimer bound;
+            bound.setSingleShot(true);
+            QObject::connect(&bound, &QTimer::timeout, [&] {
+                hung = true;
+                DismissWorkerMessageBoxes();
+                bound.start(2000);
+            });
+            user.start(20);
+            bound.start(60000);
+            wizard.frame->close();
+            user.stop();
+            bound.stop();
+            zv::os::SetMessageBoxHandler(recorder);
+
+            QVERIFY2(!hung, row.name);
+            QVERIFY(asked);
+            QVERIFY2(others.isEmpty(), qPrintable(others.join("\n---\n")));
+            QVERIFY(!wizard.frame->isVisible());
+            QVERIFY(!wizard.module->threadActive);
+            std::lock_guard lock(record->mutex);
+            if (row.answer == QMessageBox::No) {
+                QVERIFY2(told.isEmpty(), qPrintable(told));
+                QVERIFY2(wizard.module->failed == 0 && wizard.module->GetLastError() == 0,
+                         qPrintable(page->logView->toPlainText()));
+                QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Rfc), image);
+                QCOMPARE(record->eots, 1u);
+                QCOMPARE(record->hostCancels, 0u);
+                // The page showed the run to its end; the window said why it waited.
+                QCOMPARE(page->currentPacketEdit->text(), QString("128"));
+                QVERIFY(page->logView->toPlainText().contains("Update successfully finished."));
+                QVERIFY(!waited.isEmpty());
+            } else {
+                QVERIFY2(told.startsWith(erasedTold), qPrintable(told));
+                QCOMPARE(wizard.module->GetLastError(), UPD_ERR_CANCELED);
+                QCOMPARE(record->hostCancels, 1u);
+                QCOMPARE(record->eots, 0u);
+                QVERIFY(service_->Reader().FlashImage(zv::sim::Controller::Rfc) != image);
+                QVERIFY(service_->Reader().InRawSession());
+            }
+        }
     }
 };
 
