@@ -1121,11 +1121,17 @@ class UpdatePagesTest : public QObject {
             Screenshot(wait, "close_waits_for_the_bootloader");
         });
         look.start(50);
+        const qsizetype loggedAtClose = page->logView->toPlainText().size();
         wizard.frame->close();
         look.stop();
         QVERIFY(!wizard.frame->isVisible());
         QVERIFY(!wizard.module->threadActive);
         QVERIFY2(told.contains("The bootloader of the Reader is being written."), qPrintable(told));
+        // The page went on showing what was finished: every packet, and the log view grew.
+        QCOMPARE(page->totalPacketsEdit->text(), QString("64"));
+        QCOMPARE(page->currentPacketEdit->text(), QString("64"));
+        QCOMPARE(page->progressBar->value(), 64);
+        QVERIFY(page->logView->toPlainText().size() > loggedAtClose);
         QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Bootloader), bootloader);
         QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Acc), acc);
         // The reader was back before the window closed.
