@@ -237,8 +237,12 @@ class UpdatePagesTest : public QObject {
     }
 
     // A file for the type-45 reader with an ACC image and a bootloader (as S3 records).
-    void WriteAccAndBootloaderFile(const std::vector<uint8_t>& acc, const std::vector<uint8_t>& bootloader) {
-        WriteFile(files_->File("acc-bl.ulvo.fw.xml"), 45, acc, [&](FirmwareUpdateData& data) {
+    void WriteAccAndBootloaderFile(const std::vector<uint8_t>& acc, const std::vector<uint8_t>& bootloader,
+                                   const std::string& name = "acc-bl.ulvo.fw.xml",
+                                   const std::string& accVersion = "2.1.0",
+                                   const std::string& bootloaderVersion = "3.7.0") {
+        WriteFile(files_->File(name), 45, acc, [&](FirmwareUpdateData& data) {
+            data.controllerRecords.begin()->second->firmwareVersion = accVersion;
             const std::string text = record_text::SRecordText(bootloader, 32, 0x1000, true);
             auto r = std::make_unique<FirmwareControllerRecord>();
             r->controllerType = CONTROLLER_BL;
@@ -246,7 +250,7 @@ class UpdatePagesTest : public QObject {
             r->data.assign(text.begin(), text.end());
             r->dataSize = static_cast<int32_t>(r->data.size());
             r->checksum = CalcCrc16(0xFFFF, r->data.data(), r->data.size());
-            r->firmwareVersion = "3.7.0";
+            r->firmwareVersion = bootloaderVersion;
             r->firmwareFile = "bl.s19";
             data.AddRecord(std::move(r));
         });
@@ -1280,6 +1284,89 @@ class UpdatePagesTest : public QObject {
                 QVERIFY(service_->Reader().InRawSession());
             }
         }
+    }
+
+    // After a run the reader is asked for its information again as the page is left, so Next
+    // Reader lists it, and the file list and the Summary judge it, as the run left it; another
+    // file for the same reader then starts. So does Back. A reader that no longer answers is
+    // let go, and Detect starts from a closed port.
+    void nextReaderStartsFromTheReaderAsItIsNow() {
+        TimeScale scale(0.35);
+        const auto bootloader = MakeTestImage(2048, Version{3, 7, 0});
+        const auto acc = MakeTestImage(3000, kNew);
+        const auto newerBootloader = MakeTestImage(2048, Version{3, 8, 0});
+        const auto newerAcc = MakeTestImage(3000, Version{2, 2, 0});
+        WriteAccAndBootloaderFile(acc, bootloader);
+        WriteAccAndBootloaderFile(newerAcc, newerBootloader, "acc-bl-newer.ulvo.fw.xml", "2.2.0", "3.8.0");
+        zv::sim::ReaderOptions options = AccReader();
+        zv::sim::fw::TransferSettings bootloaderTarget;
+        bootloaderTarget.maxTimeoutMs = 65535;
+        options.transfer[0x04] = bootloaderTarget;
+        zv::os::MessageBoxRecorder boxes;
+        Wizard wizard;
+        wizard.RunAsWizard();
+        QVERIFY(ToSelectFile(wizard, options, files_->Path()));
+        ZVDM_FwUpdDlgSummary* summary = wizard.frame->summaryPage;
+        ZVDM_FwUpdDlgProcessUpd* page = wizard.frame->processUpdatePage;
+        // The Summary's lines of the two updates, from the reader's versions to the file's.
+        const auto lines = [](const char* accFrom, const char* accTo, const char* blFrom, const char* blTo) {
+            return QString(
+                       "Update 1: Firmware Update of ACC from version %1 to version %2\n"
+                       "Update 2: Firmware Update of BL from version %3 to version %4\n")
+                .arg(accFrom, accTo, blFrom, blTo);
+        };
+        const auto start = [&] {
+            QSignalSpy finished(page, &ZVDM_FwUpdDlgProcessUpd::updateFinished);
+            QTest::mouseClick(page->startButton, Qt::LeftButton);
+            return finished.wait(120000) && wizard.module->failed == 0;
+        };
+        const auto run = [&](const char* file, const QString& summaryLines) {
+            if (!Choose(wizard, file)) return false;
+            wizard.frame->OnNext();
+            const QString text = summary->textView->toPlainText();
+            if (!text.endsWith(summaryLines)) {
+                qWarning("%s", qPrintable(text));
+                return false;
+            }
+            wizard.frame->OnNext();
+            return start();
+        };
+        const QString fromTheStart = lines("1.8.3", "2.1.0", "1.2", "3.7");
+        QVERIFY(run("acc-bl.ulvo.fw.xml", fromTheStart));
+
+        // Next Reader, no Detect: the reader as the run left it.
+        wizard.frame->OnNext();
+        QCOMPARE(wizard.frame->CurrentPageId(), PAGE_DETECT);
+        QTRY_COMPARE_WITH_TIMEOUT(wizard.Rows().size(), size_t(1), 20000);
+        QVERIFY(wizard.frame->nextButton->isEnabled());
+        const uint8_t* accInfo = wizard.module->readerInfo.AccInfo.data();
+        QCOMPARE((std::vector<int>{accInfo[0], accInfo[1], accInfo[2]}), (std::vector<int>{2, 1, 0}));
+        QSignalSpy scanned(wizard.frame->selectFilePage, &ZVDM_FwUpdDlgSelFile::scanFinished);
+        wizard.frame->OnNext();
+        QVERIFY(scanned.wait(30000));
+        QVERIFY(run("acc-bl-newer.ulvo.fw.xml", lines("2.1.0", "2.2.0", "3.7", "3.8")));
+        QCOMPARE(Texts(boxes), std::vector<std::string>{});
+        QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Acc), newerAcc);
+        QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Bootloader), newerBootloader);
+
+        // Back: the Summary of the same file names the versions now running, and Start goes on.
+        wizard.frame->OnBack();
+        QCOMPARE(wizard.frame->CurrentPageId(), PAGE_SUMMARY);
+        QVERIFY2(summary->textView->toPlainText().endsWith(lines("2.2.0", "2.2.0", "3.8", "3.8")),
+                 qPrintable(summary->textView->toPlainText()));
+        wizard.frame->OnNext();
+        QVERIFY(start());
+        QCOMPARE(Texts(boxes), std::vector<std::string>{});
+
+        // The reader gone before Next Reader: the port is let go, and nothing is listed.
+        service_->Stop();
+        QSignalSpy tried(wizard.Detect(), &ZVDM_FwUpdDlgDetect::workFinished);
+        wizard.frame->OnNext();
+        QCOMPARE(wizard.frame->CurrentPageId(), PAGE_DETECT);
+        QVERIFY(!wizard.reader.IsConnected());
+        QVERIFY(tried.count() > 0 || tried.wait(20000));
+        QVERIFY(wizard.Rows().empty());
+        QVERIFY(!wizard.frame->nextButton->isEnabled());
     }
 };
 
