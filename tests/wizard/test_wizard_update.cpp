@@ -862,9 +862,10 @@ class UpdatePagesTest : public QObject {
         QVERIFY(service_->Reader().FlashImage(zv::sim::Controller::Acc).empty());
     }
 
-    // Next Reader lists the last reader from what the reader object holds; Start asks the port
-    // once. A reader of another type, or with other versions, put on the same port meanwhile is
-    // refused before anything but that question reaches it, and the wizard is back on Detect.
+    // Next Reader lists the last reader as it answered when the page was left; Start asks the
+    // port once more. A reader of another type, or with other versions, put on the same port
+    // meanwhile is refused before anything but that question reaches it, and the wizard is
+    // back on Detect.
     void nextReaderOnAnotherReaderIsRefusedAtStart() {
         TimeScale scale(0.35);
         TempDir devices;
@@ -913,11 +914,22 @@ class UpdatePagesTest : public QObject {
             QVERIFY(toProcessUpdate());
             ZVDM_FwUpdDlgProcessUpd* page = wizard.frame->processUpdatePage;
             QSignalSpy finished(page, &ZVDM_FwUpdDlgProcessUpd::updateFinished);
+            const uint64_t boots = service_->Reader().BootCount();
             QTest::mouseClick(page->startButton, Qt::LeftButton);
             QVERIFY(finished.wait(120000));
             QCOMPARE(wizard.module->failed, uint8_t(0));
 
-            // Next Reader, and another reader on the same USB device id.
+            // Next Reader once the reader has started again after its ACC's reset and is back on
+            // the bus (one still starting does not answer, and Detect would start from a closed
+            // port), and then another reader on the same USB device id.
+            const auto onTheBus = [&] {
+                std::error_code error;
+                for (const auto& entry : std::filesystem::directory_iterator(devices.Path(), error))
+                    if (entry.path().extension() == ".usbdev") return true;
+                return false;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(
+                service_->Reader().BootCount() > boots && service_->Reader().IsUp() && onTheBus(), 20000);
             wizard.frame->OnNext();
             QTRY_COMPARE_WITH_TIMEOUT(wizard.Rows().size(), size_t(1), 20000);
             QVERIFY(wizard.frame->nextButton->isEnabled());
