@@ -89,7 +89,9 @@ void ZVDM_FwUpdModule::ReportProgress(std::string* text, bool lineEnd, int kind)
         progressCallback(userData, 0, CALLBACK_TEXT, 0, 0, text->c_str());
         return;
     }
-    if (mode == RUN_WIZARD && !CancelInEffect() && mainDialog) {
+    // What a cancel waits for (a bootloader written to its end, the way back) goes on, and
+    // the page shows it while the window waits; once the cancel takes effect it hears nothing.
+    if (mode == RUN_WIZARD && !CancelTakesEffect() && mainDialog) {
         if (text != nullptr && lineEnd) *text += "\n";
         mainDialog->ShowProgress(text != nullptr ? text->c_str() : nullptr, kind);
     }

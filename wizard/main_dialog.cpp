@@ -330,6 +330,11 @@ void ZVDM_FwUpdMainDialog::WaitForWorkers() {
     // reader left without its bootloader, or with half an image in its RF controller's
     // bootloader, may not start again.
     const auto text = [this] {
+        // The user declined the cancel the update asked about: it runs to its end.
+        if (module != nullptr && module->threadActive && module->cancelRequested && !module->CancelInEffect())
+            return QString(
+                "Please wait...\n\nThe update is not cancelled, as you chose: it runs to its end,\n"
+                "and the window closes once it is finished.");
         const int held = module != nullptr ? module->cancelHeldFor.load() : CANCEL_HOLD_NONE;
         if (held == CANCEL_HOLD_BOOTLOADER)
             return QString(

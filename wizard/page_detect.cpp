@@ -80,6 +80,15 @@ std::string IpText(uint32_t address) {
     return text;
 }
 
+// One number of an IP address, 0 to 255.
+constexpr const char* kIpNumber = R"((25[0-5]|2[0-4]\d|[01]?\d?\d))";
+
+// Four numbers with a point between each two.
+bool IsCompleteIpAddress(const QString& text) {
+    static const QRegularExpression whole(QString("^(%1\\.){3}%1$").arg(kIpNumber));
+    return whole.match(text).hasMatch();
+}
+
 std::string VersionText(const uint8_t* v) {
     char text[32];
     std::snprintf(text, sizeof text, "%d.%d.%d", v[0], v[1], v[2]);
@@ -180,7 +189,7 @@ ZVDM_FwUpdDlgDetect::ZVDM_FwUpdDlgDetect(ZVDM_FwUpdMainDialog* frame, QWidget* p
     ipAddressEdit->setObjectName("ipAddressEdit");
     // Four numbers of 0 to 255: a number above 255 cannot be typed, so the address connected
     // to and saved is the one the field shows.
-    const QString octet = R"((25[0-5]|2[0-4]\d|[01]?\d?\d)?)";
+    const QString octet = QString(kIpNumber) + "?";
     ipAddressEdit->setValidator(new QRegularExpressionValidator(
         QRegularExpression("^" + octet + "(\\." + octet + "){0,3}$"), ipAddressEdit));
     ipAddressEdit->setMinimumWidth(WidthFor(ipAddressEdit, "000.000.000.000"));
@@ -502,6 +511,17 @@ std::string ZVDM_FwUpdDlgDetect::ErrorText(int code) {
 
 void ZVDM_FwUpdDlgDetect::OnDetect() {
     if (worker_.IsRunning()) return;
+    // The field lets an address be typed and edited number by number; Detect takes it only
+    // whole, or it would connect to and save an address the field does not show.
+    if (radioTcp->isChecked() && !IsCompleteIpAddress(ipAddressEdit->text())) {
+        const std::string typed = ipAddressEdit->text().toStdString();
+        Message((typed.empty() ? std::string("No IP address is entered.")
+                               : "The IP address \"" + typed + "\" is not complete.") +
+                    "\n\nPlease enter the four numbers of the Reader's IP address, for example 192.168.0.10.",
+                zv::os::kMbIconWarning);
+        ipAddressEdit->setFocus();
+        return;
+    }
     UpdateData(true);
     if (portType == 2) owner->SettingsFile().WriteIp(IpText(ipAddress), ipPort);
     owner->EnableNext(false);

@@ -91,7 +91,7 @@ void ZVDM_FwUpdRichEditCtrl::OnClear(int first, int last) {
 // ---- the page ------------------------------------------------------------------------------------------
 
 ZVDM_FwUpdDlgProcessUpd::ZVDM_FwUpdDlgProcessUpd(ZVDM_FwUpdMainDialog* frame, QWidget* parent)
-    : ZVDM_FwUpdBaseDialog(PAGE_PROCESSUPD, frame, parent), query_(this) {
+    : ZVDM_FwUpdBaseDialog(PAGE_PROCESSUPD, frame, parent), query_(this), reread_(this) {
     setObjectName("processUpdatePage");
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(MakePagePicture(this));
@@ -180,6 +180,7 @@ void ZVDM_FwUpdDlgProcessUpd::OnPageActivated() {
     }
     progressBar->setRange(0, 1);
     progressBar->setValue(0);
+    ran_ = false;
     currentPacket = 0;
     totalPackets = 0;
     repeatCounter = 0;
@@ -264,6 +265,40 @@ void ZVDM_FwUpdDlgProcessUpd::ShowReaderNotice() {
 
 void ZVDM_FwUpdDlgProcessUpd::OnPageLeaving() {
     if (owner->Module() != nullptr) owner->Module()->FinishRun();
+    if (ran_) ReadReaderAgain();
+}
+
+void ZVDM_FwUpdDlgProcessUpd::ReadReaderAgain() {
+    // The versions the reader reported before the run are gone with it: Next Reader would list
+    // them, the file list and the Summary would judge by them, and Start Update would refuse
+    // the very reader the run has just updated.
+    ran_ = false;
+    ZVDM_RLXReaderModule* reader = owner->Reader();
+    ZVDM_FwUpdModule* module = owner->Module();
+    if (reader == nullptr || module == nullptr || !reader->IsConnected()) return;
+    stopRequested_ = false;
+    std::optional<ReaderInfo> fresh;
+    reread_.Start([reader, &fresh] {
+        const ReaderInfo* info = reader->QueryReaderInfo(reader->GetProtocolFrame());
+        if (info != nullptr && info->IsModeValid(0x00)) fresh = *info;
+    });
+    WaitWithPleaseWait(this, "Please wait...\n\nwhile the Reader's information is read again.",
+                       [this] { return !reread_.IsRunning(); });
+    // The wizard closes: the close road has the port.
+    if (stopRequested_) return;
+    if (fresh) {
+        module->readerInfo = *fresh;
+    } else {
+        ClosePort();
+    }
+}
+
+void ZVDM_FwUpdDlgProcessUpd::ClosePort() {
+    ZVDM_RLXReaderModule* reader = owner->Reader();
+    if (reader == nullptr || !reader->IsConnected()) return;
+    if (IsSerialPortHandle(reader->GetPortHandle()) && owner->Settings().portLogActive)
+        owner->DeletePortLogFile();
+    reader->ClosePort();
 }
 
 // ---- a run
@@ -272,7 +307,10 @@ void ZVDM_FwUpdDlgProcessUpd::OnPageLeaving() {
 bool ZVDM_FwUpdDlgProcessUpd::StartWorker() {
     ZVDM_FwUpdModule* module = owner->Module();
     const int started = module->StartUpdateThread();
-    if (started == 0) return true;
+    if (started == 0) {
+        ran_ = true;
+        return true;
+    }
     logView->OnAppend((module->GetErrorText(started) + "\n").c_str());
     return false;
 }
@@ -364,12 +402,7 @@ void ZVDM_FwUpdDlgProcessUpd::RefuseReader(const std::string& text) {
     if (stopRequested_) return;
     // Detect starts from a closed port, so it identifies (and logs in to) the reader anew
     // rather than listing what the reader object holds.
-    ZVDM_RLXReaderModule* reader = owner->Reader();
-    if (reader->IsConnected()) {
-        if (IsSerialPortHandle(reader->GetPortHandle()) && owner->Settings().portLogActive)
-            owner->DeletePortLogFile();
-        reader->ClosePort();
-    }
+    ClosePort();
     owner->EnableCancel(true);
     owner->EnableLogOptions(true);
     owner->OnNext();
@@ -430,7 +463,8 @@ void ZVDM_FwUpdDlgProcessUpd::OnUpdateDone(int /*result*/) {
         EndLogs(true);
         module->logNameSuffix.clear();
         owner->ShowLogfileButton(!module->noLogging);
-    } else if (repeat) {
+    } else if (repeat && !stopRequested_) {
+        // A run the user chose not to cancel when closing the window is the last one.
         owner->EnableLogOptions(false);
         owner->EnableCancel(false);
         owner->EnableNext(false);

@@ -45,11 +45,13 @@ class ZVDM_FwUpdDlgProcessUpd : public ZVDM_FwUpdBaseDialog {
 
     ZVDM_FwUpdDlgProcessUpd(ZVDM_FwUpdMainDialog* owner, QWidget* parent);
     void OnPageActivated() override;
-    // Ends what belonged to this page's runs (the module's FinishRun).
+    // Ends what belonged to this page's runs (the module's FinishRun). After a run the
+    // reader's information is read again (off the UI thread, the page waiting behind "Please
+    // wait..."), so the pages before this one list and compare the reader as it is now.
     void OnPageLeaving() override;
-    // The query of Start Update runs off the UI thread; a close waits for it and then starts
-    // nothing.
-    bool IsBusy() const override { return query_.IsRunning(); }
+    // The queries of Start Update and of leaving the page run off the UI thread; a close
+    // waits for them and then starts nothing.
+    bool IsBusy() const override { return query_.IsRunning() || reread_.IsRunning(); }
     void RequestStop() override { stopRequested_ = true; }
 
     // ---- handlers (UI thread) -------------------------------------------------------------------
@@ -96,8 +98,15 @@ class ZVDM_FwUpdDlgProcessUpd : public ZVDM_FwUpdBaseDialog {
     void OnReaderQueried();
     // Says why the run does not start, closes the port and goes back to Detect.
     void RefuseReader(const std::string& text);
+    // Asks the reader for its information once a run has changed it; a reader that does not
+    // answer is let go (the port closed), so Detect identifies it anew.
+    void ReadReaderAgain();
+    void ClosePort();
 
     BackgroundTask query_;
+    BackgroundTask reread_;
+    // A run was started on this entry of the page.
+    bool ran_ = false;
     bool stopRequested_ = false;
     // Written by the query's thread, read once it has been joined.
     std::optional<ReaderInfo> queried_;

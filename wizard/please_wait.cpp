@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "wizard/qt_message_box.h"
+
 ZVDM_FwUpdPleaseWait::ZVDM_FwUpdPleaseWait(QWidget* parent, const QString& text) : QDialog(parent) {
     setWindowTitle("Please wait...");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -51,7 +53,9 @@ void WaitWithPleaseWait(QWidget* parent, const std::function<QString()>& text,
             label->setText(now);
             dialog.adjustSize();
         }
-        if (!dialog.isVisible() && clock.elapsed() > 300) dialog.show();
+        // A question a worker asked before the dialog showed stays answerable: the dialog
+        // waits until it is answered. One asked while the dialog shows is the dialog's child.
+        if (!dialog.isVisible() && clock.elapsed() > 300 && !WorkerMessageBoxOpen()) dialog.show();
     });
     poll.start(20);
     loop.exec();

@@ -17,7 +17,7 @@ class ZVDM_FwUpdPleaseWait : public QDialog {
 };
 
 // Runs a local event loop (the UI goes on) until done() returns true; the dialog with text
-// shows when the wait lasts longer than a moment.
+// shows when the wait lasts longer than a moment and no box a worker waits on is open.
 void WaitWithPleaseWait(QWidget* parent, const QString& text, const std::function<bool()>& done);
 // The same with a text that follows what is waited for (asked at every look).
 void WaitWithPleaseWait(QWidget* parent, const std::function<QString()>& text,

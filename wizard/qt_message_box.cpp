@@ -169,3 +169,10 @@ void DismissWorkerMessageBoxes() {
     }
     boxes.clear();
 }
+
+bool WorkerMessageBoxOpen() {
+    for (const auto& box : WorkerBoxes()) {
+        if (box && box->isVisible()) return true;
+    }
+    return false;
+}

@@ -20,6 +20,11 @@ int ShowQtMessageBox(const std::string& text, const std::string& caption, uint32
 // that is going away).
 void DismissWorkerMessageBoxes();
 
+// Whether a box that a worker thread waits on is open (UI thread only). A wait of the UI
+// thread shows its application-modal dialog only while none is: the worker's question would
+// take no click or key behind it, and the worker, which the wait waits for, would never end.
+bool WorkerMessageBoxOpen();
+
 // The caption of boxes that come without one.
 inline constexpr const char* kMessageBoxCaption = "Zorv Firmware Update Wizard";
 // Room a box keeps beside its caption for the title bar's icon and buttons, pixels.

@@ -102,7 +102,12 @@ int ReceiveStream(const StreamReceive& s, uint8_t* buffer, int size, Read&& read
         } else {
             ready = PollWaiting(&pfd, 1, waitMs);
         }
-        if (ready == kPollCancelled) return s.errCancelled;
+        if (ready == kPollCancelled) {
+            // Raw bytes that came before the cancel are this request's answer: a caller that
+            // goes on (a cancel the user declined) must not lose them. A part of a frame is none.
+            if (got > 0 && !s.frames) break;
+            return s.errCancelled;
+        }
         if (ready < 0) {
             if (errno == EINTR) continue;
             return s.errReceive;

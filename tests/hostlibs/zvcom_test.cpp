@@ -237,6 +237,27 @@ TEST_F(SerialPort, RawReceiveEndsOnIdleGap) {
     EXPECT_EQ(0, four[4]);
 }
 
+// The caller's check cuts a wait for bytes. Raw bytes that came before the cut are handed
+// over (they answer the request the caller goes on with when the cancel is declined); with
+// nothing come, the receive ends cancelled.
+TEST_F(SerialPort, ACutRawReceiveHandsOverWhatCame) {
+    int h = Open();
+    ASSERT_EQ(0, ZVCOM_SetPortPara(h, "UseUlvo", "0"));
+    ASSERT_EQ(0, ZVCOM_SetPortPara(h, "Timeout", "4000"));
+    // Lets the wait for the first byte through; every later look cuts (the wait for more).
+    static int looks = 0;
+    looks = 0;
+    ASSERT_EQ(0, ZVCOM_SetWaitCancel([](void*) { return ++looks > 1 ? 1 : 0; }, nullptr));
+    MasterWrite({0x06});
+    uint8_t buffer[16] = {};
+    EXPECT_EQ(1, ZVCOM_Receive(h, buffer, sizeof buffer));
+    EXPECT_EQ(0x06, buffer[0]);
+    EXPECT_GT(looks, 1);
+    looks = 1;
+    EXPECT_EQ(ZVCOM_ERR_CANCELLED, ZVCOM_Receive(h, buffer, sizeof buffer));
+    ZVCOM_SetWaitCancel(nullptr, nullptr);
+}
+
 TEST_F(SerialPort, PortLogMasksKeysAndSurvivesRename) {
     int h = Open();
     ASSERT_EQ(0, ZVCOM_SetPortPara(h, "LogFile", "1"));

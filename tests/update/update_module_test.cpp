@@ -568,6 +568,20 @@ TEST_F(UpdateModuleTest, ProgressReachesTheCallerAsTheRunModeSays) {
     module.ReportResult(UPD_ERR_CANCELED);
     EXPECT_EQ(page->Events().size(), eventsBefore);
     EXPECT_EQ(text, "late");
+    // What the cancel waits for (a bootloader written to its end) is shown while it goes on;
+    // once nothing holds the cancel any more, the page hears nothing, the end included.
+    module.cancelHolds = 1;
+    std::string held = "7. Package";
+    module.ReportProgress(held, true, PROGRESS_TEXT);
+    module.ReportProgress(nullptr, false, PROGRESS_TEXT);
+    module.cancelHolds = 0;
+    std::string after = "after";
+    module.ReportProgress(after, true, PROGRESS_TEXT);
+    module.ReportResult(UPD_ERR_CANCELED);
+    const auto events = page->Events();
+    EXPECT_EQ(std::vector<PageEvent>(events.begin() + static_cast<long>(eventsBefore), events.end()),
+              (std::vector<PageEvent>{{"report", "7. Package\n", 0}, {"report", "<null>", 0}}));
+    text = "late";
     module.runMode = RUN_FILE_CALLBACK;
     module.ReportProgress(text, true, PROGRESS_TEXT);
     EXPECT_EQ(log.Calls().back(), (CallbackCall{0, CALLBACK_TEXT, 0, 0, "late\n"}));

@@ -517,7 +517,8 @@ class DetectTest : public QObject {
     }
 
     // An IP address takes four numbers of 0 to 255: a digit that would make a number above 255
-    // is refused as it is typed, so what is connected to and saved is what the field shows.
+    // is refused as it is typed, and Detect refuses an address with fewer numbers, so what is
+    // connected to and saved is what the field shows.
     void ipAddressNumbersStayWithin255() {
         zv::os::MessageBoxRecorder boxes;
         Wizard wizard;
@@ -548,6 +549,36 @@ class DetectTest : public QObject {
         QVERIFY(wizard.PressDetect());
         QCOMPARE(wizard.ReadIni("Port", "IPAdr"), std::string("127.0.0.30"));
         QCOMPARE(field->text(), QString("127.0.0.30"));
+
+        // Detect takes the address only with its four numbers: a part of one is said in a box,
+        // and nothing is connected to or saved (no zeros filled in).
+        const struct {
+            const char* typed;
+            const char* box;
+        } incomplete[] = {
+            {"127.0.0", "The IP address \"127.0.0\" is not complete."},
+            {"127.0.0.", "The IP address \"127.0.0.\" is not complete."},
+            {"127..0.1", "The IP address \"127..0.1\" is not complete."},
+            {"", "No IP address is entered."},
+        };
+        for (const auto& row : incomplete) {
+            boxes.Clear();
+            field->clear();
+            QTest::keyClicks(field, row.typed);
+            QCOMPARE(field->text(), QString(row.typed));
+            QTest::mouseClick(wizard.Detect()->detectButton, Qt::LeftButton);
+            const std::string text = std::string(row.box) +
+                                     "\n\nPlease enter the four numbers of the Reader's IP address, for "
+                                     "example 192.168.0.10.";
+            QCOMPARE(Texts(boxes), std::vector<std::string>{text});
+            QCOMPARE(boxes.Boxes()[0].flags & 0xF0, uint32_t(zv::os::kMbIconWarning));
+            QVERIFY(!wizard.Detect()->IsBusy());
+            QVERIFY(!wizard.reader.IsConnected());
+            QCOMPARE(wizard.ReadIni("Port", "IPAdr"), std::string("127.0.0.30"));
+            QCOMPARE(field->text(), QString(row.typed));
+            if (std::string(row.typed) == "127.0.0")
+                QVERIFY(ScreenshotBox(text, boxes.Boxes()[0].flags, "detect_ip_address_not_complete"));
+        }
     }
 
     // Changing the port type, the COM port or the bus address empties the list and disables

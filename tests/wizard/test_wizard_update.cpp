@@ -15,6 +15,7 @@
 #include <QScopeGuard>
 #include <QTableWidget>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "files/firmware_file.h"
 #include "files/firmware_file_key.h"
 #include "platform/os/time.h"
+#include "simulator/firmware/bootloader_terminal.h"
 #include "simulator/firmware/image_version.h"
 #include "tests/common/record_text.h"
 #include "wizard/dlg_reader_authent.h"
@@ -84,6 +86,25 @@ void WriteFile(const std::string& path, unsigned readerType, const std::vector<u
     QCOMPARE(writer.WriteFile(path.c_str(), "", "", key != nullptr ? key : programKey.data(), 8), 0);
 }
 
+// A file of format 2.0 for a type-80 reader (model C) with one RF controller image of
+// version 2.1.0.
+void WriteRfcFile(const std::string& path, const std::vector<uint8_t>& image) {
+    WriteFile(path, 80, image, [&](FirmwareUpdateData& data) {
+        data.criteria.hasOptional = 1;
+        data.criteria.optionalEntries = {"MODEL=C"};
+        data.ClearControllerMap();
+        auto r = std::make_unique<FirmwareControllerRecord>();
+        r->controllerType = CONTROLLER_RFC;
+        r->controllerSubType = 1;
+        r->checksum = CalcCrc16(0xFFFF, image.data(), image.size());
+        r->dataSize = static_cast<int32_t>(image.size());
+        r->data = image;
+        r->firmwareVersion = "2.1.0";
+        r->firmwareFile = "rfc.bin";
+        data.AddRecord(std::move(r));
+    });
+}
+
 // The key of a reader that asks for one (AES-256), and its text as the login takes it.
 std::vector<uint8_t> ReaderKey() {
     std::vector<uint8_t> key(32);
@@ -133,6 +154,14 @@ class TimeScale {
   private:
     double previous_;
 };
+
+// Clicks the button as the window system hands a click on: a window that a modal one blocks
+// does not get it (a click sent to the widget itself would pass any modal window).
+void ClickAsTheWindowSystem(QAbstractButton* button) {
+    QWindow* window = button->window()->windowHandle();
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      window->mapFromGlobal(button->mapToGlobal(button->rect().center())));
+}
 
 // Waits while the UI goes on until pred holds or ms of real time have passed.
 bool WaitFor(const std::function<bool()>& pred, int ms) {
@@ -208,8 +237,12 @@ class UpdatePagesTest : public QObject {
     }
 
     // A file for the type-45 reader with an ACC image and a bootloader (as S3 records).
-    void WriteAccAndBootloaderFile(const std::vector<uint8_t>& acc, const std::vector<uint8_t>& bootloader) {
-        WriteFile(files_->File("acc-bl.ulvo.fw.xml"), 45, acc, [&](FirmwareUpdateData& data) {
+    void WriteAccAndBootloaderFile(const std::vector<uint8_t>& acc, const std::vector<uint8_t>& bootloader,
+                                   const std::string& name = "acc-bl.ulvo.fw.xml",
+                                   const std::string& accVersion = "2.1.0",
+                                   const std::string& bootloaderVersion = "3.7.0") {
+        WriteFile(files_->File(name), 45, acc, [&](FirmwareUpdateData& data) {
+            data.controllerRecords.begin()->second->firmwareVersion = accVersion;
             const std::string text = record_text::SRecordText(bootloader, 32, 0x1000, true);
             auto r = std::make_unique<FirmwareControllerRecord>();
             r->controllerType = CONTROLLER_BL;
@@ -217,7 +250,7 @@ class UpdatePagesTest : public QObject {
             r->data.assign(text.begin(), text.end());
             r->dataSize = static_cast<int32_t>(r->data.size());
             r->checksum = CalcCrc16(0xFFFF, r->data.data(), r->data.size());
-            r->firmwareVersion = "3.7.0";
+            r->firmwareVersion = bootloaderVersion;
             r->firmwareFile = "bl.s19";
             data.AddRecord(std::move(r));
         });
@@ -837,9 +870,10 @@ class UpdatePagesTest : public QObject {
         QVERIFY(service_->Reader().FlashImage(zv::sim::Controller::Acc).empty());
     }
 
-    // Next Reader lists the last reader from what the reader object holds; Start asks the port
-    // once. A reader of another type, or with other versions, put on the same port meanwhile is
-    // refused before anything but that question reaches it, and the wizard is back on Detect.
+    // Next Reader lists the last reader as it answered when the page was left; Start asks the
+    // port once more. A reader of another type, or with other versions, put on the same port
+    // meanwhile is refused before anything but that question reaches it, and the wizard is
+    // back on Detect.
     void nextReaderOnAnotherReaderIsRefusedAtStart() {
         TimeScale scale(0.35);
         TempDir devices;
@@ -888,11 +922,22 @@ class UpdatePagesTest : public QObject {
             QVERIFY(toProcessUpdate());
             ZVDM_FwUpdDlgProcessUpd* page = wizard.frame->processUpdatePage;
             QSignalSpy finished(page, &ZVDM_FwUpdDlgProcessUpd::updateFinished);
+            const uint64_t boots = service_->Reader().BootCount();
             QTest::mouseClick(page->startButton, Qt::LeftButton);
             QVERIFY(finished.wait(120000));
             QCOMPARE(wizard.module->failed, uint8_t(0));
 
-            // Next Reader, and another reader on the same USB device id.
+            // Next Reader once the reader has started again after its ACC's reset and is back on
+            // the bus (one still starting does not answer, and Detect would start from a closed
+            // port), and then another reader on the same USB device id.
+            const auto onTheBus = [&] {
+                std::error_code error;
+                for (const auto& entry : std::filesystem::directory_iterator(devices.Path(), error))
+                    if (entry.path().extension() == ".usbdev") return true;
+                return false;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(
+                service_->Reader().BootCount() > boots && service_->Reader().IsUp() && onTheBus(), 20000);
             wizard.frame->OnNext();
             QTRY_COMPARE_WITH_TIMEOUT(wizard.Rows().size(), size_t(1), 20000);
             QVERIFY(wizard.frame->nextButton->isEnabled());
@@ -1100,16 +1145,248 @@ class UpdatePagesTest : public QObject {
             Screenshot(wait, "close_waits_for_the_bootloader");
         });
         look.start(50);
+        const qsizetype loggedAtClose = page->logView->toPlainText().size();
         wizard.frame->close();
         look.stop();
         QVERIFY(!wizard.frame->isVisible());
         QVERIFY(!wizard.module->threadActive);
         QVERIFY2(told.contains("The bootloader of the Reader is being written."), qPrintable(told));
+        // The page went on showing what was finished: every packet, and the log view grew.
+        QCOMPARE(page->totalPacketsEdit->text(), QString("64"));
+        QCOMPARE(page->currentPacketEdit->text(), QString("64"));
+        QCOMPARE(page->progressBar->value(), 64);
+        QVERIFY(page->logView->toPlainText().size() > loggedAtClose);
         QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Bootloader), bootloader);
         QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Acc), acc);
         // The reader was back before the window closed.
         QVERIFY(service_->Reader().IsUp());
         QCOMPARE(wizard.module->GetLastError(), 0);
+    }
+
+    // Closing the window during the XMODEM blocks, once the RF controller's flash is erased:
+    // the update asks whether to cancel, and the question takes a click while the window waits
+    // for the update, also when the user answers later than the window starts to wait. No: the
+    // update runs to its end, the page showing it, and the window closes after it. Yes: the
+    // update says that the reader stays in its bootloader, and the window closes. A question
+    // nobody could answer would hold the window for ever: after a bound the test answers it
+    // with Escape, and fails.
+    void closeDuringTheXmodemBlocksAsksTheUser() {
+        // The update's words once a cancel in the erased phase stands (only here).
+        const QString erasedTold =
+            "The update was cancelled after the flash of the RF controller was erased.";
+        const QString question = "Do you really want to cancel the update process?";
+        const auto image = MakeTestImage(128 * 128, kNew);  // 128 blocks, none filled up
+        WriteRfcFile(files_->File("rfc.ulvo.fw.xml"), image);
+        struct Row {
+            const char* name;
+            QMessageBox::StandardButton answer;
+        };
+        for (const Row& row : {Row{"declined", QMessageBox::No}, Row{"confirmed", QMessageBox::Yes}}) {
+            // A type-80 reader on the pseudo-terminal: its RF controller is updated through the
+            // bootloader terminal.
+            zv::sim::ServiceOptions so;
+            so.reader.type = 80;
+            so.reader.bootMs = 2000;
+            so.pty = true;
+            service_.reset();
+            service_ = StartReader(so);
+            QVERIFY(service_);
+            zv::sim::fw::TerminalOptions terminal;
+            const auto record = terminal.record = std::make_shared<zv::sim::fw::TerminalRecord>();
+            zv::sim::fw::SetBootloaderTerminal(service_->Reader(), terminal);
+            setenv("ZVCOM_PORTS", ("7=" + service_->PtyPath()).c_str(), 1);
+            const auto unset = qScopeGuard([] { unsetenv("ZVCOM_PORTS"); });
+            zv::os::MessageBoxRecorder boxes;
+            Wizard wizard;
+            wizard.RunAsWizard();
+            wizard.WriteIni("Port", "Type", "SERIAL");
+            wizard.WriteIni("Port", "COM", "7");
+            wizard.WriteIni("LastPath", "Path", files_->Path());
+            wizard.Start();
+            // Detected in real time: each rate of the baud-rate search is a short window.
+            QVERIFY(wizard.EnterDetect() && wizard.PressDetect());
+            QCOMPARE(wizard.Rows().size(), size_t(1));
+            TimeScale scale(0.35);
+            QSignalSpy scanned(wizard.frame->selectFilePage, &ZVDM_FwUpdDlgSelFile::scanFinished);
+            wizard.frame->OnNext();
+            QVERIFY(scanned.wait(30000));
+            QVERIFY(Choose(wizard, "rfc.ulvo.fw.xml"));
+            wizard.frame->OnNext();
+            wizard.frame->OnNext();
+            ZVDM_FwUpdDlgProcessUpd* page = wizard.frame->processUpdatePage;
+            QVERIFY(page->startButton->isEnabled());
+            QTest::mouseClick(page->startButton, Qt::LeftButton);
+            QVERIFY2(WaitFor(
+                         [&] {
+                             std::lock_guard lock(record->mutex);
+                             return record->acknowledged.size() >= 5;
+                         },
+                         120000),
+                     qPrintable(page->logView->toPlainText()));
+
+            // The boxes of the update as the program shows them; the user answers a box a
+            // second after it showed, as a person reads it first.
+            const auto recorder = zv::os::SetMessageBoxHandler(&ShowQtMessageBox);
+            bool asked = false;
+            bool hung = false;
+            QString told;
+            QStringList others;
+            QString waited;
+            QElapsedTimer shown;
+            QTimer user;
+            QObject::connect(&user, &QTimer::timeout, [&] {
+                QMessageBox* box = FindVisible<QMessageBox>();
+                if (box == nullptr) {
+                    shown.invalidate();
+                    auto* wait = FindVisible<ZVDM_FwUpdPleaseWait>();
+                    if (asked && wait != nullptr && waited.isEmpty() && row.answer == QMessageBox::No) {
+                        const QString now = wait->findChild<QLabel*>("pleaseWaitText")->text();
+                        if (now.contains("The update is not cancelled")) {
+                            waited = now;
+                            Screenshot(wait, "close_during_xmodem_declined_waits");
+                        }
+                    }
+                    return;
+                }
+                if (!shown.isValid()) shown.start();
+                if (shown.elapsed() < 1000) return;
+                shown.invalidate();
+                if (box->text().startsWith(question)) {
+                    asked = true;
+                    if (row.answer == QMessageBox::No) Screenshot(box, "close_during_xmodem_asks");
+                    ClickAsTheWindowSystem(box->button(row.answer));
+                } else if (box->text().startsWith(erasedTold)) {
+                    told = box->text();
+                    Screenshot(box, "close_during_xmodem_cancelled_after_the_erase");
+                    ClickAsTheWindowSystem(box->button(QMessageBox::Ok));
+                } else {
+                    others << box->text();
+                    box->reject();
+                }
+            });
+            QTimer bound;
+            bound.setSingleShot(true);
+            QObject::connect(&bound, &QTimer::timeout, [&] {
+                hung = true;
+                DismissWorkerMessageBoxes();
+                bound.start(2000);
+            });
+            user.start(20);
+            bound.start(60000);
+            wizard.frame->close();
+            user.stop();
+            bound.stop();
+            zv::os::SetMessageBoxHandler(recorder);
+
+            QVERIFY2(!hung, row.name);
+            QVERIFY(asked);
+            QVERIFY2(others.isEmpty(), qPrintable(others.join("\n---\n")));
+            QVERIFY(!wizard.frame->isVisible());
+            QVERIFY(!wizard.module->threadActive);
+            std::lock_guard lock(record->mutex);
+            if (row.answer == QMessageBox::No) {
+                QVERIFY2(told.isEmpty(), qPrintable(told));
+                QVERIFY2(wizard.module->failed == 0 && wizard.module->GetLastError() == 0,
+                         qPrintable(page->logView->toPlainText()));
+                QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Rfc), image);
+                QCOMPARE(record->eots, 1u);
+                QCOMPARE(record->hostCancels, 0u);
+                // The page showed the run to its end; the window said why it waited.
+                QCOMPARE(page->currentPacketEdit->text(), QString("128"));
+                QVERIFY(page->logView->toPlainText().contains("Update successfully finished."));
+                QVERIFY(!waited.isEmpty());
+            } else {
+                QVERIFY2(told.startsWith(erasedTold), qPrintable(told));
+                QCOMPARE(wizard.module->GetLastError(), UPD_ERR_CANCELED);
+                QCOMPARE(record->hostCancels, 1u);
+                QCOMPARE(record->eots, 0u);
+                QVERIFY(service_->Reader().FlashImage(zv::sim::Controller::Rfc) != image);
+                QVERIFY(service_->Reader().InRawSession());
+            }
+        }
+    }
+
+    // After a run the reader is asked for its information again as the page is left, so Next
+    // Reader lists it, and the file list and the Summary judge it, as the run left it; another
+    // file for the same reader then starts. So does Back. A reader that no longer answers is
+    // let go, and Detect starts from a closed port.
+    void nextReaderStartsFromTheReaderAsItIsNow() {
+        TimeScale scale(0.35);
+        const auto bootloader = MakeTestImage(2048, Version{3, 7, 0});
+        const auto acc = MakeTestImage(3000, kNew);
+        const auto newerBootloader = MakeTestImage(2048, Version{3, 8, 0});
+        const auto newerAcc = MakeTestImage(3000, Version{2, 2, 0});
+        WriteAccAndBootloaderFile(acc, bootloader);
+        WriteAccAndBootloaderFile(newerAcc, newerBootloader, "acc-bl-newer.ulvo.fw.xml", "2.2.0", "3.8.0");
+        zv::sim::ReaderOptions options = AccReader();
+        zv::sim::fw::TransferSettings bootloaderTarget;
+        bootloaderTarget.maxTimeoutMs = 65535;
+        options.transfer[0x04] = bootloaderTarget;
+        zv::os::MessageBoxRecorder boxes;
+        Wizard wizard;
+        wizard.RunAsWizard();
+        QVERIFY(ToSelectFile(wizard, options, files_->Path()));
+        ZVDM_FwUpdDlgSummary* summary = wizard.frame->summaryPage;
+        ZVDM_FwUpdDlgProcessUpd* page = wizard.frame->processUpdatePage;
+        // The Summary's lines of the two updates, from the reader's versions to the file's.
+        const auto lines = [](const char* accFrom, const char* accTo, const char* blFrom, const char* blTo) {
+            return QString(
+                       "Update 1: Firmware Update of ACC from version %1 to version %2\n"
+                       "Update 2: Firmware Update of BL from version %3 to version %4\n")
+                .arg(accFrom, accTo, blFrom, blTo);
+        };
+        const auto start = [&] {
+            QSignalSpy finished(page, &ZVDM_FwUpdDlgProcessUpd::updateFinished);
+            QTest::mouseClick(page->startButton, Qt::LeftButton);
+            return finished.wait(120000) && wizard.module->failed == 0;
+        };
+        const auto run = [&](const char* file, const QString& summaryLines) {
+            if (!Choose(wizard, file)) return false;
+            wizard.frame->OnNext();
+            const QString text = summary->textView->toPlainText();
+            if (!text.endsWith(summaryLines)) {
+                qWarning("%s", qPrintable(text));
+                return false;
+            }
+            wizard.frame->OnNext();
+            return start();
+        };
+        const QString fromTheStart = lines("1.8.3", "2.1.0", "1.2", "3.7");
+        QVERIFY(run("acc-bl.ulvo.fw.xml", fromTheStart));
+
+        // Next Reader, no Detect: the reader as the run left it.
+        wizard.frame->OnNext();
+        QCOMPARE(wizard.frame->CurrentPageId(), PAGE_DETECT);
+        QTRY_COMPARE_WITH_TIMEOUT(wizard.Rows().size(), size_t(1), 20000);
+        QVERIFY(wizard.frame->nextButton->isEnabled());
+        const uint8_t* accInfo = wizard.module->readerInfo.AccInfo.data();
+        QCOMPARE((std::vector<int>{accInfo[0], accInfo[1], accInfo[2]}), (std::vector<int>{2, 1, 0}));
+        QSignalSpy scanned(wizard.frame->selectFilePage, &ZVDM_FwUpdDlgSelFile::scanFinished);
+        wizard.frame->OnNext();
+        QVERIFY(scanned.wait(30000));
+        QVERIFY(run("acc-bl-newer.ulvo.fw.xml", lines("2.1.0", "2.2.0", "3.7", "3.8")));
+        QCOMPARE(Texts(boxes), std::vector<std::string>{});
+        QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Acc), newerAcc);
+        QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Bootloader), newerBootloader);
+
+        // Back: the Summary of the same file names the versions now running, and Start goes on.
+        wizard.frame->OnBack();
+        QCOMPARE(wizard.frame->CurrentPageId(), PAGE_SUMMARY);
+        QVERIFY2(summary->textView->toPlainText().endsWith(lines("2.2.0", "2.2.0", "3.8", "3.8")),
+                 qPrintable(summary->textView->toPlainText()));
+        wizard.frame->OnNext();
+        QVERIFY(start());
+        QCOMPARE(Texts(boxes), std::vector<std::string>{});
+
+        // The reader gone before Next Reader: the port is let go, and nothing is listed.
+        service_->Stop();
+        QSignalSpy tried(wizard.Detect(), &ZVDM_FwUpdDlgDetect::workFinished);
+        wizard.frame->OnNext();
+        QCOMPARE(wizard.frame->CurrentPageId(), PAGE_DETECT);
+        QVERIFY(!wizard.reader.IsConnected());
+        QVERIFY(tried.count() > 0 || tried.wait(20000));
+        QVERIFY(wizard.Rows().empty());
+        QVERIFY(!wizard.frame->nextButton->isEnabled());
     }
 };
 
