@@ -903,6 +903,37 @@ class PlantedTraceTest : public UpdateModuleTest {
     }
     static std::string Second(const std::string& name) { return name.substr(0, name.size() - 4) + "_2.txt"; }
 
+    // Something under a trace's name that is not the run's to write: how it is planted, how
+    // the test sees it is still there as it was, and why the run leaves it alone.
+    struct Planted {
+        const char* what;
+        std::function<bool()> plant;
+        std::function<void()> check;
+        std::string reason;
+    };
+    // A FIFO, a second name of `victim`, a link to it, and another user's file under `name`;
+    // the last left alone for `foreignReason`.
+    static std::vector<Planted> NotARunsOwn(const std::string& name, const std::string& victim,
+                                            const std::string& foreignReason) {
+        return {
+            {"FIFO", [name] { return ::mkfifo(name.c_str(), 0600) == 0; },
+             [name] { EXPECT_TRUE(fs::is_fifo(fs::symlink_status(name))); },
+             "the name is taken by something other than a regular file"},
+            {"second name", [name, victim] { return fs::create_hard_link(victim, name), true; },
+             [name] { EXPECT_EQ(fs::hard_link_count(name), 2u); },
+             "the name is a second name of another file"},
+            {"symbolic link", [name, victim] { return fs::create_symlink(victim, name), true; },
+             [name] { EXPECT_TRUE(fs::is_symlink(name)); }, "the name is a symbolic link"},
+            {"another user's file", [name] { return foreign_file::Plant(name, "theirs\n"); },
+             [name] {
+                 EXPECT_EQ(TempDir::Read(name), "theirs\n");
+                 EXPECT_EQ(foreign_file::StatOf(name).owner, static_cast<long>(foreign_file::kOtherUser));
+                 EXPECT_EQ(foreign_file::StatOf(name).mode, 0666u);
+             },
+             foreignReason},
+        };
+    }
+
     // trace: the trace's name while written; kept: its kept name; what: "protocol log" or
     // "port log"; shown: the trace's name as the texts give it.
     void Check(const std::string& trace, const std::string& kept, const char* what, const std::string& shown,
@@ -926,28 +957,8 @@ class PlantedTraceTest : public UpdateModuleTest {
             Clean();
         }
 
-        struct Planted {
-            const char* what;
-            std::function<bool()> plant;
-            std::function<void()> check;  // it is still there, as it was
-            const char* reason;
-        };
-        const auto foreignCheck = [&](const std::string& path) {
-            EXPECT_EQ(TempDir::Read(path), "theirs\n");
-            EXPECT_EQ(foreign_file::StatOf(path).owner, static_cast<long>(foreign_file::kOtherUser));
-            EXPECT_EQ(foreign_file::StatOf(path).mode, 0666u);
-        };
-        const Planted planted[] = {
-            {"FIFO", [&] { return ::mkfifo(trace.c_str(), 0600) == 0; },
-             [&] { EXPECT_TRUE(fs::is_fifo(fs::symlink_status(trace))); },
-             "the name is taken by something other than a regular file"},
-            {"second name", [&] { return fs::create_hard_link(victim, trace), true; },
-             [&] { EXPECT_EQ(fs::hard_link_count(trace), 2u); }, "the name is a second name of another file"},
-            {"symbolic link", [&] { return fs::create_symlink(victim, trace), true; },
-             [&] { EXPECT_TRUE(fs::is_symlink(trace)); }, "the name is a symbolic link"},
-            {"another user's file", [&] { return foreign_file::Plant(trace, "theirs\n"); },
-             [&] { foreignCheck(trace); }, "the name is taken by a file of another user"},
-        };
+        const std::vector<Planted> planted =
+            NotARunsOwn(trace, victim, "the name is taken by a file of another user");
         for (const Planted& p : planted) {
             SCOPED_TRACE(p.what);
             if (std::string(p.what) == "another user's file" && !foreign_file::CannotPlant().empty()) {
@@ -979,12 +990,6 @@ class PlantedTraceTest : public UpdateModuleTest {
             EXPECT_EQ(TempDir::Read(path), "theirs\n");
             EXPECT_EQ(foreign_file::StatOf(path).owner, static_cast<long>(foreign_file::kOtherUser));
             EXPECT_EQ(foreign_file::StatOf(path).mode, 0666u);
-        };
-        struct Planted {
-            const char* what;
-            std::function<bool()> plant;
-            std::function<void()> check;  // it is still there, as it was
-            const char* reason;
         };
         // The kept name taken: by an earlier run's kept trace, a link, another user's file.
         const Planted keptTaken[] = {
@@ -1027,13 +1032,7 @@ TEST_F(PlantedTraceTest, TheProtocolLogLeavesWhatStandsUnderItsNameAlone) {
     const std::string earlier = "earlier trace\r\n";
     ASSERT_EQ(earlier.size(), 15u);
 
-    struct Planted {
-        const char* what;
-        std::function<bool()> plant;
-        std::function<void()> check;  // it is still there, as it was
-        std::string reason;
-    };
-    const Planted planted[] = {
+    std::vector<Planted> planted = {
         {"an earlier trace of the user's own",
          [&] { return logs.Write("zvrlx_log.txt", earlier), ::chmod(trace.c_str(), 0644) == 0; },
          [&] {
@@ -1041,21 +1040,9 @@ TEST_F(PlantedTraceTest, TheProtocolLogLeavesWhatStandsUnderItsNameAlone) {
              EXPECT_EQ(foreign_file::StatOf(trace).mode, 0644u);
          },
          "a file from before this run"},
-        {"FIFO", [&] { return ::mkfifo(trace.c_str(), 0600) == 0; },
-         [&] { EXPECT_TRUE(fs::is_fifo(fs::symlink_status(trace))); },
-         "the name is taken by something other than a regular file"},
-        {"second name", [&] { return fs::create_hard_link(victim, trace), true; },
-         [&] { EXPECT_EQ(fs::hard_link_count(trace), 2u); }, "the name is a second name of another file"},
-        {"symbolic link", [&] { return fs::create_symlink(victim, trace), true; },
-         [&] { EXPECT_TRUE(fs::is_symlink(trace)); }, "the name is a symbolic link"},
-        {"another user's file", [&] { return foreign_file::Plant(trace, "theirs\n"); },
-         [&] {
-             EXPECT_EQ(TempDir::Read(trace), "theirs\n");
-             EXPECT_EQ(foreign_file::StatOf(trace).owner, static_cast<long>(foreign_file::kOtherUser));
-             EXPECT_EQ(foreign_file::StatOf(trace).mode, 0666u);
-         },
-         "a file from before this run"},
     };
+    for (Planted& p : NotARunsOwn(trace, victim, "a file from before this run"))
+        planted.push_back(std::move(p));
     for (const Planted& p : planted) {
         if (std::string(p.what) == "another user's file" && !foreign_file::CannotPlant().empty()) {
             std::cout << "Not checked: " << p.what << ": " << foreign_file::CannotPlant() << "\n";
