@@ -139,7 +139,8 @@ TEST(AnswerWaits, AnXmodemLoaderStartWithoutItsAnswerIsGivenBack) {
         EXPECT_TRUE(Has(rig.Log(), "the Reader may be in its bootloader terminal")) << rig.Log();
         EXPECT_TRUE(zvtest::WaitUntil([&] { return Ran(record, "RESET"); }, 5000));
         EXPECT_FALSE(Terminal(record, [](const TerminalRecord& r) { return r.erased; }));
-        EXPECT_EQ(CommandsOf(rig, 0x63), 1);
+        // The CPU reset reaches the reader behind the late answer and RESET.
+        EXPECT_TRUE(zvtest::WaitUntil([&] { return CommandsOf(rig, 0x63) == 1; }, 5000));
         // Out of its terminal, restarted, and answering.
         EXPECT_TRUE(ReachReaderAgain(rig));
         EXPECT_FALSE(rig.Reader().InRawSession());
