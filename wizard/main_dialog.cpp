@@ -411,7 +411,6 @@ void ZVDM_FwUpdMainDialog::EnableProtocolLog() {
     if (ZVRLX_SetReaderPara(reader, "LogFilename", name.c_str()) < 0) return;
     if (ZVRLX_SetReaderPara(reader, "LogFile", "1") < 0) return;
     settings_.protocolLogActive = 1;
-    module->protocolLogPath = name;
 }
 
 void ZVDM_FwUpdMainDialog::EnablePortLog() {

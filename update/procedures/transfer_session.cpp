@@ -353,7 +353,7 @@ const char* TransferSession::ResultText(int result) {
 // ---- the common steps ---------------------------------------------------------------------------
 
 bool TransferSession::RfOff() {
-    if (reader_ == nullptr || StopsOnCancel()) return false;
+    if (reader_ == nullptr) return false;
     reader_->SetUInt8("03 10 01 01 01 00 00", 0);
     Command(0x6A);
     return !EndedOnCancel();

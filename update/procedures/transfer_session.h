@@ -223,7 +223,8 @@ class TransferSession {
     // the frame went out; true then. Every send of the procedures that a cancel may cut comes
     // through here.
     bool CutShort(int result);
-    // The last frame or command went out, and the cancel cut the wait for its answer.
+    // A frame or command of this session went out and the cancel cut the wait for its answer
+    // (the procedure has ended the cancel's way there).
     bool AnswerCut() const { return answerCut_; }
 
     // While one lives, a cancel waits, and no wait for an answer is cut: the steps that
@@ -326,8 +327,8 @@ class TransferSession {
     const char* ResultText(int result);
 
     // ---- the common steps
-    // RF field off with host command 0x6A (results not looked at). It changes the reader, so a
-    // cancel is looked at first: false when the procedure ends there.
+    // RF field off with host command 0x6A (results not looked at), sent as a Command: false when
+    // the procedure ended on a cancel there.
     bool RfOff();
     // Judges a reply by the rules: on a failure writes the texts and sets the rules' code;
     // else "OK" P, L. True when the reply is good.
