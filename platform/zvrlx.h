@@ -32,6 +32,9 @@
  *   "Timeout"       answer timeout in ms; "0" (default) uses the port's own "Timeout"
  *   "LastStatus"    read only: status byte of the last answer, decimal
  *   "LastError"     read only: last negative result, decimal
+ *   "AnswerOwedMs"  read only: how long (program ms, decimal) the next request on the
+ *                   instance's port may still wait for the answer owed to a wait that a
+ *                   wait check cut short; "0" when none is owed
  * Key and password bytes of the authentication and key commands (0xA0, 0xA1, 0xA2, 0xA3,
  * 0xA4, 0xAD, 0xAE) are masked ("**") in the trace file and in SENDSTR/ZVRLX_GetLastSendProt.
  */
@@ -61,6 +64,8 @@ extern "C" {
 #define ZVRLX_ERR_READ_ONLY -4017         /* parameter can only be read */
 #define ZVRLX_ERR_LENGTH -4018            /* a length argument is out of range */
 #define ZVRLX_ERR_CANCELLED -4019         /* the port's wait check ended the wait for the answer */
+#define ZVRLX_ERR_NOT_SENT -4020          /* the port's wait check ended the wait before the send: \
+                                             the request did not go out */
 
 /* Reader status bytes that the library itself looks at. */
 #define ZVRLX_STATUS_OK 0x00

@@ -3,6 +3,8 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,6 +13,7 @@
 #include "library/base/errors.h"
 #include "library/reader/rlx_reader_module.h"
 #include "platform/os/paths.h"
+#include "platform/zvrlx.h"
 
 ZVDM_FwUpdModule::ZVDM_FwUpdModule(ZVDM_RLXReaderModule* reader) : ZVDM_FwUpdBase(reader) {
     settings.SetDefaults();
@@ -187,12 +190,21 @@ int ZVDM_FwUpdModule::UpdateFromFile(const char* filePath) {
     }
     RecordConnectionSettings();
 
+    // From the first request on, a cancel ends the run's waits for the reader's answers.
+    const RunWaitCheck waits(*this);
+    if (const int r = SettleConnection(true); r < 0) {
+        std::string text = GetErrorText(r);
+        SetLastErrorText(text, r);
+        return SetLastError(r);
+    }
     const ReaderInfo* info = readerModule->QueryReaderInfo(ZVDM_FRAME_STANDARD);
     if (info == nullptr) {
         int code = readerModule->GetLastError();
         // No record without an error (the reader wants authentication first) is still no
         // record: never a success.
         if (code >= 0) code = UPD_ERR_READER_INFO_MISSING;
+        // A cancel that cut the wait for the answer ends the run as a cancel does.
+        if (CancelInEffect()) code = UPD_ERR_CANCELED;
         std::string text = GetErrorText(code);
         SetLastErrorText(text, code);
         return SetLastError(code);
@@ -393,6 +405,60 @@ int ZVDM_FwUpdModule::RecordConnectionSettings() {
         }
         int port = 0;
         if (readerModule->ReadPortSetting("PortNr", port) == 0) settings.ipPort = port;
+    }
+    return 0;
+}
+
+int64_t ZVDM_FwUpdModule::AnswerOwedMs() {
+    if (readerModule == nullptr || readerModule->GetReaderHandle() < 1) return 0;
+    char text[32] = {};
+    if (ZVRLX_GetReaderPara(readerModule->GetReaderHandle(), "AnswerOwedMs", text, sizeof text) != 0) return 0;
+    char* end = nullptr;
+    const long long ms = std::strtoll(text, &end, 10);
+    return end != text && ms > 0 ? ms : 0;
+}
+
+int ZVDM_FwUpdModule::SettleConnection(bool tell) {
+    if (readerModule == nullptr) return 0;
+    ZVDM_RLXReaderModule& reader = *readerModule;
+    const int handle = reader.GetPortHandle();
+    const int64_t owedMs = AnswerOwedMs();
+    if (handle < 1 || owedMs <= 0) return 0;
+    // The late answer goes to the connection it was asked on: a new one starts clean. A reader
+    // that dropped the request answers on it at once; one that still carries it out (a flash it
+    // writes) answers once it is done, which a first read on the new connection waits for, up
+    // to what was owed, so that the run's first frame meets a reader that listens.
+    int reopened = 1;
+    if (IsTcpPortHandle(handle)) {
+        const std::string host = ReadPortText("HostAdr");
+        int port = 0;
+        if (!host.empty() && reader.ReadPortSetting("PortNr", port) == 0) {
+            reader.ClosePort();
+            reopened = reader.OpenTcpConnection(host.c_str(), port);
+        }
+    } else if (IsUsbPortHandle(handle)) {
+        const std::string id = ReadPortText("Device-ID");
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(id.c_str(), &end, 16);
+        if (!id.empty() && id.size() <= 8 && end != id.c_str() && *end == '\0') {
+            reader.ClosePort();
+            reopened = reader.OpenUsbDevice(static_cast<uint32_t>(value));
+        }
+    }
+    if (reopened < 0) return reopened;
+    if (reopened == 0) {
+        int timeout = 0;
+        const bool kept = reader.ReadPortSetting("Timeout", timeout) == 0;
+        reader.WritePortSetting("Timeout", static_cast<int>(std::clamp<int64_t>(owedMs, 1000, 99999)));
+        reader.SetUInt8(ZVDM_AID_READER_INFO_MODE, 0);
+        reader.SendCommand(0x66);
+        if (kept) reader.WritePortSetting("Timeout", timeout);
+        return 0;
+    }
+    if (tell) {
+        std::string text = "Waiting up to " + std::to_string((owedMs + 999) / 1000) +
+                           " s for an answer the Reader still owes to an update that was cancelled...";
+        ReportProgress(text, true, PROGRESS_TEXT);
     }
     return 0;
 }

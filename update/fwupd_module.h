@@ -203,6 +203,32 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // reboot. 0, or -138 without an open port.
     int RecordConnectionSettings();
 
+    // How long (program ms) the next request on the reader's port would first wait for an
+    // answer that a cancelled run's cut wait still owes; 0 when none is owed.
+    int64_t AnswerOwedMs();
+    // Before the first request of a run (or of the wizard's read of the reader): a connection
+    // that still owes an earlier run's answer is made anew where the port allows it (a TCP
+    // connection to the same peer, a USB device under the same id: the late answer goes to the
+    // old one); on a serial line the first request waits for it, which `tell` says in the
+    // progress. 0, or the error of the new connection (the reader is not connected then).
+    int SettleConnection(bool tell);
+
+    // While one lives, a wait of the port libraries for the reader's answer on this thread ends
+    // once a cancel of `module` takes effect (what is being finished first excepted), instead
+    // of running out the reader's longest time-out. The libraries keep the check per thread: it
+    // reaches the waits of that run alone, and only that thread removes it. A second one for
+    // the same module on the same thread (the driver inside a file run) leaves the first as it is.
+    class RunWaitCheck {
+      public:
+        explicit RunWaitCheck(ZVDM_FwUpdModule& module);
+        ~RunWaitCheck();
+        RunWaitCheck(const RunWaitCheck&) = delete;
+        RunWaitCheck& operator=(const RunWaitCheck&) = delete;
+
+      private:
+        bool set_ = false;
+    };
+
     // ---- settings -------------------------------------------------------------------------------
     void SetSettings(const FwUpdSettings& record) { settings = record; }
     void GetSettings(FwUpdSettings& record) const { record = settings; }

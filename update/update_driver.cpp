@@ -16,6 +16,7 @@
 #include "platform/zvtcp.h"
 #include "platform/zvusb.h"
 #include "update/fwupd_module.h"
+#include "update/procedures/transfer_session.h"
 #include "update/record_set_check.h"
 #include "update/update_dispatch.h"
 
@@ -60,36 +61,41 @@ std::string NoteWithoutReset(const char* note) {
     return text;
 }
 
-// While the run lasts, a wait of the port libraries for the reader's answer ends once a
-// cancel of this module takes effect (what is being finished first excepted), instead of
-// running out the reader's longest time-out. The libraries keep the check per thread: it
-// reaches the waits of this run alone (another module's run in the same process has its own
-// thread and its own check), and only this run, on its own thread, removes it.
+// The module whose cancel ends the port libraries' waits on this thread (none: no check).
+thread_local const ZVDM_FwUpdModule* t_checkedRun = nullptr;
+
 int WaitsEnd(void* module) {
     return static_cast<ZVDM_FwUpdModule*>(module)->CancelTakesEffect() ? 1 : 0;
 }
 
-class WaitsEndOnCancelDuring {
-  public:
-    explicit WaitsEndOnCancelDuring(ZVDM_FwUpdModule& module) { Set(WaitsEnd, &module); }
-    ~WaitsEndOnCancelDuring() { Set(nullptr, nullptr); }
-    WaitsEndOnCancelDuring(const WaitsEndOnCancelDuring&) = delete;
-    WaitsEndOnCancelDuring& operator=(const WaitsEndOnCancelDuring&) = delete;
-
-  private:
-    static void Set(ZvHostWaitCancel check, void* user) {
-        ZVCOM_SetWaitCancel(check, user);
-        ZVTCP_SetWaitCancel(check, user);
-        ZVUSB_SetWaitCancel(check, user);
-    }
-};
+void SetWaitCheck(ZvHostWaitCancel check, void* user) {
+    ZVCOM_SetWaitCancel(check, user);
+    ZVTCP_SetWaitCancel(check, user);
+    ZVUSB_SetWaitCancel(check, user);
+}
 
 }  // namespace
+
+ZVDM_FwUpdModule::RunWaitCheck::RunWaitCheck(ZVDM_FwUpdModule& module) {
+    if (t_checkedRun == &module) return;
+    t_checkedRun = &module;
+    set_ = true;
+    SetWaitCheck(WaitsEnd, &module);
+}
+
+ZVDM_FwUpdModule::RunWaitCheck::~RunWaitCheck() {
+    if (!set_) return;
+    t_checkedRun = nullptr;
+    SetWaitCheck(nullptr, nullptr);
+}
 
 int ZVDM_FwUpdModule::ExecuteUpdates() {
     if (readerModule == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
     ResetRunState();
-    const WaitsEndOnCancelDuring waits(*this);
+    const RunWaitCheck waits(*this);
+    // An answer an earlier, cancelled run still owes is not waited for behind this run's
+    // first frame without a word.
+    if (const int rc = SettleConnection(true); rc < 0) return SetLastError(rc);
     ZVDM_RLXReaderModule& reader = *readerModule;
     const unsigned readerType = reader.GetReaderType();
     const ControllerRecordMap& records = controllerMap();
@@ -113,7 +119,11 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
     const auto tellFactoryDefaults = [&] {
         if (!factoryDefaultsNote) return;
         const bool reset = !CancelInEffect();
-        if (reset) reader.SendCommand(0x63);
+        if (reset) {
+            // Once it goes out its answer is waited for: a cancel meanwhile finds the reader reset.
+            TransferSession s(*this);
+            s.Whole([&] { return s.Query(0x63); });
+        }
         if (runMode == RUN_FILE_CALLBACK) {
             std::string text =
                 reset ? std::string(kFactoryNoteCallback) : NoteWithoutReset(kFactoryNoteCallback);
@@ -295,8 +305,8 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
                     "wait until the Reader is reconnected and then close this message dialog.";
                 zv::os::MessageBox(text, kBoxCaption, zv::os::kMbOk);
                 zv::os::SleepMs(1000);
-                reader.SetUInt8("03 10 01 02 01 00 00", 1);
-                if (reader.SendCommand(0x80) == 0x10) factoryDefaultsNote = 1;
+                TransferSession s(*this);
+                if (s.ReadConfigBlock(1) == 0x10) factoryDefaultsNote = 1;
             }
             queryResult = true;
         } else {
@@ -305,8 +315,10 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
     }
 
     if (queryResult && !lateCancel()) {
+        // A read that changes nothing is answered whole: a cancel meanwhile does not lose it.
+        TransferSession s(*this);
         reader.SetUInt8("03 10 07 00 01 00 00", 0x20);
-        if (reader.SendCommand(0x6E) == 0) {
+        if (s.Whole([&] { return s.Query(0x6E); }) == 0) {
             char text[32] = {};
             reader.GetBytes("03 10 07 01 31 00 00", reinterpret_cast<uint8_t*>(text), 31);
             report(std::string("\n>> Result of Firmware Update: ") + std::string(text, ::strnlen(text, 31)));

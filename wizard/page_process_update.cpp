@@ -278,7 +278,10 @@ void ZVDM_FwUpdDlgProcessUpd::ReadReaderAgain() {
     if (reader == nullptr || module == nullptr || !reader->IsConnected()) return;
     stopRequested_ = false;
     std::optional<ReaderInfo> fresh;
-    reread_.Start([reader, &fresh] {
+    reread_.Start([reader, module, &fresh] {
+        // A connection that still owes a cancelled run's answer is made anew first, so the
+        // read is not held up behind that answer's whole time-out.
+        if (module->SettleConnection(false) < 0) return;
         const ReaderInfo* info = reader->QueryReaderInfo(reader->GetProtocolFrame());
         if (info != nullptr && info->IsModeValid(0x00)) fresh = *info;
     });
@@ -329,7 +332,14 @@ void ZVDM_FwUpdDlgProcessUpd::OnStartUpdate() {
     startButton->setEnabled(false);
     stopRequested_ = false;
     queried_.reset();
-    query_.Start([this, reader] {
+    // On a serial line the query waits for an answer a cancelled run still owes: the log view
+    // says so (TCP and USB are connected anew instead).
+    if (const int64_t owedMs = module->AnswerOwedMs(); owedMs > 0 && IsSerialPortHandle(reader->GetPortHandle()))
+        logView->OnAppend(("Waiting up to " + std::to_string((owedMs + 999) / 1000) +
+                           " s for an answer the Reader still owes to an update that was cancelled...\n")
+                              .c_str());
+    query_.Start([this, reader, module] {
+        module->SettleConnection(false);
         const ReaderInfo* info = reader->QueryReaderInfo(reader->GetProtocolFrame());
         if (info != nullptr) queried_ = *info;
         queryError_ = reader->GetLastError();

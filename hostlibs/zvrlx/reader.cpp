@@ -323,6 +323,19 @@ bool SettleLine(Reader& r, zv::wire::FrameKind kind) {
     return true;
 }
 
+// How long a request on `port` may still wait for an answer owed to a cut wait (program ms;
+// 0 when none is owed): the caller can tell the user, or open the connection anew.
+int64_t AnswerOwedMs(int port) {
+    const std::string line = LineSettings(port);
+    std::lock_guard<std::mutex> lock(g_unsettledMutex);
+    auto it = g_unsettled.find(port);
+    if (it == g_unsettled.end() || it->second.lineSettings != line) return 0;
+    int64_t owed = 0;
+    for (const QuietOwed& q : it->second.byKind)
+        if (q.owed && q.answerDueMs > 0) owed = std::max(owed, q.answerDueMs - zv::os::NowMs());
+    return std::max<int64_t>(owed, 0);
+}
+
 // Whether a complete answer to a request of `kind` is the late answer still owed to a failed
 // exchange of the other kind on the port; such an answer is traced as discarded.
 bool IsOwedLateAnswer(Reader& r, zv::wire::FrameKind kind, const uint8_t* answer, size_t length) {
@@ -353,10 +366,12 @@ int Exchange(Reader& r, const std::vector<uint8_t>& frame, int expectCommand, An
     r.lastCommand = frame.size() > 4 ? frame[frame[0] == zv::wire::kAdvancedStart ? 4 : 2] : 0;
     r.lastStatus = -1;
     r.lastError = 0;
-    if (r.logProt && r.logFile) Trace(r, "SEND: " + zv::wire::ToHexMasked(frame.data(), frame.size()));
 
     const zv::wire::FrameKind kind = KindOf(frame.data(), frame.size());
-    if (!SettleLine(r, kind)) return ExchangeError(r, ZVRLX_ERR_CANCELLED);
+    // A settling wait cut short sends nothing: the caller must not take that for a request
+    // that went out (and may have taken effect), so it has a code of its own.
+    if (!SettleLine(r, kind)) return ExchangeError(r, ZVRLX_ERR_NOT_SENT);
+    if (r.logProt && r.logFile) Trace(r, "SEND: " + zv::wire::ToHexMasked(frame.data(), frame.size()));
     // The instance's own room for answers, kept between exchanges: a fresh one for every frame
     // was zero-filled each time, and freeing it gave memory back that the next frame took again.
     std::vector<uint8_t>& room = r.answerRoom;
@@ -594,6 +609,9 @@ ZVHOST_API int ZVRLX_GetErrorText(int errorCode, char* text, size_t size) {
         case ZVRLX_ERR_CANCELLED:
             known = "The wait for the answer was cancelled";
             break;
+        case ZVRLX_ERR_NOT_SENT:
+            known = "The request was not sent: the wait for the line to settle was cancelled";
+            break;
         default:
             break;
     }
@@ -651,6 +669,8 @@ ZVHOST_API int ZVRLX_GetReaderPara(int readerHandle, const char* name, char* val
         text = std::to_string(r->lastStatus < 0 ? 0 : r->lastStatus);
     } else if (EqualsNoCase(name, "LastError")) {
         text = std::to_string(r->lastError);
+    } else if (EqualsNoCase(name, "AnswerOwedMs")) {
+        text = std::to_string(AnswerOwedMs(r->portHandle));
     } else {
         return Api::Fail(ZVRLX_ERR_UNKNOWN_PARAMETER);
     }

@@ -14,9 +14,8 @@
 #include <vector>
 
 #include "library/base/errors.h"
-#include "library/reader/rlx_reader_module.h"
+#include "library/reader/reader_info.h"
 #include "platform/os/time.h"
-#include "platform/zvrlx.h"
 #include "update/fwupd_module.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/record_rules.h"
@@ -111,25 +110,15 @@ class Tunnel {
 
     // Builds the frame of `command` with `data`; the frame's length, or 0 or less.
     int Build(uint8_t command, std::span<const uint8_t> data) {
-        ZVDM_RLXReaderModule& reader = s_.Reader();
-        built_ = ZVRLX_BuildSendProtocol(reader.GetReaderHandle(), busAddress_, command, data.data(),
-                                         static_cast<int>(data.size()), frame_.data(),
-                                         static_cast<int>(frame_.size()), 0);
+        built_ = s_.BuildPeripheralFrame(busAddress_, command, data, frame_);
         return built_;
     }
     // Sends the frame built last: 0 when the accessory answered with status 0, above 0 a
     // status, below 0 an error. After a cancel nothing is sent (-417; the procedure has ended
     // the cancel's way).
     int Send() {
-        ZVDM_RLXReaderModule& reader = s_.Reader();
-        answerLength_ = 0;
-        if (s_.StopsOnCancel()) return last_ = UPD_ERR_CANCELED;
-        if (ChangesFlash(function_)) s_.NoteFlashChanged();
-        last_ = ZVRLX_0x9F_Piggyback_Command(
-            reader.GetReaderHandle(), reader.GetBusAddress(), 0, kind_.channel, kind_.variant, frame_.data(),
-            built_, answer_.data(), static_cast<int>(answer_.size()), &answerLength_);
-        if (answerLength_ < 0 || answerLength_ > static_cast<int>(answer_.size())) answerLength_ = 0;
-        if (s_.CutShort(last_)) return last_ = UPD_ERR_CANCELED;
+        const auto frame = std::span<const uint8_t>(frame_).first(std::min(static_cast<size_t>(built_), frame_.size()));
+        last_ = s_.Piggyback(kind_.channel, kind_.variant, frame, answer_, answerLength_, ChangesFlash(function_));
         return last_;
     }
     int Call(uint8_t command, std::span<const uint8_t> data = {}) {
@@ -380,7 +369,7 @@ int UpdateAccessories(ZVDM_FwUpdModule* module, const Accessory& kind) {
     if (!s.HasReader()) return 0;
     FirmwareControllerRecord* record = s.SingleRecord(kind.controller);
     if (record == nullptr) return 0;
-    if (const std::string missing = MissingAccessoryText(kind.controller, s.Reader().GetReaderInfo());
+    if (const std::string missing = MissingAccessoryText(kind.controller, s.ReaderInformation());
         !missing.empty()) {
         s.Say("%s", missing.c_str()).P().L();
         s.Fail(UPD_ERR_FIRMWARE_REQUIREMENTS);
@@ -400,26 +389,22 @@ int UpdateAccessories(ZVDM_FwUpdModule* module, const Accessory& kind) {
     openRules.minLength = 12;
     if (!s.Step(open, openRules)) return 0;
 
-    ZVDM_RLXReaderModule& reader = s.Reader();
-    const int handle = reader.GetReaderHandle();
-    char kept[32] = {};
-    const bool keptFrame = ZVRLX_GetReaderPara(handle, "FrameSupport", kept, sizeof kept) == 0;
-    ZVRLX_SetReaderPara(handle, "FrameSupport", "Advanced");
-
-    const ReaderInfo& info = reader.GetReaderInfo();
-    const int count = info.GetPeripheralDeviceCount();
-    Budget budget;
     bool cancelled = false;
-    for (int i = 0; i < count; ++i) {
-        const uint8_t type = info.PeripheralDeviceList[1 + 2 * i];
-        const uint8_t address = info.PeripheralDeviceList[2 + 2 * i];
-        if (type != kind.deviceType) continue;
-        if (!UpdateOne(s, kind, address, image, record->firmwareVersion, budget)) {
-            cancelled = s.EndedOnCancel();
-            break;
+    {
+        const TransferSession::AdvancedFrames advanced(s);
+        const ReaderInfo& info = s.ReaderInformation();
+        const int count = info.GetPeripheralDeviceCount();
+        Budget budget;
+        for (int i = 0; i < count; ++i) {
+            const uint8_t type = info.PeripheralDeviceList[1 + 2 * i];
+            const uint8_t address = info.PeripheralDeviceList[2 + 2 * i];
+            if (type != kind.deviceType) continue;
+            if (!UpdateOne(s, kind, address, image, record->firmwareVersion, budget)) {
+                cancelled = s.EndedOnCancel();
+                break;
+            }
         }
     }
-    if (keptFrame) ZVRLX_SetReaderPara(handle, "FrameSupport", kept);
     Close(s, kind, cancelled);
     return 0;
 }

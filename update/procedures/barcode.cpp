@@ -11,10 +11,8 @@
 #include <optional>
 #include <span>
 
-#include "library/reader/rlx_reader_module.h"
+#include "library/reader/reader_info.h"
 #include "platform/os/time.h"
-#include "platform/zvrlx.h"
-#include "platform/zvusb.h"
 #include "update/fwupd_module.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/reader_wait.h"
@@ -155,9 +153,6 @@ namespace {
 constexpr uint8_t kEngineBusy = 0xFF;
 constexpr uint32_t kEngineBusyPauseMs = 5000;
 constexpr uint32_t kPauseBeforeActivateMs = 1000;
-constexpr uint32_t kPauseBeforeReopenMs = 4000;
-constexpr uint32_t kReopenPauseMs = 1000;
-constexpr int kReopenTries = 6;
 constexpr uint32_t kSettleAfterReconnectMs = 3000;
 constexpr uint32_t kPauseAfterConfigResetMs = 500;
 constexpr const char* kTimeoutAfterReconnect = "5000";
@@ -274,41 +269,21 @@ bool RunInternalUpdate(TransferSession& s, Hold& hold) {
     return false;
 }
 
-// After the engine's reboot: a USB device is closed and opened again under the reader's
-// device id (six tries, -419); a reader on a serial line or on TCP is waited for on its port.
-// False when the reader is not back, or on a cancel.
-bool Reconnect(TransferSession& s, uint32_t deviceId) {
-    ZVDM_RLXReaderModule& reader = s.Reader();
+// After the engine's reboot the reader is waited for on its port (a USB device closed and
+// opened again under the engine's device id, six tries, -419), and logged in again where the
+// run uses a key: the configuration reset needs the reader open. False when the reader is not
+// back, or on a cancel.
+bool Reconnect(TransferSession& s) {
     // The port "Timeout" goes back before the device is closed; the reconnected port keeps
-    // the one set below.
+    // the one set after.
     s.RestoreTimeout();
-    if (s.Port() != PortKind::Usb) return WaitForReader(s, ReaderWait::BarcodeEngineReboot) == WaitEnd::Back;
-    ZVUSB_CloseDevice(reader.GetPortHandle());
-    reader.SetPortHandle(0);
-    s.Say("Waiting for reboot of Reader...").Pn().Ln();
-    if (!s.Pause(kPauseBeforeReopenMs)) return false;
-    int handle = 0;
-    for (int attempt = 0; attempt < kReopenTries && handle <= 0; ++attempt) {
-        if (!s.Pause(kReopenPauseMs)) return false;
-        handle = ZVUSB_OpenDevice(deviceId);
-    }
-    if (handle <= 0) {
-        s.Say("... timed out.").P().L();
-        s.Fail(UPD_ERR_RECONNECT);
-        return false;
-    }
-    reader.SetPortHandle(handle);
-    s.Say("reconnected successful").P().L();
-    return true;
+    return WaitForReader(s, ReaderWait::BarcodeEngineReboot) == WaitEnd::Back;
 }
 
 // The engine's configuration back to its defaults, then its new version and state (read only
 // while no cancel waits: after one nothing more goes to the reader).
 void ResetConfigurationAndReport(TransferSession& s) {
-    ZVDM_RLXReaderModule& reader = s.Reader();
-    const int handle = reader.GetReaderHandle();
-    const uint8_t bus = reader.GetBusAddress();
-    const int reset = ZVRLX_0x8C_ResetConfiguration(handle, bus, kEngineInfoMode, 0x01, 0x41, 0, 0);
+    const int reset = s.ResetConfiguration(kEngineInfoMode, 0x01, 0x41, 0, 0);
     if (reset == 0) {
         s.Say("Barcode engine configuration reset").P().L();
     } else {
@@ -321,9 +296,8 @@ void ResetConfigurationAndReport(TransferSession& s) {
     std::array<uint8_t, 33> info{};
     std::array<uint8_t, 32> diag{};
     int infoLength = 0, diagLength = 0;
-    const int infoResult = ZVRLX_0x66_ReaderInfo(handle, bus, kEngineInfoMode, info.data(), 32, &infoLength);
-    const int diagResult =
-        ZVRLX_0x6E_RdDiag(handle, bus, kEngineDiagMode, nullptr, 0, diag.data(), 32, &diagLength);
+    const int infoResult = s.ReadInfoMode(kEngineInfoMode, std::span<uint8_t>(info.data(), 32), infoLength);
+    const int diagResult = s.ReadDiagnostic(kEngineDiagMode, diag, diagLength);
     if (infoResult == 0 && diagResult == 0) {
         const char* text = reinterpret_cast<const char*>(info.data() + 4);
         const char* state = (diag[0] & kEngineErrorFlag) ? "Error" : "Ok";
@@ -343,7 +317,7 @@ int UpdateBarcodeEngine(ZVDM_FwUpdModule* module) {
     // The device the engine's reboot brings back; a reader whose device id was not read is
     // found again under the id of the device it is connected through.
     s.SaveUsbDeviceId();
-    const uint32_t deviceId = info.GetDeviceId() != 0 ? info.GetDeviceId() : s.SavedUsbDeviceId();
+    if (info.GetDeviceId() != 0) s.SaveUsbDeviceId(info.GetDeviceId());
     const TaggedVersion rfc(info.RfcInfo[0], info.RfcInfo[1], info.RfcInfo[2], "");
     FirmwareControllerRecord* record = s.SingleRecord(CONTROLLER_BC);
     if (record == nullptr) return 0;
@@ -387,8 +361,8 @@ int UpdateBarcodeEngine(ZVDM_FwUpdModule* module) {
     Hold installing;
     if (!RunInternalUpdate(s, installing)) return 0;
     s.Say("OK").P().L();
-    if (!Reconnect(s, deviceId)) return 0;
-    s.Reader().WritePortSetting("Timeout", kTimeoutAfterReconnect);
+    if (!Reconnect(s)) return 0;
+    s.LeaveTimeout(kTimeoutAfterReconnect);
     s.Pause(kSettleAfterReconnectMs);
     ResetConfigurationAndReport(s);
     // A failed configuration reset or read-back is told, not an error of the update.

@@ -6,7 +6,6 @@
 #include <optional>
 #include <span>
 
-#include "library/reader/rlx_reader_module.h"
 #include "platform/os/message_box.h"
 #include "platform/os/time.h"
 #include "update/fwupd_module.h"
@@ -16,10 +15,8 @@
 
 namespace {
 
-constexpr uint8_t kCmdReadConfBlock = 0x80;
 // A reader that runs its bootloader does not know the configuration commands.
 constexpr int kBootloaderRunning = 0x80;
-constexpr const char* kConfBlockAddress = "03 10 01 02 01 00 00";
 constexpr uint8_t kRevisionMark = 0x03;  // high parameter byte of the revision activate frame
 constexpr int kTries = 4;
 constexpr const char* kPressToFinish =
@@ -47,8 +44,9 @@ struct Member {
     const char* rebootWindow = nullptr;  // information window during the reboot wait (nullptr: none)
 };
 
-constexpr Member kType84{
-    .startTitle = true, .readsUsbId = false, .packetLimit = 256, .reboot = ReaderWait::BlType84Reboot};
+// On a serial port or USB the reboot wait only logs in again, and a USB device comes back under
+// its id: the id is read as for the others.
+constexpr Member kType84{.startTitle = true, .packetLimit = 256, .reboot = ReaderWait::BlType84Reboot};
 constexpr Member kType89{
     .packetLimit = 256, .numbers = PacketNumbers::Counted, .reboot = ReaderWait::BlType89Reboot};
 constexpr Member kType43{.packetLimit = 32000,
@@ -184,9 +182,7 @@ int UpdateBootloader(ZVDM_FwUpdModule* module, const Member& member) {
     if (member.readsUsbId) s.SaveUsbDeviceId();
     if (member.startTitle) {
         s.Say("Start Bootloader V%s", record->firmwareVersion.c_str()).P().L();
-        ZVDM_RLXReaderModule& reader = s.Reader();
-        reader.SetUInt8(kConfBlockAddress, 1);
-        if (reader.SendCommand(kCmdReadConfBlock) == kBootloaderRunning) {
+        if (s.ReadConfigBlock(1) == kBootloaderRunning) {
             s.Say("Bootloader is running.").P();
             return 0;
         }

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <span>
 
-#include "library/reader/rlx_reader_module.h"
 #include "platform/os/time.h"
 #include "update/fwupd_module.h"
 #include "update/procedures/procedures.h"
@@ -27,7 +26,6 @@ constexpr uint16_t kKeyboardPacketLimit = 256;
 constexpr uint32_t kPauseBeforeFlashMs = 500;
 // Host commands besides the transfer.
 constexpr uint8_t kCmdCpuReset = 0x63;
-constexpr uint8_t kCmdReadConfigBlock = 0x80;
 // Status of a configuration read: the reader's configuration is back at its factory defaults.
 constexpr int kStatusFactoryDefaults = 0x10;
 
@@ -203,10 +201,9 @@ int UpdateRfcFpga(ZVDM_FwUpdModule* module) {
     s.RestoreTimeout();
 
     // A reader that lost its configuration with the new RF firmware says so here; the driver
-    // tells the user after the run.
-    s.Reader().SetUInt8("03 10 01 02 01 00 00", 1);
-    if (s.Reader().SendCommand(kCmdReadConfigBlock) == kStatusFactoryDefaults)
-        module->factoryDefaultsNote = 1;
+    // tells the user after the run. The read is answered whole: a cancel meanwhile must not
+    // lose the note.
+    if (s.ReadConfigBlock(1) == kStatusFactoryDefaults) module->factoryDefaultsNote = 1;
     s.Finish();
     return 0;
 }

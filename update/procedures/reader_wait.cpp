@@ -370,18 +370,22 @@ constexpr ReaderWaitRow kRows[] = {
      .doneText = kBack,
      .failText = kThreeMinutes},
 
-    // The barcode engine's internal update restarts the reader. On USB the procedure opens
-    // the device again itself (six tries, -419); on a serial line or TCP the reader is
-    // searched for, or connected to anew, on the port of the run.
+    // The barcode engine's internal update restarts the reader. A USB device is opened again
+    // in six tries a second apart (-419, "... timed out."); on a serial line or TCP the reader
+    // is searched for, or connected to anew, on the port of the run. Logged in again on every
+    // port: the engine's configuration reset follows.
     {.wait = W::BarcodeEngineReboot,
      .procedure = "UpdateBarcodeEngine",
      .title = kReboot,
      .pauseMs = 4000,
      .deadlineS = 60,
      .serial = P::Search,
+     .usb = P::ReopenTries,
      .tcp = P::Reconnect,
      .reauthenticate = true,
-     .doneText = kBack},
+     .doneText = kBack,
+     .usbTries = 6,
+     .usbFailText = "... timed out."},
     // No done text: the procedure's "Ready" ends the line of a reader that is back.
     {.wait = W::RfcXmodemType61Enumeration,
      .procedure = "UpdateRfcXmodem",
@@ -409,11 +413,12 @@ constexpr bool RowsInOrder() {
 static_assert(RowsInOrder(), "one row per wait, in the order of ReaderWait");
 
 bool ClosesUsb(PortPoll poll) {
-    return poll == P::Reopen || poll == P::ReopenAfterPause || poll == P::ReopenCounted;
+    return poll == P::Reopen || poll == P::ReopenAfterPause || poll == P::ReopenCounted || poll == P::ReopenTries;
 }
 
-constexpr const char* kAuthKeyField = "03 10 50 03 32 00 00";
-constexpr int kAuthKeyFieldBytes = 32;
+// Each try of the login poll on a port the wait leaves alone is answered within this (program
+// ms), not within the run's time-out: a reader still booting would use up the deadline in one try.
+constexpr int kLoginPollTimeoutMs = 2000;
 
 // The wait's state: the deadline and what it ended in. Made once the pause before the first
 // poll is over: the deadline counts from there.
@@ -446,7 +451,7 @@ class Waiter {
         s_.SetTimeoutText("1000");
         return Until(
             [&] {
-                const int rc = reader_.SendCommand(0x52);
+                const int rc = s_.Query(0x52);
                 // A reader that wants its authentication again answers with 0x19: it is there.
                 return rc == 0 || (lockedCounts && rc == ZVDM_STATUS_AUTH_REQUIRED);
             },
@@ -462,7 +467,7 @@ class Waiter {
         return Search(lockedCounts);
     }
 
-    bool Reopen(PortPoll poll) {
+    bool Reopen(PortPoll poll, int tries = 0) {
         const uint32_t id = s_.SavedUsbDeviceId();
         const auto open = [&] {
             const int handle = ZVUSB_OpenDevice(id);
@@ -470,6 +475,15 @@ class Waiter {
             reader_.SetPortHandle(handle);
             return true;
         };
+        if (poll == P::ReopenTries) {
+            reader_.SetPortHandle(0);
+            for (int n = 0; n < tries; ++n) {
+                if (!Pause()) return false;
+                if (open()) return true;
+            }
+            code_ = UPD_ERR_RECONNECT;
+            return false;
+        }
         if (poll == P::ReopenCounted) {
             for (int tries = 0; tries < deadlineS_; ++tries) {
                 if ((tries > 0 || !paused_) && !Pause()) return false;
@@ -511,7 +525,14 @@ class Waiter {
         }
         s_.SetTimeoutText("1000");
         reader_.SetUInt8(ZVDM_AID_READER_INFO_MODE, 0);
-        return Until([&] { return reader_.SendCommand(0x66) >= 0; }, UPD_ERR_RECONNECT);
+        return Until([&] { return s_.Query(0x66) >= 0; }, UPD_ERR_RECONNECT);
+    }
+
+    // A USB device that the reboot took off the bus, opened anew under the saved id.
+    bool OpenUsbAgain() {
+        if (const int handle = s_.PortHandle(); handle > 0) ZVUSB_CloseDevice(handle);
+        reader_.SetPortHandle(0);
+        return Reopen(P::Reopen);
     }
 
     int Code() const { return code_; }
@@ -535,17 +556,8 @@ const ReaderWaitRow& WaitRow(ReaderWait wait) {
 }
 
 int AuthenticateAgain(ZVDM_FwUpdModule& module) {
-    ZVDM_RLXReaderModule& reader = *module.readerModule;
-    const std::string& key = module.settings.authenticationKey;
-    reader.SetUInt8("03 10 50 00 01 00 00", 0);
-    reader.SetUInt8("03 10 50 01 01 00 00", module.settings.authenticationKeyType);
-    reader.SetUInt8("03 10 50 02 01 00 00", static_cast<uint8_t>(key.size() / 2));
-    if (const int rc = reader.SetHexString(kAuthKeyField, key.c_str()); rc < 0) return rc;
-    const int result = reader.SendCommand(0xAE);
-    // The key has done its work; it does not stay in the request fields.
-    const std::array<uint8_t, kAuthKeyFieldBytes> zeros{};
-    reader.SetBytes(kAuthKeyField, zeros.data(), static_cast<int>(zeros.size()));
-    return result;
+    TransferSession s(module);
+    return s.HasReader() ? s.Authenticate() : ZVDM_ERR_NULL_POINTER;
 }
 
 WaitEnd WaitForReader(TransferSession& s, ReaderWait wait, const WaitOptions& options) {
@@ -609,7 +621,8 @@ WaitEnd WaitForReader(TransferSession& s, ReaderWait wait, const WaitOptions& op
         case P::Reopen:
         case P::ReopenAfterPause:
         case P::ReopenCounted:
-            back = waiter.Reopen(poll);
+        case P::ReopenTries:
+            back = waiter.Reopen(poll, row.usbTries);
             break;
         case P::Reconnect:
             back = waiter.Reconnect();
@@ -622,7 +635,9 @@ WaitEnd WaitForReader(TransferSession& s, ReaderWait wait, const WaitOptions& op
     if (!back && s.EndedOnCancel()) return cancelled();
     WaitEnd end = WaitEnd::Back;
     if (!back) {
-        if (row.failText != nullptr) {
+        if (poll == P::ReopenTries && row.usbFailText != nullptr) {
+            s.Say("%s", row.usbFailText).P().L();
+        } else if (row.failText != nullptr) {
             s.Say("%s", row.failText).P().L();
         } else {
             s.Say("failed after %ds elapsed.", deadlineS).P().L();
@@ -637,13 +652,26 @@ WaitEnd WaitForReader(TransferSession& s, ReaderWait wait, const WaitOptions& op
             s.RestoreTimeout();
             int rc = 0;
             const auto authenticate = [&] {
-                rc = AuthenticateAgain(module);
+                rc = s.Authenticate();
                 return !AnswerLost(rc);
             };
             // On a port the wait leaves alone nothing has shown that the reader is up: the
-            // authentication is asked once a second while no answer comes, up to the deadline.
+            // authentication is asked once a second while no answer comes, up to the deadline,
+            // each try within a bound of its own. A USB device went off the bus with the
+            // reboot: its handle is stale, and the device is opened anew first.
             if (poll == P::Skip) {
-                if (!waiter.Until(authenticate, UPD_ERR_RECONNECT) && s.EndedOnCancel()) return cancelled();
+                if (kind == PortKind::Usb && !waiter.OpenUsbAgain()) {
+                    if (s.EndedOnCancel()) return cancelled();
+                    s.Say("failed after %ds elapsed.", deadlineS).P().L();
+                    s.Fail(waiter.Code());
+                    if (options.over) options.over();
+                    s.RestoreTimeout();
+                    return WaitEnd::TimedOut;
+                }
+                s.SetTimeout(kLoginPollTimeoutMs);
+                const bool answered = waiter.Until(authenticate, UPD_ERR_RECONNECT);
+                s.RestoreTimeout();
+                if (!answered && s.EndedOnCancel()) return cancelled();
             } else {
                 authenticate();
             }

@@ -66,7 +66,7 @@ enum class ReaderWait : uint8_t {
     WlanKermitReboot,
     WlanType64RetryReconnection,
     WlanType64Reboot,
-    BarcodeEngineReboot,         // serial and TCP; a USB device is re-opened by the procedure
+    BarcodeEngineReboot,
     RfcXmodemType61Enumeration,  // reader type 61 on USB after the CPU reset
     RfcXmodemReboot,             // the other reader types after the CPU reset
     Count
@@ -80,6 +80,8 @@ enum class PortPoll : uint8_t {
     Reopen,            // USB: close; open by the saved id until it is there, 1000 ms between tries
     ReopenAfterPause,  // USB: close; 1000 ms before every try to open it
     ReopenCounted,     // USB: close; `tries` tries 1000 ms apart, without the clock
+    ReopenTries,       // USB: close; `usbTries` tries, each after 1000 ms, without the clock;
+                       // -419 when none opens it
     Reconnect,         // TCP: close; connect to the saved peer once a second
     PollInfo,          // any port: a TCP connection made anew (Reconnect), a USB device re-opened
                        // (Reopen); then "Timeout" 1000 and host command 0x66 until it answers
@@ -106,6 +108,8 @@ struct ReaderWaitRow {
     bool reauthenticate = false;     // host command 0xAE again when the run uses authentication
     const char* doneText = nullptr;  // with a title of its own; nullptr: nothing is said when back
     const char* failText = nullptr;  // nullptr: "failed after %ds elapsed." with the deadline
+    int usbTries = 0;                   // the tries of a ReopenTries
+    const char* usbFailText = nullptr;  // a failed ReopenTries's text, in place of failText
 };
 
 const ReaderWaitRow& WaitRow(ReaderWait wait);

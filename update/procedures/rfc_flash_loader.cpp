@@ -9,9 +9,8 @@
 #include <initializer_list>
 #include <span>
 
-#include "library/reader/rlx_reader_module.h"
+#include "library/base/data_base.h"
 #include "platform/os/time.h"
-#include "platform/zvrlx.h"
 #include "update/fwupd_module.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/reader_wait.h"
@@ -185,23 +184,23 @@ bool TransferInTries(TransferSession& s, const Member& m, std::span<const uint8_
 // The configuration read after the reboot. False when the procedure ends without "Ready".
 bool CheckConfiguration(TransferSession& s, const Member& m, bool wlanType) {
     ZVDM_FwUpdModule& module = s.Module();
-    ZVDM_RLXReaderModule& reader = s.Reader();
+    ZVDM_DataBase& store = s.Store();
     if (m.check == ConfigCheck::None) return true;
     if (m.check == ConfigCheck::Judged) s.Say(" Check of update message...").Ln();
     uint8_t command = kCmdReadConfigBlock;
     if (m.countedOnWlanTypes && wlanType) {
         // Configuration block 1 of the EEPROM, read as one block.
-        reader.SetUInt8("03 10 01 10 01 00 00", 0);
-        reader.SetBool("03 10 01 10 01 00 01", true);
-        reader.SetUInt8("03 10 01 08 01 00 00", 2);
-        reader.SetUInt8("03 10 01 09 01 00 00", 1);
-        reader.SetUInt32("03 10 01 11 02 00 00", 1);
-        reader.SetUInt8("03 10 01 13 01 00 00", 1);
+        store.SetUInt8("03 10 01 10 01 00 00", 0);
+        store.SetBool("03 10 01 10 01 00 01", true);
+        store.SetUInt8("03 10 01 08 01 00 00", 2);
+        store.SetUInt8("03 10 01 09 01 00 00", 1);
+        store.SetUInt32("03 10 01 11 02 00 00", 1);
+        store.SetUInt8("03 10 01 13 01 00 00", 1);
         command = kCmdReadConfiguration;
     } else {
-        reader.SetUInt8("03 10 01 02 01 00 00", 1);
+        store.SetUInt8("03 10 01 02 01 00 00", 1);
     }
-    const int rc = s.Whole([&] { return reader.SendCommand(command); });
+    const int rc = s.Whole([&] { return s.Query(command); });
     if (rc == kStatusFactoryDefaults) module.factoryDefaultsNote = 1;
     if (m.check != ConfigCheck::Judged || rc == 0 || rc == kStatusFactoryDefaults) return true;
     if (rc > 0) {
@@ -232,7 +231,7 @@ int UpdateRfcWithFlashLoader(ZVDM_FwUpdModule* module, const Member& m) {
         .L();
     std::span<const uint8_t> image;
     if (!s.ImageOf(record->data, record->dataSize, image)) return 0;
-    const bool wlanType = IsWlanType(s.Reader().GetReaderType());
+    const bool wlanType = IsWlanType(s.ReaderType());
 
     if (!StartFlashLoader(s, m)) return 0;
     if (!TransferInTries(s, m, image, wlanType)) return 0;

@@ -12,10 +12,10 @@
 #include <optional>
 #include <span>
 
-#include "library/reader/rlx_reader_module.h"
+#include "library/base/data_base.h"
+#include "library/reader/rlx_reader.h"
 #include "platform/os/message_box.h"
 #include "platform/os/time.h"
-#include "platform/zvrlx.h"
 #include "update/fwupd_module.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/reader_wait.h"
@@ -24,12 +24,10 @@
 namespace {
 
 constexpr uint8_t kCmdStartFlashLoader = 0x55;
-constexpr uint8_t kCmdReadConfBlock = 0x80;
 constexpr uint8_t kCmdReadInput = 0x74;
 constexpr uint8_t kCmdCpuReset = 0x63;
 constexpr uint8_t kStatusCpuResetNeeded = 0x10;
 constexpr uint8_t kStatusFactoryDefaults = 0x10;
-constexpr const char* kConfBlockAddress = "03 10 01 02 01 00 00";
 constexpr const char* kButtonBit = "03 10 01 00 01 00 01";
 constexpr uint8_t kRevisionMark = 0x03;  // high parameter byte of the revision activate frame
 constexpr int kTries = 4;                // tries of the upload before the procedure gives up
@@ -159,10 +157,10 @@ TransferRequest RfcFrame(uint8_t function) {
 // information cannot be read (-410 set).
 bool ApplyType77Rule(TransferSession& s) {
     ZVDM_FwUpdModule& m = s.Module();
-    if (s.Reader().GetReaderType() != 77) return true;
+    if (s.ReaderType() != 77) return true;
     auto& rfc = m.readerInfo.RfcInfo;
     if (rfc[0] != 2 || rfc[1] != 9) return true;
-    const ReaderInfo* fresh = s.Whole([&] { return s.Reader().QueryReaderInfo(ZVDM_FRAME_ADVANCED); });
+    const ReaderInfo* fresh = s.ReadReaderInfo(ZVDM_FRAME_ADVANCED);
     if (fresh == nullptr) {
         s.Fail(UPD_ERR_ACTIVATION);
         return false;
@@ -181,7 +179,7 @@ TransferRequest ActivateFrame(TransferSession& s, const Member& member, uint8_t&
     }
     ActivateForm form = member.activate;
     if (form == ActivateForm::ByRevisionType77)
-        form = s.Reader().GetReaderType() == 77 ? ActivateForm::ByRevision : ActivateForm::Standard;
+        form = s.ReaderType() == 77 ? ActivateForm::ByRevision : ActivateForm::Standard;
     if (form == ActivateForm::Flags) request.form = FrameForm::WithFlags;
     if (form == ActivateForm::ByRevision && (rfc[13] != 0 || rfc[14] != 0)) {
         request.flags = kTransferFlagExtended;
@@ -196,8 +194,9 @@ TransferRequest ActivateFrame(TransferSession& s, const Member& member, uint8_t&
 // for with `probe` until it answers again (20 s from the end of the first pause). False when
 // it does not (-416 set), or on a cancel.
 bool CpuResetIfAsked(TransferSession& s, uint8_t probe) {
-    ZVDM_RLXReaderModule& reader = s.Reader();
-    if (reader.SendCommand(kCmdReadInput) != kStatusCpuResetNeeded) {
+    const int asked = s.Query(kCmdReadInput);
+    if (asked == UPD_ERR_CANCELED) return false;
+    if (asked != kStatusCpuResetNeeded) {
         zv::os::SleepMs(1);
         return true;
     }
@@ -206,7 +205,8 @@ bool CpuResetIfAsked(TransferSession& s, uint8_t probe) {
     if (!s.Pause(1000)) return false;
     const zv::os::Deadline deadline(kCpuResetDeadlineMs);
     s.SetTimeoutText("1000");
-    while (reader.SendCommand(probe) != 0) {
+    for (int rc = s.Query(probe); rc != 0; rc = s.Query(probe)) {
+        if (rc == UPD_ERR_CANCELED) return false;
         if (deadline.Expired()) {
             s.RestoreTimeout();
             s.Say("failed after 20s elapsed.").P().L();
@@ -225,17 +225,16 @@ bool CpuResetIfAsked(TransferSession& s, uint8_t probe) {
 // while the button is not pressed yet. False when the procedure ends (the query's code,
 // -419, or a cancel).
 bool WaitForButton(TransferSession& s, const char* window) {
-    ZVDM_RLXReaderModule& reader = s.Reader();
     const auto pressed = [&] {
         bool bit = false;
-        return reader.GetBool(kButtonBit, &bit) == 0 && bit;
+        return s.Store().GetBool(kButtonBit, &bit) == 0 && bit;
     };
     const auto queryFailed = [&](int rc) {
-        if (s.CutShort(rc)) return;
+        if (rc == UPD_ERR_CANCELED) return;  // the procedure has ended the cancel's way
         s.Say("%s", s.Module().GetErrorText(rc).c_str()).P().L();
         s.Fail(rc);
     };
-    if (const int rc = reader.SendCommand(kCmdReadInput); rc != 0) {
+    if (const int rc = s.Query(kCmdReadInput); rc != 0) {
         queryFailed(rc);
         return false;
     }
@@ -247,7 +246,7 @@ bool WaitForButton(TransferSession& s, const char* window) {
     for (;;) {
         if (!s.Pause(1000)) return false;
         late = deadline.Expired();
-        if (const int rc = reader.SendCommand(kCmdReadInput); rc != 0) {
+        if (const int rc = s.Query(kCmdReadInput); rc != 0) {
             queryFailed(rc);
             break;
         }
@@ -312,7 +311,7 @@ bool TransferImage(TransferSession& s, const Member& member, std::span<const uin
             const TransferReply reply = s.Exchange(frame, kSmallReply);
             if (reply.Cancelled()) return false;
             if (reply.Failed()) {
-                s.Say("failed (error code = %d - %s)", reply.error, s.Reader().GetErrorText(reply.error))
+                s.Say("failed (error code = %d - %s)", reply.error, s.ResultText(reply.error))
                     .P()
                     .L();
                 answered = false;
@@ -370,10 +369,7 @@ bool TransferImage(TransferSession& s, const Member& member, std::span<const uin
 // Configuration block 1 read after the reboot: status 0x10 tells that the reader fell back
 // to its factory defaults, which the driver then reports.
 void CheckConfiguration(TransferSession& s) {
-    ZVDM_RLXReaderModule& reader = s.Reader();
-    reader.SetUInt8(kConfBlockAddress, 1);
-    if (s.Whole([&] { return reader.SendCommand(kCmdReadConfBlock); }) == kStatusFactoryDefaults)
-        s.Module().factoryDefaultsNote = 1;
+    if (s.ReadConfigBlock(1) == kStatusFactoryDefaults) s.Module().factoryDefaultsNote = 1;
 }
 
 int UpdateThroughLoader(ZVDM_FwUpdModule* module, const Member& member) {

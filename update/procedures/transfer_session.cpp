@@ -1,6 +1,7 @@
 #include "update/procedures/transfer_session.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -9,7 +10,9 @@
 #include "library/reader/rlx_reader_module.h"
 #include "platform/os/message_box.h"
 #include "platform/os/time.h"
+#include "platform/zvcom.h"
 #include "platform/zvrlx.h"
+#include "platform/zvusb.h"
 #include "update/fwupd_module.h"
 #include "update/procedures/record_rules.h"
 
@@ -33,6 +36,16 @@ void Route(ProcedureMessage& message, Order order) {
 
 // Caption of the message boxes the procedures show.
 constexpr const char* kBoxCaption = "Firmware Update";
+
+// The request fields of host command 0xAE (reader authentication).
+constexpr const char* kAuthKeyField = "03 10 50 03 32 00 00";
+constexpr int kAuthKeyFieldBytes = 32;
+// Configuration block address of host command 0x80.
+constexpr const char* kConfigBlockField = "03 10 01 02 01 00 00";
+constexpr uint8_t kCmdReadConfigBlock = 0x80;
+constexpr uint8_t kCmdAuthenticate = 0xAE;
+// The USB channel of the bootloader terminal.
+constexpr const char* kRawChannel = "Ulvo-RCI2";
 
 }  // namespace
 
@@ -249,6 +262,11 @@ void TransferSession::SetTimeoutText(const char* text) {
     timeoutChanged_ = true;
 }
 
+void TransferSession::LeaveTimeout(const char* text) {
+    if (reader_ == nullptr) return;
+    reader_->WritePortSetting("Timeout", text);
+}
+
 void TransferSession::RestoreTimeout() {
     if (!timeoutSaved_ || PortHandle() <= 0) return;
     reader_->WritePortSetting("Timeout", savedTimeout_);
@@ -288,6 +306,31 @@ void TransferSession::ProtocolLogBack() {
 
 // ---- frames -------------------------------------------------------------------------------------
 
+template <class SendOnce, class StatusOf>
+int TransferSession::SendOnTheRoad(SendOnce send, StatusOf statusOf) {
+    const bool endedBefore = EndedOnCancel();  // a way back after a cancel sends all the same
+    int result = send();
+    // Nothing went out: a cancel the user then declined (or that waits behind a hold) lets
+    // the request go now.
+    if (result == ZVRLX_ERR_NOT_SENT && !StopsOnCancel()) result = send();
+    // A reader that restarted (or started its flash loader) takes nothing before its key;
+    // the request was not carried out, so it goes out again once the reader is logged in.
+    if (LoggedInWhenAsked(statusOf(result))) {
+        if (!endedBefore && StopsOnCancel()) return UPD_ERR_CANCELED;
+        result = send();
+    }
+    return !endedBefore && EndedOnCancel() ? UPD_ERR_CANCELED : result;
+}
+
+bool TransferSession::LoggedInWhenAsked(int status) {
+    if (status != ZVDM_STATUS_AUTH_REQUIRED || !module_.settings.authenticationUsed || loggingIn_) return false;
+    loggingIn_ = true;
+    const int rc = Authenticate();
+    loggingIn_ = false;
+    // A login whose answer a cancel cut: the procedure ends there.
+    return !CutShort(rc) && rc == 0;
+}
+
 TransferReply TransferSession::Exchange(const TransferRequest& request, int replySize) {
     if (reader_ == nullptr) return TransferReply{ZVDM_ERR_NULL_POINTER, {}};
     const int length = BuildTransferFrame(reader_->GetBusAddress(), request, frame_);
@@ -299,10 +342,14 @@ TransferReply TransferSession::Exchange(const TransferRequest& request, int repl
     if (StopsOnCancel()) return TransferReply{UPD_ERR_CANCELED, {}};
     if (ChangesFlash(request.function)) NoteFlashChanged();
     const int size = std::clamp(replySize, 1, static_cast<int>(reply_.size()));
-    const int result = channel_ != nullptr ? channel_->Send(frame_.data(), length, reply_.data(), size)
-                                           : ZVRLX_SendTransparent(reader_->GetReaderHandle(), frame_.data(),
-                                                                   length, reply_.data(), size, 1, 0);
-    if (CutShort(result)) return TransferReply{UPD_ERR_CANCELED, {}};
+    const int result = SendOnTheRoad(
+        [&] {
+            return channel_ != nullptr ? channel_->Send(frame_.data(), length, reply_.data(), size)
+                                       : ZVRLX_SendTransparent(reader_->GetReaderHandle(), frame_.data(), length,
+                                                               reply_.data(), size, 1, 0);
+        },
+        [&](int sent) { return sent >= kReplyOverhead && sent <= size ? reply_[5] : -1; });
+    if (result == UPD_ERR_CANCELED || CutShort(result)) return TransferReply{UPD_ERR_CANCELED, {}};
     lastResult_ = result;
     if (result < 0) return TransferReply{result, {}};
     return TransferReply{
@@ -312,16 +359,201 @@ TransferReply TransferSession::Exchange(const TransferRequest& request, int repl
 int TransferSession::Command(uint8_t command) {
     if (reader_ == nullptr) return ZVDM_ERR_NULL_POINTER;
     if (StopsOnCancel()) return UPD_ERR_CANCELED;
-    const int result = reader_->SendCommand(command);
-    return CutShort(result) ? UPD_ERR_CANCELED : result;
+    return Query(command);
+}
+
+int TransferSession::Query(uint8_t command) {
+    if (reader_ == nullptr) return ZVDM_ERR_NULL_POINTER;
+    const int result = SendOnTheRoad([&] { return reader_->SendCommand(command); }, [](int sent) { return sent; });
+    return result == UPD_ERR_CANCELED || CutShort(result) ? UPD_ERR_CANCELED : result;
+}
+
+int TransferSession::ReadConfigBlock(uint8_t block) {
+    if (reader_ == nullptr) return ZVDM_ERR_NULL_POINTER;
+    reader_->SetUInt8(kConfigBlockField, block);
+    return Whole([&] { return Query(kCmdReadConfigBlock); });
+}
+
+const ReaderInfo* TransferSession::ReadReaderInfo(int frame) {
+    if (reader_ == nullptr) return nullptr;
+    return Whole([&] { return reader_->QueryReaderInfo(frame); });
+}
+
+int TransferSession::ReadInfoMode(uint8_t mode, std::span<uint8_t> answer, int& length) {
+    length = 0;
+    if (reader_ == nullptr) return ZVDM_ERR_NULL_POINTER;
+    const int result = Whole([&] {
+        return SendOnTheRoad(
+            [&] {
+                return ZVRLX_0x66_ReaderInfo(reader_->GetReaderHandle(), reader_->GetBusAddress(), mode,
+                                             answer.data(), static_cast<int>(answer.size()), &length);
+            },
+            [](int sent) { return sent; });
+    });
+    if (length < 0 || length > static_cast<int>(answer.size())) length = 0;
+    return result;
+}
+
+int TransferSession::ReadDiagnostic(uint8_t mode, std::span<uint8_t> answer, int& length) {
+    length = 0;
+    if (reader_ == nullptr) return ZVDM_ERR_NULL_POINTER;
+    const int result = Whole([&] {
+        return SendOnTheRoad(
+            [&] {
+                return ZVRLX_0x6E_RdDiag(reader_->GetReaderHandle(), reader_->GetBusAddress(), mode, nullptr, 0,
+                                         answer.data(), static_cast<int>(answer.size()), &length);
+            },
+            [](int sent) { return sent; });
+    });
+    if (length < 0 || length > static_cast<int>(answer.size())) length = 0;
+    return result;
+}
+
+int TransferSession::ResetConfiguration(uint8_t mode, uint8_t b1, uint8_t location, uint16_t firstBlock,
+                                        uint8_t blockCount) {
+    if (reader_ == nullptr) return ZVDM_ERR_NULL_POINTER;
+    if (StopsOnCancel()) return UPD_ERR_CANCELED;
+    const int result = SendOnTheRoad(
+        [&] {
+            return ZVRLX_0x8C_ResetConfiguration(reader_->GetReaderHandle(), reader_->GetBusAddress(), mode, b1,
+                                                 location, firstBlock, blockCount);
+        },
+        [](int sent) { return sent; });
+    return result == UPD_ERR_CANCELED || CutShort(result) ? UPD_ERR_CANCELED : result;
 }
 
 bool TransferSession::CutShort(int result) {
+    // A settling wait cut before the request went out: the cancel's end, but nothing was sent.
+    if (result == ZVRLX_ERR_NOT_SENT) return StopsOnCancel();
     // Within a FinishFirst the port libraries cut no wait; a wait cut outside one is the
     // cancel's, and the frame before it went out.
     if (result != ZVRLX_ERR_CANCELLED || !StopsOnCancel()) return false;
     answerCut_ = true;
     return true;
+}
+
+// ---- the reader as a procedure may know it -----------------------------------------------------
+
+unsigned TransferSession::ReaderType() {
+    return reader_ != nullptr ? reader_->GetReaderType() : 0;
+}
+
+const ReaderInfo& TransferSession::ReaderInformation() {
+    return reader_->GetReaderInfo();
+}
+
+uint8_t TransferSession::BusAddress() {
+    return reader_ != nullptr ? reader_->GetBusAddress() : 0;
+}
+
+ZVDM_DataBase& TransferSession::Store() {
+    return *reader_;
+}
+
+int TransferSession::Authenticate() {
+    if (reader_ == nullptr) return ZVDM_ERR_NULL_POINTER;
+    const std::string& key = module_.settings.authenticationKey;
+    reader_->SetUInt8("03 10 50 00 01 00 00", 0);
+    reader_->SetUInt8("03 10 50 01 01 00 00", module_.settings.authenticationKeyType);
+    reader_->SetUInt8("03 10 50 02 01 00 00", static_cast<uint8_t>(key.size() / 2));
+    if (const int rc = reader_->SetHexString(kAuthKeyField, key.c_str()); rc < 0) return rc;
+    const int result = reader_->SendCommand(kCmdAuthenticate);
+    // The key has done its work; it does not stay in the request fields.
+    const std::array<uint8_t, kAuthKeyFieldBytes> zeros{};
+    reader_->SetBytes(kAuthKeyField, zeros.data(), static_cast<int>(zeros.size()));
+    return result;
+}
+
+// ---- the reader's peripheral bus --------------------------------------------------------------
+
+int TransferSession::BuildPeripheralFrame(uint8_t busAddress, uint8_t command, std::span<const uint8_t> data,
+                                          std::span<uint8_t> frame) {
+    if (reader_ == nullptr) return ZVDM_ERR_NULL_POINTER;
+    return ZVRLX_BuildSendProtocol(reader_->GetReaderHandle(), busAddress, command, data.data(),
+                                   static_cast<int>(data.size()), frame.data(), static_cast<int>(frame.size()), 0);
+}
+
+int TransferSession::Piggyback(uint8_t channel, uint8_t variant, std::span<const uint8_t> frame,
+                               std::span<uint8_t> answer, int& answerLength, bool changesFlash) {
+    answerLength = 0;
+    if (reader_ == nullptr) return ZVDM_ERR_NULL_POINTER;
+    if (StopsOnCancel()) return UPD_ERR_CANCELED;
+    if (changesFlash) NoteFlashChanged();
+    const int result = SendOnTheRoad(
+        [&] {
+            answerLength = 0;
+            return ZVRLX_0x9F_Piggyback_Command(reader_->GetReaderHandle(), reader_->GetBusAddress(), 0, channel,
+                                                variant, frame.data(), static_cast<int>(frame.size()),
+                                                answer.data(), static_cast<int>(answer.size()), &answerLength);
+        },
+        [](int sent) { return sent; });
+    if (answerLength < 0 || answerLength > static_cast<int>(answer.size())) answerLength = 0;
+    return result == UPD_ERR_CANCELED || CutShort(result) ? UPD_ERR_CANCELED : result;
+}
+
+TransferSession::AdvancedFrames::AdvancedFrames(TransferSession& session) : s_(session) {
+    if (s_.reader_ == nullptr) return;
+    const int handle = s_.reader_->GetReaderHandle();
+    kept_ = ZVRLX_GetReaderPara(handle, "FrameSupport", frame_, sizeof frame_) == 0;
+    ZVRLX_SetReaderPara(handle, "FrameSupport", "Advanced");
+}
+
+TransferSession::AdvancedFrames::~AdvancedFrames() {
+    if (kept_ && s_.reader_ != nullptr) ZVRLX_SetReaderPara(s_.reader_->GetReaderHandle(), "FrameSupport", frame_);
+}
+
+// ---- the bootloader's text terminal ----------------------------------------------------------
+
+int TransferSession::TerminalReceive(uint8_t* into, int room) {
+    const int handle = PortHandle();
+    if (Port() == PortKind::Serial) {
+        // Raw bytes: the serial library's frame handling off for the read.
+        ZVCOM_SetPortPara(handle, "UseUlvo", "0");
+        const int result = ZVCOM_Receive(handle, into, room);
+        ZVCOM_SetPortPara(handle, "UseUlvo", "1");
+        return result;
+    }
+    return ZVUSB_Receive(handle, kRawChannel, into, room);
+}
+
+int TransferSession::TerminalTransceive(const uint8_t* bytes, int count, uint8_t* into, int room) {
+    if (StopsOnCancel()) return UPD_ERR_CANCELED;
+    const int handle = PortHandle();
+    if (Port() == PortKind::Serial) {
+        ZVCOM_SetPortPara(handle, "UseUlvo", "0");
+        const int result = ZVCOM_Transceive(handle, bytes, count, into, room);
+        ZVCOM_SetPortPara(handle, "UseUlvo", "1");
+        return result;
+    }
+    return ZVUSB_Transceive(handle, kRawChannel, 0, bytes, count, into, room);
+}
+
+bool TransferSession::TerminalSend(const uint8_t* bytes, int count) {
+    if (StopsOnCancel()) return false;
+    if (Port() == PortKind::Serial) {
+        ZVCOM_Transmit(PortHandle(), bytes, count);
+    } else {
+        ZVUSB_Transmit(PortHandle(), kRawChannel, bytes, count);
+    }
+    return true;
+}
+
+void TransferSession::ReadLine(char* baud, size_t baudSize, char* frame, size_t frameSize) {
+    if (Port() != PortKind::Serial) return;
+    ZVCOM_GetPortPara(PortHandle(), "Baud", baud, baudSize);
+    ZVCOM_GetPortPara(PortHandle(), "Frame", frame, frameSize);
+}
+
+void TransferSession::SetLine(const char* baud, const char* frame) {
+    if (Port() != PortKind::Serial) return;
+    ZVCOM_SetPortPara(PortHandle(), "Baud", baud);
+    ZVCOM_SetPortPara(PortHandle(), "Frame", frame);
+}
+
+std::string TransferSession::TimeoutText() {
+    char text[32] = {};
+    if (reader_ != nullptr) reader_->ReadPortSetting("Timeout", text, sizeof text);
+    return text;
 }
 
 void TransferSession::TellLoaderMayRun(const char* device) {

@@ -32,6 +32,8 @@
 
 class ZVDM_FwUpdModule;
 class ZVDM_RLXReaderModule;
+class ZVDM_DataBase;
+struct ReaderInfo;
 
 // ---- constants shared by the procedures ----------------------------------------------------
 
@@ -182,7 +184,8 @@ class TransferSession {
     TransferSession& operator=(const TransferSession&) = delete;
 
     ZVDM_FwUpdModule& Module() { return module_; }
-    // The connected reader; only when HasReader().
+    // The connected reader; only when HasReader(). The session and the reader wait are the one
+    // road to it: a procedure asks them (a test keeps the procedures' files off this).
     ZVDM_RLXReaderModule& Reader() { return *reader_; }
     // False when the module has no reader: the procedure ends at once (the session has
     // set -121 then).
@@ -297,11 +300,37 @@ class TransferSession {
     // On a USB port: reads "Device-ID" (up to 8 hexadecimal digits, padded on the left) as
     // the device the reboot wait re-opens. Other ports, or a text that is not such an id: 0.
     void SaveUsbDeviceId();
+    // The device the reboot wait re-opens, known otherwise (the reader's own information).
+    void SaveUsbDeviceId(uint32_t id) { usbDeviceId_ = id; }
     uint32_t SavedUsbDeviceId() const { return usbDeviceId_; }
+    // Writes the port's "Timeout" (a text) that stays after the procedure.
+    void LeaveTimeout(const char* text);
     // Protocol logging off for an upload: the first call keeps the value found, "1"
     // becomes "0". ProtocolLogBack writes the kept value back (also at the session's end).
     void ProtocolLogOff();
     void ProtocolLogBack();
+
+    // ---- the reader as a procedure may know it (nothing is sent)
+    unsigned ReaderType();
+    // The reader object's own information record (the module keeps a copy of its own).
+    const ReaderInfo& ReaderInformation();
+    uint8_t BusAddress();
+    // The request fields and the results of host commands in the reader object's data store.
+    ZVDM_DataBase& Store();
+
+    // ---- reads that change nothing on the reader
+    // A host command that changes nothing (an input or a poll): sent whatever a cancel says (the
+    // pause or wait around it looks at the cancel), answered as any command (a reader asking for
+    // its key is logged in once, CutShort). Its result.
+    int Query(uint8_t command);
+    // Configuration block `block` read with host command 0x80, answered whole: its status.
+    int ReadConfigBlock(uint8_t block);
+    // The reader's information read anew (its own record), answered whole; nullptr on a failure.
+    const ReaderInfo* ReadReaderInfo(int frame);
+    // Reader information of `mode` (host command 0x66) and diagnostic data of `mode` (0x6E)
+    // into `answer`, answered whole: the command's result; `length` the bytes written.
+    int ReadInfoMode(uint8_t mode, std::span<uint8_t> answer, int& length);
+    int ReadDiagnostic(uint8_t mode, std::span<uint8_t> answer, int& length);
 
     // ---- frames
     void SetChannel(TransferChannel* channel) { channel_ = channel; }
@@ -313,9 +342,59 @@ class TransferSession {
     // the reader object; after a cancel it is not sent, as with Exchange (-417). A cut wait
     // for its answer ends the procedure the cancel's way as well (-417, AnswerCut()).
     int Command(uint8_t command);
+    // Host command 0x8C (configuration back to its defaults) of `mode`, sent as a Command.
+    int ResetConfiguration(uint8_t mode, uint8_t b1, uint8_t location, uint16_t firstBlock, uint8_t blockCount);
     // After a flash-loader start whose answer did not come (lost, or its wait cut by a
     // cancel): the loader may run, which the log says with what brings `device` back.
     void TellLoaderMayRun(const char* device = "Reader");
+
+    // ---- the reader's peripheral bus
+    // A frame of `command` with `data` for the device at `busAddress` on the reader's peripheral
+    // bus, built by the protocol library into `frame`: its length, or an error.
+    int BuildPeripheralFrame(uint8_t busAddress, uint8_t command, std::span<const uint8_t> data,
+                             std::span<uint8_t> frame);
+    // Sends a built frame to a device behind the reader through host command 0x9F (`channel`,
+    // `variant`), as Exchange sends its frames: after a cancel nothing is sent (-417), a frame
+    // that writes the device's flash is noted (`changesFlash`), a reader asking for its key is
+    // logged in once, a cut wait ends the procedure the cancel's way (-417). The command's
+    // result; `answerLength` the bytes of the device's answer in `answer`.
+    int Piggyback(uint8_t channel, uint8_t variant, std::span<const uint8_t> frame, std::span<uint8_t> answer,
+                  int& answerLength, bool changesFlash);
+    // While one lives, the protocol library sends the reader's own frames in the advanced kind
+    // (the tunnelled frames need it); the kind found is put back.
+    class AdvancedFrames {
+      public:
+        explicit AdvancedFrames(TransferSession& session);
+        ~AdvancedFrames();
+        AdvancedFrames(const AdvancedFrames&) = delete;
+        AdvancedFrames& operator=(const AdvancedFrames&) = delete;
+
+      private:
+        TransferSession& s_;
+        bool kept_ = false;
+        char frame_[16] = {};
+    };
+
+    // ---- the bootloader's text terminal (the serial line in raw mode, or the USB raw channel)
+    // Reads what came within the port's "Timeout" into into[room]: bytes, or an error.
+    int TerminalReceive(uint8_t* into, int room);
+    // Sends `bytes` and reads the answer: bytes, or an error. After a cancel nothing is sent
+    // (-417; the procedure has ended the cancel's way).
+    int TerminalTransceive(const uint8_t* bytes, int count, uint8_t* into, int room);
+    // Sends `bytes` without waiting for an answer; false when a cancel took effect instead.
+    // Within a FinishFirst (a way back, a flash being finished) it always sends.
+    bool TerminalSend(const uint8_t* bytes, int count);
+    // A serial line's baud rate and character frame ("38400", "8N1"); other ports: nothing.
+    void ReadLine(char* baud, size_t baudSize, char* frame, size_t frameSize);
+    void SetLine(const char* baud, const char* frame);
+    // The port's "Timeout" as its text.
+    std::string TimeoutText();
+
+    // ---- authentication
+    // Host command 0xAE with the run's key type and key (the key bytes in the request fields are
+    // wiped afterwards): the command's result; a key that cannot be stored gives the store's
+    // error and nothing is sent.
+    int Authenticate();
     // A frame or command that writes the controller's flash went out (Exchange notes its
     // delete, upload and update-flash frames itself; an accessory's through its tunnel, the
     // bootloader terminal's FLASHALL): a cancel from now on leaves the controller incomplete,
@@ -380,6 +459,17 @@ class TransferSession {
     FirmwareControllerRecord* NoRecord(int code);
     // The end of a cancelled procedure.
     void EndCancelled();
+    // Whether `status` asks for the reader's key and this run has one to give: then the reader
+    // is logged in once (true when that succeeded and the request is to be sent again).
+    bool LoggedInWhenAsked(int status);
+    // Sends a request the one way every request of a procedure goes: `send` sends it once and
+    // gives its result, `statusOf` reads the reader's status from that result (-1: none). A
+    // request whose settling wait a cancel cut sent nothing: sent once more when the cancel
+    // does not take effect after all; a reader that asks for its key is logged in once and
+    // the request sent again. The last result, or -417 when the procedure ended on a cancel
+    // in between.
+    template <class SendOnce, class StatusOf>
+    int SendOnTheRoad(SendOnce send, StatusOf statusOf);
 
     ZVDM_FwUpdModule& module_;
     ZVDM_RLXReaderModule* reader_;
@@ -396,4 +486,5 @@ class TransferSession {
     bool cancelTold_ = false;
     bool answerCut_ = false;
     std::function<bool()> ask_;
+    bool loggingIn_ = false;
 };

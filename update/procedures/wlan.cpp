@@ -4,15 +4,15 @@
 // while the reader answers busy, and reports its new version after the reboot.
 // UpdateWlanType64 (target 0x06) uploads the image itself in numbered packets, in up to
 // four tries from the activate, and starts the module's internal update once.
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
 
-#include "library/reader/rlx_reader_module.h"
+#include "library/reader/reader_info.h"
 #include "platform/os/message_box.h"
 #include "platform/os/time.h"
-#include "platform/zvrlx.h"
 #include "update/fwupd_module.h"
 #include "update/procedures/kermit.h"
 #include "update/procedures/procedures.h"
@@ -171,14 +171,11 @@ bool StartKermitUpdate(TransferSession& s) {
 void ReportModule(TransferSession& s) {
     // After a cancel nothing more goes to the reader, reads included.
     if (s.Module().CancelInEffect()) return;
-    ZVDM_RLXReaderModule& reader = s.Reader();
-    uint8_t info[32] = {};
-    uint8_t diag[32] = {};
+    std::array<uint8_t, 32> info{};
+    std::array<uint8_t, 32> diag{};
     int length = 0;
-    const int rcInfo = ZVRLX_0x66_ReaderInfo(reader.GetReaderHandle(), reader.GetBusAddress(), 0x09, info,
-                                             sizeof info, &length);
-    const int rcDiag = ZVRLX_0x6E_RdDiag(reader.GetReaderHandle(), reader.GetBusAddress(), 0x04, nullptr, 0,
-                                         diag, sizeof diag, &length);
+    const int rcInfo = s.ReadInfoMode(0x09, info, length);
+    const int rcDiag = s.ReadDiagnostic(0x04, diag, length);
     if (rcInfo == 0 && rcDiag == 0) {
         s.Say("WiFi-FW: %u.%u.%u\nWiFi-State: %s", info[0], info[1], info[2],
               (diag[0] & 0x08) ? "Error" : "Ok")

@@ -11,11 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "library/reader/rlx_reader_module.h"
 #include "platform/os/message_box.h"
 #include "platform/os/time.h"
-#include "platform/zvcom.h"
-#include "platform/zvusb.h"
 #include "update/fwupd_module.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/reader_wait.h"
@@ -101,7 +98,6 @@ std::string CancelText(const TerminalBuffer& received) {
 
 namespace {
 
-constexpr const char* kRawChannel = "Ulvo-RCI2";
 constexpr uint8_t kCmdStartFlashLoader = 0x55;
 constexpr uint8_t kCmdCpuReset = 0x63;
 constexpr int kEepromError = 0x10;
@@ -187,7 +183,7 @@ enum class Next : uint8_t { Go, Restart, End };
 class XmodemRun {
   public:
     XmodemRun(TransferSession& s, std::span<const uint8_t> image)
-        : s_(s), module_(s.Module()), reader_(s.Reader()), image_(image) {}
+        : s_(s), module_(s.Module()), image_(image) {}
 
     ~XmodemRun() { RestoreLine(); }
 
@@ -202,29 +198,14 @@ class XmodemRun {
     bool Windowed() const { return module_.runMode.load() == RUN_WIZARD; }
     int AnswerMs() { return Serial() ? kSerialAnswerMs : kUsbAnswerMs; }
 
-    // ---- the port as a terminal
-    void UseUlvo(bool on) { ZVCOM_SetPortPara(Handle(), "UseUlvo", on ? "1" : "0"); }
+    // ---- the port as a terminal (the session's)
     int Receive(TerminalBuffer& b) {
-        int result = -1;
-        if (Serial()) {
-            UseUlvo(false);
-            result = ZVCOM_Receive(Handle(), b.Tail(), b.Room());
-            UseUlvo(true);
-        } else {
-            result = ZVUSB_Receive(Handle(), kRawChannel, b.Tail(), b.Room());
-        }
+        const int result = s_.TerminalReceive(b.Tail(), b.Room());
         b.Took(result);
         return result;
     }
     int Exchange(const uint8_t* bytes, int count, TerminalBuffer& b) {
-        int result = -1;
-        if (Serial()) {
-            UseUlvo(false);
-            result = ZVCOM_Transceive(Handle(), bytes, count, b.Tail(), b.Room());
-            UseUlvo(true);
-        } else {
-            result = ZVUSB_Transceive(Handle(), kRawChannel, 0, bytes, count, b.Tail(), b.Room());
-        }
+        const int result = s_.TerminalTransceive(bytes, count, b.Tail(), b.Room());
         b.Took(result);
         return result;
     }
@@ -238,22 +219,10 @@ class XmodemRun {
         Listen(b, Serial() ? serialMs : kUsbAnswerMs, bytes, count);
         zv::os::SleepMs(kRawPauseMs);
     }
-    // Bytes without an answer, as they are: only the ways back after a cancel and the steps
-    // a FinishFirst holds use it directly.
-    void Transmit(const uint8_t* bytes, int count) {
-        if (Serial()) {
-            ZVCOM_Transmit(Handle(), bytes, count);
-        } else {
-            ZVUSB_Transmit(Handle(), kRawChannel, bytes, count);
-        }
-    }
-    void Transmit(uint8_t byte) { Transmit(&byte, 1); }
-    // Bytes without an answer, once the cancel was looked at. False when it took effect.
-    bool Type(const uint8_t* bytes, int count) {
-        if (s_.StopsOnCancel()) return false;
-        Transmit(bytes, count);
-        return true;
-    }
+    // Bytes without an answer, once the cancel was looked at (the session's look). False when
+    // it took effect. The ways back after a cancel and the steps that finish a flash run
+    // inside a FinishFirst, where they always go out.
+    bool Type(const uint8_t* bytes, int count) { return s_.TerminalSend(bytes, count); }
     bool Type(uint8_t byte) { return Type(&byte, 1); }
     // `times` bytes, `pauseMs` apart (CAN bytes that end a transfer before a restart).
     bool TypeRepeated(uint8_t byte, int times, uint32_t pauseMs) {
@@ -261,11 +230,7 @@ class XmodemRun {
             if (!Type(byte) || !s_.Pause(pauseMs)) return false;
         return true;
     }
-    std::string Timeout() {
-        char text[32] = {};
-        reader_.ReadPortSetting("Timeout", text, sizeof text);
-        return text;
-    }
+    std::string Timeout() { return s_.TimeoutText(); }
     // Up to kFurtherReads reads of up to `waitMs` each, appended while bytes come and the
     // buffer has room.
     void ReadFurther(TerminalBuffer& b, int waitMs) {
@@ -336,7 +301,6 @@ class XmodemRun {
 
     TransferSession& s_;
     ZVDM_FwUpdModule& module_;
-    ZVDM_RLXReaderModule& reader_;
     std::span<const uint8_t> image_;
     PortKind kind_ = PortKind::None;
     bool lineKept_ = false;
@@ -383,14 +347,12 @@ bool XmodemRun::ConfirmCancel() {
 
 void XmodemRun::KeepLine() {
     if (!Serial()) return;
-    ZVCOM_GetPortPara(Handle(), "Baud", baud_, sizeof baud_);
-    ZVCOM_GetPortPara(Handle(), "Frame", frame_, sizeof frame_);
+    s_.ReadLine(baud_, sizeof baud_, frame_, sizeof frame_);
     lineKept_ = true;
 }
 
 void XmodemRun::SetLine(const char* baud, const char* frame) {
-    ZVCOM_SetPortPara(Handle(), "Baud", baud);
-    ZVCOM_SetPortPara(Handle(), "Frame", frame);
+    s_.SetLine(baud, frame);
 }
 
 void XmodemRun::RestoreLine() {
@@ -650,7 +612,9 @@ bool XmodemRun::Transfer() {
 // image is complete and have it flash and start a part of one. The reader stays in its
 // bootloader, where the update can be run again once it was switched off and on.
 void XmodemRun::Abandon(bool cancelled) {
-    for (int i = 0; i < kTransferCancelBytes; ++i) Transmit(kXmodemCan);
+    // The XMODEM cancel is the way back: it goes out whatever a cancel says.
+    const TransferSession::FinishFirst wayBack(s_, CANCEL_HOLD_NONE);
+    for (int i = 0; i < kTransferCancelBytes; ++i) Type(kXmodemCan);
     s_.Say("\n").Pn();
     if (!cancelled) {
         s_.Say("Transfer aborted. The Reader stays in its bootloader: please repeat the update.").P().L();
@@ -672,7 +636,7 @@ void XmodemRun::GiveBack() {
         .P()
         .L();
     if (Serial() && typed_ > 0) {
-        for (; typed_ > 0; --typed_) Transmit(kBackspace);
+        for (; typed_ > 0; --typed_) Type(kBackspace);
         zv::os::SleepMs(kPromptPauseMs);
     }
     TypeReset();
@@ -703,7 +667,7 @@ void XmodemRun::EndTransfer() {
     TransceiveRaw(&kXmodemEot, 1, b, kEotAnswerMs);
     s_.Say("OK").P().L();
     zv::os::SleepMs(kPauseAfterEotMs);
-    Transmit(kCr);
+    Type(kCr);
 
     s_.Say("Flash of memory... Please wait (max. 30 seconds)...").Pn().Ln();
     b.Clear();
@@ -725,10 +689,10 @@ void XmodemRun::TypeReset() {
             TransceiveRaw(reset + i, 1, b, kResetEchoMs);
         }
     } else {
-        Transmit(reset, length);
+        Type(reset, length);
     }
     s_.Say("OK").P().L();
-    if (Serial()) Transmit(kCr);
+    if (Serial()) Type(kCr);
 }
 
 void XmodemRun::ResetReader() {
