@@ -64,8 +64,8 @@ extern "C" {
 #define ZVRLX_ERR_READ_ONLY -4017         /* parameter can only be read */
 #define ZVRLX_ERR_LENGTH -4018            /* a length argument is out of range */
 #define ZVRLX_ERR_CANCELLED -4019         /* the port's wait check ended the wait for the answer */
-#define ZVRLX_ERR_NOT_SENT -4020          /* the port's wait check ended the wait before the send: \
-                                             the request did not go out */
+/* the port's wait check ended the wait before the send: the request did not go out */
+#define ZVRLX_ERR_NOT_SENT -4020
 
 /* Reader status bytes that the library itself looks at. */
 #define ZVRLX_STATUS_OK 0x00

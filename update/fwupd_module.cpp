@@ -412,7 +412,8 @@ int ZVDM_FwUpdModule::RecordConnectionSettings() {
 int64_t ZVDM_FwUpdModule::AnswerOwedMs() {
     if (readerModule == nullptr || readerModule->GetReaderHandle() < 1) return 0;
     char text[32] = {};
-    if (ZVRLX_GetReaderPara(readerModule->GetReaderHandle(), "AnswerOwedMs", text, sizeof text) != 0) return 0;
+    if (ZVRLX_GetReaderPara(readerModule->GetReaderHandle(), "AnswerOwedMs", text, sizeof text) != 0)
+        return 0;
     char* end = nullptr;
     const long long ms = std::strtoll(text, &end, 10);
     return end != text && ms > 0 ? ms : 0;

@@ -334,7 +334,8 @@ void ZVDM_FwUpdDlgProcessUpd::OnStartUpdate() {
     queried_.reset();
     // On a serial line the query waits for an answer a cancelled run still owes: the log view
     // says so (TCP and USB are connected anew instead).
-    if (const int64_t owedMs = module->AnswerOwedMs(); owedMs > 0 && IsSerialPortHandle(reader->GetPortHandle()))
+    if (const int64_t owedMs = module->AnswerOwedMs();
+        owedMs > 0 && IsSerialPortHandle(reader->GetPortHandle()))
         logView->OnAppend(("Waiting up to " + std::to_string((owedMs + 999) / 1000) +
                            " s for an answer the Reader still owes to an update that was cancelled...\n")
                               .c_str());

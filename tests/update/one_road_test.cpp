@@ -72,7 +72,8 @@ std::vector<std::string> SideRoadsIn(const std::string& source) {
     std::vector<std::string> found;
     for (const Road& road : SideRoads()) {
         std::smatch match;
-        if (std::regex_search(code, match, road.pattern)) found.push_back(std::string(road.name) + ": " + match.str());
+        if (std::regex_search(code, match, road.pattern))
+            found.push_back(std::string(road.name) + ": " + match.str());
     }
     // The library headers themselves, included (a define or a type could still lead there).
     static const std::regex include(

@@ -117,8 +117,10 @@ class Tunnel {
     // status, below 0 an error. After a cancel nothing is sent (-417; the procedure has ended
     // the cancel's way).
     int Send() {
-        const auto frame = std::span<const uint8_t>(frame_).first(std::min(static_cast<size_t>(built_), frame_.size()));
-        last_ = s_.Piggyback(kind_.channel, kind_.variant, frame, answer_, answerLength_, ChangesFlash(function_));
+        const auto frame =
+            std::span<const uint8_t>(frame_).first(std::min(static_cast<size_t>(built_), frame_.size()));
+        last_ = s_.Piggyback(kind_.channel, kind_.variant, frame, answer_, answerLength_,
+                             ChangesFlash(function_));
         return last_;
     }
     int Call(uint8_t command, std::span<const uint8_t> data = {}) {

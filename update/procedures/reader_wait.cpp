@@ -413,7 +413,8 @@ constexpr bool RowsInOrder() {
 static_assert(RowsInOrder(), "one row per wait, in the order of ReaderWait");
 
 bool ClosesUsb(PortPoll poll) {
-    return poll == P::Reopen || poll == P::ReopenAfterPause || poll == P::ReopenCounted || poll == P::ReopenTries;
+    return poll == P::Reopen || poll == P::ReopenAfterPause || poll == P::ReopenCounted ||
+           poll == P::ReopenTries;
 }
 
 // Each try of the login poll on a port the wait leaves alone is answered within this (program

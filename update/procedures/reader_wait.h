@@ -103,11 +103,11 @@ struct ReaderWaitRow {
     PortPoll serial = PortPoll::Skip;
     PortPoll usb = PortPoll::Skip;
     PortPoll tcp = PortPoll::Skip;
-    bool timeout1000 = false;        // "Timeout" := 1000 after the pause, on every port
-    uint32_t settleMs = 0;           // pause once the reader is back, before the re-authentication
-    bool reauthenticate = false;     // host command 0xAE again when the run uses authentication
-    const char* doneText = nullptr;  // with a title of its own; nullptr: nothing is said when back
-    const char* failText = nullptr;  // nullptr: "failed after %ds elapsed." with the deadline
+    bool timeout1000 = false;           // "Timeout" := 1000 after the pause, on every port
+    uint32_t settleMs = 0;              // pause once the reader is back, before the re-authentication
+    bool reauthenticate = false;        // host command 0xAE again when the run uses authentication
+    const char* doneText = nullptr;     // with a title of its own; nullptr: nothing is said when back
+    const char* failText = nullptr;     // nullptr: "failed after %ds elapsed." with the deadline
     int usbTries = 0;                   // the tries of a ReopenTries
     const char* usbFailText = nullptr;  // a failed ReopenTries's text, in place of failText
 };

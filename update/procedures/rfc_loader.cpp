@@ -311,9 +311,7 @@ bool TransferImage(TransferSession& s, const Member& member, std::span<const uin
             const TransferReply reply = s.Exchange(frame, kSmallReply);
             if (reply.Cancelled()) return false;
             if (reply.Failed()) {
-                s.Say("failed (error code = %d - %s)", reply.error, s.ResultText(reply.error))
-                    .P()
-                    .L();
+                s.Say("failed (error code = %d - %s)", reply.error, s.ResultText(reply.error)).P().L();
                 answered = false;
             } else {
                 if (!s.JudgeActivate(reply, activate)) return false;

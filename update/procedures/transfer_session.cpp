@@ -323,7 +323,8 @@ int TransferSession::SendOnTheRoad(SendOnce send, StatusOf statusOf) {
 }
 
 bool TransferSession::LoggedInWhenAsked(int status) {
-    if (status != ZVDM_STATUS_AUTH_REQUIRED || !module_.settings.authenticationUsed || loggingIn_) return false;
+    if (status != ZVDM_STATUS_AUTH_REQUIRED || !module_.settings.authenticationUsed || loggingIn_)
+        return false;
     loggingIn_ = true;
     const int rc = Authenticate();
     loggingIn_ = false;
@@ -345,8 +346,8 @@ TransferReply TransferSession::Exchange(const TransferRequest& request, int repl
     const int result = SendOnTheRoad(
         [&] {
             return channel_ != nullptr ? channel_->Send(frame_.data(), length, reply_.data(), size)
-                                       : ZVRLX_SendTransparent(reader_->GetReaderHandle(), frame_.data(), length,
-                                                               reply_.data(), size, 1, 0);
+                                       : ZVRLX_SendTransparent(reader_->GetReaderHandle(), frame_.data(),
+                                                               length, reply_.data(), size, 1, 0);
         },
         [&](int sent) { return sent >= kReplyOverhead && sent <= size ? reply_[5] : -1; });
     if (result == UPD_ERR_CANCELED || CutShort(result)) return TransferReply{UPD_ERR_CANCELED, {}};
@@ -364,7 +365,8 @@ int TransferSession::Command(uint8_t command) {
 
 int TransferSession::Query(uint8_t command) {
     if (reader_ == nullptr) return ZVDM_ERR_NULL_POINTER;
-    const int result = SendOnTheRoad([&] { return reader_->SendCommand(command); }, [](int sent) { return sent; });
+    const int result =
+        SendOnTheRoad([&] { return reader_->SendCommand(command); }, [](int sent) { return sent; });
     return result == UPD_ERR_CANCELED || CutShort(result) ? UPD_ERR_CANCELED : result;
 }
 
@@ -400,8 +402,8 @@ int TransferSession::ReadDiagnostic(uint8_t mode, std::span<uint8_t> answer, int
     const int result = Whole([&] {
         return SendOnTheRoad(
             [&] {
-                return ZVRLX_0x6E_RdDiag(reader_->GetReaderHandle(), reader_->GetBusAddress(), mode, nullptr, 0,
-                                         answer.data(), static_cast<int>(answer.size()), &length);
+                return ZVRLX_0x6E_RdDiag(reader_->GetReaderHandle(), reader_->GetBusAddress(), mode, nullptr,
+                                         0, answer.data(), static_cast<int>(answer.size()), &length);
             },
             [](int sent) { return sent; });
     });
@@ -415,8 +417,8 @@ int TransferSession::ResetConfiguration(uint8_t mode, uint8_t b1, uint8_t locati
     if (StopsOnCancel()) return UPD_ERR_CANCELED;
     const int result = SendOnTheRoad(
         [&] {
-            return ZVRLX_0x8C_ResetConfiguration(reader_->GetReaderHandle(), reader_->GetBusAddress(), mode, b1,
-                                                 location, firstBlock, blockCount);
+            return ZVRLX_0x8C_ResetConfiguration(reader_->GetReaderHandle(), reader_->GetBusAddress(), mode,
+                                                 b1, location, firstBlock, blockCount);
         },
         [](int sent) { return sent; });
     return result == UPD_ERR_CANCELED || CutShort(result) ? UPD_ERR_CANCELED : result;
@@ -470,7 +472,8 @@ int TransferSession::BuildPeripheralFrame(uint8_t busAddress, uint8_t command, s
                                           std::span<uint8_t> frame) {
     if (reader_ == nullptr) return ZVDM_ERR_NULL_POINTER;
     return ZVRLX_BuildSendProtocol(reader_->GetReaderHandle(), busAddress, command, data.data(),
-                                   static_cast<int>(data.size()), frame.data(), static_cast<int>(frame.size()), 0);
+                                   static_cast<int>(data.size()), frame.data(),
+                                   static_cast<int>(frame.size()), 0);
 }
 
 int TransferSession::Piggyback(uint8_t channel, uint8_t variant, std::span<const uint8_t> frame,
@@ -482,9 +485,10 @@ int TransferSession::Piggyback(uint8_t channel, uint8_t variant, std::span<const
     const int result = SendOnTheRoad(
         [&] {
             answerLength = 0;
-            return ZVRLX_0x9F_Piggyback_Command(reader_->GetReaderHandle(), reader_->GetBusAddress(), 0, channel,
-                                                variant, frame.data(), static_cast<int>(frame.size()),
-                                                answer.data(), static_cast<int>(answer.size()), &answerLength);
+            return ZVRLX_0x9F_Piggyback_Command(reader_->GetReaderHandle(), reader_->GetBusAddress(), 0,
+                                                channel, variant, frame.data(),
+                                                static_cast<int>(frame.size()), answer.data(),
+                                                static_cast<int>(answer.size()), &answerLength);
         },
         [](int sent) { return sent; });
     if (answerLength < 0 || answerLength > static_cast<int>(answer.size())) answerLength = 0;
@@ -499,7 +503,8 @@ TransferSession::AdvancedFrames::AdvancedFrames(TransferSession& session) : s_(s
 }
 
 TransferSession::AdvancedFrames::~AdvancedFrames() {
-    if (kept_ && s_.reader_ != nullptr) ZVRLX_SetReaderPara(s_.reader_->GetReaderHandle(), "FrameSupport", frame_);
+    if (kept_ && s_.reader_ != nullptr)
+        ZVRLX_SetReaderPara(s_.reader_->GetReaderHandle(), "FrameSupport", frame_);
 }
 
 // ---- the bootloader's text terminal ----------------------------------------------------------

@@ -343,7 +343,8 @@ class TransferSession {
     // for its answer ends the procedure the cancel's way as well (-417, AnswerCut()).
     int Command(uint8_t command);
     // Host command 0x8C (configuration back to its defaults) of `mode`, sent as a Command.
-    int ResetConfiguration(uint8_t mode, uint8_t b1, uint8_t location, uint16_t firstBlock, uint8_t blockCount);
+    int ResetConfiguration(uint8_t mode, uint8_t b1, uint8_t location, uint16_t firstBlock,
+                           uint8_t blockCount);
     // After a flash-loader start whose answer did not come (lost, or its wait cut by a
     // cancel): the loader may run, which the log says with what brings `device` back.
     void TellLoaderMayRun(const char* device = "Reader");
