@@ -338,8 +338,9 @@ TEST(AnswerWaits, OneRunsCancelNeverReachesAnotherRun) {
 }
 
 // A cancel cuts the wait for an upload packet's answer; the answer comes seconds later, well
-// within the reader's own time-out. The next run on the connection waits for it and throws it
-// away, so its own frames get their own answers, and it installs the image.
+// within the reader's own time-out. The next run makes the connection anew, waits on it until
+// the reader (busy with that packet) answers, so its own frames get their own answers, and it
+// installs the image.
 TEST(AnswerWaits, ACutWaitsLateAnswerIsNotTakenByTheNextRun) {
     ProcedureRig rig(0.1);  // the reader's time-out of 65 s is 6.5 s of real time
     zv::sim::ReaderOptions options = AccReaderOptions(45);
