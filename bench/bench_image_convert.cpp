@@ -6,10 +6,8 @@
 // Ten cases: S3 and Intel HEX images of 16 and 64 MiB and S2 images of 16 MiB (the 24-bit
 // addresses of S2 reach no further), each contiguous and with gaps (4 KiB in the middle of every
 // 64 KiB page that no record fills), 32 data bytes a line. Gaps are erased flash (0xFF) for every
-// converter; the tools are asked for that fill. In Intel HEX text the records after an extended
-// linear address record follow one another, so our binary of a text with gaps has the gaps'
-// room at its end, while the tools place every record at its address: each binary is checked
-// against what its own converter's rule gives.
+// converter; the tools are asked for that fill. Every converter places every record at its
+// address, and each binary is checked against that image.
 //
 // Each case runs five rounds of ours, objcopy and srec_cat back to back and prints the medians
 // of wall time and page faults. Goal: ours / objcopy below 1 in every case; ours / srec_cat well
@@ -98,18 +96,6 @@ Bytes Placed(const Case& c, Bytes image) {
     return image;
 }
 
-// Our binary of Intel HEX: the records one after the other, as they follow an address record;
-// the image is as large as the address spans of the pages, so the room of the gaps is left
-// erased at its end.
-Bytes Consecutive(const Case& c, const Bytes& image) {
-    Bytes out;
-    out.reserve(image.size());
-    for (size_t i = 0; i < image.size(); ++i)
-        if (!c.gaps || !InGap(i)) out.push_back(image[i]);
-    out.resize(image.size(), 0xFF);
-    return out;
-}
-
 using Convert = int (*)(FirmwareControllerRecord&);
 
 // "--convert=<S2|S3|Hex> <text> <binary>": this program as our converter.
@@ -150,7 +136,6 @@ void RunCase(const Case& c, const std::string& objcopy, const std::string& srecC
     const std::string in = dir.Write("image.txt", Text(c, image));
     const std::string out = dir.File("image.bin");
     const Bytes placed = Placed(c, image);
-    const Bytes ours = c.format == Format::Hex ? Consecutive(c, image) : placed;
     image = Bytes();
 
     const std::string inputFormat = c.format == Format::Hex ? "-intel" : "-motorola";
@@ -177,9 +162,8 @@ void RunCase(const Case& c, const std::string& objcopy, const std::string& srecC
             k.medians.Add(TimeProcess(argv));
             if (!k.checked) {
                 const std::string binary = TempDir::Read(out);
-                const Bytes& expected = k.name == "ours" ? ours : placed;
-                k.sameBinary = binary.size() == expected.size() &&
-                               std::memcmp(expected.data(), binary.data(), binary.size()) == 0;
+                k.sameBinary = binary.size() == placed.size() &&
+                               std::memcmp(placed.data(), binary.data(), binary.size()) == 0;
                 k.checked = true;
             }
         }

@@ -161,8 +161,16 @@ uint32_t CalcCrc16OfInt(uint32_t crc, uint32_t value) {
 int XmlPrologWatch::Feed(std::string_view piece) {
     static constexpr std::string_view kDocType = "DOCTYPE";
     static constexpr std::string_view kXml = "xml";
-    for (const char c : piece) {
-        if (found_) return ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION;
+    rootStart_ = std::string_view::npos;
+    if (error_ != 0) return error_;
+    openedInMarkup_ = state_ != State::Done &&
+                      (state_ != State::Text ||
+                       (piece.size() >= 2 && piece[0] == '<' && (piece[1] == '!' || piece[1] == '?')));
+    for (size_t i = 0; i < piece.size(); ++i) {
+        const char c = piece[i];
+        if (state_ == State::Done) return 0;
+        // A zero byte before the XML declaration: no text of these kinds, whatever follows.
+        if (c == '\0' && !xmlDeclaration_) return error_ = ZVDM_XML_ERR_NOT_XML;
         switch (state_) {
             case State::Done:
                 return 0;
@@ -172,12 +180,18 @@ int XmlPrologWatch::Feed(std::string_view piece) {
             case State::Open:
                 matched_ = 0;
                 dashes_ = 0;
+                spaced_ = false;
                 state_ = c == '!' ? State::Bang : c == '?' ? State::Instruction : State::Done;
+                if (state_ == State::Done) rootStart_ = i == 0 ? 0 : i - 1;
                 break;
             case State::Bang: {
                 const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-                if (matched_ == 0 && c == '-') {
+                if (matched_ == 0 && !spaced_ && c == '-') {
                     state_ = State::BangDash;
+                } else if (matched_ == 0 && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) {
+                    // "<! DOCTYPE" is no well-formed declaration, but one all the same to a
+                    // reader that looks past the blank: refused as one.
+                    spaced_ = true;
                 } else if (upper == kDocType[matched_]) {
                     if (++matched_ == kDocType.size()) {
                         // Before any XML declaration the text is no document of ours at all.
@@ -185,7 +199,7 @@ int XmlPrologWatch::Feed(std::string_view piece) {
                             state_ = State::Done;
                             return 0;
                         }
-                        found_ = true;
+                        return error_ = ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION;
                     }
                 } else {
                     state_ = c == '>' ? State::Text : State::OtherMarkup;
@@ -212,7 +226,7 @@ int XmlPrologWatch::Feed(std::string_view piece) {
                 break;
         }
     }
-    return found_ ? ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION : 0;
+    return 0;
 }
 
 int ProbeXmlFileHeader(const char* path, const char* rootName, const char* documentType,
@@ -229,7 +243,18 @@ int ProbeXmlFileHeader(const char* path, const char* rootName, const char* docum
         const int r = reader.ReadPiece(line);
         if (r == 0) return 0;  // the full read of the file class judges the rest
         if (r < 0) return ZVDM_XML_ERR_NOT_XML;
+        const bool inProlog = !prolog.Done();
         if (const int d = prolog.Feed(line); d != 0) return d;
+        // Comments and processing instructions between the declaration and the root, however
+        // long and over however many lines, are the prolog's: passed over, and not counted
+        // against the lines the header must show within; the root is judged from its tag on.
+        if (inProlog && stage == Stage::Root && prolog.OpenedInMarkup()) {
+            if (prolog.RootStart() == std::string::npos) {
+                --linesRead;
+                continue;
+            }
+            line.erase(0, prolog.RootStart());
+        }
         if (!IsEmptyLinePiece(line)) {
             const bool comment = line.compare(0, 4, "<!--") == 0;
             switch (stage) {

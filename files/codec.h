@@ -59,27 +59,39 @@ uint32_t CalcCrc16(uint32_t initial, std::string_view bytes);
 uint32_t CalcCrc16OfInt(uint32_t crc, uint32_t value);
 
 // Follows the prolog of an XML text (the XML declaration, comments, processing instructions)
-// as the plain-text scans read it, in pieces of any length, up to the start tag of the root,
-// and answers ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION (-213) once a document type declaration
-// ("<!DOCTYPE", in any case) stands after the XML declaration: the XML layer reads no DTD, so
-// what one says (entities, default attributes) would be read past. Markup is followed across
-// pieces, so a declaration split between two pieces is seen, and one within a comment is
-// none. A text whose first markup is a document type declaration, before any XML declaration,
-// is left to the other checks (it is no XML document of these kinds).
+// as the plain-text scans read it, in pieces of any length, up to the start tag of the root:
+// the one judge of what a prolog holds for the file list's look and the update's read alike.
+// It answers ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION (-213) once a document type declaration
+// ("<!DOCTYPE", in any case, also with blanks after "<!") stands after the XML declaration:
+// the XML layer reads no DTD, so what one says (entities, default attributes) would be read
+// past. It answers ZVDM_XML_ERR_NOT_XML (-200) for a zero byte before the XML declaration.
+// Markup is followed across pieces, so a declaration split between two pieces is seen, one
+// within a comment is none, and a comment or processing instruction of any length or over
+// several lines is known as such in every piece of it. A text whose first markup is a document
+// type declaration, before any XML declaration, is left to the other checks (it is no XML
+// document of these kinds).
 class XmlPrologWatch {
   public:
-    // 0, or -213 from the piece on which the declaration stands (and for every later piece).
+    // 0, or -213 or -200 from the piece on which the cause stands (and for every later piece).
     int Feed(std::string_view piece);
-    // The root's start tag (or the declaration) was reached: nothing further is looked at.
-    bool Done() const { return state_ == State::Done || found_; }
+    // The root's start tag was reached (or the answer is given): nothing further is looked at.
+    bool Done() const { return state_ == State::Done || error_ != 0; }
+    // Whether the last piece fed began inside the prolog's markup or with markup ("<!", "<?"):
+    // the line scans pass it over, up to the root's start tag when it begins in it.
+    bool OpenedInMarkup() const { return openedInMarkup_; }
+    // Where in the last piece fed the root's start tag begins; npos when it does not.
+    size_t RootStart() const { return rootStart_; }
 
   private:
     enum class State { Text, Open, Bang, BangDash, Comment, Instruction, OtherMarkup, Done };
     State state_ = State::Text;
-    size_t matched_ = 0;  // characters of "DOCTYPE" or "xml" matched so far
-    int dashes_ = 0;      // "-" just read in a comment, or "?" in an instruction
+    size_t matched_ = 0;   // characters of "DOCTYPE" or "xml" matched so far
+    int dashes_ = 0;       // "-" just read in a comment, or "?" in an instruction
+    bool spaced_ = false;  // blanks after "<!"
     bool xmlDeclaration_ = false;
-    bool found_ = false;
+    int error_ = 0;
+    bool openedInMarkup_ = false;
+    size_t rootStart_ = std::string_view::npos;
 };
 
 // Looks at the first lines of a file as plain text, before any XML parsing: XML declaration,

@@ -107,11 +107,21 @@ int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std
         const int got = in.ReadPiece(piece);
         if (got == 0) break;
         if (got < 0) return full ? ZVDM_ERR_FILE_READ : ZVDM_XML_ERR_NOT_XML;
+        bool prologMarkup = false;
         if (!prolog.Done()) {
             if (const int r = prolog.Feed(piece); r != 0) return r;
+            prologMarkup = stage == Stage::Root && prolog.OpenedInMarkup();
         }
 
         if (stage != Stage::Body) {
+            // Comments and processing instructions between the declaration and the root, however
+            // long and over however many lines, are the prolog's, as the header probe reads
+            // them: passed over, and not counted against the header's lines; the root is looked
+            // for from its tag on.
+            if (prologMarkup) {
+                if (prolog.RootStart() == std::string::npos) continue;
+                piece.erase(0, prolog.RootStart());
+            }
             // Only the search for the header is limited: a valid file with many controllers
             // or partitions has as many lines as it needs.
             if (++headerLines > kScanMaxHeaderLines) return ZVDM_XML_ERR_NOT_XML;

@@ -3,8 +3,9 @@
 // buffer.
 //
 // First byte below 0x80: the rest is taken as text by all three converters. From 0x80 on, the
-// rest describes data records that are written as S2, S3 or Intel HEX text, and the converted
-// image must equal the one the records describe.
+// rest describes data records that are written as S2, S3 or Intel HEX text (some lines holding
+// several records), and the converted image must equal the one the records describe at their
+// addresses.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -63,36 +64,40 @@ struct DataRecord {
 
 // Records from the input, written in the chosen format, and the image they describe.
 void RoundTrip(uint8_t mode, Input& in) {
-    enum { kS2, kS3, kHexAbsolute, kHexConsecutive };
+    enum { kS2, kS3, kHexAbsolute, kHexLinear };
     const int format = mode & 3;
     const bool crlf = (mode & 0x04) != 0;
     const bool wordAddresses = (mode & 0x08) != 0 && format <= kS3;
-    const bool secondSegment = (mode & 0x10) != 0 && format == kHexConsecutive;
+    // Intel HEX with extended linear address records: the records run over a new page.
+    const bool pageBoundary = (mode & 0x10) != 0 && format == kHexLinear;
+    // Records joined on one line wherever the line can hold them.
+    const bool joined = (mode & 0x20) != 0;
     const size_t length = 1 + in.Take() % 64;
     const size_t count = 1 + in.Take() % 32;
     const size_t unit = wordAddresses && count >= 2 && length % 2 == 0 ? 2 : 1;
 
     uint32_t base = static_cast<uint32_t>(in.Take()) << 8 | in.Take();
-    if (format == kS3) base |= static_cast<uint32_t>(in.Take()) << 24;
-    if (format >= kHexAbsolute) base &= 0x7FFF;
+    if (format == kS3 || format == kHexLinear) base |= static_cast<uint32_t>(in.Take()) << 24;
+    if (format == kS2) base &= 0xFFFF;
+    if (format == kHexAbsolute) base &= 0x7FFF;
+    if (pageBoundary) base |= 0xF000;
 
-    // Slots of `length` bytes: the first two adjacent (the stride), later ones with gaps.
+    // Slots of `length` bytes: the first two adjacent (the stride), later ones with gaps, except
+    // in a text of word addresses, whose records run on (each starting inside the one before
+    // when read in bytes).
     std::vector<DataRecord> records;
     size_t slot = 0;
     for (size_t i = 0; i < count; ++i) {
-        if (i >= 2 && format != kHexConsecutive) slot += in.Take() % 3;
+        if (i >= 2 && unit == 1) slot += in.Take() % 3;
         DataRecord r{base + static_cast<uint32_t>(slot * length / unit), Bytes(length)};
         for (auto& b : r.data) b = in.Take();
         records.push_back(std::move(r));
         ++slot;
     }
-    // The order of the text: beyond the first two records (whose distance is the stride),
-    // any; Intel HEX placed consecutively keeps the order that makes the image.
-    if (format != kHexConsecutive) {
-        for (size_t i = 2; i + 1 < records.size(); ++i) {
-            const size_t j = i + in.Take() % (records.size() - i);
-            std::swap(records[i], records[j]);
-        }
+    // The order of the text: beyond the first two records (whose distance is the stride), any.
+    for (size_t i = 2; i + 1 < records.size(); ++i) {
+        const size_t j = i + in.Take() % (records.size() - i);
+        std::swap(records[i], records[j]);
     }
 
     // The image the records describe.
@@ -102,48 +107,52 @@ void RoundTrip(uint8_t mode, Input& in) {
         end = std::max<uint64_t>(end, r.address + r.data.size());
     }
     Bytes expected;
-    if (format == kHexConsecutive) {
-        for (const DataRecord& r : records) expected.insert(expected.end(), r.data.begin(), r.data.end());
-    } else {
+    if ((end - lowest) * unit <= (1u << 20)) {  // larger never fits the text: refused below
         expected.assign((end - lowest) * unit, 0xFF);
         for (const DataRecord& r : records)
             std::copy(r.data.begin(), r.data.end(), expected.begin() + (r.address - lowest) * unit);
+    } else {
+        expected.resize((1u << 20) + 1);
     }
 
+    const size_t longestLine = format <= kS3 ? 265 : 264;
     std::string text;
-    const size_t half = records.size() / 2;
+    size_t lineLength = 0;
+    auto append = [&](std::string line) {
+        line.pop_back();  // its LF
+        if (!joined || lineLength == 0 || lineLength + line.size() > longestLine) {
+            if (lineLength != 0) text += crlf ? "\r\n" : "\n";
+            lineLength = 0;
+        }
+        text += line;
+        lineLength += line.size();
+    };
+    uint32_t upper = 0;
     for (size_t i = 0; i < records.size(); ++i) {
         const DataRecord& r = records[i];
         switch (format) {
             case kS2:
-                text += record_text::S2(r.address & 0xFFFFFF, r.data);
+                append(record_text::S2(r.address & 0xFFFFFF, r.data));
                 break;
             case kS3:
-                text += record_text::S3(r.address, r.data);
+                append(record_text::S3(r.address, r.data));
                 break;
             case kHexAbsolute:
-                text += record_text::HexData(static_cast<uint16_t>(r.address), r.data);
+                append(record_text::HexData(static_cast<uint16_t>(r.address), r.data));
                 break;
             default:
-                // A new page restarts the addresses, as a file crossing 64 KiB does.
-                if (i == 0 || (secondSegment && i == half))
-                    text += record_text::HexExtendedLinear(static_cast<uint16_t>(i));
-                text += record_text::HexData(
-                    static_cast<uint16_t>((i - (secondSegment && i >= half ? half : 0)) * length), r.data);
+                if (i == 0 || r.address >> 16 != upper) {
+                    upper = r.address >> 16;
+                    append(record_text::HexExtendedLinear(static_cast<uint16_t>(upper)));
+                }
+                append(record_text::HexData(static_cast<uint16_t>(r.address), r.data));
                 break;
         }
     }
-    text += format == kS2   ? record_text::SRecordLine('8', 3, 0, {})
-            : format == kS3 ? record_text::SRecordLine('7', 4, 0, {})
-                            : record_text::HexEnd();
-    if (crlf) {
-        std::string withCr;
-        for (const char c : text) {
-            if (c == '\n') withCr += '\r';
-            withCr += c;
-        }
-        text.swap(withCr);
-    }
+    append(format == kS2   ? record_text::SRecordLine('8', 3, 0, {})
+           : format == kS3 ? record_text::SRecordLine('7', 4, 0, {})
+                           : record_text::HexEnd());
+    text += crlf ? "\r\n" : "\n";
 
     auto convert = format == kS2   ? static_cast<int (*)(FirmwareControllerRecord&)>(ConvertS2Records)
                    : format == kS3 ? static_cast<int (*)(FirmwareControllerRecord&)>(ConvertS3Records)

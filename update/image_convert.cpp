@@ -149,6 +149,68 @@ class ImagePlacer {
 // The data bytes of one record line.
 constexpr size_t kMaxRecordData = 255;
 
+// Hands out the records of a text one at a time. A line begins with a record's mark ("S" or
+// ":"); a record's byte count says where it ends. What follows it on its line is either blanks
+// and tabs up to the line's end or, at once, the next record: a line that lost its break holds
+// two records, and both are read. Anything else there refuses the text, so no record is passed
+// over unread.
+class RecordCursor {
+  public:
+    // headChars: the characters up to and with the byte count; uncountedBytes: the bytes after
+    // it that the count leaves out.
+    RecordCursor(std::string_view text, char mark, size_t headChars, size_t uncountedBytes, size_t maxLine)
+        : lines_(text), mark_(mark), headChars_(headChars), uncounted_(uncountedBytes), maxLine_(maxLine) {}
+
+    // 1 with the next record's characters (its mark through its checksum), 0 at the end of the
+    // text, or kCorrupt.
+    int Next(std::string_view& record) {
+        if (rest_.empty()) {
+            if (!lines_.Next(rest_)) return 0;
+            if (rest_.size() > maxLine_) return kCorrupt;
+        }
+        // A record's characters after its mark are pairs of digits.
+        if (rest_[0] != mark_ || rest_.size() < headChars_) return kCorrupt;
+        const int count = HexByte(rest_.data() + headChars_ - 2);
+        if (count < 0) return kCorrupt;
+        const size_t chars = headChars_ + 2 * (static_cast<size_t>(count) + uncounted_);
+        if (rest_.size() < chars) return kCorrupt;
+        record = rest_.substr(0, chars);
+        rest_.remove_prefix(chars);
+        if (OnlyBlanks(rest_)) {
+            rest_ = {};
+        } else if (rest_[0] != mark_) {
+            return kCorrupt;
+        }
+        return 1;
+    }
+
+  private:
+    static bool OnlyBlanks(std::string_view s) {
+        return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t'; });
+    }
+
+    LineCursor lines_;
+    const char mark_;
+    const size_t headChars_;
+    const size_t uncounted_;
+    const size_t maxLine_;
+    std::string_view rest_;  // what is left of the current line: empty, or the next record
+};
+
+// Whether every character of a record after its first `prefix` ones is a hexadecimal digit and
+// its bytes sum to wantedSum modulo 256; the caller hands out whole records, an even number of
+// digits.
+bool RecordSumHolds(std::string_view record, size_t prefix, unsigned wantedSum) {
+    unsigned sum = 0;
+    int invalid = 0;
+    for (size_t i = prefix; i + 1 < record.size(); i += 2) {
+        const int v = HexByte(record.data() + i);
+        invalid |= v;
+        sum += static_cast<unsigned>(v);
+    }
+    return invalid >= 0 && (sum & 0xFFu) == wantedSum;
+}
+
 struct SRecordFormat {
     char dataType;      // '2' or '3'
     char endType;       // '8' or '7'
@@ -159,43 +221,103 @@ struct SRecordFormat {
 constexpr SRecordFormat kS2{'2', '8', 6, 4, DecodeS2Line};
 constexpr SRecordFormat kS3{'3', '7', 8, 5, DecodeS3Line};
 
-// The address and data length of an S-record data line the first pass accepted.
-struct SRecordSpan {
-    uint64_t address;
-    uint64_t length;
-};
-SRecordSpan ReadSRecordSpan(std::string_view line, const SRecordFormat& format) {
-    const int length = static_cast<int>(ParseHexDigits(line.substr(2), 2)) - format.countOverhead;
-    return {ParseHexDigits(line.substr(4), format.addressDigits), static_cast<uint64_t>(std::max(length, 0))};
+// "S", the type and the byte count, which counts every byte after it.
+RecordCursor SRecords(std::string_view text) {
+    return RecordCursor(text, 'S', 4, 0, kMaxSRecordLine);
 }
 
-// Whether two of the data records that the placing pass places (those before the end record)
-// share a byte of the image when a record at address a lands at (a - lowest) * unit. Records
-// in address order are judged as they come; a text out of order is judged on a map of the
-// image's bytes, imageSize of them, which the caller has bounded by the room for the image.
+// A record that carries no data (header S0, count S5, the end record) read whole: its count
+// holds at least its address (two bytes for S0 and S5) and checksum, and its checksum holds.
+bool SRecordWithoutDataHolds(std::string_view record, int countOverhead) {
+    return static_cast<int>(ParseHexDigits(record.substr(2), 2)) >= countOverhead &&
+           RecordSumHolds(record, 2, 0xFF);
+}
+
+// The address and data length of an S-record data record (its length 0 or below when the
+// count leaves no data).
+struct SRecordSpan {
+    uint64_t address;
+    int length;
+};
+SRecordSpan ReadSRecordSpan(std::string_view record, const SRecordFormat& format) {
+    return {ParseHexDigits(record.substr(4), format.addressDigits),
+            static_cast<int>(ParseHexDigits(record.substr(2), 2)) - format.countOverhead};
+}
+
+// Calls visit(address, length) for each data record up to the end record, in the text's order,
+// until visit answers false. The text is one the first pass read through.
+template <typename Visit>
+void EachSRecordSpan(std::string_view text, const SRecordFormat& format, Visit&& visit) {
+    RecordCursor records = SRecords(text);
+    for (std::string_view record; records.Next(record) > 0;) {
+        const char type = record[1];
+        if (type == '0' || type == '5') continue;
+        if (type == format.endType) break;
+        const SRecordSpan span = ReadSRecordSpan(record, format);
+        if (!visit(span.address, static_cast<uint64_t>(span.length))) break;
+    }
+}
+
+// Whether, read in bytes, every data record starts inside the one before it in address order
+// (the second at an address after the first's and before its end, and so on): the way records
+// of words longer than a byte lie when their addresses are read as bytes. Texts whose records
+// come in address order are judged as they come; any other on a map of the starts over the
+// address span, `span` bytes, which the caller has bounded by the room for the image.
+bool SRecordsChained(std::string_view text, const SRecordFormat& format, uint64_t lowest, uint64_t span) {
+    bool inOrder = true, chained = true, first = true;
+    uint64_t previous = 0, previousEnd = 0;
+    EachSRecordSpan(text, format, [&](uint64_t address, uint64_t length) {
+        if (!first && address <= previous) {
+            inOrder = false;
+            return false;
+        }
+        if (!first && address >= previousEnd) chained = false;
+        first = false;
+        previous = address;
+        previousEnd = address + length;
+        return true;
+    });
+    if (inOrder) return chained;
+    // The length of the record starting at each byte of the span (0: none starts there).
+    std::vector<uint8_t> starts(static_cast<size_t>(span));
+    bool distinct = true;
+    EachSRecordSpan(text, format, [&](uint64_t address, uint64_t length) {
+        uint8_t& at = starts[static_cast<size_t>(address - lowest)];
+        distinct = at == 0;
+        at = static_cast<uint8_t>(length);
+        return distinct;
+    });
+    if (!distinct) return false;
+    uint64_t end = 0;
+    first = true;
+    for (size_t at = 0; at < starts.size(); ++at) {
+        if (starts[at] == 0) continue;
+        if (!first && at >= end) return false;
+        first = false;
+        end = at + starts[at];
+    }
+    return true;
+}
+
+// Whether two of the data records that the placing pass places share a byte of the image when
+// a record at address a lands at (a - lowest) * unit. Records in address order are judged as
+// they come; a text out of order is judged on a map of the image's bytes, imageSize of them,
+// which the caller has bounded by the room for the image.
 bool SRecordsOverlap(std::string_view text, const SRecordFormat& format, uint64_t lowest, uint64_t unit,
                      uint64_t imageSize) {
-    auto each = [&](auto&& visit) {
-        LineCursor lines(text);
-        for (std::string_view line; lines.Next(line);) {
-            const char type = line[1];  // the first pass saw at least two characters on every line
-            if (type == '0' || type == '5') continue;
-            if (type == format.endType) break;
-            const SRecordSpan span = ReadSRecordSpan(line, format);
-            if (!visit((span.address - lowest) * unit, span.length)) return false;
-        }
-        return true;
-    };
     uint64_t placedEnd = 0;
-    const bool inOrder = each([&](uint64_t place, uint64_t length) {
-        if (place < placedEnd) return false;
+    bool inOrder = true;
+    EachSRecordSpan(text, format, [&](uint64_t address, uint64_t length) {
+        const uint64_t place = (address - lowest) * unit;
+        inOrder = place >= placedEnd;
         placedEnd = place + length;
-        return true;
+        return inOrder;
     });
     if (inOrder) return false;
     std::vector<bool> placed(static_cast<size_t>(imageSize));
     bool overlap = false;
-    each([&](uint64_t place, uint64_t length) {
+    EachSRecordSpan(text, format, [&](uint64_t address, uint64_t length) {
+        const uint64_t place = (address - lowest) * unit;
         const uint64_t end = std::min(place + length, imageSize);
         for (uint64_t at = place; at < end; ++at) {
             if (placed[static_cast<size_t>(at)]) {
@@ -211,49 +333,51 @@ bool SRecordsOverlap(std::string_view text, const SRecordFormat& format, uint64_
 
 int ConvertSRecordText(FirmwareControllerRecord& record, const SRecordFormat& format) {
     const std::string_view text = RecordText(record);
-    const size_t headerChars = 4 + static_cast<size_t>(format.addressDigits);
 
     // First pass, up to the end record as the placing pass: the address span, the largest
     // record and the stride. What follows the end record is no part of the image (a second
-    // text joined after the first), so it neither widens nor shifts it.
+    // text joined after the first), so it neither widens nor shifts it; the end record itself
+    // is read whole, as a data record is.
     uint64_t lowest = std::numeric_limits<uint64_t>::max();
     uint64_t highestEnd = 0;
     uint64_t stride = 0;
     int largest = 0;
-    int firstLength = 0;
     int dataRecords = 0;
-    LineCursor lines(text);
-    for (std::string_view line; lines.Next(line);) {
-        if (line.size() > kMaxSRecordLine || line.size() < 2 || line[0] != 'S') return kCorrupt;
-        const char type = line[1];
-        if (type == format.endType) break;
-        if (type == '0' || type == '5') continue;
-        if (type != format.dataType || line.size() < headerChars) return kCorrupt;
-        const int length = static_cast<int>(ParseHexDigits(line.substr(2), 2)) - format.countOverhead;
-        const uint64_t address = ParseHexDigits(line.substr(4), format.addressDigits);
+    RecordCursor records = SRecords(text);
+    std::string_view rec;
+    int got;
+    while ((got = records.Next(rec)) > 0) {
+        const char type = rec[1];
+        if (type == format.endType) {
+            if (!SRecordWithoutDataHolds(rec, format.countOverhead)) return kCorrupt;
+            break;
+        }
+        if (type == '0' || type == '5') continue;  // read whole by the placing pass
+        if (type != format.dataType) return kCorrupt;
+        const auto [address, length] = ReadSRecordSpan(rec, format);
         if (length < 1) return kCorrupt;
         lowest = std::min(lowest, address);
         highestEnd = std::max(highestEnd, address + static_cast<uint64_t>(length));
         largest = std::max(largest, length);
-        if (++dataRecords == 1) firstLength = length;
-        if (dataRecords == 2) stride = address - lowest;
+        if (++dataRecords == 2) stride = address - lowest;
     }
-    if (dataRecords == 0) return kCorrupt;
+    if (got < 0 || dataRecords == 0) return kCorrupt;
 
-    // The address unit. Records counted in bytes (unit 1) are the rule. The largest record
-    // over the stride guesses word addresses from the first two records, and that guess is
-    // taken only where the second of them, read in bytes, starts inside the first (32-byte
-    // records at 0x000000 and 0x000010): a short first record, a gap, or a later record that patches
-    // bytes of another one says nothing about the unit. Records that overlap at the unit taken
-    // are placed in the file's order, the later one winning; a text whose first two records
-    // claim words but whose records overlap read as words too fits neither reading and is
+    // The address unit. Records counted in bytes (unit 1) are the rule. The largest record over
+    // the stride guesses words of that many bytes, and the guess is taken only where the whole
+    // text says so: read in bytes, every record starts inside the one before it (32-byte
+    // records at 0x000000, 0x000010, 0x000020 ...), and read in words no two lie over one
+    // another. A short first record, a gap, or a record that patches bytes of another one
+    // anywhere in the text leaves it in bytes, where records over one another are placed in the
+    // file's order, the later one winning. A text of records each starting inside the one
+    // before whose records lie over one another in words too fits neither reading and is
     // refused.
     const uint64_t span = highestEnd - lowest;
     const uint64_t capacity = ImageCapacity(record);
     if (span > capacity) return kCorrupt;  // no reading fits the room: the image only grows with the unit
     uint64_t unit = 1;
     const uint64_t guessed = stride == 0 ? 1 : static_cast<uint64_t>(largest) / stride;
-    if (stride != 0 && stride < static_cast<uint64_t>(firstLength) && guessed >= 2) {
+    if (guessed >= 2 && SRecordsChained(text, format, lowest, span)) {
         if (span * guessed > capacity || SRecordsOverlap(text, format, lowest, guessed, span * guessed))
             return kCorrupt;
         unit = guessed;
@@ -261,33 +385,36 @@ int ConvertSRecordText(FirmwareControllerRecord& record, const SRecordFormat& fo
     const uint64_t imageSize = span * unit;
     if (imageSize == 0) return kCorrupt;
 
-    // Second pass: every data record to its place, up to the end record.
+    // Second pass: every record read whole, every data record to its place, up to the end
+    // record.
     ImagePlacer image;
     if (const int r = image.Start(imageSize); r != 0) return r;
     std::array<uint8_t, kMaxRecordData> bytes;
-    LineCursor placing(text);
-    for (std::string_view line; placing.Next(line);) {
-        const char type = line[1];  // the first pass saw at least two characters on every line
-        if (type == '0' || type == '5') continue;
+    RecordCursor placing = SRecords(text);
+    while ((got = placing.Next(rec)) > 0) {
+        const char type = rec[1];
+        if (type == '0' || type == '5') {
+            if (!SRecordWithoutDataHolds(rec, 3)) return kCorrupt;
+            continue;
+        }
         if (type == format.endType) break;
-        const int length = static_cast<int>(ParseHexDigits(line.substr(2), 2)) - format.countOverhead;
-        const uint64_t address = ParseHexDigits(line.substr(4), format.addressDigits);
-        if (length < 1) return kCorrupt;
+        const auto [address, length] = ReadSRecordSpan(rec, format);
         const uint64_t place = (address - lowest) * unit;
-        if (place + static_cast<uint64_t>(length) > imageSize) return kCorrupt;
+        if (length < 1 || place + static_cast<uint64_t>(length) > imageSize) return kCorrupt;
         const std::span<uint8_t> data(bytes.data(), static_cast<size_t>(length));
-        if (format.decode(line, length, data) < 0) return kCorrupt;
+        if (format.decode(rec, length, data) < 0) return kCorrupt;
         image.Put(static_cast<size_t>(place), data);
     }
+    if (got < 0) return kCorrupt;
     image.StoreIn(record);
     return 0;
 }
 
-// The record type of an Intel HEX line of at least 9 characters: 0, 1 or 4, or -1 for any
+// The record type of an Intel HEX record (at least 11 characters): 0, 1 or 4, or -1 for any
 // other.
-int IntelHexType(std::string_view line) {
-    if (line[7] != '0') return -1;
-    switch (line[8]) {
+int IntelHexType(std::string_view record) {
+    if (record[7] != '0') return -1;
+    switch (record[8]) {
         case '0':
             return 0;
         case '1':
@@ -299,74 +426,69 @@ int IntelHexType(std::string_view line) {
     }
 }
 
+// ":" and the byte count, which counts the data bytes; address (2), type and checksum follow.
+RecordCursor IntelHexRecords(std::string_view text) {
+    return RecordCursor(text, ':', 3, 4, kMaxIntelHexLine);
+}
+
 int ConvertIntelHexText(FirmwareControllerRecord& record) {
     const std::string_view text = RecordText(record);
-    constexpr size_t kShortestRecord = 11;  // ":LLAAAATTCC"
 
-    // First pass, up to the end record as the placing pass: the sum of the segments' address
-    // spans, and where the last segment with data begins. Records after the end record are no
-    // part of the image.
-    uint64_t imageSize = 0;
-    uint64_t segmentLowest = std::numeric_limits<uint64_t>::max();
-    uint64_t segmentEnd = 0;
-    bool segmentHasData = false;
-    uint64_t lastLowest = 0;
-    auto closeSegment = [&] {
-        if (segmentHasData) {
-            imageSize += segmentEnd - segmentLowest;
-            lastLowest = segmentLowest;
-        }
-        segmentLowest = std::numeric_limits<uint64_t>::max();
-        segmentEnd = 0;
-        segmentHasData = false;
-    };
-    LineCursor lines(text);
-    for (std::string_view line; lines.Next(line);) {
-        if (line.size() > kMaxIntelHexLine || line.size() < kShortestRecord || line[0] != ':')
-            return kCorrupt;
-        const int type = IntelHexType(line);
+    // First pass, up to the end record as the placing pass: where the data records lie. A data
+    // record's address is its offset over the upper 16 bits that the last extended linear
+    // address record gave (0 before the first). Records after the end record are no part of
+    // the image; the end record and the address records are read whole here, the data records
+    // by the placing pass.
+    uint64_t lowest = std::numeric_limits<uint64_t>::max();
+    uint64_t highestEnd = 0;
+    uint64_t upper = 0;
+    bool anyData = false;
+    RecordCursor records = IntelHexRecords(text);
+    std::string_view rec;
+    int got;
+    while ((got = records.Next(rec)) > 0) {
+        const int type = IntelHexType(rec);  // a whole record has at least 11 characters
+        if (type < 0) return kCorrupt;
+        if (type != 0 && !RecordSumHolds(rec, 1, 0x00)) return kCorrupt;
         if (type == 1) break;
+        const uint64_t length = ParseHexDigits(rec.substr(1), 2);
         if (type == 4) {
-            closeSegment();
+            if (length != 2) return kCorrupt;
+            upper = ParseHexDigits(rec.substr(9), 4);
             continue;
         }
-        if (type != 0) return kCorrupt;
-        const uint64_t length = ParseHexDigits(line.substr(1), 2);
-        const uint64_t address = ParseHexDigits(line.substr(3), 4);
+        const uint64_t address = (upper << 16) + ParseHexDigits(rec.substr(3), 4);
         if (length == 0) return kCorrupt;
-        segmentLowest = std::min(segmentLowest, address);
-        segmentEnd = std::max(segmentEnd, address + length);
-        segmentHasData = true;
+        lowest = std::min(lowest, address);
+        highestEnd = std::max(highestEnd, address + length);
+        anyData = true;
     }
-    closeSegment();
-    if (imageSize == 0 || imageSize > ImageCapacity(record)) return kCorrupt;
+    if (got < 0 || !anyData) return kCorrupt;
+    const uint64_t imageSize = highestEnd - lowest;
+    if (imageSize > ImageCapacity(record)) return kCorrupt;
 
-    // Second pass: records at their own address until the first 04 record, then one after
-    // the other.
+    // Second pass: every data record at its address, counted from the lowest.
     ImagePlacer image;
     if (const int r = image.Start(imageSize); r != 0) return r;
     std::array<uint8_t, kMaxRecordData> bytes;
-    bool consecutive = false;
-    uint64_t nextPlace = 0;
-    LineCursor placing(text);
-    for (std::string_view line; placing.Next(line);) {
-        const int type = IntelHexType(line);  // the first pass saw at least 11 characters
+    upper = 0;
+    RecordCursor placing = IntelHexRecords(text);
+    while ((got = placing.Next(rec)) > 0) {
+        const int type = IntelHexType(rec);  // the first pass read these records
         if (type == 1) break;
         if (type == 4) {
-            consecutive = true;
+            upper = ParseHexDigits(rec.substr(9), 4);
             continue;
         }
-        const int length = static_cast<int>(ParseHexDigits(line.substr(1), 2));
-        const uint64_t address = ParseHexDigits(line.substr(3), 4);
-        if (length == 0) return kCorrupt;
-        const uint64_t place = consecutive ? nextPlace : address;
-        nextPlace = place + static_cast<uint64_t>(length);
-        if (place < lastLowest || place - lastLowest + static_cast<uint64_t>(length) > imageSize)
+        const int length = static_cast<int>(ParseHexDigits(rec.substr(1), 2));
+        const uint64_t address = (upper << 16) + ParseHexDigits(rec.substr(3), 4);
+        if (length == 0 || address < lowest || address - lowest + static_cast<uint64_t>(length) > imageSize)
             return kCorrupt;
         const std::span<uint8_t> data(bytes.data(), static_cast<size_t>(length));
-        if (DecodeIntelHexLine(line, length, data) < 0) return kCorrupt;
-        image.Put(static_cast<size_t>(place - lastLowest), data);
+        if (DecodeIntelHexLine(rec, length, data) < 0) return kCorrupt;
+        image.Put(static_cast<size_t>(address - lowest), data);
     }
+    if (got < 0) return kCorrupt;
     image.StoreIn(record);
     return 0;
 }

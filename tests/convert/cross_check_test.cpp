@@ -2,13 +2,15 @@
 // srec_cat (package srecord) and as Intel HEX by objcopy (binutils) converts back to the same
 // bytes; byte-addressed S-records whose records start off their boundaries, with gaps between
 // the pieces, convert to the image that srec_cat and objcopy make of them; records after the end
-// record and records that patch bytes of earlier ones give the image objcopy gives. Each case
+// record, records that patch bytes of earlier ones, lines that hold two records and Intel HEX
+// with gaps after an extended linear address record give the image objcopy gives. Each case
 // skips, saying so, when its tool is not installed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -223,6 +225,111 @@ TEST(CrossCheck, RecordsAfterTheEndAndPatchRecordsGiveTheImageObjcopyGives) {
          ConvertS2Records, 656},
         {"S2, the patch as the last record", "srec", patchedLast + SRecordLine('8', 3, 0, {}),
          ConvertS2Records, 656},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir dir;
+        const std::string text = dir.Write("image.txt", row.text);
+        const std::string byObjcopy = dir.File("objcopy.bin");
+        ASSERT_EQ(RunProgram({objcopy, "-I", row.objcopyFormat, "-O", "binary", "--gap-fill", "0xFF", text,
+                              byObjcopy}),
+                  0);
+        const std::string read = TempDir::Read(byObjcopy);
+        const Bytes expected(read.begin(), read.end());
+        ASSERT_EQ(expected.size(), row.size);
+
+        FirmwareControllerRecord r;
+        r.data.assign(row.text.begin(), row.text.end());
+        r.dataSize = static_cast<int32_t>(r.data.size());
+        EXPECT_EQ(row.convert(r), 0);
+        EXPECT_EQ(static_cast<size_t>(r.dataSize), expected.size());
+        EXPECT_TRUE(r.data == expected) << "the converted bytes differ";
+    }
+}
+
+// The text with the line break after its n-th line (from 1) dropped: two records on one line.
+std::string JoinLine(std::string text, size_t n) {
+    size_t at = std::string::npos;
+    for (size_t i = 0; i < n; ++i) at = text.find('\n', at + 1);
+    return text.erase(at, 1);
+}
+
+// Intel HEX of the image from `base` as firmware files carry it (an extended linear address
+// record first and at each new page), 32 bytes a record, without the records of the image's
+// bytes [gapStart, gapEnd).
+std::string IntelHexWithGap(std::span<const uint8_t> image, uint32_t base, size_t gapStart, size_t gapEnd) {
+    using namespace record_text;
+    std::string text;
+    uint32_t upper = 0;
+    for (size_t i = 0; i < image.size(); i += 32) {
+        if (i >= gapStart && i < gapEnd) continue;
+        const uint32_t address = base + static_cast<uint32_t>(i);
+        if (text.empty() || address >> 16 != upper) {
+            upper = address >> 16;
+            text += HexExtendedLinear(static_cast<uint16_t>(upper));
+        }
+        text += HexData(static_cast<uint16_t>(address), image.subspan(i, 32));
+    }
+    return text + HexEnd();
+}
+
+// 16-byte records from base, one after the other, with an 8-byte record over the end of the
+// first written second.
+std::string PatchedSecond(std::span<const uint8_t> image, uint32_t base, bool s3) {
+    using namespace record_text;
+    std::string text;
+    for (size_t i = 0; i < image.size(); i += 16) {
+        const uint32_t address = base + static_cast<uint32_t>(i);
+        text += s3 ? S3(address, image.subspan(i, 16)) : S2(address, image.subspan(i, 16));
+        if (i == 0) text += s3 ? S3(base + 8, image.subspan(1000, 8)) : S2(base + 8, image.subspan(1000, 8));
+    }
+    return text + (s3 ? SRecordLine('7', 4, 0, {}) : SRecordLine('8', 3, 0, {}));
+}
+
+// Lines that lost their break, Intel HEX with gaps and data above offset 0 after an extended
+// linear address record, and byte-addressed records with a patch second: objcopy reads every
+// record where its address says (two records on one line as two), and the converters must give
+// its image.
+TEST(CrossCheck, RecordsOnOneLineGapsAndPatchesGiveTheImageObjcopyGives) {
+    using namespace record_text;
+    const std::string objcopy = FindProgram("objcopy");
+    if (objcopy.empty())
+        GTEST_SKIP() << "objcopy not found: install the Debian package binutils to run this check";
+    const Bytes image = RandomImage(8192);
+    const std::span<const uint8_t> first(image.data(), 2048);
+    const std::string s2 = SRecordText(first, 32, 0x010000, false);  // 64 data records and S8
+    const std::string s3 = SRecordText(first, 32, 0x08000100, true);
+    const std::string hex = IntelHexText(first, 32, 0x08000000);  // 04, 64 data records, end
+
+    struct Row {
+        const char* what;
+        const char* objcopyFormat;
+        std::string text;
+        int (*convert)(FirmwareControllerRecord&);
+        size_t size;  // the image objcopy gives, as the case means it
+    };
+    const Row rows[] = {
+        {"S2, two records on one line", "srec", JoinLine(s2, 10), ConvertS2Records, 2048},
+        {"S2, a record and the end record on one line", "srec", JoinLine(s2, 64), ConvertS2Records, 2048},
+        {"S3, two records on one line", "srec", JoinLine(s3, 10), ConvertS3Records, 2048},
+        {"S3, a record and the end record on one line", "srec", JoinLine(s3, 64), ConvertS3Records, 2048},
+        {"Intel HEX, two records on one line", "ihex", JoinLine(hex, 10), ConvertIntelHex, 2048},
+        {"Intel HEX, the address record and a record on one line", "ihex", JoinLine(hex, 1), ConvertIntelHex,
+         2048},
+        {"Intel HEX, a record and the end record on one line", "ihex", JoinLine(hex, 65), ConvertIntelHex,
+         2048},
+        {"Intel HEX after an address record, a gap of 256 bytes", "ihex",
+         IntelHexWithGap(first, 0, 1024, 1280), ConvertIntelHex, 2048},
+        {"Intel HEX after an address record, a gap of 4096 bytes", "ihex",
+         IntelHexWithGap(image, 0, 2048, 6144), ConvertIntelHex, 8192},
+        {"Intel HEX after an address record, a gap over a new page", "ihex",
+         IntelHexWithGap(image, 0x0800F000, 3840, 4352), ConvertIntelHex, 8192},
+        {"Intel HEX after an address record, data from offset 0x0100", "ihex",
+         IntelHexText(first, 32, 0x08000100), ConvertIntelHex, 2048},
+        {"S2, 16-byte records with an 8-byte patch second", "srec", PatchedSecond(first.first(640), 0, false),
+         ConvertS2Records, 640},
+        {"S3, 16-byte records with an 8-byte patch second", "srec",
+         PatchedSecond(first.first(640), 0x08000000, true), ConvertS3Records, 640},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

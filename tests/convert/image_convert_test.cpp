@@ -50,6 +50,38 @@ std::string PadLine(std::string line, size_t n) {
     return line + "\n";
 }
 
+// The text with the line break after its n-th line (from 1) dropped, or put in place of it.
+std::string JoinLine(std::string text, size_t n, std::string_view between = "") {
+    size_t at = std::string::npos;
+    for (size_t i = 0; i < n; ++i) at = text.find('\n', at + 1);
+    return text.replace(at, 1, between);
+}
+// The record's last checksum digit changed.
+std::string BadChecksum(std::string record) {
+    char& digit = record[record.size() - 2];
+    digit = digit == '0' ? '1' : '0';
+    return record;
+}
+// count records of `length` bytes from address 0, one after the other, with a record of
+// `patch` bytes over the end of the first written second: a byte-addressed text, patched.
+std::string PatchedSecond(bool s3, size_t count, size_t length, size_t patch, Bytes& image) {
+    image.clear();
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+        const Bytes line = Pattern(length, 20 + static_cast<unsigned>(i));
+        image.insert(image.end(), line.begin(), line.end());
+        text += s3 ? S3(static_cast<uint32_t>(0x08000000 + i * length), line)
+                   : S2(static_cast<uint32_t>(i * length), line);
+        if (i == 0) {
+            const Bytes p = Pattern(patch, 99);
+            std::copy(p.begin(), p.end(), image.begin() + static_cast<long>(length - patch));
+            text += s3 ? S3(static_cast<uint32_t>(0x08000000 + length - patch), p)
+                       : S2(static_cast<uint32_t>(length - patch), p);
+        }
+    }
+    return text + (s3 ? SRecordLine('7', 4, 0, {}) : SRecordLine('8', 3, 0, {}));
+}
+
 FirmwareControllerRecord TextRecord(std::string_view text) {
     FirmwareControllerRecord r;
     r.data.assign(text.begin(), text.end());
@@ -109,6 +141,10 @@ std::vector<Case> SRecordCases() {
         shortFirst += S2(0x000010 + 32 * i, line);
         shortFirstImage.insert(shortFirstImage.end(), line.begin(), line.end());
     }
+
+    Bytes patchedS2Image, patchedS3Image;
+    const std::string patchedS2 = PatchedSecond(false, 40, 16, 8, patchedS2Image);
+    const std::string patchedS3 = PatchedSecond(true, 40, 16, 8, patchedS3Image);
 
     return {
         {"S2_ThreeRecordsOf32Bytes", Format::S2, three, 0, threeImage},
@@ -195,6 +231,60 @@ std::vector<Case> SRecordCases() {
          0, Cat({P1, P2})},
         {"S3_S2RecordIsRefused", Format::S3, S3(0, P1) + S2(0x20, P2), kCorrupt, {}},
         {"S3_S2EndRecordIsRefused", Format::S3, S3(0, P1) + s8, kCorrupt, {}},
+        // A line that lost its break holds two records: both are read, each where its count
+        // says it ends; what else may follow a checksum is blanks and tabs to the line's end.
+        {"S2_TwoRecordsOnOneLine", Format::S2, JoinLine(three, 1), 0, threeImage},
+        {"S3_TwoRecordsOnOneLine", Format::S3, JoinLine(S3(0x100, P1) + S3(0x120, P2) + s7, 1), 0,
+         Cat({P1, P2})},
+        {"S2_RecordAndEndRecordOnOneLine", Format::S2, JoinLine(S2(0, P1) + s8 + S2(0x20, P2), 1), 0, P1},
+        {"S2_HeaderAndRecordOnOneLine", Format::S2, JoinLine(header + S2(0, P1), 1), 0, P1},
+        {"S2_BlanksAndTabsAfterTheChecksum", Format::S2, JoinLine(JoinLine(three, 2, " \t\n"), 1, "\t \n"), 0,
+         threeImage},
+        {"S2_CharactersAfterTheChecksumAreRefused", Format::S2, JoinLine(three, 1, "x\n"), kCorrupt, {}},
+        {"S2_BlankThenRecordIsRefused", Format::S2, JoinLine(three, 1, " "), kCorrupt, {}},
+        {"S2_CharactersAfterTheEndRecordAreRefused",
+         Format::S2,
+         S2(0, P1) + JoinLine(s8, 1, "x\n"),
+         kCorrupt,
+         {}},
+        {"S2_SecondRecordOfALineCutShortIsRefused",
+         Format::S2,
+         JoinLine(three, 2).erase(JoinLine(three, 2).size() - 3, 1),
+         kCorrupt,
+         {}},
+        {"S2_SecondRecordOfALineWithABadChecksumIsRefused",
+         Format::S2,
+         S2(0, P1).substr(0, S2(0, P1).size() - 1) + BadChecksum(S2(0x20, P2)),
+         kCorrupt,
+         {}},
+        {"S2_TwoRecordsLongerThanALineAreRefused",
+         Format::S2,
+         JoinLine(S2(0, Pattern(100, 1)) + S2(100, Pattern(100, 2)), 1),
+         kCorrupt,
+         {}},
+        // The end record is read whole, as a data record is, and so are the records passed over.
+        {"S2_EndRecordWithABadChecksumIsRefused", Format::S2, S2(0, P1) + BadChecksum(s8), kCorrupt, {}},
+        {"S3_EndRecordWithABadChecksumIsRefused", Format::S3, S3(0, P1) + BadChecksum(s7), kCorrupt, {}},
+        {"S2_EndRecordWithoutAddressIsRefused",
+         Format::S2,
+         S2(0, P1) + SRecordLine('8', 2, 0, {}),
+         kCorrupt,
+         {}},
+        {"S2_HeaderWithABadChecksumIsRefused", Format::S2, BadChecksum(header) + S2(0, P1), kCorrupt, {}},
+        {"S2_CountRecordWithABadChecksumIsRefused",
+         Format::S2,
+         S2(0, P1) + BadChecksum(SRecordLine('5', 2, 1, {})),
+         kCorrupt,
+         {}},
+        // A patch record second, over the end of the first: the rest of the text runs on in
+        // bytes, so it stays in bytes (640 bytes, not twice as many with every other stretch a hole).
+        {"S2_PatchRecordSecondStaysInBytes", Format::S2, patchedS2, 0, patchedS2Image},
+        {"S3_PatchRecordSecondStaysInBytes", Format::S3, patchedS3, 0, patchedS3Image},
+        // Word addresses are what the whole text says: a word-addressed text with a hole reads
+        // in bytes, as the tools read it, the later of two records over one another winning.
+        {"S2_WordAddressesWithAGapReadInBytes", Format::S2,
+         S2(0x000000, P1) + S2(0x000010, P2) + S2(0x000040, P3), 0,
+         Cat({Bytes(P1.begin(), P1.begin() + 16), P2, Erased(16), P3})},
     };
 }
 
@@ -209,15 +299,56 @@ std::vector<Case> IntelHexCases() {
         {"Hex_AbsoluteAddressesFromTheLowest", Format::Hex, absolute, 0, Cat({Q1, Q2})},
         {"Hex_GapIsErasedFlash", Format::Hex, HexData(0x0100, Q1) + HexData(0x0130, Q2) + HexEnd(), 0,
          Cat({Q1, Erased(32), Q2})},
-        {"Hex_LeadingExtendedAddressPlacesConsecutively", Format::Hex,
+        // After an extended linear address record as before it, every record at its address.
+        {"Hex_LeadingExtendedAddressPlacesAtTheAddresses", Format::Hex,
          HexExtendedLinear(0x0800) + HexData(0x0000, Q1) + HexData(0x0040, Q2) + HexEnd(), 0,
-         Cat({Q1, Q2, Erased(0x30)})},
+         Cat({Q1, Erased(0x30), Q2})},
+        {"Hex_DataAboveOffset0IsPlacedFromTheFirstByte", Format::Hex,
+         HexExtendedLinear(0) + HexData(0x8000, Q1) + HexData(0x8010, Q2) + HexEnd(), 0, Cat({Q1, Q2})},
         {"Hex_SegmentsOfSeveralPages", Format::Hex,
          HexExtendedLinear(0x0800) + HexData(0xFFF0, Q1) + HexExtendedLinear(0x0801) + HexData(0x0000, Q2) +
              HexEnd(),
          0, Cat({Q1, Q2})},
-        {"Hex_SegmentAfterDataFollowsIt", Format::Hex,
-         HexData(0x0000, Q1) + HexExtendedLinear(0x0001) + HexData(0x0000, Q2) + HexEnd(), 0, Cat({Q1, Q2})},
+        {"Hex_SegmentAfterDataAtItsAddress", Format::Hex,
+         HexData(0xFFF0, Q1) + HexExtendedLinear(0x0001) + HexData(0x0000, Q2) + HexEnd(), 0, Cat({Q1, Q2})},
+        {"Hex_ExtendedAddressBelowTheDataBefore", Format::Hex,
+         HexExtendedLinear(0x0801) + HexData(0x0000, Q2) + HexExtendedLinear(0x0800) + HexData(0xFFF0, Q1) +
+             HexEnd(),
+         0, Cat({Q1, Q2})},
+        // Records that the room of the text cannot hold at their addresses are refused, never
+        // moved together.
+        {"Hex_SegmentFarBeyondTheDataIsRefused",
+         Format::Hex,
+         HexData(0x0000, Q1) + HexExtendedLinear(0x0001) + HexData(0x0000, Q2) + HexEnd(),
+         kCorrupt,
+         {}},
+        {"Hex_ExtendedAddressOfOtherLengthIsRefused",
+         Format::Hex,
+         IntelHexLine(4, 0, Bytes{0x08, 0x00, 0x00}) + HexData(0, Q1),
+         kCorrupt,
+         {}},
+        {"Hex_ExtendedAddressWithABadChecksumIsRefused",
+         Format::Hex,
+         BadChecksum(HexExtendedLinear(0x0800)) + HexData(0, Q1),
+         kCorrupt,
+         {}},
+        {"Hex_EndRecordWithABadChecksumIsRefused",
+         Format::Hex,
+         HexData(0, Q1) + BadChecksum(HexEnd()),
+         kCorrupt,
+         {}},
+        {"Hex_TwoRecordsOnOneLine", Format::Hex, JoinLine(absolute, 1), 0, Cat({Q1, Q2})},
+        {"Hex_RecordAndEndRecordOnOneLine", Format::Hex, JoinLine(absolute, 2), 0, Cat({Q1, Q2})},
+        {"Hex_ExtendedAddressAndRecordOnOneLine", Format::Hex,
+         JoinLine(HexExtendedLinear(0x0800) + HexData(0x0010, Q1) + HexData(0x0020, Q2), 1), 0,
+         Cat({Q1, Q2})},
+        {"Hex_BlanksAfterTheChecksum", Format::Hex, JoinLine(absolute, 1, "  \t\n"), 0, Cat({Q1, Q2})},
+        {"Hex_CharactersAfterTheChecksumAreRefused", Format::Hex, JoinLine(absolute, 1, ";\n"), kCorrupt, {}},
+        {"Hex_SecondRecordOfALineWithABadChecksumIsRefused",
+         Format::Hex,
+         HexData(0x0100, Q1).substr(0, HexData(0x0100, Q1).size() - 1) + BadChecksum(HexData(0x0110, Q2)),
+         kCorrupt,
+         {}},
         // Records out of order, one reaching past the end placed so far: the later one wins.
         {"Hex_LaterRecordWritesOverAnEarlierOne", Format::Hex,
          HexData(0x0110, Q2) + HexData(0x0100, Q1) + HexData(0x0118, Q2) + HexEnd(), 0,
@@ -233,16 +364,8 @@ std::vector<Case> IntelHexCases() {
         {"Hex_LineOf264Characters", Format::Hex, PadLine(HexData(0, Q1), 264), 0, Q1},
         {"Hex_LineOf265CharactersIsRefused", Format::Hex, PadLine(HexData(0, Q1), 265), kCorrupt, {}},
         {"Hex_RecordOf127BytesIsRefused", Format::Hex, HexData(0, Pattern(127, 7)), kCorrupt, {}},
-        {"Hex_PlaceBelowTheLastSegmentIsRefused",
-         Format::Hex,
-         HexExtendedLinear(0) + HexData(0x8000, Q1),
-         kCorrupt,
-         {}},
-        {"Hex_PlaceBeyondTheImageIsRefused",
-         Format::Hex,
-         HexData(0x0010, Q1) + HexExtendedLinear(0) + HexData(0x0000, Q2),
-         kCorrupt,
-         {}},
+        {"Hex_RecordBelowTheOthersAfterAnExtendedAddress", Format::Hex,
+         HexData(0x0010, Q1) + HexExtendedLinear(0) + HexData(0x0000, Q2), 0, Cat({Q2, Q1})},
         {"Hex_SegmentAddressRecordIsRefused",
          Format::Hex,
          HexData(0, Q1) + IntelHexLine(2, 0, Bytes{0x10, 0}),

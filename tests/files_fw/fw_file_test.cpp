@@ -657,6 +657,50 @@ std::string PieceOf(const std::string& start, const std::string& end) {
     return start + std::string(TextLineReader::kMaxPiece - start.size() - end.size(), ' ') + end;
 }
 
+// What the prolog holds is judged alike by every read: the header probe that chooses the format
+// and the file list's quick scan (the file list) and the full reads (the update). A comment
+// between the declaration and the root is passed over however long it is (the reader hands out
+// at most kMaxPiece characters at a time) and over however many lines; a zero byte before the
+// XML declaration makes no XML text.
+TEST(FirmwareFileSample, ThePrologIsReadAlikeByEveryRead) {
+    TempDir dir;
+    const std::string decl = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>";
+    const std::string longComment = "<!--" + std::string(3 * TextLineReader::kMaxPiece, 'c') + "-->";
+    for (const bool v2 : {true, false}) {
+        const std::string root = v2 ? "Zorv" : "Ulvo";
+        const std::string text =
+            TempDir::Read(SourceFile(v2 ? "data/sample_v20.xml" : "data/sample_v13.xml"));
+        ASSERT_EQ(text.rfind(decl + "\n", 0), 0u);
+        const std::string body = text.substr(decl.size() + 1);
+        struct Case {
+            const char* what;
+            std::string text;
+            int expected;
+        };
+        const Case cases[] = {
+            {"a comment longer than a piece", decl + "\n" + longComment + "\n" + body, 0},
+            {"a comment longer than a piece, the root after it on its line", decl + "\n" + longComment + body,
+             0},
+            {"a comment longer than a piece on the declaration's line", decl + longComment + "\n" + body, 0},
+            {"a comment over several lines", decl + "\n<!--\n" + root + " is not here\n\n-->\n" + body, 0},
+            {"a processing instruction over two lines", decl + "\n<?style\nx?>\n" + body, 0},
+            {"a zero byte before the declaration", std::string(1, '\0') + text, ZVDM_XML_ERR_NOT_XML},
+            {"a zero byte after a blank before the declaration", " " + std::string(1, '\0') + text,
+             ZVDM_XML_ERR_NOT_XML},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(root + ", " + c.what);
+            const std::string path = dir.Write("prolog.xml", c.text);
+            for (const int mode : {-1, 1, 0}) {  // ReadFile, ReadFileInfo with data, the quick scan
+                EXPECT_EQ(Read(v2, path, kTestKey, 8, mode).code, c.expected) << "mode " << mode;
+            }
+            EXPECT_EQ(ProbeXmlFileHeader(path.c_str(), root.c_str(), kFirmwareDocumentType,
+                                         v2 ? kDocumentVersion20 : kDocumentVersion13),
+                      c.expected);
+        }
+    }
+}
+
 // A document type declaration before the root, wherever it stands after the XML declaration
 // and in whichever case: the file list's quick scan, the full read and the header probe that
 // chooses the format give the same answer, one that names the cause, for either format. The
@@ -698,6 +742,12 @@ TEST(FirmwareFileSample, ADocumentTypeDeclarationIsRefusedByEveryRead) {
              ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION},
             // Only a declaration counts: its words in a comment do not.
             {"named in a comment", decl + "\n<!-- no <!DOCTYPE here -->\n" + body, 0},
+            // Blanks after "<!" make no well-formed declaration, but a reader that looks past
+            // them would read one: refused as one.
+            {"with a blank after <!", decl + "\n<! DOCTYPE " + root + ">\n" + body,
+             ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION},
+            {"with a tab after <!, in lower case", decl + "\n<!\tdoctype " + root + ">\n" + body,
+             ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION},
         };
         // A text that begins with a declaration of its own is no XML document of ours, as before.
         const std::string page = dir.Write("page.xml", "<!DOCTYPE html>\n" + text);

@@ -715,4 +715,105 @@ TEST_P(TraceRun, TheKeptTraceHoldsTheExchangesUpToTheUpload) {
 INSTANTIATE_TEST_SUITE_P(Families, TraceRun, ::testing::ValuesIn(kTraceRows),
                          [](const ::testing::TestParamInfo<TraceRow>& info) { return info.param.procedure; });
 
+// ---- image texts as they come from outside ---------------------------------------------------
+
+// An image's text as a tool or an editor may leave it: what lands in the flash is the image its
+// records describe at their addresses, or the file is refused before any transfer frame.
+struct ImageTextRow {
+    const char* name;
+    ControllerType controller;
+    unsigned readerType;
+    TransportKind kind;
+    // The text of the image, and what the controller's flash then holds.
+    std::string (*text)(const std::vector<uint8_t>& image, std::vector<uint8_t>& inFlash);
+    int result;
+};
+
+// The S3 text of the image, 32 bytes a record, its tenth line break lost.
+std::string S3TwoRecordsOnOneLine(const std::vector<uint8_t>& image, std::vector<uint8_t>& inFlash) {
+    inFlash = image;
+    std::string text = record_text::SRecordText(image, 32, 0x1000, true);
+    size_t at = std::string::npos;
+    for (int i = 0; i < 10; ++i) at = text.find('\n', at + 1);
+    return text.erase(at, 1);
+}
+
+// The same text with a character after one checksum.
+std::string S3CharacterAfterAChecksum(const std::vector<uint8_t>& image, std::vector<uint8_t>& inFlash) {
+    std::string text = S3TwoRecordsOnOneLine(image, inFlash);
+    return text.insert(text.find('\n'), "x");
+}
+
+// Intel HEX as the keyboard controller's files carry it (an extended linear address record,
+// data from offset 0), 32 bytes a record, without the records of 256 bytes in the middle: the
+// flash holds erased bytes there.
+std::string IntelHexWithAGap(const std::vector<uint8_t>& image, std::vector<uint8_t>& inFlash) {
+    constexpr size_t kGapStart = 2048, kGapEnd = 2048 + 256;
+    inFlash = image;
+    std::fill(inFlash.begin() + kGapStart, inFlash.begin() + kGapEnd, 0xFF);
+    std::string text = record_text::HexExtendedLinear(0x0000);
+    for (size_t at = 0; at < image.size(); at += 32) {
+        if (at >= kGapStart && at < kGapEnd) continue;
+        text += record_text::HexData(static_cast<uint16_t>(at),
+                                     std::span(image).subspan(at, std::min<size_t>(32, image.size() - at)));
+    }
+    return text + record_text::HexEnd();
+}
+
+void PrintTo(const ImageTextRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const ImageTextRow kImageTextRows[] = {
+    {"BootloaderTwoRecordsOnOneLine", CONTROLLER_BL, 45, TransportKind::Tcp, S3TwoRecordsOnOneLine, 0},
+    {"BootloaderCharacterAfterAChecksum", CONTROLLER_BL, 45, TransportKind::Tcp, S3CharacterAfterAChecksum,
+     UPD_ERR_FILE_CORRUPTION},
+    {"KeyboardControllerGapAfterTheAddressRecord", CONTROLLER_KB, 84, TransportKind::Serial, IntelHexWithAGap,
+     0},
+};
+
+class ImageTextRun : public ::testing::TestWithParam<ImageTextRow> {};
+
+TEST_P(ImageTextRun, TheFlashHoldsTheRecordsAtTheirAddressesOrNothingIsSent) {
+    const ImageTextRow& c = GetParam();
+    const MatrixRow* row = nullptr;
+    for (const MatrixRow& m : kMatrix)
+        if (m.controller == c.controller && m.readerType == c.readerType && row == nullptr) row = &m;
+    ASSERT_NE(row, nullptr);
+    ProcedureRig rig(KitOf(*row).timeScale);
+    ASSERT_NO_FATAL_FAILURE(StartRow(rig, *row, c.kind));
+    const std::vector<uint8_t> flashBefore = rig.Reader().FlashImage(row->flash);
+    uint64_t lastCommand = 0;
+    for (const auto& command : rig.Reader().CommandLog()) lastCommand = std::max(lastCommand, command.seq);
+
+    std::vector<uint8_t> inFlash;
+    TempDir files;
+    const std::string file = WriteFirmwareFile(
+        files, "text.xml", c.kind == TransportKind::Tcp, c.readerType, [&](FirmwareUpdateData& data) {
+            data.ClearControllerMap();
+            data.criteria.readerRevisions = {0};
+            data.criteria.readerAssemblies = {static_cast<uint8_t>(c.readerType >> 8)};
+            const std::string text = c.text(MakeTestImage(5000, kNew), inFlash);
+            auto record = Record(c.controller, std::vector<uint8_t>(text.begin(), text.end()));
+            record->firmwareVersion = "2.1.0";
+            data.AddRecord(std::move(record));
+        });
+
+    const RunOutcome outcome = RunFile(rig, file);
+    ASSERT_TRUE(outcome.ended) << "the run did not end in time:\n" << rig.Progress();
+    ASSERT_EQ(outcome.result, c.result) << rig.Progress() << KeptLogText(rig);
+    if (c.result == 0) {
+        EXPECT_EQ(rig.Reader().FlashImage(row->flash), inFlash);
+        ASSERT_TRUE(ReachReaderAgain(rig));
+        EXPECT_EQ(ReportedVersion(rig, row->flash), kNew);
+        return;
+    }
+    EXPECT_EQ(rig.Reader().FlashImage(row->flash), flashBefore);
+    for (const auto& command : rig.Reader().CommandLog())
+        EXPECT_FALSE(command.seq > lastCommand && command.command == 0x0F) << "a transfer frame went out";
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ImageTextRun, ::testing::ValuesIn(kImageTextRows),
+                         [](const ::testing::TestParamInfo<ImageTextRow>& info) { return info.param.name; });
+
 }  // namespace
