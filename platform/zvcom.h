@@ -20,10 +20,11 @@
  *                   the next transmit (bus turn-around); default "0"
  *   "TxDelayTime"   ms, 0..999; default "0"
  *   "RTS", "DTR"    read only: "ON"/"OFF" (set with ZVCOM_DoPortCmd)
- *   "LogFile"       "1"/"0": port log on/off. The log is the file
- *                   "ZVCOM_LogFile_V<version>_COM<port number>.txt" in the current directory,
- *                   opened for each entry, so renaming or deleting it while logging simply
- *                   starts a new file under that name.
+ *   "LogFile"       "1"/"0": port log on/off. The log is the file "LogFilename", opened for
+ *                   each entry, so renaming or deleting it while logging simply starts a new
+ *                   file under that name.
+ *   "LogFilename"   path of the port log; default
+ *                   "ZVCOM_LogFile_V<version>_COM<port number>.txt" in the current directory
  *   "LogLevel"      0..9: 0 and 1 log open/close and settings, 2 and above also the bytes
  *                   sent and received (key bytes of key commands masked); default "1"
  */

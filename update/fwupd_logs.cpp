@@ -154,10 +154,13 @@ int ZVDM_FwUpdModule::WriteUpdateLogHeader() {
     CloseUpdateLog();
     updateLogPath.clear();
     updateLogProblem.clear();
-    // What became of the trace's name when it started is told in this run's log, after the
-    // header, and in the wizard's view.
-    std::string traceNote = std::exchange(protocolLogNote_, {});
-    traceLogProblem = traceNote;
+    // What became of the traces' names when they started is told in this run's log, after
+    // the header, and in the wizard's view.
+    std::string traceNotes[] = {std::exchange(protocolTrace_.note, {}), std::exchange(portTrace_.note, {})};
+    traceLogProblem.clear();
+    for (const std::string& note : traceNotes) {
+        if (!note.empty()) traceLogProblem += (traceLogProblem.empty() ? "" : "\n") + note;
+    }
     if (suffix.size() >= kPathSize) {
         updateLogProblem = kNameTooLong;
         return SetLastError(ZVDM_ERR_FILE_OPEN);
@@ -207,7 +210,9 @@ int ZVDM_FwUpdModule::WriteUpdateLogHeader() {
         updateLogPath.clear();
         return SetLastError(ZVDM_ERR_FILE_OPEN);
     }
-    if (!traceNote.empty()) WriteLogLine(traceNote, true);
+    for (std::string& note : traceNotes) {
+        if (!note.empty()) WriteLogLine(note, true);
+    }
     return 0;
 }
 
@@ -266,29 +271,29 @@ std::string ZVDM_FwUpdModule::PortLogName() {
            ".txt";
 }
 
-int ZVDM_FwUpdModule::CheckOwnProtocolLog() const {
-    if (!protocolLogOwned_ || protocolLogPath.empty()) return ENOENT;
+int ZVDM_FwUpdModule::CheckOwnTrace(const OwnTrace& trace, const std::string& path) {
+    if (!trace.owned || path.empty()) return ENOENT;
     struct stat st {};
-    if (::lstat(protocolLogPath.c_str(), &st) != 0) return errno;
-    if (st.st_dev != protocolLogDevice_ || st.st_ino != protocolLogInode_) return ESTALE;
-    return zv::os::CheckOwnFile(protocolLogPath);
+    if (::lstat(path.c_str(), &st) != 0) return errno;
+    if (st.st_dev != trace.device || st.st_ino != trace.inode) return ESTALE;
+    return zv::os::CheckOwnFile(path);
 }
 
-std::string ZVDM_FwUpdModule::ClaimProtocolLog() {
-    if (CheckOwnProtocolLog() == 0) return protocolLogPath;
-    protocolLogOwned_ = false;
-    protocolLogPath.clear();
-    // The library appends to whatever its trace's name holds, and every run in the folder
+std::string ZVDM_FwUpdModule::ClaimTraceLog(const char* what, const std::string& name, OwnTrace& trace,
+                                            std::string& path) {
+    if (CheckOwnTrace(trace, path) == 0) return path;
+    trace.owned = false;
+    path.clear();
+    // The libraries append to whatever their trace's name holds, and every run in the folder
     // names the same file: a trace is created new, so it holds this run's lines alone, and
     // what stands under the name (an earlier run's trace, the trace of a run going on, or any
     // other file) is neither written to nor moved.
-    const std::string name = ProtocolLogName();
+    const std::string the = std::string("The ") + what;
     std::string taken;  // what stands under the name itself
     for (int number = 1; number <= kLastNameNumber; ++number) {
         const std::string candidate = NumberedName(name, number);
         if (candidate.size() >= kPathSize) {
-            protocolLogNote_ =
-                "The protocol log " + Printable(name) + " is not written: its name is too long.";
+            trace.note = the + " " + Printable(name) + " is not written: its name is too long.";
             return {};
         }
         const int fd = zv::os::OpenOwnFileForWriting(candidate, zv::os::WriteMode::CreateNew);
@@ -298,32 +303,39 @@ std::string ZVDM_FwUpdModule::ClaimProtocolLog() {
             ::close(fd);
             if (known != 0) {
                 zv::os::RemoveOwnFile(candidate);
-                protocolLogNote_ = "The protocol log " + Printable(candidate) +
-                                   " is not written: " + zv::os::WriteRefusalText(known) + ".";
+                trace.note = the + " " + Printable(candidate) +
+                             " is not written: " + zv::os::WriteRefusalText(known) + ".";
                 return {};
             }
-            protocolLogOwned_ = true;
-            protocolLogDevice_ = st.st_dev;
-            protocolLogInode_ = st.st_ino;
-            protocolLogPath = candidate;
-            protocolLogNote_ = number == 1 ? std::string()
-                                           : "The protocol log is written to " + Printable(candidate) + ": " +
-                                                 Printable(name) + " is left as it is (" + taken + ").";
+            trace.owned = true;
+            trace.device = st.st_dev;
+            trace.inode = st.st_ino;
+            path = candidate;
+            trace.note = number == 1 ? std::string()
+                                     : the + " is written to " + Printable(candidate) + ": " +
+                                           Printable(name) + " is left as it is (" + taken + ").";
             return candidate;
         }
         const int error = errno;
         if (!NameIsTaken(error)) {
-            protocolLogNote_ = "The protocol log " + Printable(candidate) +
-                               " is not written: " + zv::os::WriteRefusalText(error) + ".";
+            trace.note = the + " " + Printable(candidate) +
+                         " is not written: " + zv::os::WriteRefusalText(error) + ".";
             return {};
         }
         if (number == 1)
             taken = error == EEXIST ? "a file from before this run" : zv::os::WriteRefusalText(error);
     }
-    protocolLogNote_ = "The protocol log " + Printable(name) +
-                       " is not written: it and its numbered names up to _" +
-                       std::to_string(kLastNameNumber) + " are taken.";
+    trace.note = the + " " + Printable(name) + " is not written: it and its numbered names up to _" +
+                 std::to_string(kLastNameNumber) + " are taken.";
     return {};
+}
+
+std::string ZVDM_FwUpdModule::ClaimProtocolLog() {
+    return ClaimTraceLog("protocol log", ProtocolLogName(), protocolTrace_, protocolLogPath);
+}
+
+std::string ZVDM_FwUpdModule::ClaimPortLog() {
+    return ClaimTraceLog("port log", PortLogName(), portTrace_, portLogFile_);
 }
 
 int ZVDM_FwUpdModule::EnableProtocolLog() {
@@ -340,6 +352,9 @@ int ZVDM_FwUpdModule::EnableProtocolLog() {
 int ZVDM_FwUpdModule::EnablePortLog() {
     if (readerModule == nullptr) return ZVDM_ERR_NULL_POINTER;
     if (!IsSerialPortHandle(readerModule->GetPortHandle())) return 0;
+    // The serial library writes under the name it is given: the run's own file.
+    if (ClaimPortLog().empty()) return ZVDM_ERR_FILE_OPEN;
+    if (const int r = readerModule->WritePortSetting("LogFilename", portLogFile_.c_str()); r < 0) return r;
     if (const int r = readerModule->WritePortSetting("LogFile", "1"); r < 0) return r;
     char level[16];
     std::snprintf(level, sizeof level, "%u", settings.portLogLevel);
@@ -381,6 +396,32 @@ std::string ZVDM_FwUpdModule::KeepTraceLog(const char* what, const std::string& 
     return {};
 }
 
+std::string ZVDM_FwUpdModule::KeepOwnTrace(const char* what, OwnTrace& trace, std::string& path,
+                                           const std::string& kept) {
+    trace.note.clear();
+    // Only the file this run's trace was started in is its to keep.
+    const int own = CheckOwnTrace(trace, path);
+    const std::string current = path;
+    trace.owned = false;
+    path.clear();
+    if (own == ESTALE) {
+        std::string text = std::string("The ") + what + " " + Printable(current) +
+                           " is not kept: the file under its name is not the one this run wrote.";
+        traceLogProblem += (traceLogProblem.empty() ? "" : "\n") + text;
+        WriteLogLine(text, true);
+    }
+    if (own == ESTALE || current.empty() || own == ENOENT) return {};
+    return KeepTraceLog(what, current, kept);
+}
+
+void ZVDM_FwUpdModule::DeleteOwnTrace(OwnTrace& trace, std::string& path) {
+    // What the run did not write is not its to delete.
+    if (CheckOwnTrace(trace, path) == 0) zv::os::RemoveOwnFile(path);
+    trace.owned = false;
+    trace.note.clear();
+    path.clear();
+}
+
 int ZVDM_FwUpdModule::KeepProtocolLog() {
     // Without a suffix (no header was written) the log keeps the name it has.
     if (logNameSuffix.empty()) return 0;
@@ -388,51 +429,30 @@ int ZVDM_FwUpdModule::KeepProtocolLog() {
     if (kept.size() >= kPathSize) return ZVDM_ERR_STRING_TOO_LONG;
     // The library writes by name: switched off first, or a renamed file would go on growing.
     SwitchProtocolLogOff();
-    protocolLogNote_.clear();
-    // Only the file this run's trace was started in is its to keep.
-    const int own = CheckOwnProtocolLog();
-    const std::string current = protocolLogPath;
-    protocolLogOwned_ = false;
-    if (own == ESTALE) {
-        std::string text = "The protocol log " + Printable(current) +
-                           " is not kept: the file under its name is not the one this run wrote.";
-        traceLogProblem += (traceLogProblem.empty() ? "" : "\n") + text;
-        WriteLogLine(text, true);
-    }
-    if (own == ESTALE || current.empty() || own == ENOENT) {
-        protocolLogPath.clear();
-        return 0;
-    }
-    protocolLogPath = KeepTraceLog("protocol log", current, kept);
+    protocolLogPath = KeepOwnTrace("protocol log", protocolTrace_, protocolLogPath, kept);
     return 0;
 }
 
 int ZVDM_FwUpdModule::KeepPortLog() {
-    if (readerModule == nullptr || !IsSerialPortHandle(readerModule->GetPortHandle())) return 0;
-    if (logNameSuffix.empty()) return 0;
+    // The trace is the file this run created, wherever the port went meanwhile (a serial
+    // reconnect that failed leaves no serial port): kept by what it is, not by the port.
+    if (readerModule == nullptr || logNameSuffix.empty()) return 0;
     const std::string kept = kPortLogPrefix + SafeLogNamePart(SerialLibraryVersion()) + logNameSuffix;
     if (kept.size() >= kPathSize) return ZVDM_ERR_STRING_TOO_LONG;
-    const std::string current = PortLogName();
     SwitchPortLogOff();
-    portLogPath = KeepTraceLog("port log", current, kept);
+    portLogPath = KeepOwnTrace("port log", portTrace_, portLogFile_, kept);
     return 0;
 }
 
 int ZVDM_FwUpdModule::DeleteProtocolLog() {
     SwitchProtocolLogOff();
-    // What the run did not write is not its to delete.
-    if (CheckOwnProtocolLog() == 0) zv::os::RemoveOwnFile(protocolLogPath);
-    protocolLogOwned_ = false;
-    protocolLogNote_.clear();
-    protocolLogPath.clear();
+    DeleteOwnTrace(protocolTrace_, protocolLogPath);
     return 0;
 }
 
 int ZVDM_FwUpdModule::DeletePortLog() {
-    if (readerModule == nullptr || !IsSerialPortHandle(readerModule->GetPortHandle())) return 0;
-    const std::string current = PortLogName();
     SwitchPortLogOff();
-    zv::os::RemoveOwnFile(current);
+    DeleteOwnTrace(portTrace_, portLogFile_);
     return 0;
 }
 
@@ -443,7 +463,6 @@ void ZVDM_FwUpdModule::FinishFileRunLogs(int result) {
     }
     // The traces first, while the update log is open: a trace that is not kept says why there.
     if (runMode == RUN_FILE_CALLBACK) {
-        const bool serial = readerModule != nullptr && IsSerialPortHandle(readerModule->GetPortHandle());
         // Every failure keeps the library logs, also one before the driver started.
         const bool keep = result < 0 || failed || (runFlags & RUN_FLAG_KEEP_LOGS) != 0;
         if (keep) {
@@ -451,14 +470,14 @@ void ZVDM_FwUpdModule::FinishFileRunLogs(int result) {
                 KeepProtocolLog();
                 settings.protocolLogActive = 0;
             }
-            if (serial && settings.portLogActive) {
+            if (settings.portLogActive) {
                 KeepPortLog();
                 settings.portLogActive = 0;
             }
         } else {
             if (settings.protocolLogActive) DeleteProtocolLog();
             settings.protocolLogActive = 0;
-            if (serial && settings.portLogActive) {
+            if (settings.portLogActive) {
                 DeletePortLog();
                 settings.portLogActive = 0;
             }

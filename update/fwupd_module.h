@@ -292,20 +292,27 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // earlier call, is used on. Sets protocolLogPath; "" when no file could be created (the
     // reason goes to the next update log as well).
     std::string ClaimProtocolLog();
-    // Serial port only: switches the serial library's port log on at portLogLevel.
+    // Serial port only: names the port log (ClaimPortLog) in the serial library's "LogFilename"
+    // and switches the log on at portLogLevel. 0, the library's error, or -129 when no trace
+    // file could be created; the log is not marked active then.
     int EnablePortLog();
+    // The file the serial library is to write this run's port log into, claimed as
+    // ClaimProtocolLog claims the protocol log's: created new under PortLogName(), or under
+    // the next free numbered name ("..._COM7_2.txt", ...) when that name is taken, which is
+    // left as it is and named in the next update log. "" when no file could be created.
+    std::string ClaimPortLog();
     // Switch the library's log off, then rename the log to its kept name, or to the next free
     // numbered one when that is taken (protocolLogPath / portLogPath become that name, so
     // "Show Logfile" finds it). Only a file of the user's own with no other name is renamed:
     // a name the library could not write to is left alone, the path is cleared, and the
     // reason goes to traceLogProblem and the open update log. 0, or -107 when the kept name
-    // does not fit. The caller clears the active flag. The protocol log is kept only when it
-    // is the very file ClaimProtocolLog created.
+    // does not fit. The caller clears the active flag. A trace is kept only when it is the
+    // very file ClaimProtocolLog / ClaimPortLog created.
     int KeepProtocolLog();
     int KeepPortLog();
-    // Switch the library's log off, then delete the file, when it is a file of the user's
-    // own (anything else under the name is left alone); the protocol log only when it is the
-    // very file ClaimProtocolLog created. Failures are ignored.
+    // Switch the library's log off, then delete the file, when it is the very file
+    // ClaimProtocolLog / ClaimPortLog created (anything else under the name is left alone).
+    // Failures are ignored.
     int DeleteProtocolLog();
     int DeletePortLog();
 
@@ -313,7 +320,9 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // The protocol log's name while it is written: [logDirectory/]zvrlx_log.txt, unless that
     // is taken when the trace starts (ClaimProtocolLog).
     std::string ProtocolLogName() const;
-    // The serial-port log while it is written ("ZVCOM_LogFile_V<version>_COM<port>.txt").
+    // The serial-port log's name while it is written, in the current folder
+    // ("ZVCOM_LogFile_V<version>_COM<port>.txt"), unless that is taken when the trace starts
+    // (ClaimPortLog).
     std::string PortLogName();
 
     // ---- members, in the order the design gives them -------------------------------------------
@@ -372,6 +381,26 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     int RunWizard(void* data, const char* logDirectoryArgument, int mode);
     // Starts the worker without touching cancelRequested (the run's start cleared it).
     int LaunchWorker();
+    // A trace file a run created itself for a library to write into, told apart from any
+    // other file under its name by its device and inode.
+    struct OwnTrace {
+        bool owned = false;
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        std::string note;  // what the next update log says of its name
+    };
+    // Creates the trace `what` ("protocol log", "port log") new under `name` or its first free
+    // numbered name, as `trace`, its path in `path`; the path, or "" (the reason in its note).
+    std::string ClaimTraceLog(const char* what, const std::string& name, OwnTrace& trace, std::string& path);
+    // Whether `path` still holds the file `trace` created: 0, ENOENT when nothing is there (or
+    // nothing was created), ESTALE when another file is.
+    static int CheckOwnTrace(const OwnTrace& trace, const std::string& path);
+    // Renames the file `trace` created at `path` (its library switched off) to `kept` or its
+    // next free numbered name, and lets go of it; the name it got, or "" when it was not kept
+    // (why: traceLogProblem and the update log).
+    std::string KeepOwnTrace(const char* what, OwnTrace& trace, std::string& path, const std::string& kept);
+    // Deletes the file `trace` created at `path`, nothing else, and lets go of it.
+    static void DeleteOwnTrace(OwnTrace& trace, std::string& path);
     // Renames the trace at `current` (the "protocol log" or "port log", as `what` says) to
     // `kept` or its next free numbered name; the name it got, or "" when it was not kept.
     std::string KeepTraceLog(const char* what, const std::string& current, const std::string& kept);
@@ -394,15 +423,11 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     std::atomic<uint32_t> declinedRequest_{0};
     std::string logFileName_;  // the log file name given to Run
     int updateLogFd_ = -1;     // the open update log (written by one thread at a time: the run's)
-    // The trace file ClaimProtocolLog created, told apart from any other file by its device
-    // and inode, while it stands under protocolLogPath; what the next update log says of it.
-    bool protocolLogOwned_ = false;
-    uint64_t protocolLogDevice_ = 0;
-    uint64_t protocolLogInode_ = 0;
-    std::string protocolLogNote_;
-    // Whether protocolLogPath still holds the file ClaimProtocolLog created: 0, ENOENT when
-    // nothing is there, ESTALE when another file is.
-    int CheckOwnProtocolLog() const;
+    // The trace files ClaimProtocolLog (under protocolLogPath) and ClaimPortLog (under
+    // portLogFile_, while the serial library writes it) created.
+    OwnTrace protocolTrace_;
+    OwnTrace portTrace_;
+    std::string portLogFile_;
     bool errorTextSet_ = false;  // SetLastErrorText was called during this run
     // Set when the worker of the last launch has returned (one event per launch, so a worker
     // that finishes late never signals for its successor).

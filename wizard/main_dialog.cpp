@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "library/reader/rlx_reader_module.h"
-#include "platform/os/files.h"
 #include "platform/os/message_box.h"
 #include "platform/os/shell.h"
 #include "platform/zvrlx.h"
@@ -374,11 +373,11 @@ void ZVDM_FwUpdMainDialog::OnCancelWizard() {
     // 2. The protocol log of an unfinished run is not kept.
     if (settings_.protocolLogActive) DeleteProtocolLogFile();
     // 3. The serial-port log: switched off now, deleted once the port is closed.
-    std::string portLogName;
+    bool deletePortLog = false;
     if (readerModule_ != nullptr && IsSerialPortHandle(readerModule_->GetPortHandle()) &&
         settings_.portLogActive && module != nullptr) {
         readerModule_->WritePortSetting("LogFile", "0");
-        portLogName = module->PortLogName();
+        deletePortLog = true;
     }
     // 4.
     if (module != nullptr) module->SetSettings(settings_);
@@ -388,8 +387,8 @@ void ZVDM_FwUpdMainDialog::OnCancelWizard() {
         readerModule_->ClosePort();
     }
     // 6.
-    if (!portLogName.empty()) {
-        zv::os::RemoveOwnFile(portLogName);
+    if (deletePortLog) {
+        module->DeletePortLog();  // the trace file this run started, and nothing else
         settings_.portLogActive = 0;
         if (module != nullptr) {
             module->settings.portLogActive = 0;
@@ -414,7 +413,12 @@ void ZVDM_FwUpdMainDialog::EnableProtocolLog() {
 }
 
 void ZVDM_FwUpdMainDialog::EnablePortLog() {
-    if (readerModule_ == nullptr || !IsSerialPortHandle(readerModule_->GetPortHandle())) return;
+    if (module == nullptr || readerModule_ == nullptr || !IsSerialPortHandle(readerModule_->GetPortHandle()))
+        return;
+    // A trace file of this run's own, as the protocol log's.
+    const std::string name = module->ClaimPortLog();
+    if (name.empty()) return;
+    if (readerModule_->WritePortSetting("LogFilename", name.c_str()) < 0) return;
     if (readerModule_->WritePortSetting("LogFile", "1") < 0) return;
     char level[16];
     std::snprintf(level, sizeof level, "%u", settings_.portLogLevel);
@@ -429,10 +433,8 @@ void ZVDM_FwUpdMainDialog::DeleteProtocolLogFile() {
 }
 
 void ZVDM_FwUpdMainDialog::DeletePortLogFile() {
-    if (module == nullptr || readerModule_ == nullptr) return;
-    const std::string name = module->PortLogName();
-    if (IsSerialPortHandle(readerModule_->GetPortHandle())) readerModule_->WritePortSetting("LogFile", "0");
-    zv::os::RemoveOwnFile(name);
+    if (module == nullptr) return;
+    module->DeletePortLog();  // switched off; the trace file this run started, and nothing else
     settings_.portLogActive = 0;
     module->portLogPath.clear();
 }

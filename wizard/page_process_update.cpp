@@ -516,7 +516,6 @@ void ZVDM_FwUpdDlgProcessUpd::OnRepeatUpdate() {
 void ZVDM_FwUpdDlgProcessUpd::EndLogs(bool keep) {
     ZVDM_FwUpdModule* module = owner->Module();
     FwUpdSettings& settings = owner->Settings();
-    ZVDM_RLXReaderModule* reader = owner->Reader();
     // A kept update log stays where it is; the traces get their kept names, and a trace that
     // is not kept says why in it, so it closes after them.
     if (!keep) {
@@ -533,7 +532,8 @@ void ZVDM_FwUpdDlgProcessUpd::EndLogs(bool keep) {
         settings.protocolLogActive = 0;
         module->settings.protocolLogActive = 0;
     }
-    if (reader != nullptr && IsSerialPortHandle(reader->GetPortHandle()) && settings.portLogActive) {
+    // The port log this run created, also when a failed reconnect left no serial port.
+    if (settings.portLogActive) {
         if (keep) {
             module->KeepPortLog();
         } else {

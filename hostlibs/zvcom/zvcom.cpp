@@ -117,6 +117,7 @@ struct Port {
     bool dtr = true;
     bool logOn = false;
     int logLevel = 1;
+    std::string logFilename;  // "LogFilename"
     EventHandlers handlers;
     std::mutex io;  // one exchange at a time per port
 };
@@ -167,8 +168,7 @@ std::string LogFileName(int number) {
 
 void LogLine(const Port& port, int minLevel, const std::string& text) {
     if (!port.logOn || port.logLevel < minLevel) return;
-    AppendLine(LogFileName(port.number),
-               TimeStamp() + " COM" + std::to_string(port.number) + " " + text + "\r\n");
+    AppendLine(port.logFilename, TimeStamp() + " COM" + std::to_string(port.number) + " " + text + "\r\n");
 }
 
 void LogData(const Port& port, const char* direction, const uint8_t* data, size_t length) {
@@ -356,6 +356,7 @@ ZVHOST_API int ZVCOM_OpenPort(const char* portNumber) {
     auto port = std::make_shared<Port>();
     port->number = number;
     port->path = DevicePath(number);
+    port->logFilename = LogFileName(number);
     port->fd = ::open(port->path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (port->fd < 0) return Api::Fail(ZVCOM_ERR_OPEN);
     if (!isatty(port->fd)) {
@@ -427,6 +428,8 @@ ZVHOST_API int ZVCOM_GetPortPara(int portHandle, const char* name, char* value, 
         text = port->logOn ? "1" : "0";
     } else if (EqualsNoCase(name, "LogLevel")) {
         text = std::to_string(port->logLevel);
+    } else if (EqualsNoCase(name, "LogFilename")) {
+        text = port->logFilename;
     } else {
         return Api::Fail(ZVCOM_ERR_UNKNOWN_PARAMETER);
     }
@@ -489,6 +492,13 @@ ZVHOST_API int ZVCOM_SetPortPara(int portHandle, const char* name, const char* v
     if (EqualsNoCase(name, "LogLevel")) {
         if (!ParseLong(value, 0, 9, &v)) return Api::Fail(ZVCOM_ERR_PARAMETER_VALUE);
         port->logLevel = static_cast<int>(v);
+        return Api::Ok();
+    }
+    if (EqualsNoCase(name, "LogFilename")) {
+        // A caller that wants a log file of its own (created new, not whatever the default
+        // name holds) creates it and names it here.
+        if (!*value) return Api::Fail(ZVCOM_ERR_PARAMETER_VALUE);
+        port->logFilename = value;
         return Api::Ok();
     }
     if (IsOneOf(name, {"PortNr", "DeviceName", "RTS", "DTR"})) {

@@ -301,6 +301,31 @@ TEST_F(SerialPort, PortLogMasksKeysAndSurvivesRename) {
     EXPECT_FALSE(std::filesystem::exists(logName));
 }
 
+// A caller that wants a port log of its own names the file: the log goes there and nowhere
+// else, and what stands under the default name is not touched.
+TEST_F(SerialPort, PortLogGoesToTheNameItIsGiven) {
+    const std::string defaultName = dir_.File("ZVCOM_LogFile_V03.04.01_COM7.txt");
+    const std::string own = dir_.File("own-trace.txt");
+    std::ofstream(defaultName) << "someone else's\n";
+    int h = Open();
+    EXPECT_EQ("ZVCOM_LogFile_V03.04.01_COM7.txt", Para(h, "logfilename"));
+    EXPECT_EQ(ZVCOM_ERR_PARAMETER_VALUE, ZVCOM_SetPortPara(h, "LogFilename", ""));
+    ASSERT_EQ(0, ZVCOM_SetPortPara(h, "LogFilename", own.c_str()));
+    EXPECT_EQ(own, Para(h, "LogFilename"));
+    ASSERT_EQ(0, ZVCOM_SetPortPara(h, "LogFile", "1"));
+    ASSERT_EQ(0, ZVCOM_SetPortPara(h, "Baud", "115200"));
+    ASSERT_EQ(0, ZVCOM_SetPortPara(h, "LogFile", "0"));
+    const std::string log = zv::hosttest::ReadFile(own);
+    EXPECT_NE(std::string::npos, log.find(" COM7 log started: ")) << log;
+    EXPECT_NE(std::string::npos, log.find(" COM7 set Baud 115200")) << log;
+    EXPECT_NE(std::string::npos, log.find(" COM7 log stopped")) << log;
+    EXPECT_EQ("someone else's\n", zv::hosttest::ReadFile(defaultName));
+    // The name belongs to the port as it is open: a port opened again logs under the default.
+    ASSERT_EQ(0, ZVCOM_ClosePort(h));
+    h = Open();
+    EXPECT_EQ("ZVCOM_LogFile_V03.04.01_COM7.txt", Para(h, "LogFilename"));
+}
+
 TEST(SerialLibrary, VersionAndErrorTexts) {
     char text[128];
     ASSERT_EQ(0, ZVCOM_GetDLLVersion(text, sizeof text));

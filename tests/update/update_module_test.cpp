@@ -867,13 +867,10 @@ TEST_F(UpdateModuleTest, ARegularFileUnderTheUpdateLogsNameIsPassedOver) {
     }
 }
 
-// The traces are written by the libraries under fixed names, which others may take first. A
-// FIFO, a second name of another file, a link or another user's file under the port log's name
-// gets no line, and keeping the traces leaves it as it is, under its name, and says why in the
-// update log; a port log of the user's own that others could read is the user's alone once
-// written. What stands under the protocol log's name is never written to: the run's trace
-// takes the next free numbered name. A trace's kept name is never taken over (a taken one
-// passes to the next numbered name).
+// The traces are written by the libraries under fixed names, which others may take first. What
+// stands under a trace's name is never written to, kept or deleted: the run's trace takes the
+// next free numbered name. A trace's kept name is never taken over (a taken one passes to the
+// next numbered name).
 class PlantedTraceTest : public UpdateModuleTest {
   protected:
     // Runs a file run that fails, so the traces are kept, with `plant` done first; what stands
@@ -911,13 +908,19 @@ class PlantedTraceTest : public UpdateModuleTest {
         std::function<void()> check;
         std::string reason;
     };
-    // A FIFO, a second name of `victim`, a link to it, and another user's file under `name`;
-    // the last left alone for `foreignReason`.
+    // A FIFO, a folder, a second name of `victim`, a link to it, and another user's file under
+    // `name`; the last left alone for `foreignReason`.
     static std::vector<Planted> NotARunsOwn(const std::string& name, const std::string& victim,
                                             const std::string& foreignReason) {
         return {
             {"FIFO", [name] { return ::mkfifo(name.c_str(), 0600) == 0; },
              [name] { EXPECT_TRUE(fs::is_fifo(fs::symlink_status(name))); },
+             "the name is taken by something other than a regular file"},
+            {"folder", [name] { return ::mkdir(name.c_str(), 0700) == 0; },
+             [name] {
+                 EXPECT_TRUE(fs::is_directory(fs::symlink_status(name)));
+                 EXPECT_TRUE(fs::is_empty(name));
+             },
              "the name is taken by something other than a regular file"},
             {"second name", [name, victim] { return fs::create_hard_link(victim, name), true; },
              [name] { EXPECT_EQ(fs::hard_link_count(name), 2u); },
@@ -934,51 +937,106 @@ class PlantedTraceTest : public UpdateModuleTest {
         };
     }
 
+    // Whatever stands under a trace's name when a run starts (a trace of an earlier run, 15
+    // bytes of it, of the user's own and readable by others; a FIFO, a folder, a second name, a
+    // link, another user's file) keeps its bytes, mode, inode, name and kind, after a failing
+    // run that keeps the traces and after a successful one that deletes them: the run's trace
+    // goes to the next free numbered name, holds the run's lines alone, and is the one kept or
+    // deleted; the update log says where it went.
     // trace: the trace's name while written; kept: its kept name; what: "protocol log" or
-    // "port log"; shown: the trace's name as the texts give it.
-    void Check(const std::string& trace, const std::string& kept, const char* what, const std::string& shown,
-               const std::string& (*pathOf)(const TestModule&)) {
-        const std::string bad = BadFile();
+    // "port log"; shown: the trace's name as the texts give it; started: the library's first
+    // line; switched: the library's "LogFile" setting; good, bad: files of a run that succeeds
+    // and of one that fails.
+    void CheckNameLeftAlone(const std::string& trace, const std::string& kept, const char* what,
+                            const std::string& shown, const std::string& started,
+                            const std::function<std::string()>& switched, const std::string& good,
+                            const std::string& bad, const std::string& (*pathOf)(const TestModule&)) {
+        const std::string folder = fs::path(trace).parent_path().string();
         const std::string victim = files.Write("victim.txt", "precious\n");
-        const std::string keptSecond = Second(kept);
-
-        // An own trace that others could read: written, kept, and the user's alone.
-        {
-            SCOPED_TRACE("own trace, 0644 before");
-            std::ofstream(trace) << "earlier\n";
-            ASSERT_EQ(::chmod(trace.c_str(), 0644), 0);
-            FailingRun(bad);
-            EXPECT_FALSE(fs::exists(trace));
-            EXPECT_TRUE(TempDir::Read(kept).starts_with("earlier\n"));
-            EXPECT_GT(TempDir::Read(kept).size(), std::string("earlier\n").size()) << "nothing was traced";
-            EXPECT_EQ(foreign_file::StatOf(kept).mode, 0600u);
-            EXPECT_EQ(fs::path(pathOf(module)).filename(), fs::path(kept).filename());
-            EXPECT_EQ(module.traceLogProblem, "");
-            Clean();
-        }
-
-        const std::vector<Planted> planted =
-            NotARunsOwn(trace, victim, "the name is taken by a file of another user");
+        const std::string earlier = "earlier trace\r\n";
+        ASSERT_EQ(earlier.size(), 15u);
+        ino_t earlierInode = 0;
+        std::vector<Planted> planted = {
+            {"an earlier trace of the user's own",
+             [&] {
+                 std::ofstream(trace, std::ios::binary) << earlier;
+                 struct stat st {};
+                 if (::chmod(trace.c_str(), 0644) != 0 || ::lstat(trace.c_str(), &st) != 0) return false;
+                 earlierInode = st.st_ino;
+                 return true;
+             },
+             [&] {
+                 EXPECT_EQ(TempDir::Read(trace), earlier);
+                 EXPECT_EQ(foreign_file::StatOf(trace).mode, 0644u);
+                 struct stat st {};
+                 EXPECT_EQ(::lstat(trace.c_str(), &st), 0);
+                 EXPECT_EQ(st.st_ino, earlierInode);
+             },
+             "a file from before this run"},
+        };
+        for (Planted& p : NotARunsOwn(trace, victim, "a file from before this run"))
+            planted.push_back(std::move(p));
+        // The run's own trace, seen by the driver of the successful run while it is written.
+        std::string during;
+        module.driver = [&](TestModule&) {
+            during = TempDir::Read(Second(trace));
+            return 0;
+        };
         for (const Planted& p : planted) {
-            SCOPED_TRACE(p.what);
             if (std::string(p.what) == "another user's file" && !foreign_file::CannotPlant().empty()) {
                 std::cout << "Not checked: " << p.what << ": " << foreign_file::CannotPlant() << "\n";
                 continue;
             }
-            ASSERT_TRUE(p.plant());
-            const std::string updateLog = FailingRun(bad);
-            p.check();
-            EXPECT_EQ(TempDir::Read(victim), "precious\n");
-            EXPECT_FALSE(fs::exists(fs::symlink_status(kept))) << "renamed";
-            EXPECT_FALSE(fs::exists(fs::symlink_status(keptSecond))) << "renamed";
-            EXPECT_EQ(pathOf(module), "") << "Show Logfile would open it";
-            const std::string reason =
-                std::string("The ") + what + " " + shown + " is not kept: " + p.reason + ".";
-            EXPECT_EQ(module.traceLogProblem, reason);
-            EXPECT_NE(updateLog.find(reason + "\r\n"), std::string::npos) << updateLog;
+            const std::string note = std::string("The ") + what + " is written to " + Second(shown) + ": " +
+                                     shown + " is left as it is (" + p.reason + ").";
+            {
+                SCOPED_TRACE(std::string(p.what) + ", failing run");
+                ASSERT_TRUE(p.plant());
+                const std::string updateLog = FailingRun(bad);
+                p.check();
+                EXPECT_EQ(TempDir::Read(victim), "precious\n");
+                EXPECT_FALSE(fs::exists(Second(trace))) << "the run's trace is kept under its kept name";
+                EXPECT_EQ(fs::path(pathOf(module)).filename(), fs::path(kept).filename());
+                const std::string keptText = TempDir::Read(kept);
+                EXPECT_NE(keptText.find(started), std::string::npos) << keptText;
+                EXPECT_EQ(keptText.find("earlier"), std::string::npos);
+                EXPECT_EQ(foreign_file::StatOf(kept).mode, 0600u);
+                EXPECT_EQ(module.traceLogProblem, note);
+                EXPECT_NE(updateLog.find(note + "\r\n"), std::string::npos) << updateLog;
+                fs::remove(kept);
+                for (const std::string& f : FilesIn(logs.Path())) {
+                    if (f.rfind("FwUpdLogFile", 0) == 0) fs::remove(logs.File(f));
+                }
+            }
+            {
+                SCOPED_TRACE(std::string(p.what) + ", successful run");
+                during.clear();
+                CallbackLog log;
+                ASSERT_EQ(module.Run(&log, good.c_str(), nullptr, logs.Path().c_str(),
+                                     RUN_FILE_CALLBACK | runFlags, RecordCallback),
+                          0);
+                p.check();
+                EXPECT_NE(during.find(started), std::string::npos) << "no trace under the numbered name";
+                EXPECT_EQ(FilesIn(folder), std::set<std::string>{fs::path(trace).filename().string()})
+                    << "the run's trace is deleted";
+                EXPECT_EQ(module.traceLogProblem, note);
+                EXPECT_EQ(switched(), "0");
+            }
             Clean();
         }
-        CheckKeptNameTaken(trace, kept, pathOf);
+        // Without anything under the name, the trace has it, and a successful run leaves nothing.
+        module.driver = nullptr;
+        CallbackLog log;
+        ASSERT_EQ(module.Run(&log, good.c_str(), nullptr, logs.Path().c_str(), RUN_FILE_CALLBACK | runFlags,
+                             RecordCallback),
+                  0);
+        EXPECT_EQ(FilesIn(folder), std::set<std::string>{});
+        EXPECT_EQ(module.traceLogProblem, "");
+        FailingRun(bad);
+        EXPECT_EQ(fs::path(pathOf(module)).filename(), fs::path(kept).filename());
+        EXPECT_EQ(module.traceLogProblem, "");
+        EXPECT_FALSE(fs::exists(trace));
+        Clean();
     }
 
     void CheckKeptNameTaken(const std::string& trace, const std::string& kept,
@@ -1016,85 +1074,17 @@ class PlantedTraceTest : public UpdateModuleTest {
     }
 };
 
-// Whatever stands under the protocol log's name when a run starts (a trace of an earlier run,
-// 15 bytes of it, of the user's own; a FIFO, a second name, a link, another user's file) keeps
-// its bytes, its name and its kind, after a failing run that keeps the traces and after a
-// successful one that deletes them: the run's trace goes to the next free numbered name, holds
-// the run's lines alone, and is the one kept or deleted; the update log says why.
+// The protocol log: its name in the log folder, taken or not.
 TEST_F(PlantedTraceTest, TheProtocolLogLeavesWhatStandsUnderItsNameAlone) {
     StartTcp();
     module.settings.protocolLogWanted = 1;
     const std::string trace = logs.File("zvrlx_log.txt");
     const std::string kept =
         logs.File("ZVRLX_LogFile_RM-84" + std::string(kSuffixBase) + "_TCP127.0.0.1.txt");
-    const std::string bad = BadFile(), good = GoodFile();
-    const std::string victim = files.Write("victim.txt", "precious\n");
-    const std::string earlier = "earlier trace\r\n";
-    ASSERT_EQ(earlier.size(), 15u);
-
-    std::vector<Planted> planted = {
-        {"an earlier trace of the user's own",
-         [&] { return logs.Write("zvrlx_log.txt", earlier), ::chmod(trace.c_str(), 0644) == 0; },
-         [&] {
-             EXPECT_EQ(TempDir::Read(trace), earlier);
-             EXPECT_EQ(foreign_file::StatOf(trace).mode, 0644u);
-         },
-         "a file from before this run"},
-    };
-    for (Planted& p : NotARunsOwn(trace, victim, "a file from before this run"))
-        planted.push_back(std::move(p));
-    for (const Planted& p : planted) {
-        if (std::string(p.what) == "another user's file" && !foreign_file::CannotPlant().empty()) {
-            std::cout << "Not checked: " << p.what << ": " << foreign_file::CannotPlant() << "\n";
-            continue;
-        }
-        const std::string note = "The protocol log is written to " + Second(trace) + ": " + trace +
-                                 " is left as it is (" + p.reason + ").";
-        {
-            SCOPED_TRACE(std::string(p.what) + ", failing run");
-            ASSERT_TRUE(p.plant());
-            const std::string updateLog = FailingRun(bad);
-            p.check();
-            EXPECT_EQ(TempDir::Read(victim), "precious\n");
-            EXPECT_FALSE(fs::exists(Second(trace))) << "the run's trace is kept under its kept name";
-            EXPECT_EQ(module.protocolLogPath, kept);
-            const std::string keptText = TempDir::Read(kept);
-            EXPECT_TRUE(keptText.find(" log started, ZVRLX V") != std::string::npos) << keptText;
-            EXPECT_EQ(keptText.find("earlier"), std::string::npos);
-            EXPECT_EQ(foreign_file::StatOf(kept).mode, 0600u);
-            EXPECT_EQ(module.traceLogProblem, note);
-            EXPECT_NE(updateLog.find(note + "\r\n"), std::string::npos) << updateLog;
-            fs::remove(kept);
-            for (const std::string& f : FilesIn(logs.Path())) {
-                if (f.rfind("FwUpdLogFile", 0) == 0) fs::remove(logs.File(f));
-            }
-        }
-        {
-            SCOPED_TRACE(std::string(p.what) + ", successful run");
-            CallbackLog log;
-            ASSERT_EQ(module.Run(&log, good.c_str(), nullptr, logs.Path().c_str(), RUN_FILE_CALLBACK,
-                                 RecordCallback),
-                      0);
-            p.check();
-            EXPECT_EQ(FilesIn(logs.Path()), std::set<std::string>{"zvrlx_log.txt"})
-                << "the run's trace is deleted";
-            EXPECT_EQ(module.traceLogProblem, note);
-            EXPECT_EQ(ReaderPara(reader, "LogFile"), "0");
-        }
-        Clean();
-    }
-    // Without anything under the name, the trace has it, and a successful run leaves nothing.
-    CallbackLog log;
-    ASSERT_EQ(module.Run(&log, good.c_str(), nullptr, logs.Path().c_str(), RUN_FILE_CALLBACK, RecordCallback),
-              0);
-    EXPECT_EQ(FilesIn(logs.Path()), std::set<std::string>{});
-    EXPECT_EQ(module.traceLogProblem, "");
-    FailingRun(bad);
-    EXPECT_EQ(module.protocolLogPath, kept);
-    EXPECT_EQ(module.traceLogProblem, "");
-    EXPECT_FALSE(fs::exists(trace));
-    Clean();
-
+    CheckNameLeftAlone(
+        trace, kept, "protocol log", trace, " log started, ZVRLX V",
+        [&] { return ReaderPara(reader, "LogFile"); }, GoodFile(), BadFile(),
+        [](const TestModule& m) -> const std::string& { return m.protocolLogPath; });
     CheckKeptNameTaken(trace, kept,
                        [](const TestModule& m) -> const std::string& { return m.protocolLogPath; });
 }
@@ -1165,16 +1155,35 @@ TEST_F(PlantedTraceTest, TwoRunsInOneFolderAtOnceEachKeepTheirOwnTrace) {
     otherService->Stop();
 }
 
-TEST_F(PlantedTraceTest, TheSerialPortLog) {
+// The serial port log, which the serial library writes in the current folder: a file of the
+// user's own (the trace a killed run left, say) or anything else under its name is left as it
+// is, never appended to, narrowed, kept or deleted.
+TEST_F(PlantedTraceTest, TheSerialPortLogLeavesWhatStandsUnderItsNameAlone) {
     StartSerial(84);
     module.settings.portLogWanted = 1;
     module.settings.portLogLevel = 2;
     runFlags = RUN_FLAG_NO_BAUD_SEARCH;  // the port is set; the search would take seconds a run
-    // The serial library names its log in the current folder.
-    Check(work.File("ZVCOM_LogFile_V03.04.01_COM7.txt"),
-          work.File("ZVCOM_LogFile_V03.04.01_RM-84" + std::string(kSuffixBase) + "_SERIAL7.txt"), "port log",
-          "ZVCOM_LogFile_V03.04.01_COM7.txt",
-          [](const TestModule& m) -> const std::string& { return m.portLogPath; });
+    const std::string shown = "ZVCOM_LogFile_V03.04.01_COM7.txt";
+    const std::string trace = work.File(shown);
+    const std::string kept =
+        work.File("ZVCOM_LogFile_V03.04.01_RM-84" + std::string(kSuffixBase) + "_SERIAL7.txt");
+    // A type-84 reader on a serial port takes a file without the TCP/IP bootloader.
+    const std::string good =
+        WriteFirmwareFile(files, "serial.ulvo.fw.xml", true, 84, [](FirmwareUpdateData& d) {
+            FirmwareControllerRecord& rfc = *d.controllerRecords.find(CONTROLLER_RFC)->second;
+            rfc.hasOptionalInfo = 1;
+            rfc.verifyFlashSize = 1;
+            rfc.manufacturerId = 1;
+            rfc.flashSize = 512;
+        });
+    const auto switched = [&] {
+        char value[8] = {};
+        reader.ReadPortSetting("LogFile", value, sizeof value);
+        return std::string(value);
+    };
+    CheckNameLeftAlone(trace, kept, "port log", shown, " COM7 log started: ", switched, good, BadFile(),
+                       [](const TestModule& m) -> const std::string& { return m.portLogPath; });
+    CheckKeptNameTaken(trace, kept, [](const TestModule& m) -> const std::string& { return m.portLogPath; });
 }
 
 TEST_F(UpdateModuleTest, CallbackRunKeepsOrDeletesTheLibraryLogsByItsOutcome) {

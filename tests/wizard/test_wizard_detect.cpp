@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QScopeGuard>
 #include <QTableWidget>
 #include <QtTest>
+#include <filesystem>
 
 #include "files/master_db.h"
 #include "wizard/dlg_reader_authent.h"
@@ -196,6 +198,50 @@ class DetectTest : public QObject {
         QCOMPARE(wizard.ReadIni("Port", "BusAdr"), std::string("3"));
         Screenshot(wizard.frame.get(), "detect_serial");
         unsetenv("ZVCOM_PORTS");
+    }
+
+    // The serial port log the wizard switches on is a file of its own: a file of the user's
+    // own under the log's name (the log of a run that was killed, say) keeps its bytes, mode
+    // and inode while the wizard logs under the next numbered name, and the close deletes
+    // only that one.
+    void serialPortLogIsTheWizardsOwn() {
+        zv::os::MessageBoxRecorder boxes;
+        zv::sim::ServiceOptions so;
+        so.reader.type = 84;
+        so.reader.baud = 921600;  // the first rate the search tries
+        so.pty = true;
+        auto service = StartReader(so);
+        QVERIFY(service);
+        setenv("ZVCOM_PORTS", ("7=" + service->PtyPath()).c_str(), 1);
+        const auto unset = qScopeGuard([] { unsetenv("ZVCOM_PORTS"); });
+        Wizard wizard;
+        wizard.WriteIni("Port", "Type", "SERIAL");
+        wizard.WriteIni("Port", "COM", "7");
+        wizard.module->settings.portLogWanted = 1;
+        wizard.module->settings.portLogLevel = 2;
+        const std::string earlier = wizard.work.Write("ZVCOM_LogFile_V03.04.01_COM7.txt", "killed run\r\n");
+        QCOMPARE(::chmod(earlier.c_str(), 0644), 0);
+        struct stat before {};
+        QCOMPARE(::lstat(earlier.c_str(), &before), 0);
+        const auto unchanged = [&] {
+            struct stat now {};
+            return ::lstat(earlier.c_str(), &now) == 0 && now.st_ino == before.st_ino &&
+                   (now.st_mode & 07777) == 0644 && TempDir::Read(earlier) == "killed run\r\n";
+        };
+        const std::string own = wizard.work.File("ZVCOM_LogFile_V03.04.01_COM7_2.txt");
+        wizard.Start();
+        QVERIFY(wizard.EnterDetect());
+        for (int detect = 0; detect < 2; ++detect) {  // the second one starts the log anew
+            QVERIFY(wizard.PressDetect());
+            QCOMPARE(wizard.Rows().size(), size_t(1));
+            QVERIFY(unchanged());
+            QVERIFY2(TempDir::Read(own).find(" COM7 log started: ") != std::string::npos,
+                     TempDir::Read(own).c_str());
+        }
+        wizard.Close();
+        QVERIFY(unchanged());
+        QVERIFY(!std::filesystem::exists(own));
+        QCOMPARE(Texts(boxes), std::vector<std::string>{});
     }
 
     // Readers that cannot be updated over a serial (Bluetooth) port are listed with the reason
