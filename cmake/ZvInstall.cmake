@@ -63,12 +63,12 @@ zv_collect_shared_libraries(_zv_libraries ${_zv_programs} ${_zv_bound_by_name})
 
 # Programs find the libraries beside them in lib, libraries find each other in their own
 # folder, wherever DIR is (and after DIR is moved).
-set_target_properties(${_zv_programs} PROPERTIES INSTALL_RPATH "$ORIGIN/../lib")
+if(_zv_programs)
+  set_target_properties(${_zv_programs} PROPERTIES INSTALL_RPATH "$ORIGIN/../lib")
+  install(TARGETS ${_zv_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 if(_zv_libraries)
   set_target_properties(${_zv_libraries} PROPERTIES INSTALL_RPATH "$ORIGIN")
-endif()
-install(TARGETS ${_zv_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(_zv_libraries)
   install(TARGETS ${_zv_libraries} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
 
