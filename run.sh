@@ -4,22 +4,36 @@
 # files of data/firmware to update it from. The reader is a type 84 whose application
 # controller runs 1.8.3: "rm84-acc-bl-1.9.0.ulvo.fw.xml" updates it to 1.9.0 together with
 # its TCP/IP bootloader (reader type and version: ZV_READER_TYPE, ZV_READER_ACC_VERSION).
+# ZV_PREFIX=DIR runs the programs installed under DIR (cmake --install build --prefix DIR)
+# instead of building them.
 set -euo pipefail
+installed=
+[ -n "${ZV_PREFIX:-}" ] && installed=$(realpath -m "$ZV_PREFIX")/bin
 cd "$(dirname "$0")"
 top=$(pwd)
 source ./scripts_common.sh
 
-zv_install_packages
-zv_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+if [ -n "$installed" ]; then
+    bin=$installed
+else
+    zv_install_packages
+    zv_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    bin=$top/build/bin
+fi
 
-sim=$top/build/bin/zv-reader-sim
-wizard=$top/build/bin/ZorvFirmwareUpdateTool
+sim=$bin/zv-reader-sim
+wizard=$bin/ZorvFirmwareUpdateTool
 work=${ZV_RUN_DIR:-$top/build/run}
 port=10001
 missing=()
-[ -x "$sim" ] || missing+=("the simulated reader (build/bin/zv-reader-sim)")
-[ -x "$wizard" ] || missing+=("the wizard (build/bin/ZorvFirmwareUpdateTool)")
+[ -x "$sim" ] || missing+=("the simulated reader ($sim)")
+[ -x "$wizard" ] || missing+=("the wizard ($wizard)")
 if [ ${#missing[@]} -gt 0 ]; then
+    if [ -n "$installed" ]; then
+        printf 'Not installed under %s:\n' "$ZV_PREFIX" >&2
+        printf '  - %s\n' "${missing[@]}" >&2
+        exit 1
+    fi
     echo "Built. Not part of this build yet, so nothing can be started:"
     printf '  - %s\n' "${missing[@]}"
     exit 0
