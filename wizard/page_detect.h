@@ -78,6 +78,9 @@ class ZVDM_FwUpdDlgDetect : public ZVDM_FwUpdBaseDialog {
     QPushButton* detectButton = nullptr;
     QProgressBar* busyBar = nullptr;
     QLabel* busyText = nullptr;
+    // Over the empty list: the reader did not answer after an update and was let go. Shown
+    // on the entry after that, until the user detects, changes the port or a reader is listed.
+    QLabel* readerNote = nullptr;
 
     // Longest hexadecimal Device-ID text of the USB library, and its reading: 1 to 8 digits,
     // or 16 of which the first 8 count, as an unsigned 32-bit value. false for anything else.
