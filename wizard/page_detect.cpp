@@ -108,7 +108,8 @@ std::optional<uint32_t> PortOf(const QString& text) {
 constexpr const char* kEnterIpAddress =
     "\n\nPlease enter the four numbers of the Reader's IP address, each from 0 to 255, for example "
     "192.168.0.10.";
-constexpr const char* kEnterPort = "\n\nPlease enter the Reader's port, a number from 1 to 65535, for example 10001.";
+constexpr const char* kEnterPort =
+    "\n\nPlease enter the Reader's port, a number from 1 to 65535, for example 10001.";
 constexpr const char* kReaderLetGo =
     "The Reader did not answer after the update and was let go.\nPress 'Detect' to find it again.";
 
@@ -197,7 +198,7 @@ ZVDM_FwUpdDlgDetect::ZVDM_FwUpdDlgDetect(ZVDM_FwUpdMainDialog* frame, QWidget* p
     readerNote->setWordWrap(true);
     readerNote->setMargin(8);
     readerNote->setAttribute(Qt::WA_TransparentForMouseEvents);
-    readerNote->hide();
+    ShowReaderNote(false);
     auto* listArea = new QGridLayout;
     listArea->addWidget(readerList, 0, 0);
     listArea->addWidget(readerNote, 0, 0);
@@ -348,6 +349,15 @@ void ZVDM_FwUpdDlgDetect::EnablePortControls(int type) {
     ipPortEdit->setEnabled(type == 2);
 }
 
+void ZVDM_FwUpdDlgDetect::ShowReaderNote(bool show) {
+    if (show) {
+        // Below the list's header, which stays readable: the area grows to hold both.
+        const QHeaderView* header = readerList->horizontalHeader();
+        readerNote->setContentsMargins(0, std::max(header->height(), header->sizeHint().height()), 0, 0);
+    }
+    readerNote->setVisible(show);
+}
+
 void ZVDM_FwUpdDlgDetect::ClearList() {
     readerList->setRowCount(0);
     rows_.clear();
@@ -361,7 +371,7 @@ void ZVDM_FwUpdDlgDetect::OnPageActivated() {
     // Until a reader is identified on this entry nothing may lead on.
     owner->EnableNext(false);
     ClearList();
-    readerNote->setVisible(owner->readerLetGo);
+    ShowReaderNote(owner->readerLetGo);
     detectTimer_.start();
 }
 
@@ -459,7 +469,7 @@ void ZVDM_FwUpdDlgDetect::OnPortTypeTcp() {
 }
 
 void ZVDM_FwUpdDlgDetect::SelectPortType(int type) {
-    readerNote->hide();
+    ShowReaderNote(false);
     EnablePortControls(type);
     portType = type;
     settings().portType = type;
@@ -469,7 +479,7 @@ void ZVDM_FwUpdDlgDetect::SelectPortType(int type) {
 }
 
 void ZVDM_FwUpdDlgDetect::OnComPortChange(int /*index*/) {
-    readerNote->hide();
+    ShowReaderNote(false);
     UpdateData(true);
     comText = comPortList->currentText().toStdString();
     int number = 0;
@@ -548,13 +558,13 @@ std::string ZVDM_FwUpdDlgDetect::ErrorText(int code) {
 
 void ZVDM_FwUpdDlgDetect::OnDetect() {
     if (worker_.IsRunning()) return;
-    readerNote->hide();
+    ShowReaderNote(false);
     // Detect takes the address and the port only as they are typed, whole and valid, or it
     // would connect to and save what the fields do not show.
     if (radioTcp->isChecked() && !IsCompleteIpAddress(ipAddressEdit->text())) {
         const QString typed = ipAddressEdit->text();
         const std::string quoted = "\"" + ToProgramText(typed) + "\"";
-        Message((typed.isEmpty()                ? std::string("No IP address is entered.")
+        Message((typed.isEmpty()            ? std::string("No IP address is entered.")
                  : IsPartOfIpAddress(typed) ? "The IP address " + quoted + " is not complete."
                                             : "The IP address " + quoted + " is not valid.") +
                     kEnterIpAddress,
@@ -921,7 +931,7 @@ void ZVDM_FwUpdDlgDetect::ShowReaderRow(uint32_t usbDeviceId, bool severalDevice
 
     Ui([&] {
         if (!usb) ClearList();
-        readerNote->hide();
+        ShowReaderNote(false);
         const int row = readerList->rowCount();
         readerList->insertRow(row);
         const std::string texts[4] = {naming.name, naming.family, deviceId, firmware};

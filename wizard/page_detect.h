@@ -57,6 +57,8 @@ class ZVDM_FwUpdDlgDetect : public ZVDM_FwUpdBaseDialog {
     void OnReaderListClick(int row);
     // save: controls -> members; else members -> controls.
     void UpdateData(bool save);
+    // Shows or hides the note over the list that the reader was let go.
+    void ShowReaderNote(bool show);
 
     // ---- the page's values -------------------------------------------------------------------
     int portType = 0;        // 0 serial, 1 USB, 2 TCP/IP

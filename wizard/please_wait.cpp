@@ -96,7 +96,8 @@ bool ZVDM_FwUpdPleaseWait::eventFilter(QObject* watched, QEvent* event) {
         const auto* key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease
                               ? static_cast<QKeyEvent*>(event)
                               : nullptr;
-        const bool escape = key != nullptr && key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
+        const bool escape =
+            key != nullptr && key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
         if (widget->window() == waitingWindow_ && !widget->property(kTakesCloseWhileWaiting).toBool() &&
             !escape)
             return true;
