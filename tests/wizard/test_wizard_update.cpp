@@ -27,6 +27,7 @@
 #include "platform/os/time.h"
 #include "simulator/firmware/bootloader_terminal.h"
 #include "simulator/firmware/image_version.h"
+#include "tests/common/real_time.h"
 #include "tests/common/record_text.h"
 #include "wizard/dlg_reader_authent.h"
 #include "wizard/page_process_update.h"
@@ -1477,13 +1478,15 @@ class UpdatePagesTest : public QObject {
             QTest::mouseClick(page->startButton, Qt::LeftButton);
             QVERIFY(finished.wait(120000));
             QCOMPARE(wizard.module->failed, uint8_t(0));
-            // The reader takes about a second of real time to answer the next query of its
-            // information, well within the port's time-out.
-            QCOMPARE(wizard.reader.WritePortSetting("Timeout", 9000), 0);
+            // The reader answers the next query of its information two seconds late (real time,
+            // so the window shows and the close is given meanwhile), within the port's time-out.
+            QCOMPARE(wizard.reader.WritePortSetting(
+                         "Timeout", static_cast<int>(zvtest::ProgramMsFor(3 * zvtest::kPeerRealMs))),
+                     0);
             zv::sim::FaultRule late;
             late.command = 0x66;
             late.kind = zv::sim::FaultKind::LateAnswer;
-            late.delayMs = 3000;
+            late.delayMs = static_cast<uint32_t>(zvtest::ProgramMsFor(2 * zvtest::kPeerRealMs));
             service_->Reader().AddFault(late);
 
             QString told;
@@ -1539,7 +1542,8 @@ class UpdatePagesTest : public QObject {
         zv::sim::PeripheralDevice led;
         led.type = 3;  // a gate LED controller
         led.busAddress = 3;
-        led.bootMs = 3000;
+        // It restarts for three seconds of real time: the close and the window's text come meanwhile.
+        led.bootMs = static_cast<uint32_t>(zvtest::ProgramMsFor(3 * zvtest::kPeerRealMs));
         options.peripherals = {led};
         zv::os::MessageBoxRecorder boxes;
         Wizard wizard;
