@@ -80,6 +80,9 @@ ZVDM_FwUpdMainDialog::ZVDM_FwUpdMainDialog(ZVDM_FwUpdModule* owner, ZVDM_RLXRead
     cancelButton = MakeButton(kCancel, "cancelButton", this);
     // Enter means Next wherever the focus is not on another button.
     nextButton->setDefault(true);
+    // While a "Please wait..." box shows, Cancel is the one button of the window that is
+    // still taken: the close is carried out once the wait is over.
+    cancelButton->setProperty(kTakesCloseWhileWaiting, true);
     buttons->addWidget(logOptionsButton);
     buttons->addWidget(showLogfileButton);
     buttons->addStretch(1);
@@ -192,11 +195,12 @@ bool ZVDM_FwUpdMainDialog::LeaveCurrentPage() {
     leaving_ = true;
     currentPage_->OnPageLeaving();
     leaving_ = false;
-    return !closing_;
+    // A close given while the page waited is carried out next: the wizard does not move on.
+    return !closing_ && !closeWanted_;
 }
 
 void ZVDM_FwUpdMainDialog::OnNext() {
-    if (currentPage_ == nullptr || closing_ || leaving_) return;
+    if (currentPage_ == nullptr || closing_ || leaving_ || closeWanted_) return;
     WizardPageId next = currentPageId_;
     switch (currentPageId_) {
         case PAGE_WELCOME:
@@ -219,6 +223,7 @@ void ZVDM_FwUpdMainDialog::OnNext() {
     ShowPage(next);
     nextButton->setDefault(true);
     currentPage_->OnPageActivated();
+    readerLetGo = false;
     ShowLogfileButton(false);
     if (!currentPage_->noBackFlag) EnableBack(true);
     logOptionsButton->setVisible(!currentPage_->noBackFlag);
@@ -232,7 +237,7 @@ void ZVDM_FwUpdMainDialog::OnNext() {
 }
 
 void ZVDM_FwUpdMainDialog::OnBack() {
-    if (currentPage_ == nullptr || closing_ || leaving_) return;
+    if (currentPage_ == nullptr || closing_ || leaving_ || closeWanted_) return;
     WizardPageId previous = currentPageId_;
     switch (currentPageId_) {
         case PAGE_DETECT:
@@ -254,6 +259,7 @@ void ZVDM_FwUpdMainDialog::OnBack() {
     ShowPage(previous);
     nextButton->setDefault(true);
     currentPage_->OnPageActivated();
+    readerLetGo = false;
     ShowLogfileButton(false);
     if (currentPage_->noBackFlag) EnableBack(false);
     logOptionsButton->setVisible(!currentPage_->noBackFlag);
@@ -287,7 +293,7 @@ void ZVDM_FwUpdMainDialog::EnableLogOptions(bool enable) {
 }
 
 void ZVDM_FwUpdMainDialog::EnableCancel(bool enable) {
-    cancelButton->setEnabled(enable && !closing_);
+    cancelButton->setEnabled(enable && !closing_ && !closeWanted_);
 }
 
 void ZVDM_FwUpdMainDialog::ShowLogfileButton(bool show) {
@@ -349,6 +355,16 @@ void ZVDM_FwUpdMainDialog::WaitForWorkers() {
                 "Please wait...\n\nThe barcode engine is installing its new firmware.\n"
                 "It is finished first (its configuration reset included),\n"
                 "and the window closes once the Reader is back.");
+        // An accessory that was reset starts its new firmware: nothing may meet it meanwhile.
+        const char* accessory = held == CANCEL_HOLD_GPC_RESTART   ? "gate people counter"
+                                : held == CANCEL_HOLD_LED_RESTART ? "gate LED controller"
+                                : held == CANCEL_HOLD_UPC_RESTART ? "UHF people counter"
+                                                                  : nullptr;
+        if (accessory != nullptr)
+            return QString(
+                       "Please wait...\n\nThe %1 restarts with its new firmware.\n"
+                       "It is given the time to start, and the window closes then.")
+                .arg(accessory);
         return QString("Please wait...\n\nwhile the running work is stopped.");
     };
     WaitWithPleaseWait(this, text, [this] { return !AnyWorkerRunning(); });
@@ -356,6 +372,18 @@ void ZVDM_FwUpdMainDialog::WaitForWorkers() {
 
 void ZVDM_FwUpdMainDialog::OnCancelWizard() {
     if (closing_) return;
+    // A close given while a "Please wait..." box shows is remembered: the work the box waits
+    // for ends first (a page left, a reader asked), and then the wizard closes.
+    if (WaitUnderWay()) {
+        if (closeWanted_) return;
+        closeWanted_ = true;
+        cancelButton->setEnabled(false);
+        AfterTheWaits(this, [this] {
+            closeWanted_ = false;
+            OnCancelWizard();
+        });
+        return;
+    }
     closing_ = true;
     LockNavigation(true);
     cancelButton->setEnabled(false);

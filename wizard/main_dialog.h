@@ -25,7 +25,8 @@
 //   enabled, the close box at any time) cancels a running update, asks every page to stop,
 //   and waits in a local event loop behind a "Please wait..." dialog until no page is busy and
 //   no update worker runs; only then are the logs cleaned up, the port closed and the dialog
-//   ended.
+//   ended. A close given while a page waits behind a "Please wait..." box of its own (the
+//   window takes no other input then) is remembered and carried out once that wait is over.
 // - Progress of an update run: the module calls ShowProgress on its worker, which reaches the
 //   Process Update page's OnThreadReport by a blocking queued call (the page must set the
 //   module's acknowledgeEvent before it returns); the end of a run reaches its OnUpdateDone
@@ -127,6 +128,9 @@ class ZVDM_FwUpdMainDialog : public QDialog, public ZVDM_FwUpdMainDialogBase {
     int plannedUpdates = 0;                       // updates the Summary page found in the file
     std::string expectedVendor;                   // empty: the maker's own files
     std::string expectedRootName;                 // empty: the default root name
+    // The Process Update page let the reader go as it was left (it did not answer): the page
+    // shown next says so (only Detect does). Cleared once that page is shown.
+    bool readerLetGo = false;
 
     // ---- the buttons and pages (tests and pages look at them) -------------------------------
     QPushButton* nextButton = nullptr;
@@ -174,4 +178,6 @@ class ZVDM_FwUpdMainDialog : public QDialog, public ZVDM_FwUpdMainDialogBase {
     bool logOptionsWanted_ = true;
     bool closing_ = false;
     bool leaving_ = false;
+    // A close came while a "Please wait..." box showed; it is carried out once no wait is on.
+    bool closeWanted_ = false;
 };

@@ -13,7 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTableWidget>
@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <optional>
 
 #include "files/master_db.h"
 #include "library/reader/rlx_reader_module.h"
@@ -88,6 +89,29 @@ bool IsCompleteIpAddress(const QString& text) {
     static const QRegularExpression whole(QString("^(%1\\.){3}%1$").arg(kIpNumber));
     return whole.match(text).hasMatch();
 }
+
+// The beginning of an address: up to four numbers of 0 to 255, each of them may be missing.
+bool IsPartOfIpAddress(const QString& text) {
+    static const QRegularExpression part(QString("^%1?(\\.%1?){0,3}$").arg(kIpNumber));
+    return part.match(text).hasMatch();
+}
+
+// A TCP port as typed: digits only, 1 to 65535.
+std::optional<uint32_t> PortOf(const QString& text) {
+    static const QRegularExpression digits("^[0-9]{1,5}$");
+    if (!digits.match(text).hasMatch()) return std::nullopt;
+    const uint32_t port = text.toUInt();
+    if (port < 1 || port > 65535) return std::nullopt;
+    return port;
+}
+
+constexpr const char* kEnterIpAddress =
+    "\n\nPlease enter the four numbers of the Reader's IP address, each from 0 to 255, for example "
+    "192.168.0.10.";
+constexpr const char* kEnterPort =
+    "\n\nPlease enter the Reader's port, a number from 1 to 65535, for example 10001.";
+constexpr const char* kReaderLetGo =
+    "The Reader did not answer after the update and was let go.\nPress 'Detect' to find it again.";
 
 std::string VersionText(const uint8_t* v) {
     char text[32];
@@ -166,7 +190,19 @@ ZVDM_FwUpdDlgDetect::ZVDM_FwUpdDlgDetect(ZVDM_FwUpdMainDialog* frame, QWidget* p
     readerList->setShowGrid(true);
     readerList->setWordWrap(false);
     readerList->setMinimumHeight(90);
-    content->addWidget(readerList, 1);
+    // Where the list is, a note says why it is empty when the reader was let go after an
+    // update; it lies over the list, which shows through.
+    readerNote = new QLabel(kReaderLetGo, this);
+    readerNote->setObjectName("readerNote");
+    readerNote->setAlignment(Qt::AlignCenter);
+    readerNote->setWordWrap(true);
+    readerNote->setMargin(8);
+    readerNote->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ShowReaderNote(false);
+    auto* listArea = new QGridLayout;
+    listArea->addWidget(readerList, 0, 0);
+    listArea->addWidget(readerNote, 0, 0);
+    content->addLayout(listArea, 1);
 
     auto* bottom = new QHBoxLayout;
     content->addLayout(bottom);
@@ -185,17 +221,14 @@ ZVDM_FwUpdDlgDetect::ZVDM_FwUpdDlgDetect(ZVDM_FwUpdMainDialog* frame, QWidget* p
     busAddressEdit->setFixedWidth(WidthFor(busAddressEdit, "255"));
     moreButton = new QPushButton("More...", portGroup_);
     moreButton->setAutoDefault(false);
+    // The address and the port keep what is typed, every character of it: a character left
+    // out would make another address or port without a word. Detect takes them only whole
+    // and valid, and says which field is wrong otherwise.
     ipAddressEdit = new QLineEdit(portGroup_);
     ipAddressEdit->setObjectName("ipAddressEdit");
-    // Four numbers of 0 to 255: a number above 255 cannot be typed, so the address connected
-    // to and saved is the one the field shows.
-    const QString octet = QString(kIpNumber) + "?";
-    ipAddressEdit->setValidator(new QRegularExpressionValidator(
-        QRegularExpression("^" + octet + "(\\." + octet + "){0,3}$"), ipAddressEdit));
     ipAddressEdit->setMinimumWidth(WidthFor(ipAddressEdit, "000.000.000.000"));
     ipPortEdit = new QLineEdit(portGroup_);
     ipPortEdit->setObjectName("ipPortEdit");
-    ipPortEdit->setValidator(new QIntValidator(0, 65535, ipPortEdit));
     ipPortEdit->setFixedWidth(WidthFor(ipPortEdit, "65535"));
     grid->addWidget(radioCom, 0, 0);
     grid->addWidget(FieldLabel("Nr.", portGroup_), 0, 1);
@@ -281,8 +314,10 @@ void ZVDM_FwUpdDlgDetect::UpdateData(bool save) {
         if (radioUsb->isChecked()) portType = 1;
         if (radioTcp->isChecked()) portType = 2;
         busAddress = static_cast<uint8_t>(std::clamp(busAddressEdit->text().toInt(), 0, 255));
-        ipPort = static_cast<uint32_t>(std::clamp(ipPortEdit->text().toInt(), 0, 65535));
-        ipAddress = ZVDM_FwUpdSettingsFile::ParseIpAddress(ipAddressEdit->text().toStdString());
+        // An address or a port that is not one keeps the value it had: nothing is made of it.
+        if (const auto port = PortOf(ipPortEdit->text())) ipPort = *port;
+        if (IsCompleteIpAddress(ipAddressEdit->text()))
+            ipAddress = ZVDM_FwUpdSettingsFile::ParseIpAddress(ipAddressEdit->text().toStdString());
         comText = comPortList->currentText().toStdString();
         return;
     }
@@ -314,6 +349,15 @@ void ZVDM_FwUpdDlgDetect::EnablePortControls(int type) {
     ipPortEdit->setEnabled(type == 2);
 }
 
+void ZVDM_FwUpdDlgDetect::ShowReaderNote(bool show) {
+    if (show) {
+        // Below the list's header, which stays readable: the area grows to hold both.
+        const QHeaderView* header = readerList->horizontalHeader();
+        readerNote->setContentsMargins(0, std::max(header->height(), header->sizeHint().height()), 0, 0);
+    }
+    readerNote->setVisible(show);
+}
+
 void ZVDM_FwUpdDlgDetect::ClearList() {
     readerList->setRowCount(0);
     rows_.clear();
@@ -327,6 +371,7 @@ void ZVDM_FwUpdDlgDetect::OnPageActivated() {
     // Until a reader is identified on this entry nothing may lead on.
     owner->EnableNext(false);
     ClearList();
+    ShowReaderNote(owner->readerLetGo);
     detectTimer_.start();
 }
 
@@ -424,6 +469,7 @@ void ZVDM_FwUpdDlgDetect::OnPortTypeTcp() {
 }
 
 void ZVDM_FwUpdDlgDetect::SelectPortType(int type) {
+    ShowReaderNote(false);
     EnablePortControls(type);
     portType = type;
     settings().portType = type;
@@ -433,6 +479,7 @@ void ZVDM_FwUpdDlgDetect::SelectPortType(int type) {
 }
 
 void ZVDM_FwUpdDlgDetect::OnComPortChange(int /*index*/) {
+    ShowReaderNote(false);
     UpdateData(true);
     comText = comPortList->currentText().toStdString();
     int number = 0;
@@ -511,15 +558,27 @@ std::string ZVDM_FwUpdDlgDetect::ErrorText(int code) {
 
 void ZVDM_FwUpdDlgDetect::OnDetect() {
     if (worker_.IsRunning()) return;
-    // The field lets an address be typed and edited number by number; Detect takes it only
-    // whole, or it would connect to and save an address the field does not show.
+    ShowReaderNote(false);
+    // Detect takes the address and the port only as they are typed, whole and valid, or it
+    // would connect to and save what the fields do not show.
     if (radioTcp->isChecked() && !IsCompleteIpAddress(ipAddressEdit->text())) {
-        const std::string typed = ipAddressEdit->text().toStdString();
-        Message((typed.empty() ? std::string("No IP address is entered.")
-                               : "The IP address \"" + typed + "\" is not complete.") +
-                    "\n\nPlease enter the four numbers of the Reader's IP address, for example 192.168.0.10.",
+        const QString typed = ipAddressEdit->text();
+        const std::string quoted = "\"" + ToProgramText(typed) + "\"";
+        Message((typed.isEmpty()            ? std::string("No IP address is entered.")
+                 : IsPartOfIpAddress(typed) ? "The IP address " + quoted + " is not complete."
+                                            : "The IP address " + quoted + " is not valid.") +
+                    kEnterIpAddress,
                 zv::os::kMbIconWarning);
         ipAddressEdit->setFocus();
+        return;
+    }
+    if (radioTcp->isChecked() && !PortOf(ipPortEdit->text())) {
+        const QString typed = ipPortEdit->text();
+        Message((typed.isEmpty() ? std::string("No port is entered.")
+                                 : "The port \"" + ToProgramText(typed) + "\" is not valid.") +
+                    kEnterPort,
+                zv::os::kMbIconWarning);
+        ipPortEdit->setFocus();
         return;
     }
     UpdateData(true);
@@ -872,6 +931,7 @@ void ZVDM_FwUpdDlgDetect::ShowReaderRow(uint32_t usbDeviceId, bool severalDevice
 
     Ui([&] {
         if (!usb) ClearList();
+        ShowReaderNote(false);
         const int row = readerList->rowCount();
         readerList->insertRow(row);
         const std::string texts[4] = {naming.name, naming.family, deviceId, firmware};

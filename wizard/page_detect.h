@@ -57,6 +57,8 @@ class ZVDM_FwUpdDlgDetect : public ZVDM_FwUpdBaseDialog {
     void OnReaderListClick(int row);
     // save: controls -> members; else members -> controls.
     void UpdateData(bool save);
+    // Shows or hides the note over the list that the reader was let go.
+    void ShowReaderNote(bool show);
 
     // ---- the page's values -------------------------------------------------------------------
     int portType = 0;        // 0 serial, 1 USB, 2 TCP/IP
@@ -78,6 +80,9 @@ class ZVDM_FwUpdDlgDetect : public ZVDM_FwUpdBaseDialog {
     QPushButton* detectButton = nullptr;
     QProgressBar* busyBar = nullptr;
     QLabel* busyText = nullptr;
+    // Over the empty list: the reader did not answer after an update and was let go. Shown
+    // on the entry after that, until the user detects, changes the port or a reader is listed.
+    QLabel* readerNote = nullptr;
 
     // Longest hexadecimal Device-ID text of the USB library, and its reading: 1 to 8 digits,
     // or 16 of which the first 8 count, as an unsigned 32-bit value. false for anything else.

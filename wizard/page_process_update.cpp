@@ -134,7 +134,8 @@ ZVDM_FwUpdDlgProcessUpd::ZVDM_FwUpdDlgProcessUpd(ZVDM_FwUpdMainDialog* frame, QW
     top->addWidget(packageGroup, 1);
 
     auto* controls = new QHBoxLayout;
-    startButton = new QPushButton("Start Update", this);
+    // Alt+U: the frame's buttons have N, B, C (F), L and S.
+    startButton = new QPushButton("Start &Update", this);
     startButton->setObjectName("startButton");
     startButton->setAutoDefault(false);
     repeatBox = new QCheckBox("Repeat", this);
@@ -293,6 +294,8 @@ void ZVDM_FwUpdDlgProcessUpd::ReadReaderAgain() {
         module->readerInfo = *fresh;
     } else {
         ClosePort();
+        // The Detect page's list is empty then: it says why.
+        owner->readerLetGo = true;
     }
 }
 

@@ -227,13 +227,18 @@ UpdateLine LineOf(const FirmwareControllerRecord& record, const ReaderInfo& info
             AppendF(line.text, "Firmware Update of %d UHF People Counter Controller to version %s\n",
                     CountDevices(info, kDeviceUhfPeopleCounter), to);
             break;
+        case CONTROLLER_BC:
+            // No line of its own, but the Process Update page shows a box for it, which says
+            // what it is.
+            line.label = "BC";
+            break;
         default:
             if (IsModuleBankCode(record.controllerType)) {
                 line.label = "DRAV";
                 AppendF(line.text, "Firmware Update of RM-121 (Bank %d) to version %s\n",
                         static_cast<int>(record.controllerSubType), to);
             }
-            // Other controllers (SCR, barcode engine) are updated without a line of their own.
+            // Other controllers (SCR) have no line of their own.
             break;
     }
     return line;

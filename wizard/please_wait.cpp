@@ -1,19 +1,63 @@
 #include "wizard/please_wait.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
+#include <vector>
 
 #include "wizard/qt_message_box.h"
 
-ZVDM_FwUpdPleaseWait::ZVDM_FwUpdPleaseWait(QWidget* parent, const QString& text) : QDialog(parent) {
+namespace {
+
+// Boxes alive, and what waits for the last of them to go (UI thread only).
+int g_waits = 0;
+std::vector<std::pair<QPointer<QObject>, std::function<void()>>> g_afterWaits;
+
+void Post(const QPointer<QObject>& context, std::function<void()> fn) {
+    if (context.isNull()) return;
+    QTimer::singleShot(0, context.data(), std::move(fn));
+}
+
+// What a user does to a window: these reach a waiting window only where it closes.
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::InputMethod:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+ZVDM_FwUpdPleaseWait::ZVDM_FwUpdPleaseWait(QWidget* parent, const QString& text)
+    : QDialog(parent), waitingWindow_(parent != nullptr ? parent->window() : nullptr) {
     setWindowTitle("Please wait...");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setModal(true);
+    setModal(false);
     auto* layout = new QVBoxLayout(this);
     auto* label = new QLabel(text, this);
     label->setObjectName("pleaseWaitText");
@@ -24,10 +68,41 @@ ZVDM_FwUpdPleaseWait::ZVDM_FwUpdPleaseWait(QWidget* parent, const QString& text)
     bar->setTextVisible(false);
     layout->addWidget(bar);
     layout->setContentsMargins(24, 18, 24, 18);
+    ++g_waits;
+    if (QCoreApplication* app = QCoreApplication::instance(); app != nullptr) app->installEventFilter(this);
+}
+
+ZVDM_FwUpdPleaseWait::~ZVDM_FwUpdPleaseWait() {
+    if (QCoreApplication* app = QCoreApplication::instance(); app != nullptr) app->removeEventFilter(this);
+    if (--g_waits > 0) return;
+    auto waiting = std::move(g_afterWaits);
+    g_afterWaits.clear();
+    for (auto& [context, fn] : waiting) Post(context, std::move(fn));
+}
+
+void ZVDM_FwUpdPleaseWait::reject() {
+    if (auto* dialog = qobject_cast<QDialog*>(waitingWindow_.data()); dialog != nullptr) dialog->reject();
 }
 
 void ZVDM_FwUpdPleaseWait::closeEvent(QCloseEvent* event) {
     event->ignore();
+}
+
+bool ZVDM_FwUpdPleaseWait::eventFilter(QObject* watched, QEvent* event) {
+    // A click or a key in the waiting window would start what the wait is there to end (a
+    // page left, the wizard closed), so only a close gets through.
+    if (!waitingWindow_.isNull() && IsUserInput(event->type()) && watched->isWidgetType()) {
+        const auto* widget = static_cast<QWidget*>(watched);
+        const auto* key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease
+                              ? static_cast<QKeyEvent*>(event)
+                              : nullptr;
+        const bool escape =
+            key != nullptr && key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
+        if (widget->window() == waitingWindow_ && !widget->property(kTakesCloseWhileWaiting).toBool() &&
+            !escape)
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void WaitWithPleaseWait(QWidget* parent, const QString& text, const std::function<bool()>& done) {
@@ -60,4 +135,16 @@ void WaitWithPleaseWait(QWidget* parent, const std::function<QString()>& text,
     poll.start(20);
     loop.exec();
     dialog.hide();
+}
+
+bool WaitUnderWay() {
+    return g_waits > 0;
+}
+
+void AfterTheWaits(QObject* context, std::function<void()> fn) {
+    if (g_waits == 0) {
+        Post(context, std::move(fn));
+        return;
+    }
+    g_afterWaits.emplace_back(context, std::move(fn));
 }

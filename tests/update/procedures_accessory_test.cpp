@@ -264,6 +264,42 @@ TEST(AccessoryProcedures, ACancelWhileTheAccessoryRestartsWaitsForIt) {
     EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
 }
 
+// While an accessory restarts after its reset, the module tells which kind of accessory a
+// cancel waits for (the window names it); the hold ends with the restart.
+TEST(AccessoryProcedures, TheRestartHoldNamesTheAccessory) {
+    struct Row {
+        const char* what;
+        UpdateProcedure procedure;
+        ControllerType controller;
+        zv::sim::ReaderOptions options;
+        const char* reboot;
+        CancelHold hold;
+    };
+    const Row rows[] = {
+        {"GPC 44", UpdateGpcType44, CONTROLLER_GPC, Gate(44, {Device(1, 1)}),
+         "Waiting for reboot of Reader...", CANCEL_HOLD_GPC_RESTART},
+        {"GPC 43", UpdateGpcType43, CONTROLLER_GPC, Gate(43, {Device(1, 5)}), "Waiting for reboot of GPC...",
+         CANCEL_HOLD_GPC_RESTART},
+        {"LED", UpdateLedController, CONTROLLER_LED, Gate(43, {Device(3, 3)}),
+         "Waiting for reboot of LED-Controller...", CANCEL_HOLD_LED_RESTART},
+        {"UPC", UpdateUpcController, CONTROLLER_UPC, Gate(130, {Device(4, 9)}),
+         "Waiting for reboot of UPC-Controller...", CANCEL_HOLD_UPC_RESTART},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ProcedureRig rig(kAccessoryTimeScale);
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, row.options));
+        rig.AddRecord(row.controller, MakeTestImage(600, kNew));
+        std::vector<int> held;  // at the restart's text, and at the last text
+        rig.progress.onCall = [&](const std::string& text, int) {
+            if (Has(text, row.reboot) || Has(text, "Ready")) held.push_back(rig.module.cancelHeldFor);
+        };
+        row.procedure(&rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
+        EXPECT_EQ(held, (std::vector<int>{row.hold, CANCEL_HOLD_NONE}));
+    }
+}
+
 TEST(AccessoryProcedures, BadAnswersEndTheWorkAndCloseTheUpdate) {
     struct Row {
         const char* what;

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -548,6 +549,19 @@ class DetectTest : public QObject {
             QVERIFY(header->sectionSize(column) >= header->sectionSizeHint(column));
         }
         Screenshot(wizard.frame.get(), "detect_smallest_window");
+        // The note over an empty list after a reader was let go: whole, below the header.
+        page->ShowReaderNote(true);
+        wizard.frame->resize(wizard.frame->minimumSizeHint());
+        QTest::qWait(50);
+        const QRect text = page->readerNote->contentsRect();
+        QVERIFY(text.height() >= page->readerNote->fontMetrics().lineSpacing() * 2);
+        QVERIFY(page->readerNote->height() >= page->readerNote->heightForWidth(page->readerNote->width()));
+        QVERIFY(page->readerNote->mapTo(page, text.topLeft()).y() >=
+                page->readerList->mapTo(page, QPoint(0, page->readerList->horizontalHeader()->height())).y());
+        Screenshot(wizard.frame.get(), "detect_smallest_window_reader_let_go");
+        page->ShowReaderNote(false);
+        wizard.frame->resize(wizard.frame->minimumSizeHint());
+        QTest::qWait(50);
 
         std::vector<QRect> before;
         const QList<QWidget*> widgets = page->findChildren<QWidget*>();
@@ -562,68 +576,91 @@ class DetectTest : public QObject {
         close(silent);
     }
 
-    // An IP address takes four numbers of 0 to 255: a digit that would make a number above 255
-    // is refused as it is typed, and Detect refuses an address with fewer numbers, so what is
-    // connected to and saved is what the field shows.
-    void ipAddressNumbersStayWithin255() {
+    // The address and the port keep every character typed, and Detect takes them only as they
+    // are typed, whole and valid: four numbers of 0 to 255 and a port from 1 to 65535. Anything
+    // else is refused in a box that names the field; nothing is clamped, filled in, connected
+    // to or saved.
+    void addressAndPortAreTakenAsTyped() {
         zv::os::MessageBoxRecorder boxes;
         Wizard wizard;
         wizard.WriteIni("Port", "Type", "TCP");
+        wizard.WriteIni("Port", "IPAdr", "127.0.0.1");
         wizard.WriteIni("Port", "IPPort", "1");
         wizard.Start();
         QVERIFY(wizard.EnterDetect());
-        QLineEdit* field = wizard.Detect()->ipAddressEdit;
-        const struct {
-            const char* typed;
-            const char* shown;
-        } rows[] = {
-            {"127.0.0.300", "127.0.0.30"},
-            {"255.255.255.255", "255.255.255.255"},
-            {"256.1.2.3", "25.1.2.3"},
-            {"0.0.0.0", "0.0.0.0"},
-            {"1.2.3.4.5", "1.2.3.45"},
-            {"192.168.010.001", "192.168.010.001"},
-            {"999.1", "99.1"},
+        ZVDM_FwUpdDlgDetect* page = wizard.Detect();
+        const std::string enterAddress =
+            "\n\nPlease enter the four numbers of the Reader's IP address, each from 0 to 255, for example "
+            "192.168.0.10.";
+        const std::string enterPort =
+            "\n\nPlease enter the Reader's port, a number from 1 to 65535, for example 10001.";
+        const auto notValid = [](const char* field, const char* typed) {
+            return std::string("The ") + field + " \"" + typed + "\" is not valid.";
         };
-        for (const auto& row : rows) {
-            field->clear();
-            QTest::keyClicks(field, row.typed);
-            QCOMPARE(field->text(), QString(row.shown));
-        }
-        field->clear();
-        QTest::keyClicks(field, "127.0.0.300");
-        QVERIFY(wizard.PressDetect());
-        QCOMPARE(wizard.ReadIni("Port", "IPAdr"), std::string("127.0.0.30"));
-        QCOMPARE(field->text(), QString("127.0.0.30"));
-
-        // Detect takes the address only with its four numbers: a part of one is said in a box,
-        // and nothing is connected to or saved (no zeros filled in).
-        const struct {
-            const char* typed;
-            const char* box;
-        } incomplete[] = {
-            {"127.0.0", "The IP address \"127.0.0\" is not complete."},
-            {"127.0.0.", "The IP address \"127.0.0.\" is not complete."},
-            {"127..0.1", "The IP address \"127..0.1\" is not complete."},
-            {"", "No IP address is entered."},
+        struct Row {
+            const char* address;
+            const char* port;
+            std::string box;  // empty: taken
+            const char* screenshot = nullptr;
         };
-        for (const auto& row : incomplete) {
+        const std::vector<Row> rows = {
+            // Taken as typed: connected to (nobody answers there) and saved.
+            {"127.0.0.1", "65535", ""},
+            {"127.0.0.1", "10001", ""},
+            {"127.0.0.1", "70000", notValid("port", "70000") + enterPort, "detect_port_not_valid"},
+            {"127.0.0.1", "0", notValid("port", "0") + enterPort},
+            {"127.0.0.1", "", "No port is entered." + enterPort},
+            {"127.0.0.1", "1O001", notValid("port", "1O001") + enterPort},
+            {"127.0.0.1", "100010", notValid("port", "100010") + enterPort},
+            // A character that does not fit stays in the field: the address is not another one.
+            {"127.0.0.1.5", "10001", notValid("IP address", "127.0.0.1.5") + enterAddress},
+            {"300.1.1.1", "10001", notValid("IP address", "300.1.1.1") + enterAddress,
+             "detect_ip_address_not_valid"},
+            {"127.0.0.300", "10001", notValid("IP address", "127.0.0.300") + enterAddress},
+            {"127.0.0", "10001", "The IP address \"127.0.0\" is not complete." + enterAddress,
+             "detect_ip_address_not_complete"},
+            {"127.0.0.", "10001", "The IP address \"127.0.0.\" is not complete." + enterAddress},
+            {"127..0.1", "10001", "The IP address \"127..0.1\" is not complete." + enterAddress},
+            {"", "10001", "No IP address is entered." + enterAddress},
+            // The first field that is wrong is named.
+            {"300.1.1.1", "70000", notValid("IP address", "300.1.1.1") + enterAddress},
+        };
+        for (const Row& row : rows) {
+            const std::string what = std::string(row.address) + " : " + row.port;
             boxes.Clear();
-            field->clear();
-            QTest::keyClicks(field, row.typed);
-            QCOMPARE(field->text(), QString(row.typed));
-            QTest::mouseClick(wizard.Detect()->detectButton, Qt::LeftButton);
-            const std::string text = std::string(row.box) +
-                                     "\n\nPlease enter the four numbers of the Reader's IP address, for "
-                                     "example 192.168.0.10.";
-            QCOMPARE(Texts(boxes), std::vector<std::string>{text});
-            QCOMPARE(boxes.Boxes()[0].flags & 0xF0, uint32_t(zv::os::kMbIconWarning));
-            QVERIFY(!wizard.Detect()->IsBusy());
-            QVERIFY(!wizard.reader.IsConnected());
-            QCOMPARE(wizard.ReadIni("Port", "IPAdr"), std::string("127.0.0.30"));
-            QCOMPARE(field->text(), QString(row.typed));
-            if (std::string(row.typed) == "127.0.0")
-                QVERIFY(ScreenshotBox(text, boxes.Boxes()[0].flags, "detect_ip_address_not_complete"));
+            page->ipAddressEdit->clear();
+            QTest::keyClicks(page->ipAddressEdit, row.address);
+            page->ipPortEdit->clear();
+            QTest::keyClicks(page->ipPortEdit, row.port);
+            QCOMPARE(page->ipAddressEdit->text(), QString(row.address));
+            QCOMPARE(page->ipPortEdit->text(), QString(row.port));
+            const std::string savedAddress = wizard.ReadIni("Port", "IPAdr");
+            const std::string savedPort = wizard.ReadIni("Port", "IPPort");
+            if (row.box.empty()) {
+                QVERIFY(wizard.PressDetect());
+                QCOMPARE(wizard.ReadIni("Port", "IPAdr"), std::string(row.address));
+                QCOMPARE(wizard.ReadIni("Port", "IPPort"), std::string(row.port));
+                for (const std::string& text : Texts(boxes)) {
+                    QVERIFY2(text.rfind("The connection to the Reader failed.", 0) == 0 ||
+                                 text == "No Reader detected",
+                             (what + ": " + text).c_str());
+                }
+            } else {
+                QSignalSpy worked(page, &ZVDM_FwUpdDlgDetect::workFinished);
+                QTest::mouseClick(page->detectButton, Qt::LeftButton);
+                QCOMPARE(Texts(boxes), std::vector<std::string>{row.box});
+                QCOMPARE(boxes.Boxes()[0].flags & 0xF0, uint32_t(zv::os::kMbIconWarning));
+                QVERIFY(!page->IsBusy());
+                QTest::qWait(20);
+                QVERIFY2(worked.isEmpty(), what.c_str());
+                QCOMPARE(wizard.ReadIni("Port", "IPAdr"), savedAddress);
+                QCOMPARE(wizard.ReadIni("Port", "IPPort"), savedPort);
+                if (row.screenshot != nullptr)
+                    QVERIFY(ScreenshotBox(row.box, boxes.Boxes()[0].flags, row.screenshot));
+            }
+            // What the fields show is what was typed, whatever Detect made of it.
+            QCOMPARE(page->ipAddressEdit->text(), QString(row.address));
+            QCOMPARE(page->ipPortEdit->text(), QString(row.port));
         }
     }
 

@@ -27,6 +27,7 @@
 #include "platform/os/time.h"
 #include "simulator/firmware/bootloader_terminal.h"
 #include "simulator/firmware/image_version.h"
+#include "tests/common/real_time.h"
 #include "tests/common/record_text.h"
 #include "wizard/dlg_reader_authent.h"
 #include "wizard/page_process_update.h"
@@ -518,13 +519,13 @@ class UpdatePagesTest : public QObject {
              {"ACC", "KB", "GPC", "old"},
              4,
              false},
-            {"a barcode engine has no line but counts",
+            {"a barcode engine has no line but counts, with its label",
              [&](FirmwareUpdateData& d) {
                  d.AddRecord(record(CONTROLLER_BC, "1.0.0"));
                  d.AddRecord(record(0x60011, "1.2.3"));
              },
              "Update 1: Update 2: Firmware Update of RM-121 (Bank 2) to version 1.2.3\n",
-             {"old", "DRAV"},
+             {"BC", "DRAV"},
              2,
              true},
             {"two keyboard records: no banks for that controller",
@@ -710,6 +711,41 @@ class UpdatePagesTest : public QObject {
         }
     }
 
+    // Each planned update's box on the Process Update page is labelled by the Summary, the
+    // barcode engine's as well (it has no line of its own there).
+    void everyBoxIsLabelled() {
+        WriteFile(files_->File("ok.ulvo.fw.xml"), 45, MakeTestImage(300, kNew));
+        FirmwareUpdateData data;
+        for (const ControllerType type : {CONTROLLER_ACC, CONTROLLER_BC}) {
+            auto r = std::make_unique<FirmwareControllerRecord>();
+            r->controllerType = type;
+            r->firmwareVersion = "2.1.0";
+            data.AddRecord(std::move(r));
+        }
+        ReaderInfo info;
+        info.Clear();
+        info.SetModeValid(0x00, true);
+        info.SetModeValid(0x01, true);
+        zv::os::MessageBoxRecorder boxes;
+        Wizard wizard;
+        wizard.Start();
+        // Another file's labels before: none of them is left on the page.
+        wizard.frame->controllerLabels = {"", "RFC", "RFC", "RFC", "RFC", ""};
+        const auto plan = ZVDM_FwUpdDlgSummary::PlanUpdates(data, info, wizard.frame->controllerLabels);
+        wizard.frame->controllerLabels = plan.labels;
+        wizard.frame->plannedUpdates = plan.plannedUpdates;
+        wizard.module->firmwareFilePath = files_->File("ok.ulvo.fw.xml");
+        ZVDM_FwUpdDlgProcessUpd* page = wizard.frame->processUpdatePage;
+        page->OnPageActivated();
+        QCOMPARE(Texts(boxes), std::vector<std::string>{});
+        QCOMPARE(page->updateLabels[0]->text(), QString("ACC"));
+        QCOMPARE(page->updateLabels[1]->text(), QString("BC"));
+        QVERIFY(!page->updateBoxes[1]->isHidden() && !page->updateLabels[1]->isHidden());
+        QVERIFY(page->updateLabels[2]->isHidden());
+        page->resize(wizard.frame->findChild<QWidget*>("pageArea")->contentsRect().size());
+        Screenshot(page, "process_update_barcode_engine_box");
+    }
+
     // A file whose image was damaged after it was made reads at Select File and Summary, which
     // read the head only; Process Update, which reads it all, says why it cannot be used, plans
     // nothing and starts nothing, and Back and Next Reader lead on.
@@ -799,8 +835,13 @@ class UpdatePagesTest : public QObject {
         QVERIFY(!wizard.frame->nextButton->isEnabled());
 
         QSignalSpy finished(page, &ZVDM_FwUpdDlgProcessUpd::updateFinished);
-        QTest::mouseClick(page->startButton, Qt::LeftButton);
-        QVERIFY(!wizard.frame->backButton->isEnabled() && !wizard.frame->cancelButton->isEnabled());
+        // Start Update has a key of its own (Alt+U); a key two buttons shared would start nothing.
+        wizard.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(wizard.frame.get()));
+        QCOMPARE(page->startButton->text(), QString("Start &Update"));
+        QTest::keyClick(wizard.frame.get(), Qt::Key_U, Qt::AltModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !wizard.frame->backButton->isEnabled() && !wizard.frame->cancelButton->isEnabled(), 5000);
         // A picture of the run under way, once some packets are through.
         if (WaitFor([&] { return page->currentPacketEdit->text().toInt() >= 10 || finished.count() > 0; },
                     60000) &&
@@ -1358,6 +1399,7 @@ class UpdatePagesTest : public QObject {
         wizard.frame->OnNext();
         QCOMPARE(wizard.frame->CurrentPageId(), PAGE_DETECT);
         QTRY_COMPARE_WITH_TIMEOUT(wizard.Rows().size(), size_t(1), 20000);
+        QVERIFY(wizard.Detect()->readerNote->isHidden());
         QVERIFY(wizard.frame->nextButton->isEnabled());
         const uint8_t* accInfo = wizard.module->readerInfo.AccInfo.data();
         QCOMPARE((std::vector<int>{accInfo[0], accInfo[1], accInfo[2]}), (std::vector<int>{2, 1, 0}));
@@ -1387,6 +1429,156 @@ class UpdatePagesTest : public QObject {
         QVERIFY(tried.count() > 0 || tried.wait(20000));
         QVERIFY(wizard.Rows().empty());
         QVERIFY(!wizard.frame->nextButton->isEnabled());
+        // Where the list was, the page says why it is empty, until Detect is pressed.
+        QLabel* note = wizard.Detect()->readerNote;
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), QString("The Reader did not answer after the update and was let go.\n"
+                                       "Press 'Detect' to find it again."));
+        QVERIFY(note->geometry().intersects(wizard.Detect()->readerList->geometry()));
+        Screenshot(wizard.frame.get(), "detect_reader_let_go");
+        QVERIFY(wizard.PressDetect());
+        QVERIFY(note->isHidden());
+        // A later entry of the page does not say it again.
+        wizard.frame->OnBack();
+        wizard.frame->OnNext();
+        QVERIFY(note->isHidden());
+    }
+
+    // A close given while the page waits for the reader's information after a run (Next
+    // Reader) is remembered: the wait goes on to its end, the wizard does not move on to
+    // Detect, and then it closes. The close comes as a user gives it: Finish clicked as the
+    // window system hands the click on (twice), Escape in the wait box, the close box.
+    void closeDuringTheRereadIsCarriedOutAfterIt() {
+        WriteAccAndBootloaderFile(MakeTestImage(3000, kNew), MakeTestImage(2048, Version{3, 7, 0}));
+        zv::sim::ReaderOptions options = AccReader();
+        zv::sim::fw::TransferSettings bootloaderTarget;
+        bootloaderTarget.maxTimeoutMs = 65535;
+        options.transfer[0x04] = bootloaderTarget;
+        struct Row {
+            const char* name;
+            std::function<void(Wizard&, ZVDM_FwUpdPleaseWait*)> close;
+        };
+        const std::vector<Row> rows = {
+            {"Finish clicked",
+             [](Wizard& wizard, ZVDM_FwUpdPleaseWait*) {
+                 ClickAsTheWindowSystem(wizard.frame->cancelButton);
+                 ClickAsTheWindowSystem(wizard.frame->cancelButton);
+             }},
+            {"Escape", [](Wizard&, ZVDM_FwUpdPleaseWait* wait) { QTest::keyClick(wait, Qt::Key_Escape); }},
+            {"the close box", [](Wizard& wizard, ZVDM_FwUpdPleaseWait*) { wizard.frame->close(); }},
+        };
+        for (const Row& row : rows) {
+            zv::os::MessageBoxRecorder boxes;
+            Wizard wizard;
+            wizard.RunAsWizard();
+            TimeScale scale(0.35);
+            ZVDM_FwUpdDlgProcessUpd* page = ToProcessUpdate(wizard, options, "acc-bl.ulvo.fw.xml");
+            QVERIFY(page != nullptr);
+            QSignalSpy finished(page, &ZVDM_FwUpdDlgProcessUpd::updateFinished);
+            QTest::mouseClick(page->startButton, Qt::LeftButton);
+            QVERIFY(finished.wait(120000));
+            QCOMPARE(wizard.module->failed, uint8_t(0));
+            // The reader answers the next query of its information two seconds late (real time,
+            // so the window shows and the close is given meanwhile), within the port's time-out.
+            QCOMPARE(wizard.reader.WritePortSetting(
+                         "Timeout", static_cast<int>(zvtest::ProgramMsFor(3 * zvtest::kPeerRealMs))),
+                     0);
+            zv::sim::FaultRule late;
+            late.command = 0x66;
+            late.kind = zv::sim::FaultKind::LateAnswer;
+            late.delayMs = static_cast<uint32_t>(zvtest::ProgramMsFor(2 * zvtest::kPeerRealMs));
+            service_->Reader().AddFault(late);
+
+            QString told;
+            bool closed = false;
+            bool openAfterTheClose = false;
+            QTimer user;
+            QObject::connect(&user, &QTimer::timeout, [&] {
+                auto* wait = FindVisible<ZVDM_FwUpdPleaseWait>();
+                if (wait == nullptr || closed) return;
+                told = wait->findChild<QLabel*>("pleaseWaitText")->text();
+                if (std::string(row.name) == "Finish clicked") Screenshot(wait, "next_reader_reads_again");
+                row.close(wizard, wait);
+                closed = true;
+                QCoreApplication::processEvents();
+                openAfterTheClose =
+                    wizard.frame->isVisible() && FindVisible<ZVDM_FwUpdPleaseWait>() != nullptr;
+            });
+            user.start(20);
+            wizard.frame->OnNext();
+            user.stop();
+            QVERIFY2(closed, row.name);
+            QCOMPARE(told, QString("Please wait...\n\nwhile the Reader's information is read again."));
+            QVERIFY2(openAfterTheClose, row.name);
+            // The reader answered (the wait was not cut short), and the wizard did not move on.
+            QVERIFY(wizard.reader.IsConnected());
+            QCOMPARE(wizard.frame->CurrentPageId(), PAGE_PROCESSUPD);
+            QTRY_VERIFY_WITH_TIMEOUT(!wizard.frame->isVisible(), 10000);
+            QVERIFY(!wizard.reader.IsConnected());
+            QVERIFY(!wizard.module->threadActive);
+            QCOMPARE(Texts(boxes), std::vector<std::string>{});
+        }
+    }
+
+    // Closing the window while an accessory restarts after its reset waits until it has
+    // started, and the window names the device it waits for.
+    void closeDuringTheLedRestartNamesIt() {
+        const auto image = MakeTestImage(600, kNew);
+        WriteFile(files_->File("led.ulvo.fw.xml"), 43, image, [&](FirmwareUpdateData& data) {
+            data.ClearControllerMap();
+            const std::string text = record_text::SRecordText(image, 32, 0x1000, true);
+            auto r = std::make_unique<FirmwareControllerRecord>();
+            r->controllerType = CONTROLLER_LED;
+            r->controllerSubType = 1;
+            r->data.assign(text.begin(), text.end());
+            r->dataSize = static_cast<int32_t>(r->data.size());
+            r->checksum = CalcCrc16(0xFFFF, r->data.data(), r->data.size());
+            r->firmwareVersion = "2.1.0";
+            r->firmwareFile = "led.bin";
+            data.AddRecord(std::move(r));
+        });
+        zv::sim::ReaderOptions options;
+        options.type = 43;
+        zv::sim::PeripheralDevice led;
+        led.type = 3;  // a gate LED controller
+        led.busAddress = 3;
+        // It restarts for three seconds of real time: the close and the window's text come meanwhile.
+        led.bootMs = static_cast<uint32_t>(zvtest::ProgramMsFor(3 * zvtest::kPeerRealMs));
+        options.peripherals = {led};
+        zv::os::MessageBoxRecorder boxes;
+        Wizard wizard;
+        wizard.RunAsWizard();
+        ZVDM_FwUpdDlgProcessUpd* page = ToProcessUpdate(wizard, options, "led.ulvo.fw.xml");
+        QVERIFY(page != nullptr);
+        QCOMPARE(page->updateLabels[0]->text(), QString("LEDC"));
+        QTest::mouseClick(page->startButton, Qt::LeftButton);
+        QVERIFY2(WaitFor([&] { return wizard.module->cancelHeldFor == CANCEL_HOLD_LED_RESTART; }, 60000),
+                 qPrintable(page->logView->toPlainText()));
+
+        QString told;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* wait = FindVisible<ZVDM_FwUpdPleaseWait>();
+            if (wait == nullptr || !told.isEmpty()) return;
+            told = wait->findChild<QLabel*>("pleaseWaitText")->text();
+            Screenshot(wait, "close_waits_for_the_led_controller");
+        });
+        look.start(20);
+        wizard.frame->close();
+        look.stop();
+        QVERIFY(!wizard.frame->isVisible());
+        QVERIFY(!wizard.module->threadActive);
+        QCOMPARE(told, QString("Please wait...\n\nThe gate LED controller restarts with its new firmware.\n"
+                               "It is given the time to start, and the window closes then."));
+        QCOMPARE(wizard.module->GetLastError(), 0);
+        QVERIFY2(page->logView->toPlainText().contains(
+                     "Waiting for reboot of LED-Controller...reconnected successful"),
+                 qPrintable(page->logView->toPlainText()));
+        bool updated = false;
+        for (const auto& device : service_->Reader().Peripherals())
+            updated = updated || (device.busAddress == 3 && device.flash == image && device.firmware == kNew);
+        QVERIFY(updated);
+        QCOMPARE(Texts(boxes), std::vector<std::string>{});
     }
 };
 

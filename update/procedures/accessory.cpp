@@ -256,7 +256,7 @@ Try TryTransfer(TransferSession& s, Tunnel& t, std::span<const uint8_t> image) {
 bool ResetAndWait(TransferSession& s, Tunnel& t, const Accessory& kind) {
     s.Say("%s", kind.resetText).Pn().Ln();
     if (s.StopsOnCancel()) return false;
-    const TransferSession::FinishFirst restart(s, CANCEL_HOLD_NONE);
+    const TransferSession::FinishFirst restart(s, AccessoryRestartHold(kind.controller));
     if (!CheckStep(s, t, t.Transfer(FUNCTION_RESET), kReplyOverhead, UPD_ERR_RESET)) return false;
 
     s.Say("%s", kind.rebootText).Pn().Ln();
