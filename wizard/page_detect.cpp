@@ -105,6 +105,17 @@ std::optional<uint32_t> PortOf(const QString& text) {
     return port;
 }
 
+// A serial bus address as typed: digits only, 0 to 255.
+std::optional<uint8_t> BusAddressOf(const QString& text) {
+    static const QRegularExpression digits("^[0-9]{1,3}$");
+    if (!digits.match(text).hasMatch()) return std::nullopt;
+    const uint32_t address = text.toUInt();
+    if (address > 255) return std::nullopt;
+    return static_cast<uint8_t>(address);
+}
+
+constexpr const char* kEnterBusAddress =
+    "\n\nPlease enter the Reader's bus address, a number from 0 to 255, for example 255.";
 constexpr const char* kEnterIpAddress =
     "\n\nPlease enter the four numbers of the Reader's IP address, each from 0 to 255, for example "
     "192.168.0.10.";
@@ -216,7 +227,8 @@ ZVDM_FwUpdDlgDetect::ZVDM_FwUpdDlgDetect(ZVDM_FwUpdMainDialog* frame, QWidget* p
     comPortList->setMinimumContentsLength(3);  // up to port 256
     busAddressEdit = new QLineEdit(portGroup_);
     busAddressEdit->setObjectName("busAddressEdit");
-    busAddressEdit->setValidator(new QIntValidator(0, 255, busAddressEdit));
+    // Keeps every character typed, as the address and the port below do: Detect refuses a bus
+    // address that is not one, rather than a validator making 255 of "999" without a word.
     // Each field as wide as its longest value, whatever size the window has.
     busAddressEdit->setFixedWidth(WidthFor(busAddressEdit, "255"));
     moreButton = new QPushButton("More...", portGroup_);
@@ -313,8 +325,8 @@ void ZVDM_FwUpdDlgDetect::UpdateData(bool save) {
         if (radioCom->isChecked()) portType = 0;
         if (radioUsb->isChecked()) portType = 1;
         if (radioTcp->isChecked()) portType = 2;
-        busAddress = static_cast<uint8_t>(std::clamp(busAddressEdit->text().toInt(), 0, 255));
         // An address or a port that is not one keeps the value it had: nothing is made of it.
+        if (const auto bus = BusAddressOf(busAddressEdit->text())) busAddress = *bus;
         if (const auto port = PortOf(ipPortEdit->text())) ipPort = *port;
         if (IsCompleteIpAddress(ipAddressEdit->text()))
             ipAddress = ZVDM_FwUpdSettingsFile::ParseIpAddress(ipAddressEdit->text().toStdString());
@@ -490,6 +502,13 @@ void ZVDM_FwUpdDlgDetect::OnComPortChange(int /*index*/) {
 }
 
 void ZVDM_FwUpdDlgDetect::OnBusAddressChange() {
+    // A field that holds no bus address (empty while typed, or above 255) changes nothing
+    // saved; Detect refuses it.
+    if (!BusAddressOf(busAddressEdit->text())) {
+        ClearList();
+        owner->EnableNext(false);
+        return;
+    }
     UpdateData(true);
     settings().busAddress = busAddress;
     owner->SettingsFile().WriteBusAddress(busAddress);
@@ -561,6 +580,15 @@ void ZVDM_FwUpdDlgDetect::OnDetect() {
     ShowReaderNote(false);
     // Detect takes the address and the port only as they are typed, whole and valid, or it
     // would connect to and save what the fields do not show.
+    if (radioCom->isChecked() && !BusAddressOf(busAddressEdit->text())) {
+        const QString typed = busAddressEdit->text();
+        Message((typed.isEmpty() ? std::string("No bus address is entered.")
+                                 : "The bus address \"" + ToProgramText(typed) + "\" is not valid.") +
+                    kEnterBusAddress,
+                zv::os::kMbIconWarning);
+        busAddressEdit->setFocus();
+        return;
+    }
     if (radioTcp->isChecked() && !IsCompleteIpAddress(ipAddressEdit->text())) {
         const QString typed = ipAddressEdit->text();
         const std::string quoted = "\"" + ToProgramText(typed) + "\"";

@@ -18,6 +18,7 @@
 #include <QScopeGuard>
 #include <QTableWidget>
 #include <QtTest>
+#include <cstring>
 #include <filesystem>
 
 #include "files/master_db.h"
@@ -661,6 +662,64 @@ class DetectTest : public QObject {
             // What the fields show is what was typed, whatever Detect made of it.
             QCOMPARE(page->ipAddressEdit->text(), QString(row.address));
             QCOMPARE(page->ipPortEdit->text(), QString(row.port));
+        }
+    }
+
+    // The bus address keeps every character typed; one that is not a number from 0 to 255 is
+    // neither saved nor used: Detect refuses it in a box that names the field.
+    void busAddressIsTakenAsTyped() {
+        zv::os::MessageBoxRecorder boxes;
+        Wizard wizard;
+        wizard.WriteIni("Port", "Type", "SERIAL");
+        wizard.WriteIni("Port", "BusAdr", "255");
+        wizard.Start();
+        QVERIFY(wizard.EnterDetect());
+        ZVDM_FwUpdDlgDetect* page = wizard.Detect();
+        const std::string enter =
+            "\n\nPlease enter the Reader's bus address, a number from 0 to 255, for example 255.";
+        struct Row {
+            const char* typed;
+            std::string box;  // empty: taken
+            const char* screenshot = nullptr;
+        };
+        const std::vector<Row> rows = {
+            {"999", "The bus address \"999\" is not valid." + enter, "detect_bus_address_not_valid"},
+            {"1000", "The bus address \"1000\" is not valid." + enter},
+            {"", "No bus address is entered." + enter},
+            {"2x", "The bus address \"2x\" is not valid." + enter},
+            {"0", ""},
+            {"254", ""},
+        };
+        for (const Row& row : rows) {
+            boxes.Clear();
+            const std::string saved = wizard.ReadIni("Port", "BusAdr");
+            page->busAddressEdit->clear();
+            QTest::keyClicks(page->busAddressEdit, row.typed);
+            QCOMPARE(page->busAddressEdit->text(), QString(row.typed));
+            if (row.box.empty()) {
+                QCOMPARE(wizard.ReadIni("Port", "BusAdr"), std::string(row.typed));
+                continue;
+            }
+            // The settings file takes the field on every change, as it is typed: the last whole
+            // number of 0 to 255 on the way ("99" on the way to "999"), never what is not one.
+            std::string expected = saved;
+            for (size_t n = 1; n <= std::strlen(row.typed); ++n) {
+                const std::string prefix(row.typed, n);
+                if (prefix.find_first_not_of("0123456789") == std::string::npos && std::stoi(prefix) <= 255)
+                    expected = prefix;
+            }
+            QCOMPARE(wizard.ReadIni("Port", "BusAdr"), expected);
+            const std::string before = wizard.ReadIni("Port", "BusAdr");
+            QSignalSpy worked(page, &ZVDM_FwUpdDlgDetect::workFinished);
+            QTest::mouseClick(page->detectButton, Qt::LeftButton);
+            QCOMPARE(Texts(boxes), std::vector<std::string>{row.box});
+            QVERIFY(!page->IsBusy());
+            QTest::qWait(20);
+            QVERIFY(worked.isEmpty());
+            QCOMPARE(wizard.ReadIni("Port", "BusAdr"), before);
+            QCOMPARE(page->busAddressEdit->text(), QString(row.typed));
+            if (row.screenshot != nullptr)
+                QVERIFY(ScreenshotBox(row.box, boxes.Boxes()[0].flags, row.screenshot));
         }
     }
 
