@@ -361,6 +361,7 @@ void ZVDM_FwUpdModule::ResetRunState() {
     cancelHeldFor = CANCEL_HOLD_NONE;
     cancelHolds = 0;
     flashChanged = 0;
+    flashWhole = 0;
     leftWithoutFirmware = 0;
     reconnectAfterReset = 0;
     severalItems = 0;

@@ -345,6 +345,7 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     std::atomic<int> cancelHeldFor{CANCEL_HOLD_NONE};  // a cancel waits for this to be finished
     std::atomic<int> cancelHolds{0};       // steps under way that a cancel waits for (FinishFirst)
     std::atomic<uint8_t> flashChanged{0};  // a frame that changes the current record's flash went out
+    std::atomic<uint8_t> flashWhole{0};    // the reader wrote and checked the current record's image
     // A cancel left the current record's controller erased and the reader in its bootloader,
     // where no update reaches it again.
     std::atomic<uint8_t> leftWithoutFirmware{0};

@@ -144,6 +144,12 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
         if (stopped < sequence.size()) {
             const char* state = " cancelled before its flash was changed";
             if (flashChanged) state = " cancelled: its flash may be incomplete, please run the update again";
+            // The reader answered that it wrote and checked the image before the cancel: only its
+            // restart may have been cut short.
+            if (flashWhole)
+                state =
+                    " cancelled after its image was written and checked: the Reader runs it from its next "
+                    "restart on (detect the Reader again once it answers)";
             // A reader left in its bootloader without firmware is out of reach of a rerun.
             if (leftWithoutFirmware)
                 state =
@@ -255,6 +261,7 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
         // over sends nothing and does not count.
         if (CancelInEffect()) return cancelled(sequence.size(), index);
         flashChanged = 0;
+        flashWhole = 0;
         leftWithoutFirmware = 0;
 
         const bool followed = severalItems && updateCounter < recordCount;

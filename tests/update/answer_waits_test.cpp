@@ -76,6 +76,52 @@ TEST(AnswerWaits, ABootloaderWhoseDeleteWentOutIsWrittenWhole) {
     }
 }
 
+// The delete's answer is held back past its time-out while the reader erases its bootloader:
+// the delete is sent again once the late answer has come and the line is quiet, the bootloader
+// is written, and the run ends as it would have. In real time: the late answer comes a second
+// after the delete's time-out of 3 s and two seconds before the line's quiet time ends.
+struct LateDeleteRow {
+    uint16_t type;
+    TransportKind kind;
+};
+
+class LateDeleteAnswer : public ::testing::TestWithParam<LateDeleteRow> {};
+
+TEST_P(LateDeleteAnswer, TheDeleteIsSentAgainAndTheBootloaderWritten) {
+    const LateDeleteRow& row = GetParam();
+    ProcedureRig rig(1.0);
+    zv::sim::ReaderOptions options = AccReaderOptions(row.type);
+    options.bootMs = 500;
+    options.transfer[TARGET_BL].maxTimeoutMs = 3000;
+    options.flash[Controller::Bootloader] = MakeTestImage(2000, zv::sim::Version{1, 2, 0}, 5);
+    ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, options));
+    ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x0F/bl/delete:late:4000"));
+    const Bytes bootloader = MakeTestImage(2000, kNew, 7);
+    rig.AddRecord(CONTROLLER_BL, bootloader);
+    rig.module.imagesPrepared = 1;
+    EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
+    EXPECT_EQ(rig.module.failed, 0);
+    EXPECT_EQ(rig.Reader().FlashImage(Controller::Bootloader), bootloader);
+    EXPECT_TRUE(Has(rig.Log(), "2. Step: Delete Flash...answer lost (error code = -4003 - ")) << rig.Log();
+    EXPECT_TRUE(Has(rig.Log(), "), sent again...OK\n\r\n")) << rig.Log();
+    EXPECT_FALSE(Has(rig.Log(), "may be erased"));
+    int deletes = 0;
+    for (const auto& f : rig.TransferFrames())
+        if (f.data.size() > 1 && f.data[0] == TARGET_BL && f.data[1] == FUNCTION_DELETE) ++deletes;
+    EXPECT_EQ(deletes, 2);
+    EXPECT_TRUE(ReachReaderAgain(rig));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TypesAndPorts, LateDeleteAnswer,
+    ::testing::Values(LateDeleteRow{45, TransportKind::Tcp}, LateDeleteRow{45, TransportKind::Usb},
+                      LateDeleteRow{45, TransportKind::Serial}, LateDeleteRow{84, TransportKind::Tcp},
+                      LateDeleteRow{89, TransportKind::Tcp}, LateDeleteRow{89, TransportKind::Usb},
+                      LateDeleteRow{54, TransportKind::Tcp}, LateDeleteRow{54, TransportKind::Usb}),
+    [](const auto& info) {
+        return "Type" + std::to_string(info.param.type) + "_" + zv::sim::TransportName(info.param.kind);
+    });
+
 // ---- the bootloader terminal (XMODEM) ------------------------------------------------------------------
 
 // The terminal's answer windows are the procedure's own (10 s on a serial port): this clock

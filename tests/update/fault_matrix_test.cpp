@@ -422,7 +422,11 @@ const FaultRow kRows[] = {
     {&kBarcode, kFlash, "noanswer@1x0", UPD_ERR_DELETE_FLASH},
     {&kBarcode, kFlash, "status:0x84@1x0", UPD_ERR_DELETE_FLASH},
     {&kBarcode, kFlash, nullptr, UPD_ERR_CANCELED},
+    // A start whose answers are lost may have begun the install: the reader is waited for, and
+    // an engine that still runs its old version has not taken the image. A busy answer lost
+    // once: the polls go on.
     {&kBarcode, kReboot, "noanswer@1x0", UPD_ERR_RESET},
+    {&kBarcode, kReboot, "badcheck", 0},
     {&kBarcode, kReboot, "status:0x84@1x0", UPD_ERR_RESET},
     {&kBarcode, kReboot, "never", UPD_ERR_RESET, true},
     {&kBarcode, kReboot, nullptr, UPD_ERR_CANCELED},
@@ -439,6 +443,9 @@ const FaultRow kRows[] = {
     // cancel takes effect: the run ends as its one record did.
     {&kBootloader, kUpload, nullptr, 0},
     {&kBootloader, kFlash, "noanswer@1x0", UPD_ERR_DELETE_FLASH},
+    // A delete carried out whose answer is lost is sent again, and the bootloader written.
+    {&kBootloader, kFlash, "badcheck", 0},
+    {&kBootloader, kFlash, "badcheck@1x0", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb},
     {&kBootloader, kFlash, "status:0x84@1x0", UPD_ERR_DELETE_FLASH},
     // A cancel before the delete: nothing of the bootloader is touched.
     {&kBootloader, kFlash, nullptr, UPD_ERR_CANCELED},

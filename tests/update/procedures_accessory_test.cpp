@@ -220,23 +220,54 @@ TEST(AccessoryProcedures, AnAccessoryThatDoesNotComeBackDoesNotStopTheNext) {
     EXPECT_TRUE(Has(rig.Progress(), "6. Step: Reset Bootloader of Reader...failed\n"));
 }
 
+// A cancel still closes the update on the reader. The cancel is told by its own line; the
+// line of the closing frame says how the reader took it ("OK" for its status 0x00), and with
+// no "Ready" the update is not taken for one that ran through. So also for the LED controller
+// cancelled just after its flash loader started.
 TEST(AccessoryProcedures, ACancelStillClosesTheUpdateOnTheReader) {
-    ProcedureRig rig(kAccessoryTimeScale);
-    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, Gate(44, {Device(1, 1)})));
-    rig.progress.onCall = [&](const std::string&, int packet) {
-        if (packet == 2) rig.module.cancelRequested = 1;
+    struct Row {
+        const char* what;
+        uint16_t readerType;
+        PeripheralDevice device;
+        ControllerType controller;
+        int (*procedure)(ZVDM_FwUpdModule*);
+        const char* cancelAfter;  // the cancel comes with the text after this one (nullptr: packet 2)
+        const char* cancelled;    // the line the cancel ended
+        const char* closing;
+        int target;
     };
-    rig.AddRecord(CONTROLLER_GPC, MakeTestImage(1000, kNew));
-    const std::string frameSupport = rig.LibraryPara("FrameSupport");
-    UpdateGpcType44(&rig.module);
-    EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED);
-    EXPECT_EQ(rig.module.failed, 0);
-    EXPECT_TRUE(Has(rig.Progress(), "4. Step: Upload and flash Data...failed (error code = -417 - "));
-    EXPECT_TRUE(Has(rig.Progress(), "6. Step: Reset Bootloader of GPC...failed\n"));
-    EXPECT_FALSE(Has(rig.Progress(), "Ready"));
-    EXPECT_EQ(ReaderFrames(rig), (std::vector<std::pair<int, int>>{{0x0D, 0x01}, {0x0D, 0x04}}));
-    EXPECT_EQ(rig.LibraryPara("FrameSupport"), frameSupport);
-    EXPECT_EQ(rig.LibraryPara("LOGPROT"), "1");
+    for (const Row& row : {
+             Row{"GPC during its upload", 44, Device(1, 1), CONTROLLER_GPC, UpdateGpcType44, nullptr,
+                 "4. Step: Upload and flash Data...failed (error code = -417 - ",
+                 "6. Step: Reset Bootloader of GPC...OK\n", 0x0D},
+             Row{"LED controller after its loader start", 43, Device(3, 3), CONTROLLER_LED,
+                 UpdateLedController, "1. Step: Start the Flash Loader in the LED-Controller...",
+                 "1. Step: Start the Flash Loader in the LED-Controller...OK\nfailed (error code = -417 - ",
+                 "6. Step: Reset Bootloader of Reader...OK\n", 0x0E},
+         }) {
+        SCOPED_TRACE(row.what);
+        ProcedureRig rig(kAccessoryTimeScale);
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, Gate(row.readerType, {row.device})));
+        bool armed = false;
+        rig.progress.onCall = [&](const std::string& text, int packet) {
+            if (row.cancelAfter == nullptr ? packet == 2 : armed) rig.module.cancelRequested = 1;
+            if (row.cancelAfter != nullptr && Has(text, row.cancelAfter)) armed = true;
+        };
+        rig.AddRecord(row.controller, MakeTestImage(1000, kNew));
+        const std::string frameSupport = rig.LibraryPara("FrameSupport");
+        row.procedure(&rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED);
+        EXPECT_EQ(rig.module.failed, 0);
+        EXPECT_TRUE(Has(rig.Progress(), row.cancelled)) << rig.Progress();
+        EXPECT_TRUE(Has(rig.Progress(), row.closing)) << rig.Progress();
+        EXPECT_TRUE(Has(rig.Log(), std::string(row.closing) + "\r\n")) << rig.Log();
+        EXPECT_FALSE(Has(rig.Progress(), "Ready"));
+        EXPECT_FALSE(Has(rig.Log(), "...failed\n"));
+        EXPECT_EQ(ReaderFrames(rig),
+                  (std::vector<std::pair<int, int>>{{row.target, 0x01}, {row.target, 0x04}}));
+        EXPECT_EQ(rig.LibraryPara("FrameSupport"), frameSupport);
+        EXPECT_EQ(rig.LibraryPara("LOGPROT"), "1");
+    }
 }
 
 // Once its reset went out the accessory restarts: a cancel given while it does waits until it

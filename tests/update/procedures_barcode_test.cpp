@@ -158,6 +158,13 @@ void DeviceIdIsTheUsbId(ProcedureRig& rig) {
     info[3] = kUsbId & 0xFF;
 }
 
+int CommandsOf(ProcedureRig& rig, uint8_t command) {
+    int n = 0;
+    for (const auto& c : rig.Reader().CommandLog())
+        if (c.command == command) ++n;
+    return n;
+}
+
 std::vector<Bytes> UploadData(ProcedureRig& rig) {
     std::vector<Bytes> packets;
     for (const auto& f : rig.TransferFrames())
@@ -286,6 +293,13 @@ TEST(UpdateBarcodeEngine, SendsTheImageOnlyWhenTheEngineRunsAnotherVersion) {
     }
 }
 
+// What the log says where the engine may install its image and its configuration reset could
+// not follow.
+constexpr const char* kConfigurationOwed =
+    "The barcode engine may be installing its image by itself. Once it runs the new version, its "
+    "configuration must be reset to its defaults before it is used: a rerun of this update does not do "
+    "that.\n";
+
 TEST(UpdateBarcodeEngine, SixFailedUsbOpensEndTheUpdate) {
     ProcedureRig rig;
     ASSERT_NO_FATAL_FAILURE(
@@ -297,6 +311,8 @@ TEST(UpdateBarcodeEngine, SixFailedUsbOpensEndTheUpdate) {
     EXPECT_EQ(rig.module.failed, 1);  // the logs of a failed run are kept
     EXPECT_TRUE(Has(rig.Progress(), "OK\nWaiting for reboot of Reader...... timed out.\n")) << rig.Progress();
     EXPECT_FALSE(Has(rig.Progress(), "configuration reset"));
+    // The engine installed its image; the configuration reset it is owed is told.
+    EXPECT_TRUE(Has(rig.Log(), kConfigurationOwed)) << rig.Log();
 }
 
 TEST(UpdateBarcodeEngine, FailedStepsEndWithTheirCodes) {
@@ -330,6 +346,76 @@ TEST(UpdateBarcodeEngine, FailedStepsEndWithTheirCodes) {
         EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
         EXPECT_EQ(rig.LibraryPara("LOGPROT"), "1");
     }
+}
+
+// The start of the engine's internal update went out and its answer was lost (damaged, or
+// after the engine's time-out of 5 s): the engine installs by itself, so the reader is waited
+// for as after a good start and, once the engine is found running the image, its configuration
+// reset. A start that did not take effect (the engine runs its old version) fails as before;
+// where the reader is not back, or the engine does not run the image, the log says what the
+// engine is owed.
+TEST(UpdateBarcodeEngine, AStartWhoseAnswerIsLostIsWaitedForAsAGoodOne) {
+    struct Row {
+        const char* what;
+        TransportKind kind;
+        std::string fault;
+        int code;
+        bool installed;
+        bool reset;  // the configuration reset went out
+        uint32_t busyPolls = 0;
+    };
+    for (const Row& row : {
+             Row{"damaged answer", TransportKind::Tcp, "0x0F/bc/reset:badcheck", 0, true, true},
+             Row{"answer after the time-out", TransportKind::Tcp,
+                 "0x0F/bc/reset:late:" + std::to_string(5000 + ProgramMsFor(1000)), 0, true, true},
+             Row{"damaged answer over USB", TransportKind::Usb, "0x0F/bc/reset:badcheck", 0, true, true},
+             Row{"damaged answer on a serial line", TransportKind::Serial, "0x0F/bc/reset:badcheck", 0, true,
+                 true},
+             // The lost answer said "busy": the next poll finds the engine done.
+             Row{"a busy answer damaged", TransportKind::Tcp, "0x0F/bc/reset:badcheck", 0, true, true, 1},
+             Row{"the start not carried out", TransportKind::Tcp, "0x0F/bc/reset:noanswer@1x0", UPD_ERR_RESET,
+                 false, false},
+         }) {
+        SCOPED_TRACE(row.what);
+        ProcedureRig rig(kReconnectedScale);
+        zv::sim::ReaderOptions options = EngineReaderOptions(row.busyPolls);
+        options.transfer[TARGET_BC].maxTimeoutMs = 5000;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, options));
+        if (row.kind == TransportKind::Usb) DeviceIdIsTheUsbId(rig);
+        ASSERT_NO_FATAL_FAILURE(rig.AddFault(row.fault));
+        const Bytes payload = MakeTestImage(450, kNew);
+        rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(payload));
+        UpdateBarcodeEngine(&rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), row.code) << rig.Progress();
+        EXPECT_EQ(rig.module.failed, row.code != 0 ? 1 : 0);
+        EXPECT_TRUE(Has(rig.Progress(), "4. Step: Start internal Update...answer lost (error code = -400"))
+            << rig.Progress();
+        EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), row.installed ? payload : Bytes{});
+        EXPECT_EQ(CommandsOf(rig, 0x8C), row.reset ? 1 : 0);
+        if (row.reset) {
+            EXPECT_TRUE(Has(rig.Progress(),
+                            "Waiting for reboot of Reader...reconnected successful\n"
+                            "Barcode engine configuration reset\n"
+                            "New version of Barcode Engine: V2.1.0\nState: Ok\n"))
+                << rig.Progress();
+        } else {
+            EXPECT_TRUE(Has(rig.Progress(), "reconnected successful\nUpdate failed\n")) << rig.Progress();
+        }
+        EXPECT_EQ(Has(rig.Log(), kConfigurationOwed), !row.reset) << rig.Log();
+    }
+    // The engine installs and restarts under another USB id: the reader is not found again.
+    ProcedureRig rig;
+    ASSERT_NO_FATAL_FAILURE(
+        rig.Start(TransportKind::Usb, EngineReaderOptions(0), /*otherUsbIdAfterReset=*/true));
+    DeviceIdIsTheUsbId(rig);
+    ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x0F/bc/reset:badcheck"));
+    const Bytes payload = MakeTestImage(100, kNew);
+    rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(payload));
+    UpdateBarcodeEngine(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RECONNECT);
+    EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), payload);
+    EXPECT_EQ(CommandsOf(rig, 0x8C), 0);
+    EXPECT_TRUE(Has(rig.Log(), kConfigurationOwed)) << rig.Log();
 }
 
 // Once its internal update has started, the engine installs the image by itself and is usable

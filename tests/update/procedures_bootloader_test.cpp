@@ -190,4 +190,88 @@ TEST(BootloaderType64, ReconnectsOverTcpBetweenTries) {
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Bootloader), image);
 }
 
+// What the log says where a failure may have left the reader without its bootloader.
+constexpr const char* kMayBeErased =
+    "The bootloader of the Reader may be erased. Please run the update again before the Reader is "
+    "switched off: without its bootloader it may not start again.\n";
+
+// The reader carries the delete out and its answer is lost (damaged on the way): the bootloader
+// may be erased, so the delete is sent again once the line has settled, and the bootloader
+// written. Where every delete loses its answer, or a later step fails once the bootloader may be
+// erased, the log says so and what to do before the reader is switched off, and the rerun it asks
+// for restores the bootloader. A delete the reader refuses leaves the bootloader as it was.
+TEST(BootloaderProcedures, ADeleteWhoseAnswerIsLostIsSentAgain) {
+    struct Row {
+        const char* name;
+        uint16_t type;
+        TransportKind port;
+        int (*procedure)(ZVDM_FwUpdModule*);
+        const char* fault;
+        int code;
+        size_t deletes;
+        bool told;  // the log says that the bootloader may be erased
+        double scale = kProcedureTimeScale;
+    };
+    constexpr const char* kFirstLost = "0x0F/bl/delete:badcheck";
+    for (const Row& row : {
+             Row{"45 tcp", 45, TransportKind::Tcp, UpdateBlType45, kFirstLost, 0, 2, false},
+             Row{"45 usb", 45, TransportKind::Usb, UpdateBlType45, kFirstLost, 0, 2, false},
+             Row{"45 serial", 45, TransportKind::Serial, UpdateBlType45, kFirstLost, 0, 2, false},
+             Row{"54 tcp", 54, TransportKind::Tcp, UpdateBlType45, kFirstLost, 0, 2, false},
+             Row{"54 usb", 54, TransportKind::Usb, UpdateBlType45, kFirstLost, 0, 2, false},
+             Row{"89 tcp", 89, TransportKind::Tcp, UpdateBlType89, kFirstLost, 0, 2, false},
+             Row{"89 usb", 89, TransportKind::Usb, UpdateBlType89, kFirstLost, 0, 2, false},
+             Row{"84 tcp", 84, TransportKind::Tcp, UpdateBlType84, kFirstLost, 0, 2, false, kType84Scale},
+             // The reader never answers a delete readably: two repeats, then the advice.
+             Row{"45 tcp, every answer lost", 45, TransportKind::Tcp, UpdateBlType45,
+                 "0x0F/bl/delete:badcheck@1x0", UPD_ERR_DELETE_FLASH, 3, true},
+             Row{"89 usb, every answer lost", 89, TransportKind::Usb, UpdateBlType89,
+                 "0x0F/bl/delete:badcheck@1x0", UPD_ERR_DELETE_FLASH, 3, true},
+             // The delete was answered: a failed upload leaves the bootloader incomplete.
+             Row{"45 tcp, upload refused", 45, TransportKind::Tcp, UpdateBlType45,
+                 "0x0F/bl/upload#2:status:0x84", UPD_ERR_UPLOAD, 1, true},
+             Row{"45 tcp, delete refused", 45, TransportKind::Tcp, UpdateBlType45,
+                 "0x0F/bl/delete:status:0x84", UPD_ERR_DELETE_FLASH, 1, false},
+         }) {
+        SCOPED_TRACE(row.name);
+        ProcedureRig rig(row.scale);
+        zv::sim::ReaderOptions options = BlReader(row.type);
+        const Bytes before = MakeTestImage(3000, zv::sim::Version{1, 2, 0}, 5);
+        options.flash[Controller::Bootloader] = before;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(row.port, options));
+        ASSERT_NO_FATAL_FAILURE(rig.AddFault(row.fault));
+        const Bytes image = MakeTestImage(9000, kNew);
+        rig.AddRecord(CONTROLLER_BL, image);
+
+        row.procedure(&rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), row.code) << rig.Progress();
+        EXPECT_EQ(FramesOf(rig, FUNCTION_DELETE).size(), row.deletes);
+        EXPECT_EQ(Has(rig.Progress(), kMayBeErased), row.told) << rig.Progress();
+        EXPECT_EQ(Has(rig.Log(), std::string(kMayBeErased) + "\r\n"), row.told) << rig.Log();
+        if (row.deletes > 1) {
+            EXPECT_TRUE(Has(rig.Progress(), "2. Step: Delete Flash...answer lost (error code = -4005 - "))
+                << rig.Progress();
+        }
+        if (row.code == 0) {
+            EXPECT_TRUE(Has(rig.Progress(), "), sent again...OK\n3. Step: Upload and flash Data...OK\n"))
+                << rig.Progress();
+            EXPECT_EQ(rig.Reader().FlashImage(Controller::Bootloader), image);
+            EXPECT_TRUE(rig.Progress().ends_with("Ready\n"));
+            continue;
+        }
+        if (!row.told) {
+            EXPECT_EQ(rig.Reader().FlashImage(Controller::Bootloader), before);
+            continue;
+        }
+        // The reader still runs its firmware: the rerun the log asks for restores the bootloader.
+        EXPECT_NE(rig.Reader().FlashImage(Controller::Bootloader), before);
+        rig.Reader().ClearFaults();
+        rig.module.failed = 0;
+        rig.module.SetLastError(0);
+        row.procedure(&rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
+        EXPECT_EQ(rig.Reader().FlashImage(Controller::Bootloader), image);
+    }
+}
+
 }  // namespace

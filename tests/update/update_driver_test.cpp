@@ -340,6 +340,49 @@ TEST(UpdateDriver, ACancelEndsTheWaitForALostAnswer) {
     EXPECT_EQ(rig.module.failed, 0) << "a cancel is no failure";
 }
 
+// Once the reader answered that it wrote and checked the ACC's image, a cancel cuts short no
+// more than the restart: the wait for the reset's answer, or for the reader's reboot. The driver
+// says that the image is whole, not that the flash may be incomplete.
+TEST(UpdateDriver, ACancelAfterTheImageCheckSaysTheImageIsWhole) {
+    struct Row {
+        const char* what;
+        const char* cancelAfter;
+        bool lateReset;
+    };
+    for (const Row& row : {Row{"the reset's answer cut", "4. Step: Reset ACC...", true},
+                           Row{"the reboot wait", "Waiting for reboot of Reader...", false}}) {
+        SCOPED_TRACE(row.what);
+        ProcedureRig rig(0.05);  // the reader's time-out of 65 s is 3.3 s of real time
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions(45)));
+        if (row.lateReset) {
+            ASSERT_NO_FATAL_FAILURE(
+                rig.AddFault("0x0F/acc/reset:late:" + std::to_string(ProgramMsFor(1500))));
+        }
+        const auto image = MakeTestImage(3000, kNew);
+        rig.AddRecord(CONTROLLER_ACC, image);
+        rig.module.imagesPrepared = 1;
+        rig.module.reconnectAlways = 1;
+        if (row.lateReset) {
+            // The cancel comes while the host waits for the reset's answer.
+            CancelAfterText cancel(rig, row.cancelAfter);
+            EXPECT_EQ(rig.module.ExecuteUpdates(), UPD_ERR_CANCELED) << rig.Log();
+        } else {
+            rig.progress.onCall = [&](const std::string& text, int) {
+                if (Has(text, row.cancelAfter)) rig.module.cancelRequested = 1;
+            };
+            EXPECT_EQ(rig.module.ExecuteUpdates(), UPD_ERR_CANCELED) << rig.Log();
+        }
+        EXPECT_TRUE(Has(rig.Log(), "ACC flash: image check OK")) << rig.Log();
+        EXPECT_TRUE(Has(rig.Log(),
+                        "Update of ACC cancelled after its image was written and checked: the Reader runs it "
+                        "from its next restart on (detect the Reader again once it answers)\n"))
+            << rig.Log();
+        EXPECT_FALSE(Has(rig.Log(), "may be incomplete"));
+        EXPECT_EQ(rig.Reader().FlashImage(zv::sim::Controller::Acc), image);
+        EXPECT_TRUE(ReachReaderAgain(rig));
+    }
+}
+
 TEST(UpdateDriver, TheReaderIsAskedForTheResultWhereItReportsOne) {
     struct Row {
         uint16_t readerType;

@@ -56,8 +56,11 @@ StepRules AccReset() {
 }
 
 // Activate, upload and update flash of one image. False when the procedure ends here (its
-// outcome set).
+// outcome set). Once the reader answered the flash poll that it wrote and checked the image,
+// the controller holds it whole (until a further image of the record begins): a cancel after
+// that cuts short no more than the restart, and the driver says so.
 bool TransferImage(TransferSession& s, std::span<const uint8_t> image, const char* indent) {
+    s.Module().flashWhole = 0;
     s.Say("%s1. Step: Activate File Upload...", indent).Pn().Ln();
     if (!s.Activate(AccFrame(FUNCTION_ACTIVATE), AccActivate(indent))) return false;
     s.BeginTransfer(image.size());
@@ -68,7 +71,7 @@ bool TransferImage(TransferSession& s, std::span<const uint8_t> image, const cha
     s.Say("OK").P();
     if (!s.Pause(kPauseBeforeFlashMs)) return false;
     s.Say("%s3. Step: Update Flash...", indent).Pn().Ln();
-    s.PollUpdateFlash(TARGET_ACC, UPD_ERR_WAIT_FLASH);
+    if (s.PollUpdateFlash(TARGET_ACC, UPD_ERR_WAIT_FLASH)) s.Module().flashWhole = 1;
     return !s.StopsOnCancelOrFailure();
 }
 

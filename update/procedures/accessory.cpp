@@ -357,12 +357,11 @@ void Close(TransferSession& s, const Accessory& kind, bool cancelled) {
         s.Say("Ready").P();
         return;
     }
-    if (!ok) {
-        s.Say("failed").P().L();
-        return;
-    }
-    s.Say("OK").P().L();
-    s.Say("Ready").P();
+    // The reader took the closing frame. A cancel has been told by its own line, so the line
+    // of the closing frame says what became of it ("OK"); after a failed update it closes with
+    // "failed". Only an update that ran through ends with "Ready".
+    s.Say(s.Failed() ? "failed" : "OK").P().L();
+    if (ok) s.Say("Ready").P();
 }
 
 int UpdateAccessories(ZVDM_FwUpdModule* module, const Accessory& kind) {

@@ -157,6 +157,9 @@ constexpr uint32_t kSettleAfterReconnectMs = 3000;
 constexpr uint32_t kPauseAfterConfigResetMs = 500;
 constexpr const char* kTimeoutAfterReconnect = "5000";
 constexpr uint16_t kEnginePacketLimit = 4000;
+// Polls of the internal update whose answers are lost one after the other before the reader
+// is waited for.
+constexpr int kLostPollsInARow = 3;
 // From this RFC firmware on, the engine's version comes as numbers rather than as a text.
 const TaggedVersion kRfcWithBinaryEngineVersion{1, 99, 0, ""};
 // Reader information mode and diagnostic mode of the engine; bit 2 of the diagnostic's first
@@ -172,11 +175,12 @@ TransferRequest EngineFrame(uint8_t function) {
     return request;
 }
 
-// The version the engine runs, from the reader information taken at the start of the run.
-// False when it cannot be told (an unreadable text, or numbers beyond the block), so the
-// image is sent whatever the engine runs.
-bool EngineVersion(const ReaderInfo& info, const TaggedVersion& rfc, TaggedVersion& engine) {
-    const auto& block = info.BarcodeModuleInfo;
+using EngineBlock = std::array<uint8_t, std::tuple_size_v<decltype(ReaderInfo::BarcodeModuleInfo)>>;
+
+// The version the engine runs, from its reader information block (mode 0x0B). False when it
+// cannot be told (an unreadable text, or numbers beyond the block), so the image is sent
+// whatever the engine runs.
+bool EngineVersion(const EngineBlock& block, const TaggedVersion& rfc, TaggedVersion& engine) {
     if (rfc.IsLess(kRfcWithBinaryEngineVersion)) {
         std::array<char, std::tuple_size_v<std::decay_t<decltype(block)>> + 1> text{};
         std::copy(block.begin() + 4, block.end(), text.begin());
@@ -236,18 +240,47 @@ bool UploadRecords(TransferSession& s, BarcodeImage& image) {
 // the start goes out, so its answer is waited for as well.
 using Hold = std::optional<TransferSession::FinishFirst>;
 
+// How the engine's internal update went as far as its answers tell.
+enum class Install : uint8_t {
+    Done,        // the engine answered that it is done
+    AnswerLost,  // an answer was lost and no other told the end: the engine may be installing
+    Failed,      // the procedure ends here (its outcome set, or a cancel before the start)
+};
+
+// Where the configuration reset could not follow a start that went out: what the engine may
+// be doing, and what is still owed to it.
+void TellConfigurationOwed(TransferSession& s) {
+    s.Say(
+         "The barcode engine may be installing its image by itself. Once it runs the new version, its "
+         "configuration must be reset to its defaults before it is used: a rerun of this update does "
+         "not do that.")
+        .P()
+        .L();
+}
+
 // Starts the engine's internal update and polls it until it is done. The engine is given
 // kFlashBusyLimitMs of busy answers. A cancel before the start ends the procedure (-417); from
-// the start on it waits (`hold`).
-bool RunInternalUpdate(TransferSession& s, Hold& hold) {
+// the start on it waits (`hold`). A start or poll whose answer was lost went out all the same:
+// it is polled again (the protocol library lets the line settle first), and should the polls
+// end otherwise than done, the engine may be installing, or the reader restarting after it.
+Install RunInternalUpdate(TransferSession& s, Hold& hold) {
     s.Say("4. Step: Start internal Update...").Pn().Ln();
-    if (s.StopsOnCancel()) return false;
+    if (s.StopsOnCancel()) return Install::Failed;
     hold.emplace(s, CANCEL_HOLD_BARCODE_ENGINE, "the barcode engine installed its image");
     const zv::os::Deadline busyLimit(kFlashBusyLimitMs);
+    bool lost = false;
+    int lostInARow = 0;
     uint8_t status = kEngineBusy;
     while (status == kEngineBusy) {
         const TransferReply reply = s.Exchange(EngineFrame(FUNCTION_RESET), kLargeReply);
-        if (reply.Cancelled()) return false;
+        if (reply.Cancelled()) return Install::Failed;
+        if (reply.Failed() && AnswerLost(reply.error)) {
+            s.Say("answer lost (error code = %d - %s)", reply.error, s.ResultText(reply.error)).P().L();
+            lost = true;
+            if (++lostInARow < kLostPollsInARow && !busyLimit.Expired()) continue;
+            break;
+        }
+        lostInARow = 0;
         if (reply.Failed()) {
             s.Say("failed").P().L();
             break;
@@ -262,8 +295,26 @@ bool RunInternalUpdate(TransferSession& s, Hold& hold) {
         if (busyLimit.Expired()) break;
         s.Pause(kEngineBusyPauseMs);
     }
-    if (status == kTransferStatusOk) return true;
+    if (status == kTransferStatusOk) return Install::Done;
+    if (lost) return Install::AnswerLost;
     s.RestoreTimeout();
+    s.Say("Update failed").P().L();
+    s.Fail(UPD_ERR_RESET);
+    return Install::Failed;
+}
+
+// After a start whose answer was lost, once the reader is back: whether the engine runs the
+// image's version now. A version that cannot be told counts as the image's (the engine is
+// treated as after a good start); another one means that the start did not take effect, as
+// far as can be seen now: "Update failed" (-416).
+bool EngineRunsTheImage(TransferSession& s, const TaggedVersion& rfc, const TaggedVersion& image) {
+    std::array<uint8_t, 32> answer{};
+    int length = 0;
+    TaggedVersion engine;
+    EngineBlock block{};
+    if (s.ReadInfoMode(kEngineInfoMode, answer, length) != 0) return true;
+    std::copy_n(answer.begin(), std::min(block.size(), static_cast<size_t>(length)), block.begin());
+    if (!EngineVersion(block, rfc, engine) || !image.IsDifferent(engine)) return true;
     s.Say("Update failed").P().L();
     s.Fail(UPD_ERR_RESET);
     return false;
@@ -281,8 +332,9 @@ bool Reconnect(TransferSession& s) {
 }
 
 // The engine's configuration back to its defaults, then its new version and state (read only
-// while no cancel waits: after one nothing more goes to the reader).
-void ResetConfigurationAndReport(TransferSession& s) {
+// while no cancel waits: after one nothing more goes to the reader). False when the reset
+// was not answered as done.
+bool ResetConfigurationAndReport(TransferSession& s) {
     const int reset = s.ResetConfiguration(kEngineInfoMode, 0x01, 0x41, 0, 0);
     if (reset == 0) {
         s.Say("Barcode engine configuration reset").P().L();
@@ -290,7 +342,7 @@ void ResetConfigurationAndReport(TransferSession& s) {
         s.Say("Error %d on reset barcode engine configuration", reset).P().L();
     }
     zv::os::SleepMs(kPauseAfterConfigResetMs);
-    if (s.Module().CancelInEffect()) return;
+    if (s.Module().CancelInEffect()) return reset == 0;
 
     // One byte more than the answers may fill, so the version text always ends.
     std::array<uint8_t, 33> info{};
@@ -305,6 +357,7 @@ void ResetConfigurationAndReport(TransferSession& s) {
     } else {
         s.Say("Cannot read barcode info").P().L();
     }
+    return reset == 0;
 }
 
 }  // namespace
@@ -324,7 +377,7 @@ int UpdateBarcodeEngine(ZVDM_FwUpdModule* module) {
 
     TaggedVersion engine;
     const TaggedVersion image(record->firmwareVersion);
-    if (EngineVersion(info, rfc, engine) && !image.IsDifferent(engine)) {
+    if (EngineVersion(info.BarcodeModuleInfo, rfc, engine) && !image.IsDifferent(engine)) {
         s.Say("No update required").P().L();
         module->SetLastError(0);
         return 0;
@@ -359,12 +412,21 @@ int UpdateBarcodeEngine(ZVDM_FwUpdModule* module) {
 
     if (!UploadRecords(s, records)) return 0;
     Hold installing;
-    if (!RunInternalUpdate(s, installing)) return 0;
-    s.Say("OK").P().L();
-    if (!Reconnect(s)) return 0;
+    const Install install = RunInternalUpdate(s, installing);
+    if (install == Install::Failed) return 0;
+    // The reader is waited for as after a good start: the engine installs by itself.
+    if (install == Install::Done) s.Say("OK").P().L();
+    if (!Reconnect(s)) {
+        TellConfigurationOwed(s);
+        return 0;
+    }
     s.LeaveTimeout(kTimeoutAfterReconnect);
     s.Pause(kSettleAfterReconnectMs);
-    ResetConfigurationAndReport(s);
+    if (install == Install::AnswerLost && !EngineRunsTheImage(s, rfc, image)) {
+        TellConfigurationOwed(s);
+        return 0;
+    }
+    if (!ResetConfigurationAndReport(s)) TellConfigurationOwed(s);
     // A failed configuration reset or read-back is told, not an error of the update.
     module->SetLastError(0);
     return 0;

@@ -116,10 +116,46 @@ UploadRules UploadRulesOf(const Member& member) {
 using Hold = std::optional<TransferSession::FinishFirst>;
 constexpr const char* kBootloaderFinished = "the bootloader was written";
 
+// A delete whose answer was lost (none in time, or a damaged one) may have erased the
+// bootloader all the same: it is sent again, at most this many times more. The protocol
+// library lets the line settle before each, so a late answer meets no later frame.
+constexpr int kDeleteRepeats = 2;
+
+// "2. Step: Delete Flash...": the delete frame, judged as every step; a lost answer sends it
+// again. `mayBeErased` becomes true once a delete may have taken effect (answered, or its
+// answer lost). False when the procedure ends here (its outcome set).
+bool DeleteFlash(TransferSession& s, const StepRules& rules, bool& mayBeErased) {
+    TransferReply reply = s.Exchange(BlFrame(FUNCTION_DELETE), rules.replySize);
+    for (int repeat = 1; !reply.Cancelled() && reply.Failed() && AnswerLost(reply.error); ++repeat) {
+        mayBeErased = true;
+        if (repeat > kDeleteRepeats) break;
+        s.Say("answer lost (error code = %d - %s), sent again...", reply.error, s.ResultText(reply.error))
+            .Pn()
+            .Ln();
+        reply = s.Exchange(BlFrame(FUNCTION_DELETE), rules.replySize);
+    }
+    if (reply.Cancelled()) return false;
+    if (!s.CheckReply(reply, rules)) return false;
+    mayBeErased = true;
+    return true;
+}
+
+// After a failure that may have left the reader without a bootloader: what it may be missing,
+// and what to do while it still runs its firmware.
+void TellBootloaderMayBeErased(TransferSession& s) {
+    s.Say(
+         "The bootloader of the Reader may be erased. Please run the update again before the Reader is "
+         "switched off: without its bootloader it may not start again.")
+        .P()
+        .L();
+}
+
 // Activate, delete and upload; with repeated tries a failed upload starts again at the
 // activate (a connection that lost an answer made anew first), and the fourth failure gives
-// up. False when the procedure ends here.
-bool TransferImage(TransferSession& s, const Member& member, std::span<const uint8_t> image, Hold& hold) {
+// up. False when the procedure ends here; `mayBeErased` tells whether a delete may have taken
+// effect by then.
+bool TransferTries(TransferSession& s, const Member& member, std::span<const uint8_t> image, Hold& hold,
+                   bool& mayBeErased) {
     ZVDM_FwUpdModule& m = s.Module();
     ActivateRules activate;
     activate.packetLimit = member.packetLimit;
@@ -141,7 +177,7 @@ bool TransferImage(TransferSession& s, const Member& member, std::span<const uin
             if (s.StopsOnCancel()) return false;
             hold.emplace(s, CANCEL_HOLD_BOOTLOADER, kBootloaderFinished);
         }
-        if (!s.Step(BlFrame(FUNCTION_DELETE), erase)) return false;
+        if (!DeleteFlash(s, erase, mayBeErased)) return false;
         if (member.halfTimeoutForUpload) s.SetTimeout(m.maxTimeout / 2);
         s.Say("3. Step: Upload and flash Data...").Pn().L();
         s.ProtocolLogOff();
@@ -169,6 +205,15 @@ bool TransferImage(TransferSession& s, const Member& member, std::span<const uin
     if (s.StopsOnCancelOrFailure()) return false;
     s.Say("OK").P();
     return true;
+}
+
+// The transfer; a failure once a delete may have taken effect, before the last packet wrote
+// the new bootloader, says what the reader may be missing.
+bool TransferImage(TransferSession& s, const Member& member, std::span<const uint8_t> image, Hold& hold) {
+    bool mayBeErased = false;
+    if (TransferTries(s, member, image, hold, mayBeErased)) return true;
+    if (mayBeErased && s.Failed()) TellBootloaderMayBeErased(s);
+    return false;
 }
 
 int UpdateBootloader(ZVDM_FwUpdModule* module, const Member& member) {
