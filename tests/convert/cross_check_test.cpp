@@ -182,6 +182,37 @@ TEST(CrossCheck, ByteAddressedSRecordsGiveTheImageSrecCatAndObjcopyGive) {
 // and 32-byte records with an 8-byte record over bytes of the second one (which, read as word
 // addresses, would land in a hole). objcopy reads nothing after the end record and lets the
 // later of two records over the same bytes win; the converters must give its image.
+// A text, the converter that reads it, and the size of the image objcopy gives of it (as
+// the case means it).
+struct ObjcopyRow {
+    const char* what;
+    const char* objcopyFormat;
+    std::string text;
+    int (*convert)(FirmwareControllerRecord&);
+    size_t size;
+};
+
+// The converter gives the image objcopy gives (gaps 0xFF).
+void ExpectObjcopysImage(const std::string& objcopy, const ObjcopyRow& row) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    const std::string text = dir.Write("image.txt", row.text);
+    const std::string byObjcopy = dir.File("objcopy.bin");
+    ASSERT_EQ(
+        RunProgram({objcopy, "-I", row.objcopyFormat, "-O", "binary", "--gap-fill", "0xFF", text, byObjcopy}),
+        0);
+    const std::string read = TempDir::Read(byObjcopy);
+    const Bytes expected(read.begin(), read.end());
+    ASSERT_EQ(expected.size(), row.size);
+
+    FirmwareControllerRecord r;
+    r.data.assign(row.text.begin(), row.text.end());
+    r.dataSize = static_cast<int32_t>(r.data.size());
+    EXPECT_EQ(row.convert(r), 0);
+    EXPECT_EQ(static_cast<size_t>(r.dataSize), expected.size());
+    EXPECT_TRUE(r.data == expected) << "the converted bytes differ";
+}
+
 TEST(CrossCheck, RecordsAfterTheEndAndPatchRecordsGiveTheImageObjcopyGives) {
     using namespace record_text;
     const std::string objcopy = FindProgram("objcopy");
@@ -207,14 +238,7 @@ TEST(CrossCheck, RecordsAfterTheEndAndPatchRecordsGiveTheImageObjcopyGives) {
     patchedLast.erase(patchedLast.find(S2(0x000028, eight)), S2(0x000028, eight).size());
     patchedLast += S2(0x000020, eight);  // at the end of the text, over the middle of that record
 
-    struct Row {
-        const char* what;
-        const char* objcopyFormat;
-        std::string text;
-        int (*convert)(FirmwareControllerRecord&);
-        size_t size;  // the image objcopy gives, as the case means it
-    };
-    const Row rows[] = {
+    const ObjcopyRow rows[] = {
         {"S2, a record at 0x00FF00 after the S8 of a text from 0x010000", "srec",
          SRecordText(image, 32, 0x010000, false) + S2(0x00FF00, eight), ConvertS2Records, 2048},
         {"S3, a record below the others after the S7", "srec",
@@ -226,25 +250,7 @@ TEST(CrossCheck, RecordsAfterTheEndAndPatchRecordsGiveTheImageObjcopyGives) {
         {"S2, the patch as the last record", "srec", patchedLast + SRecordLine('8', 3, 0, {}),
          ConvertS2Records, 656},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        TempDir dir;
-        const std::string text = dir.Write("image.txt", row.text);
-        const std::string byObjcopy = dir.File("objcopy.bin");
-        ASSERT_EQ(RunProgram({objcopy, "-I", row.objcopyFormat, "-O", "binary", "--gap-fill", "0xFF", text,
-                              byObjcopy}),
-                  0);
-        const std::string read = TempDir::Read(byObjcopy);
-        const Bytes expected(read.begin(), read.end());
-        ASSERT_EQ(expected.size(), row.size);
-
-        FirmwareControllerRecord r;
-        r.data.assign(row.text.begin(), row.text.end());
-        r.dataSize = static_cast<int32_t>(r.data.size());
-        EXPECT_EQ(row.convert(r), 0);
-        EXPECT_EQ(static_cast<size_t>(r.dataSize), expected.size());
-        EXPECT_TRUE(r.data == expected) << "the converted bytes differ";
-    }
+    for (const ObjcopyRow& row : rows) ExpectObjcopysImage(objcopy, row);
 }
 
 // The text with the line break after its n-th line (from 1) dropped: two records on one line.
@@ -301,14 +307,7 @@ TEST(CrossCheck, RecordsOnOneLineGapsAndPatchesGiveTheImageObjcopyGives) {
     const std::string s3 = SRecordText(first, 32, 0x08000100, true);
     const std::string hex = IntelHexText(first, 32, 0x08000000);  // 04, 64 data records, end
 
-    struct Row {
-        const char* what;
-        const char* objcopyFormat;
-        std::string text;
-        int (*convert)(FirmwareControllerRecord&);
-        size_t size;  // the image objcopy gives, as the case means it
-    };
-    const Row rows[] = {
+    const ObjcopyRow rows[] = {
         {"S2, two records on one line", "srec", JoinLine(s2, 10), ConvertS2Records, 2048},
         {"S2, a record and the end record on one line", "srec", JoinLine(s2, 64), ConvertS2Records, 2048},
         {"S3, two records on one line", "srec", JoinLine(s3, 10), ConvertS3Records, 2048},
@@ -331,25 +330,7 @@ TEST(CrossCheck, RecordsOnOneLineGapsAndPatchesGiveTheImageObjcopyGives) {
         {"S3, 16-byte records with an 8-byte patch second", "srec",
          PatchedSecond(first.first(640), 0x08000000, true), ConvertS3Records, 640},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        TempDir dir;
-        const std::string text = dir.Write("image.txt", row.text);
-        const std::string byObjcopy = dir.File("objcopy.bin");
-        ASSERT_EQ(RunProgram({objcopy, "-I", row.objcopyFormat, "-O", "binary", "--gap-fill", "0xFF", text,
-                              byObjcopy}),
-                  0);
-        const std::string read = TempDir::Read(byObjcopy);
-        const Bytes expected(read.begin(), read.end());
-        ASSERT_EQ(expected.size(), row.size);
-
-        FirmwareControllerRecord r;
-        r.data.assign(row.text.begin(), row.text.end());
-        r.dataSize = static_cast<int32_t>(r.data.size());
-        EXPECT_EQ(row.convert(r), 0);
-        EXPECT_EQ(static_cast<size_t>(r.dataSize), expected.size());
-        EXPECT_TRUE(r.data == expected) << "the converted bytes differ";
-    }
+    for (const ObjcopyRow& row : rows) ExpectObjcopysImage(objcopy, row);
 }
 
 }  // namespace

@@ -381,14 +381,16 @@ const ReaderInfo* TransferSession::ReadReaderInfo(int frame) {
     return Whole([&] { return reader_->QueryReaderInfo(frame); });
 }
 
-int TransferSession::ReadInfoMode(uint8_t mode, std::span<uint8_t> answer, int& length) {
+template <class Read>
+int TransferSession::ReadWhole(std::span<uint8_t> answer, int& length, Read read) {
     length = 0;
     if (reader_ == nullptr) return ZVDM_ERR_NULL_POINTER;
     const int result = Whole([&] {
         return SendOnTheRoad(
             [&] {
-                return ZVRLX_0x66_ReaderInfo(reader_->GetReaderHandle(), reader_->GetBusAddress(), mode,
-                                             answer.data(), static_cast<int>(answer.size()), &length);
+                length = 0;
+                return read(reader_->GetReaderHandle(), reader_->GetBusAddress(),
+                            static_cast<int>(answer.size()));
             },
             [](int sent) { return sent; });
     });
@@ -396,19 +398,16 @@ int TransferSession::ReadInfoMode(uint8_t mode, std::span<uint8_t> answer, int& 
     return result;
 }
 
-int TransferSession::ReadDiagnostic(uint8_t mode, std::span<uint8_t> answer, int& length) {
-    length = 0;
-    if (reader_ == nullptr) return ZVDM_ERR_NULL_POINTER;
-    const int result = Whole([&] {
-        return SendOnTheRoad(
-            [&] {
-                return ZVRLX_0x6E_RdDiag(reader_->GetReaderHandle(), reader_->GetBusAddress(), mode, nullptr,
-                                         0, answer.data(), static_cast<int>(answer.size()), &length);
-            },
-            [](int sent) { return sent; });
+int TransferSession::ReadInfoMode(uint8_t mode, std::span<uint8_t> answer, int& length) {
+    return ReadWhole(answer, length, [&](int handle, uint8_t bus, int size) {
+        return ZVRLX_0x66_ReaderInfo(handle, bus, mode, answer.data(), size, &length);
     });
-    if (length < 0 || length > static_cast<int>(answer.size())) length = 0;
-    return result;
+}
+
+int TransferSession::ReadDiagnostic(uint8_t mode, std::span<uint8_t> answer, int& length) {
+    return ReadWhole(answer, length, [&](int handle, uint8_t bus, int size) {
+        return ZVRLX_0x6E_RdDiag(handle, bus, mode, nullptr, 0, answer.data(), size, &length);
+    });
 }
 
 int TransferSession::ResetConfiguration(uint8_t mode, uint8_t b1, uint8_t location, uint16_t firstBlock,

@@ -471,6 +471,10 @@ class TransferSession {
     // in between.
     template <class SendOnce, class StatusOf>
     int SendOnTheRoad(SendOnce send, StatusOf statusOf);
+    // A read of up to answer.size() bytes (`read` sends it with the reader's handle, bus address
+    // and that size, and sets `length`), answered whole.
+    template <class Read>
+    int ReadWhole(std::span<uint8_t> answer, int& length, Read read);
 
     ZVDM_FwUpdModule& module_;
     ZVDM_RLXReaderModule* reader_;
