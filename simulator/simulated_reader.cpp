@@ -147,6 +147,7 @@ void SimulatedReader::ResetLocked(uint32_t bootMs) {
     upAtMs_ = os::NowMs() + bootMs;
     authenticated_ = false;
     raw_.reset();
+    heldRaw_.reset();
     bootCount_.fetch_add(1);
 }
 
@@ -159,6 +160,7 @@ void SimulatedReader::Kill() {
     std::lock_guard lock(mutex_);
     dead_ = true;
     raw_.reset();
+    heldRaw_.reset();
     bootCount_.fetch_add(1);
 }
 
@@ -204,6 +206,13 @@ std::vector<uint8_t> SimulatedReader::HandleRawBytes(const uint8_t* data, size_t
     auto out = raw_->OnBytes(data, size);
     if (raw_->Finished()) raw_.reset();
     return out;
+}
+
+void SimulatedReader::TakeLine() {
+    std::lock_guard lock(mutex_);
+    // A reader that went down meanwhile started nothing.
+    if (heldRaw_ && IsUpLocked()) raw_ = std::move(heldRaw_);
+    heldRaw_.reset();
 }
 
 void SimulatedReader::SetUpdateResultText(const std::string& text) {
@@ -299,6 +308,8 @@ FrameOutcome SimulatedReader::HandleFrame(const std::vector<uint8_t>& frame, Tra
     std::unique_lock lock(mutex_);
     FrameOutcome out;
     if (!IsUpLocked()) return out;  // booting or dead: nobody listens
+    // While the bootloader terminal runs, the firmware does not: no frame is read or answered.
+    if (raw_ && !raw_->Finished()) return out;
 
     // A serial reader hears only noise at a baud rate or character frame it does not use.
     if (transport == TransportKind::Serial && line) {
@@ -357,6 +368,7 @@ FrameOutcome SimulatedReader::HandleFrame(const std::vector<uint8_t>& frame, Tra
                 finish(std::nullopt);
                 dead_ = true;
                 raw_.reset();
+                heldRaw_.reset();
                 bootCount_.fetch_add(1);
                 return out;
             default:
@@ -388,6 +400,7 @@ FrameOutcome SimulatedReader::HandleFrame(const std::vector<uint8_t>& frame, Tra
         // Down for good once the answer is out: no boot, so nothing new starts running.
         dead_ = true;
         raw_.reset();
+        heldRaw_.reset();
         bootCount_.fetch_add(1);
         out.reset = true;
     } else if (ctx.resetAfterReply && options_.goesDownAfterMs > 0) {
@@ -397,6 +410,10 @@ FrameOutcome SimulatedReader::HandleFrame(const std::vector<uint8_t>& frame, Tra
     } else if (ctx.resetAfterReply) {
         ResetLocked(ctx.bootMs.value_or(options_.bootMs));
         out.reset = true;
+    } else if (ctx.rawSession && out.delayMs > 0 && ctx.rawSession->StartsWithItsAnswer()) {
+        // It starts as its late answer goes out: the transport hands it the line then.
+        heldRaw_ = std::move(ctx.rawSession);
+        out.takesLine = true;
     } else if (ctx.rawSession) {
         // Installed before the answer goes out, so no byte the host sends after it is missed.
         raw_ = std::move(ctx.rawSession);

@@ -95,6 +95,9 @@ struct FrameOutcome {
     uint32_t delayMs = 0;         // program milliseconds to wait before sending
     bool dropConnection = false;  // close the connection (after sending the reply, if any)
     bool reset = false;           // the reader goes down with this answer
+    // A raw session waits for this (late) answer: the transport hands it the line
+    // (SimulatedReader::TakeLine) once the delay is over, before the answer goes out.
+    bool takesLine = false;
 };
 
 // A byte stream that bypasses the frame layer (a bootloader terminal, XMODEM). While a
@@ -104,6 +107,9 @@ class RawSession {
     virtual ~RawSession() = default;
     virtual std::vector<uint8_t> OnBytes(const uint8_t* data, size_t size) = 0;
     virtual bool Finished() const = 0;
+    // Whether it takes the line only once the answer that started it goes out, when that
+    // answer is held back (a late answer): until then nothing reads the line for it.
+    virtual bool StartsWithItsAnswer() const { return false; }
 };
 
 class SimulatedReader;
@@ -141,6 +147,8 @@ class SimulatedReader {
     uint64_t BootCount() const { return bootCount_.load(); }
     bool InRawSession();
     std::vector<uint8_t> HandleRawBytes(const uint8_t* data, size_t size);
+    // The raw session a held-back answer started takes the line (FrameOutcome::takesLine).
+    void TakeLine();
 
     // ---- model, without frames, faults or line checks (the gate still applies)
     HostReply Execute(const HostRequest& request);
@@ -223,6 +231,7 @@ class SimulatedReader {
     uint32_t downBootMs_ = 0;
     std::atomic<uint64_t> bootCount_{0};
     std::unique_ptr<RawSession> raw_;
+    std::unique_ptr<RawSession> heldRaw_;  // waits for its held-back answer to go out
     uint8_t inputs_ = 0;
     bool rfOn_ = true;
     std::string updateResult_;

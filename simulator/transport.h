@@ -65,6 +65,9 @@ class Transport {
     virtual bool PaceAnswer(size_t /*requestBytes*/, size_t /*answerBytes*/, const LineSettings* /*line*/) {
         return true;
     }
+    // Called when a raw session takes the line as its held-back answer goes out, before it
+    // has the line: what the host sent meanwhile and the transport has not read yet.
+    virtual void BeforeLineTaken() {}
 
     std::shared_ptr<SimulatedReader> reader_;
     std::atomic<bool> stopping_{false};
@@ -90,6 +93,10 @@ bool Transport::HandleBytes(const uint8_t* data, size_t size, TransportKind kind
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(scan.length));
         FrameOutcome out = reader_->HandleFrame(frame, kind, line);
         if (out.delayMs && !Pause(out.delayMs)) return false;
+        if (out.takesLine) {
+            BeforeLineTaken();
+            reader_->TakeLine();
+        }
         if (!out.reply.empty() && !PaceAnswer(frame.size(), out.reply.size(), line)) return false;
         if (out.reset) LeaveBus();
         if (!out.reply.empty() && !send(out.reply)) return false;

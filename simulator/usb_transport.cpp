@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <optional>
 
 #include "hostlibs/wire/wire.h"
@@ -207,10 +208,34 @@ class UsbTransport final : public Transport {
             CloseClient();
             return;
         }
-        if (n < 2) return;  // a packet without payload
+        buf.resize(static_cast<size_t>(n));
+        HandlePacket(buf);
+        // Frames that came while an answer was held back, in the order they came.
+        while (client_ >= 0 && !backlog_.empty()) {
+            const std::vector<uint8_t> packet = std::move(backlog_.front());
+            backlog_.pop_front();
+            HandlePacket(packet);
+        }
+    }
+
+    // A raw session takes the line as its held-back answer goes out: what the host sent on the
+    // raw channel before reached nobody (the firmware does not read it), and is dropped; the
+    // frames wait for their turn. Bounded: a host that keeps sending does not hold the thread.
+    void BeforeLineTaken() override {
+        std::vector<uint8_t> buf(usb::kMaxPacket);
+        for (int i = 0; i < 256 && client_ >= 0; ++i) {
+            const ssize_t n = recv(client_, buf.data(), buf.size(), MSG_DONTWAIT);
+            if (n <= 0) return;  // nothing queued, or the host has gone (the next read sees it)
+            if (n >= 2 && buf[0] == usb::kChannelProtocol)
+                backlog_.emplace_back(buf.begin(), buf.begin() + n);
+        }
+    }
+
+    void HandlePacket(const std::vector<uint8_t>& buf) {
+        if (buf.size() < 2) return;  // a packet without payload
         const uint8_t channel = buf[0];
         const uint8_t* payload = buf.data() + 1;
-        const size_t size = static_cast<size_t>(n) - 1;
+        const size_t size = buf.size() - 1;
         if (channel == usb::kChannelRaw) {
             auto out = reader_->HandleRawBytes(payload, size);
             if (!out.empty()) {
@@ -244,6 +269,7 @@ class UsbTransport final : public Transport {
         close(client_);
         client_ = -1;
         ResetAssembler();
+        backlog_.clear();
     }
 
     uint32_t deviceId_ = 0;
@@ -256,6 +282,7 @@ class UsbTransport final : public Transport {
     uint64_t boots_ = 0;
     int listener_ = -1;
     int client_ = -1;
+    std::deque<std::vector<uint8_t>> backlog_;  // frames read while a line was taken
 };
 
 }  // namespace

@@ -58,6 +58,7 @@ class BootloaderTerminal : public RawSession {
     }
 
     bool Finished() const override { return finished_; }
+    bool StartsWithItsAnswer() const override { return options_.startsWithItsAnswer; }
 
   private:
     void Note(const std::function<void(TerminalRecord&)>& change) {

@@ -15,6 +15,7 @@
 //   RESET                     the bootloader ends; the new image runs after the next reset
 // A command ends with a carriage return; a packet that holds a whole command by itself (the
 // USB raw channel carries what the host sent at once) counts as typed and ended.
+// While it runs, the reader's firmware does not: frames of the host protocol get no answer.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,10 @@ struct TerminalOptions {
     uint32_t nakTimes = 0;
     uint32_t cancelBlock = 0;      // the bootloader cancels its first upload at this block
     bool dropsBackspaces = false;  // a terminal that drops control characters typed at it
+    // A loader start answered late: the bootloader takes the line only as that answer goes
+    // out. What the host typed on the USB raw channel before is lost (nothing read it); on a
+    // serial line it waits in the reader's input.
+    bool startsWithItsAnswer = false;
     std::string flashText = "\r\nProgramming flash... done\r\n>";
     std::shared_ptr<TerminalRecord> record;
 };

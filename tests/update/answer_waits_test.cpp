@@ -187,7 +187,8 @@ TEST(AnswerWaits, AnXmodemLoaderStartWithoutItsAnswerIsGivenBack) {
         EXPECT_FALSE(Terminal(record, [](const TerminalRecord& r) { return r.erased; }));
         // The CPU reset reaches the reader behind the late answer and RESET.
         EXPECT_TRUE(zvtest::WaitUntil([&] { return CommandsOf(rig, 0x63) == 1; }, 5000));
-        // Out of its terminal, restarted, and answering.
+        // Out of its terminal, restarted, and answering: the way back has asked it.
+        EXPECT_TRUE(Has(rig.Log(), "The Reader answers: it was restarted with its firmware")) << rig.Log();
         EXPECT_TRUE(ReachReaderAgain(rig));
         EXPECT_FALSE(rig.Reader().InRawSession());
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), before);
@@ -195,6 +196,137 @@ TEST(AnswerWaits, AnXmodemLoaderStartWithoutItsAnswerIsGivenBack) {
             EXPECT_TRUE(Has(rig.Log(), "Update of RFC cancelled before its flash was changed")) << rig.Log();
         }
     }
+}
+
+// The answer to the loader start comes 20 s late, long after the host gave up on it (with a
+// cancel in its wait, and without one), and the terminal starts only as that answer goes out:
+// RESET and the CPU reset of the way back may have reached the reader before. On a serial line
+// what was typed waits in the reader's input; on the USB raw channel it is lost. Once the
+// reader has answered, either it is out of its terminal and answers in its firmware and the
+// log says it was restarted, or the log says plainly that it may still be in its terminal and
+// what brings it back; never that it was restarted while it is not.
+TEST(AnswerWaits, AnXmodemLoaderStartAnsweredAfterTheWayBackIsToldAsItEnded) {
+    struct Row {
+        TransportKind kind;
+        bool cancel;
+        int code;
+    };
+    const Bytes before = MakeTestImage(384, zv::sim::Version{1, 8, 3}, 3);
+    for (const Row& row : {Row{TransportKind::Serial, true, UPD_ERR_CANCELED},
+                           Row{TransportKind::Serial, false, UPD_ERR_ACTIVATION},
+                           Row{TransportKind::Usb, true, UPD_ERR_CANCELED},
+                           Row{TransportKind::Usb, false, UPD_ERR_ACTIVATION}}) {
+        SCOPED_TRACE(std::string(zv::sim::TransportName(row.kind)) + (row.cancel ? ", cancelled" : ""));
+        ProcedureRig rig(kTerminalScale);
+        ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, TerminalReader(before)));
+        TerminalOptions options;
+        options.startsWithItsAnswer = true;
+        const auto record = UseTerminal(rig, options);
+        ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x55:late:20000"));
+        rig.AddRecord(CONTROLLER_RFC, MakeTestImage(1000, kNew));
+        rig.module.imagesPrepared = 1;
+        {
+            std::optional<CancelAfterText> cancel;
+            if (row.cancel) cancel.emplace(rig, "1. Step: Start the Flash Loader in the Reader...");
+            EXPECT_EQ(rig.module.ExecuteUpdates(), row.code) << rig.Log();
+        }
+        // The late answer has gone out: the terminal runs, or RESET (waiting in the input) ended it.
+        ASSERT_TRUE(zvtest::WaitUntil([&] { return rig.Reader().InRawSession() || Ran(record, "RESET"); }));
+        const std::string log = rig.Log();
+        EXPECT_TRUE(Has(log, "the Reader may be in its bootloader terminal")) << log;
+        const bool restarted = Has(log, "restarted with its firmware");
+        const bool mayStillBe = Has(log,
+                                    "The Reader does not answer: it may still be in its bootloader terminal. "
+                                    "Switch the Reader off and on to start its firmware again.");
+        EXPECT_NE(restarted, mayStillBe) << log;
+        if (restarted) {
+            EXPECT_FALSE(rig.Reader().InRawSession());
+            EXPECT_TRUE(ReachReaderAgain(rig));
+        }
+        EXPECT_FALSE(Terminal(record, [](const TerminalRecord& r) { return r.erased; }));
+        EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), before);
+    }
+}
+
+// The CPU reset that ends the way back from the terminal says "OK" only once the reader has
+// answered it; one without its answer is told as a failure, with the library's text, and the
+// reader is asked all the same (here RESET has ended its terminal: it answers).
+TEST(AnswerWaits, TheWayBacksCpuResetIsToldAsItWasAnswered) {
+    struct Row {
+        TransportKind kind;
+        const char* fault;  // of the CPU reset
+        const char* told;   // in the progress
+    };
+    for (const Row& row :
+         {Row{TransportKind::Serial, nullptr, "Executing a Reader Reset. Please wait....OK\n"},
+          Row{TransportKind::Serial, "0x63:noanswer", "Executing a Reader Reset. Please wait....failed\n"},
+          Row{TransportKind::Usb, "0x63:noanswer", "Executing a Reader Reset. Please wait....failed\n"}}) {
+        SCOPED_TRACE(std::string(zv::sim::TransportName(row.kind)) + (row.fault ? ", unanswered" : ""));
+        ProcedureRig rig(kTerminalScale);
+        const Bytes before = MakeTestImage(384, zv::sim::Version{1, 8, 3}, 3);
+        ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, TerminalReader(before)));
+        UseTerminal(rig);
+        if (row.fault != nullptr) {
+            ASSERT_NO_FATAL_FAILURE(rig.AddFault(row.fault));
+        }
+        rig.AddRecord(CONTROLLER_RFC, MakeTestImage(1000, kNew));
+        rig.progress.onCall = [&](const std::string& text, int) {
+            if (Has(text, "2. Step: Enter Bootloader Terminal...")) rig.module.RequestCancel();
+        };
+        UpdateRfcXmodem(&rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED) << rig.Log();
+        EXPECT_TRUE(Has(rig.Progress(), row.told)) << rig.Progress();
+        const std::string log = rig.Log();
+        EXPECT_EQ(Has(log, "Executing a Reader Reset.failed"), row.fault != nullptr) << log;
+        EXPECT_EQ(Has(log, "Executing a Reader Reset.OK"), row.fault == nullptr) << log;
+        if (row.fault != nullptr) {
+            EXPECT_TRUE(Has(log, rig.module.GetErrorText(ZVRLX_ERR_TIMEOUT))) << log;
+        }
+        EXPECT_TRUE(Has(log, "The Reader answers: it was restarted with its firmware")) << log;
+        EXPECT_EQ(CommandsOf(rig, 0x63), 1);
+    }
+}
+
+// An answer is owed on the serial port (an earlier request whose wait a cancel cut), so the
+// protocol library waits for it before it sends the loader start; a cancel cuts that settling
+// wait. The loader start never went out: nothing is said about it, nothing is typed at a
+// terminal and no CPU reset is sent; the procedure ends the cancel's way.
+TEST(AnswerWaits, ACutSettleBeforeTheXmodemLoaderStartSendsNothing) {
+    ProcedureRig rig(kTerminalScale);
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReader({})));
+    const auto record = UseTerminal(rig);
+    rig.AddRecord(CONTROLLER_RFC, MakeTestImage(1000, kNew));
+    const ZVDM_FwUpdModule::RunWaitCheck waits(rig.module);
+    {
+        // The earlier request: answered after 6 s within a time-out of 4 s of real time, its wait
+        // cut by a cancel after 0.3 s, so its answer is owed for the whole time-out.
+        ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x52" + Late(6000)));
+        ASSERT_EQ(rig.reader.WritePortSetting("Timeout", ProgramMsFor(4000)), 0);
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            rig.module.cancelRequested = 1;
+        });
+        EXPECT_LT(rig.reader.SendCommand(0x52), 0);
+        canceller.join();
+        rig.module.cancelRequested = 0;
+        ASSERT_EQ(rig.reader.WritePortSetting("Timeout", ProcedureRig::RunTimeoutMs()), 0);
+    }
+    CancelAfterText cancel(rig, "1. Step: Start the Flash Loader in the Reader...");
+    UpdateRfcXmodem(&rig.module);
+    const long long ms = cancel.MsSinceCancel();
+    ASSERT_GE(ms, 0) << rig.Progress();
+    EXPECT_LT(ms, 2500);
+    EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED) << rig.Log();
+    EXPECT_EQ(rig.module.failed, 0);
+    const std::string log = rig.Log();
+    EXPECT_TRUE(Has(log, "failed (error code = -417 - ")) << log;
+    EXPECT_FALSE(Has(log, "start of the flash loader")) << log;
+    EXPECT_FALSE(Has(log, "Send RESET")) << log;
+    EXPECT_FALSE(Has(log, "Executing a Reader Reset")) << log;
+    EXPECT_EQ(CommandsOf(rig, 0x55), 0);
+    EXPECT_EQ(CommandsOf(rig, 0x63), 0);
+    EXPECT_FALSE(rig.Reader().InRawSession());
+    EXPECT_TRUE(Terminal(record, [](const TerminalRecord& r) { return r.commands.empty(); }));
 }
 
 // A cancel given once the terminal has taken the last block, while the host waits for its

@@ -399,7 +399,9 @@ TEST(UpdateRfcXmodem, ATransferTheReaderRefusesIsCancelledNotEnded) {
         EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_UPLOAD);
         EXPECT_EQ(rig.module.failed, 1);
         EXPECT_TRUE(Has(rig.Log(), row.text)) << rig.Log();
-        EXPECT_TRUE(Has(rig.Progress(), "Transfer aborted. The Reader stays in its bootloader"))
+        EXPECT_TRUE(Has(rig.Progress(),
+                        "Transfer aborted. The Reader stays in its bootloader: it is damaged and the "
+                        "update can't be repeated.\nPlease get in contact with your distributor.\n"))
             << rig.Progress();
         EXPECT_FALSE(Has(rig.Progress(), "Update successfully finished."));
         if (row.cancelBlock == 0) {  // else the receiver has ended the transfer itself
@@ -507,10 +509,13 @@ TEST(UpdateRfcXmodem, ACancelGivesTheReaderBackByWhatItsFlashHolds) {
                 EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), Padded(image));
                 break;
         }
-        // Restarted, the reader runs its firmware again and answers.
+        // Restarted, the reader runs its firmware again and answers; a way back has asked it.
         if (restarted) {
             EXPECT_TRUE(Eventually([&] { return rig.Reader().IsUp() && !rig.Reader().InRawSession(); }));
         }
+        EXPECT_EQ(Has(rig.Log(), "The Reader answers: it was restarted with its firmware"),
+                  row.flash == Left::AsBefore)
+            << rig.Log();
         if (row.code == 0) {
             EXPECT_TRUE(Has(rig.Progress(), "Update successfully finished.\n"));
         }

@@ -146,12 +146,26 @@ constexpr uint32_t kPauseAfterEotMs = 200;
 constexpr int64_t kFlashWaitMs = 30 * 1000;
 constexpr int kResetDots = 4;
 constexpr uint32_t kResetDotMs = 1000;
+// A reader read-out that changes nothing (its baud rate), answered by the firmware alone: the
+// bootloader terminal takes it for typed text.
+constexpr uint8_t kCmdReadBaudRate = 0x52;
+// The way back asks it once a second, within this "Timeout" (program ms).
+constexpr const char* kAskTimeout = "1000";
+constexpr uint32_t kAskPauseMs = 1000;
+// RESET and the CPU reset of one way back, the first included: again only once the terminal
+// has been found again.
+constexpr int kWayBackRounds = 3;
 
 // Once the flash is erased the reader has no RF controller firmware to start, and an update
-// cannot reach it again: what the user is told agrees with the question asked before.
+// cannot reach it again (its terminal answers no host command, so a new run does not even find
+// it): what the user is told agrees with the question asked before.
 constexpr const char* kErasedAndCancelled =
     "The update was cancelled after the flash of the RF controller was erased.\n"
     "The Reader stays in its bootloader: it is damaged and the update can't be repeated.\n"
+    "Please get in contact with your distributor.";
+constexpr const char* kErasedAndAborted =
+    "Transfer aborted. The Reader stays in its bootloader: it is damaged and the update can't be "
+    "repeated.\n"
     "Please get in contact with your distributor.";
 
 enum XmodemResult {
@@ -169,7 +183,9 @@ enum class Next : uint8_t { Go, Restart, End };
 //   loader start unanswered   the loader may have started (its answer lost, or its wait cut
 //                             by the cancel): the reader is given back as before FLASHALL;
 //   before FLASHALL went out  nothing is erased: the bootloader is ended with RESET and the
-//                             CPU reset, and the reader runs its firmware again;
+//                             CPU reset, and the reader is asked until it answers in its
+//                             firmware (the terminal looked for and ended again while the
+//                             loader start's answer may still come); the log says which;
 //   FLASHALL out, blocks to go  the flash is erased: the transfer is ended with the XMODEM
 //                             cancel (never EOT, which would flash a part of an image), the
 //                             reader stays in its bootloader without RF controller firmware,
@@ -240,6 +256,7 @@ class XmodemRun {
     // Serial line settings of the bootloader, and the ones found put back.
     void KeepLine();
     void SetLine(const char* baud, const char* frame);
+    void TerminalLine();
     void RestoreLine();
 
     // ---- messages and questions
@@ -291,19 +308,32 @@ class XmodemRun {
     void EndTransfer();
     // RESET typed at the terminal ("4. Step"); the bootloader ends.
     void TypeReset();
-    // The line back, the dots, and the CPU reset (its result is not looked at).
+    // The line back, the dots, and the CPU reset: "OK" once it was answered, else "failed" and
+    // the error (a way back asks the reader either way).
     void ResetReader();
     // The ways back after a cancel (or a transfer given up): before FLASHALL, and after it.
     void GiveBack();
     void Abandon(bool cancelled);
     // The loader start went out and its answer did not come: the bootloader terminal may run.
     void GiveBackFromLoaderStart();
+    // RESET and the CPU reset until the reader answers in its firmware (bounded), and what
+    // became of it told.
+    void RestartFromTerminal();
+    // After a CPU reset: the reader asked once a second, for as long as its reboot is given,
+    // until it answers in its firmware. True when it did.
+    bool AnswersInFirmware();
+    // Whether the bootloader terminal answers a carriage return with its prompt.
+    bool TerminalAnswers();
 
     TransferSession& s_;
     ZVDM_FwUpdModule& module_;
     std::span<const uint8_t> image_;
     PortKind kind_ = PortKind::None;
     bool lineKept_ = false;
+    bool terminalLine_ = false;  // the serial line is set for the terminal, not the firmware
+    // The loader start's own time-out, from when it went out: its answer, and the terminal that
+    // starts with it, may come until then.
+    zv::os::Deadline loaderDue_{0};
     char baud_[32] = {};
     char frame_[32] = {};
     int restarts_ = 0;
@@ -355,14 +385,21 @@ void XmodemRun::SetLine(const char* baud, const char* frame) {
     s_.SetLine(baud, frame);
 }
 
+void XmodemRun::TerminalLine() {
+    if (!Serial()) return;
+    SetLine("38400", "8N1");
+    terminalLine_ = true;
+}
+
 void XmodemRun::RestoreLine() {
-    if (!lineKept_ || Handle() <= 0) return;
+    if (!lineKept_ || !terminalLine_ || Handle() <= 0) return;
     SetLine(baud_, frame_);
-    lineKept_ = false;
+    terminalLine_ = false;
 }
 
 bool XmodemRun::StartFlashLoader() {
     s_.Say("1. Step: Start the Flash Loader in the Reader...").Pn().Ln();
+    loaderDue_ = zv::os::Deadline(s_.SavedTimeout());
     const int result = s_.Command(kCmdStartFlashLoader);
     if (s_.AnswerCut()) {
         // The start went out and the cancel cut the wait for its answer.
@@ -591,7 +628,7 @@ Next XmodemRun::TransferBlocks() {
 
 bool XmodemRun::Transfer() {
     if (Serial()) {
-        SetLine("38400", "8N1");
+        TerminalLine();
         s_.SetTimeoutText(std::to_string(kSerialAnswerMs).c_str());
     } else {
         s_.SetTimeoutText(std::to_string(kUsbAnswerMs).c_str());
@@ -610,14 +647,16 @@ bool XmodemRun::Transfer() {
 
 // The XMODEM cancel ends the transfer, never EOT: EOT would tell the bootloader that the
 // image is complete and have it flash and start a part of one. The reader stays in its
-// bootloader, where the update can be run again once it was switched off and on.
+// bootloader terminal with its flash erased: it has no RF controller firmware to start, and a
+// later run cannot reach it (the terminal answers no host command), so the update can't be
+// repeated, whether the user cancelled or the transfer was given up.
 void XmodemRun::Abandon(bool cancelled) {
     // The XMODEM cancel is the way back: it goes out whatever a cancel says.
     const TransferSession::FinishFirst wayBack(s_, CANCEL_HOLD_NONE);
     for (int i = 0; i < kTransferCancelBytes; ++i) Type(kXmodemCan);
     s_.Say("\n").Pn();
     if (!cancelled) {
-        s_.Say("Transfer aborted. The Reader stays in its bootloader: please repeat the update.").P().L();
+        s_.Say("%s", kErasedAndAborted).P().L();
         s_.Fail(UPD_ERR_UPLOAD);
         return;
     }
@@ -632,15 +671,16 @@ void XmodemRun::Abandon(bool cancelled) {
 // terminal sees a line it refuses (the command and RESET in one word), and erases nothing.
 void XmodemRun::GiveBack() {
     const TransferSession::FinishFirst wayBack(s_, CANCEL_HOLD_NONE);
-    s_.Say("The flash of the RF controller was not erased: the Reader is restarted with its firmware")
+    s_.Say(
+          "The flash of the RF controller was not erased: the bootloader terminal is ended and the "
+          "Reader reset")
         .P()
         .L();
     if (Serial() && typed_ > 0) {
         for (; typed_ > 0; --typed_) Type(kBackspace);
         zv::os::SleepMs(kPromptPauseMs);
     }
-    TypeReset();
-    ResetReader();
+    RestartFromTerminal();
 }
 
 // The reader may run its bootloader terminal, or still its firmware: the terminal gets its
@@ -650,13 +690,64 @@ void XmodemRun::GiveBackFromLoaderStart() {
     const TransferSession::FinishFirst wayBack(s_, CANCEL_HOLD_NONE);
     s_.Say(
           "The answer to the start of the flash loader did not come: the Reader may be in its "
-          "bootloader terminal. Its flash was not erased: it is restarted with its firmware")
+          "bootloader terminal. Its flash was not erased: the terminal is ended and the Reader reset")
         .P()
         .L();
-    if (Serial()) SetLine("38400", "8N1");
+    TerminalLine();
     s_.Pause(kLoaderStartPauseMs);
-    TypeReset();
-    ResetReader();
+    RestartFromTerminal();
+}
+
+// A reader that starts its terminal when it answers the loader start, after RESET was typed
+// (a late answer), stays there: nothing has ended it. So the way back ends only with the
+// reader answering in its firmware, whatever became of the CPU reset (one without its answer
+// may have been taken, or gone to a terminal). While it does not, and the loader start's answer
+// may still come, the terminal is looked for and ended again; then the user is told what brings
+// the reader back. Runs inside the way back's FinishFirst: every step goes out.
+void XmodemRun::RestartFromTerminal() {
+    for (int round = 1;; ++round) {
+        TypeReset();
+        ResetReader();
+        if (AnswersInFirmware()) {
+            s_.Say("The Reader answers: it was restarted with its firmware").P().L();
+            return;
+        }
+        if (round >= kWayBackRounds || loaderDue_.Expired() || !TerminalAnswers()) break;
+    }
+    s_.Say(
+          "The Reader does not answer: it may still be in its bootloader terminal. Switch the Reader "
+          "off and on to start its firmware again.")
+        .P()
+        .L();
+}
+
+bool XmodemRun::AnswersInFirmware() {
+    // As long as the reader is given to come back after the CPU reset of a whole image.
+    const ReaderWaitRow& reboot = WaitRow(ReaderWait::RfcXmodemReboot);
+    s_.Pause(reboot.pauseMs);
+    s_.SetTimeoutText(kAskTimeout);
+    const zv::os::Deadline deadline(reboot.deadlineS * 1000LL);
+    bool answered = false;
+    for (;;) {
+        // Any answer is the firmware's (a reader that wants its key is logged in by the session).
+        answered = s_.Query(kCmdReadBaudRate) >= 0;
+        if (answered || deadline.Expired()) break;
+        s_.Pause(kAskPauseMs);
+    }
+    s_.RestoreTimeout();
+    return answered;
+}
+
+bool XmodemRun::TerminalAnswers() {
+    TerminalLine();
+    for (int attempt = 0; attempt < kPromptTries; ++attempt) {
+        TerminalBuffer b;
+        b.Clear();
+        TransceiveRaw(&kCr, 1, b, kSerialAnswerMs);
+        if (HasPrompt(b)) return true;
+        if (attempt + 1 < kPromptTries) s_.Pause(kPromptPauseMs);
+    }
+    return false;
 }
 
 void XmodemRun::EndTransfer() {
@@ -703,8 +794,13 @@ void XmodemRun::ResetReader() {
         s_.Pause(kResetDotMs);
         s_.Say(".").Pn();
     }
-    s_.Say("OK").P().L();
-    s_.Command(kCmdCpuReset);
+    const int result = s_.Command(kCmdCpuReset);
+    if (result == 0) {
+        s_.Say("OK").P().L();
+    } else {
+        s_.Say("failed").P().L();
+        s_.Say("%s", module_.GetErrorText(result).c_str()).L();
+    }
 }
 
 void XmodemRun::Run(const FirmwareControllerRecord& record) {
