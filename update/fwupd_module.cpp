@@ -430,6 +430,9 @@ int ZVDM_FwUpdModule::SettleConnection(bool tell) {
     // that dropped the request answers on it at once; one that still carries it out (a flash it
     // writes) answers once it is done, which a first read on the new connection waits for, up
     // to what was owed, so that the run's first frame meets a reader that listens.
+    // The new connection answers within the time-out the old one had.
+    int timeout = 0;
+    const bool kept = reader.ReadPortSetting("Timeout", timeout) == 0;
     int reopened = 1;
     if (IsTcpPortHandle(handle)) {
         const std::string host = ReadPortText("HostAdr");
@@ -449,8 +452,6 @@ int ZVDM_FwUpdModule::SettleConnection(bool tell) {
     }
     if (reopened < 0) return reopened;
     if (reopened == 0) {
-        int timeout = 0;
-        const bool kept = reader.ReadPortSetting("Timeout", timeout) == 0;
         reader.WritePortSetting("Timeout", static_cast<int>(std::clamp<int64_t>(owedMs, 1000, 99999)));
         reader.SetUInt8(ZVDM_AID_READER_INFO_MODE, 0);
         reader.SendCommand(0x66);
@@ -458,9 +459,13 @@ int ZVDM_FwUpdModule::SettleConnection(bool tell) {
         return 0;
     }
     if (tell) {
-        std::string text = "Waiting up to " + std::to_string((owedMs + 999) / 1000) +
-                           " s for an answer the Reader still owes to an update that was cancelled...";
+        std::string text = OwedAnswerText(owedMs);
         ReportProgress(text, true, PROGRESS_TEXT);
     }
     return 0;
+}
+
+std::string ZVDM_FwUpdModule::OwedAnswerText(int64_t owedMs) {
+    return "Waiting up to " + std::to_string((owedMs + 999) / 1000) +
+           " s for an answer the Reader still owes to an update that was cancelled...";
 }

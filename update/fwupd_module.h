@@ -212,6 +212,8 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // old one); on a serial line the first request waits for it, which `tell` says in the
     // progress. 0, or the error of the new connection (the reader is not connected then).
     int SettleConnection(bool tell);
+    // What a run says while it waits on a serial line for such an answer.
+    static std::string OwedAnswerText(int64_t owedMs);
 
     // While one lives, a wait of the port libraries for the reader's answer on this thread ends
     // once a cancel of `module` takes effect (what is being finished first excepted), instead

@@ -339,9 +339,7 @@ void ZVDM_FwUpdDlgProcessUpd::OnStartUpdate() {
     // says so (TCP and USB are connected anew instead).
     if (const int64_t owedMs = module->AnswerOwedMs();
         owedMs > 0 && IsSerialPortHandle(reader->GetPortHandle()))
-        logView->OnAppend(("Waiting up to " + std::to_string((owedMs + 999) / 1000) +
-                           " s for an answer the Reader still owes to an update that was cancelled...\n")
-                              .c_str());
+        logView->OnAppend((ZVDM_FwUpdModule::OwedAnswerText(owedMs) + "\n").c_str());
     query_.Start([this, reader, module] {
         module->SettleConnection(false);
         const ReaderInfo* info = reader->QueryReaderInfo(reader->GetProtocolFrame());

@@ -251,6 +251,8 @@ TEST(RoadRules, AnAnswerThatNeverComesDoesNotHoldTheNextRun) {
         EXPECT_LT(MsSince(started), 3000);
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Acc), image);
         EXPECT_EQ(rig.module.AnswerOwedMs(), 0);
+        // The new connection answers within the time-out the old one had.
+        EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
     }
 }
 

@@ -612,6 +612,9 @@ WaitEnd WaitForReader(TransferSession& s, ReaderWait wait, const WaitOptions& op
     bool back = true;
     switch (poll) {
         case P::Skip:
+            // The login below meets a USB device that went off the bus with the reboot: its
+            // handle is stale, and the device is opened anew first.
+            if (reauthenticate && kind == PortKind::Usb) back = waiter.OpenUsbAgain();
             break;
         case P::Search:
             back = waiter.Search(reauthenticate);
@@ -658,17 +661,8 @@ WaitEnd WaitForReader(TransferSession& s, ReaderWait wait, const WaitOptions& op
             };
             // On a port the wait leaves alone nothing has shown that the reader is up: the
             // authentication is asked once a second while no answer comes, up to the deadline,
-            // each try within a bound of its own. A USB device went off the bus with the
-            // reboot: its handle is stale, and the device is opened anew first.
+            // each try within a bound of its own.
             if (poll == P::Skip) {
-                if (kind == PortKind::Usb && !waiter.OpenUsbAgain()) {
-                    if (s.EndedOnCancel()) return cancelled();
-                    s.Say("failed after %ds elapsed.", deadlineS).P().L();
-                    s.Fail(waiter.Code());
-                    if (options.over) options.over();
-                    s.RestoreTimeout();
-                    return WaitEnd::TimedOut;
-                }
                 s.SetTimeout(kLoginPollTimeoutMs);
                 const bool answered = waiter.Until(authenticate, UPD_ERR_RECONNECT);
                 s.RestoreTimeout();

@@ -319,7 +319,8 @@ int TransferSession::SendOnTheRoad(SendOnce send, StatusOf statusOf) {
         if (!endedBefore && StopsOnCancel()) return UPD_ERR_CANCELED;
         result = send();
     }
-    return !endedBefore && EndedOnCancel() ? UPD_ERR_CANCELED : result;
+    if (!endedBefore && EndedOnCancel()) return UPD_ERR_CANCELED;
+    return CutShort(result) ? UPD_ERR_CANCELED : result;
 }
 
 bool TransferSession::LoggedInWhenAsked(int status) {
@@ -350,7 +351,7 @@ TransferReply TransferSession::Exchange(const TransferRequest& request, int repl
                                                                length, reply_.data(), size, 1, 0);
         },
         [&](int sent) { return sent >= kReplyOverhead && sent <= size ? reply_[5] : -1; });
-    if (result == UPD_ERR_CANCELED || CutShort(result)) return TransferReply{UPD_ERR_CANCELED, {}};
+    if (result == UPD_ERR_CANCELED) return TransferReply{UPD_ERR_CANCELED, {}};
     lastResult_ = result;
     if (result < 0) return TransferReply{result, {}};
     return TransferReply{
@@ -365,9 +366,7 @@ int TransferSession::Command(uint8_t command) {
 
 int TransferSession::Query(uint8_t command) {
     if (reader_ == nullptr) return ZVDM_ERR_NULL_POINTER;
-    const int result =
-        SendOnTheRoad([&] { return reader_->SendCommand(command); }, [](int sent) { return sent; });
-    return result == UPD_ERR_CANCELED || CutShort(result) ? UPD_ERR_CANCELED : result;
+    return SendOnTheRoad([&] { return reader_->SendCommand(command); }, [](int sent) { return sent; });
 }
 
 int TransferSession::ReadConfigBlock(uint8_t block) {
@@ -414,13 +413,12 @@ int TransferSession::ResetConfiguration(uint8_t mode, uint8_t b1, uint8_t locati
                                         uint8_t blockCount) {
     if (reader_ == nullptr) return ZVDM_ERR_NULL_POINTER;
     if (StopsOnCancel()) return UPD_ERR_CANCELED;
-    const int result = SendOnTheRoad(
+    return SendOnTheRoad(
         [&] {
             return ZVRLX_0x8C_ResetConfiguration(reader_->GetReaderHandle(), reader_->GetBusAddress(), mode,
                                                  b1, location, firstBlock, blockCount);
         },
         [](int sent) { return sent; });
-    return result == UPD_ERR_CANCELED || CutShort(result) ? UPD_ERR_CANCELED : result;
 }
 
 bool TransferSession::CutShort(int result) {
@@ -491,7 +489,7 @@ int TransferSession::Piggyback(uint8_t channel, uint8_t variant, std::span<const
         },
         [](int sent) { return sent; });
     if (answerLength < 0 || answerLength > static_cast<int>(answer.size())) answerLength = 0;
-    return result == UPD_ERR_CANCELED || CutShort(result) ? UPD_ERR_CANCELED : result;
+    return result;
 }
 
 TransferSession::AdvancedFrames::AdvancedFrames(TransferSession& session) : s_(session) {

@@ -467,8 +467,8 @@ class TransferSession {
     // gives its result, `statusOf` reads the reader's status from that result (-1: none). A
     // request whose settling wait a cancel cut sent nothing: sent once more when the cancel
     // does not take effect after all; a reader that asks for its key is logged in once and
-    // the request sent again. The last result, or -417 when the procedure ended on a cancel
-    // in between.
+    // the request sent again; a wait for the answer that a cancel cut ends the procedure the
+    // cancel's way (CutShort). The last result, or -417 when the procedure ended on a cancel.
     template <class SendOnce, class StatusOf>
     int SendOnTheRoad(SendOnce send, StatusOf statusOf);
     // A read of up to answer.size() bytes (`read` sends it with the reader's handle, bus address
