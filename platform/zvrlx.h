@@ -32,9 +32,10 @@
  *   "Timeout"       answer timeout in ms; "0" (default) uses the port's own "Timeout"
  *   "LastStatus"    read only: status byte of the last answer, decimal
  *   "LastError"     read only: last negative result, decimal
- *   "AnswerOwedMs"  read only: how long (program ms, decimal) the next request on the
- *                   instance's port may still wait for the answer owed to a wait that a
- *                   wait check cut short; "0" when none is owed
+ *   "AnswerOwedMs"  read only: how long (program ms, decimal) the answer of a request on
+ *                   the instance's port whose answer was lost (a wait that a wait check cut
+ *                   short among them) may still come; "0" when none is owed or its time ran
+ *   "LineInStep"    read only: "1" when no answer is owed on the instance's port, else "0"
  * Key and password bytes of the authentication and key commands (0xA0, 0xA1, 0xA2, 0xA3,
  * 0xA4, 0xAD, 0xAE) are masked ("**") in the trace file and in SENDSTR/ZVRLX_GetLastSendProt.
  */
@@ -66,6 +67,9 @@ extern "C" {
 #define ZVRLX_ERR_CANCELLED -4019         /* the port's wait check ended the wait for the answer */
 /* the port's wait check ended the wait before the send: the request did not go out */
 #define ZVRLX_ERR_NOT_SENT -4020
+/* an earlier request's answer was lost and the reader did not show the line in step again in
+ * time: the request did not go out (see ZVRLX_SyncLine) */
+#define ZVRLX_ERR_OUT_OF_STEP -4021
 
 /* Reader status bytes that the library itself looks at. */
 #define ZVRLX_STATUS_OK 0x00
@@ -117,6 +121,27 @@ ZVHOST_API int ZVRLX_GetLastState(int readerHandle, char* text, size_t size);
  * negative error (a wrong answer check is ZVRLX_ERR_CRC). flags: 0. */
 ZVHOST_API int ZVRLX_SendTransparent(int readerHandle, const uint8_t* frame, int length, uint8_t* reply,
                                      int replySize, int appendCheck, int flags);
+
+/* Modes of ZVRLX_SyncLine. */
+#define ZVRLX_SYNC_WAIT 0  /* send nothing: wait the lost request's time out */
+#define ZVRLX_SYNC_PROBE 1 /* probe with host command 0x52 */
+
+/* After a request whose answer was lost (none in time, a damaged one, another command's, a wait
+ * cut short), every request on that port waits until the line is in step again: answers carry
+ * no sequence number. ZVRLX_SyncLine does that now, so that the caller learns the lost request's
+ * late answer (the whole answer frame into lateAnswer[size], its length into *lateLength; 0 when
+ * it did not come). With ZVRLX_SYNC_PROBE it sends host command 0x52 (in the lost request's frame
+ * kind, to its bus address): an answer of the lost request's kind and command that comes before
+ * the probe's is its late answer; the late answer or the probe's own puts the line in step. With
+ * ZVRLX_SYNC_WAIT (a reader that answers no frame now) it sends nothing and waits until the late
+ * answer comes or the lost request's time has run. The wait lasts until the lost request's own
+ * time-out has run since its send and at most boundMs (program ms) from now; a probe is given a
+ * window of its own (3000 ms, at least one second of real time). Returns 0 in step (at once when
+ * nothing is owed); ZVRLX_ERR_OUT_OF_STEP when neither answer came in time (the lost request
+ * stays owed); ZVRLX_ERR_CANCELLED when the port's wait check cut the wait; the port's errors;
+ * ZVRLX_ERR_BUFFER_TOO_SMALL when the late answer does not fit (the line is in step all the same). */
+ZVHOST_API int ZVRLX_SyncLine(int readerHandle, int mode, int boundMs, uint8_t* lateAnswer, int size,
+                              int* lateLength);
 
 /* Builds a complete request frame (frame kind of "FrameSupport") for `busAddress` and
  * `command` with `dataLength` data bytes into frame[frameSize]. Returns the frame length.

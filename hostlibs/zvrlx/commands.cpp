@@ -110,6 +110,23 @@ ZVHOST_API int ZVRLX_SendTransparent(int readerHandle, const uint8_t* frame, int
     });
 }
 
+ZVHOST_API int ZVRLX_SyncLine(int readerHandle, int mode, int boundMs, uint8_t* lateAnswer, int size,
+                              int* lateLength) {
+    if (lateLength) *lateLength = 0;
+    if (mode != ZVRLX_SYNC_WAIT && mode != ZVRLX_SYNC_PROBE)
+        return zv::rlx::SetThreadResult(ZVRLX_ERR_NOT_SUPPORTED);
+    if (boundMs < 0 || size < 0) return zv::rlx::SetThreadResult(ZVRLX_ERR_LENGTH);
+    return WithReader(readerHandle, [&](Reader& r) {
+        std::vector<uint8_t> late;
+        const int rc = zv::rlx::SyncLine(r, mode == ZVRLX_SYNC_PROBE, boundMs, &late);
+        if (rc < 0 || late.empty()) return rc;
+        if (!lateAnswer || late.size() > static_cast<size_t>(size)) return ZVRLX_ERR_BUFFER_TOO_SMALL;
+        std::memcpy(lateAnswer, late.data(), late.size());
+        if (lateLength) *lateLength = static_cast<int>(late.size());
+        return 0;
+    });
+}
+
 ZVHOST_API int ZVRLX_BuildSendProtocol(int readerHandle, uint8_t busAddress, uint8_t command,
                                        const uint8_t* data, int dataLength, uint8_t* frame, int frameSize,
                                        int flags) {

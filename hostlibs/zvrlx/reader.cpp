@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -110,32 +111,48 @@ class PortTimeoutOverride {
     std::string saved_;
 };
 
-// ---- late answers --------------------------------------------------------------------------
+// ---- in step with the reader ---------------------------------------------------------------
 //
-// A reader that answers after the timeout puts its answer on the line while the host already
-// sends the next request, which would then take it for its own: in a firmware transfer every
-// following reply would belong to the packet before. So after an exchange that ended without
-// its answer, the next send on that port first waits until the line has been quiet for as long
-// as the failed exchange waited (at most kLateAnswerSettleMs), and discards what came.
+// Frames carry no sequence number: an answer is tied to its request only by its frame kind and
+// command byte, and a firmware-transfer answer does not even say which function it answers. A
+// reader answers its requests one after another, in the order they came. So after an exchange
+// whose answer was lost (none within the time-out, a damaged one, another command's, or a wait the
+// caller's check cut short) the host no longer knows which request the next answer on the line
+// belongs to: a reader still erasing its flash answers the lost request later, and that answer
+// would pass for the next request's, and every answer after it for the one before.
 //
-// A wait that the caller's check cut short (a cancel) is owed more: the reader got the request
-// and may answer at any time within the exchange's own time-out, however long that is (a
-// reader that writes its flash takes up to a minute). The next send of that kind waits until
-// that answer has come, or until that time-out has run out since the request went out.
+// So until the line is known to be in step again, nothing goes to the reader but a probe: host
+// command 0x52, which a reader running its firmware answers at once and whose answer says nothing
+// but "here". An answer of the lost request's kind and command that comes before the probe's is
+// the lost request's late answer: it is kept for the caller who sent that request
+// (ZVRLX_SyncLine), never taken for another's. Once the late answer or the probe's own is in, the
+// reader has answered or dropped every request before it: the line is in step. A 0x52 answer
+// carries nothing, so one met later (a probe's, whose late answer came first) is dropped wherever
+// another command's answer is awaited, and wherever a 0x52 answer is awaited it says the same.
+// A 0x52 request sent while an answer is owed is a probe itself.
 //
-// A reader answers in the frame kind of the request, so the wait is owed only by the next
-// request of the failed exchange's kind. A request of the other kind goes out at once; an
-// answer in the failed kind that comes while it waits for its own is the late one and is
-// discarded. The baud search lives on this: at each baud rate it probes in both kinds, and the
-// second probe need not first wait out the first.
+// The wait is bounded: by the lost request's own time-out counted from its send, or by the bound
+// a caller of ZVRLX_SyncLine gives (the longest time-out the reader announced), and a probe is
+// always given a window of its own. When the bound passes with neither answer, the request that
+// was to go out is not sent (ZVRLX_ERR_OUT_OF_STEP) and the lost request stays owed: a later
+// exchange tries again. A reader that answers no frame at the moment (its bootloader terminal, a
+// loader that speaks another protocol) cannot be probed: ZVRLX_SyncLine in its waiting mode sends
+// nothing and waits the lost request's whole time out.
 //
-// A port's state lives while the port is open: its transport library tells the protocol
-// library when it closes, and the state goes with it.
+// The state is the port's, not the instance's: every instance on the port follows it. It goes
+// when the port closes (a TCP connection or a USB device opened anew starts in step), and when a
+// serial port's baud rate or character frame changes (the baud search): bytes sent at the old
+// settings cannot form a frame at the new ones, and the serial library drops what came with the
+// change.
 
-// Longest quiet time asked for before the next send, program ms.
-constexpr int kLateAnswerSettleMs = 3000;
-// A line that never goes quiet is given up on after this long; the send goes ahead.
-constexpr int kSettleLimitMs = 4 * kLateAnswerSettleMs;
+constexpr uint8_t kProbeCommand = 0x52;
+// A probe's answer window: a reader that listens answers it at once. Program ms, but never less
+// than kProbeWindowRealMs of real time, so a busy host does not take a reader that answers for one
+// out of step.
+constexpr int kProbeWindowMs = 3000;
+constexpr int kProbeWindowRealMs = 1000;
+// Probes of one sync: another goes out only after an answer too damaged to be read.
+constexpr int kMaxProbes = 3;
 
 bool IsUsb(int port) {
     return (port & ZV_PORT_HANDLE_USB_BIT) != 0;
@@ -171,36 +188,41 @@ zv::wire::FrameKind KindOf(const uint8_t* frame, size_t length) {
                                                               : zv::wire::FrameKind::Standard;
 }
 
-// The quiet time a request of one frame kind still owes a failed exchange of that kind.
-struct QuietOwed {
-    bool owed = false;
-    int64_t quietSinceMs = 0;  // program time of the failure, or of the last late bytes seen
-    int quietMs = 0;
-    // A cut wait: its answer may come until this program time, and once it has come the debt
-    // is paid. 0: no answer of a cut wait is owed.
-    int64_t answerDueMs = 0;
-};
-
-struct Unsettled {
-    std::string lineSettings;         // of the failures below
-    std::array<QuietOwed, 2> byKind;  // standard, advanced
-};
-
-QuietOwed& OwedBy(Unsettled& u, zv::wire::FrameKind kind) {
-    return u.byKind[kind == zv::wire::FrameKind::Advanced ? 1 : 0];
+uint8_t CommandOf(const std::vector<uint8_t>& frame) {
+    const size_t at = !frame.empty() && frame[0] == zv::wire::kAdvancedStart ? 4 : 2;
+    return frame.size() > at ? frame[at] : 0;
 }
 
-std::mutex g_unsettledMutex;
-// By port handle: a late answer is the port's, not the instance's. An entry lives until its
-// port closes.
-std::map<int, Unsettled> g_unsettled;
+uint8_t BusAddressOf(const std::vector<uint8_t>& frame) {
+    const size_t at = !frame.empty() && frame[0] == zv::wire::kAdvancedStart ? 3 : 1;
+    return frame.size() > at ? frame[at] : 0xFF;
+}
+
+// A request whose answer was lost.
+struct Lost {
+    zv::wire::FrameKind kind = zv::wire::FrameKind::Standard;
+    uint8_t command = 0;
+    uint8_t busAddress = 0xFF;
+    int64_t dueByMs = 0;  // its answer may come until then (program time)
+};
+
+struct Line {
+    std::string lineSettings;  // of the loss below
+    std::optional<Lost> lost;  // none: in step
+    // The lost request's late answer, once it came, until its sender asks for it.
+    std::vector<uint8_t> late;
+};
+
+std::mutex g_linesMutex;
+// By port handle; an entry lives until its port closes.
+std::map<int, Line> g_lines;
 
 static_assert(ZVCOM_EVENT_CLOSED == ZVTCP_EVENT_CLOSED && ZVCOM_EVENT_CLOSED == ZVUSB_EVENT_CLOSED);
 
 void ForgetClosedPort(int port, int event, void* /*user*/) {
     if (event != ZVCOM_EVENT_CLOSED) return;
-    std::lock_guard<std::mutex> lock(g_unsettledMutex);
-    g_unsettled.erase(port);
+    std::lock_guard<std::mutex> lock(g_linesMutex);
+    g_lines.erase(port);
 }
 
 // Asks the port's transport library to report its close; false when the port is not open.
@@ -227,131 +249,212 @@ int Transceive(int port, const std::vector<uint8_t>& frame, uint8_t* answer, int
     return ZVCOM_Transceive(port, frame.data(), n, answer, size);
 }
 
-// Remembers that the exchange of `kind` on the reader's port ended without its answer. A cut
-// wait (`sentAtMs` >= 0) owes the answer until the exchange's whole time-out has run from its
-// send; any other failure owes quiet for as long as the exchange waited (at most
-// kLateAnswerSettleMs).
-void MarkUnsettled(const Reader& r, zv::wire::FrameKind kind, int64_t sentAtMs = -1) {
+// The lost request of the port, as the port now is (none after a change of its line settings).
+std::optional<Lost> LostOn(int port) {
+    const std::string line = LineSettings(port);
+    std::lock_guard<std::mutex> lock(g_linesMutex);
+    auto it = g_lines.find(port);
+    if (it == g_lines.end()) return std::nullopt;
+    if (it->second.lineSettings != line) {
+        it->second = Line{line, std::nullopt, {}};
+        return std::nullopt;
+    }
+    return it->second.lost;
+}
+
+// Remembers that the request `frame` on the reader's port, sent at `sentAtMs`, got no answer
+// that could be read as its own. A request owed already stays the one owed: it went first.
+void MarkLost(const Reader& r, const std::vector<uint8_t>& frame, int64_t sentAtMs) {
     const int port = r.portHandle;
     if (port <= 0) return;
     int waited = r.timeoutMs > 0 ? r.timeoutMs : PortTimeoutMs(port);
-    if (waited < 0) waited = kLateAnswerSettleMs;
+    if (waited < 0) waited = kProbeWindowMs;
     const std::string line = LineSettings(port);
-    std::lock_guard<std::mutex> lock(g_unsettledMutex);
-    auto it = g_unsettled.find(port);
-    if (it == g_unsettled.end()) {
+    std::lock_guard<std::mutex> lock(g_linesMutex);
+    auto it = g_lines.find(port);
+    if (it == g_lines.end()) {
         // A port that is no longer open gets no answer any more.
         if (!WatchForClose(port)) return;
-        it = g_unsettled.emplace(port, Unsettled{}).first;
+        it = g_lines.emplace(port, Line{}).first;
     }
-    Unsettled& u = it->second;
-    if (u.lineSettings != line) u = Unsettled{line, {}};
-    QuietOwed& owed = OwedBy(u, kind);
-    const int64_t earlierDue = owed.owed ? owed.answerDueMs : 0;
-    if (sentAtMs >= 0) {
-        owed = {true, zv::os::NowMs(), 0, std::max(earlierDue, sentAtMs + waited)};
-    } else {
-        owed = {true, zv::os::NowMs(), std::min(waited, kLateAnswerSettleMs), earlierDue};
-    }
+    Line& l = it->second;
+    if (l.lineSettings != line) l = Line{line, std::nullopt, {}};
+    if (l.lost) return;
+    l.lost =
+        Lost{KindOf(frame.data(), frame.size()), CommandOf(frame), BusAddressOf(frame), sentAtMs + waited};
+    l.late.clear();
 }
 
-// Whether a complete frame of the host protocol stands at the start of buffer[n].
-bool HoldsFrame(const uint8_t* buffer, int n) {
-    return n > 0 && zv::wire::ParseFrame(buffer, static_cast<size_t>(n), nullptr) > 0;
+// The lost request answered (its late answer, kept) or dropped by the reader (a later request
+// answered): the line is in step.
+void MarkInStep(int port, const uint8_t* late, size_t length) {
+    std::lock_guard<std::mutex> lock(g_linesMutex);
+    auto it = g_lines.find(port);
+    if (it == g_lines.end()) return;
+    it->second.lost.reset();
+    if (late != nullptr) it->second.late.assign(late, late + length);
 }
 
-// Before a send of `kind`: waits out a late answer owed to an earlier exchange of that kind on
-// the port and discards it. False when the caller's check cut this wait short: the request
-// is not sent then, and the debt stays for the next send.
-bool SettleLine(Reader& r, zv::wire::FrameKind kind) {
+// How long (program ms) the next request on `port` may still wait for the answer of a lost
+// request: 0 when none is owed or its time has run.
+int64_t AnswerOwedMs(int port) {
+    const std::optional<Lost> lost = LostOn(port);
+    return lost ? std::max<int64_t>(lost->dueByMs - zv::os::NowMs(), 0) : 0;
+}
+
+int ProbeWindowMs() {
+    return static_cast<int>(std::max<int64_t>(kProbeWindowMs, zv::os::ToProgramMs(kProbeWindowRealMs)));
+}
+
+bool CameIncomplete(int n) {
+    return n == ZVCOM_ERR_INCOMPLETE_FRAME || n == ZVUSB_ERR_INCOMPLETE_FRAME ||
+           n == ZVTCP_ERR_INCOMPLETE_FRAME || n == ZVCOM_ERR_BUFFER_TOO_SMALL ||
+           n == ZVUSB_ERR_BUFFER_TOO_SMALL || n == ZVTCP_ERR_BUFFER_TOO_SMALL;
+}
+
+// What an answer read from the line is to a request awaiting its own.
+enum class Heard : uint8_t {
+    Own,      // the awaited request's answer
+    Late,     // the lost request's late answer
+    Stray,    // an earlier probe's answer: dropped
+    Damaged,  // no readable frame (a wrong check, a malformed or incomplete one)
+    Other,    // an answer of another command: this request's own may still follow
+};
+
+Heard Classify(const uint8_t* bytes, int n, zv::wire::FrameKind kind, uint8_t command,
+               const std::optional<Lost>& lost, zv::wire::Frame& parsed, int& length) {
+    length = n > 0 ? zv::wire::ParseFrame(bytes, static_cast<size_t>(n), &parsed) : -1;
+    if (length <= 0 || !parsed.HasStatus()) return Heard::Damaged;
+    if (parsed.kind == kind && parsed.command == command) return Heard::Own;
+    if (lost && parsed.kind == lost->kind && parsed.command == lost->command) return Heard::Late;
+    if (parsed.command == kProbeCommand) return Heard::Stray;
+    return Heard::Other;
+}
+
+// The damaged answer's error: the frame codec's (a wrong check, a malformed frame), or a frame
+// without a status.
+int DamagedError(int length) {
+    return length < 0 ? length : ZVRLX_ERR_FRAME;
+}
+
+// Reads answers into room until the request of `kind`/`command` sent at `sentAtMs` has its own,
+// or until `untilMs`; the first read's result is `n` (the transport's exchange). Earlier answers
+// are told apart on the way: the lost request's late answer is kept (the line is then in step),
+// an earlier probe's dropped; both traced. Returns the own answer's bytes, or a negative error:
+// the port's (a time-out, a cancel, a closed port), a damaged answer, another command's answer
+// (ZVRLX_ERR_WRONG_COMMAND); `heardLate` tells whether the lost request's answer came.
+int ReadOwn(Reader& r, int n, zv::wire::FrameKind kind, uint8_t command, int64_t untilMs,
+            std::vector<uint8_t>& room, bool& heardLate) {
     const int port = r.portHandle;
-    const std::string line = LineSettings(port);
-    QuietOwed due;
-    {
-        std::lock_guard<std::mutex> lock(g_unsettledMutex);
-        auto it = g_unsettled.find(port);
-        if (it == g_unsettled.end()) return true;
-        // The port now runs at other line settings (the baud search): what the reader sends at
-        // the old ones is noise, and the serial library dropped what came with the change.
-        if (it->second.lineSettings != line) {
-            it->second = Unsettled{line, {}};
-            return true;
-        }
-        due = std::exchange(OwedBy(it->second, kind), QuietOwed{});
-    }
-    if (!due.owed) return true;
-
-    const int64_t dueIn = std::max<int64_t>(due.answerDueMs - zv::os::NowMs(), 0);
-    const zv::os::Deadline limit(std::max<int64_t>(kSettleLimitMs, dueIn + kLateAnswerSettleMs));
-    int64_t quietSince = due.quietSinceMs;
-    std::vector<uint8_t> buffer(kAnswerBuffer);
+    heardLate = false;
     for (;;) {
-        // At least one look at what came meanwhile, without waiting when the time is up.
-        const int64_t end = std::max(quietSince + due.quietMs, due.answerDueMs);
-        const int64_t remaining = std::max<int64_t>(end - zv::os::NowMs(), 0);
+        if (n < 0) return CameIncomplete(n) ? ZVRLX_ERR_TIMEOUT : MapTransportError(n);
+        const std::optional<Lost> lost = LostOn(port);
+        zv::wire::Frame parsed;
+        int length = 0;
+        const Heard heard = Classify(room.data(), n, kind, command, lost, parsed, length);
+        if (heard == Heard::Own) {
+            // Every request before this one has been answered or dropped.
+            if (lost) MarkInStep(port, nullptr, 0);
+            return n;
+        }
+        if (heard == Heard::Damaged) return DamagedError(length);
+        if (heard == Heard::Other) return ZVRLX_ERR_WRONG_COMMAND;
+        Trace(r, "LATE: " + zv::wire::ToHex(room.data(), static_cast<size_t>(length)) +
+                     (heard == Heard::Late ? " (the answer of the request that lost it)"
+                                           : " (an earlier probe's answer, dropped)"));
+        if (heard == Heard::Late) {
+            MarkInStep(port, room.data(), static_cast<size_t>(length));
+            heardLate = true;
+        }
+        const int64_t left = std::max<int64_t>(untilMs - zv::os::NowMs(), 0);
+        PortTimeoutOverride rest(port, static_cast<int>(std::min<int64_t>(left, INT32_MAX)), true);
+        n = ReceiveAny(port, room.data(), static_cast<int>(room.size()));
+    }
+}
+
+// Looks, without waiting, at what came on the line since the last exchange (the transports drop
+// what is pending when they send): a late answer there is the lost request's.
+void LookAtWhatCame(Reader& r, std::vector<uint8_t>& room) {
+    const int port = r.portHandle;
+    for (int pieces = 0; pieces < 64; ++pieces) {
+        const std::optional<Lost> lost = LostOn(port);
+        if (!lost) return;
         int n;
         {
-            PortTimeoutOverride timeout(port, static_cast<int>(std::min<int64_t>(remaining, INT32_MAX)),
-                                        true);
-            n = ReceiveAny(port, buffer.data(), static_cast<int>(buffer.size()));
+            PortTimeoutOverride none(port, 0, true);
+            n = ReceiveAny(port, room.data(), static_cast<int>(room.size()));
         }
-        if (MapTransportError(n) == ZVRLX_ERR_CANCELLED) {
-            // The caller stops: what is still owed stays owed.
-            std::lock_guard<std::mutex> lock(g_unsettledMutex);
-            auto it = g_unsettled.find(port);
-            if (it != g_unsettled.end()) {
-                QuietOwed& owed = OwedBy(it->second, kind);
-                if (!owed.owed) owed = due;
-            }
-            return false;
+        if (n <= 0 && !CameIncomplete(n)) return;
+        zv::wire::Frame parsed;
+        int length = 0;
+        const Heard heard = Classify(room.data(), n, lost->kind, kProbeCommand, lost, parsed, length);
+        if (heard == Heard::Late) {
+            Trace(r, "LATE: " + zv::wire::ToHex(room.data(), static_cast<size_t>(length)) +
+                         " (the answer of the request that lost it)");
+            MarkInStep(port, room.data(), static_cast<size_t>(length));
+            return;
         }
-        const bool came = n > 0 || n == ZVCOM_ERR_INCOMPLETE_FRAME || n == ZVUSB_ERR_INCOMPLETE_FRAME ||
-                          n == ZVTCP_ERR_INCOMPLETE_FRAME || n == ZVCOM_ERR_BUFFER_TOO_SMALL ||
-                          n == ZVUSB_ERR_BUFFER_TOO_SMALL || n == ZVTCP_ERR_BUFFER_TOO_SMALL;
-        if (!came) break;  // quiet for the rest of the time, or the port failed: the send tells
-        if (n > 0)
-            Trace(r, "LATE: " + zv::wire::ToHex(buffer.data(), static_cast<size_t>(n)) + " (discarded)");
-        if (n <= 0) Trace(r, "LATE: an incomplete answer (discarded)");
-        // The answer of the cut wait is in: nothing more is owed to it.
-        if (HoldsFrame(buffer.data(), n)) due.answerDueMs = 0;
-        quietSince = zv::os::NowMs();
-        if (limit.Expired()) {
-            Trace(r, "LATE: the line did not go quiet");
-            break;
-        }
+        Trace(r, n > 0 ? "LATE: " + zv::wire::ToHex(room.data(), static_cast<size_t>(n)) + " (dropped)"
+                       : std::string("LATE: an incomplete answer (dropped)"));
     }
-    return true;
 }
 
-// How long a request on `port` may still wait for an answer owed to a cut wait (program ms;
-// 0 when none is owed): the caller can tell the user, or open the connection anew.
-int64_t AnswerOwedMs(int port) {
-    const std::string line = LineSettings(port);
-    std::lock_guard<std::mutex> lock(g_unsettledMutex);
-    auto it = g_unsettled.find(port);
-    if (it == g_unsettled.end() || it->second.lineSettings != line) return 0;
-    int64_t owed = 0;
-    for (const QuietOwed& q : it->second.byKind)
-        if (q.owed && q.answerDueMs > 0) owed = std::max(owed, q.answerDueMs - zv::os::NowMs());
-    return std::max<int64_t>(owed, 0);
-}
-
-// Whether a complete answer to a request of `kind` is the late answer still owed to a failed
-// exchange of the other kind on the port; such an answer is traced as discarded.
-bool IsOwedLateAnswer(Reader& r, zv::wire::FrameKind kind, const uint8_t* answer, size_t length) {
-    const zv::wire::FrameKind answerKind = KindOf(answer, length);
-    if (answerKind == kind || zv::wire::ParseFrame(answer, length, nullptr) <= 0) return false;
-    {
-        std::lock_guard<std::mutex> lock(g_unsettledMutex);
-        auto it = g_unsettled.find(r.portHandle);
-        if (it == g_unsettled.end()) return false;
-        QuietOwed& owed = OwedBy(it->second, answerKind);
-        if (!owed.owed) return false;
-        // The line was not quiet: a request of that kind still waits from here.
-        owed.quietSinceMs = zv::os::NowMs();
+// Brings the port's line in step (see above): with a probe, or (`probe` false) by waiting the
+// lost request's time out. `untilMs` bounds the wait (at least the lost request's own time, and a
+// probe's window). 0 in step; ZVRLX_ERR_OUT_OF_STEP when the bound passed; the port's errors (a
+// cancel of the wait among them).
+int BringInStep(Reader& r, bool probe, int64_t untilMs) {
+    const int port = r.portHandle;
+    std::vector<uint8_t>& room = r.answerRoom;
+    room.resize(kAnswerBuffer);
+    LookAtWhatCame(r, room);
+    std::optional<Lost> lost = LostOn(port);
+    if (!lost) return 0;
+    untilMs = std::max(untilMs, lost->dueByMs);
+    if (!probe) {
+        Trace(r, "SYNC: waiting for the answer of the request that lost it");
+        bool heardLate = false;
+        const int64_t left = std::max<int64_t>(untilMs - zv::os::NowMs(), 0);
+        int n;
+        {
+            PortTimeoutOverride wait(port, static_cast<int>(std::min<int64_t>(left, INT32_MAX)), true);
+            n = ReceiveAny(port, room.data(), static_cast<int>(room.size()));
+        }
+        // Nothing is awaited but the late answer: no command is "own" here.
+        const int rc = ReadOwn(r, n, lost->kind, lost->command, untilMs, room, heardLate);
+        if (rc > 0) MarkInStep(port, room.data(), static_cast<size_t>(rc));
+        if (rc == ZVRLX_ERR_CANCELLED) return rc;
+        // Its whole time waited out: whatever it may still send, the host can no longer tell.
+        MarkInStep(port, nullptr, 0);
+        Trace(r, rc > 0 ? "SYNC: in step" : "SYNC: in step, its time waited out");
+        return 0;
     }
-    Trace(r, "LATE: " + zv::wire::ToHex(answer, length) + " (discarded)");
-    return true;
+    for (int probes = 1;; ++probes) {
+        const std::vector<uint8_t> frame =
+            zv::wire::BuildFrame(lost->kind, lost->busAddress, kProbeCommand, {});
+        Trace(r, "SYNC: " + zv::wire::ToHex(frame.data(), frame.size()));
+        const int64_t sentAt = zv::os::NowMs();
+        const int64_t probeUntil = std::max(untilMs, sentAt + ProbeWindowMs());
+        int n;
+        {
+            PortTimeoutOverride timeout(
+                port, static_cast<int>(std::min<int64_t>(probeUntil - sentAt, INT32_MAX)), true);
+            n = Transceive(port, frame, room.data(), static_cast<int>(room.size()));
+        }
+        bool heardLate = false;
+        const int rc = ReadOwn(r, n, lost->kind, kProbeCommand, probeUntil, room, heardLate);
+        if (rc > 0 || heardLate || !LostOn(port)) {
+            Trace(r, "SYNC: in step");
+            return 0;
+        }
+        if (rc == ZVRLX_ERR_TIMEOUT) break;
+        if (rc != ZVRLX_ERR_CRC && rc != ZVRLX_ERR_FRAME && rc != ZVRLX_ERR_WRONG_COMMAND) return rc;
+        // An answer too damaged to be read may have been the probe's: another probe tells.
+        if (probes >= kMaxProbes || zv::os::NowMs() >= untilMs) break;
+    }
+    Trace(r, "SYNC: the line is not in step");
+    return ZVRLX_ERR_OUT_OF_STEP;
 }
 
 }  // namespace
@@ -360,60 +463,70 @@ std::shared_ptr<Reader> FindReader(int handle) {
     return g_readers.Find(handle);
 }
 
+int SyncLine(Reader& r, bool probe, int boundMs, std::vector<uint8_t>* late) {
+    if (late) late->clear();
+    if (r.portHandle <= 0) return ZVRLX_ERR_NO_PORT;
+    const int rc = BringInStep(r, probe, zv::os::NowMs() + std::max(boundMs, 0));
+    std::lock_guard<std::mutex> lock(g_linesMutex);
+    auto it = g_lines.find(r.portHandle);
+    if (it != g_lines.end()) {
+        if (late && rc == 0) *late = it->second.late;
+        if (rc == 0) it->second.late.clear();
+    }
+    return rc;
+}
+
+bool InStep(const Reader& r) {
+    return !LostOn(r.portHandle).has_value();
+}
+
+int64_t OwedMs(const Reader& r) {
+    return AnswerOwedMs(r.portHandle);
+}
+
 int Exchange(Reader& r, const std::vector<uint8_t>& frame, int expectCommand, Answer* answer) {
     r.lastSend = frame;
     r.lastRec.clear();
-    r.lastCommand = frame.size() > 4 ? frame[frame[0] == zv::wire::kAdvancedStart ? 4 : 2] : 0;
+    r.lastCommand = CommandOf(frame);
     r.lastStatus = -1;
     r.lastError = 0;
 
     const zv::wire::FrameKind kind = KindOf(frame.data(), frame.size());
-    // A settling wait cut short sends nothing: the caller must not take that for a request
-    // that went out (and may have taken effect), so it has a code of its own.
-    if (!SettleLine(r, kind)) return ExchangeError(r, ZVRLX_ERR_NOT_SENT);
+    const uint8_t command = expectCommand >= 0 ? static_cast<uint8_t>(expectCommand) : r.lastCommand;
+    // Nothing but a probe goes to a reader that owes an answer: the line is brought in step
+    // first. A 0x52 request is a probe itself.
+    if (command != kProbeCommand && LostOn(r.portHandle)) {
+        const int rc = BringInStep(r, true, 0);
+        // A wait cut before the request went out sends nothing: the caller must not take that
+        // for a request that went out (and may have taken effect), so it has a code of its own.
+        if (rc == ZVRLX_ERR_CANCELLED) return ExchangeError(r, ZVRLX_ERR_NOT_SENT);
+        if (rc < 0) return ExchangeError(r, rc);
+    }
     if (r.logProt && r.logFile) Trace(r, "SEND: " + zv::wire::ToHexMasked(frame.data(), frame.size()));
     // The instance's own room for answers, kept between exchanges: a fresh one for every frame
     // was zero-filled each time, and freeing it gave memory back that the next frame took again.
     std::vector<uint8_t>& room = r.answerRoom;
     room.resize(kAnswerBuffer);
     int n;
-    int64_t sentAtMs = 0;
+    const int64_t sentAtMs = zv::os::NowMs();
     {
         PortTimeoutOverride timeout(r.portHandle, r.timeoutMs);
-        sentAtMs = zv::os::NowMs();
+        const int waitMs = PortTimeoutMs(r.portHandle);
         n = Transceive(r.portHandle, frame, room.data(), static_cast<int>(room.size()));
-        // This request's own answer may still come behind a late one, within its own time.
-        while (n > 0 && IsOwedLateAnswer(r, kind, room.data(), static_cast<size_t>(n))) {
-            const int64_t left =
-                std::max<int64_t>(PortTimeoutMs(r.portHandle) - (zv::os::NowMs() - sentAtMs), 0);
-            PortTimeoutOverride rest(r.portHandle, static_cast<int>(left), true);
-            n = ReceiveAny(r.portHandle, room.data(), static_cast<int>(room.size()));
-        }
+        bool heardLate = false;
+        n = ReadOwn(r, n, kind, command, sentAtMs + std::max(waitMs, 0), room, heardLate);
     }
     if (n < 0) {
-        const int err = MapTransportError(n);
-        // No answer, or not all of it: the rest may still come. A wait cut short owes the
-        // answer for the whole of the exchange's time-out.
-        if (err == ZVRLX_ERR_CANCELLED) MarkUnsettled(r, kind, sentAtMs);
-        if (err == ZVRLX_ERR_TIMEOUT || err == ZVRLX_ERR_FRAME) MarkUnsettled(r, kind);
-        return ExchangeError(r, err);
+        // No answer of its own, or not a readable one: the reader may still answer it.
+        if (n != ZVRLX_ERR_NO_PORT && n != ZVRLX_ERR_NOT_SUPPORTED) MarkLost(r, frame, sentAtMs);
+        return ExchangeError(r, n);
     }
     const std::span<const uint8_t> buffer(room.data(), static_cast<size_t>(n));
     r.lastRec.assign(buffer.begin(), buffer.end());
     if (r.logProt && r.logFile) Trace(r, "REC : " + zv::wire::ToHex(buffer.data(), buffer.size()));
     zv::wire::Frame parsed;
-    int length = zv::wire::ParseFrame(buffer.data(), buffer.size(), &parsed);
-    if (length <= 0 || !parsed.HasStatus()) {
-        // Bytes that are no answer: the line is out of step, its own answer may follow.
-        MarkUnsettled(r, kind);
-        return ExchangeError(r, length < 0 ? length : ZVRLX_ERR_FRAME);
-    }
+    const int length = zv::wire::ParseFrame(buffer.data(), buffer.size(), &parsed);
     r.recBusAddress = parsed.busAddress;
-    if (expectCommand >= 0 && parsed.command != expectCommand) {
-        // An answer to another request came first: this request's own answer is still to come.
-        MarkUnsettled(r, kind);
-        return ExchangeError(r, ZVRLX_ERR_WRONG_COMMAND);
-    }
     r.lastStatus = parsed.Status();
     if (answer) {
         answer->status = parsed.Status();
@@ -612,6 +725,11 @@ ZVHOST_API int ZVRLX_GetErrorText(int errorCode, char* text, size_t size) {
         case ZVRLX_ERR_NOT_SENT:
             known = "The request was not sent: the wait for the line to settle was cancelled";
             break;
+        case ZVRLX_ERR_OUT_OF_STEP:
+            known =
+                "The request was not sent: the answer to an earlier request was lost and the reader did not "
+                "show in time that it answers again";
+            break;
         default:
             break;
     }
@@ -671,6 +789,8 @@ ZVHOST_API int ZVRLX_GetReaderPara(int readerHandle, const char* name, char* val
         text = std::to_string(r->lastError);
     } else if (EqualsNoCase(name, "AnswerOwedMs")) {
         text = std::to_string(AnswerOwedMs(r->portHandle));
+    } else if (EqualsNoCase(name, "LineInStep")) {
+        text = InStep(*r) ? "1" : "0";
     } else {
         return Api::Fail(ZVRLX_ERR_UNKNOWN_PARAMETER);
     }
@@ -708,7 +828,8 @@ ZVHOST_API int ZVRLX_SetReaderPara(int readerHandle, const char* name, const cha
     } else if (EqualsNoCase(name, "Timeout")) {
         if (!ParseLong(value, 0, kMaxTimeoutMs, &v)) return Api::Fail(ZVRLX_ERR_PARAMETER_VALUE);
         r->timeoutMs = static_cast<int>(v);
-    } else if (IsOneOf(name, {"SENDSTR", "RECSTR", "RecBusAdr", "LastStatus", "LastError"})) {
+    } else if (IsOneOf(name, {"SENDSTR", "RECSTR", "RecBusAdr", "LastStatus", "LastError", "AnswerOwedMs",
+                              "LineInStep"})) {
         return Api::Fail(ZVRLX_ERR_READ_ONLY);
     } else {
         return Api::Fail(ZVRLX_ERR_UNKNOWN_PARAMETER);

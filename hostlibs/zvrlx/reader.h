@@ -56,6 +56,18 @@ int Command(Reader& reader, uint8_t busAddress, uint8_t command, const std::vect
 // check of the answer's command byte. Returns 0 or a negative error.
 int Exchange(Reader& reader, const std::vector<uint8_t>& frame, int expectCommand, Answer* answer);
 
+// Brings the line of the reader's port in step after a request whose answer was lost: with a
+// probe (host command 0x52), or, with `probe` false, by waiting the lost request's time out. The
+// wait lasts until the lost request's own time-out has run and at most `boundMs` from now
+// (program ms), a probe always its window. 0 in step, with the lost request's late answer (the
+// whole frame) in `late` when it came; ZVRLX_ERR_OUT_OF_STEP when neither answer came in time;
+// the port's errors (ZVRLX_ERR_CANCELLED when its wait check cut the wait).
+int SyncLine(Reader& reader, bool probe, int boundMs, std::vector<uint8_t>* late);
+// Whether no answer is owed on the reader's port.
+bool InStep(const Reader& reader);
+// How long (program ms) the lost request's answer may still come (0: none owed, or its time ran).
+int64_t OwedMs(const Reader& reader);
+
 // Records `result` as the calling thread's last result and returns it.
 int SetThreadResult(int result);
 

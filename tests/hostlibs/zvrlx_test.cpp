@@ -25,6 +25,7 @@
 #include "platform/zvfu.h"
 #include "platform/zvtcp.h"
 #include "platform/zvusb.h"
+#include "tests/common/real_time.h"
 
 namespace {
 
@@ -287,9 +288,11 @@ TEST_F(ProtocolLibrary, CommandsInBothFrames) {
 
 TEST_F(ProtocolLibrary, AnswerFaults) {
     std::atomic<int> mode{0};
+    // The faults hit the command under test; the probe that brings the line in step after each
+    // is answered.
     ScriptedReader reader([&](const zv::wire::Frame& f, const Bytes&) -> Bytes {
         Bytes answer = zv::wire::BuildAnswer(f.kind, 0, f.command, 0x00, {1, 2, 3});
-        switch (mode.load()) {
+        switch (f.command == 0x63 ? mode.load() : 0) {
             case 1:
                 answer[4] ^= 0xFF;  // damaged on the line
                 return answer;
@@ -306,15 +309,23 @@ TEST_F(ProtocolLibrary, AnswerFaults) {
         int mode;
         int expected;
     } cases[] = {{0, 0}, {1, ZVRLX_ERR_CRC}, {2, ZVRLX_ERR_WRONG_COMMAND}, {3, ZVRLX_ERR_TIMEOUT}, {0, 0}};
+    bool lostBefore = false;
     for (const auto& c : cases) {
         mode = c.mode;
         // The fake peer's thread must answer inside the timeout: a second of real time. Only
         // the silent case, in which nothing has to happen, waits out a short one.
         ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "Timeout", c.mode == 3 ? "100" : "1000"));
+        const size_t before = reader.Received().size();
         EXPECT_EQ(c.expected, ZVRLX_0x63_CPUReset(reader_, 0)) << c.mode;
         if (c.expected < 0) {
             EXPECT_EQ(std::to_string(c.expected), Para("LastError"));
         }
+        // After a lost answer the next request waits for a probe's answer: the line in step.
+        const auto received = reader.Received();
+        ASSERT_GT(received.size(), before);
+        EXPECT_EQ(received.size() - before, lostBefore ? 2u : 1u) << c.mode;
+        if (lostBefore) EXPECT_EQ(0x52, received[before][2]) << c.mode;
+        lostBefore = c.expected < 0;
     }
     // The instance timeout was lent to the port for the exchange only.
     char timeout[16];
@@ -407,49 +418,94 @@ TEST_F(ProtocolLibrary, TraceMasksKeysAndFollowsTheSwitches) {
     EXPECT_FALSE(std::filesystem::exists(log));
 }
 
-// A reader answers in the frame kind of the request, so a late answer is owed only by the kind
-// whose exchange failed: a request of the other kind goes out at once and gets its own answer,
-// whether the late one comes before or after it, and the next request of the failed kind still
-// waits the late answer out.
-TEST_F(ProtocolLibrary, LateAnswerIsOwedByTheFrameKindThatFailed) {
+// A reader answers its requests in the order they came; one that is busy (erasing its flash)
+// answers late. After a lost answer nothing but a 0x52 probe goes out until an answer shows the
+// line in step: the lost request's late answer is told apart as its own (ZVRLX_SyncLine hands it
+// to its sender) and never taken for a later request's; a reader that shows nothing within the
+// bound gets nothing more (ZVRLX_ERR_OUT_OF_STEP) until it does.
+TEST_F(ProtocolLibrary, AnAnswerIsJudgedOnlyAsItsOwnRequests) {
+    const zvtest::ScopedTimeScale scale(0.1);
     struct Case {
         const char* name;
-        int lateMs;            // the standard query's answer, after its request
-        int advancedAnswerMs;  // the advanced query's answer, after its request
-        bool advancedBeforeLate;
+        int lateRealMs;  // the mode-1 query is answered this late (real ms); -1: damaged, at once
+        int syncMode;  // ZVRLX_SyncLine's mode, or -1: not called (the next request brings the line in step)
+        int boundMs;   // ZVRLX_SyncLine's bound (program ms)
+        int syncResult;
+        bool lateHanded;  // ZVRLX_SyncLine hands the late answer over
+        bool probes;      // a 0x52 went out before the next query
     };
-    // Windows in which the scripted reader must act keep a second of real time.
+    // The probe window is a second of real time at this scale; a late answer within it (or the
+    // bound) is told apart, one past both is not waited for.
     const Case cases[] = {
-        {"late answer after the other kind's", 3000, 0, true},
-        {"late answer before the other kind's", 2500, 1500, false},
+        {"late within the probe window", 400, ZVRLX_SYNC_PROBE, 0, 0, true, true},
+        {"late within the caller's bound", 1500, ZVRLX_SYNC_PROBE, 30000, 0, true, true},
+        {"late past every bound", 2500, ZVRLX_SYNC_PROBE, 0, ZVRLX_ERR_OUT_OF_STEP, false, true},
+        {"late, waited out without a probe", 1500, ZVRLX_SYNC_WAIT, 30000, 0, true, false},
+        {"late, the next request probes first", 400, -1, 0, 0, false, true},
+        {"damaged, then the line probed", -1, ZVRLX_SYNC_PROBE, 0, 0, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        bool firstStandard = true;
-        ScriptedReader* self = nullptr;
+        std::atomic<bool> lateSent{false};
         ScriptedReader reader([&](const zv::wire::Frame& f, const Bytes&) -> Bytes {
-            Bytes answer = zv::wire::BuildAnswer(f.kind, 0x07, 0x66, 0x00, Bytes(30, f.body[0]));
-            const bool late = f.kind == FrameKind::Standard && std::exchange(firstStandard, false);
-            const int delay = late ? c.lateMs : f.kind == FrameKind::Advanced ? c.advancedAnswerMs : 0;
-            if (delay == 0) return answer;
-            self->AnswerLater(answer, delay);
-            return {};
+            if (f.command == 0x52)
+                return c.syncMode == ZVRLX_SYNC_WAIT ? Bytes{}
+                                                     : zv::wire::BuildAnswer(f.kind, 0x07, 0x52, 0, {});
+            Bytes answer = zv::wire::BuildAnswer(f.kind, 0x07, f.command, 0x00, Bytes(30, f.body[0]));
+            if (f.body[0] != 0x01) return answer;
+            if (c.lateRealMs < 0) {
+                answer.back() ^= 0x5A;
+                return answer;
+            }
+            // Busy: nothing else is read or answered meanwhile, as on a real reader.
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.lateRealMs));
+            lateSent = true;
+            return answer;
         });
-        self = &reader;
         Connect(reader);
-        ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "Timeout", "2000"));
+        ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "Timeout", "1000"));  // 100 ms real: the late one misses it
         uint8_t data[64];
-        EXPECT_EQ(ZVRLX_ERR_TIMEOUT, ZVRLX_0x66_ReaderInfo(reader_, 0, 0x00, data, sizeof data, nullptr));
+        const int lost = ZVRLX_0x66_ReaderInfo(reader_, 0, 0x01, data, sizeof data, nullptr);
+        EXPECT_EQ(c.lateRealMs < 0 ? ZVRLX_ERR_CRC : ZVRLX_ERR_TIMEOUT, lost);
+        EXPECT_EQ("0", Para("LineInStep"));
 
-        ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "FrameSupport", "ADVANCED"));
-        ASSERT_EQ(0, ZVRLX_0x66_ReaderInfo(reader_, 0, 0x80, data, sizeof data, nullptr));
-        EXPECT_EQ(0x80, data[0]);
-        EXPECT_EQ(c.advancedBeforeLate, reader.LateAnswersSent() == 0);
-
-        ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "FrameSupport", "STANDARD"));
-        ASSERT_EQ(0, ZVRLX_0x66_ReaderInfo(reader_, 0, 0x01, data, sizeof data, nullptr));
-        EXPECT_EQ(0x01, data[0]);
-        EXPECT_GE(reader.LateAnswersSent(), 1);
+        if (c.syncMode >= 0) {
+            uint8_t late[64] = {};
+            int lateLength = -1;
+            EXPECT_EQ(c.syncResult,
+                      ZVRLX_SyncLine(reader_, c.syncMode, c.boundMs, late, sizeof late, &lateLength));
+            if (c.lateHanded) {
+                ASSERT_GT(lateLength, 0);
+                zv::wire::Frame frame;
+                ASSERT_GT(zv::wire::ParseFrame(late, static_cast<size_t>(lateLength), &frame), 0);
+                EXPECT_EQ(0x66, frame.command);
+                EXPECT_EQ(0x01, frame.Data()[0]);
+            } else {
+                EXPECT_EQ(0, lateLength);
+            }
+        }
+        if (c.syncResult == ZVRLX_ERR_OUT_OF_STEP) {
+            // Nothing but probes goes out while the line is out of step.
+            const size_t before = reader.Received().size();
+            EXPECT_EQ("0", Para("LineInStep"));
+            ASSERT_TRUE(zvtest::WaitUntil([&] { return lateSent.load(); }));
+            const auto sent = reader.Received();
+            for (size_t i = before; i < sent.size(); ++i) EXPECT_EQ(0x52, sent[i][2]);
+        }
+        // The next request gets its own answer, whatever came before it.
+        ASSERT_EQ(0,
+                  ZVRLX_SetReaderPara(reader_, "Timeout", std::to_string(zvtest::AnswerTimeoutMs()).c_str()));
+        const size_t before = reader.Received().size();
+        ASSERT_EQ(0, ZVRLX_0x66_ReaderInfo(reader_, 0, 0x02, data, sizeof data, nullptr));
+        EXPECT_EQ(0x02, data[0]);
+        EXPECT_EQ("1", Para("LineInStep"));
+        const auto received = reader.Received();
+        bool probed = false;
+        for (size_t i = 0; i < received.size(); ++i)
+            if (received[i][2] == 0x52) probed = true;
+        EXPECT_EQ(c.probes, probed);
+        EXPECT_EQ(0x66, received.back()[2]);
+        EXPECT_GE(received.size(), before + 1);
         TearDown();
         reader_ = port_ = 0;
     }

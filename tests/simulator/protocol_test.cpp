@@ -228,7 +228,7 @@ TEST_P(ReaderOverLibraries, FaultsAsTheLibrarySeesThem) {
     Start(Opts(84),
           {*ParseFaultRule("0x66:noanswer@1", nullptr), *ParseFaultRule("0x66:badcheck@2", nullptr),
            *ParseFaultRule("0x66:status:0x84@3", nullptr), *ParseFaultRule("0x66:late:1000@4", nullptr),
-           *ParseFaultRule("0x52:busy@1x3", nullptr)});
+           *ParseFaultRule("0x52:busy@3x3", nullptr)});
     SetTimeout(kSilenceMs);
     EXPECT_EQ(ReaderInfo(0x00), ZVRLX_ERR_TIMEOUT);
     SetTimeout(zvtest::AnswerTimeoutMs());
@@ -241,14 +241,26 @@ TEST_P(ReaderOverLibraries, FaultsAsTheLibrarySeesThem) {
     std::vector<int> busy;
     for (int i = 0; i < 4; ++i) busy.push_back(ZVRLX_0x52_GetBaud(rh_, 0xFF));
     EXPECT_EQ(busy, (std::vector<int>{0x0F, 0x0F, 0x0F, 0}));
-    std::vector<int> statuses;
-    for (const auto& c : Reader().CommandLog()) statuses.push_back(c.status);
-    EXPECT_EQ(statuses, (std::vector<int>{-1, 0, 0x84, 0, 0x0F, 0x0F, 0x0F, 0}));
+    // After each lost answer (none, a damaged one) a probe brought the line in step before the
+    // next request went out.
+    std::vector<std::pair<int, int>> log;
+    for (const auto& c : Reader().CommandLog()) log.emplace_back(c.command, c.status);
+    EXPECT_EQ(log, (std::vector<std::pair<int, int>>{{0x66, -1},
+                                                     {0x52, 0},
+                                                     {0x66, 0},
+                                                     {0x52, 0},
+                                                     {0x66, 0x84},
+                                                     {0x66, 0},
+                                                     {0x52, 0x0F},
+                                                     {0x52, 0x0F},
+                                                     {0x52, 0x0F},
+                                                     {0x52, 0}}));
 }
 
 // A reader that answers after the library gave up must not have that answer taken for the next
-// request's, least of all by the transparent send of the firmware transfer, which checks no
-// command byte: the library waits until the line is quiet and discards the late answer.
+// request's, least of all by the transparent send of the firmware transfer, whose answers say no
+// function: before the next request a probe brings the line in step, and the late answer that
+// comes before the probe's is told apart as the lost request's.
 TEST_P(ReaderOverLibraries, LateAnswerIsNeverTakenForTheNextRequest) {
     // Real time: the late answer must arrive well inside the wait, on a loaded machine too.
     os::SetTimeScale(1.0);
