@@ -58,8 +58,8 @@ struct PeripheralDevice {
     // Its own controller's firmware, as an update through the reader leaves it: the image
     // written (empty until then); how it restarts after the update's reset.
     std::vector<uint8_t> flash{};
-    uint32_t bootMs = 0;     // program milliseconds until it answers again
-    bool restarts = true;    // false: it never answers again after the reset
+    uint32_t bootMs = 0;   // program milliseconds until it answers again
+    bool restarts = true;  // false: it never answers again after the reset
     uint16_t updatePacketLength = 256;
     std::vector<uint8_t> activateAnswer{};  // in place of packet length and time-out (non-empty)
     // The update in progress (kept by the simulated reader's firmware side).

@@ -407,6 +407,9 @@ FrameOutcome SimulatedReader::HandleFrame(const std::vector<uint8_t>& frame, Tra
         // The reader runs on for a moment; the first look at it after that takes it down.
         downAtMs_ = os::NowMs() + options_.goesDownAfterMs;
         downBootMs_ = ctx.bootMs.value_or(options_.bootMs);
+    } else if (ctx.resetAfterReply && out.delayMs > 0) {
+        out.resetAfterDelayBootMs = ctx.bootMs.value_or(options_.bootMs);
+        out.reset = true;
     } else if (ctx.resetAfterReply) {
         ResetLocked(ctx.bootMs.value_or(options_.bootMs));
         out.reset = true;

@@ -95,6 +95,10 @@ struct FrameOutcome {
     uint32_t delayMs = 0;         // program milliseconds to wait before sending
     bool dropConnection = false;  // close the connection (after sending the reply, if any)
     bool reset = false;           // the reader goes down with this answer
+    // A late answer whose command restarts the reader: the restart comes as the answer goes
+    // out (SimulatedReader::Reset with this boot time, once the delay is over), as on a reader
+    // that answers before it restarts.
+    std::optional<uint32_t> resetAfterDelayBootMs;
     // A raw session waits for this (late) answer: the transport hands it the line
     // (SimulatedReader::TakeLine) once the delay is over, before the answer goes out.
     bool takesLine = false;

@@ -93,6 +93,7 @@ bool Transport::HandleBytes(const uint8_t* data, size_t size, TransportKind kind
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(scan.length));
         FrameOutcome out = reader_->HandleFrame(frame, kind, line);
         if (out.delayMs && !Pause(out.delayMs)) return false;
+        if (out.resetAfterDelayBootMs) reader_->Reset(*out.resetAfterDelayBootMs);
         if (out.takesLine) {
             BeforeLineTaken();
             reader_->TakeLine();

@@ -77,6 +77,7 @@ class UsbTransport final : public Transport {
             if (reader_->BootCount() != boots_ || !up) {
                 // Reset: the device leaves the bus.
                 boots_ = reader_->BootCount();
+                DropUnread();
                 CloseClient();
                 Withdraw();
                 ChangeIdForReset();
@@ -195,6 +196,7 @@ class UsbTransport final : public Transport {
     void FollowReset() {
         if (reader_->BootCount() == boots_) return;
         boots_ = reader_->BootCount();
+        DropUnread();
         CloseClient();
         Withdraw();
         ChangeIdForReset();
@@ -261,6 +263,15 @@ class UsbTransport final : public Transport {
             if (n >= 0) return static_cast<size_t>(n) == packet.size();
             if (errno != EINTR) return false;
         }
+    }
+
+    // What the host sent that the restarting reader never read goes with it. Read before the
+    // connection closes: a socket closed with unread data resets its peer, which would then lose
+    // the answers already on their way to it (the one that announced the restart among them).
+    void DropUnread() {
+        std::vector<uint8_t> buf(usb::kMaxPacket);
+        for (int i = 0; i < 256 && client_ >= 0; ++i)
+            if (recv(client_, buf.data(), buf.size(), MSG_DONTWAIT) <= 0) return;
     }
 
     void CloseClient() {

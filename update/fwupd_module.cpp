@@ -363,6 +363,7 @@ void ZVDM_FwUpdModule::ResetRunState() {
     flashChanged = 0;
     flashWhole = 0;
     leftWithoutFirmware = 0;
+    outOfStep = 0;
     reconnectAfterReset = 0;
     severalItems = 0;
     bankDefined = 0;

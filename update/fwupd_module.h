@@ -351,6 +351,9 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // A cancel left the current record's controller erased and the reader in its bootloader,
     // where no update reaches it again.
     std::atomic<uint8_t> leftWithoutFirmware{0};
+    // An answer of this run was lost and the reader did not show in time that the line to it
+    // is in step again: nothing more is sent to it in this run.
+    std::atomic<uint8_t> outOfStep{0};
     std::atomic<uint8_t> bankDefined{0};        // the current item's hasBankNumber
     std::string firmwareFilePath;               // file of the run (at most 255 characters)
     int maxTimeout = 3000;                      // ms; the reader's maximum timeout

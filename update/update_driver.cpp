@@ -283,7 +283,15 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
         }
         const int result = GetLastError();
         if (result == UPD_ERR_CANCELED) return cancelled(index, index + 1);
-        if (result != 0) return result;
+        if (result != 0) {
+            // Once a frame that changes its flash went out, a failure (a lost answer among them)
+            // may leave the controller neither old nor new. The bootloader's procedure says what
+            // the reader then lacks itself.
+            if (flashChanged && !flashWhole && type != CONTROLLER_BL)
+                report("Update of " + ControllerDisplayName(type) +
+                       " failed: its flash may be incomplete, please run the update again");
+            return result;
+        }
     }
     // A cancel after the last record finished changes nothing of what was installed: the run
     // ends as its records did, and nothing more is sent to the reader.
@@ -325,7 +333,7 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
         // A read that changes nothing is answered whole: a cancel meanwhile does not lose it.
         TransferSession s(*this);
         reader.SetUInt8("03 10 07 00 01 00 00", 0x20);
-        if (s.Whole([&] { return s.Query(0x6E); }) == 0) {
+        if (s.Whole([&] { return s.Read(0x6E); }) == 0) {
             char text[32] = {};
             reader.GetBytes("03 10 07 01 31 00 00", reinterpret_cast<uint8_t*>(text), 31);
             report(std::string("\n>> Result of Firmware Update: ") + std::string(text, ::strnlen(text, 31)));

@@ -209,8 +209,6 @@ struct Lost {
 struct Line {
     std::string lineSettings;  // of the loss below
     std::optional<Lost> lost;  // none: in step
-    // The lost request's late answer, once it came, until its sender asks for it.
-    std::vector<uint8_t> late;
 };
 
 std::mutex g_linesMutex;
@@ -256,7 +254,7 @@ std::optional<Lost> LostOn(int port) {
     auto it = g_lines.find(port);
     if (it == g_lines.end()) return std::nullopt;
     if (it->second.lineSettings != line) {
-        it->second = Line{line, std::nullopt, {}};
+        it->second = Line{line, std::nullopt};
         return std::nullopt;
     }
     return it->second.lost;
@@ -278,21 +276,20 @@ void MarkLost(const Reader& r, const std::vector<uint8_t>& frame, int64_t sentAt
         it = g_lines.emplace(port, Line{}).first;
     }
     Line& l = it->second;
-    if (l.lineSettings != line) l = Line{line, std::nullopt, {}};
+    if (l.lineSettings != line) l = Line{line, std::nullopt};
     if (l.lost) return;
     l.lost =
         Lost{KindOf(frame.data(), frame.size()), CommandOf(frame), BusAddressOf(frame), sentAtMs + waited};
-    l.late.clear();
 }
 
-// The lost request answered (its late answer, kept) or dropped by the reader (a later request
-// answered): the line is in step.
-void MarkInStep(int port, const uint8_t* late, size_t length) {
+// The lost request answered (its late answer kept by the instance that read it, which may be
+// all that is left of the port once a reader that restarts closed it) or dropped by the reader
+// (a later request answered): the line is in step.
+void MarkInStep(Reader& r, const uint8_t* late, size_t length) {
+    if (late != nullptr) r.late.assign(late, late + length);
     std::lock_guard<std::mutex> lock(g_linesMutex);
-    auto it = g_lines.find(port);
-    if (it == g_lines.end()) return;
-    it->second.lost.reset();
-    if (late != nullptr) it->second.late.assign(late, late + length);
+    auto it = g_lines.find(r.portHandle);
+    if (it != g_lines.end()) it->second.lost.reset();
 }
 
 // How long (program ms) the next request on `port` may still wait for the answer of a lost
@@ -355,7 +352,7 @@ int ReadOwn(Reader& r, int n, zv::wire::FrameKind kind, uint8_t command, int64_t
         const Heard heard = Classify(room.data(), n, kind, command, lost, parsed, length);
         if (heard == Heard::Own) {
             // Every request before this one has been answered or dropped.
-            if (lost) MarkInStep(port, nullptr, 0);
+            if (lost) MarkInStep(r, nullptr, 0);
             return n;
         }
         if (heard == Heard::Damaged) return DamagedError(length);
@@ -364,7 +361,7 @@ int ReadOwn(Reader& r, int n, zv::wire::FrameKind kind, uint8_t command, int64_t
                      (heard == Heard::Late ? " (the answer of the request that lost it)"
                                            : " (an earlier probe's answer, dropped)"));
         if (heard == Heard::Late) {
-            MarkInStep(port, room.data(), static_cast<size_t>(length));
+            MarkInStep(r, room.data(), static_cast<size_t>(length));
             heardLate = true;
         }
         const int64_t left = std::max<int64_t>(untilMs - zv::os::NowMs(), 0);
@@ -392,7 +389,7 @@ void LookAtWhatCame(Reader& r, std::vector<uint8_t>& room) {
         if (heard == Heard::Late) {
             Trace(r, "LATE: " + zv::wire::ToHex(room.data(), static_cast<size_t>(length)) +
                          " (the answer of the request that lost it)");
-            MarkInStep(port, room.data(), static_cast<size_t>(length));
+            MarkInStep(r, room.data(), static_cast<size_t>(length));
             return;
         }
         Trace(r, n > 0 ? "LATE: " + zv::wire::ToHex(room.data(), static_cast<size_t>(n)) + " (dropped)"
@@ -423,10 +420,10 @@ int BringInStep(Reader& r, bool probe, int64_t untilMs) {
         }
         // Nothing is awaited but the late answer: no command is "own" here.
         const int rc = ReadOwn(r, n, lost->kind, lost->command, untilMs, room, heardLate);
-        if (rc > 0) MarkInStep(port, room.data(), static_cast<size_t>(rc));
+        if (rc > 0) MarkInStep(r, room.data(), static_cast<size_t>(rc));
         if (rc == ZVRLX_ERR_CANCELLED) return rc;
         // Its whole time waited out: whatever it may still send, the host can no longer tell.
-        MarkInStep(port, nullptr, 0);
+        MarkInStep(r, nullptr, 0);
         Trace(r, rc > 0 ? "SYNC: in step" : "SYNC: in step, its time waited out");
         return 0;
     }
@@ -466,13 +463,10 @@ std::shared_ptr<Reader> FindReader(int handle) {
 int SyncLine(Reader& r, bool probe, int boundMs, std::vector<uint8_t>* late) {
     if (late) late->clear();
     if (r.portHandle <= 0) return ZVRLX_ERR_NO_PORT;
+    r.late.clear();
     const int rc = BringInStep(r, probe, zv::os::NowMs() + std::max(boundMs, 0));
-    std::lock_guard<std::mutex> lock(g_linesMutex);
-    auto it = g_lines.find(r.portHandle);
-    if (it != g_lines.end()) {
-        if (late && rc == 0) *late = it->second.late;
-        if (rc == 0) it->second.late.clear();
-    }
+    if (late && rc == 0) *late = r.late;
+    r.late.clear();
     return rc;
 }
 

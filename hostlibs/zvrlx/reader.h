@@ -33,6 +33,8 @@ struct Reader {
     // received into, and the frame a transparent send completes with its check.
     std::vector<uint8_t> answerRoom;
     std::vector<uint8_t> sendRoom;
+    // The late answer of a request whose answer was lost, as this instance read it.
+    std::vector<uint8_t> late;
 
     std::mutex io;  // one exchange at a time per instance
 };

@@ -267,10 +267,11 @@ TEST(AccProcedures, ACancelEndsWithoutAResetAndTellsTheCode) {
     }
 }
 
-// A poll whose answer comes after the host gave up is sent again; the late answer is waited
-// out and dropped, never taken for the next poll's. Real time: the answer must come after the
-// host's time-out of 2 s and within the quiet time the protocol library then waits.
-TEST(AccProcedures, ALateAnswerIsNeverTakenForTheNextPoll) {
+// A poll whose answer comes after the host gave up is told apart as that poll's own: the line
+// is brought in step before the next poll, and the late piece of text is the reader's report,
+// never the next poll's answer. Real time: the answer comes a second after the host's
+// time-out of 2 s, within the time-out the reader announced.
+TEST(AccProcedures, ALatePollAnswerIsThatPollsOwn) {
     ProcedureRig rig(1.0);
     zv::sim::ReaderOptions options = AccReaderOptions();
     options.transfer[TARGET_ACC].maxTimeoutMs = 2000;
@@ -281,12 +282,12 @@ TEST(AccProcedures, ALateAnswerIsNeverTakenForTheNextPoll) {
     rig.AddRecord(CONTROLLER_ACC, image);
     UpdateAcc(&rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0);
-    EXPECT_TRUE(Has(rig.Log(), "3. Step: Update Flash...failed 1. time (error code = -4003)\r\n"))
-        << rig.Log();
-    // The piece that came late is gone; the next poll got its own answer, the second piece.
-    EXPECT_TRUE(Has(rig.Progress(), "...OK\n\nACC flash: image check OK\n4. Step: Reset ACC...OK\n"))
+    EXPECT_TRUE(Has(rig.Log(), "3. Step: Update Flash...answered late......OK\n\r\n")) << rig.Log();
+    // Both pieces of the report, each taken as its own poll's answer.
+    EXPECT_TRUE(
+        Has(rig.Progress(),
+            "...OK\n\nACC flash: 3000 bytes written\nACC flash: image check OK\n4. Step: Reset ACC...OK\n"))
         << rig.Progress();
-    EXPECT_FALSE(Has(rig.Progress(), "bytes written"));
     EXPECT_EQ(rig.Reader().FlashImage(zv::sim::Controller::Acc), image);
 }
 

@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "loader_procedure_helpers.h"
@@ -76,50 +79,98 @@ TEST(AnswerWaits, ABootloaderWhoseDeleteWentOutIsWrittenWhole) {
     }
 }
 
-// The delete's answer is held back past its time-out while the reader erases its bootloader:
-// the delete is sent again once the late answer has come and the line is quiet, the bootloader
-// is written, and the run ends as it would have. In real time: the late answer comes a second
-// after the delete's time-out of 3 s and two seconds before the line's quiet time ends.
-struct LateDeleteRow {
-    uint16_t type;
-    TransportKind kind;
+// A reader busy erasing or writing answers late: later than its time-out, within or past the
+// time-out it announced after that. Answers carry no sequence number, so after the lost one the
+// line is brought in step before the next frame: an answer that comes in time is its own
+// frame's and judges it (the delete is not sent again, the run installs the image); one that
+// does not come stops the run there, with the step's failure, what the reader may lack, and no
+// frame after it. On every port.
+struct LateRow {
+    const char* step;
+    const char* fault;
+    uint8_t function;
+    int nth;       // the function's frame the fault picks
+    bool within;   // the late answer comes within the announced time-out after the loss
+    int failCode;  // the run's result when it does not
+    bool mayBeErased;
 };
 
-class LateDeleteAnswer : public ::testing::TestWithParam<LateDeleteRow> {};
+std::string LateRowName(const LateRow& row) {
+    return std::string(row.step) + (row.within ? ", within" : ", past");
+}
 
-TEST_P(LateDeleteAnswer, TheDeleteIsSentAgainAndTheBootloaderWritten) {
-    const LateDeleteRow& row = GetParam();
-    ProcedureRig rig(1.0);
-    zv::sim::ReaderOptions options = AccReaderOptions(row.type);
-    options.bootMs = 500;
-    options.transfer[TARGET_BL].maxTimeoutMs = 3000;
-    options.flash[Controller::Bootloader] = MakeTestImage(2000, zv::sim::Version{1, 2, 0}, 5);
-    ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, options));
-    ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x0F/bl/delete:late:4000"));
-    const Bytes bootloader = MakeTestImage(2000, kNew, 7);
+class LateAnswer : public ::testing::TestWithParam<std::tuple<LateRow, TransportKind>> {};
+
+TEST_P(LateAnswer, EachFrameIsJudgedByItsOwnAnswer) {
+    const auto& [row, kind] = GetParam();
+    SCOPED_TRACE(LateRowName(row));
+    // The reader announces 10 s (a second of real time): the frame times out after it, and the
+    // line is given that much again and a probe's window (a second of real time).
+    ProcedureRig rig(0.1);
+    zv::sim::ReaderOptions options = AccReaderOptions(45);
+    options.bootMs = 5000;
+    options.transfer[TARGET_BL].maxTimeoutMs = 10000;
+    options.transfer[TARGET_BL].packetLength = 1000;
+    options.flash[Controller::Bootloader] = MakeTestImage(2500, zv::sim::Version{1, 2, 0}, 5);
+    ASSERT_NO_FATAL_FAILURE(rig.Start(kind, options));
+    // 15 s (1.5 s real, inside the second window) or 40 s (4 s real, past it) after the frame.
+    ASSERT_NO_FATAL_FAILURE(
+        rig.AddFault(std::string(row.fault) + ":late:" + (row.within ? "15000" : "40000")));
+    const Bytes bootloader = MakeTestImage(2500, kNew, 7);  // three packets
     rig.AddRecord(CONTROLLER_BL, bootloader);
     rig.module.imagesPrepared = 1;
-    EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
-    EXPECT_EQ(rig.module.failed, 0);
-    EXPECT_EQ(rig.Reader().FlashImage(Controller::Bootloader), bootloader);
-    EXPECT_TRUE(Has(rig.Log(), "2. Step: Delete Flash...answer lost (error code = -4003 - ")) << rig.Log();
-    EXPECT_TRUE(Has(rig.Log(), "), sent again...OK\n\r\n")) << rig.Log();
-    EXPECT_FALSE(Has(rig.Log(), "may be erased"));
-    int deletes = 0;
-    for (const auto& f : rig.TransferFrames())
-        if (f.data.size() > 1 && f.data[0] == TARGET_BL && f.data[1] == FUNCTION_DELETE) ++deletes;
-    EXPECT_EQ(deletes, 2);
-    EXPECT_TRUE(ReachReaderAgain(rig));
+    const int result = rig.module.ExecuteUpdates();
+    const std::string log = rig.Log();
+    // What went to the reader after the frame that was answered late: its function's nth frame.
+    std::string after;
+    int nth = 0;
+    for (const auto& c : rig.Reader().CommandLog()) {
+        if (nth >= row.nth) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%02X ", c.command);
+            after += hex;
+        } else if (c.command == 0x0F && c.data.size() > 1 && c.data[0] == TARGET_BL &&
+                   c.data[1] == row.function) {
+            ++nth;
+        }
+    }
+    ASSERT_EQ(nth, row.nth) << log;
+    if (row.within) {
+        EXPECT_EQ(result, 0) << log;
+        EXPECT_EQ(rig.module.failed, 0);
+        EXPECT_EQ(rig.Reader().FlashImage(Controller::Bootloader), bootloader);
+        EXPECT_TRUE(Has(log, "answered late...OK")) << log;
+        EXPECT_FALSE(Has(log, "may be erased")) << log;
+        EXPECT_TRUE(ReachReaderAgain(rig));
+    } else {
+        EXPECT_EQ(result, row.failCode) << log;
+        EXPECT_EQ(rig.module.failed, 1);
+        EXPECT_TRUE(Has(log, "; the Reader did not show within ")) << log;
+        EXPECT_TRUE(Has(log, "nothing more is sent to it in this run...failed")) << log;
+        EXPECT_EQ(Has(log, "The bootloader of the Reader may be erased."), row.mayBeErased) << log;
+        // Nothing but probes after the frame whose answer did not come.
+        for (size_t at = 0; at + 2 < after.size(); at += 3) EXPECT_EQ(after.substr(at, 2), "52") << after;
+    }
+    EXPECT_FALSE(Has(log, "sent again")) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    TypesAndPorts, LateDeleteAnswer,
-    ::testing::Values(LateDeleteRow{45, TransportKind::Tcp}, LateDeleteRow{45, TransportKind::Usb},
-                      LateDeleteRow{45, TransportKind::Serial}, LateDeleteRow{84, TransportKind::Tcp},
-                      LateDeleteRow{89, TransportKind::Tcp}, LateDeleteRow{89, TransportKind::Usb},
-                      LateDeleteRow{54, TransportKind::Tcp}, LateDeleteRow{54, TransportKind::Usb}),
+    StepsAndPorts, LateAnswer,
+    ::testing::Combine(
+        ::testing::Values(
+            LateRow{"delete", "0x0F/bl/delete", FUNCTION_DELETE, 1, true, 0, false},
+            LateRow{"delete", "0x0F/bl/delete", FUNCTION_DELETE, 1, false, UPD_ERR_DELETE_FLASH, true},
+            LateRow{"upload packet", "0x0F/bl/upload#2", FUNCTION_UPLOAD, 2, true, 0, false},
+            LateRow{"upload packet", "0x0F/bl/upload#2", FUNCTION_UPLOAD, 2, false, UPD_ERR_UPLOAD, true},
+            LateRow{"reset", "0x0F/bl/reset", FUNCTION_RESET, 1, true, 0, false},
+            LateRow{"reset", "0x0F/bl/reset", FUNCTION_RESET, 1, false, UPD_ERR_RESET, false}),
+        ::testing::Values(TransportKind::Tcp, TransportKind::Usb, TransportKind::Serial)),
     [](const auto& info) {
-        return "Type" + std::to_string(info.param.type) + "_" + zv::sim::TransportName(info.param.kind);
+        std::string name =
+            LateRowName(std::get<0>(info.param)) + "_" + zv::sim::TransportName(std::get<1>(info.param));
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
     });
 
 // ---- the bootloader terminal (XMODEM) ------------------------------------------------------------------

@@ -117,18 +117,20 @@ using Hold = std::optional<TransferSession::FinishFirst>;
 constexpr const char* kBootloaderFinished = "the bootloader was written";
 
 // A delete whose answer was lost (none in time, or a damaged one) may have erased the
-// bootloader all the same: it is sent again, at most this many times more. The protocol
-// library lets the line settle before each, so a late answer meets no later frame.
+// bootloader all the same. The session brings the line in step first: a late answer that comes
+// is the delete's and judges it. Where the reader answered the probe and not the delete (it
+// dropped it, or its answer was damaged), the delete is sent again, at most this many times
+// more; where the line did not come in step, nothing more is sent.
 constexpr int kDeleteRepeats = 2;
 
-// "2. Step: Delete Flash...": the delete frame, judged as every step; a lost answer sends it
-// again. `mayBeErased` becomes true once a delete may have taken effect (answered, or its
-// answer lost). False when the procedure ends here (its outcome set).
+// "2. Step: Delete Flash...": the delete frame, judged as every step; an answer lost while the
+// line is in step sends it again. `mayBeErased` becomes true once a delete may have taken effect
+// (answered, or its answer lost). False when the procedure ends here (its outcome set).
 bool DeleteFlash(TransferSession& s, const StepRules& rules, bool& mayBeErased) {
     TransferReply reply = s.Exchange(BlFrame(FUNCTION_DELETE), rules.replySize);
     for (int repeat = 1; !reply.Cancelled() && reply.Failed() && AnswerLost(reply.error); ++repeat) {
         mayBeErased = true;
-        if (repeat > kDeleteRepeats) break;
+        if (repeat > kDeleteRepeats || s.OutOfStep()) break;
         s.Say("answer lost (error code = %d - %s), sent again...", reply.error, s.ResultText(reply.error))
             .Pn()
             .Ln();

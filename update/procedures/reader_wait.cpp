@@ -10,6 +10,13 @@
 #include "platform/zvusb.h"
 #include "update/fwupd_module.h"
 
+// The reader wait's own hold on the reader object, which the session gives no procedure:
+// closing its port and opening it anew.
+class ReaderWaitPort {
+  public:
+    static ZVDM_RLXReaderModule& Of(TransferSession& session) { return *session.reader_; }
+};
+
 namespace {
 
 using P = PortPoll;
@@ -429,7 +436,7 @@ class Waiter {
     // once, and a second later for each further try).
     Waiter(TransferSession& session, int deadlineS, bool paused)
         : s_(session),
-          reader_(session.Reader()),
+          reader_(ReaderWaitPort::Of(session)),
           deadlineS_(deadlineS),
           deadline_(deadlineS * 1000LL),
           paused_(paused) {}
@@ -564,7 +571,7 @@ int AuthenticateAgain(ZVDM_FwUpdModule& module) {
 WaitEnd WaitForReader(TransferSession& s, ReaderWait wait, const WaitOptions& options) {
     const ReaderWaitRow& row = WaitRow(wait);
     ZVDM_FwUpdModule& module = s.Module();
-    ZVDM_RLXReaderModule& reader = s.Reader();
+    ZVDM_RLXReaderModule& reader = ReaderWaitPort::Of(s);
     const int handle = s.PortHandle();
     const PortKind kind = options.port.value_or(PortKindOf(handle));
     PortPoll poll = P::Skip;
@@ -655,8 +662,11 @@ WaitEnd WaitForReader(TransferSession& s, ReaderWait wait, const WaitOptions& op
             // within the run's own.
             s.RestoreTimeout();
             int rc = 0;
+            // Asked again and again on a port the wait leaves alone (a lost answer is "not yet"),
+            // once otherwise.
             const auto authenticate = [&] {
-                rc = s.Authenticate();
+                rc = s.Authenticate(poll == P::Skip ? TransferSession::AfterLoss::Poll
+                                                    : TransferSession::AfterLoss::Probe);
                 return !AnswerLost(rc);
             };
             // On a port the wait leaves alone nothing has shown that the reader is up: the

@@ -200,7 +200,7 @@ bool CheckConfiguration(TransferSession& s, const Member& m, bool wlanType) {
     } else {
         store.SetUInt8("03 10 01 02 01 00 00", 1);
     }
-    const int rc = s.Whole([&] { return s.Query(command); });
+    const int rc = s.Whole([&] { return s.Read(command); });
     if (rc == kStatusFactoryDefaults) module.factoryDefaultsNote = 1;
     if (m.check != ConfigCheck::Judged || rc == 0 || rc == kStatusFactoryDefaults) return true;
     if (rc > 0) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "library/base/errors.h"
 #include "library/base/hex_conversions.h"
@@ -34,6 +35,9 @@ void Route(ProcedureMessage& message, Order order) {
     }
 }
 
+// Room for a late answer: the longest frame of the host protocol.
+constexpr size_t kLateAnswerRoom = 65535;
+
 // Caption of the message boxes the procedures show.
 constexpr const char* kBoxCaption = "Firmware Update";
 
@@ -44,6 +48,7 @@ constexpr int kAuthKeyFieldBytes = 32;
 constexpr const char* kConfigBlockField = "03 10 01 02 01 00 00";
 constexpr uint8_t kCmdReadConfigBlock = 0x80;
 constexpr uint8_t kCmdAuthenticate = 0xAE;
+constexpr uint8_t kCmdStartFlashLoader = 0x55;
 // The USB channel of the bootloader terminal.
 constexpr const char* kRawChannel = "Ulvo-RCI2";
 
@@ -306,8 +311,10 @@ void TransferSession::ProtocolLogBack() {
 
 // ---- frames -------------------------------------------------------------------------------------
 
-template <class SendOnce, class StatusOf>
-int TransferSession::SendOnTheRoad(SendOnce send, StatusOf statusOf) {
+template <class SendOnce, class StatusOf, class TakeLate>
+int TransferSession::SendOnTheRoad(SendOnce send, StatusOf statusOf, TakeLate takeLate, AfterLoss afterLoss) {
+    // A run whose line to the reader lost step sends nothing more.
+    if (module_.outOfStep) return ZVRLX_ERR_OUT_OF_STEP;
     const bool endedBefore = EndedOnCancel();  // a way back after a cancel sends all the same
     int result = send();
     // Nothing went out: a cancel the user then declined (or that waits behind a hold) lets
@@ -319,8 +326,50 @@ int TransferSession::SendOnTheRoad(SendOnce send, StatusOf statusOf) {
         if (!endedBefore && StopsOnCancel()) return UPD_ERR_CANCELED;
         result = send();
     }
+    // An answer lost: the line is brought in step before anything else goes out, and an answer
+    // that comes late is this request's, judged as its own.
+    if (afterLoss != AfterLoss::Poll && AnswerLost(result)) {
+        std::span<const uint8_t> late;
+        result = InStepAgain(result, afterLoss, late);
+        if (!late.empty()) result = takeLate(late);
+    }
     if (!endedBefore && EndedOnCancel()) return UPD_ERR_CANCELED;
     return CutShort(result) ? UPD_ERR_CANCELED : result;
+}
+
+int TransferSession::InStepAgain(int lost, AfterLoss afterLoss, std::span<const uint8_t>& late) {
+    late = {};
+    if (reader_ == nullptr) return lost;
+    // The reader announced how long it may take; a probe is given its window beyond that.
+    const int bound = std::max(module_.maxTimeout, 0);
+    const bool probe = afterLoss != AfterLoss::WaitItOut;
+    if (!probe) Say("waiting up to %d s for the answer...", (bound + 999) / 1000).Pn().Ln();
+    late_.resize(kLateAnswerRoom);
+    int length = 0;
+    const int rc = ZVRLX_SyncLine(reader_->GetReaderHandle(), probe ? ZVRLX_SYNC_PROBE : ZVRLX_SYNC_WAIT,
+                                  bound, late_.data(), static_cast<int>(late_.size()), &length);
+    if (rc == 0 && length > 0) {
+        Say("answered late...").Ln();
+        late = std::span<const uint8_t>(late_.data(), static_cast<size_t>(length));
+        return lost;
+    }
+    // In step without its answer: the reader dropped the request, or its answer was damaged.
+    if (rc == 0 || rc == ZVRLX_ERR_BUFFER_TOO_SMALL) return lost;
+    // A cancel cut the wait: the cancel's end (CutShort), the request having gone out.
+    if (rc == ZVRLX_ERR_CANCELLED) return rc;
+    // The connection is gone (a reader that restarts): a new one starts in step.
+    if (rc != ZVRLX_ERR_OUT_OF_STEP) return lost;
+    module_.outOfStep = 1;
+    Say("answer lost (error code = %d - %s); the Reader did not show within %d s that it answers again, so "
+        "nothing more is sent to it in this run...",
+        lost, ResultText(lost), (bound + ProbeWindowMs() + 999) / 1000)
+        .Pn()
+        .Ln();
+    return lost;
+}
+
+int TransferSession::ProbeWindowMs() {
+    return static_cast<int>(std::max<int64_t>(3000, zv::os::ToProgramMs(1000)));
 }
 
 bool TransferSession::LoggedInWhenAsked(int status) {
@@ -333,7 +382,7 @@ bool TransferSession::LoggedInWhenAsked(int status) {
     return !CutShort(rc) && rc == 0;
 }
 
-TransferReply TransferSession::Exchange(const TransferRequest& request, int replySize) {
+TransferReply TransferSession::Exchange(const TransferRequest& request, int replySize, AfterLoss afterLoss) {
     if (reader_ == nullptr) return TransferReply{ZVDM_ERR_NULL_POINTER, {}};
     const int length = BuildTransferFrame(reader_->GetBusAddress(), request, frame_);
     if (length < 0) {
@@ -350,7 +399,13 @@ TransferReply TransferSession::Exchange(const TransferRequest& request, int repl
                                        : ZVRLX_SendTransparent(reader_->GetReaderHandle(), frame_.data(),
                                                                length, reply_.data(), size, 1, 0);
         },
-        [&](int sent) { return sent >= kReplyOverhead && sent <= size ? reply_[5] : -1; });
+        [&](int sent) { return sent >= kReplyOverhead && sent <= size ? reply_[5] : -1; },
+        [&](std::span<const uint8_t> late) {
+            if (late.size() > static_cast<size_t>(size)) return static_cast<int>(ZVRLX_ERR_BUFFER_TOO_SMALL);
+            std::copy(late.begin(), late.end(), reply_.begin());
+            return static_cast<int>(late.size());
+        },
+        afterLoss);
     if (result == UPD_ERR_CANCELED) return TransferReply{UPD_ERR_CANCELED, {}};
     lastResult_ = result;
     if (result < 0) return TransferReply{result, {}};
@@ -358,40 +413,76 @@ TransferReply TransferSession::Exchange(const TransferRequest& request, int repl
         0, std::span<const uint8_t>(reply_.data(), static_cast<size_t>(std::min(result, size)))};
 }
 
+namespace {
+
+// The status of a late answer frame (either frame kind): the result of the command it answers.
+int StatusOfFrame(std::span<const uint8_t> frame) {
+    const size_t at = !frame.empty() && frame[0] == 0x02 ? 5 : 3;
+    return frame.size() > at + 2 ? frame[at] : static_cast<int>(ZVRLX_ERR_FRAME);
+}
+
+}  // namespace
+
 int TransferSession::Command(uint8_t command) {
     if (reader_ == nullptr) return ZVDM_ERR_NULL_POINTER;
     if (StopsOnCancel()) return UPD_ERR_CANCELED;
-    return Query(command);
+    // A loader started by the command may speak no host protocol: its answer is waited for,
+    // not probed for.
+    const AfterLoss afterLoss = command == kCmdStartFlashLoader ? AfterLoss::WaitItOut : AfterLoss::Probe;
+    return SendOnTheRoad([&] { return reader_->SendCommand(command); }, [](int sent) { return sent; },
+                         StatusOfFrame, afterLoss);
 }
 
 int TransferSession::Query(uint8_t command) {
     if (reader_ == nullptr) return ZVDM_ERR_NULL_POINTER;
-    return SendOnTheRoad([&] { return reader_->SendCommand(command); }, [](int sent) { return sent; });
+    return SendOnTheRoad([&] { return reader_->SendCommand(command); }, [](int sent) { return sent; },
+                         StatusOfFrame, AfterLoss::Poll);
+}
+
+int TransferSession::Read(uint8_t command) {
+    if (reader_ == nullptr) return ZVDM_ERR_NULL_POINTER;
+    const auto send = [&] { return reader_->SendCommand(command); };
+    // A read changes nothing: once the line is in step it is simply asked again.
+    return SendOnTheRoad(
+        send, [](int sent) { return sent; }, [&](std::span<const uint8_t>) { return send(); },
+        AfterLoss::Probe);
 }
 
 int TransferSession::ReadConfigBlock(uint8_t block) {
     if (reader_ == nullptr) return ZVDM_ERR_NULL_POINTER;
     reader_->SetUInt8(kConfigBlockField, block);
-    return Whole([&] { return Query(kCmdReadConfigBlock); });
+    return Whole([&] { return Read(kCmdReadConfigBlock); });
 }
 
 const ReaderInfo* TransferSession::ReadReaderInfo(int frame) {
     if (reader_ == nullptr) return nullptr;
-    return Whole([&] { return reader_->QueryReaderInfo(frame); });
-}
-
-template <class Read>
-int TransferSession::ReadWhole(std::span<uint8_t> answer, int& length, Read read) {
-    length = 0;
-    if (reader_ == nullptr) return ZVDM_ERR_NULL_POINTER;
+    const ReaderInfo* info = nullptr;
+    const auto send = [&] {
+        info = reader_->QueryReaderInfo(frame);
+        if (info != nullptr) return 0;
+        const int error = reader_->GetLastError();
+        return error < 0 ? error : reader_->GetLastStatus();
+    };
     const int result = Whole([&] {
         return SendOnTheRoad(
-            [&] {
-                length = 0;
-                return read(reader_->GetReaderHandle(), reader_->GetBusAddress(),
-                            static_cast<int>(answer.size()));
-            },
-            [](int sent) { return sent; });
+            send, [](int sent) { return sent; }, [&](std::span<const uint8_t>) { return send(); },
+            AfterLoss::Probe);
+    });
+    return result == 0 ? info : nullptr;
+}
+
+template <class ReadOnce>
+int TransferSession::ReadWhole(std::span<uint8_t> answer, int& length, ReadOnce read) {
+    length = 0;
+    if (reader_ == nullptr) return ZVDM_ERR_NULL_POINTER;
+    const auto send = [&] {
+        length = 0;
+        return read(reader_->GetReaderHandle(), reader_->GetBusAddress(), static_cast<int>(answer.size()));
+    };
+    const int result = Whole([&] {
+        return SendOnTheRoad(
+            send, [](int sent) { return sent; }, [&](std::span<const uint8_t>) { return send(); },
+            AfterLoss::Probe);
     });
     if (length < 0 || length > static_cast<int>(answer.size())) length = 0;
     return result;
@@ -418,7 +509,7 @@ int TransferSession::ResetConfiguration(uint8_t mode, uint8_t b1, uint8_t locati
             return ZVRLX_0x8C_ResetConfiguration(reader_->GetReaderHandle(), reader_->GetBusAddress(), mode,
                                                  b1, location, firstBlock, blockCount);
         },
-        [](int sent) { return sent; });
+        [](int sent) { return sent; }, StatusOfFrame, AfterLoss::Probe);
 }
 
 bool TransferSession::CutShort(int result) {
@@ -449,17 +540,25 @@ ZVDM_DataBase& TransferSession::Store() {
     return *reader_;
 }
 
-int TransferSession::Authenticate() {
+int TransferSession::Authenticate(AfterLoss afterLoss) {
     if (reader_ == nullptr) return ZVDM_ERR_NULL_POINTER;
     const std::string& key = module_.settings.authenticationKey;
-    reader_->SetUInt8("03 10 50 00 01 00 00", 0);
-    reader_->SetUInt8("03 10 50 01 01 00 00", module_.settings.authenticationKeyType);
-    reader_->SetUInt8("03 10 50 02 01 00 00", static_cast<uint8_t>(key.size() / 2));
-    if (const int rc = reader_->SetHexString(kAuthKeyField, key.c_str()); rc < 0) return rc;
-    const int result = reader_->SendCommand(kCmdAuthenticate);
-    // The key has done its work; it does not stay in the request fields.
-    const std::array<uint8_t, kAuthKeyFieldBytes> zeros{};
-    reader_->SetBytes(kAuthKeyField, zeros.data(), static_cast<int>(zeros.size()));
+    const auto send = [&] {
+        reader_->SetUInt8("03 10 50 00 01 00 00", 0);
+        reader_->SetUInt8("03 10 50 01 01 00 00", module_.settings.authenticationKeyType);
+        reader_->SetUInt8("03 10 50 02 01 00 00", static_cast<uint8_t>(key.size() / 2));
+        if (const int rc = reader_->SetHexString(kAuthKeyField, key.c_str()); rc < 0) return rc;
+        const int result = reader_->SendCommand(kCmdAuthenticate);
+        // The key has done its work; it does not stay in the request fields.
+        const std::array<uint8_t, kAuthKeyFieldBytes> zeros{};
+        reader_->SetBytes(kAuthKeyField, zeros.data(), static_cast<int>(zeros.size()));
+        return result;
+    };
+    // The login itself is never answered by a request for the login.
+    const bool wasLoggingIn = std::exchange(loggingIn_, true);
+    const int result = SendOnTheRoad(
+        send, [](int sent) { return sent; }, StatusOfFrame, afterLoss);
+    loggingIn_ = wasLoggingIn;
     return result;
 }
 
@@ -487,7 +586,24 @@ int TransferSession::Piggyback(uint8_t channel, uint8_t variant, std::span<const
                                                 static_cast<int>(frame.size()), answer.data(),
                                                 static_cast<int>(answer.size()), &answerLength);
         },
-        [](int sent) { return sent; });
+        [](int sent) { return sent; },
+        [&](std::span<const uint8_t> late) {
+            // The reader's answer carries the device's whole answer frame after its status.
+            const size_t at = late[0] == 0x02 ? 6 : 4;
+            const int status = StatusOfFrame(late);
+            if (status < 0 || late.size() < at + 2)
+                return status < 0 ? status : static_cast<int>(ZVRLX_ERR_FRAME);
+            const size_t device = late.size() - at - 2;
+            if (device > answer.size()) return static_cast<int>(ZVRLX_ERR_BUFFER_TOO_SMALL);
+            std::copy_n(late.begin() + static_cast<std::ptrdiff_t>(at), device, answer.begin());
+            answerLength = static_cast<int>(device);
+            if (status != 0) return status;
+            uint8_t deviceStatus = 0;
+            const int split = ZVRLX_SplitRecProtocol(reader_->GetReaderHandle(), answer.data(), answerLength,
+                                                     &deviceStatus, nullptr, nullptr, 0, nullptr, 0);
+            return split < 0 ? split : deviceStatus;
+        },
+        AfterLoss::Probe);
     if (answerLength < 0 || answerLength > static_cast<int>(answer.size())) answerLength = 0;
     return result;
 }
@@ -506,37 +622,49 @@ TransferSession::AdvancedFrames::~AdvancedFrames() {
 
 // ---- the bootloader's text terminal ----------------------------------------------------------
 
+// The terminal speaks no frames: nothing of it is probed for or logged in, but its sends take
+// the road every request takes (a run out of step sends nothing; a cancel cuts a wait the
+// cancel's way).
 int TransferSession::TerminalReceive(uint8_t* into, int room) {
     const int handle = PortHandle();
-    if (Port() == PortKind::Serial) {
-        // Raw bytes: the serial library's frame handling off for the read.
-        ZVCOM_SetPortPara(handle, "UseUlvo", "0");
-        const int result = ZVCOM_Receive(handle, into, room);
-        ZVCOM_SetPortPara(handle, "UseUlvo", "1");
-        return result;
-    }
-    return ZVUSB_Receive(handle, kRawChannel, into, room);
+    return SendOnTheRoad(
+        [&] {
+            if (Port() == PortKind::Serial) {
+                // Raw bytes: the serial library's frame handling off for the read.
+                ZVCOM_SetPortPara(handle, "UseUlvo", "0");
+                const int result = ZVCOM_Receive(handle, into, room);
+                ZVCOM_SetPortPara(handle, "UseUlvo", "1");
+                return result;
+            }
+            return ZVUSB_Receive(handle, kRawChannel, into, room);
+        },
+        [](int) { return -1; }, StatusOfFrame, AfterLoss::Poll);
 }
 
 int TransferSession::TerminalTransceive(const uint8_t* bytes, int count, uint8_t* into, int room) {
     if (StopsOnCancel()) return UPD_ERR_CANCELED;
     const int handle = PortHandle();
-    if (Port() == PortKind::Serial) {
-        ZVCOM_SetPortPara(handle, "UseUlvo", "0");
-        const int result = ZVCOM_Transceive(handle, bytes, count, into, room);
-        ZVCOM_SetPortPara(handle, "UseUlvo", "1");
-        return result;
-    }
-    return ZVUSB_Transceive(handle, kRawChannel, 0, bytes, count, into, room);
+    return SendOnTheRoad(
+        [&] {
+            if (Port() == PortKind::Serial) {
+                ZVCOM_SetPortPara(handle, "UseUlvo", "0");
+                const int result = ZVCOM_Transceive(handle, bytes, count, into, room);
+                ZVCOM_SetPortPara(handle, "UseUlvo", "1");
+                return result;
+            }
+            return ZVUSB_Transceive(handle, kRawChannel, 0, bytes, count, into, room);
+        },
+        [](int) { return -1; }, StatusOfFrame, AfterLoss::Poll);
 }
 
 bool TransferSession::TerminalSend(const uint8_t* bytes, int count) {
     if (StopsOnCancel()) return false;
-    if (Port() == PortKind::Serial) {
-        ZVCOM_Transmit(PortHandle(), bytes, count);
-    } else {
-        ZVUSB_Transmit(PortHandle(), kRawChannel, bytes, count);
-    }
+    SendOnTheRoad(
+        [&] {
+            return Port() == PortKind::Serial ? ZVCOM_Transmit(PortHandle(), bytes, count)
+                                              : ZVUSB_Transmit(PortHandle(), kRawChannel, bytes, count);
+        },
+        [](int) { return -1; }, StatusOfFrame, AfterLoss::Poll);
     return true;
 }
 
@@ -556,6 +684,10 @@ std::string TransferSession::TimeoutText() {
     char text[32] = {};
     if (reader_ != nullptr) reader_->ReadPortSetting("Timeout", text, sizeof text);
     return text;
+}
+
+bool TransferSession::OutOfStep() const {
+    return module_.outOfStep.load() != 0;
 }
 
 void TransferSession::TellLoaderMayRun(const char* device) {

@@ -184,11 +184,9 @@ class TransferSession {
     TransferSession& operator=(const TransferSession&) = delete;
 
     ZVDM_FwUpdModule& Module() { return module_; }
-    // The connected reader; only when HasReader(). The session and the reader wait are the one
-    // road to it: a procedure asks them (a test keeps the procedures' files off this).
-    ZVDM_RLXReaderModule& Reader() { return *reader_; }
     // False when the module has no reader: the procedure ends at once (the session has
-    // set -121 then).
+    // set -121 then). The session and the reader wait are the one road to the reader: the
+    // reader object is theirs alone (ReaderWaitPort), a procedure asks them.
     bool HasReader() const { return reader_ != nullptr; }
 
     // ---- messages and results
@@ -319,10 +317,14 @@ class TransferSession {
     ZVDM_DataBase& Store();
 
     // ---- reads that change nothing on the reader
-    // A host command that changes nothing (an input or a poll): sent whatever a cancel says (the
-    // pause or wait around it looks at the cancel), answered as any command (a reader asking for
-    // its key is logged in once, CutShort). Its result.
+    // A host command that changes nothing and is asked again and again (an input or a poll):
+    // sent whatever a cancel says (the pause or wait around it looks at the cancel), answered as
+    // any command (a reader asking for its key is logged in once, CutShort). A lost answer is
+    // "not yet": the protocol library brings the line in step before the next request. Its result.
     int Query(uint8_t command);
+    // A host command that reads (changes nothing): as Query, but a lost answer is followed at
+    // once by the line brought in step (see Exchange), and the command asked again once it is.
+    int Read(uint8_t command);
     // Configuration block `block` read with host command 0x80, answered whole: its status.
     int ReadConfigBlock(uint8_t block);
     // The reader's information read anew (its own record), answered whole; nullptr on a failure.
@@ -333,11 +335,29 @@ class TransferSession {
     int ReadDiagnostic(uint8_t mode, std::span<uint8_t> answer, int& length);
 
     // ---- frames
+    // What follows a request whose answer was lost (none in time, a damaged one, another
+    // command's). Answers carry no sequence number, so nothing more goes to the reader until the
+    // line is in step again (ZVRLX_SyncLine): a probe the reader answers at once, or, where it
+    // answers no frame now, the request's time waited out; bounded by the longest time-out the
+    // reader announced (the module's maxTimeout). An answer that comes late is the request's,
+    // judged as its own. When nothing shows the line in step, the run is out of step
+    // (module.outOfStep): nothing more is sent in it, and the request stays lost.
+    enum class AfterLoss : uint8_t {
+        Probe,      // a probe (host command 0x52) brings the line in step
+        WaitItOut,  // the reader may answer no frame now (a loader it starts): waited for
+        Poll,       // asked again and again: a lost answer is "not yet" (the library keeps the
+                    // line in step before the next request)
+    };
+
     void SetChannel(TransferChannel* channel) { channel_ = channel; }
     // One exchange; the reply is valid until the next one. A frame that cannot be built
     // gives the builder's error as the reply's error. After a cancel nothing is sent: the
-    // procedure ends the cancel's way (StopsOnCancel) and the reply is Cancelled().
-    TransferReply Exchange(const TransferRequest& request, int replySize);
+    // procedure ends the cancel's way (StopsOnCancel) and the reply is Cancelled(). A lost
+    // answer is followed as `afterLoss` says: the reply is the late answer when it came.
+    TransferReply Exchange(const TransferRequest& request, int replySize,
+                           AfterLoss afterLoss = AfterLoss::Probe);
+    // Whether this run's line to the reader lost step: nothing more goes to the reader in it.
+    bool OutOfStep() const;
     // A host command that changes the reader (a flash-loader start, a CPU reset), sent by
     // the reader object; after a cancel it is not sent, as with Exchange (-417). A cut wait
     // for its answer ends the procedure the cancel's way as well (-417, AnswerCut()).
@@ -395,7 +415,7 @@ class TransferSession {
     // Host command 0xAE with the run's key type and key (the key bytes in the request fields are
     // wiped afterwards): the command's result; a key that cannot be stored gives the store's
     // error and nothing is sent.
-    int Authenticate();
+    int Authenticate(AfterLoss afterLoss = AfterLoss::Probe);
     // A frame or command that writes the controller's flash went out (Exchange notes its
     // delete, upload and update-flash frames itself; an accessory's through its tunnel, the
     // bootloader terminal's FLASHALL): a cancel from now on leaves the controller incomplete,
@@ -469,15 +489,24 @@ class TransferSession {
     // does not take effect after all; a reader that asks for its key is logged in once and
     // the request sent again; a wait for the answer that a cancel cut ends the procedure the
     // cancel's way (CutShort). The last result, or -417 when the procedure ended on a cancel.
-    template <class SendOnce, class StatusOf>
-    int SendOnTheRoad(SendOnce send, StatusOf statusOf);
+    template <class SendOnce, class StatusOf, class TakeLate>
+    int SendOnTheRoad(SendOnce send, StatusOf statusOf, TakeLate takeLate, AfterLoss afterLoss);
+    // After a request whose answer `lost` was lost: brings the line in step (ZVRLX_SyncLine) and
+    // hands over the late answer in `late` when it came. `lost`, or the cancel's -4019; a line
+    // that does not come in step puts the run out of step (told in the progress and the log).
+    int InStepAgain(int lost, AfterLoss afterLoss, std::span<const uint8_t>& late);
+    // A probe's answer window beyond the reader's time-out (as the protocol library gives it).
+    static int ProbeWindowMs();
     // A read of up to answer.size() bytes (`read` sends it with the reader's handle, bus address
     // and that size, and sets `length`), answered whole.
-    template <class Read>
-    int ReadWhole(std::span<uint8_t> answer, int& length, Read read);
+    template <class ReadOnce>
+    int ReadWhole(std::span<uint8_t> answer, int& length, ReadOnce read);
+
+    friend class ReaderWaitPort;
 
     ZVDM_FwUpdModule& module_;
     ZVDM_RLXReaderModule* reader_;
+    std::vector<uint8_t> late_;  // room for a late answer
     TransferChannel* channel_ = nullptr;
     std::vector<uint8_t> frame_;
     std::vector<uint8_t> reply_;
