@@ -25,6 +25,7 @@
 #include "library/reader/reader_type.h"
 #include "library/reader/rlx_reader_module.h"
 #include "update/fwupd_module.h"
+#include "update/procedures/transfer_session.h"
 
 namespace {
 
@@ -33,8 +34,6 @@ constexpr const char* kNotProperForVariant =
     "You have selected a firmware file which is not proper for this variant.\n";
 
 // Access ids of the CFG address of host commands 0x80 (read) and 0x81 (write).
-constexpr const char* kAidReadCfgAddress = "03 10 01 02 01 00 00";
-constexpr const char* kAidWriteCfgAddress = "03 10 01 03 01 00 00";
 // Configuration block 48 in RAM (bit 7 clear): present on the readers of type 60 that have
 // Bluetooth.
 constexpr uint8_t kBluetoothCfgBlock = 0x30;
@@ -342,17 +341,21 @@ class FileCheck {
 
     // A reader of information type 60 is told by configuration block 48 in RAM: a reader that
     // refuses it (status 0x11) on the read or on the write back is a serial one, any other
-    // is a Bluetooth one.
+    // is a Bluetooth one. Both go the road of every request of a run (a reader that asks for its
+    // key is logged in, a lost answer brings the line in step); the read is answered whole, and
+    // the write back, which changes the reader, goes out only while no cancel of the run is in
+    // effect (between runs, as when the wizard lists files, there is no cancel to look at).
     Verdict PortTypesOfType60() {
         if (!criteria_.hasPortTypes) return MissingPortSpecification();
-        int status = reader_.SetUInt8(kAidReadCfgAddress, kBluetoothCfgBlock);
-        if (status >= 0) status = reader_.SendCommand(0x80);
+        TransferSession s(module_);
+        int status = s.ReadConfigBlock(kBluetoothCfgBlock);
+        if (status == UPD_ERR_CANCELED) return FailWithCodeText(status);
         // No answer is no answer: the reader's ports stay unknown and the user learns why.
         if (status < 0) return FailWithCodeText(status);
         if (status == kStatusParameterRange) return SerialTest();
+        if (InARun() && s.StopsOnCancel()) return FailWithCodeText(UPD_ERR_CANCELED);
         // The block is written back as it was read, so the reader keeps its settings.
-        status = reader_.SetUInt8(kAidWriteCfgAddress, kBluetoothCfgBlock);
-        if (status >= 0) status = reader_.SendCommand(0x81);
+        status = s.WriteConfigBlock(kBluetoothCfgBlock);
         if (status == ZVDM_ERR_CFG_BLOCK_NOT_READ) {
             // The read was answered without the block and the host holds no copy of it: the
             // reader object writes nothing it never read, and the reader counts as one that
@@ -362,6 +365,11 @@ class FileCheck {
         if (status < 0) return FailWithCodeText(status);
         if (status == kStatusParameterRange) return SerialTest();
         return BluetoothTest();
+    }
+
+    // Whether the check is part of a file run or an update worker's run, whose cancel it obeys.
+    bool InARun() const {
+        return module_.threadActive || module_.runMode == RUN_FILE || module_.runMode == RUN_FILE_CALLBACK;
     }
 
     Verdict PortTypes() {

@@ -14,6 +14,7 @@
 #include "library/reader/rlx_reader_module.h"
 #include "platform/os/paths.h"
 #include "platform/zvrlx.h"
+#include "update/procedures/transfer_session.h"
 
 ZVDM_FwUpdModule::ZVDM_FwUpdModule(ZVDM_RLXReaderModule* reader) : ZVDM_FwUpdBase(reader) {
     settings.SetDefaults();
@@ -182,7 +183,8 @@ int ZVDM_FwUpdModule::UpdateFromFile(const char* filePath) {
     }
     if (IsSerialPortHandle(handle) && (runFlags & RUN_FLAG_NO_BAUD_SEARCH) == 0) {
         // Cancelling stops the search as well.
-        if (readerModule->DetectBaudRate(&cancelRequested, 300, 3, nullptr, nullptr) != 0) {
+        TransferSession s(*this);
+        if (s.SearchBaudRate() != 0) {
             std::string text = GetErrorText(ZVDM_ERR_NOT_CONNECTED);
             SetLastErrorText(text, ZVDM_ERR_NOT_CONNECTED);
             return SetLastError(ZVDM_ERR_NOT_CONNECTED);
@@ -197,7 +199,9 @@ int ZVDM_FwUpdModule::UpdateFromFile(const char* filePath) {
         SetLastErrorText(text, r);
         return SetLastError(r);
     }
-    const ReaderInfo* info = readerModule->QueryReaderInfo(ZVDM_FRAME_STANDARD);
+    // The first request of the run goes the road of every request; a cancel may cut its wait.
+    TransferSession first(*this);
+    const ReaderInfo* info = first.ReadReaderInfo(ZVDM_FRAME_STANDARD, false);
     if (info == nullptr) {
         int code = readerModule->GetLastError();
         // No record without an error (the reader wants authentication first) is still no
@@ -411,59 +415,37 @@ int ZVDM_FwUpdModule::RecordConnectionSettings() {
     return 0;
 }
 
-int64_t ZVDM_FwUpdModule::AnswerOwedMs() {
-    if (readerModule == nullptr || readerModule->GetReaderHandle() < 1) return 0;
+std::string ZVDM_FwUpdModule::ReaderPara(const char* name) {
+    if (readerModule == nullptr || readerModule->GetReaderHandle() < 1) return {};
     char text[32] = {};
-    if (ZVRLX_GetReaderPara(readerModule->GetReaderHandle(), "AnswerOwedMs", text, sizeof text) != 0)
-        return 0;
+    if (ZVRLX_GetReaderPara(readerModule->GetReaderHandle(), name, text, sizeof text) != 0) return {};
+    return text;
+}
+
+int64_t ZVDM_FwUpdModule::AnswerOwedMs() {
+    const std::string text = ReaderPara("AnswerOwedMs");
     char* end = nullptr;
-    const long long ms = std::strtoll(text, &end, 10);
-    return end != text && ms > 0 ? ms : 0;
+    const long long ms = std::strtoll(text.c_str(), &end, 10);
+    return end != text.c_str() && ms > 0 ? ms : 0;
+}
+
+bool ZVDM_FwUpdModule::LineInStep() {
+    return ReaderPara("LineInStep") != "0";
 }
 
 int ZVDM_FwUpdModule::SettleConnection(bool tell) {
-    if (readerModule == nullptr) return 0;
-    ZVDM_RLXReaderModule& reader = *readerModule;
-    const int handle = reader.GetPortHandle();
-    const int64_t owedMs = AnswerOwedMs();
-    if (handle < 1 || owedMs <= 0) return 0;
-    // The late answer goes to the connection it was asked on: a new one starts clean. A reader
-    // that dropped the request answers on it at once; one that still carries it out (a flash it
-    // writes) answers once it is done, which a first read on the new connection waits for, up
-    // to what was owed, so that the run's first frame meets a reader that listens.
-    // The new connection answers within the time-out the old one had.
-    int timeout = 0;
-    const bool kept = reader.ReadPortSetting("Timeout", timeout) == 0;
-    int reopened = 1;
-    if (IsTcpPortHandle(handle)) {
-        const std::string host = ReadPortText("HostAdr");
-        int port = 0;
-        if (!host.empty() && reader.ReadPortSetting("PortNr", port) == 0) {
-            reader.ClosePort();
-            reopened = reader.OpenTcpConnection(host.c_str(), port);
-        }
-    } else if (IsUsbPortHandle(handle)) {
-        const std::string id = ReadPortText("Device-ID");
-        char* end = nullptr;
-        const unsigned long value = std::strtoul(id.c_str(), &end, 16);
-        if (!id.empty() && id.size() <= 8 && end != id.c_str() && *end == '\0') {
-            reader.ClosePort();
-            reopened = reader.OpenUsbDevice(static_cast<uint32_t>(value));
-        }
-    }
-    if (reopened < 0) return reopened;
-    if (reopened == 0) {
-        reader.WritePortSetting("Timeout", static_cast<int>(std::clamp<int64_t>(owedMs, 1000, 99999)));
-        reader.SetUInt8(ZVDM_AID_READER_INFO_MODE, 0);
-        reader.SendCommand(0x66);
-        if (kept) reader.WritePortSetting("Timeout", timeout);
-        return 0;
-    }
-    if (tell) {
-        std::string text = OwedAnswerText(owedMs);
+    if (readerModule == nullptr || readerModule->GetPortHandle() < 1 || LineInStep()) return 0;
+    // An earlier run lost an answer on this port (a wait its cancel cut): the rule of every
+    // request holds before this run's first one too, on every port. A probe goes out; what the
+    // reader still owes comes first, then the probe's answer, and the run begins in step. A
+    // reader that still carries the old request out (a flash it writes) answers once it is done,
+    // which may take the old request's whole time-out: the progress says so.
+    if (const int64_t owedMs = AnswerOwedMs(); tell && owedMs > 0) {
+        std::string text = OwedAnswerText(owedMs + TransferSession::ProbeWindowMs());
         ReportProgress(text, true, PROGRESS_TEXT);
     }
-    return 0;
+    TransferSession s(*this);
+    return s.BringLineInStep();
 }
 
 std::string ZVDM_FwUpdModule::OwedAnswerText(int64_t owedMs) {

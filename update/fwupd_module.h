@@ -203,16 +203,18 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // reboot. 0, or -138 without an open port.
     int RecordConnectionSettings();
 
-    // How long (program ms) the next request on the reader's port would first wait for an
-    // answer that a cancelled run's cut wait still owes; 0 when none is owed.
+    // How long (program ms) the next request on the reader's port may first wait for an answer
+    // that an earlier request still owes (a cancelled run's cut wait); 0 when none is owed.
     int64_t AnswerOwedMs();
-    // Before the first request of a run (or of the wizard's read of the reader): a connection
-    // that still owes an earlier run's answer is made anew where the port allows it (a TCP
-    // connection to the same peer, a USB device under the same id: the late answer goes to the
-    // old one); on a serial line the first request waits for it, which `tell` says in the
-    // progress. 0, or the error of the new connection (the reader is not connected then).
+    // Whether no answer is owed on the reader's port (the protocol library's "LineInStep").
+    bool LineInStep();
+    // Before the first request of a run (or of the wizard's read of the reader): where an
+    // earlier request's answer is still owed on the port, the line is brought in step by the
+    // rule of every request (a probe; the owed answer told apart), on every port; `tell` says in
+    // the progress how long that may take. 0; -417 when a cancel cut the wait; -4021 when the
+    // reader did not show in time that it answers again.
     int SettleConnection(bool tell);
-    // What a run says while it waits on a serial line for such an answer.
+    // What a run says while it waits for such an answer.
     static std::string OwedAnswerText(int64_t owedMs);
 
     // While one lives, a wait of the port libraries for the reader's answer on this thread ends
@@ -420,6 +422,8 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     void SwitchPortLogOff();
     // A port setting as text: "" when it cannot be read.
     std::string ReadPortText(const char* name);
+    // A parameter of the protocol library's reader instance as text: "" when it cannot be read.
+    std::string ReaderPara(const char* name);
     // The serial library's version text.
     std::string SerialLibraryVersion();
 

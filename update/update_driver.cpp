@@ -93,9 +93,6 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
     if (readerModule == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
     ResetRunState();
     const RunWaitCheck waits(*this);
-    // An answer an earlier, cancelled run still owes is not waited for behind this run's
-    // first frame without a word.
-    if (const int rc = SettleConnection(true); rc < 0) return SetLastError(rc);
     ZVDM_RLXReaderModule& reader = *readerModule;
     const unsigned readerType = reader.GetReaderType();
     const ControllerRecordMap& records = controllerMap();
@@ -171,6 +168,13 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
     if (const RecordSetVerdict verdict = JudgeRecordSet(*this); verdict.code != 0) {
         report(verdict.text);
         return SetLastError(verdict.code);
+    }
+    // An answer an earlier, cancelled run still owes is waited for before this run's first
+    // frame, and not without a word; a cancel meanwhile starts no record.
+    if (const int rc = SettleConnection(true); rc == UPD_ERR_CANCELED) {
+        return cancelled(sequence.size(), 0);
+    } else if (rc < 0) {
+        return SetLastError(rc);
     }
 
     for (size_t index = 0; index < sequence.size(); ++index) {

@@ -19,6 +19,7 @@
 #include "library/reader/rlx_reader_module.h"
 #include "platform/os/message_box.h"
 #include "update/fwupd_module.h"
+#include "update/procedures/transfer_session.h"
 #include "wizard/main_dialog.h"
 #include "wizard/please_wait.h"
 #include "wizard/text_codec.h"
@@ -280,14 +281,19 @@ void ZVDM_FwUpdDlgProcessUpd::ReadReaderAgain() {
     stopRequested_ = false;
     std::optional<ReaderInfo> fresh;
     reread_.Start([reader, module, &fresh] {
-        // A connection that still owes a cancelled run's answer is made anew first, so the
-        // read is not held up behind that answer's whole time-out.
+        // An answer a cancelled run still owes comes first: the line is brought in step by the
+        // rule of every request, then the reader is asked.
         if (module->SettleConnection(false) < 0) return;
         const ReaderInfo* info = reader->QueryReaderInfo(reader->GetProtocolFrame());
         if (info != nullptr && info->IsModeValid(0x00)) fresh = *info;
     });
-    WaitWithPleaseWait(this, "Please wait...\n\nwhile the Reader's information is read again.",
-                       [this] { return !reread_.IsRunning(); });
+    // Where that answer may take long (a reader still writing its flash), the box says so.
+    std::string waiting = "Please wait...\n\nwhile the Reader's information is read again.";
+    if (const int64_t owedMs = module->AnswerOwedMs(); owedMs > 0)
+        waiting = "Please wait...\n\n" +
+                  ZVDM_FwUpdModule::OwedAnswerText(owedMs + TransferSession::ProbeWindowMs()) +
+                  "\nThen the Reader's information is read again.";
+    WaitWithPleaseWait(this, QString::fromUtf8(waiting.c_str()), [this] { return !reread_.IsRunning(); });
     // The wizard closes: the close road has the port.
     if (stopRequested_) return;
     if (fresh) {
@@ -335,11 +341,10 @@ void ZVDM_FwUpdDlgProcessUpd::OnStartUpdate() {
     startButton->setEnabled(false);
     stopRequested_ = false;
     queried_.reset();
-    // On a serial line the query waits for an answer a cancelled run still owes: the log view
-    // says so (TCP and USB are connected anew instead).
-    if (const int64_t owedMs = module->AnswerOwedMs();
-        owedMs > 0 && IsSerialPortHandle(reader->GetPortHandle()))
-        logView->OnAppend((ZVDM_FwUpdModule::OwedAnswerText(owedMs) + "\n").c_str());
+    // The query waits for an answer a cancelled run still owes: the log view says so.
+    if (const int64_t owedMs = module->AnswerOwedMs(); owedMs > 0)
+        logView->OnAppend(
+            (ZVDM_FwUpdModule::OwedAnswerText(owedMs + TransferSession::ProbeWindowMs()) + "\n").c_str());
     query_.Start([this, reader, module] {
         module->SettleConnection(false);
         const ReaderInfo* info = reader->QueryReaderInfo(reader->GetProtocolFrame());

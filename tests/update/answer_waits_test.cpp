@@ -571,34 +571,41 @@ TEST(AnswerWaits, OneRunsCancelNeverReachesAnotherRun) {
 // the reader (busy with that packet) answers, so its own frames get their own answers, and it
 // installs the image.
 TEST(AnswerWaits, ACutWaitsLateAnswerIsNotTakenByTheNextRun) {
-    ProcedureRig rig(0.1);  // the reader's time-out of 65 s is 6.5 s of real time
-    zv::sim::ReaderOptions options = AccReaderOptions(45);
-    options.transfer[TARGET_ACC].packetLength = 1024;
-    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
-    ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x0F/acc/upload#2" + Late(3000)));
-    const Bytes image = MakeTestImage(5000, kNew);
-    rig.AddRecord(CONTROLLER_ACC, image);
-    rig.module.imagesPrepared = 1;
-    {
-        std::thread canceller;
-        rig.progress.onCall = [&](const std::string&, int packet) {
-            if (packet != 2 || canceller.joinable()) return;
-            canceller = std::thread([&] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                rig.module.RequestCancel();
-            });
-        };
-        const auto started = std::chrono::steady_clock::now();
-        EXPECT_EQ(rig.module.ExecuteUpdates(), UPD_ERR_CANCELED) << rig.Log();
-        // Cut short: the run did not wait for the late answer.
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3000));
-        canceller.join();
-        std::lock_guard<std::mutex> lock(rig.progress.mutex);
-        rig.progress.onCall = nullptr;
+    for (const TransportKind port : {TransportKind::Tcp, TransportKind::Usb, TransportKind::Serial}) {
+        SCOPED_TRACE(zv::sim::TransportName(port));
+        ProcedureRig rig(0.1);  // the reader's time-out of 65 s is 6.5 s of real time
+        zv::sim::ReaderOptions options = AccReaderOptions(45);
+        options.transfer[TARGET_ACC].packetLength = 1024;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(port, options));
+        ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x0F/acc/upload#2" + Late(3000)));
+        const Bytes image = MakeTestImage(5000, kNew);
+        rig.AddRecord(CONTROLLER_ACC, image);
+        rig.module.imagesPrepared = 1;
+        {
+            std::thread canceller;
+            rig.progress.onCall = [&](const std::string&, int packet) {
+                if (packet != 2 || canceller.joinable()) return;
+                canceller = std::thread([&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    rig.module.RequestCancel();
+                });
+            };
+            const auto started = std::chrono::steady_clock::now();
+            EXPECT_EQ(rig.module.ExecuteUpdates(), UPD_ERR_CANCELED) << rig.Log();
+            // Cut short: the run did not wait for the late answer.
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3000));
+            canceller.join();
+            std::lock_guard<std::mutex> lock(rig.progress.mutex);
+            rig.progress.onCall = nullptr;
+        }
+        // The next run waits for the owed answer, saying so, before its first frame.
+        rig.module.cancelRequested = 0;
+        EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
+        EXPECT_TRUE(
+            Has(rig.Progress(), "s for an answer the Reader still owes to an update that was cancelled..."))
+            << rig.Progress();
+        EXPECT_EQ(rig.Reader().FlashImage(Controller::Acc), image);
     }
-    rig.module.cancelRequested = 0;
-    EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
-    EXPECT_EQ(rig.Reader().FlashImage(Controller::Acc), image);
 }
 
 // ---- the reader after a reboot -----------------------------------------------------------------------

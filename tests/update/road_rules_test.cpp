@@ -185,8 +185,9 @@ TEST(RoadRules, TheLoginPollAfterARebootReachesTheReaderOnEveryPort) {
 
 // ---- a wait cut before its request went out -------------------------------------------------------
 
-// An answer is owed on the serial line, and the cancel comes while the flash loader's start
-// waits for it: the start never went out, so nothing is said about a loader that may run.
+// An answer is owed on the serial line, and the cancel comes while the run waits for it before
+// its first frame: the flash loader's start never went out, so nothing is said about a loader
+// that may run, and the record is told as not started.
 TEST(RoadRules, ACutSettleIsNoFrameThatWentOut) {
     ProcedureRig rig(0.05);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, LoaderReader(82, TARGET_RFC, 256)));
@@ -211,16 +212,17 @@ TEST(RoadRules, ACutSettleIsNoFrameThatWentOut) {
         Has(rig.Progress(), "s for an answer the Reader still owes to an update that was cancelled..."))
         << rig.Progress();
     EXPECT_FALSE(Has(rig.Log(), "may be running its flash loader")) << rig.Log();
-    EXPECT_TRUE(Has(rig.Log(), "Update of RFC cancelled before its flash was changed")) << rig.Log();
+    EXPECT_TRUE(Has(rig.Log(), "Update of RFC not started: the update was cancelled")) << rig.Log();
     EXPECT_EQ(CommandsOf(rig, 0x55), 0);
 }
 
 // ---- an answer an earlier run still owes -------------------------------------------------------------
 
 // A packet's answer never comes, and the cancel cuts its wait of a minute: the next run at once
-// on the same connection makes it anew and goes on without waiting that minute out.
+// on the same connection probes the line, which the reader answers at once, and goes on without
+// waiting that minute out, on every port.
 TEST(RoadRules, AnAnswerThatNeverComesDoesNotHoldTheNextRun) {
-    for (const TransportKind port : {TransportKind::Tcp, TransportKind::Usb}) {
+    for (const TransportKind port : {TransportKind::Tcp, TransportKind::Usb, TransportKind::Serial}) {
         SCOPED_TRACE(zv::sim::TransportName(port));
         ProcedureRig rig(0.1);  // the reader's time-out of 65 s is 6.5 s of real time
         zv::sim::ReaderOptions options = AccReaderOptions(45);
@@ -251,7 +253,10 @@ TEST(RoadRules, AnAnswerThatNeverComesDoesNotHoldTheNextRun) {
         EXPECT_LT(MsSince(started), 3000);
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Acc), image);
         EXPECT_EQ(rig.module.AnswerOwedMs(), 0);
-        // The new connection answers within the time-out the old one had.
+        EXPECT_TRUE(rig.module.LineInStep());
+        EXPECT_TRUE(
+            Has(rig.Progress(), "s for an answer the Reader still owes to an update that was cancelled..."))
+            << rig.Progress();
         EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
     }
 }

@@ -47,6 +47,9 @@ constexpr int kAuthKeyFieldBytes = 32;
 // Configuration block address of host command 0x80.
 constexpr const char* kConfigBlockField = "03 10 01 02 01 00 00";
 constexpr uint8_t kCmdReadConfigBlock = 0x80;
+// Configuration block address of host command 0x81.
+constexpr const char* kConfigBlockWriteField = "03 10 01 03 01 00 00";
+constexpr uint8_t kCmdWriteConfigBlock = 0x81;
 constexpr uint8_t kCmdAuthenticate = 0xAE;
 constexpr uint8_t kCmdStartFlashLoader = 0x55;
 // The USB channel of the bootloader terminal.
@@ -454,7 +457,14 @@ int TransferSession::ReadConfigBlock(uint8_t block) {
     return Whole([&] { return Read(kCmdReadConfigBlock); });
 }
 
-const ReaderInfo* TransferSession::ReadReaderInfo(int frame) {
+int TransferSession::WriteConfigBlock(uint8_t block) {
+    if (reader_ == nullptr) return ZVDM_ERR_NULL_POINTER;
+    reader_->SetUInt8(kConfigBlockWriteField, block);
+    return SendOnTheRoad([&] { return reader_->SendCommand(kCmdWriteConfigBlock); },
+                         [](int sent) { return sent; }, StatusOfFrame, AfterLoss::Probe);
+}
+
+const ReaderInfo* TransferSession::ReadReaderInfo(int frame, bool whole) {
     if (reader_ == nullptr) return nullptr;
     const ReaderInfo* info = nullptr;
     const auto send = [&] {
@@ -463,12 +473,32 @@ const ReaderInfo* TransferSession::ReadReaderInfo(int frame) {
         const int error = reader_->GetLastError();
         return error < 0 ? error : reader_->GetLastStatus();
     };
-    const int result = Whole([&] {
+    const auto read = [&] {
         return SendOnTheRoad(
             send, [](int sent) { return sent; }, [&](std::span<const uint8_t>) { return send(); },
             AfterLoss::Probe);
-    });
+    };
+    const int result = whole ? Whole(read) : read();
     return result == 0 ? info : nullptr;
+}
+
+int TransferSession::SearchBaudRate() {
+    if (reader_ == nullptr) return ZVDM_ERR_NULL_POINTER;
+    // Each setting's probe that nobody answers is the next setting's turn, not a lost answer.
+    return SendOnTheRoad(
+        [&] { return reader_->DetectBaudRate(&module_.cancelRequested, 300, 3, nullptr, nullptr); },
+        [](int found) { return found; }, StatusOfFrame, AfterLoss::Poll);
+}
+
+int TransferSession::BringLineInStep() {
+    if (reader_ == nullptr || reader_->GetReaderHandle() <= 0) return 0;
+    late_.resize(kLateAnswerRoom);
+    int length = 0;
+    const int rc = ZVRLX_SyncLine(reader_->GetReaderHandle(), ZVRLX_SYNC_PROBE, 0, late_.data(),
+                                  static_cast<int>(late_.size()), &length);
+    if (rc == ZVRLX_ERR_CANCELLED) return UPD_ERR_CANCELED;
+    // Another failure (a port that is gone) is the first request's to tell.
+    return rc == ZVRLX_ERR_OUT_OF_STEP ? rc : 0;
 }
 
 template <class ReadOnce>

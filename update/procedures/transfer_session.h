@@ -327,8 +327,19 @@ class TransferSession {
     int Read(uint8_t command);
     // Configuration block `block` read with host command 0x80, answered whole: its status.
     int ReadConfigBlock(uint8_t block);
-    // The reader's information read anew (its own record), answered whole; nullptr on a failure.
-    const ReaderInfo* ReadReaderInfo(int frame);
+    // Configuration block `block` written back as the reader object read it (host command 0x81):
+    // its status. It changes the reader: the caller looks at the cancel first.
+    int WriteConfigBlock(uint8_t block);
+    // The reader's information read anew (its own record), answered whole unless `whole` is
+    // false (a run's first request, which a cancel may cut); nullptr on a failure.
+    const ReaderInfo* ReadReaderInfo(int frame, bool whole = true);
+    // The serial baud-rate search of the reader object, a cancel of the run stopping it: its
+    // result (0, a reader status, or an error). A reader that asks for its key is logged in once.
+    int SearchBaudRate();
+    // Before a run's first request: where an earlier run left an answer owed on the port (a wait
+    // its cancel cut), the line is brought in step by the rule of every request. 0; -417 when a
+    // cancel cut the wait; -4021 when the line did not come in step in time.
+    int BringLineInStep();
     // Reader information of `mode` (host command 0x66) and diagnostic data of `mode` (0x6E)
     // into `answer`, answered whole: the command's result; `length` the bytes written.
     int ReadInfoMode(uint8_t mode, std::span<uint8_t> answer, int& length);
@@ -358,6 +369,9 @@ class TransferSession {
                            AfterLoss afterLoss = AfterLoss::Probe);
     // Whether this run's line to the reader lost step: nothing more goes to the reader in it.
     bool OutOfStep() const;
+    // A probe's answer window beyond the time a lost answer may still take (as the protocol
+    // library gives it: 3 s, at least a second of real time).
+    static int ProbeWindowMs();
     // A host command that changes the reader (a flash-loader start, a CPU reset), sent by
     // the reader object; after a cancel it is not sent, as with Exchange (-417). A cut wait
     // for its answer ends the procedure the cancel's way as well (-417, AnswerCut()).
@@ -495,8 +509,6 @@ class TransferSession {
     // hands over the late answer in `late` when it came. `lost`, or the cancel's -4019; a line
     // that does not come in step puts the run out of step (told in the progress and the log).
     int InStepAgain(int lost, AfterLoss afterLoss, std::span<const uint8_t>& late);
-    // A probe's answer window beyond the reader's time-out (as the protocol library gives it).
-    static int ProbeWindowMs();
     // A read of up to answer.size() bytes (`read` sends it with the reader's handle, bus address
     // and that size, and sets `length`), answered whole.
     template <class ReadOnce>
