@@ -158,14 +158,14 @@ std::string Absolute(const std::string& path) {
 }
 
 // "--usb" without an id takes none: a bare "--usb" followed by anything but a device id (the
-// firmware file, another option) is "--usb=".
+// firmware file, another option) stands for the only reader found ("--usb=*").
 std::vector<std::string> Arguments(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] != "--usb") continue;
         const bool idFollows = i + 1 < args.size() && !args[i + 1].empty() &&
                                args[i + 1].find_first_not_of("0123456789abcdefABCDEFxX") == std::string::npos;
-        if (!idFollows) args[i] = "--usb=";
+        if (!idFollows) args[i] = "--usb=*";
     }
     return args;
 }
@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
     int busAddress = kAnyBusAddress;
     int jobs = 8;
     bool check = false, force = false, info = false, json = false, keepLogs = false, trace = false;
-    app.add_option("FILE", file, "the firmware update file (*.ulvo.fw.xml)");
+    app.add_option("FILE", file, "the firmware update file (*.ulvo.fw.xml)")->type_name("");
     app.add_option("--tcp", tcp, "a reader on TCP/IP (port 10001 when left out)")->type_name("HOST[:PORT]");
     app.add_option("--serial", serial,
                    "a reader on a serial device (a path such as /dev/ttyUSB0, or a port number)")
@@ -237,7 +237,8 @@ int main(int argc, char** argv) {
         ->type_name("[ID]");
     app.add_option("--reader", readerSpecs,
                    "a reader: tcp:HOST[:PORT], serial:DEVICE[@BUS] or usb:[ID] (repeatable)")
-        ->type_name("SPEC");
+        ->type_name("SPEC")
+        ->allow_extra_args(false);
     app.add_option("--readers", readersFile, "a file of readers, one SPEC a line, '#' comments")
         ->type_name("LISTFILE");
     app.add_option("--jobs", jobs, "update at most N readers at once (default 8)")
@@ -282,7 +283,7 @@ int main(int argc, char** argv) {
                                 (busOption->count() > 0 ? "@" + std::to_string(busAddress) : std::string())))
         return Usage(error);
     if (busOption->count() > 0 && serial.empty()) return Usage("--bus-address goes with --serial");
-    if (app.count("--usb") > 0 && !add("usb:" + usb)) return Usage(error);
+    if (app.count("--usb") > 0 && !add("usb:" + (usb == "*" ? std::string() : usb))) return Usage(error);
     for (const std::string& text : readerSpecs) {
         if (!add(text)) return Usage(error);
     }
