@@ -1,6 +1,7 @@
 // zv-update: updates the firmware of one reader or of many at once from the command line, over
 // the update module of the wizard (its run mode with a progress callback), without a window.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -215,6 +216,14 @@ std::string ReaderIdentity(const ReaderSpec& spec) {
 int main(int argc, char** argv) {
     // Before any thread exists, so that every thread inherits the mask.
     Interrupts::Block();
+    // Each reader at work holds a connection and its update log open: many readers at once
+    // take more descriptors than the usual soft limit of 1024 allows, and the hard limit is
+    // the user's to use.
+    struct rlimit files {};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
 
     CLI::App app{kDescription, "zv-update"};
     app.footer(kFooter);
