@@ -32,15 +32,6 @@ constexpr uint8_t kDeviceGatePeopleCounter = 1;
 constexpr uint8_t kDeviceGateLed = 3;
 constexpr uint8_t kDeviceUhfPeopleCounter = 4;
 
-__attribute__((format(printf, 2, 3))) void AppendF(std::string& text, const char* format, ...) {
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    if (n > 0) text.append(line, std::min(static_cast<size_t>(n), sizeof line - 1));
-}
-
 // The first two numbers of a "%d.%d.%d" version; 0 for a number that cannot be read.
 std::pair<int, int> MajorMinor(const std::string& version) {
     int major = 0, minor = 0, patch = 0;
@@ -65,16 +56,16 @@ bool IsRfcFpgaReader(unsigned readerType) {
 std::string BankOrVersion(const FirmwareControllerRecord& record, const ReaderInfo& info) {
     std::string text;
     if (record.hasBankNumber) {
-        AppendF(text, "(Bank %u) ", record.bankNumber);
+        AppendSummaryText(text, "(Bank %u) ", record.bankNumber);
     } else {
-        AppendF(text, "from version %d.%d.%d ", info.RfcInfo[0], info.RfcInfo[1], info.RfcInfo[2]);
+        AppendSummaryText(text, "from version %d.%d.%d ", info.RfcInfo[0], info.RfcInfo[1], info.RfcInfo[2]);
     }
     return text;
 }
 
 std::string VersionText(int major, int minor, int patch) {
     std::string text;
-    AppendF(text, "%d.%d.%d", major, minor, patch);
+    AppendSummaryText(text, "%d.%d.%d", major, minor, patch);
     return text;
 }
 
@@ -110,14 +101,14 @@ PlannedUpdate LineOf(const FirmwareControllerRecord& record, const ReaderInfo& i
                 line.label = "FPGA";
                 line.text = "Firmware Update of FPGA ";
                 if (record.hasBankNumber) {
-                    AppendF(line.text, "(Bank %u) ", record.bankNumber);
+                    AppendSummaryText(line.text, "(Bank %u) ", record.bankNumber);
                 } else {
-                    AppendF(line.text, "from version %d.%d.%d ", info.FpgaInfo[0], info.FpgaInfo[1],
-                            info.FpgaInfo[2]);
+                    AppendSummaryText(line.text, "from version %d.%d.%d ", info.FpgaInfo[0], info.FpgaInfo[1],
+                                      info.FpgaInfo[2]);
                     line.from = VersionText(info.FpgaInfo[0], info.FpgaInfo[1], info.FpgaInfo[2]);
                 }
             }
-            AppendF(line.text, "to version %s\n", to);
+            AppendSummaryText(line.text, "to version %s\n", to);
             break;
         case CONTROLLER_RFC:
             if (!info.IsModeValid(kModeRfc)) {
@@ -128,7 +119,7 @@ PlannedUpdate LineOf(const FirmwareControllerRecord& record, const ReaderInfo& i
             line.text = "Firmware Update of RFC " + BankOrVersion(record, info);
             if (!record.hasBankNumber)
                 line.from = VersionText(info.RfcInfo[0], info.RfcInfo[1], info.RfcInfo[2]);
-            AppendF(line.text, "to version %s", to);
+            AppendSummaryText(line.text, "to version %s", to);
             if (readerType == 11) {
                 // This reader cannot change its RF controller's major version.
                 const char first = record.firmwareVersion.empty() ? '\0' : record.firmwareVersion[0];
@@ -149,17 +140,17 @@ PlannedUpdate LineOf(const FirmwareControllerRecord& record, const ReaderInfo& i
             }
             line.label = "ACC";
             line.from = VersionText(info.AccInfo[0], info.AccInfo[1], info.AccInfo[2]);
-            AppendF(line.text, "Firmware Update of ACC from version %d.%d.%d to version %s\n",
-                    info.AccInfo[0], info.AccInfo[1], info.AccInfo[2], to);
+            AppendSummaryText(line.text, "Firmware Update of ACC from version %d.%d.%d to version %s\n",
+                              info.AccInfo[0], info.AccInfo[1], info.AccInfo[2], to);
             if (info.AccInfo[4] != 0 || info.AccInfo[5] != 0 || info.AccInfo[6] != 0) {
-                AppendF(line.text, "ACC Embedded Application is version %d.%d.%d\n", info.AccInfo[4],
-                        info.AccInfo[5], info.AccInfo[6]);
+                AppendSummaryText(line.text, "ACC Embedded Application is version %d.%d.%d\n",
+                                  info.AccInfo[4], info.AccInfo[5], info.AccInfo[6]);
             }
             break;
         case CONTROLLER_BL:
             if (readerType == 84 || readerType == 100) {
                 line.label = "BL";
-                AppendF(line.text, "Start Bootloader version %s\n", to);
+                AppendSummaryText(line.text, "Start Bootloader version %s\n", to);
                 break;
             }
             if (!info.IsModeValid(kModeBootloader)) {
@@ -169,9 +160,9 @@ PlannedUpdate LineOf(const FirmwareControllerRecord& record, const ReaderInfo& i
             line.label = "BL";
             {
                 const auto [major, minor] = MajorMinor(record.firmwareVersion);
-                AppendF(line.text, "Firmware Update of BL from version %d.%d to version %d.%d\n",
-                        info.RfcBootloaderInfo[0], info.RfcBootloaderInfo[1], major, minor);
-                AppendF(line.from, "%d.%d", info.RfcBootloaderInfo[0], info.RfcBootloaderInfo[1]);
+                AppendSummaryText(line.text, "Firmware Update of BL from version %d.%d to version %d.%d\n",
+                                  info.RfcBootloaderInfo[0], info.RfcBootloaderInfo[1], major, minor);
+                AppendSummaryText(line.from, "%d.%d", info.RfcBootloaderInfo[0], info.RfcBootloaderInfo[1]);
             }
             break;
         case CONTROLLER_KB:
@@ -182,10 +173,10 @@ PlannedUpdate LineOf(const FirmwareControllerRecord& record, const ReaderInfo& i
             line.label = "KB";
             {
                 const auto [major, minor] = MajorMinor(record.firmwareVersion);
-                AppendF(line.text,
-                        "Firmware Update of Keyboard Controller from version %d.%d to version %d.%d\n",
-                        info.KeyboardInfo[2], info.KeyboardInfo[3], major, minor);
-                AppendF(line.from, "%d.%d", info.KeyboardInfo[2], info.KeyboardInfo[3]);
+                AppendSummaryText(
+                    line.text, "Firmware Update of Keyboard Controller from version %d.%d to version %d.%d\n",
+                    info.KeyboardInfo[2], info.KeyboardInfo[3], major, minor);
+                AppendSummaryText(line.from, "%d.%d", info.KeyboardInfo[2], info.KeyboardInfo[3]);
             }
             break;
         case CONTROLLER_GPC:
@@ -194,8 +185,9 @@ PlannedUpdate LineOf(const FirmwareControllerRecord& record, const ReaderInfo& i
                 break;
             }
             line.label = "GPC";
-            AppendF(line.text, "Firmware Update of %d Gate People Counter Controller to version %s\n",
-                    CountDevices(info, kDeviceGatePeopleCounter), to);
+            AppendSummaryText(line.text,
+                              "Firmware Update of %d Gate People Counter Controller to version %s\n",
+                              CountDevices(info, kDeviceGatePeopleCounter), to);
             break;
         case CONTROLLER_WLAN:
             if (!info.IsModeValid(kModeWlan)) {
@@ -205,12 +197,14 @@ PlannedUpdate LineOf(const FirmwareControllerRecord& record, const ReaderInfo& i
             line.label = "WLAN";
             if (readerType == 64) {
                 const auto& w = info.WlanModuleInfo;
-                AppendF(line.text, "Firmware Update of WLAN-Module from version %d.%d.%d to version %s",
-                        w[0] << 8 | w[1], w[2] << 8 | w[3], w[4] << 8 | w[5], to);
+                AppendSummaryText(line.text,
+                                  "Firmware Update of WLAN-Module from version %d.%d.%d to version %s",
+                                  w[0] << 8 | w[1], w[2] << 8 | w[3], w[4] << 8 | w[5], to);
                 line.from = VersionText(w[0] << 8 | w[1], w[2] << 8 | w[3], w[4] << 8 | w[5]);
             } else {
-                AppendF(line.text, "Firmware Update of WLAN-Module from version %u.%u.%u to version %s",
-                        info.WlanModuleInfo[0], info.WlanModuleInfo[1], info.WlanModuleInfo[2], to);
+                AppendSummaryText(line.text,
+                                  "Firmware Update of WLAN-Module from version %u.%u.%u to version %s",
+                                  info.WlanModuleInfo[0], info.WlanModuleInfo[1], info.WlanModuleInfo[2], to);
                 line.from =
                     VersionText(info.WlanModuleInfo[0], info.WlanModuleInfo[1], info.WlanModuleInfo[2]);
             }
@@ -222,8 +216,8 @@ PlannedUpdate LineOf(const FirmwareControllerRecord& record, const ReaderInfo& i
                 break;
             }
             line.label = "LEDC";
-            AppendF(line.text, "Firmware Update of %d Gate LED-Controller to version %s\n",
-                    CountDevices(info, kDeviceGateLed), to);
+            AppendSummaryText(line.text, "Firmware Update of %d Gate LED-Controller to version %s\n",
+                              CountDevices(info, kDeviceGateLed), to);
             break;
         case CONTROLLER_UPC:
             if (!info.IsModeValid(kModePeripherals)) {
@@ -231,8 +225,9 @@ PlannedUpdate LineOf(const FirmwareControllerRecord& record, const ReaderInfo& i
                 break;
             }
             line.label = "UPC";
-            AppendF(line.text, "Firmware Update of %d UHF People Counter Controller to version %s\n",
-                    CountDevices(info, kDeviceUhfPeopleCounter), to);
+            AppendSummaryText(line.text,
+                              "Firmware Update of %d UHF People Counter Controller to version %s\n",
+                              CountDevices(info, kDeviceUhfPeopleCounter), to);
             break;
         case CONTROLLER_BC:
             // No line of its own, but the Process Update page shows a box for it, which says
@@ -242,8 +237,8 @@ PlannedUpdate LineOf(const FirmwareControllerRecord& record, const ReaderInfo& i
         default:
             if (IsModuleBankCode(record.controllerType)) {
                 line.label = "DRAV";
-                AppendF(line.text, "Firmware Update of RM-121 (Bank %d) to version %s\n",
-                        static_cast<int>(record.controllerSubType), to);
+                AppendSummaryText(line.text, "Firmware Update of RM-121 (Bank %d) to version %s\n",
+                                  static_cast<int>(record.controllerSubType), to);
             }
             // Other controllers (SCR) have no line of their own.
             break;
@@ -275,7 +270,7 @@ UpdatePlan PlanUpdates(const FirmwareUpdateData& data, const ReaderInfo& info,
         std::advance(record, records > 1 ? occurrence : 0);
 
         ++plan.plannedUpdates;
-        if (entries >= 2) AppendF(plan.text, "Update %d: ", plan.plannedUpdates);
+        if (entries >= 2) AppendSummaryText(plan.text, "Update %d: ", plan.plannedUpdates);
         PlannedUpdate line = LineOf(*record->second, info);
         plan.text += line.text;
         if (!line.possible) plan.possible = false;
@@ -284,6 +279,15 @@ UpdatePlan PlanUpdates(const FirmwareUpdateData& data, const ReaderInfo& info,
         plan.updates.push_back(std::move(line));
     }
     return plan;
+}
+
+void AppendSummaryText(std::string& text, const char* format, ...) {
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (n > 0) text.append(line, std::min(static_cast<size_t>(n), sizeof line - 1));
 }
 
 bool RunsVersion(const PlannedUpdate& update) {

@@ -45,6 +45,9 @@ struct UpdatePlan {
 UpdatePlan PlanUpdates(const FirmwareUpdateData& data, const ReaderInfo& info,
                        const std::array<std::string, 6>& labels = {});
 
+// Appends a printf-formatted piece of a summary (at most 511 bytes of it) to text.
+__attribute__((format(printf, 2, 3))) void AppendSummaryText(std::string& text, const char* format, ...);
+
 // Whether the running version of an update is the one the file carries: both read as numbers
 // ("%u.%u.%u"), compared over the fields the running version has. False when the reader does
 // not tell the running version, or either text is no version.

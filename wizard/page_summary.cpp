@@ -25,15 +25,6 @@ namespace {
 constexpr const char* kLowerCaption = "Please press the 'Next' button.";
 constexpr const char* kUpperCaption = "The Assistant has collected the following informations:";
 
-__attribute__((format(printf, 2, 3))) void AppendF(std::string& text, const char* format, ...) {
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    if (n > 0) text.append(line, std::min(static_cast<size_t>(n), sizeof line - 1));
-}
-
 }  // namespace
 
 ZVDM_FwUpdDlgSummary::UpdatePlan ZVDM_FwUpdDlgSummary::PlanUpdates(const FirmwareUpdateData& data,
@@ -89,19 +80,19 @@ void ZVDM_FwUpdDlgSummary::OnPageActivated() {
     const FwUpdSettings& settings = owner->Settings();
 
     std::string text = "\nReader:\t\t" + owner->readerName;
-    AppendF(text, "\nDevice-ID:\t%u", info.GetDeviceId());
+    AppendSummaryText(text, "\nDevice-ID:\t%u", info.GetDeviceId());
     text += "\ndetected at Port:\t";
     switch (settings.portType) {
         case ZVDM_PORT_SERIAL:
-            AppendF(text, "%s with busaddress %d", owner->portText.c_str(),
-                    reader != nullptr ? static_cast<int>(reader->GetBusAddress()) : 0);
+            AppendSummaryText(text, "%s with busaddress %d", owner->portText.c_str(),
+                              reader != nullptr ? static_cast<int>(reader->GetBusAddress()) : 0);
             break;
         case ZVDM_PORT_USB:
             text += "USB";
             break;
         case ZVDM_PORT_TCP:
-            AppendF(text, "TCP/IP with host address %s and host port %u", settings.ipAddressText.c_str(),
-                    static_cast<unsigned>(settings.ipPort));
+            AppendSummaryText(text, "TCP/IP with host address %s and host port %u",
+                              settings.ipAddressText.c_str(), static_cast<unsigned>(settings.ipPort));
             break;
         default:
             break;
