@@ -80,6 +80,8 @@ class TextOutput : public Output {
         JobView& view = views_[job];
         std::vector<std::string> lines;
         for (std::string& line : WholeLines(view, text)) {
+            // An empty line parts one reader's steps; among several readers' it parts nothing.
+            if (line.empty() && several_) continue;
             if (!line.empty()) view.step = line;
             lines.push_back(Prefix(view) + line);
         }
