@@ -1,5 +1,7 @@
 # What `cmake --install <build> --prefix DIR` puts under DIR, in the GNU layout:
-#   bin/                 the wizard, the simulated reader, the sample-file tool
+#   bin/                 the wizard, the command line zv-update, the simulated reader, the
+#                        sample-file tool
+#   share/man/man1/      the manual page of zv-update
 #   lib/                 the project's shared libraries those programs load
 #   share/applications/  the wizard's desktop entry
 #   share/icons/hicolor/ its icon
@@ -46,7 +48,7 @@ function(zv_collect_shared_libraries out)
 endfunction()
 
 set(_zv_programs "")
-foreach(_program ZorvFirmwareUpdateTool zv-reader-sim make_sample_firmware)
+foreach(_program ZorvFirmwareUpdateTool zv-update zv-reader-sim make_sample_firmware)
   if(TARGET ${_program})
     list(APPEND _zv_programs ${_program})
   endif()
@@ -70,6 +72,10 @@ endif()
 if(_zv_libraries)
   set_target_properties(${_zv_libraries} PROPERTIES INSTALL_RPATH "$ORIGIN")
   install(TARGETS ${_zv_libraries} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
+
+if(TARGET zv-update)
+  install(FILES ${PROJECT_SOURCE_DIR}/cli/zv-update.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
 if(TARGET ZorvFirmwareUpdateTool)

@@ -1,9 +1,15 @@
 #pragma once
 /* Serial library (libzvcom.so): serial ports through POSIX termios.
  *
- * Port numbers 1..256 map to device paths through the port map, the environment variable
- * ZVCOM_PORTS ("1=/dev/ttyUSB0,7=/tmp/reader-pty"); a number without an entry maps to
- * /dev/ttyS<N-1>. A port handle is a positive int below 0x10000000.
+ * Port numbers 1..256 cover the serial devices present. Port N is /dev/ttyS<N-1> up to the
+ * last ttyS slot of the kernel (S slots: the highest ttyS index + 1); it is present when a
+ * UART is behind it. USB adapters follow in blocks of 32: /dev/ttyUSB<k> is port S+1+k and
+ * /dev/ttyACM<k> port S+33+k, present while their device node exists; a device's name under
+ * /dev/serial/by-id is its stable name. The port map, the environment variable ZVCOM_PORTS
+ * ("1=/dev/ttyUSB0,7=/tmp/reader-pty"), replaces the numbers it names. A device named by its
+ * path that has no number gets one from 256 down for the process (ZVCOM_GetPortNumber).
+ * ZVCOM_DEV_DIR and ZVCOM_SYS_DIR replace the folders /dev and /sys (for tests).
+ * A port handle is a positive int below 0x10000000.
  *
  * Port parameters (ZVCOM_GetPortPara / ZVCOM_SetPortPara; names without regard to case):
  *   "Baud"          "921600", "460800", "230400", "115200", "57600", "38400", "19200",
@@ -65,6 +71,15 @@ ZVHOST_API int ZVCOM_GetLastError(void);
 /* 0 when a device is present behind port number `portNumber` (1..256), else a negative
  * error. Does not open the port for use. */
 ZVHOST_API int ZVCOM_DetectPort(int portNumber);
+/* The device behind a present port number into device[size]: its path (stableName 0), or its
+ * name under /dev/serial/by-id (stableName 1; "" when it has none). 0, or
+ * ZVCOM_ERR_NOT_PRESENT. */
+ZVHOST_API int ZVCOM_GetPortDevice(int portNumber, int stableName, char* device, size_t size);
+/* The port number of a serial device given by its path (also a link such as a by-id name or a
+ * pseudo-terminal): the number of the device present or mapped, else a free number from 256
+ * down that names this path for the rest of the process. ZVCOM_ERR_NOT_PRESENT when the path
+ * is no character device. */
+ZVHOST_API int ZVCOM_GetPortNumber(const char* devicePath);
 
 /* Registers / removes a callback for port events of one port. Returns 0. */
 ZVHOST_API int ZVCOM_AddEventHandler(int portHandle, ZvHostEventCallback callback, void* user);

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "hostlibs/wire/wire.h"
 #include "simulator/firmware/transfer.h"
@@ -23,6 +25,8 @@ const char kUsage[] =
     "\n"
     "Transports (at least one):\n"
     "  --tcp PORT             serve TCP on PORT (0: a free port)\n"
+    "  --count N              N readers alike, on TCP ports PORT to PORT+N-1 (with --tcp 0:\n"
+    "                         free ports), one endpoint line each; TCP only (default 1)\n"
     "  --bind ADDRESS         IPv4 address for --tcp (default 127.0.0.1)\n"
     "  --pty                  serve a pseudo-terminal; its slave path is printed\n"
     "  --usb DEVICE-ID        publish a simulated USB device (hexadecimal id)\n"
@@ -186,6 +190,7 @@ int main(int argc, char** argv) {
     std::vector<PeripheralDevice> peripherals;
     bool peripheralsGiven = false;
     std::string dumpDir;
+    unsigned long count = 1;
 
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -197,6 +202,8 @@ int main(int argc, char** argv) {
         } else if (a == "--tcp") {
             if (!ParseUnsigned(value(), 65535, n)) return Fail("--tcp needs a port number");
             opt.tcpPort = static_cast<uint16_t>(n);
+        } else if (a == "--count") {
+            if (!ParseUnsigned(value(), 4096, count) || count == 0) return Fail("--count needs 1 to 4096");
         } else if (a == "--bind") {
             const char* v = value();
             if (!v) return Fail("--bind needs an address");
@@ -298,6 +305,10 @@ int main(int argc, char** argv) {
         }
     }
     if (!opt.tcpPort && !opt.pty && !opt.usbDeviceId) return Fail("no transport: give --tcp, --pty or --usb");
+    if (count > 1 && (!opt.tcpPort || opt.pty || opt.usbDeviceId || log || !dumpDir.empty()))
+        return Fail("--count serves TCP alone, without --log and --dump-flash");
+    if (count > 1 && *opt.tcpPort != 0 && *opt.tcpPort + count - 1 > 65535)
+        return Fail("--count: the ports run past 65535");
     if (peripheralsGiven) opt.reader.peripherals = peripherals;
 
     std::string keyText;
@@ -326,6 +337,14 @@ int main(int argc, char** argv) {
     std::string error;
     auto service = ReaderService::Start(opt, &error);
     if (!service) return Fail(error);
+    // More readers alike, each a service of its own (a site for the command line's benchmark).
+    std::vector<std::unique_ptr<ReaderService>> more;
+    for (unsigned long n = 1; n < count; ++n) {
+        ServiceOptions next = opt;
+        if (*opt.tcpPort != 0) next.tcpPort = static_cast<uint16_t>(*opt.tcpPort + n);
+        more.push_back(ReaderService::Start(next, &error));
+        if (!more.back()) return Fail(error);
+    }
     if (log) {
         service->Reader().SetCommandObserver([](const LoggedCommand& c) {
             char status[32] = "no answer";
@@ -349,10 +368,14 @@ int main(int argc, char** argv) {
     if (opt.pty)
         std::printf("serial line pacing: %s\n", opt.linePacing.enabled ? "at the host's baud rate" : "off");
     for (const auto& e : service->Endpoints()) std::printf("%s\n", e.c_str());
+    for (const auto& other : more) {
+        for (const auto& e : other->Endpoints()) std::printf("%s\n", e.c_str());
+    }
     std::fflush(stdout);
 
     int sig = 0;
     sigwait(&sigs, &sig);
+    for (const auto& other : more) other->Stop();
     service->Stop();
     std::printf("zv-reader-sim: stopped (%s)\n", sig == SIGINT ? "SIGINT" : "SIGTERM");
     if (log || !dumpDir.empty()) return ReportFlash(service->Reader(), dumpDir);

@@ -42,6 +42,7 @@ int ZVDM_FwUpdModule::Run(void* data, const char* filePath, const char* logFileN
 
     CloseUpdateLog();
     updateLogPath.clear();
+    keptUpdateLogPath.clear();
     updateLogProblem.clear();
     traceLogProblem.clear();
     portLogPath.clear();
@@ -382,6 +383,8 @@ void ZVDM_FwUpdModule::ResetRunState() {
 
 void ZVDM_FwUpdModule::FinishRun() {
     CloseUpdateLog();
+    // What the run left is still told after it (a deleted log left no path).
+    keptUpdateLogPath = updateLogPath;
     updateLogPath.clear();
     logFileName_.clear();
     reconnectAlways = 0;

@@ -370,6 +370,7 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     zv::os::ManualResetEvent acknowledgeEvent;  // set by the page after each report
     std::string lastErrorText;                  // text of the last failure
     std::string updateLogPath;                  // empty: no update log
+    std::string keptUpdateLogPath;              // the update log the last run kept; empty: none
     std::string updateLogProblem;               // why the last update log was not created
     std::string traceLogProblem;                // why traces of the last run were not kept, or
                                                 // were written under another name

@@ -2,7 +2,9 @@
 // master database, and the rules that decide whether the reader may be updated.
 #include "wizard/page_detect.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -224,7 +226,10 @@ ZVDM_FwUpdDlgDetect::ZVDM_FwUpdDlgDetect(ZVDM_FwUpdMainDialog* frame, QWidget* p
     radioTcp = new QRadioButton("TCP/IP", portGroup_);
     comPortList = new QComboBox(portGroup_);
     comPortList->setObjectName("comPortList");
-    comPortList->setMinimumContentsLength(3);  // up to port 256
+    // An entry names its device ("3 - /dev/ttyUSB0"): the field shows the number and the
+    // device's name, its drop-down list the whole entries.
+    comPortList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    comPortList->setMinimumContentsLength(18);
     busAddressEdit = new QLineEdit(portGroup_);
     busAddressEdit->setObjectName("busAddressEdit");
     // Keeps every character typed, as the address and the port below do: Detect refuses a bus
@@ -281,10 +286,24 @@ ZVDM_FwUpdDlgDetect::ZVDM_FwUpdDlgDetect(ZVDM_FwUpdMainDialog* frame, QWidget* p
     // The IP address control starts at 192.168.0.0; the COM-port list offers "-" and the ports
     // present.
     ipAddress = 0xC0A80000;
-    comPortList->addItem("-");
+    // Each entry carries its port number as its data: the number is what the page keeps.
+    comPortList->addItem("-", QString("-"));
     for (int port = 1; port <= 256; ++port) {
-        if (ZVCOM_DetectPort(port) == 0) comPortList->addItem(QString::number(port));
+        if (ZVCOM_DetectPort(port) != 0) continue;
+        char device[512] = {}, stable[512] = {};
+        QString text = QString::number(port);
+        if (ZVCOM_GetPortDevice(port, 0, device, sizeof device) == 0 && device[0] != '\0') {
+            text += " - " + QString::fromLocal8Bit(device);
+            // The adapter's own name tells it from the others; its kernel name may change.
+            if (ZVCOM_GetPortDevice(port, 1, stable, sizeof stable) == 0 && stable[0] != '\0')
+                text += " (" + QFileInfo(QString::fromLocal8Bit(stable)).fileName() + ")";
+        }
+        comPortList->addItem(text, QString::number(port));
     }
+    int widest = 0;
+    for (int i = 0; i < comPortList->count(); ++i)
+        widest = std::max(widest, comPortList->fontMetrics().horizontalAdvance(comPortList->itemText(i)));
+    comPortList->view()->setMinimumWidth(widest + 2 * comPortList->fontMetrics().averageCharWidth());
     masterDatabase_ = &owner->MasterDatabase();
     UpdateData(false);
     UpdateData(true);
@@ -330,7 +349,7 @@ void ZVDM_FwUpdDlgDetect::UpdateData(bool save) {
         if (const auto port = PortOf(ipPortEdit->text())) ipPort = *port;
         if (IsCompleteIpAddress(ipAddressEdit->text()))
             ipAddress = ZVDM_FwUpdSettingsFile::ParseIpAddress(ipAddressEdit->text().toStdString());
-        comText = comPortList->currentText().toStdString();
+        comText = comPortList->currentData().toString().toStdString();
         return;
     }
     // The bus-address field's change handler runs once the whole page shows the members, so
@@ -349,7 +368,7 @@ void ZVDM_FwUpdDlgDetect::UpdateData(bool save) {
 }
 
 void ZVDM_FwUpdDlgDetect::SelectComEntry(const std::string& text) {
-    const int index = comPortList->findText(QString::fromStdString(text));
+    const int index = comPortList->findData(QString::fromStdString(text));
     comPortList->setCurrentIndex(index >= 0 ? index : 0);
 }
 
@@ -416,9 +435,9 @@ void ZVDM_FwUpdDlgDetect::OnPageStart() {
         if (IsSerialPortHandle(handle)) {
             int number = 0;
             const bool known = r->ReadPortSetting("PortNr", number) == 0;
-            const int index = known ? comPortList->findText(QString::number(number)) : -1;
+            const int index = known ? comPortList->findData(QString::number(number)) : -1;
             comPortList->setCurrentIndex(index >= 0 ? index : 0);
-            if (index >= 0) comText = comPortList->currentText().toStdString();
+            if (index >= 0) comText = comPortList->currentData().toString().toStdString();
             portType = 0;
             settings().portType = 0;
             busAddress = r->GetBusAddress();
@@ -446,7 +465,7 @@ void ZVDM_FwUpdDlgDetect::OnPageStart() {
     }
 
     SelectComEntry(std::to_string(settings().comPort));
-    comText = comPortList->currentText().toStdString();
+    comText = comPortList->currentData().toString().toStdString();
     busAddress = settings().busAddress;
     ipPort = static_cast<uint32_t>(settings().ipPort);
     if (settings().portType < 0 || settings().portType > 2) {
@@ -493,7 +512,7 @@ void ZVDM_FwUpdDlgDetect::SelectPortType(int type) {
 void ZVDM_FwUpdDlgDetect::OnComPortChange(int /*index*/) {
     ShowReaderNote(false);
     UpdateData(true);
-    comText = comPortList->currentText().toStdString();
+    comText = comPortList->currentData().toString().toStdString();
     int number = 0;
     if (comText != "-" && std::sscanf(comText.c_str(), "%d", &number) == 1) settings().comPort = number;
     owner->SettingsFile().WriteCom(comText);

@@ -8,6 +8,7 @@
 #include <array>
 #include <string>
 
+#include "update/update_plan.h"
 #include "wizard/base_dialog.h"
 
 class QLabel;
@@ -21,13 +22,9 @@ class ZVDM_FwUpdDlgSummary : public ZVDM_FwUpdBaseDialog {
     ZVDM_FwUpdDlgSummary(ZVDM_FwUpdMainDialog* owner, QWidget* parent);
     void OnPageActivated() override;
 
-    // What the walk over a file's update sequence found.
-    struct UpdatePlan {
-        std::string text;                     // the lines, appended in file order
-        std::array<std::string, 6> labels{};  // index 1-5: label of update n
-        int plannedUpdates = 0;
-        bool possible = true;  // false: a line said an update is not possible (Next disabled)
-    };
+    // What the walk over a file's update sequence found (update/update_plan.h; Next is
+    // disabled when it is not possible).
+    using UpdatePlan = ::UpdatePlan;
     // Walks the update sequence of data against the reader's information record. labels
     // starts as the caller's, so an update without a label keeps its earlier text.
     static UpdatePlan PlanUpdates(const FirmwareUpdateData& data, const ReaderInfo& info,

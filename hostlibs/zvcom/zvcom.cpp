@@ -2,7 +2,9 @@
 // exchanges, and the port log.
 #include "platform/zvcom.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -11,6 +13,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -135,29 +140,185 @@ bool ParsePortNumber(const char* text, int* number) {
     return true;
 }
 
-// Port number -> device path through ZVCOM_PORTS ("1=/dev/ttyUSB0,7=/tmp/reader-pty");
-// without an entry /dev/ttyS<N-1>. Entries that do not parse are skipped.
-std::string DevicePath(int number) {
-    const char* map = std::getenv("ZVCOM_PORTS");
-    if (map && *map) {
-        std::string text = map;
-        size_t pos = 0;
-        while (pos <= text.size()) {
-            size_t end = text.find(',', pos);
-            if (end == std::string::npos) end = text.size();
-            std::string entry = text.substr(pos, end - pos);
-            size_t eq = entry.find('=');
-            if (eq != std::string::npos) {
-                long n;
-                std::string key = entry.substr(0, eq);
-                std::string path = entry.substr(eq + 1);
-                if (ParseLong(key.c_str(), 1, kMaxPortNumber, &n) && n == number && !path.empty())
-                    return path;
-            }
-            pos = end + 1;
+// ---- The serial devices present ------------------------------------------------------------
+//
+// Port numbers: port N is /dev/ttyS<N-1> up to the last ttyS slot the kernel has (S slots, the
+// highest ttyS index + 1, whether a UART is behind it or not), so settings that name a port by
+// number keep their meaning. The adapters follow in blocks of their own, so that plugging one
+// kind in never moves the other: /dev/ttyUSB<k> is port S+1+k and /dev/ttyACM<k> port
+// S+1+32+k (k below 32; a number above 256 is not given). A ttyS slot counts as present when
+// a UART is behind it (its sysfs "type" is not 0), an adapter when its device node exists.
+// The port map ZVCOM_PORTS replaces the numbers it names; a device given by its path
+// (ZVCOM_GetPortNumber) that has no number gets a free one from 256 down for the process.
+// ZVCOM_DEV_DIR and ZVCOM_SYS_DIR replace /dev and /sys (a folder of made-up device names).
+
+constexpr int kAdapterBlock = 32;
+
+struct SerialDevice {
+    int number = 0;
+    std::string path;        // the kernel's name under the device folder
+    std::string stableName;  // its name under serial/by-id, or ""
+};
+
+std::string RootFolder(const char* setting, const char* standard) {
+    const char* value = std::getenv(setting);
+    return value != nullptr && *value != '\0' ? value : standard;
+}
+std::string DevDir() {
+    return RootFolder("ZVCOM_DEV_DIR", "/dev");
+}
+std::string SysDir() {
+    return RootFolder("ZVCOM_SYS_DIR", "/sys");
+}
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (const struct dirent* e = ::readdir(d)) {
+            if (e->d_name[0] != '.') names.emplace_back(e->d_name);
         }
+        ::closedir(d);
     }
-    return "/dev/ttyS" + std::to_string(number - 1);
+    return names;
+}
+
+// The index of "<prefix><digits>", or -1.
+int KernelIndex(const std::string& name, const char* prefix) {
+    const size_t length = std::strlen(prefix);
+    if (name.compare(0, length, prefix) != 0 || name.size() == length || name.size() > length + 4) return -1;
+    int index = 0;
+    for (size_t i = length; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') return -1;
+        index = index * 10 + (name[i] - '0');
+    }
+    return index;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// Whether a UART is behind a ttyS slot: its sysfs port type, else (no sysfs) the driver's
+// answer on the opened device, which a slot without hardware gives as PORT_UNKNOWN.
+bool UartBehind(const std::string& sysEntry, const std::string& device) {
+    if (FILE* f = std::fopen((sysEntry + "/type").c_str(), "r")) {
+        int type = 0;
+        const bool read = std::fscanf(f, "%d", &type) == 1;
+        std::fclose(f);
+        return read && type != 0;
+    }
+    struct stat st;
+    if (::stat(device.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool present = isatty(fd);
+    struct serial_struct info;
+    if (present && ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type == PORT_UNKNOWN) present = false;
+    ::close(fd);
+    return present;
+}
+
+std::vector<SerialDevice> PresentDevices() {
+    const std::string dev = DevDir();
+    const std::string ttyClass = SysDir() + "/class/tty";
+    std::vector<std::string> names = FolderNames(ttyClass);
+    const bool fromSys = !names.empty();
+    if (!fromSys) names = FolderNames(dev);
+    int slots = 0;
+    for (const std::string& name : names) slots = std::max(slots, KernelIndex(name, "ttyS") + 1);
+    if (fromSys) {
+        for (const std::string& name : FolderNames(dev))
+            slots = std::max(slots, KernelIndex(name, "ttyS") + 1);
+    }
+    std::map<std::string, std::string> stable;  // kernel name -> by-id path
+    const std::string byId = dev + "/serial/by-id";
+    for (const std::string& link : FolderNames(byId)) {
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink((byId + "/" + link).c_str(), target, sizeof target - 1);
+        if (n <= 0) continue;
+        target[n] = '\0';
+        const char* slash = std::strrchr(target, '/');
+        const std::string kernel = slash != nullptr ? slash + 1 : target;
+        auto& name = stable[kernel];
+        // One name per device, the same on every run.
+        if (name.empty() || byId + "/" + link < name) name = byId + "/" + link;
+    }
+    std::vector<SerialDevice> devices;
+    for (const std::string& name : names) {
+        const std::string path = dev + "/" + name;
+        int number = 0;
+        if (const int k = KernelIndex(name, "ttyS"); k >= 0) {
+            if (Exists(path) && UartBehind(ttyClass + "/" + name, path)) number = k + 1;
+        } else if (const int u = KernelIndex(name, "ttyUSB"); u >= 0 && u < kAdapterBlock) {
+            if (Exists(path)) number = slots + 1 + u;
+        } else if (const int a = KernelIndex(name, "ttyACM"); a >= 0 && a < kAdapterBlock) {
+            if (Exists(path)) number = slots + 1 + kAdapterBlock + a;
+        }
+        if (number < 1 || number > kMaxPortNumber) continue;
+        const auto known = stable.find(name);
+        devices.push_back({number, path, known != stable.end() ? known->second : std::string()});
+    }
+    std::sort(devices.begin(), devices.end(),
+              [](const SerialDevice& a, const SerialDevice& b) { return a.number < b.number; });
+    return devices;
+}
+
+// The entries of ZVCOM_PORTS ("1=/dev/ttyUSB0,7=/tmp/reader-pty"); entries that do not parse
+// are skipped.
+std::map<int, std::string> PortMap() {
+    std::map<int, std::string> entries;
+    const char* map = std::getenv("ZVCOM_PORTS");
+    if (map == nullptr || *map == '\0') return entries;
+    const std::string text = map;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find(',', pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string entry = text.substr(pos, end - pos);
+        const size_t eq = entry.find('=');
+        long n;
+        if (eq != std::string::npos && ParseLong(entry.substr(0, eq).c_str(), 1, kMaxPortNumber, &n) &&
+            eq + 1 < entry.size() && entries.count(static_cast<int>(n)) == 0) {
+            entries[static_cast<int>(n)] = entry.substr(eq + 1);
+        }
+        pos = end + 1;
+    }
+    return entries;
+}
+
+// Devices given by their path that had no number (ZVCOM_GetPortNumber), for this process.
+std::mutex g_givenMutex;
+std::map<int, std::string> g_given;
+
+std::string GivenPath(int number) {
+    std::lock_guard<std::mutex> lock(g_givenMutex);
+    const auto it = g_given.find(number);
+    return it != g_given.end() ? it->second : std::string();
+}
+
+// Port number -> device path: the port map, a device given by its path, the devices present,
+// and /dev/ttyS<N-1> for any other number.
+std::string DevicePath(int number) {
+    const auto map = PortMap();
+    if (const auto it = map.find(number); it != map.end()) return it->second;
+    if (std::string given = GivenPath(number); !given.empty()) return given;
+    for (const SerialDevice& d : PresentDevices()) {
+        if (d.number == number) return d.path;
+    }
+    return DevDir() + "/ttyS" + std::to_string(number - 1);
+}
+
+// A terminal device behind a path the caller named (a map entry, a device given by path).
+bool NamedTerminalPresent(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    return UartBehind(std::string(), path);
+}
+
+bool SameCharDevice(const std::string& path, dev_t device) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device;
 }
 
 // ---- Port log ---------------------------------------------------------------------------
@@ -323,17 +484,59 @@ ZVHOST_API int ZVCOM_GetLastError(void) {
 ZVHOST_API int ZVCOM_DetectPort(int portNumber) {
     if (portNumber < 1 || portNumber > kMaxPortNumber) return Api::Fail(ZVCOM_ERR_PORT_NUMBER);
     if (g_ports.FindHandle([&](const Port& p) { return p.number == portNumber; })) return Api::Ok();
-    std::string path = DevicePath(portNumber);
+    const auto map = PortMap();
+    std::string named;
+    if (const auto it = map.find(portNumber); it != map.end()) named = it->second;
+    if (named.empty()) named = GivenPath(portNumber);
+    if (!named.empty()) return NamedTerminalPresent(named) ? Api::Ok() : Api::Fail(ZVCOM_ERR_NOT_PRESENT);
+    for (const SerialDevice& d : PresentDevices()) {
+        if (d.number == portNumber) return Api::Ok();
+    }
+    return Api::Fail(ZVCOM_ERR_NOT_PRESENT);
+}
+
+ZVHOST_API int ZVCOM_GetPortDevice(int portNumber, int stableName, char* device, size_t size) {
+    if (!device) return Api::Fail(ZVCOM_ERR_NULL_POINTER);
+    if (portNumber < 1 || portNumber > kMaxPortNumber) return Api::Fail(ZVCOM_ERR_PORT_NUMBER);
+    const auto map = PortMap();
+    std::string named;
+    if (const auto it = map.find(portNumber); it != map.end()) named = it->second;
+    if (named.empty()) named = GivenPath(portNumber);
+    if (!named.empty()) return Api::Text(stableName ? std::string() : named, device, size);
+    for (const SerialDevice& d : PresentDevices()) {
+        if (d.number == portNumber) return Api::Text(stableName ? d.stableName : d.path, device, size);
+    }
+    return Api::Fail(ZVCOM_ERR_NOT_PRESENT);
+}
+
+ZVHOST_API int ZVCOM_GetPortNumber(const char* devicePath) {
+    if (!devicePath) return Api::Fail(ZVCOM_ERR_NULL_POINTER);
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return Api::Fail(ZVCOM_ERR_NOT_PRESENT);
-    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return Api::Fail(ZVCOM_ERR_NOT_PRESENT);
-    bool present = isatty(fd);
-    struct serial_struct info;
-    // A legacy UART slot without hardware answers PORT_UNKNOWN.
-    if (present && ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type == PORT_UNKNOWN) present = false;
-    ::close(fd);
-    return present ? Api::Ok() : Api::Fail(ZVCOM_ERR_NOT_PRESENT);
+    if (*devicePath == '\0' || ::stat(devicePath, &st) != 0 || !S_ISCHR(st.st_mode))
+        return Api::Fail(ZVCOM_ERR_NOT_PRESENT);
+    const dev_t device = st.st_rdev;
+    const auto map = PortMap();
+    for (const auto& [number, path] : map) {
+        if (SameCharDevice(path, device)) return Api::Ok(number);
+    }
+    const auto present = PresentDevices();
+    for (const SerialDevice& d : present) {
+        if (map.count(d.number) == 0 && SameCharDevice(d.path, device)) return Api::Ok(d.number);
+    }
+    std::lock_guard<std::mutex> lock(g_givenMutex);
+    for (const auto& [number, path] : g_given) {
+        if (SameCharDevice(path, device)) return Api::Ok(number);
+    }
+    // A device without a number gets the highest one nothing else uses, for this process.
+    for (int number = kMaxPortNumber; number >= 1; --number) {
+        const bool used = map.count(number) != 0 || g_given.count(number) != 0 ||
+                          std::any_of(present.begin(), present.end(),
+                                      [&](const SerialDevice& d) { return d.number == number; });
+        if (used) continue;
+        g_given[number] = devicePath;
+        return Api::Ok(number);
+    }
+    return Api::Fail(ZVCOM_ERR_PORT_NUMBER);
 }
 
 ZVHOST_API int ZVCOM_AddEventHandler(int portHandle, ZvHostEventCallback callback, void* user) {

@@ -16,6 +16,7 @@
 
 #include "hostlib_test_util.h"
 #include "hostlibs/wire/wire.h"
+#include "tests/common/fake_serial_devices.h"
 
 namespace {
 
@@ -340,3 +341,67 @@ TEST(SerialLibrary, VersionAndErrorTexts) {
 }
 
 }  // namespace
+
+// The port list of a computer, read from a folder of made-up device names: the UARTs keep
+// their numbers (port N is ttyS<N-1>), the adapters follow after the last ttyS slot in blocks
+// of their own, each with its stable name where it has one; the port map replaces what it
+// names; a device named by its path gets a number of its own.
+TEST(SerialDeviceList, FromAFolderOfDeviceNames) {
+    unsetenv("ZVCOM_PORTS");
+    const FakeSerialDevices devices;
+    const auto device = [](int port, int stable) {
+        char text[512] = {};
+        const int rc = ZVCOM_GetPortDevice(port, stable, text, sizeof text);
+        return rc == 0 ? std::string(text) : "error " + std::to_string(rc);
+    };
+    std::vector<int> present;
+    for (int port = 1; port <= 256; ++port) {
+        if (ZVCOM_DetectPort(port) == 0) present.push_back(port);
+    }
+    EXPECT_EQ((std::vector<int>{1, 3, 5, 8, 38}), present);
+    struct Row {
+        int port;
+        std::string path;
+        std::string stable;
+    };
+    const Row rows[] = {{1, devices.Dev("ttyS0"), ""},
+                        {3, devices.Dev("ttyS2"), ""},
+                        {5, devices.Dev("ttyUSB0"), devices.StablePath()},
+                        {8, devices.Dev("ttyUSB3"), ""},
+                        {38, devices.Dev("ttyACM1"), ""}};
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.path, device(row.port, 0)) << row.port;
+        EXPECT_EQ(row.stable, device(row.port, 1)) << row.port;
+    }
+    EXPECT_EQ("error " + std::to_string(ZVCOM_ERR_NOT_PRESENT), device(2, 0));  // no UART behind ttyS1
+    EXPECT_EQ("error " + std::to_string(ZVCOM_ERR_PORT_NUMBER), device(257, 0));
+
+    // A device by its path: the adapter's stable name is its port; a terminal with no number
+    // gets the highest free one, the same one again, and is reached under it.
+    EXPECT_EQ(5, ZVCOM_GetPortNumber(devices.StablePath().c_str()));
+    EXPECT_EQ(ZVCOM_ERR_NOT_PRESENT, ZVCOM_GetPortNumber(devices.Dev("ttyUSB3").c_str()));  // no device
+    EXPECT_EQ(ZVCOM_ERR_NOT_PRESENT, ZVCOM_GetPortNumber("/nonexistent/tty"));
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(0, grantpt(master));
+    ASSERT_EQ(0, unlockpt(master));
+    const std::string pty = ptsname(master);
+    EXPECT_EQ(256, ZVCOM_GetPortNumber(pty.c_str()));
+    EXPECT_EQ(256, ZVCOM_GetPortNumber(pty.c_str()));
+    EXPECT_EQ(pty, device(256, 0));
+    const int h = ZVCOM_OpenPort("256");
+    ASSERT_GT(h, 0);
+    char name[256] = {};
+    EXPECT_EQ(0, ZVCOM_GetPortPara(h, "DeviceName", name, sizeof name));
+    EXPECT_EQ(pty, name);
+    EXPECT_EQ(0, ZVCOM_ClosePort(h));
+
+    // The port map replaces the numbers it names, and only those.
+    setenv("ZVCOM_PORTS", ("5=/nonexistent/tty,9=" + pty).c_str(), 1);
+    EXPECT_EQ(ZVCOM_ERR_NOT_PRESENT, ZVCOM_DetectPort(5));
+    EXPECT_EQ(0, ZVCOM_DetectPort(9));
+    EXPECT_EQ(0, ZVCOM_DetectPort(1));
+    EXPECT_EQ(9, ZVCOM_GetPortNumber(pty.c_str()));
+    unsetenv("ZVCOM_PORTS");
+    close(master);
+}

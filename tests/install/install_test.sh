@@ -31,7 +31,9 @@ fi
 # nothing that only the tests need (test programs, benchmarks, static libraries, headers).
 desktop=share/applications/ZorvFirmwareUpdateTool.desktop
 icon=share/icons/hicolor/scalable/apps/ZorvFirmwareUpdateTool.svg
+manual=share/man/man1/zv-update.1
 required=("$desktop" "$icon")
+[[ " ${programs[*]} " == *" zv-update "* ]] && required+=("$manual")
 for p in "${programs[@]}"; do required+=("bin/$p"); done
 for l in zvrlx zvcom zvusb zvtcp zvfu; do required+=("lib/lib$l.so"); done
 for f in "${required[@]}"; do
@@ -42,7 +44,7 @@ for p in "${programs[@]}"; do
 done
 while IFS= read -r f; do
     case "$f" in
-        "$desktop" | "$icon") ;;
+        "$desktop" | "$icon" | "$manual") ;;
         lib/lib*.so) ;;
         bin/*)
             name=${f#bin/}
@@ -143,6 +145,11 @@ else
     fail "transport libraries not bound: $out"
 fi
 rm -f "$prefix/bin/install_probe"
+
+# -- The manual page of the command line reads as one.
+if [ -f "$prefix/$manual" ] && command -v man >/dev/null; then
+    run_plain man -l "$prefix/$manual" 2>"$tmp/err" | grep -q "EXIT STATUS" || fail "zv-update(1) does not read: $(head -c 300 "$tmp/err")"
+fi
 
 # -- The other installed programs start and answer their --help.
 for p in "${programs[@]}"; do

@@ -22,6 +22,7 @@
 #include <filesystem>
 
 #include "files/master_db.h"
+#include "tests/common/fake_serial_devices.h"
 #include "wizard/dlg_reader_authent.h"
 #include "wizard_fixture.h"
 
@@ -188,7 +189,10 @@ class DetectTest : public QObject {
         wizard.WriteIni("Port", "COM", "7");
         wizard.Start();
         QVERIFY(wizard.EnterDetect());
-        QCOMPARE(wizard.Detect()->comPortList->currentText(), QString("7"));
+        // The entry names the device behind the number; the page keeps the number.
+        QCOMPARE(wizard.Detect()->comPortList->currentData().toString(), QString("7"));
+        QCOMPARE(wizard.Detect()->comPortList->currentText(),
+                 QString::fromStdString("7 - " + service->PtyPath()));
         QCOMPARE(wizard.Detect()->busAddressEdit->text(), QString("255"));
         QVERIFY(wizard.PressDetect());
         QCOMPARE(Texts(boxes), std::vector<std::string>{});
@@ -200,6 +204,41 @@ class DetectTest : public QObject {
         QCOMPARE(wizard.ReadIni("Port", "BusAdr"), std::string("3"));
         Screenshot(wizard.frame.get(), "detect_serial");
         unsetenv("ZVCOM_PORTS");
+    }
+
+    // The COM-port list shows the serial devices this computer has, each number with its
+    // device (and an adapter's own name), without a port map; a reader behind a USB adapter
+    // is found under the adapter's number.
+    void serialAdaptersInThePortList() {
+        zv::os::MessageBoxRecorder boxes;
+        zv::sim::ServiceOptions so;
+        so.reader.type = 84;
+        so.pty = true;
+        auto service = StartReader(so);
+        QVERIFY(service);
+        unsetenv("ZVCOM_PORTS");
+        const FakeSerialDevices devices(service->PtyPath());
+        Wizard wizard;
+        wizard.WriteIni("Port", "Type", "SERIAL");
+        wizard.WriteIni("Port", "COM", "5");
+        wizard.Start();
+        QVERIFY(wizard.EnterDetect());
+        QComboBox* list = wizard.Detect()->comPortList;
+        QStringList entries;
+        for (int i = 0; i < list->count(); ++i) entries << list->itemText(i);
+        const QString dev = QString::fromStdString(devices.Dev(""));
+        QCOMPARE(entries, QStringList({"-", "1 - " + dev + "ttyS0", "3 - " + dev + "ttyS2",
+                                       "5 - " + dev + "ttyUSB0 (" + FakeSerialDevices::kStableName + ")",
+                                       "8 - " + dev + "ttyUSB3", "38 - " + dev + "ttyACM1"}));
+        QCOMPARE(list->currentData().toString(), QString("5"));
+        QVERIFY(wizard.PressDetect());
+        QCOMPARE(Texts(boxes), std::vector<std::string>{});
+        QCOMPARE(wizard.Rows().size(), size_t(1));
+        QCOMPARE(wizard.frame->portText, std::string("COM5"));
+        QCOMPARE(wizard.ReadIni("Port", "COM"), std::string("5"));
+        list->showPopup();
+        Screenshot(wizard.frame.get(), "detect_serial_devices");
+        list->hidePopup();
     }
 
     // The serial port log the wizard switches on is a file of its own: a file of the user's
@@ -325,8 +364,8 @@ class DetectTest : public QObject {
             {
                 const QSignalBlocker quiet(list);
                 list->clear();
-                list->addItem("-");
-                list->addItems(row.ports);
+                list->addItem("-", QString("-"));
+                for (const QString& port : row.ports) list->addItem(port, port);
                 list->setCurrentIndex(0);
             }
             QVERIFY(wizard.PressDetect());

@@ -1,0 +1,169 @@
+// One host updating many readers at once: 1, 8, 32 and 256 simulated readers over TCP, each
+// count updated by one run of zv-update with as many jobs as readers. Goals, against the one
+// reader's run in the same benchmark run: 32 readers in at most 1.5 times its wall time, 256
+// in at most 2 times, and the host's memory per reader in single megabytes (peak RSS of the
+// zv-update process divided by the readers; the one reader's run is the baseline).
+//
+// The readers are one zv-reader-sim process (--count 256) started first; every run installs
+// the demo file (the ACC and the TCP/IP bootloader of a type-84 reader), so each does the same
+// work. ZV_TIME_SCALE applies to both programs (unset: real time, as at a site).
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kReaders = 256;
+
+std::string SourceDir() {
+    const char* dir = std::getenv("ZV_SOURCE_DIR");
+    return dir != nullptr ? dir : ZV_BENCH_SOURCE_DIR;
+}
+
+std::string Program(const char* name) {
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / name).string();
+}
+
+// The simulated readers: one process, its endpoints read from its output.
+struct Site {
+    pid_t pid = -1;
+    std::vector<std::string> endpoints;  // "127.0.0.1:PORT"
+
+    bool Start() {
+        int out[2];
+        if (pipe(out) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::vector<std::string> args{Program("zv-reader-sim"), "--tcp",    "0",         "--count",
+                                      std::to_string(kReaders), "--type",   "84",        "--version",
+                                      "acc=1.8.3"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        if (!spawned) return false;
+        FILE* in = fdopen(out[0], "r");
+        char line[256];
+        while (endpoints.size() < kReaders && std::fgets(line, sizeof line, in) != nullptr) {
+            std::string text = line;
+            if (text.rfind("tcp ", 0) != 0) continue;
+            text = text.substr(4);
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+            endpoints.push_back(text);
+        }
+        // The rest of its output is not read: it writes nothing more until it stops.
+        fclose(in);
+        return endpoints.size() == kReaders;
+    }
+    ~Site() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+};
+
+Site* g_site = nullptr;
+
+// One zv-update run over the first `readers` readers; false when it did not end with 0.
+bool UpdateReaders(int readers, long& peakKiB) {
+    const std::string list = (std::filesystem::temp_directory_path() / "zv-bench-readers.txt").string();
+    {
+        std::ofstream out(list);
+        for (int i = 0; i < readers; ++i) out << "tcp:" << g_site->endpoints[static_cast<size_t>(i)] << "\n";
+    }
+    std::vector<std::string> args{Program("zv-update"), "--json",     "--jobs", std::to_string(readers), "--readers",
+                                  list,                 "--log-dir", std::filesystem::temp_directory_path().string(),
+                                  SourceDir() + "/data/firmware/rm84-acc-bl-1.9.0.ulvo.fw.xml"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string output = (std::filesystem::temp_directory_path() / "zv-bench-output.json").string();
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!spawned) return false;
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid) return false;
+    peakKiB = usage.ru_maxrss;
+    std::filesystem::remove(list);
+    const bool updated = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    // A run that did not update every reader shows why: its results but the updated ones.
+    std::ifstream in(output);
+    for (std::string line; !updated && std::getline(in, line);) {
+        if (line.find("\"event\":\"result\"") != std::string::npos &&
+            line.find("\"status\":\"updated\"") == std::string::npos)
+            std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    std::filesystem::remove(output);
+    return updated;
+}
+
+void BM_UpdateReaders(benchmark::State& state) {
+    const int readers = static_cast<int>(state.range(0));
+    long peakKiB = 0;
+    for (auto _ : state) {
+        if (!UpdateReaders(readers, peakKiB)) {
+            state.SkipWithError("zv-update did not update every reader");
+            return;
+        }
+    }
+    state.counters["peak_rss_MiB"] = static_cast<double>(peakKiB) / 1024.0;
+    state.counters["MiB_per_reader"] = static_cast<double>(peakKiB) / 1024.0 / readers;
+}
+// One run each: a run is seconds of whole-process work, and the counts differ by orders.
+BENCHMARK(BM_UpdateReaders)->Arg(1)->Arg(8)->Arg(32)->Arg(256)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    Site site;
+    if (!site.Start()) {
+        std::fprintf(stderr, "the simulated readers did not start\n");
+        return 1;
+    }
+    g_site = &site;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintRatio(reporter, "BM_UpdateReaders/8", "BM_UpdateReaders/1", "8 readers / 1 reader (wall time)", "goal: none");
+    PrintRatio(reporter, "BM_UpdateReaders/32", "BM_UpdateReaders/1", "32 readers / 1 reader (wall time)",
+               "goal: <= 1.5");
+    PrintRatio(reporter, "BM_UpdateReaders/256", "BM_UpdateReaders/1", "256 readers / 1 reader (wall time)",
+               "goal: <= 2");
+    const double base = reporter.Counter("BM_UpdateReaders/1", "peak_rss_MiB");
+    for (const int n : {8, 32, 256}) {
+        const std::string name = "BM_UpdateReaders/" + std::to_string(n);
+        const double peak = reporter.Counter(name, "peak_rss_MiB");
+        if (peak <= 0 || base <= 0) continue;
+        std::printf("memory %d readers: peak RSS %.1f MiB, %.2f MiB a reader, %.2f MiB a reader above the "
+                    "one-reader run's %.1f MiB (goal: single megabytes)\n",
+                    n, peak, peak / n, (peak - base) / (n - 1), base);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,378 @@
+// zv-update: updates the firmware of one reader or of many at once from the command line, over
+// the update module of the wizard (its run mode with a progress callback), without a window.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "cli/output.h"
+#include "cli/reader_key.h"
+#include "cli/reader_run.h"
+#include "cli/reader_spec.h"
+#include "cli/results.h"
+#include "library/reader/rlx_reader_module.h"
+#include "platform/os/paths.h"
+#include "platform/zvusb.h"
+#include "update/fwupd_module.h"
+#include "update/update_plan.h"
+
+namespace {
+
+using namespace zv::cli;
+
+constexpr const char* kDescription =
+    "Updates the firmware of RFID readers with a firmware update file (*.ulvo.fw.xml), one reader\n"
+    "or many at once, over TCP/IP, a serial line or USB; or prints their reader information.";
+
+constexpr const char* kFooter =
+    "Readers in a list file (--readers) and with --reader: tcp:HOST[:PORT], serial:DEVICE[@BUS] or\n"
+    "usb:[ID], one a line, '#' starts a comment.\n"
+    "\n"
+    "The readers' key (when a reader asks for it) comes from --key-file FILE, a file of yours that\n"
+    "no one else can read, or from the environment variable ZV_AUTHENTICATION_KEY; never from an\n"
+    "argument. It is never printed or logged.\n"
+    "\n"
+    "Exit status: 0 every reader updated or up to date (with --check: the file fits every\n"
+    "reader; with --info: every reader read), 1 a reader failed, 2 usage or an unreadable file,\n"
+    "3 the file does not fit a reader (nothing was written to it; the others were still done),\n"
+    "130 interrupted (SIGINT or SIGTERM: every run stops at its next safe point; what a reader\n"
+    "needs whole is finished first).\n"
+    "\n"
+    "See zv-update(1).";
+
+constexpr int kMaxJobs = 1024;
+
+// The interrupts of the run, taken by a thread of their own (sigtimedwait): SIGINT and SIGTERM
+// are blocked in every thread, so no handler runs inside a library. That thread asks each
+// reader's run to stop, tells what a run still finishes, and repeats the request until every
+// run has ended, so that a run whose module starts just then is stopped as well.
+class Interrupts {
+  public:
+    Interrupts(std::vector<std::unique_ptr<ReaderRun>>& runs, Output& output)
+        : runs_(runs), output_(output) {}
+    ~Interrupts() { Stop(); }
+
+    static void Block() {
+        sigset_t set = Signals();
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    }
+    void Start() {
+        thread_ = std::thread([this] { Loop(); });
+    }
+    void Stop() {
+        done_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    bool Interrupted() const { return count_.load() > 0; }
+
+  private:
+    static sigset_t Signals() {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGINT);
+        sigaddset(&set, SIGTERM);
+        return set;
+    }
+
+    void Loop() {
+        const sigset_t set = Signals();
+        std::vector<int> told(runs_.size(), CANCEL_HOLD_NONE);
+        while (!done_) {
+            const timespec tick{0, 100 * 1000 * 1000};
+            const int signal = sigtimedwait(&set, nullptr, &tick);
+            if (signal == SIGINT || signal == SIGTERM) {
+                const int count = ++count_;
+                if (count == 1) {
+                    output_.Message(
+                        "interrupt",
+                        std::string(signal == SIGINT ? "Interrupted" : "Terminated") +
+                            ": every update stops at its next safe point; what a Reader needs whole "
+                            "is finished first.");
+                } else {
+                    StillFinishing();
+                }
+            }
+            if (count_ == 0) continue;
+            for (auto& run : runs_) {
+                if (!run->Running()) {
+                    run->Cancel();  // not started yet: it never starts
+                    continue;
+                }
+                run->Cancel();
+                const int held = run->HeldFor();
+                if (held != told[run->Job()] && held != CANCEL_HOLD_NONE)
+                    output_.Note(run->Job(), "held", CancelHoldText(held));
+                told[run->Job()] = held;
+            }
+        }
+    }
+
+    // A second interrupt: what each run still finishes.
+    void StillFinishing() {
+        bool any = false;
+        for (auto& run : runs_) {
+            if (!run->Running()) continue;
+            any = true;
+            const int held = run->HeldFor();
+            output_.Note(
+                run->Job(), "finishing",
+                held != CANCEL_HOLD_NONE
+                    ? "Still finishing: " + CancelHoldText(held)
+                    : std::string("Still stopping: the update stops at its next safe point (an answer "
+                                  "of the Reader it waits for, at most its time-out)."));
+        }
+        if (any)
+            output_.Message("interrupt", "Nothing is left half-written: zv-update ends once these are done.");
+    }
+
+    std::vector<std::unique_ptr<ReaderRun>>& runs_;
+    Output& output_;
+    std::thread thread_;
+    std::atomic<bool> done_{false};
+    std::atomic<int> count_{0};
+};
+
+int Usage(const std::string& text) {
+    std::fprintf(stderr, "zv-update: %s\n", text.c_str());
+    return kExitUsage;
+}
+
+std::string Absolute(const std::string& path) {
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal().string();
+}
+
+// "--usb" without an id takes none: a bare "--usb" followed by anything but a device id (the
+// firmware file, another option) stands for the only reader found ("--usb=*").
+std::vector<std::string> Arguments(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--usb") continue;
+        const bool idFollows = i + 1 < args.size() && !args[i + 1].empty() &&
+                               args[i + 1].find_first_not_of("0123456789abcdefABCDEFxX") == std::string::npos;
+        if (!idFollows) args[i] = "--usb=*";
+    }
+    return args;
+}
+
+// The device id of the only USB reader found; 0 with the reason in *error.
+uint32_t OnlyUsbReader(std::string* error) {
+    if (ZVUSB_Scan(ZVUSB_SCAN_ALL, 0) < 0 || ZVUSB_GetScanListSize() < 1) {
+        *error = "no USB reader was found";
+        return 0;
+    }
+    std::string ids;
+    uint32_t id = 0;
+    const int count = ZVUSB_GetScanListSize();
+    for (int i = 0; i < count; ++i) {
+        char text[32] = {};
+        if (ZVUSB_GetScanListPara(i, "Device-ID", text, sizeof text) != 0) continue;
+        ids += std::string(ids.empty() ? "" : ", ") + text;
+        id = static_cast<uint32_t>(std::strtoul(text, nullptr, 16));
+    }
+    if (count > 1) {
+        *error = "several USB readers were found (" + ids + "): name one with --usb ID";
+        return 0;
+    }
+    if (id == 0) *error = "no USB reader was found";
+    return id;
+}
+
+// The same reader named twice would be updated twice at once.
+std::string ReaderIdentity(const ReaderSpec& spec) {
+    switch (spec.kind) {
+        case ReaderSpec::Kind::Tcp:
+            return "tcp " + spec.host + " " + std::to_string(spec.tcpPort);
+        case ReaderSpec::Kind::Serial: {
+            std::error_code ec;
+            const auto canonical = std::filesystem::canonical(spec.device, ec);
+            return "serial " + (ec ? spec.device : canonical.string()) + " " +
+                   std::to_string(spec.busAddress);
+        }
+        case ReaderSpec::Kind::Usb:
+            return "usb " + std::to_string(spec.usbId);
+    }
+    return spec.text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Before any thread exists, so that every thread inherits the mask.
+    Interrupts::Block();
+    // Each reader at work holds a connection and its update log open: many readers at once
+    // take more descriptors than the usual soft limit of 1024 allows, and the hard limit is
+    // the user's to use.
+    struct rlimit files {};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+
+    CLI::App app{kDescription, "zv-update"};
+    app.footer(kFooter);
+    std::string file;
+    std::string tcp, serial, usb, readersFile, keyFile, logDir;
+    std::vector<std::string> readerSpecs;
+    int busAddress = kAnyBusAddress;
+    int jobs = 8;
+    bool check = false, force = false, info = false, json = false, keepLogs = false, trace = false;
+    app.add_option("FILE", file, "the firmware update file (*.ulvo.fw.xml)")->type_name("");
+    app.add_option("--tcp", tcp, "a reader on TCP/IP (port 10001 when left out)")->type_name("HOST[:PORT]");
+    app.add_option("--serial", serial,
+                   "a reader on a serial device (a path such as /dev/ttyUSB0, or a port number)")
+        ->type_name("DEVICE");
+    auto* busOption = app.add_option("--bus-address", busAddress,
+                                     "the --serial reader's bus address (default 255: any reader)")
+                          ->type_name("N")
+                          ->check(CLI::Range(0, 255));
+    app.add_option("--usb", usb, "a USB reader by its hexadecimal device id; without: the only one found")
+        ->type_name("[ID]");
+    app.add_option("--reader", readerSpecs,
+                   "a reader: tcp:HOST[:PORT], serial:DEVICE[@BUS] or usb:[ID] (repeatable)")
+        ->type_name("SPEC")
+        ->allow_extra_args(false);
+    app.add_option("--readers", readersFile, "a file of readers, one SPEC a line, '#' comments")
+        ->type_name("LISTFILE");
+    app.add_option("--jobs", jobs, "update at most N readers at once (default 8)")
+        ->type_name("N")
+        ->check(CLI::Range(1, kMaxJobs));
+    app.add_flag(
+        "--check", check,
+        "check the file against each reader and tell what would change; send nothing that changes a reader");
+    app.add_flag("--force", force, "update a reader that already runs every version of the file");
+    app.add_flag("--info", info, "print the reader information of the reader(s) instead of updating");
+    app.add_option("--key-file", keyFile, "the readers' key (hexadecimal) in a file that only you can read")
+        ->type_name("FILE");
+    app.add_flag("--json", json, "one JSON object a line on standard output: progress, results, a summary");
+    app.add_option("--log-dir", logDir,
+                   "the folder of the update logs and traces (default: the current folder)")
+        ->type_name("DIR");
+    app.add_flag("--keep-logs", keepLogs,
+                 "keep the update log of a successful run too (a failed run's is always kept)");
+    app.add_flag("--trace", trace, "write the protocol trace (and the serial line's) of each run");
+    app.set_version_flag("--version", std::string("zv-update ") + kUpdateToolVersionText);
+
+    std::vector<std::string> args = Arguments(argc, argv);
+    std::reverse(args.begin(), args.end());  // CLI11 takes them last first
+    try {
+        app.parse(args);
+    } catch (const CLI::ParseError& e) {
+        const int exit = app.exit(e);
+        return exit == 0 ? kExitOk : kExitUsage;
+    }
+
+    // ---- the readers
+    std::vector<ReaderSpec> specs;
+    std::string error;
+    const auto add = [&](const std::string& text) {
+        auto spec = ParseReaderSpec(text, &error);
+        if (!spec) return false;
+        specs.push_back(*spec);
+        return true;
+    };
+    if (!tcp.empty() && !add("tcp:" + tcp)) return Usage(error);
+    if (!serial.empty() && !add("serial:" + serial +
+                                (busOption->count() > 0 ? "@" + std::to_string(busAddress) : std::string())))
+        return Usage(error);
+    if (busOption->count() > 0 && serial.empty()) return Usage("--bus-address goes with --serial");
+    if (app.count("--usb") > 0 && !add("usb:" + (usb == "*" ? std::string() : usb))) return Usage(error);
+    for (const std::string& text : readerSpecs) {
+        if (!add(text)) return Usage(error);
+    }
+    if (!readersFile.empty()) {
+        std::ifstream in(readersFile);
+        if (!in) return Usage("the list of readers " + readersFile + " cannot be read");
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (!ParseReaderList(text, readersFile, specs, &error)) return Usage(error);
+    }
+    if (specs.empty())
+        return Usage(
+            "no reader given: name one with --tcp, --serial, --usb, --reader or --readers (see --help)");
+    for (ReaderSpec& spec : specs) {
+        if (spec.kind != ReaderSpec::Kind::Usb || spec.usbId != 0) continue;
+        spec.usbId = OnlyUsbReader(&error);
+        if (spec.usbId == 0) return Usage(error);
+    }
+    std::set<std::string> seen;
+    for (const ReaderSpec& spec : specs) {
+        if (!seen.insert(ReaderIdentity(spec)).second) return Usage(spec.text + " is named twice");
+    }
+
+    // ---- what to do
+    RunOptions options;
+    if (info && check) return Usage("--info and --check do not go together");
+    options.action = info    ? RunOptions::Action::Info
+                     : check ? RunOptions::Action::Check
+                             : RunOptions::Action::Update;
+    options.force = force;
+    options.keepLogs = keepLogs;
+    options.trace = trace;
+    if (!info && file.empty()) return Usage("the firmware update file is missing (see --help)");
+    if (info && !file.empty()) return Usage("--info takes no firmware file");
+    options.logDirectory = Absolute(logDir.empty() ? "." : logDir);
+    struct stat st {};
+    if (::stat(options.logDirectory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return Usage("the log folder " + options.logDirectory + " is not a folder");
+    if (options.logDirectory.size() >= ZVDM_FwUpdModule::kLogDirectorySize)
+        return Usage("the log folder's path is too long (at most 255 characters)");
+    if (ReadReaderKey(keyFile, options.key, &error) != 0) return Usage(error);
+
+    if (!info) {
+        // An unreadable file is told once, before any reader is reached.
+        options.firmwareFile = Absolute(file);
+        if (options.firmwareFile.size() > ZVDM_FwUpdModule::kMaxFirmwarePathLength)
+            return Usage("the firmware file's path is too long (at most 255 characters)");
+        ZVDM_RLXReaderModule nobody;
+        ZVDM_FwUpdModule reading(&nobody);
+        if (const int rc = reading.ReadFirmwareFile(options.firmwareFile.c_str()); rc != 0) {
+            std::string text = reading.GetErrorText(rc);
+            if (rc == UPD_ERR_FILE_NOT_FOUND) text += FirmwareFileKindText(options.firmwareFile.c_str());
+            return Usage(file + ": " + text);
+        }
+    }
+
+    // ---- the runs
+    const Output::Form form = json                      ? Output::Form::Json
+                              : ::isatty(STDOUT_FILENO) ? Output::Form::Terminal
+                                                        : Output::Form::Plain;
+    std::vector<std::string> names;
+    for (const ReaderSpec& spec : specs) names.push_back(spec.text);
+    const auto output = Output::Make(form, stdout, names);
+    RouteMessageBoxesToRuns();
+    std::vector<std::unique_ptr<ReaderRun>> runs;
+    for (size_t i = 0; i < specs.size(); ++i)
+        runs.push_back(std::make_unique<ReaderRun>(i, specs[i], options, *output));
+    std::vector<ReaderResult> results(specs.size());
+    Interrupts interrupts(runs, *output);
+    interrupts.Start();
+    std::atomic<size_t> next{0};
+    const size_t workers = std::min(specs.size(), static_cast<size_t>(jobs));
+    std::vector<std::thread> threads;
+    for (size_t w = 0; w < workers; ++w) {
+        threads.emplace_back([&] {
+            for (size_t i; (i = next++) < runs.size();) results[i] = runs[i]->Execute();
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    interrupts.Stop();
+    const int exit = ExitStatus(results, interrupts.Interrupted());
+    output->Summary(results, exit);
+    return exit;
+}

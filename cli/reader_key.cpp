@@ -1,0 +1,105 @@
+#include "cli/reader_key.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "update/fwupd_settings.h"
+
+namespace zv::cli {
+namespace {
+
+// The largest key file worth reading: 64 digits with blanks and a line end around them.
+constexpr size_t kMaxKeyFileBytes = 4096;
+
+void Wipe(std::string& text) {
+    volatile char* bytes = text.data();
+    for (size_t i = 0; i < text.size(); ++i) bytes[i] = 0;
+    text.clear();
+}
+
+// The key's digits without the blanks and line ends around them; empty when it is no key.
+bool TakeKey(std::string& text, ReaderKey& key) {
+    size_t first = 0, last = text.size();
+    while (first < last && std::isspace(static_cast<unsigned char>(text[first]))) ++first;
+    while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1]))) --last;
+    const size_t digits = last - first;
+    if (digits != 32 && digits != 48 && digits != 64) return false;
+    for (size_t i = first; i < last; ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+    }
+    Wipe(key.hex);
+    key.hex.assign(text, first, digits);
+    for (char& c : key.hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    key.type = static_cast<uint8_t>((digits / 2 - 16) / 8);
+    key.given = true;
+    return true;
+}
+
+int Refuse(std::string* error, std::string text) {
+    if (error != nullptr) *error = std::move(text);
+    return -1;
+}
+
+}  // namespace
+
+ReaderKey::~ReaderKey() {
+    Wipe(hex);
+}
+
+int ReadReaderKey(const std::string& file, ReaderKey& key, std::string* error) {
+    key = ReaderKey();
+    if (file.empty()) {
+        const char* value = std::getenv(kAuthenticationKeySetting);
+        if (value == nullptr || *value == '\0') return 0;
+        std::string text = value;
+        const bool ok = TakeKey(text, key);
+        Wipe(text);
+        if (!ok)
+            return Refuse(error, std::string(kAuthenticationKeySetting) +
+                                     " is not a key: it must be 32, 48 or 64 hexadecimal digits");
+        return 0;
+    }
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return Refuse(error, "the key file " + file + " cannot be opened: " + std::strerror(errno) +
+                                 (errno == ELOOP ? " (a symbolic link is not taken)" : ""));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Refuse(error, "the key file " + file + " is not a regular file");
+    }
+    if (st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return Refuse(error, "the key file " + file + " belongs to another user: it must be your own");
+    }
+    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        ::close(fd);
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return Refuse(error, "the key file " + file + " can be read or changed by other users (mode " + mode +
+                                 "): it is not used; make it yours alone with: chmod 600 " + file);
+    }
+    std::string text(kMaxKeyFileBytes + 1, '\0');
+    size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    text.resize(got);
+    const bool ok = got <= kMaxKeyFileBytes && TakeKey(text, key);
+    Wipe(text);
+    if (!ok) return Refuse(error, "the key file " + file + " holds no key: 32, 48 or 64 hexadecimal digits");
+    return 0;
+}
+
+}  // namespace zv::cli

@@ -1,0 +1,329 @@
+#include "cli/reader_run.h"
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+
+#include "library/base/errors.h"
+#include "library/reader/report_reader_info.h"
+#include "library/reader/rlx_reader_module.h"
+#include "platform/os/message_box.h"
+#include "platform/zvcom.h"
+#include "platform/zvrlx.h"
+#include "update/fwupd_module.h"
+#include "update/procedures/reader_wait.h"
+#include "update/record_set_check.h"
+#include "update/update_plan.h"
+
+namespace zv::cli {
+namespace {
+
+// The run on this thread, for the message boxes of its update.
+thread_local ReaderRun* t_run = nullptr;
+thread_local Output* t_output = nullptr;
+
+std::string Lf(std::string text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out += text[i];
+    }
+    return out;
+}
+
+bool AllDigits(const std::string& text) {
+    return !text.empty() && text.size() <= 3 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+std::string CancelHoldText(int hold) {
+    switch (hold) {
+        case CANCEL_HOLD_BOOTLOADER:
+            return "The bootloader of the Reader is being written.\n"
+                   "The Reader needs it to start: it is written to its end first,\n"
+                   "and the update stops once the Reader is back.";
+        case CANCEL_HOLD_RFC_FLASH:
+            return "The RF controller's new firmware is being flashed.\n"
+                   "It is finished first, and the update stops once the Reader is back.";
+        case CANCEL_HOLD_BARCODE_ENGINE:
+            return "The barcode engine is installing its new firmware.\n"
+                   "It is finished first (its configuration reset included),\n"
+                   "and the update stops once the Reader is back.";
+        case CANCEL_HOLD_GPC_RESTART:
+        case CANCEL_HOLD_LED_RESTART:
+        case CANCEL_HOLD_UPC_RESTART: {
+            const char* accessory = hold == CANCEL_HOLD_GPC_RESTART   ? "gate people counter"
+                                    : hold == CANCEL_HOLD_LED_RESTART ? "gate LED controller"
+                                                                      : "UHF people counter";
+            return std::string("The ") + accessory +
+                   " restarts with its new firmware.\nIt is given the time to start, and the update stops "
+                   "then.";
+        }
+        default:
+            return {};
+    }
+}
+
+void RouteMessageBoxesToRuns() {
+    zv::os::SetMessageBoxHandler([](const std::string& text, const std::string&, uint32_t flags) {
+        if (t_run != nullptr && t_output != nullptr) t_output->Text(t_run->Job(), Lf(text) + "\n");
+        return zv::os::DefaultAnswer(flags);
+    });
+    zv::os::SetInfoWindowHandler([](const std::string& text, bool shown) {
+        if (shown && t_run != nullptr && t_output != nullptr) t_output->Text(t_run->Job(), Lf(text) + "\n");
+    });
+}
+
+ReaderRun::ReaderRun(size_t job, const ReaderSpec& spec, const RunOptions& options, Output& output)
+    : job_(job), spec_(spec), options_(options), output_(output) {}
+
+void ReaderRun::Cancel() {
+    cancelled_ = true;
+    stopSearch_ = 1;
+    std::lock_guard<std::mutex> lock(moduleMutex_);
+    if (module_ != nullptr) module_->RequestCancel();
+}
+
+int ReaderRun::HeldFor() {
+    std::lock_guard<std::mutex> lock(moduleMutex_);
+    if (module_ == nullptr || module_->cancelHolds.load() == 0) return CANCEL_HOLD_NONE;
+    return module_->cancelHeldFor.load();
+}
+
+void ReaderRun::Say(const std::string& line) {
+    output_.Text(job_, line + "\n");
+}
+
+int ReaderRun::Progress(void* user, int /*code*/, int type, int n, int total, const char* text) {
+    auto* run = static_cast<ReaderRun*>(user);
+    if (run == nullptr) return 0;
+    // A cancel asked for while the module started its run is asked again here.
+    if (run->Stopped()) run->Cancel();
+    switch (type) {
+        case CALLBACK_TEXT:
+            if (text != nullptr) run->output_.Text(run->job_, Lf(text));
+            break;
+        case CALLBACK_TOTAL:
+        case CALLBACK_PACKET: {
+            std::string kind = run->currentKind_;
+            {
+                std::lock_guard<std::mutex> lock(run->moduleMutex_);
+                if (run->module_ != nullptr) {
+                    const int update = run->module_->updateCounter.load();
+                    if (update >= 1 && static_cast<size_t>(update) <= run->planKinds_.size())
+                        kind = run->planKinds_[static_cast<size_t>(update) - 1];
+                }
+            }
+            run->currentKind_ = kind;
+            run->output_.Packets(run->job_, kind, type == CALLBACK_TOTAL ? 0 : n, total);
+            break;
+        }
+        default:  // the end comes with Run's result
+            break;
+    }
+    return 0;
+}
+
+std::string ReaderRun::LogFileName() const {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "_D%m%d%y_T%H%M%S", &local);
+    return "FwUpdLogFile_" + SafeLogNamePart(spec_.text) + stamp + ".txt";
+}
+
+int ReaderRun::Connect(ZVDM_RLXReaderModule& reader, ReaderResult& result) {
+    const auto fail = [&](int code, const std::string& text) {
+        result.status = Status::Failed;
+        result.result = code;
+        result.text = text;
+        return code < 0 ? code : -1;
+    };
+    int rc = 0;
+    switch (spec_.kind) {
+        case ReaderSpec::Kind::Tcp:
+            rc = reader.OpenTcpConnection(spec_.host.c_str(), spec_.tcpPort);
+            if (rc < 0)
+                return fail(rc,
+                            "The connection to the Reader failed.\n" + std::string(reader.GetErrorText(rc)));
+            return 0;
+        case ReaderSpec::Kind::Usb:
+            rc = reader.OpenUsbDevice(spec_.usbId);
+            if (rc < 0)
+                return fail(rc,
+                            "The opening of the USB device failed.\n" + std::string(reader.GetErrorText(rc)));
+            return 0;
+        case ReaderSpec::Kind::Serial: {
+            const int number =
+                AllDigits(spec_.device) ? std::stoi(spec_.device) : ZVCOM_GetPortNumber(spec_.device.c_str());
+            if (number < 1) return fail(number, spec_.device + " is no serial device.");
+            rc = reader.OpenSerialPort(number);
+            if (rc < 0)
+                return fail(
+                    rc, "The opening of the serial port failed.\n" + std::string(reader.GetErrorText(rc)));
+            // The line as the wizard sets it up: modem lines off, a pause before each request
+            // for a reader that turns its bus around.
+            reader.WritePortSetting("SetDTR", "OFF");
+            reader.WritePortSetting("SetRTS", "OFF");
+            reader.WritePortSetting("TxTimeControl", "1");
+            reader.WritePortSetting("TxDelayTime", "12");
+            reader.SetBusAddress(static_cast<uint8_t>(spec_.busAddress));
+            Say("Searching the baud rate of the Reader...");
+            const int found = reader.DetectBaudRate(&stopSearch_, 300, 3, nullptr, nullptr);
+            if (Stopped()) return fail(UPD_ERR_CANCELED, "Cancelled before the Reader was found.");
+            if (found != ZVDM_STATUS_OK && found != ZVDM_STATUS_AUTH_REQUIRED)
+                return fail(ZVDM_ERR_NO_READER_FOUND, "No Reader answers on " + spec_.device +
+                                                          " at any baud rate (bus address " +
+                                                          std::to_string(spec_.busAddress) + ").");
+            return 0;
+        }
+    }
+    return 0;
+}
+
+int ReaderRun::Identify(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& module, ReaderResult& result) {
+    const auto fail = [&](int code, const std::string& text) {
+        result.status = Status::Failed;
+        result.result = code;
+        result.text = text;
+        return code < 0 ? code : -1;
+    };
+    const ReaderInfo* info = reader.QueryReaderInfo(reader.GetProtocolFrame());
+    if (info == nullptr && reader.GetLastStatus() == ZVDM_STATUS_AUTH_REQUIRED && !Stopped()) {
+        if (!options_.key.given)
+            return fail(
+                UPD_ERR_READER_INFO_MISSING,
+                "The Reader asks for its key: give it with --key-file FILE or in ZV_AUTHENTICATION_KEY.");
+        // The run logs in again with the same key wherever the reader asks after a reboot.
+        module.settings.authenticationUsed = 1;
+        module.settings.authenticationKeyType = options_.key.type;
+        module.settings.authenticationKey = options_.key.hex;
+        const int login = AuthenticateAgain(module);
+        if (login != 0) {
+            return fail(login < 0 ? login : UPD_ERR_READER_INFO_MISSING,
+                        login == ZVDM_STATUS_AUTH_REQUIRED
+                            ? std::string("The Reader did not accept the key.")
+                            : "The login failed.\n" + std::string(reader.GetErrorText(login)));
+        }
+        info = reader.QueryReaderInfo(ZVDM_FRAME_STANDARD);
+    }
+    if (Stopped()) return fail(UPD_ERR_CANCELED, "Cancelled before the update.");
+    if (info == nullptr || !info->IsModeValid(0x00)) {
+        int code = reader.GetLastError();
+        if (code >= 0) code = UPD_ERR_READER_INFO_MISSING;
+        return fail(code, "No Reader detected.\n" + std::string(reader.GetErrorText(code)));
+    }
+    if (spec_.kind == ReaderSpec::Kind::Serial) {
+        // The reader is asked on the address it answered on from here on.
+        char text[16] = {};
+        if (ZVRLX_GetReaderPara(reader.GetReaderHandle(), "RecBusAdr", text, sizeof text) == 0)
+            reader.SetBusAddress(static_cast<uint8_t>(std::atoi(text)));
+    }
+    return 0;
+}
+
+void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& module, ReaderResult& result) {
+    const auto end = [&](Status status, int code, std::string text) {
+        result.status = status;
+        result.result = code;
+        result.text = std::move(text);
+    };
+    module.readerInfo = reader.GetReaderInfo();
+    module.RecordConnectionSettings();
+    if (const int rc = module.ReadFirmwareFile(options_.firmwareFile.c_str()); rc != 0)
+        return end(Status::Failed, rc, module.GetErrorText(rc));
+    // What the file needs of the reader, judged from its information (and sent nothing).
+    if (const int rc = module.CheckFileAgainstReader(); rc != 0)
+        return end(Status::Refused, rc,
+                   module.lastErrorText.empty() ? module.GetErrorText(rc) : module.lastErrorText);
+    if (const RecordSetVerdict verdict = JudgeRecordSet(module); verdict.code != 0)
+        return end(Status::Refused, verdict.code, verdict.text);
+    const UpdatePlan plan = PlanUpdates(module.firmwareUpdateData, module.readerInfo);
+    result.controllers = plan.updates;
+    for (const PlannedUpdate& u : plan.updates) planKinds_.push_back(u.kind);
+    output_.Text(job_, plan.text);
+    if (!plan.possible) {
+        std::string why;
+        for (const PlannedUpdate& u : plan.updates) {
+            if (!u.possible) why += u.text;
+        }
+        if (why.empty()) why = plan.text;
+        return end(Status::Refused, UPD_ERR_READER_INFO_MISSING, Lf(why));
+    }
+    const bool done = PlanIsDone(plan);
+    if (done && (!options_.force || options_.action == RunOptions::Action::Check))
+        return end(Status::UpToDate, 0,
+                   "The Reader runs every version the file carries: nothing was written.");
+    if (options_.action == RunOptions::Action::Check)
+        return end(Status::Ready, 0, "The file fits the Reader; nothing that changes it was sent.");
+    if (Stopped()) return end(Status::Cancelled, UPD_ERR_CANCELED, "Cancelled before the update started.");
+
+    int mode = RUN_FILE_CALLBACK;
+    if (spec_.kind == ReaderSpec::Kind::Serial) mode |= RUN_FLAG_NO_BAUD_SEARCH;  // found above
+    if (options_.keepLogs) mode |= RUN_FLAG_KEEP_LOGS;
+    module.settings.keepLogs = options_.keepLogs ? 1 : 0;
+    module.settings.protocolLogWanted = options_.trace ? 1 : 0;
+    module.settings.portLogWanted = options_.trace ? 1 : 0;
+    module.settings.portLogLevel = 2;
+    const std::string logName = LogFileName();
+    const int rc = module.Run(this, options_.firmwareFile.c_str(), logName.c_str(),
+                              options_.logDirectory.c_str(), mode, &ReaderRun::Progress);
+    result.log = module.keptUpdateLogPath;
+    if (rc == 0) return end(Status::Updated, 0, "The update is finished.");
+    std::string text = module.lastErrorText.empty() ? module.GetErrorText(rc) : module.lastErrorText;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    end(rc == UPD_ERR_CANCELED ? Status::Cancelled : Status::Failed, rc, Lf(text));
+}
+
+ReaderResult ReaderRun::Execute() {
+    running_ = true;
+    ReaderResult result;
+    result.reader = spec_.text;
+    t_run = this;
+    t_output = &output_;
+    output_.Begin(job_);
+    if (Stopped()) {
+        result.status = Status::Cancelled;
+        result.result = UPD_ERR_CANCELED;
+        result.text = "Cancelled before the Reader was reached.";
+    } else {
+        ZVDM_RLXReaderModule reader;
+        auto module = std::make_unique<ZVDM_FwUpdModule>(&reader);
+        {
+            std::lock_guard<std::mutex> lock(moduleMutex_);
+            module_ = module.get();
+            if (cancelled_) module_->RequestCancel();
+        }
+        if (Connect(reader, result) == 0 && Identify(reader, *module, result) == 0) {
+            if (options_.action == RunOptions::Action::Info) {
+                std::string report;
+                ZvdmRlxReport_ReaderInfo(&reader).BuildReport(255, report);
+                result.report = Lf(report);
+                result.status = Status::Read;
+                result.text = std::string(reader.GetReaderName() != nullptr ? reader.GetReaderName() : "");
+            } else {
+                UpdateOrCheck(reader, *module, result);
+            }
+        }
+        if (result.status == Status::Failed && Stopped()) {
+            result.status = Status::Cancelled;
+        }
+        {
+            std::lock_guard<std::mutex> lock(moduleMutex_);
+            module_ = nullptr;
+        }
+        module.reset();
+        if (reader.IsConnected()) reader.ClosePort();
+    }
+    output_.Result(job_, result);
+    t_run = nullptr;
+    t_output = nullptr;
+    running_ = false;
+    return result;
+}
+
+}  // namespace zv::cli

@@ -1,0 +1,99 @@
+#pragma once
+// One reader's run of zv-update, on a thread of its own: its own reader object, port and
+// update module, so that runs side by side share nothing but the process.
+//
+//   1. connect: the TCP connection, the serial device (its baud rate searched as the wizard
+//      searches it) or the USB device;
+//   2. identify: the reader information, with a login where the reader asks for its key;
+//   3. --info: the reader information report, and done;
+//   4. the file against the reader: the checks of the update module (what the file needs of
+//      the reader, the whole record set) and the plan of updates, from which version to which.
+//      Nothing that changes the reader is sent up to here. A file that does not fit is
+//      `refused`; a reader that runs every version of the file is `up-to-date` (unless
+//      --force); --check ends here (`ready`);
+//   5. the update: the module's run mode 2 with a progress callback, its update log named for
+//      the reader.
+// A cancel (RequestCancel, from the thread that takes the interrupts) stops the run at its
+// next safe point, as the wizard's close does; a step before the update that has not started
+// is not started.
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cli/output.h"
+#include "cli/reader_key.h"
+#include "cli/reader_spec.h"
+#include "cli/results.h"
+
+class ZVDM_FwUpdModule;
+class ZVDM_RLXReaderModule;
+
+namespace zv::cli {
+
+struct RunOptions {
+    enum class Action { Update, Check, Info };
+    Action action = Action::Update;
+    std::string firmwareFile;  // the file to install (Update, Check)
+    bool force = false;        // update a reader that is up to date
+    bool keepLogs = false;     // keep the update log (and traces) of successful runs too
+    bool trace = false;        // write the protocol and serial-port traces
+    std::string logDirectory;  // the update logs and protocol traces go here
+    ReaderKey key;
+};
+
+// What is being finished before a cancel takes effect (a CancelHold of the update module), as
+// the wizard tells it: "The bootloader of the Reader is being written. ..."; "" for none.
+std::string CancelHoldText(int hold);
+
+class ReaderRun {
+  public:
+    ReaderRun(size_t job, const ReaderSpec& spec, const RunOptions& options, Output& output);
+    ReaderRun(const ReaderRun&) = delete;
+    ReaderRun& operator=(const ReaderRun&) = delete;
+
+    // Runs the reader's steps on the calling thread; the result.
+    ReaderResult Execute();
+
+    // From another thread: asks the run to stop at its next safe point (again and again is
+    // fine: a request made while the module starts its run is not lost).
+    void Cancel();
+    // Whether the run is under way (between Execute's start and end).
+    bool Running() const { return running_.load(); }
+    // What the run finishes before it stops (a CancelHold), while a cancel waits for it.
+    int HeldFor();
+    size_t Job() const { return job_; }
+    const ReaderSpec& Spec() const { return spec_; }
+
+  private:
+    static int Progress(void* user, int code, int type, int n, int total, const char* text);
+    void Say(const std::string& line);
+    bool Stopped() const { return cancelled_.load(); }
+    // Steps 1 and 2; 0 or the failure's code with result filled.
+    int Connect(ZVDM_RLXReaderModule& reader, ReaderResult& result);
+    int Identify(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& module, ReaderResult& result);
+    void UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& module, ReaderResult& result);
+    std::string LogFileName() const;
+
+    const size_t job_;
+    const ReaderSpec spec_;
+    const RunOptions& options_;
+    Output& output_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> cancelled_{false};
+    std::atomic<uint8_t> stopSearch_{0};  // the baud-rate search's stop flag
+    std::mutex moduleMutex_;              // the module lives while it is set
+    ZVDM_FwUpdModule* module_ = nullptr;
+    std::string currentKind_;
+    std::vector<std::string> planKinds_;  // the controller of each planned update, in order
+};
+
+}  // namespace zv::cli
+
+namespace zv::cli {
+// Message boxes and information windows of the update have nobody to show them to: their
+// texts go to the output of the reader whose run (on the calling thread) raised them, and a
+// box answers with its default button. Installed once, before the first run.
+void RouteMessageBoxesToRuns();
+}  // namespace zv::cli

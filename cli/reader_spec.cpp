@@ -1,0 +1,152 @@
+#include "cli/reader_spec.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace zv::cli {
+namespace {
+
+bool ParseNumber(const std::string& text, unsigned long max, int base, unsigned long& value) {
+    if (text.empty() || text.size() > 10) return false;
+    for (char c : text) {
+        const bool digit =
+            base == 16 ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : (c >= '0' && c <= '9');
+        if (!digit) return false;
+    }
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtoul(text.c_str(), &end, base);
+    return errno == 0 && *end == '\0' && value <= max;
+}
+
+std::string Trim(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+bool Fail(std::string* error, std::string text) {
+    if (error != nullptr) *error = std::move(text);
+    return false;
+}
+
+}  // namespace
+
+std::optional<ReaderSpec> TcpSpec(const std::string& hostPort, std::string* error) {
+    ReaderSpec spec;
+    spec.kind = ReaderSpec::Kind::Tcp;
+    std::string host = hostPort;
+    // "[::1]:10001" or "::1" for an IPv6 address; a single colon separates the port.
+    if (!host.empty() && host.front() == '[') {
+        const size_t close = host.find(']');
+        if (close == std::string::npos) return Fail(error, "\"" + hostPort + "\": ']' missing"), std::nullopt;
+        const std::string rest = host.substr(close + 1);
+        host = host.substr(1, close - 1);
+        if (!rest.empty()) {
+            unsigned long port = 0;
+            if (rest[0] != ':' || !ParseNumber(rest.substr(1), 65535, 10, port) || port == 0)
+                return Fail(error, "\"" + hostPort + "\": the port must be a number from 1 to 65535"),
+                       std::nullopt;
+            spec.tcpPort = static_cast<int>(port);
+        }
+    } else if (const size_t colon = host.rfind(':'); colon != std::string::npos && host.find(':') == colon) {
+        unsigned long port = 0;
+        if (!ParseNumber(host.substr(colon + 1), 65535, 10, port) || port == 0)
+            return Fail(error, "\"" + hostPort + "\": the port must be a number from 1 to 65535"),
+                   std::nullopt;
+        spec.tcpPort = static_cast<int>(port);
+        host = host.substr(0, colon);
+    }
+    if (host.empty()) return Fail(error, "\"" + hostPort + "\": the host is missing"), std::nullopt;
+    for (char c : host) {
+        if (static_cast<unsigned char>(c) <= ' ' || c == '/' || c == '#')
+            return Fail(error, "\"" + hostPort + "\" is no host name or address"), std::nullopt;
+    }
+    spec.host = host;
+    spec.text = "tcp:" + hostPort;
+    return spec;
+}
+
+std::optional<ReaderSpec> SerialSpec(const std::string& device, int busAddress, std::string* error) {
+    if (device.empty()) return Fail(error, "the serial device is missing"), std::nullopt;
+    if (busAddress < 0 || busAddress > 255)
+        return Fail(error, "the bus address must be a number from 0 to 255"), std::nullopt;
+    ReaderSpec spec;
+    spec.kind = ReaderSpec::Kind::Serial;
+    spec.device = device;
+    spec.busAddress = busAddress;
+    spec.text = "serial:" + device;
+    return spec;
+}
+
+std::optional<ReaderSpec> UsbSpec(const std::string& id, std::string* error) {
+    ReaderSpec spec;
+    spec.kind = ReaderSpec::Kind::Usb;
+    std::string digits = id;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+        digits = digits.substr(2);
+    if (!digits.empty()) {
+        unsigned long value = 0;
+        if (!ParseNumber(digits, 0xFFFFFFFFul, 16, value) || value == 0)
+            return Fail(error, "\"" + id + "\" is no USB device id (hexadecimal, not 0)"), std::nullopt;
+        spec.usbId = static_cast<uint32_t>(value);
+    }
+    spec.text = "usb:" + id;
+    return spec;
+}
+
+std::optional<ReaderSpec> ParseReaderSpec(const std::string& text, std::string* error) {
+    const size_t colon = text.find(':');
+    const std::string kind = colon == std::string::npos ? text : text.substr(0, colon);
+    const std::string rest = colon == std::string::npos ? std::string() : text.substr(colon + 1);
+    if (colon == std::string::npos)
+        return Fail(error, "\"" + text + "\": a reader is tcp:HOST[:PORT], serial:DEVICE[@BUS] or usb:[ID]"),
+               std::nullopt;
+    std::optional<ReaderSpec> spec;
+    if (kind == "tcp") spec = TcpSpec(rest, error);
+    if (kind == "usb") spec = UsbSpec(rest, error);
+    if (kind == "serial") {
+        std::string device = rest;
+        int bus = kAnyBusAddress;
+        if (const size_t at = rest.rfind('@'); at != std::string::npos) {
+            unsigned long value = 0;
+            if (!ParseNumber(rest.substr(at + 1), 255, 10, value))
+                return Fail(error, "\"" + text + "\": the bus address must be a number from 0 to 255"),
+                       std::nullopt;
+            bus = static_cast<int>(value);
+            device = rest.substr(0, at);
+        }
+        spec = SerialSpec(device, bus, error);
+    } else if (kind != "tcp" && kind != "usb") {
+        return Fail(error, "\"" + text + "\": a reader is tcp:HOST[:PORT], serial:DEVICE[@BUS] or usb:[ID]"),
+               std::nullopt;
+    }
+    // A reader is named as it was given.
+    if (spec) spec->text = text;
+    return spec;
+}
+
+bool ParseReaderList(const std::string& text, const std::string& name, std::vector<ReaderSpec>& specs,
+                     std::string* error) {
+    size_t start = 0;
+    int line = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        ++line;
+        std::string entry = text.substr(start, end - start);
+        start = end + 1;
+        if (const size_t hash = entry.find('#'); hash != std::string::npos) entry.resize(hash);
+        entry = Trim(entry);
+        if (entry.empty()) continue;
+        std::string why;
+        auto spec = ParseReaderSpec(entry, &why);
+        if (!spec) return Fail(error, name + ":" + std::to_string(line) + ": " + why);
+        specs.push_back(*spec);
+    }
+    return true;
+}
+
+}  // namespace zv::cli

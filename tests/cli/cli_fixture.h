@@ -1,0 +1,212 @@
+#pragma once
+// The program zv-update run as a user runs it, against simulated readers that the test starts
+// in-process: its arguments, its environment (the test's time scale included), its standard
+// output read line by line while it runs, signals, and its exit status.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/os/time.h"
+#include "simulator/reader_service.h"
+#include "tests/common/real_time.h"
+
+extern char** environ;
+
+namespace clitest {
+
+// The time scale of the runs: the updates' reboot waits and pauses shrink, while every request
+// the reader must answer keeps about a second of real time (the module's 3000-ms time-outs).
+inline constexpr double kTimeScale = 0.35;
+
+inline std::string ProgramPath() {
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "zv-update").string();
+}
+
+inline std::string Firmware(const std::string& name) {
+    const char* source = std::getenv("ZV_SOURCE_DIR");
+    return std::string(source != nullptr ? source : ".") + "/data/firmware/" + name;
+}
+
+struct Outcome {
+    int exit = -1;
+    std::string out;
+    std::string err;
+    std::vector<nlohmann::json> lines;  // --json: every line of the output, parsed
+    bool allLinesParse = true;
+
+    // The result lines, by reader.
+    std::vector<nlohmann::json> Results() const {
+        std::vector<nlohmann::json> results;
+        for (const auto& line : lines) {
+            if (line.value("event", "") == "result") results.push_back(line);
+        }
+        return results;
+    }
+    nlohmann::json ResultOf(const std::string& reader) const {
+        for (const auto& r : Results()) {
+            if (r.value("reader", "") == reader) return r;
+        }
+        return nlohmann::json();
+    }
+};
+
+// A running zv-update.
+class Program {
+  public:
+    Program(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+            const std::string& folder = {}) {
+        std::vector<std::string> argv{ProgramPath()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<std::string> envp;
+        for (char** e = environ; *e != nullptr; ++e) envp.emplace_back(*e);
+        envp.push_back("ZV_TIME_SCALE=" + std::to_string(zv::os::TimeScale()));
+        envp.insert(envp.end(), env.begin(), env.end());
+        int out[2], err[2];
+        if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+        if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        std::vector<char*> a, e;
+        for (auto& s : argv) a.push_back(s.data());
+        a.push_back(nullptr);
+        for (auto& s : envp) e.push_back(s.data());
+        e.push_back(nullptr);
+        if (posix_spawn(&pid_, a[0], &actions, nullptr, a.data(), e.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        close(err[1]);
+        reader_ = std::thread([this, o = out[0], r = err[0]] { Read(o, r); });
+    }
+    ~Program() {
+        if (pid_ > 0 && !ended_) {
+            kill(pid_, SIGKILL);
+            Wait();
+        }
+        if (reader_.joinable()) reader_.join();
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool Started() const { return pid_ > 0; }
+    void Signal(int signal) const {
+        if (pid_ > 0 && !ended_) kill(pid_, signal);
+    }
+
+    // Waits (real time) until a line of the output (parsed, with --json) meets `want`; false
+    // when the program ended first or the time ran out.
+    bool WaitForJson(const std::function<bool(const nlohmann::json&)>& want, int64_t realMs = 60000) {
+        const auto seen = [&] {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const std::string& line : Lines(out_)) {
+                const auto json = nlohmann::json::parse(line, nullptr, false);
+                if (!json.is_discarded() && want(json)) return true;
+            }
+            return false;
+        };
+        zvtest::WaitUntil(
+            [&] {
+                if (seen()) return true;
+                std::lock_guard<std::mutex> lock(mutex_);
+                return closed_;
+            },
+            realMs);
+        return seen();
+    }
+
+    // Waits for the end (killing the program after `realMs`); the outcome.
+    Outcome Wait(int64_t realMs = 120000) {
+        Outcome outcome;
+        if (pid_ <= 0) return outcome;
+        if (!ended_) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
+            int status = 0;
+            while (waitpid(pid_, &status, WNOHANG) == 0) {
+                if (std::chrono::steady_clock::now() > end) {
+                    kill(pid_, SIGKILL);
+                    waitpid(pid_, &status, 0);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            ended_ = true;
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        if (reader_.joinable()) reader_.join();
+        outcome.exit = status_;
+        std::lock_guard<std::mutex> lock(mutex_);
+        outcome.out = out_;
+        outcome.err = err_;
+        for (const std::string& line : Lines(out_)) {
+            auto json = nlohmann::json::parse(line, nullptr, false);
+            if (json.is_discarded() || !json.is_object()) {
+                outcome.allLinesParse = false;
+            } else {
+                outcome.lines.push_back(std::move(json));
+            }
+        }
+        return outcome;
+    }
+
+  private:
+    static std::vector<std::string> Lines(const std::string& text) {
+        std::vector<std::string> lines;
+        size_t start = 0;
+        for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(text.substr(start, end - start));
+        return lines;
+    }
+    void Read(int out, int err) {
+        pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+        int open = 2;
+        while (open > 0) {
+            if (poll(fds, 2, 1000) < 0) break;
+            for (auto& fd : fds) {
+                if (fd.fd < 0 || fd.revents == 0) continue;
+                char buffer[4096];
+                const ssize_t n = read(fd.fd, buffer, sizeof buffer);
+                if (n <= 0) {
+                    close(fd.fd);
+                    fd.fd = -1;
+                    --open;
+                    continue;
+                }
+                std::lock_guard<std::mutex> lock(mutex_);
+                (fd.fd == out ? out_ : err_).append(buffer, static_cast<size_t>(n));
+            }
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        closed_ = true;
+    }
+
+    pid_t pid_ = -1;
+    bool ended_ = false;
+    int status_ = -1;
+    std::thread reader_;
+    std::mutex mutex_;
+    std::string out_, err_;
+    bool closed_ = false;
+};
+
+// Runs zv-update to its end.
+inline Outcome RunUpdate(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                         const std::string& folder = {}) {
+    Program program(args, env, folder);
+    return program.Wait();
+}
+
+}  // namespace clitest

@@ -1,0 +1,448 @@
+// zv-update end to end: the real program against simulated readers on TCP, a pseudo-terminal
+// and the simulated USB, as a user or an orchestration tool runs it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli_fixture.h"
+#include "simulator/reader_service.h"
+#include "tests/common/fake_serial_devices.h"
+#include "tests/common/temp_dir.h"
+#include "tests/samples/sample_firmware.h"
+
+namespace {
+
+using clitest::Firmware;
+using clitest::Outcome;
+using clitest::Program;
+using clitest::RunUpdate;
+using nlohmann::json;
+using zv::sim::Controller;
+using zv::sim::ReaderService;
+using zv::sim::ServiceOptions;
+
+constexpr const char* kAccBl = "rm84-acc-bl-1.9.0.ulvo.fw.xml";  // type 84 over TCP
+constexpr const char* kAcc = "rm84-acc-1.9.0.ulvo.fw.xml";       // type 84 over serial or USB
+
+const samples::SampleFirmwareFile& Sample(const std::string& name) {
+    for (const auto& file : samples::SampleFirmwareFiles()) {
+        if (name == file.name) return file;
+    }
+    throw std::runtime_error("no sample " + name);
+}
+
+// The reader the sample is made for, on the port the test wants.
+ServiceOptions ReaderFor(const std::string& sample) {
+    ServiceOptions so;
+    so.reader = samples::ReaderOptionsFor(Sample(sample));
+    so.reader.bootMs = 2000;
+    return so;
+}
+
+std::unique_ptr<ReaderService> Start(const ServiceOptions& so) {
+    std::string error;
+    auto service = ReaderService::Start(so, &error);
+    EXPECT_TRUE(service) << error;
+    return service;
+}
+
+std::unique_ptr<ReaderService> StartTcp(ServiceOptions so) {
+    so.tcpPort = 0;
+    return Start(so);
+}
+
+std::string TcpSpec(ReaderService& service) {
+    return "tcp:127.0.0.1:" + std::to_string(service.TcpPort());
+}
+
+// The flash of every controller of the sample holds the sample's image.
+void ExpectInstalled(ReaderService& service, const std::string& sample) {
+    const auto& file = Sample(sample);
+    for (const auto& controller : file.controllers) {
+        const Controller c = controller.type == CONTROLLER_BL ? Controller::Bootloader : Controller::Acc;
+        EXPECT_EQ(service.Reader().FlashImage(c), samples::SampleImage(file, controller))
+            << sample << " controller " << controller.type;
+    }
+}
+
+// Commands that only read (the baud rate, versions, reader information, diagnostics, a
+// configuration block) or log in.
+bool OnlyReads(const std::vector<zv::sim::LoggedCommand>& log, std::string* first) {
+    static const std::set<uint8_t> kReading = {0x52, 0x65, 0x66, 0x6E, 0x80, 0xAE};
+    for (const auto& c : log) {
+        if (kReading.count(c.command) == 0) {
+            *first = std::to_string(c.command);
+            return false;
+        }
+    }
+    return true;
+}
+
+class Cli : public ::testing::Test {
+  protected:
+    zvtest::ScopedTimeScale scale_{clitest::kTimeScale};
+    TempDir dir_;
+};
+
+// One reader on each port, from the start to `updated`, with the flash holding the file's
+// images; a second run finds it up to date and writes nothing.
+TEST_F(Cli, TcpReaderUpdated) {
+    auto service = StartTcp(ReaderFor(kAccBl));
+    ASSERT_TRUE(service);
+    const Outcome o =
+        RunUpdate({"--json", "--tcp", "127.0.0.1:" + std::to_string(service->TcpPort()), Firmware(kAccBl)},
+                  {}, dir_.Path());
+    ASSERT_EQ(0, o.exit) << o.out << o.err;
+    EXPECT_TRUE(o.allLinesParse) << o.out;
+    const json r = o.ResultOf("tcp:127.0.0.1:" + std::to_string(service->TcpPort()));
+    EXPECT_EQ("updated", r.value("status", "")) << r.dump();
+    EXPECT_EQ(0, r.value("result", -1));
+    EXPECT_EQ(
+        json::parse(
+            R"([{"kind":"ACC","from":"1.8.3","to":"01.09.00"},{"kind":"BL","from":null,"to":"01.03.00"}])"),
+        r["controllers"]);
+    EXPECT_TRUE(r["log"].is_null());  // a successful run's log is not kept
+    ExpectInstalled(*service, kAccBl);
+    EXPECT_EQ("1.9.0", zv::sim::FormatVersion(service->Reader().ControllerVersion(Controller::Acc)));
+    // The summary closes the output.
+    EXPECT_EQ("summary", o.lines.back().value("event", ""));
+    EXPECT_EQ(0, o.lines.back().value("exit", -1));
+}
+
+TEST_F(Cli, SerialReaderByItsPathUpdatedThenUpToDate) {
+    ServiceOptions so = ReaderFor(kAcc);
+    so.pty = true;
+    so.reader.baud = 921600;  // the first rate the search tries: the image crosses the line fast
+    auto service = Start(so);
+    ASSERT_TRUE(service);
+    unsetenv("ZVCOM_PORTS");
+    const Outcome first =
+        RunUpdate({"--json", "--serial", service->PtyPath(), Firmware(kAcc)}, {}, dir_.Path());
+    ASSERT_EQ(0, first.exit) << first.out << first.err;
+    EXPECT_EQ("updated", first.ResultOf("serial:" + service->PtyPath()).value("status", ""));
+    ExpectInstalled(*service, kAcc);
+
+    // The same device under an adapter's stable name: nothing is written to a reader that runs
+    // the file's version.
+    const FakeSerialDevices devices(service->PtyPath());
+    service->Reader().ClearCommandLog();
+    const Outcome second =
+        RunUpdate({"--json", "--reader", "serial:" + devices.StablePath(), Firmware(kAcc)}, {}, dir_.Path());
+    ASSERT_EQ(0, second.exit) << second.out << second.err;
+    const json r = second.ResultOf("serial:" + devices.StablePath());
+    EXPECT_EQ("up-to-date", r.value("status", "")) << r.dump();
+    EXPECT_EQ("1.9.0", r["controllers"][0].value("from", ""));
+    std::string first_;
+    EXPECT_TRUE(OnlyReads(service->Reader().CommandLog(), &first_)) << "command " << first_;
+}
+
+TEST_F(Cli, UsbReaderUpdatedAndTheOnlyOneFoundWithoutAnId) {
+    const std::string devicesDir = dir_.File("usb");
+    std::filesystem::create_directory(devicesDir);
+    setenv("ZVUSB_DEVICE_DIR", devicesDir.c_str(), 1);
+    ServiceOptions so = ReaderFor(kAcc);
+    so.usbDeviceId = 0x1A2B3C;
+    so.usbDeviceDir = devicesDir;
+    auto service = Start(so);
+    ASSERT_TRUE(service);
+    const Outcome o = RunUpdate({"--json", "--usb", Firmware(kAcc)}, {}, dir_.Path());
+    ASSERT_EQ(0, o.exit) << o.out << o.err;
+    EXPECT_EQ("updated", o.ResultOf("usb:").value("status", ""));
+    ExpectInstalled(*service, kAcc);
+    // By its id; a second device makes "the only one" a question the user answers.
+    ServiceOptions other = ReaderFor(kAcc);
+    other.usbDeviceId = 0x77;
+    other.usbDeviceDir = devicesDir;
+    auto second = Start(other);
+    ASSERT_TRUE(second);
+    // The device shows in the folder once the simulated reader has published it.
+    ASSERT_TRUE(zvtest::WaitUntil([&] {
+        return std::distance(std::filesystem::directory_iterator(devicesDir),
+                             std::filesystem::directory_iterator()) == 2;
+    }));
+    const Outcome both = RunUpdate({"--usb", Firmware(kAcc)}, {}, dir_.Path());
+    EXPECT_EQ(2, both.exit);
+    EXPECT_NE(std::string::npos, both.err.find("several USB readers were found")) << both.err;
+    const Outcome byId = RunUpdate({"--json", "--check", "--usb", "77", Firmware(kAcc)}, {}, dir_.Path());
+    EXPECT_EQ(0, byId.exit) << byId.out << byId.err;
+    EXPECT_EQ("ready", byId.ResultOf("usb:77").value("status", ""));
+    unsetenv("ZVUSB_DEVICE_DIR");
+}
+
+// --check reads the file and the reader and tells what would change; the reader hears nothing
+// that changes it.
+TEST_F(Cli, CheckSendsNothingThatChangesTheReader) {
+    auto service = StartTcp(ReaderFor(kAccBl));
+    ASSERT_TRUE(service);
+    service->Reader().ClearCommandLog();
+    const Outcome o =
+        RunUpdate({"--check", "--json", "--reader", TcpSpec(*service), Firmware(kAccBl)}, {}, dir_.Path());
+    ASSERT_EQ(0, o.exit) << o.out << o.err;
+    const json r = o.ResultOf(TcpSpec(*service));
+    EXPECT_EQ("ready", r.value("status", ""));
+    EXPECT_EQ("1.8.3", r["controllers"][0].value("from", ""));
+    const auto log = service->Reader().CommandLog();
+    EXPECT_FALSE(log.empty());
+    std::string first;
+    EXPECT_TRUE(OnlyReads(log, &first)) << "command " << first;
+    EXPECT_TRUE(service->Reader().FlashImage(Controller::Acc).empty());
+    EXPECT_EQ("1.8.3", zv::sim::FormatVersion(service->Reader().ControllerVersion(Controller::Acc)));
+    // The texts say which controllers change from which version to which.
+    bool told = false;
+    for (const json& line : o.lines)
+        told |= line.value("text", "") ==
+                "Update 1: Firmware Update of ACC from version 1.8.3 to version 01.09.00";
+    EXPECT_TRUE(told) << o.out;
+}
+
+// A file that does not fit a reader: `refused`, exit 3, nothing written to it; the other
+// reader of the run is updated all the same.
+TEST_F(Cli, FileThatDoesNotFitIsRefusedAndTheOthersAreDone) {
+    auto tcp = StartTcp(ReaderFor(kAcc));  // a type 84 over TCP takes no file without its bootloader
+    ASSERT_TRUE(tcp);
+    const std::string devicesDir = dir_.File("usb");
+    std::filesystem::create_directory(devicesDir);
+    ServiceOptions so = ReaderFor(kAcc);
+    so.usbDeviceId = 0x51;
+    so.usbDeviceDir = devicesDir;
+    auto usb = Start(so);
+    ASSERT_TRUE(usb);
+    tcp->Reader().ClearCommandLog();
+    const Outcome o = RunUpdate({"--json", "--reader", TcpSpec(*tcp), "--reader", "usb:51", Firmware(kAcc)},
+                                {"ZVUSB_DEVICE_DIR=" + devicesDir}, dir_.Path());
+    EXPECT_EQ(3, o.exit) << o.out << o.err;
+    const json refused = o.ResultOf(TcpSpec(*tcp));
+    EXPECT_EQ("refused", refused.value("status", ""));
+    EXPECT_EQ(-407, refused.value("result", 0));
+    EXPECT_NE(std::string::npos,
+              refused.value("text", "").find("A firmware without TCP/IP bootloader is detected."));
+    std::string first;
+    EXPECT_TRUE(OnlyReads(tcp->Reader().CommandLog(), &first)) << "command " << first;
+    EXPECT_EQ("updated", o.ResultOf("usb:51").value("status", ""));
+    ExpectInstalled(*usb, kAcc);
+}
+
+// Eight readers at once, one of which stops answering in its upload: exit 1, a result line for
+// each, the seven others updated.
+TEST_F(Cli, EightReadersOneFails) {
+    std::vector<std::unique_ptr<ReaderService>> readers;
+    std::vector<std::string> args{"--json", "--jobs", "8"};
+    for (int i = 0; i < 8; ++i) {
+        ServiceOptions so = ReaderFor(kAccBl);
+        if (i == 5) so.faults.push_back(*zv::sim::ParseFaultRule("0x0F/acc/upload#2:noanswer@1x0", nullptr));
+        readers.push_back(StartTcp(so));
+        ASSERT_TRUE(readers.back());
+        args.insert(args.end(), {"--reader", TcpSpec(*readers.back())});
+    }
+    args.push_back(Firmware(kAccBl));
+    const Outcome o = RunUpdate(args, {}, dir_.Path());
+    EXPECT_EQ(1, o.exit) << o.out << o.err;
+    EXPECT_TRUE(o.allLinesParse) << o.out;
+    ASSERT_EQ(8u, o.Results().size()) << o.out;
+    for (int i = 0; i < 8; ++i) {
+        const json r = o.ResultOf(TcpSpec(*readers[static_cast<size_t>(i)]));
+        if (i == 5) {
+            EXPECT_EQ("failed", r.value("status", "")) << r.dump();
+            EXPECT_LT(r.value("result", 0), 0);
+            // The failed run's update log is kept, named for its reader.
+            const std::string log = r.value("log", "");
+            EXPECT_NE(std::string::npos, log.find("FwUpdLogFile_tcp_127.0.0.1_")) << r.dump();
+            EXPECT_TRUE(std::filesystem::exists(log)) << log;
+        } else {
+            EXPECT_EQ("updated", r.value("status", "")) << r.dump();
+            ExpectInstalled(*readers[static_cast<size_t>(i)], kAccBl);
+        }
+    }
+    const json summary = o.lines.back();
+    EXPECT_EQ(8, summary.value("readers", 0));
+    EXPECT_EQ(7, summary["statuses"].value("updated", 0));
+    EXPECT_EQ(1, summary["statuses"].value("failed", 0));
+}
+
+bool ProgressOf(const json& line, const std::string& controller) {
+    return line.value("event", "") == "progress" && line.value("controller", "") == controller &&
+           line.value("packet", 0) >= 1;
+}
+
+// SIGINT in an upload: the run stops at its next frame, exit 130; the reader answers and a
+// second run updates it.
+TEST_F(Cli, InterruptDuringAnUpload) {
+    ServiceOptions so = ReaderFor(kAccBl);
+    so.reader.transfer[0x03].packetLength = 512;  // many packets: the upload lasts
+    auto service = StartTcp(so);
+    ASSERT_TRUE(service);
+    {
+        Program program({"--json", "--reader", TcpSpec(*service), Firmware(kAccBl)}, {}, dir_.Path());
+        ASSERT_TRUE(program.WaitForJson([](const json& l) { return ProgressOf(l, "ACC"); }))
+            << program.Wait().out;
+        program.Signal(SIGINT);
+        const Outcome o = program.Wait();
+        EXPECT_EQ(130, o.exit) << o.out << o.err;
+        EXPECT_TRUE(o.allLinesParse);
+        EXPECT_EQ("cancelled", o.ResultOf(TcpSpec(*service)).value("status", "")) << o.out;
+        EXPECT_EQ(-417, o.ResultOf(TcpSpec(*service)).value("result", 0));
+    }
+    EXPECT_TRUE(zvtest::WaitUntil([&] { return service->Reader().IsUp(); }));
+    const Outcome again =
+        RunUpdate({"--json", "--reader", TcpSpec(*service), Firmware(kAccBl)}, {}, dir_.Path());
+    EXPECT_EQ(0, again.exit) << again.out << again.err;
+    ExpectInstalled(*service, kAccBl);
+}
+
+// SIGINT while the bootloader is being written: it is written to its end first and the output
+// says so; a second SIGINT says what is still being finished; exit 130; the reader is whole
+// and a second run updates it.
+TEST_F(Cli, InterruptWhileTheBootloaderIsWritten) {
+    ServiceOptions so = ReaderFor(kAccBl);
+    so.reader.transfer[0x04].packetLength = 256;
+    auto service = StartTcp(so);
+    ASSERT_TRUE(service);
+    {
+        Program program({"--json", "--reader", TcpSpec(*service), Firmware(kAccBl)}, {}, dir_.Path());
+        ASSERT_TRUE(program.WaitForJson([](const json& l) { return ProgressOf(l, "BL"); }))
+            << program.Wait().out;
+        program.Signal(SIGINT);
+        ASSERT_TRUE(program.WaitForJson([](const json& l) { return l.value("event", "") == "held"; }))
+            << program.Wait().out;
+        program.Signal(SIGINT);
+        const Outcome o = program.Wait();
+        EXPECT_EQ(130, o.exit) << o.out << o.err;
+        std::string held, finishing;
+        for (const json& line : o.lines) {
+            if (line.value("event", "") == "held") held = line.value("text", "");
+            if (line.value("event", "") == "finishing") finishing = line.value("text", "");
+        }
+        EXPECT_EQ(0u, held.find("The bootloader of the Reader is being written.")) << held;
+        EXPECT_NE(std::string::npos, finishing.find("bootloader")) << o.out;
+        // The bootloader is whole: the run ended once the reader was back.
+        EXPECT_EQ(service->Reader().FlashImage(Controller::Bootloader),
+                  samples::SampleImage(Sample(kAccBl), Sample(kAccBl).controllers[1]));
+    }
+    EXPECT_TRUE(zvtest::WaitUntil([&] { return service->Reader().IsUp(); }));
+    const Outcome again =
+        RunUpdate({"--json", "--reader", TcpSpec(*service), Firmware(kAccBl)}, {}, dir_.Path());
+    EXPECT_EQ(0, again.exit) << again.out << again.err;
+    EXPECT_EQ("updated", again.ResultOf(TcpSpec(*service)).value("status", ""));
+}
+
+std::string Hex(const std::vector<uint8_t>& bytes, bool upper) {
+    std::string text;
+    char b[3];
+    for (uint8_t v : bytes) {
+        std::snprintf(b, sizeof b, upper ? "%02X" : "%02x", v);
+        text += b;
+    }
+    return text;
+}
+
+// Every byte the run wrote: its output and every file in its folders.
+std::string Written(const Outcome& o, const std::vector<std::string>& folders) {
+    std::string all = o.out + o.err;
+    for (const std::string& folder : folders) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (entry.is_regular_file()) all += TempDir::Read(entry.path().string());
+        }
+    }
+    return all;
+}
+
+// A reader that asks for its key: the key comes from a file of the user's own, the reader is
+// logged in (again after its reboots), and the key is in no output, log or trace.
+TEST_F(Cli, ReaderThatAsksForItsKey) {
+    ServiceOptions so = ReaderFor(kAccBl);
+    for (int i = 0; i < 32; ++i) so.reader.authKey.push_back(static_cast<uint8_t>(0xA0 + i * 3));
+    so.reader.authKeyType = 2;
+    auto service = StartTcp(so);
+    ASSERT_TRUE(service);
+    const std::string key = Hex(so.reader.authKey, true);
+    const std::string keyFile = dir_.Write("reader.key", key + "\n");
+    const std::string logs = dir_.File("logs");
+    const std::string work = dir_.File("work");
+    std::filesystem::create_directory(logs);
+    std::filesystem::create_directory(work);
+
+    // Without the key the reader is not updated, and the output says how to give it.
+    const Outcome without = RunUpdate({"--reader", TcpSpec(*service), Firmware(kAccBl)}, {}, work);
+    EXPECT_EQ(1, without.exit) << without.out << without.err;
+    EXPECT_NE(std::string::npos, without.out.find("--key-file")) << without.out;
+
+    // A key file others can read is refused before anything is sent.
+    chmod(keyFile.c_str(), 0644);
+    const Outcome open =
+        RunUpdate({"--reader", TcpSpec(*service), "--key-file", keyFile, Firmware(kAccBl)}, {}, work);
+    EXPECT_EQ(2, open.exit);
+    EXPECT_NE(std::string::npos, open.err.find("chmod 600")) << open.err;
+
+    chmod(keyFile.c_str(), 0600);
+    const Outcome o = RunUpdate({"--json", "--trace", "--keep-logs", "--log-dir", logs, "--reader",
+                                 TcpSpec(*service), "--key-file", keyFile, Firmware(kAccBl)},
+                                {}, work);
+    ASSERT_EQ(0, o.exit) << o.out << o.err;
+    const json r = o.ResultOf(TcpSpec(*service));
+    EXPECT_EQ("updated", r.value("status", ""));
+    const std::string log = r.value("log", "");
+    EXPECT_EQ(0u, log.find(logs + "/FwUpdLogFile_tcp_127.0.0.1_")) << log;
+    ExpectInstalled(*service, kAccBl);
+    const std::string written = Written(o, {logs, work});
+    EXPECT_NE(std::string::npos, written.find("SEND")) << "no protocol trace was written";
+    EXPECT_EQ(std::string::npos, written.find(key));
+    EXPECT_EQ(std::string::npos, written.find(Hex(so.reader.authKey, false)));
+    const std::string raw(so.reader.authKey.begin(), so.reader.authKey.end());
+    EXPECT_EQ(std::string::npos, written.find(raw));
+    // The spaced form a trace writes bytes in.
+    std::string spaced;
+    for (size_t i = 0; i < 8; ++i) spaced += (i ? " " : "") + key.substr(2 * i, 2);
+    EXPECT_EQ(std::string::npos, written.find(spaced));
+}
+
+// Usage and unreadable files end with 2 before any reader is reached; --help and the exit
+// statuses.
+TEST_F(Cli, UsageAndUnreadableFiles) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const std::string list = dir_.Write("readers.txt", "# hall 3\ntcp:127.0.0.1:9\nbogus:1\n");
+    const Case cases[] = {
+        {{Firmware(kAccBl)}, "no reader given"},
+        {{"--tcp", "127.0.0.1"}, "the firmware update file is missing"},
+        {{"--tcp", "127.0.0.1", dir_.File("missing.ulvo.fw.xml")}, "missing.ulvo.fw.xml"},
+        {{"--tcp", "127.0.0.1", dir_.Path()}, "not a regular file"},
+        {{"--tcp", "127.0.0.1:99999", Firmware(kAccBl)}, "port must be a number"},
+        {{"--readers", list, Firmware(kAccBl)}, "readers.txt:3:"},
+        {{"--tcp", "127.0.0.1", "--reader", "tcp:127.0.0.1:10001", Firmware(kAccBl)}, "named twice"},
+        {{"--bus-address", "3", "--tcp", "127.0.0.1", Firmware(kAccBl)}, "--bus-address goes with --serial"},
+        {{"--jobs", "0", "--tcp", "127.0.0.1", Firmware(kAccBl)}, "--jobs"},
+        {{"--info", "--tcp", "127.0.0.1", Firmware(kAccBl)}, "--info takes no firmware file"},
+        {{"--key", "00", "--tcp", "127.0.0.1", Firmware(kAccBl)}, "--key"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = RunUpdate(c.args, {}, dir_.Path());
+        EXPECT_EQ(2, o.exit) << c.says;
+        EXPECT_NE(std::string::npos, o.err.find(c.says)) << o.err;
+        EXPECT_TRUE(o.out.empty()) << o.out;
+    }
+    const Outcome help = RunUpdate({"--help"});
+    EXPECT_EQ(0, help.exit);
+    EXPECT_NE(std::string::npos, help.out.find("Exit status: 0")) << help.out;
+}
+
+// --info prints the reader information report; plain lines name the reader.
+TEST_F(Cli, InfoPrintsTheReport) {
+    auto service = StartTcp(ReaderFor(kAccBl));
+    ASSERT_TRUE(service);
+    const Outcome o = RunUpdate({"--info", "--reader", TcpSpec(*service)}, {}, dir_.Path());
+    ASSERT_EQ(0, o.exit) << o.out << o.err;
+    EXPECT_NE(std::string::npos, o.out.find("Reader Type:.............84 (RM-84)")) << o.out;
+    EXPECT_NE(std::string::npos, o.out.find(TcpSpec(*service) + ": read")) << o.out;
+    EXPECT_EQ(std::string::npos, o.out.find('\r'));
+}
+
+}  // namespace

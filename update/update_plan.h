@@ -1,0 +1,58 @@
+#pragma once
+// What a firmware file will do to a reader, told before anything is sent: one entry per
+// update of the file's update sequence, with the line the user reads ("Firmware Update of ACC
+// from version 1.8.3 to version 1.9.0"), the controller's short label, and the running and
+// the new version as plain texts. The wizard's Summary page shows the lines; the command line
+// prints them for --check, judges from them whether a reader is up to date, and lists them in
+// its results.
+//
+// The running version ("from") is what the reader's information record tells; it is empty
+// where the record does not tell it (a type-84 bootloader, the accessories, a bank of a
+// multi-bank controller, the barcode engine), and such an update is never judged done.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "files/firmware_data.h"
+
+struct ReaderInfo;
+
+// One update of a file against one reader.
+struct PlannedUpdate {
+    ControllerType type = 0;
+    std::string kind;   // "ACC", "RFC", "BL", ... (ControllerDisplayName)
+    std::string label;  // the Process Update page's label ("RFC/FPGA", "LEDC"); empty: none
+    std::string from;   // running version as the reader tells it ("1.8.3", "2.1"); empty: not told
+    std::string to;     // the record's version text
+    std::string text;   // the line(s) of the summary, or its error line
+    bool possible = true;
+};
+
+// What the walk over a file's update sequence found.
+struct UpdatePlan {
+    std::string text;                     // the lines, appended in file order
+    std::array<std::string, 6> labels{};  // index 1-5: label of update n
+    int plannedUpdates = 0;
+    bool possible = true;                // false: a line said an update is not possible
+    std::vector<PlannedUpdate> updates;  // one per planned update, in order
+};
+
+// Walks the update sequence of data against the reader's information record. labels starts
+// as the caller's, so an update without a label keeps its earlier text. The n-th appearance
+// of a type in the sequence takes the n-th record of that type; several records of a type
+// that may not have several stop the walk with "Error: Update Firmware for multiple banks not
+// possible!\n".
+UpdatePlan PlanUpdates(const FirmwareUpdateData& data, const ReaderInfo& info,
+                       const std::array<std::string, 6>& labels = {});
+
+// Appends a printf-formatted piece of a summary (at most 511 bytes of it) to text.
+__attribute__((format(printf, 2, 3))) void AppendSummaryText(std::string& text, const char* format, ...);
+
+// Whether the running version of an update is the one the file carries: both read as numbers
+// ("%u.%u.%u"), compared over the fields the running version has. False when the reader does
+// not tell the running version, or either text is no version.
+bool RunsVersion(const PlannedUpdate& update);
+
+// Whether the reader already runs every version the plan installs: at least one update, every
+// one possible and running its version.
+bool PlanIsDone(const UpdatePlan& plan);
