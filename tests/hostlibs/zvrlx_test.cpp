@@ -324,7 +324,9 @@ TEST_F(ProtocolLibrary, AnswerFaults) {
         const auto received = reader.Received();
         ASSERT_GT(received.size(), before);
         EXPECT_EQ(received.size() - before, lostBefore ? 2u : 1u) << c.mode;
-        if (lostBefore) EXPECT_EQ(0x52, received[before][2]) << c.mode;
+        if (lostBefore) {
+            EXPECT_EQ(0x52, received[before][2]) << c.mode;
+        }
         lostBefore = c.expected < 0;
     }
     // The instance timeout was lent to the port for the exchange only.
