@@ -513,6 +513,66 @@ TEST_F(ProtocolLibrary, AnAnswerIsJudgedOnlyAsItsOwnRequests) {
     }
 }
 
+// Every way the library sends a request keeps the line in step: after a lost answer, each of them
+// (a host command, a read with data, the transparent send of the firmware transfer, the piggyback
+// to a peripheral device) lets a probe go first, and none takes the late answer for its own. A
+// send that went around the one exchange would send at once and fail here.
+TEST_F(ProtocolLibrary, EverySendWaitsForTheLineInStep) {
+    const zvtest::ScopedTimeScale scale(0.1);
+    struct Entry {
+        const char* name;
+        uint8_t command;
+        std::function<int(int reader)> send;
+    };
+    uint8_t data[256];
+    const Entry entries[] = {
+        {"host command", 0x63, [](int h) { return ZVRLX_0x63_CPUReset(h, 0); }},
+        {"read", 0x66, [&](int h) { return ZVRLX_0x66_ReaderInfo(h, 0, 0x02, data, sizeof data, nullptr); }},
+        {"transparent send", 0x0F,
+         [&](int h) {
+             const uint8_t frame[10] = {0x02, 0x00, 0x0C, 0x00, 0x0F, 0x02, 0x01, 0x00, 0x00, 0x00};
+             return ZVRLX_SendTransparent(h, frame, sizeof frame, data, sizeof data, 1, 0) > 0 ? 0 : -1;
+         }},
+        {"piggyback", 0x9F,
+         [&](int h) {
+             uint8_t frame[16];
+             const uint8_t mode = 0;
+             const int n = ZVRLX_BuildSendProtocol(h, 3, 0x66, &mode, 1, frame, sizeof frame, 0);
+             int length = 0;
+             return ZVRLX_0x9F_Piggyback_Command(h, 0, 0, 14, 2, frame, n, data, sizeof data, &length);
+         }},
+    };
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.name);
+        std::atomic<bool> lateSent{false};
+        ScriptedReader reader([&](const zv::wire::Frame& f, const Bytes& raw) -> Bytes {
+            // The first query is answered late, while the reader is busy with nothing else.
+            if (f.command == 0x66 && f.body[0] == 0x01) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                lateSent = true;
+                return zv::wire::BuildAnswer(f.kind, 0x07, 0x66, 0x00, Bytes(30, 0x01));
+            }
+            return DefaultReader(f, raw);
+        });
+        Connect(reader);
+        ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "Timeout", "1000"));  // 100 ms real
+        EXPECT_EQ(ZVRLX_ERR_TIMEOUT, ZVRLX_0x66_ReaderInfo(reader_, 0, 0x01, data, sizeof data, nullptr));
+        ASSERT_EQ(0,
+                  ZVRLX_SetReaderPara(reader_, "Timeout", std::to_string(zvtest::AnswerTimeoutMs()).c_str()));
+        EXPECT_EQ(0, e.send(reader_));
+        if (e.command == 0x66) EXPECT_EQ(0x02, data[0]);  // its own answer, not the late one
+        EXPECT_TRUE(lateSent);
+        const auto received = reader.Received();
+        ASSERT_EQ(received.size(), 3u);
+        const auto commandOf = [](const Bytes& frame) { return frame[0] == 0x02 ? frame[4] : frame[2]; };
+        EXPECT_EQ(commandOf(received[1]), 0x52);
+        EXPECT_EQ(commandOf(received[2]), e.command);
+        EXPECT_EQ("1", Para("LineInStep"));
+        TearDown();
+        reader_ = port_ = 0;
+    }
+}
+
 // A timed-out exchange leaves a note on its port that the next send reads; the note goes when
 // the port closes, so nothing is kept for ports that are gone.
 TEST(ProtocolLibraryPorts, ClosedPortsLeaveNothingBehind) {

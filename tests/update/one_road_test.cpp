@@ -130,4 +130,22 @@ TEST(OneRoad, TheProceduresReachTheReaderOnlyThroughTheirSession) {
     EXPECT_GE(procedures, 10) << "the procedures' sources were not found in " << folder;
 }
 
+// The file check asks the reader too (a type-60 reader's configuration block, read and written
+// back): it sends only through a session, which looks at the run's cancel, logs in when the
+// reader asks and keeps the line in step. It may know the reader object's type, name and port.
+TEST(OneRoad, TheFileCheckSendsOnlyThroughASession) {
+    const char* root = std::getenv("ZV_SOURCE_DIR");
+    ASSERT_NE(root, nullptr) << "ZV_SOURCE_DIR names the source tree";
+    const fs::path file = fs::path(root) / "update" / "file_check.cpp";
+    std::ifstream in(file);
+    ASSERT_TRUE(in) << file;
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string code = CodeOnly(text.str());
+    static const std::regex sends(R"(\b(SendCommand|QueryReaderInfo|DetectBaudRate|ZV(RLX|COM|USB|TCP)_\w+)\s*\()");
+    std::smatch match;
+    EXPECT_FALSE(std::regex_search(code, match, sends)) << "the file check sends by " << match.str();
+    EXPECT_NE(code.find("TransferSession"), std::string::npos);
+}
+
 }  // namespace
