@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "files/codec.h"
 #include "files/firmware_file.h"
@@ -1518,6 +1519,67 @@ class UpdatePagesTest : public QObject {
             QVERIFY(!wizard.module->threadActive);
             QCOMPARE(Texts(boxes), std::vector<std::string>{});
         }
+    }
+
+    // After a run, an answer is still owed on the port (a query whose wait a cancel cut, and the
+    // reader answers it a second later): Next Reader's box says what it waits for, and the read
+    // that follows gets the reader's own answer.
+    void nextReaderSaysWhatItWaitsFor() {
+        // The bootloader's reboot is waited for: the connection is the reader's after the run.
+        WriteAccAndBootloaderFile(MakeTestImage(3000, kNew), MakeTestImage(2048, Version{3, 7, 0}));
+        zv::sim::ReaderOptions options = AccReader();
+        zv::sim::fw::TransferSettings bootloaderTarget;
+        bootloaderTarget.maxTimeoutMs = 65535;
+        options.transfer[0x04] = bootloaderTarget;
+        Wizard wizard;
+        wizard.RunAsWizard();
+        TimeScale scale(0.35);
+        ZVDM_FwUpdDlgProcessUpd* page = ToProcessUpdate(wizard, options, "acc-bl.ulvo.fw.xml");
+        QVERIFY(page != nullptr);
+        QSignalSpy finished(page, &ZVDM_FwUpdDlgProcessUpd::updateFinished);
+        QTest::mouseClick(page->startButton, Qt::LeftButton);
+        QVERIFY(finished.wait(120000));
+        QCOMPARE(wizard.module->failed, uint8_t(0));
+
+        QCOMPARE(wizard.reader.WritePortSetting("Timeout", static_cast<int>(zvtest::ProgramMsFor(5000))), 0);
+        zv::sim::FaultRule late;
+        late.command = 0x66;
+        late.kind = zv::sim::FaultKind::LateAnswer;
+        late.delayMs = static_cast<uint32_t>(zvtest::ProgramMsFor(2 * zvtest::kPeerRealMs));
+        late.times = 1;
+        service_->Reader().AddFault(late);
+        {
+            const ZVDM_FwUpdModule::RunWaitCheck check(*wizard.module);
+            std::thread cancel([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                wizard.module->RequestCancel();
+            });
+            const ReaderInfo* info = wizard.reader.QueryReaderInfo(wizard.reader.GetProtocolFrame());
+            cancel.join();
+            QVERIFY(info == nullptr);
+        }
+        wizard.module->cancelRequested = 0;
+        QVERIFY(wizard.module->AnswerOwedMs() > 0);
+
+        QString told;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto* wait = FindVisible<ZVDM_FwUpdPleaseWait>();
+            if (wait == nullptr || !told.isEmpty()) return;
+            told = wait->findChild<QLabel*>("pleaseWaitText")->text();
+            Screenshot(wait, "next_reader_waits_for_an_owed_answer");
+        });
+        user.start(20);
+        wizard.frame->OnNext();
+        user.stop();
+        QVERIFY2(told.startsWith("Please wait...\n\nWaiting up to "), qPrintable(told));
+        QVERIFY2(told.contains(" s for an answer the Reader still owes to an update that was cancelled...\n"
+                               "Then the Reader's information is read again."),
+                 qPrintable(told));
+        // In step: the reader was kept and the list shows it again.
+        QVERIFY(wizard.reader.IsConnected());
+        QVERIFY(wizard.module->LineInStep());
+        QCOMPARE(wizard.frame->CurrentPageId(), PAGE_DETECT);
     }
 
     // Closing the window while an accessory restarts after its reset waits until it has
