@@ -567,9 +567,9 @@ TEST(AnswerWaits, OneRunsCancelNeverReachesAnotherRun) {
 }
 
 // A cancel cuts the wait for an upload packet's answer; the answer comes seconds later, well
-// within the reader's own time-out. The next run makes the connection anew, waits on it until
-// the reader (busy with that packet) answers, so its own frames get their own answers, and it
-// installs the image.
+// within the reader's own time-out. The next run waits, saying so, until the reader (busy with
+// that packet) has answered it and the probe after it, so its own frames get their own answers,
+// and it installs the image, on every port.
 TEST(AnswerWaits, ACutWaitsLateAnswerIsNotTakenByTheNextRun) {
     for (const TransportKind port : {TransportKind::Tcp, TransportKind::Usb, TransportKind::Serial}) {
         SCOPED_TRACE(zv::sim::TransportName(port));
@@ -581,24 +581,10 @@ TEST(AnswerWaits, ACutWaitsLateAnswerIsNotTakenByTheNextRun) {
         const Bytes image = MakeTestImage(5000, kNew);
         rig.AddRecord(CONTROLLER_ACC, image);
         rig.module.imagesPrepared = 1;
-        {
-            std::thread canceller;
-            rig.progress.onCall = [&](const std::string&, int packet) {
-                if (packet != 2 || canceller.joinable()) return;
-                canceller = std::thread([&] {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                    rig.module.RequestCancel();
-                });
-            };
-            const auto started = std::chrono::steady_clock::now();
-            EXPECT_EQ(rig.module.ExecuteUpdates(), UPD_ERR_CANCELED) << rig.Log();
-            // Cut short: the run did not wait for the late answer.
-            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3000));
-            canceller.join();
-            std::lock_guard<std::mutex> lock(rig.progress.mutex);
-            rig.progress.onCall = nullptr;
-        }
-        // The next run waits for the owed answer, saying so, before its first frame.
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(rig.RunCancelledAtPacket(2), UPD_ERR_CANCELED) << rig.Log();
+        // Cut short: the run did not wait for the late answer.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3000));
         rig.module.cancelRequested = 0;
         EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
         EXPECT_TRUE(

@@ -142,7 +142,8 @@ TEST(OneRoad, TheFileCheckSendsOnlyThroughASession) {
     std::stringstream text;
     text << in.rdbuf();
     const std::string code = CodeOnly(text.str());
-    static const std::regex sends(R"(\b(SendCommand|QueryReaderInfo|DetectBaudRate|ZV(RLX|COM|USB|TCP)_\w+)\s*\()");
+    static const std::regex sends(
+        R"(\b(SendCommand|QueryReaderInfo|DetectBaudRate|ZV(RLX|COM|USB|TCP)_\w+)\s*\()");
     std::smatch match;
     EXPECT_FALSE(std::regex_search(code, match, sends)) << "the file check sends by " << match.str();
     EXPECT_NE(code.find("TransferSession"), std::string::npos);

@@ -214,6 +214,26 @@ class ProcedureRig {
             if (c.command == 0x0F) frames.push_back(c);
         return frames;
     }
+    // Runs the rig's file (ExecuteUpdates) with a cancel given 300 ms of real time after the
+    // upload's packet `packet` was ticked: the run's result.
+    int RunCancelledAtPacket(int packet) {
+        std::thread canceller;
+        {
+            std::lock_guard<std::mutex> lock(progress.mutex);
+            progress.onCall = [&](const std::string&, int at) {
+                if (at != packet || canceller.joinable()) return;
+                canceller = std::thread([&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    module.RequestCancel();
+                });
+            };
+        }
+        const int result = module.ExecuteUpdates();
+        if (canceller.joinable()) canceller.join();
+        std::lock_guard<std::mutex> lock(progress.mutex);
+        progress.onCall = nullptr;
+        return result;
+    }
     // The ACC version the reader reports now, read through the connected reader.
     std::vector<uint8_t> ReportedAccVersion() {
         const ReaderInfo* info = reader.QueryReaderInfo(ZVDM_FRAME_STANDARD);

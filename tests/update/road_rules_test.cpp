@@ -232,20 +232,7 @@ TEST(RoadRules, AnAnswerThatNeverComesDoesNotHoldTheNextRun) {
         const Bytes image = MakeTestImage(5000, kNew);
         rig.AddRecord(CONTROLLER_ACC, image);
         rig.module.imagesPrepared = 1;
-        {
-            std::thread canceller;
-            rig.progress.onCall = [&](const std::string&, int packet) {
-                if (packet == 2 && !canceller.joinable())
-                    canceller = std::thread([&] {
-                        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                        rig.module.RequestCancel();
-                    });
-            };
-            EXPECT_EQ(rig.module.ExecuteUpdates(), UPD_ERR_CANCELED) << rig.Log();
-            canceller.join();
-            std::lock_guard<std::mutex> lock(rig.progress.mutex);
-            rig.progress.onCall = nullptr;
-        }
+        EXPECT_EQ(rig.RunCancelledAtPacket(2), UPD_ERR_CANCELED) << rig.Log();
         rig.module.cancelRequested = 0;
         const auto started = Clock::now();
         EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
