@@ -391,7 +391,8 @@ TEST_F(UpdateModuleTest, FileParserIsReusedForTheSameFormatAndReplacedForTheOthe
     const std::string v2a = WriteFirmwareFile(files, "a.xml", true, 84);
     const std::string v2b = WriteFirmwareFile(files, "b.xml", true, 84);
     const std::string v13 = WriteFirmwareFile(files, "c.xml", false, 84);
-    const std::string other = files.Write("d.xml", "just text\n");
+    const std::string text = files.Write("d.xml", "just text\n");
+    const std::string other = files.Write("e.xml", "<?xml version=\"1.0\"?>\n<Other>\n</Other>\n");
 
     ASSERT_EQ(module.SelectFileParser(v2a.c_str()), 0);
     const ZVDM_XmlParser_Base* first = module.fileParser.get();
@@ -403,7 +404,11 @@ TEST_F(UpdateModuleTest, FileParserIsReusedForTheSameFormatAndReplacedForTheOthe
     ASSERT_EQ(module.ReadFirmwareFile(v13.c_str()), 0);
     EXPECT_EQ(typeid(*module.fileParser), typeid(ZVDM_XmlParser_ReaderFirmwareUpdateFile));
     const ZVDM_XmlParser_Base* second = module.fileParser.get();
+    // An XML document of another kind is of neither format; a text that is no XML document
+    // at all says so.
     EXPECT_EQ(module.SelectFileParser(other.c_str()), UPD_ERR_CRITERIA);
+    EXPECT_EQ(module.fileParser.get(), second);
+    EXPECT_EQ(module.SelectFileParser(text.c_str()), ZVDM_XML_ERR_NOT_XML);
     EXPECT_EQ(module.fileParser.get(), second);
     EXPECT_EQ(module.ReadFirmwareFile(files.File("missing.xml").c_str()), UPD_ERR_FILE_NOT_FOUND);
     EXPECT_EQ(module.fileParser.get(), second);
