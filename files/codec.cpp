@@ -307,7 +307,8 @@ int XmlHeaderRule::Feed(const std::string& piece) {
                 if (!ContainsWithin(line, rootName_, 16)) return error_ = ZVDM_XML_ERR_NO_ROOT_ELEMENT;
                 stage_ = Stage::DocumentType;
                 // The header may begin on the root's line.
-                if (const int r = JudgeHeaderText(VisibleText(line.substr(line.find(rootName_) + rootName_.size())));
+                if (const int r =
+                        JudgeHeaderText(VisibleText(line.substr(line.find(rootName_) + rootName_.size())));
                     r != 0 || Decided())
                     return r;
                 break;

@@ -80,7 +80,8 @@ int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std
     if (static_cast<uint64_t>(in.Size()) > kMaxFirmwareFileBytes) return ZVDM_XML_ERR_FILE_TOO_LARGE;
 
     const bool full = mode == ScanMode::Full;
-    const std::string root = (rootName != nullptr && rootName[0] != '\0') ? rootName : format_.defaultRootName;
+    const std::string root =
+        (rootName != nullptr && rootName[0] != '\0') ? rootName : format_.defaultRootName;
     // Both reads judge the lines before and in the header by the rule the header probe judges
     // them by, over the same pieces, and keep every line but the payloads: the file list and
     // the update take or refuse a file alike, and the element walk reads the same document
@@ -105,8 +106,7 @@ int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std
             dataLength = ReadDataLength(piece);
         } else if (StartsWith(piece, kDataStart)) {
             const int64_t contentStart = pieceStart + static_cast<int64_t>(kDataStart.size());
-            if (!full && dataLength > kSeekPayloadAbove &&
-                SkipByLength(in, contentStart, dataLength)) {
+            if (!full && dataLength > kSeekPayloadAbove && SkipByLength(in, contentStart, dataLength)) {
                 continue;
             }
             // Read the payload from its first character, through "</data>", which may
@@ -133,8 +133,7 @@ int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std
             if (r < 0) return full ? ZVDM_ERR_FILE_READ : ZVDM_XML_ERR_NOT_XML;
             if (r == 0) return ZVDM_XML_ERR_NOT_XML;  // end of file inside a payload
             // (a file that grew while it was read is held to the same limit)
-            if (static_cast<uint64_t>(in.Tell()) > kMaxFirmwareFileBytes)
-                return ZVDM_XML_ERR_FILE_TOO_LARGE;
+            if (static_cast<uint64_t>(in.Tell()) > kMaxFirmwareFileBytes) return ZVDM_XML_ERR_FILE_TOO_LARGE;
             // The room a declared length above the real one reserved is given back
             // rather than held to the end of the read.
             if (image.capacity() > image.size() + image.size() / 8 + 64) image.shrink_to_fit();
