@@ -317,7 +317,8 @@ ZVDM_FwUpdModule::CreatedFile ZVDM_FwUpdModule::CreateOwnFile(const std::string&
         made.error = errno;
         if (!NameIsTaken(made.error)) return made;
         if (number == 1)
-            made.taken = made.error == EEXIST ? "a file from before this run" : zv::os::WriteRefusalText(made.error);
+            made.taken =
+                made.error == EEXIST ? "a file from before this run" : zv::os::WriteRefusalText(made.error);
     }
     made.error = EEXIST;
     return made;
@@ -340,7 +341,8 @@ std::string ZVDM_FwUpdModule::ClaimTraceLog(const char* what, const std::string&
                 trace.note = the + " " + Printable(name) + " is not written: its name is too long.";
                 break;
             case EEXIST:
-                trace.note = the + " " + Printable(name) + " is not written: it and its numbered names up to _" +
+                trace.note = the + " " + Printable(name) +
+                             " is not written: it and its numbered names up to _" +
                              std::to_string(kLastNameNumber) + " are taken.";
                 break;
             default:
@@ -353,8 +355,8 @@ std::string ZVDM_FwUpdModule::ClaimTraceLog(const char* what, const std::string&
     ::close(made.fd);
     path = made.path;
     trace.note = made.taken.empty() ? std::string()
-                                    : the + " is written to " + Printable(made.path) + ": " + Printable(name) +
-                                          " is left as it is (" + made.taken + ").";
+                                    : the + " is written to " + Printable(made.path) + ": " +
+                                          Printable(name) + " is left as it is (" + made.taken + ").";
     return made.path;
 }
 

@@ -123,6 +123,53 @@ int OpenOwnFileForWriting(const std::string& path, WriteMode mode) {
     return fd;
 }
 
+int OpenOwnFileInPlace(const std::string& path, bool create) {
+    if (path.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    int flags = O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (create ? O_CREAT : 0);
+    struct stat name {};
+    const bool link = ::lstat(path.c_str(), &name) == 0 && S_ISLNK(name.st_mode);
+    if (link && name.st_uid != ::geteuid()) {
+        errno = EPERM;
+        return -1;
+    }
+    // What was no link when looked at is not followed, should a link take its place now.
+    if (!link) flags |= O_NOFOLLOW;
+    const int fd = ::open(path.c_str(), flags, 0600);
+    if (fd < 0) {
+        int error = errno;
+        // Say what stands there, as the checks below would have.
+        if (error == EACCES || error == EPERM) {
+            struct stat st {};
+            if (::stat(path.c_str(), &st) == 0) {
+                if (const int judged = JudgeWrittenFile(st); judged != 0)
+                    error = judged;
+                else if (error == EPERM)
+                    error = EACCES;
+            }
+        }
+        errno = error;
+        return -1;
+    }
+    struct stat st {};
+    int error = 0;
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+    } else if ((error = JudgeWrittenFile(st)) != 0) {
+        // refused as it is
+    } else if ((st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 07700) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
 int RenameOwnFile(const std::string& from, const std::string& to) {
     if (const int refused = CheckOwnFile(from); refused != 0) return refused;
     if (to.empty()) return ENOENT;

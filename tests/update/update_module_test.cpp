@@ -788,8 +788,8 @@ TEST_F(UpdateModuleTest, TheUpdateLogIsNeverWrittenThroughWhatIsPlantedUnderItsN
         EXPECT_EQ(TempDir::Read(victim), "precious\n");
         const std::string logText = TempDir::Read(numbered);
         EXPECT_TRUE(logText.starts_with("########################################\r\n"));
-        EXPECT_NE(logText.find("The update log is written to " + numbered + ": " + name + " is left as it is (" +
-                               c.reason + ").\r\n"),
+        EXPECT_NE(logText.find("The update log is written to " + numbered + ": " + name +
+                               " is left as it is (" + c.reason + ").\r\n"),
                   std::string::npos)
             << logText;
         struct stat st {};
