@@ -714,18 +714,23 @@ class UpdatePagesTest : public QObject {
         std::filesystem::remove(trace);
     }
 
-    // Files the page refuses on entry: one that does not read, one with five updates.
+    // Files the page refuses on entry: one that is no XML document, one of neither format, one
+    // with five updates.
     void refusedOnEntry() {
         const auto image = MakeTestImage(300, kNew);
         WriteFile(files_->File("ok.ulvo.fw.xml"), 45, image);
         std::ofstream(files_->File("bad.ulvo.fw.xml")) << "<Zorv>";
+        std::ofstream(files_->File("other.ulvo.fw.xml")) << "<?xml version=\"1.0\"?>\n<Other>\n</Other>\n";
         struct Row {
             const char* file;
             int planned;
             std::string box;
         };
         const Row rows[] = {
+            // No XML declaration where it must stand: no XML document at all.
             {"bad.ulvo.fw.xml", 1,
+             "The opening of the firmware file failed\nError in Module ZVDM_XML: File is not a XML document"},
+            {"other.ulvo.fw.xml", 1,
              "The opening of the firmware file failed\nError -427 in Firmware Update Service: firmware file "
              "is "
              "not supported. One or more required criteria checks failed"},
