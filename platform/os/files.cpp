@@ -62,6 +62,29 @@ int JudgeWrittenFile(const struct stat& st) {
     return 0;
 }
 
+// The descriptor of a file just opened for writing when the file passes the rule (its mode
+// narrowed to the user's alone, emptied when asked), else -1 with errno set and the
+// descriptor closed.
+int KeepIfOwn(int fd, bool truncate) {
+    struct stat st {};
+    int error = 0;
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+    } else if ((error = JudgeWrittenFile(st)) != 0) {
+        // refused as it is
+    } else if ((st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 07700) != 0) {
+        error = errno;
+    } else if (truncate && ::ftruncate(fd, 0) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 int CheckOwnFile(const std::string& path) {
@@ -104,23 +127,7 @@ int OpenOwnFileForWriting(const std::string& path, WriteMode mode) {
         errno = error;
         return -1;
     }
-    struct stat st {};
-    int error = 0;
-    if (::fstat(fd, &st) != 0) {
-        error = errno;
-    } else if ((error = JudgeWrittenFile(st)) != 0) {
-        // refused as it is
-    } else if ((st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 07700) != 0) {
-        error = errno;
-    } else if (mode == WriteMode::Truncate && ::ftruncate(fd, 0) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
+    return KeepIfOwn(fd, mode == WriteMode::Truncate);
 }
 
 int OpenOwnFileInPlace(const std::string& path, bool create) {
@@ -153,21 +160,7 @@ int OpenOwnFileInPlace(const std::string& path, bool create) {
         errno = error;
         return -1;
     }
-    struct stat st {};
-    int error = 0;
-    if (::fstat(fd, &st) != 0) {
-        error = errno;
-    } else if ((error = JudgeWrittenFile(st)) != 0) {
-        // refused as it is
-    } else if ((st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 07700) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
+    return KeepIfOwn(fd, false);
 }
 
 int RenameOwnFile(const std::string& from, const std::string& to) {

@@ -719,8 +719,9 @@ class DetectTest : public QObject {
     }
 
     // Changing the port type, the COM port, the bus address, the IP address or the port
-    // empties the list and disables Next until Detect. The port type and the COM port are
-    // written to the settings file at once; an address or a port only once Detect takes it.
+    // empties the list and disables Next until Detect, as does a Detect that refuses a field.
+    // The port type and the COM port are written to the settings file at once; an address or a
+    // port only once Detect takes it.
     void portChangesEmptyTheList() {
         zv::os::MessageBoxRecorder boxes;
         Wizard wizard;
@@ -770,6 +771,31 @@ class DetectTest : public QObject {
             if (std::string(change.what) == "port") Screenshot(wizard.frame.get(), "detect_tcp_port_edited");
         }
         QCOMPARE(Texts(boxes), std::vector<std::string>{});
+
+        // A field edited after Detect and then refused by Detect: no reader stays listed that
+        // was found at the old address, Next stays off, nothing is saved; the port typed back
+        // and taken by Detect lists the reader again.
+        page->ipAddressEdit->setText("127.0.0.1");
+        page->ipPortEdit->setText(QString::fromStdString(port));
+        QVERIFY(wizard.PressDetect());
+        QCOMPARE(wizard.Rows().size(), size_t(1));
+        for (const char* typed : {"0", "70000", ""}) {
+            page->ipPortEdit->setText(typed);
+            QTest::mouseClick(page->detectButton, Qt::LeftButton);
+            QCOMPARE(Texts(boxes).size(), size_t(1));
+            boxes.Clear();
+            QVERIFY2(wizard.Rows().empty(), typed);
+            QVERIFY2(!wizard.frame->nextButton->isEnabled(), typed);
+            QCOMPARE(wizard.ReadIni("Port", "IPPort"), port);
+            QCOMPARE(page->ipPortEdit->text(), QString(typed));
+        }
+        page->ipPortEdit->setText(QString::fromStdString(port));
+        QVERIFY(wizard.Rows().empty());
+        QVERIFY(!wizard.frame->nextButton->isEnabled());
+        QVERIFY(wizard.PressDetect());
+        QCOMPARE(wizard.Rows().size(), size_t(1));
+        QVERIFY(wizard.frame->nextButton->isEnabled());
+        QCOMPARE(Texts(boxes), std::vector<std::string>{});
     }
 
     // A settings file that cannot be written (here a folder stands under its name) is told
@@ -800,41 +826,6 @@ class DetectTest : public QObject {
         QTest::mouseClick(page->radioCom, Qt::LeftButton);
         QCOMPARE(Texts(boxes), (std::vector<std::string>{told, told}));
         std::filesystem::remove(wizard.IniPath());
-    }
-
-    // A field edited after Detect and then refused by Detect: no reader stays listed that was
-    // found at the old address, Next stays off, nothing is saved; the address typed back and
-    // taken by Detect lists the reader again.
-    void aRefusedDetectLeavesNoReaderListed() {
-        zv::os::MessageBoxRecorder boxes;
-        Wizard wizard;
-        auto service = StartTcp(zv::sim::ReaderOptions{}, wizard);
-        QVERIFY(service);
-        wizard.Start();
-        QVERIFY(wizard.EnterDetect());
-        ZVDM_FwUpdDlgDetect* page = wizard.Detect();
-        QTest::mouseClick(page->radioTcp, Qt::LeftButton);
-        page->ipAddressEdit->setText("127.0.0.1");
-        QVERIFY(wizard.PressDetect());
-        QCOMPARE(wizard.Rows().size(), size_t(1));
-        const std::string port = wizard.ReadIni("Port", "IPPort");
-        for (const char* typed : {"0", "70000", ""}) {
-            page->ipPortEdit->setText(typed);
-            QTest::mouseClick(page->detectButton, Qt::LeftButton);
-            QCOMPARE(Texts(boxes).size(), size_t(1));
-            boxes.Clear();
-            QVERIFY2(wizard.Rows().empty(), typed);
-            QVERIFY2(!wizard.frame->nextButton->isEnabled(), typed);
-            QCOMPARE(wizard.ReadIni("Port", "IPPort"), port);
-            QCOMPARE(page->ipPortEdit->text(), QString(typed));
-        }
-        page->ipPortEdit->setText(QString::fromStdString(port));
-        QVERIFY(wizard.Rows().empty());
-        QVERIFY(!wizard.frame->nextButton->isEnabled());
-        QVERIFY(wizard.PressDetect());
-        QCOMPARE(wizard.Rows().size(), size_t(1));
-        QVERIFY(wizard.frame->nextButton->isEnabled());
-        QCOMPARE(Texts(boxes), std::vector<std::string>{});
     }
 };
 
