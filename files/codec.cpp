@@ -41,13 +41,10 @@ inline int PutLastGroup(const uint8_t* values, int count, unsigned char* out) {
     return 2;
 }
 
-// Lines the probe reads before it gives up on a file that never decides.
-constexpr int kProbeMaxLines = 150;
-
 // True when needle lies wholly within the first `limit` characters of line.
-bool ContainsWithin(const std::string& line, const char* needle, size_t limit) {
+bool ContainsWithin(std::string_view line, std::string_view needle, size_t limit) {
     const size_t pos = line.find(needle);
-    return pos != std::string::npos && pos + std::strlen(needle) <= limit;
+    return pos != std::string_view::npos && pos + needle.size() <= limit;
 }
 
 }  // namespace
@@ -229,66 +226,138 @@ int XmlPrologWatch::Feed(std::string_view piece) {
     return 0;
 }
 
+std::string XmlHeaderRule::VisibleText(std::string_view piece) {
+    static constexpr std::string_view kOpenings[] = {"<!--", "<?", "<![CDATA["};
+    static constexpr Markup kKinds[] = {Markup::Comment, Markup::Instruction, Markup::CData};
+    std::string out;
+    out.reserve(piece.size());
+    for (const char c : piece) {
+        switch (markup_) {
+            case Markup::Comment:
+                // "-->", the dashes of "<!--" not counted: "<!-->" closes nothing.
+                if (c == '>' && closing_ >= 2) markup_ = Markup::None;
+                closing_ = c == '-' ? closing_ + 1 : 0;
+                continue;
+            case Markup::Instruction:
+                if (c == '>' && closing_ >= 1) markup_ = Markup::None;
+                closing_ = c == '?' ? 1 : 0;
+                continue;
+            case Markup::CData:
+                if (c == '>' && closing_ >= 2) markup_ = Markup::None;
+                closing_ = c == ']' ? closing_ + 1 : 0;
+                continue;
+            case Markup::None:
+                break;
+        }
+        if (opening_.empty() && c != '<') {
+            out += c;
+            continue;
+        }
+        opening_ += c;
+        bool partial = false;
+        for (size_t k = 0; k < std::size(kOpenings); ++k) {
+            if (opening_ == kOpenings[k]) {
+                markup_ = kKinds[k];
+                closing_ = 0;
+                opening_.clear();
+                partial = false;
+                break;
+            }
+            if (kOpenings[k].starts_with(opening_)) partial = true;
+        }
+        if (markup_ != Markup::None || partial) continue;
+        // No markup of these kinds: what was held back is text. A "<" that ends it may begin
+        // the next opening.
+        if (opening_.size() > 1 && opening_.back() == '<') {
+            out.append(opening_, 0, opening_.size() - 1);
+            opening_.resize(1);
+        } else {
+            out += opening_;
+            opening_.clear();
+        }
+    }
+    return out;
+}
+
+int XmlHeaderRule::Feed(const std::string& piece) {
+    if (error_ != 0) return error_;
+    if (stage_ == Stage::Decided) return 0;
+    std::string_view line(piece);
+    const bool inProlog = !prolog_.Done();
+    if (inProlog) {
+        if (const int d = prolog_.Feed(piece); d != 0) return error_ = d;
+    }
+    // Comments and processing instructions between the declaration and the root, however
+    // long and over however many lines, are the prolog's: passed over, and not counted
+    // against the lines the header must show within; the root is judged from its tag on.
+    if (inProlog && stage_ == Stage::Root && prolog_.OpenedInMarkup()) {
+        if (prolog_.RootStart() == std::string::npos) return 0;
+        line.remove_prefix(prolog_.RootStart());
+    }
+    ++lines_;
+    const bool empty = !line.empty() && line[0] == '\n';
+    if (!empty) {
+        switch (stage_) {
+            case Stage::Declaration:
+                if (!ContainsWithin(line, "<?xml", 16)) return error_ = ZVDM_XML_ERR_NOT_XML;
+                stage_ = Stage::Root;
+                break;
+            case Stage::Root:
+                if (line.starts_with("<!--")) break;
+                if (!ContainsWithin(line, rootName_, 16)) return error_ = ZVDM_XML_ERR_NO_ROOT_ELEMENT;
+                stage_ = Stage::DocumentType;
+                // The header may begin on the root's line.
+                if (const int r =
+                        JudgeHeaderText(VisibleText(line.substr(line.find(rootName_) + rootName_.size())));
+                    r != 0 || Decided())
+                    return r;
+                break;
+            case Stage::DocumentType:
+            case Stage::Version:
+                if (const int r = JudgeHeaderText(VisibleText(line)); r != 0 || Decided()) return r;
+                break;
+            case Stage::Decided:
+                break;
+        }
+    }
+    if (lines_ >= kMaxLines) return error_ = ZVDM_XML_ERR_NOT_XML;
+    return 0;
+}
+
+int XmlHeaderRule::JudgeHeaderText(const std::string& text) {
+    static constexpr std::string_view kTypeTag = "<document-type>";
+    static constexpr std::string_view kVersionTag = "<document-version>";
+    size_t from = 0;
+    if (stage_ == Stage::DocumentType) {
+        const size_t tag = text.find(kTypeTag);
+        if (tag == std::string::npos) return 0;
+        if (text.find(documentType_, tag + kTypeTag.size()) == std::string::npos)
+            return error_ = ZVDM_XML_ERR_FILE_TYPE;
+        stage_ = Stage::Version;
+        from = tag + kTypeTag.size();
+    }
+    const size_t tag = text.find(kVersionTag, from);
+    if (tag == std::string::npos) return 0;
+    int major = 0, minor = 0;
+    if (std::sscanf(text.c_str() + tag + kVersionTag.size(), "%d.%d<", &major, &minor) != 2)
+        return error_ = ZVDM_XML_ERR_DOCUMENT_VERSION;
+    documentVersion_ = (major & 0xFF) * 256 + (minor & 0xFF);
+    stage_ = Stage::Decided;
+    return 0;
+}
+
 int ProbeXmlFileHeader(const char* path, const char* rootName, const char* documentType,
                        int documentVersion) {
     if (path == nullptr || rootName == nullptr || documentType == nullptr) return ZVDM_ERR_NULL_POINTER;
     TextLineReader reader;
     if (!reader.Open(path)) return ZVDM_ERR_FILE_OPEN;
-
-    enum class Stage { Declaration, Root, DocumentType, Version } stage = Stage::Declaration;
-    // A document type declaration names the root, so the root check below would let it pass.
-    XmlPrologWatch prolog;
+    XmlHeaderRule rule(rootName, documentType);
     std::string line;
-    for (int linesRead = 1;; ++linesRead) {
+    while (!rule.Decided()) {
         const int r = reader.ReadPiece(line);
         if (r == 0) return 0;  // the full read of the file class judges the rest
         if (r < 0) return ZVDM_XML_ERR_NOT_XML;
-        const bool inProlog = !prolog.Done();
-        if (const int d = prolog.Feed(line); d != 0) return d;
-        // Comments and processing instructions between the declaration and the root, however
-        // long and over however many lines, are the prolog's: passed over, and not counted
-        // against the lines the header must show within; the root is judged from its tag on.
-        if (inProlog && stage == Stage::Root && prolog.OpenedInMarkup()) {
-            if (prolog.RootStart() == std::string::npos) {
-                --linesRead;
-                continue;
-            }
-            line.erase(0, prolog.RootStart());
-        }
-        if (!IsEmptyLinePiece(line)) {
-            const bool comment = line.compare(0, 4, "<!--") == 0;
-            switch (stage) {
-                case Stage::Declaration:
-                    if (!ContainsWithin(line, "<?xml", 16)) return ZVDM_XML_ERR_NOT_XML;
-                    stage = Stage::Root;
-                    break;
-                case Stage::Root:
-                    if (comment) break;
-                    if (!ContainsWithin(line, rootName, 16)) return ZVDM_XML_ERR_NO_ROOT_ELEMENT;
-                    stage = Stage::DocumentType;
-                    break;
-                case Stage::DocumentType: {
-                    const size_t tag = comment ? std::string::npos : line.find("<document-type>");
-                    if (tag == std::string::npos) break;
-                    if (line.find(documentType, tag + std::strlen("<document-type>")) == std::string::npos) {
-                        return ZVDM_XML_ERR_FILE_TYPE;
-                    }
-                    stage = Stage::Version;
-                    break;
-                }
-                case Stage::Version: {
-                    const size_t tag = comment ? std::string::npos : line.find("<document-version>");
-                    if (tag == std::string::npos) break;
-                    int major = 0, minor = 0;
-                    if (std::sscanf(line.c_str() + tag + std::strlen("<document-version>"), "%d.%d<", &major,
-                                    &minor) != 2) {
-                        return ZVDM_XML_ERR_DOCUMENT_VERSION;
-                    }
-                    const int version = (major & 0xFF) * 256 + (minor & 0xFF);
-                    return version == documentVersion ? 0 : ZVDM_XML_ERR_DOCUMENT_VERSION;
-                }
-            }
-        }
-        if (linesRead >= kProbeMaxLines) return ZVDM_XML_ERR_NOT_XML;
+        if (const int d = rule.Feed(line); d != 0) return d;
     }
+    return rule.DocumentVersion() == documentVersion ? 0 : ZVDM_XML_ERR_DOCUMENT_VERSION;
 }

@@ -4,7 +4,9 @@
 // locks; the two classes hold the state of one text each.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Decodes Base64 text of the standard alphabet ("A-Z", "a-z", "0-9", "+", "/") into out, which
@@ -94,8 +96,65 @@ class XmlPrologWatch {
     size_t rootStart_ = std::string_view::npos;
 };
 
-// Looks at the first lines of a file as plain text, before any XML parsing: XML declaration,
-// root element, "<document-type>" and "<document-version>" lines. documentVersion is
+// The one rule for the first lines of an XML file of these kinds, read as plain text before
+// any XML parsing: the XML declaration, the prolog (XmlPrologWatch), the root's start tag,
+// then "<document-type>" and "<document-version>". The header probe that chooses a firmware
+// file's class and both reads of the firmware file classes (the file list's quick read and
+// the update's full read) feed it the same pieces of the same file, so a file is taken or
+// refused alike wherever it is read.
+// - The first line that is not empty must hold "<?xml" within its first 16 characters.
+// - Comments and processing instructions between the declaration and the root, however long
+//   and over however many lines, are passed over and not counted; the first line after them
+//   must hold the root's name within its first 16 characters (from the root's start tag on
+//   when the line began in the prolog's markup).
+// - After the root, what stands in comments, processing instructions and CDATA sections is
+//   their text, as the XML layer reads it: "<document-type>" or "<document-version>" there is
+//   no element. The first "<document-type>" must be followed on its line by the document type;
+//   the first "<document-version>" decides: the text right after it is read as "%d.%d<".
+// - kMaxLines lines (empty lines and comment lines after the root included) without that
+//   decision make no file of these kinds.
+class XmlHeaderRule {
+  public:
+    static constexpr int kMaxLines = 150;
+
+    XmlHeaderRule(std::string rootName, std::string documentType)
+        : rootName_(std::move(rootName)), documentType_(std::move(documentType)) {}
+
+    // Judges the next piece as TextLineReader::ReadPiece hands it out: 0 while nothing speaks
+    // against the file (also every piece after the decision), or the refusal, which stays:
+    // -200 no declaration where it must stand, a zero byte before it, or no decision within
+    // kMaxLines lines; -201 another root; -209 another document type; -207 a version that
+    // does not read as two numbers; -213 a document type declaration in the prolog.
+    int Feed(const std::string& piece);
+    // "<document-version>" was read: DocumentVersion() holds (major mod 256) * 256 + (minor
+    // mod 256). A file that ends before is left to the element walk of the full read.
+    bool Decided() const { return stage_ == Stage::Decided; }
+    int DocumentVersion() const { return documentVersion_; }
+
+  private:
+    enum class Stage { Declaration, Root, DocumentType, Version, Decided };
+    // The piece without what comments, processing instructions and CDATA sections hold
+    // (their delimiters included), followed across pieces.
+    std::string VisibleText(std::string_view piece);
+    // The document-type and document-version stages over the visible text of one line.
+    int JudgeHeaderText(const std::string& text);
+
+    std::string rootName_;
+    std::string documentType_;
+    Stage stage_ = Stage::Declaration;
+    XmlPrologWatch prolog_;
+    int lines_ = 0;
+    int error_ = 0;
+    int documentVersion_ = 0;
+    // Markup after the root: the opening read so far ("<", "<!", "<![CD", ...) or the kind
+    // of markup inside which the text stands, and how much of its closing was just read.
+    enum class Markup { None, Comment, Instruction, CData };
+    Markup markup_ = Markup::None;
+    std::string opening_;
+    int closing_ = 0;
+};
+
+// Looks at the first lines of a file as plain text, by XmlHeaderRule. documentVersion is
 // major * 256 + minor. Returns 0 when the file fits or ends before a decision, -121 null
 // argument, -129 the file cannot be opened, -200 not an XML file (or no decision within 150
 // lines), -201 other root, -209 other document type, -207 other version, -213 a document type

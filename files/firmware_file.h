@@ -7,6 +7,9 @@
 // - ReadFileInfo(..., withData false) first scans the file as plain text, checks the header
 //   lines and leaves the image payloads out, then parses the rest with ReadFile; the file list
 //   uses it to judge many files quickly;
+// - both judge the lines up to the document version by the header probe's rule
+//   (XmlHeaderRule, files/codec.h) and read the same document otherwise, so a file is taken
+//   or refused alike by both;
 // - WriteFile writes the data with a fresh keyed checksum.
 // The key is passed by the caller (GetFirmwareFileKey, files/firmware_file_key.h).
 //
@@ -43,7 +46,6 @@ struct FirmwareFileFormat {
     int minimumReadVersion;            // lowest "document-version" ReadFile accepts
     bool exactVersion;                 // ReadFile accepts documentVersion only
     const char* defaultRootName;       // when the caller names none
-    bool loadNamesRootWhenEmpty;       // LoadDocument gets the default root (2.0) or "" (1.3)
     const wchar_t* minVersionElement;  // "min-firmware-version" / "firmware-version"
     bool withBarcodeEngine;            // "BC" is a controller name of the format
     bool hasMinToolVersion;
@@ -69,8 +71,8 @@ class FirmwareUpdateFileBase : public ZVDM_XmlParser_Base {
     int ReadFile(const char* path, const char* vendor, const char* rootName, const unsigned char* key,
                  int keyLength) override;
     // withData true: ReadFile with payloads. false: the quick scan, then ReadFile without
-    // payloads. -121 null path, -129 the file cannot be opened, -200/-201/-209/-207/-428 from
-    // the scan of the header lines.
+    // payloads. -121 null path, -129 the file cannot be opened, -200/-201/-209/-207/-213 from
+    // the header rule, -428 (as ReadFile) from the header's "min-tool-version".
     int ReadFileInfo(const char* path, const char* vendor, const char* rootName, const unsigned char* key,
                      int keyLength, bool withData) override;
     // Writes *updateData; the file is created only once the whole tree is built, so a failed

@@ -17,7 +17,6 @@ const FirmwareFileFormat kFirmwareFormat13 = {
     0x0102,
     false,
     "Ulvo",
-    false,
     L"firmware-version",
     false,
     false,
@@ -34,7 +33,6 @@ const FirmwareFileFormat kFirmwareFormat20 = {
     kDocumentVersion20,
     true,
     "Zorv",
-    true,
     L"min-firmware-version",
     true,
     true,
@@ -95,13 +93,9 @@ int FirmwareUpdateFileBase::ReadFile(const char* path, const char* vendor, const
     if (!textAlreadyLoaded) {
         // A file over the limit is refused before anything of it is read.
         if (const int r = CheckFirmwareFileSize(path); r != 0) return SetLastError(r);
-        if (const int r = OpenFile(path, "r"); r != 0) return SetLastError(r);
-        const bool named = rootName != nullptr && rootName[0] != '\0';
-        const char* loadRoot =
-            named ? rootName : (format_.loadNamesRootWhenEmpty ? format_.defaultRootName : "");
-        // The layer checks the file as it would before loading it; the text itself comes from
-        // the full scan, with the payloads cut out.
-        if (const int r = CheckDocument(loadRoot); r != 0) return SetLastError(r);
+        // The text comes from the full scan, with the payloads cut out; the scan judges the
+        // declaration, the root and the header lines by the rule the file list's quick read
+        // and the header probe use, so no file is taken by one read and refused by the other.
         payloads_.clear();
         std::wstring text;
         if (const int r = ScanFile(path, rootName, text, ScanMode::Full); r != 0) {

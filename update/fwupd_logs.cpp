@@ -210,6 +210,7 @@ int ZVDM_FwUpdModule::WriteUpdateLogHeader() {
         updateLogPath.clear();
         return SetLastError(ZVDM_ERR_FILE_OPEN);
     }
+    if (std::string note = updateLog_.note; !note.empty()) WriteLogLine(note, true);
     for (std::string& note : traceNotes) {
         if (!note.empty()) WriteLogLine(note, true);
     }
@@ -226,38 +227,47 @@ void ZVDM_FwUpdModule::WriteLogLine(std::string& text, bool lineEnd) {
 int ZVDM_FwUpdModule::OpenUpdateLog(const std::string& path) {
     CloseUpdateLog();
     updateLogPath.clear();
+    updateLog_ = {};
     // A run's log is a file of its own, created new: names go by the second, so a run that
-    // starts within the second of an earlier one finds that run's log (or a file another user
-    // put there) under its name, and takes the next free numbered name instead of emptying
-    // it. What is refused outright (a link, a FIFO, a second name) stops as before.
-    for (int number = 1; number <= kLastNameNumber; ++number) {
-        const std::string name = NumberedName(path, number);
-        if (name.size() >= kPathSize) {
-            updateLogProblem = kNameTooLong;
-            return ZVDM_ERR_FILE_OPEN;
+    // starts within the second of an earlier one finds that run's log under its name, and
+    // anything else may stand there too (a file, a link or a FIFO of another user's). What
+    // stands there is left as it is and the next free numbered name is taken, as the traces
+    // do.
+    CreatedFile made = CreateOwnFile(path, updateLog_);
+    if (made.fd < 0) {
+        switch (made.error) {
+            case ENAMETOOLONG:
+                updateLogProblem = kNameTooLong;
+                break;
+            case EEXIST:
+                updateLogProblem = "The update log " + Printable(path) +
+                                   " is not written: it and its numbered names up to _" +
+                                   std::to_string(kLastNameNumber) + " are taken.";
+                break;
+            default:
+                updateLogProblem = NotWritten(made.path, made.error);
+                break;
         }
-        const int fd = zv::os::OpenOwnFileForWriting(name, zv::os::WriteMode::CreateNew);
-        if (fd >= 0) {
-            updateLogFd_ = fd;
-            updateLogPath = name;
-            updateLogProblem.clear();
-            return 0;
-        }
-        if (errno != EEXIST) {
-            updateLogProblem = NotWritten(name, errno);
-            return ZVDM_ERR_FILE_OPEN;
-        }
+        return ZVDM_ERR_FILE_OPEN;
     }
-    updateLogProblem = "The update log " + Printable(path) +
-                       " is not written: it and its numbered names up to _" +
-                       std::to_string(kLastNameNumber) + " are taken.";
-    return ZVDM_ERR_FILE_OPEN;
+    updateLogFd_ = made.fd;
+    updateLogPath = made.path;
+    updateLogProblem.clear();
+    updateLog_.note = made.taken.empty() ? std::string()
+                                         : "The update log is written to " + Printable(made.path) + ": " +
+                                               Printable(path) + " is left as it is (" + made.taken + ").";
+    return 0;
 }
 
 void ZVDM_FwUpdModule::CloseUpdateLog() {
     if (updateLogFd_ < 0) return;
     ::close(updateLogFd_);
     updateLogFd_ = -1;
+}
+
+void ZVDM_FwUpdModule::DeleteUpdateLog() {
+    CloseUpdateLog();
+    DeleteOwnTrace(updateLog_, updateLogPath);
 }
 
 std::string ZVDM_FwUpdModule::ProtocolLogName() const {
@@ -279,6 +289,41 @@ int ZVDM_FwUpdModule::CheckOwnTrace(const OwnTrace& trace, const std::string& pa
     return zv::os::CheckOwnFile(path);
 }
 
+ZVDM_FwUpdModule::CreatedFile ZVDM_FwUpdModule::CreateOwnFile(const std::string& name, OwnTrace& file) {
+    file = {};
+    CreatedFile made;
+    for (int number = 1; number <= kLastNameNumber; ++number) {
+        made.path = NumberedName(name, number);
+        if (made.path.size() >= kPathSize) {
+            made.error = ENAMETOOLONG;
+            return made;
+        }
+        const int fd = zv::os::OpenOwnFileForWriting(made.path, zv::os::WriteMode::CreateNew);
+        if (fd >= 0) {
+            // The file is told apart from whatever takes its name later by what it is.
+            struct stat st {};
+            if (::fstat(fd, &st) != 0) {
+                made.error = errno;
+                ::close(fd);
+                zv::os::RemoveOwnFile(made.path);
+                return made;
+            }
+            file.owned = true;
+            file.device = st.st_dev;
+            file.inode = st.st_ino;
+            made.fd = fd;
+            return made;
+        }
+        made.error = errno;
+        if (!NameIsTaken(made.error)) return made;
+        if (number == 1)
+            made.taken =
+                made.error == EEXIST ? "a file from before this run" : zv::os::WriteRefusalText(made.error);
+    }
+    made.error = EEXIST;
+    return made;
+}
+
 std::string ZVDM_FwUpdModule::ClaimTraceLog(const char* what, const std::string& name, OwnTrace& trace,
                                             std::string& path) {
     if (CheckOwnTrace(trace, path) == 0) return path;
@@ -289,45 +334,30 @@ std::string ZVDM_FwUpdModule::ClaimTraceLog(const char* what, const std::string&
     // what stands under the name (an earlier run's trace, the trace of a run going on, or any
     // other file) is neither written to nor moved.
     const std::string the = std::string("The ") + what;
-    std::string taken;  // what stands under the name itself
-    for (int number = 1; number <= kLastNameNumber; ++number) {
-        const std::string candidate = NumberedName(name, number);
-        if (candidate.size() >= kPathSize) {
-            trace.note = the + " " + Printable(name) + " is not written: its name is too long.";
-            return {};
+    CreatedFile made = CreateOwnFile(name, trace);
+    if (made.fd < 0) {
+        switch (made.error) {
+            case ENAMETOOLONG:
+                trace.note = the + " " + Printable(name) + " is not written: its name is too long.";
+                break;
+            case EEXIST:
+                trace.note = the + " " + Printable(name) +
+                             " is not written: it and its numbered names up to _" +
+                             std::to_string(kLastNameNumber) + " are taken.";
+                break;
+            default:
+                trace.note = the + " " + Printable(made.path) +
+                             " is not written: " + zv::os::WriteRefusalText(made.error) + ".";
+                break;
         }
-        const int fd = zv::os::OpenOwnFileForWriting(candidate, zv::os::WriteMode::CreateNew);
-        if (fd >= 0) {
-            struct stat st {};
-            const int known = ::fstat(fd, &st) == 0 ? 0 : errno;
-            ::close(fd);
-            if (known != 0) {
-                zv::os::RemoveOwnFile(candidate);
-                trace.note = the + " " + Printable(candidate) +
-                             " is not written: " + zv::os::WriteRefusalText(known) + ".";
-                return {};
-            }
-            trace.owned = true;
-            trace.device = st.st_dev;
-            trace.inode = st.st_ino;
-            path = candidate;
-            trace.note = number == 1 ? std::string()
-                                     : the + " is written to " + Printable(candidate) + ": " +
-                                           Printable(name) + " is left as it is (" + taken + ").";
-            return candidate;
-        }
-        const int error = errno;
-        if (!NameIsTaken(error)) {
-            trace.note = the + " " + Printable(candidate) +
-                         " is not written: " + zv::os::WriteRefusalText(error) + ".";
-            return {};
-        }
-        if (number == 1)
-            taken = error == EEXIST ? "a file from before this run" : zv::os::WriteRefusalText(error);
+        return {};
     }
-    trace.note = the + " " + Printable(name) + " is not written: it and its numbered names up to _" +
-                 std::to_string(kLastNameNumber) + " are taken.";
-    return {};
+    ::close(made.fd);
+    path = made.path;
+    trace.note = made.taken.empty() ? std::string()
+                                    : the + " is written to " + Printable(made.path) + ": " +
+                                          Printable(name) + " is left as it is (" + made.taken + ").";
+    return made.path;
 }
 
 std::string ZVDM_FwUpdModule::ClaimProtocolLog() {
@@ -484,10 +514,7 @@ void ZVDM_FwUpdModule::FinishFileRunLogs(int result) {
         }
     }
     CloseUpdateLog();
-    // The update log of a successful run goes unless the user keeps logs. It is this run's
-    // own file (created new), never an earlier run's.
-    if (result == 0 && !updateLogPath.empty() && !settings.keepLogs) {
-        std::remove(updateLogPath.c_str());
-        updateLogPath.clear();
-    }
+    // The update log of a successful run goes unless the user keeps logs: the file this run
+    // created, never an earlier run's, nor what took its name while the run went on.
+    if (result == 0 && !updateLogPath.empty() && !settings.keepLogs) DeleteUpdateLog();
 }

@@ -83,7 +83,9 @@ class ZVDM_FwUpdBase : public ZVDM_XMLBase {
 
     // Chooses the parser class for the file by its header: format 1.3 (root "Ulvo") or 2.0
     // (root "Zorv"). A parser of the chosen class already held is kept, else it is replaced.
-    // 0; -427 neither format (the parser is left as it was); -421 the file cannot be opened.
+    // 0; -427 neither format (the parser is left as it was); -421 the file cannot be opened;
+    // -213 a document type declaration; -200 no XML document at all (no declaration where it
+    // must stand, or a zero byte before it).
     int SelectFileParser(const char* path);
 
     // CRC-16 over the reflected polynomial 0x8408 from the caller's initial value, no final
@@ -267,8 +269,8 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // ---- logs -----------------------------------------------------------------------------------
     // Builds logNameSuffix and, unless noLogging, creates the update log with its header and
     // keeps it open for the run's lines. 0; -129 the log cannot be created (its path does not
-    // fit, or the name is taken by a link or by something other than a regular file), with
-    // the reason in updateLogProblem.
+    // fit, no free numbered name is left, or no file can be made in its folder), with the
+    // reason in updateLogProblem.
     int WriteUpdateLogHeader();
     // Appends one text to the update log, in one write, so that a line once reported is in
     // the file whatever happens next; also after a cancel, so that the log of a cancelled run
@@ -276,14 +278,19 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // "\r\n" is appended to text in place first.
     void WriteLogLine(std::string& text, bool lineEnd);
     // Creates the update log at `path` by the rule for the files the program writes, as a new
-    // file: when a regular file (an earlier run's log, or another user's file) has the name,
-    // the next free name with a number before the extension ("..._2.txt") is taken, so no
-    // run empties or deletes another run's log. Keeps it open as the run's log, its name in
-    // updateLogPath; the header is WriteUpdateLogHeader's. 0, or -129 with the reason in
-    // updateLogProblem.
+    // file: when anything has the name (an earlier run's log, another user's file, a symbolic
+    // link, a second name, a FIFO, a folder), it is left as it is and the next free name with
+    // a number before the extension ("..._2.txt") is taken, as the traces do, so no run
+    // writes into, empties or deletes what it did not make; the log then says where it went.
+    // Keeps it open as the run's log, its name in updateLogPath; the header is
+    // WriteUpdateLogHeader's. 0, or -129 with the reason in updateLogProblem.
     int OpenUpdateLog(const std::string& path);
     // Closes the update log (before it is kept, renamed or deleted); its path stays.
     void CloseUpdateLog();
+    // Closes the update log and deletes it when its name still holds the very file this run
+    // created (told by device and inode, as the traces are): a log moved away meanwhile, and
+    // whatever then stands under its name, are left alone. updateLogPath is cleared.
+    void DeleteUpdateLog();
     // Names the protocol log (ClaimProtocolLog) and switches it on in the protocol library. 0,
     // the library's error, or -129 when no trace file could be created; the log is not marked
     // active then.
@@ -398,6 +405,18 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
         uint64_t inode = 0;
         std::string note;  // what the next update log says of its name
     };
+    // A file created new for this run under a name or its first free numbered name.
+    struct CreatedFile {
+        int fd = -1;        // open for writing; -1 when none was created
+        int error = 0;      // why not: ENAMETOOLONG (a name did not fit), EEXIST (every
+                            // numbered name taken), or the refusal of `path`
+        std::string path;   // the name created, or the one refused
+        std::string taken;  // what stood under the name itself, when another one was taken
+    };
+    // Creates a file of the user's own (OpenOwnFileForWriting) under `name`, or under the
+    // first numbered name that is free when anything stands there, and notes its device and
+    // inode in `file`.
+    static CreatedFile CreateOwnFile(const std::string& name, OwnTrace& file);
     // Creates the trace `what` ("protocol log", "port log") new under `name` or its first free
     // numbered name, as `trace`, its path in `path`; the path, or "" (the reason in its note).
     std::string ClaimTraceLog(const char* what, const std::string& name, OwnTrace& trace, std::string& path);
@@ -438,6 +457,7 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // portLogFile_, while the serial library writes it) created.
     OwnTrace protocolTrace_;
     OwnTrace portTrace_;
+    OwnTrace updateLog_;  // the update log OpenUpdateLog created (under updateLogPath)
     std::string portLogFile_;
     bool errorTextSet_ = false;  // SetLastErrorText was called during this run
     // Set when the worker of the last launch has returned (one event per launch, so a worker

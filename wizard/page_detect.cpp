@@ -116,13 +116,14 @@ std::optional<uint8_t> BusAddressOf(const QString& text) {
     return static_cast<uint8_t>(address);
 }
 
+// Broken into lines between whole phrases, each short enough that a box never breaks one
+// ("each from 0 / to 255") to fit its width.
 constexpr const char* kEnterBusAddress =
-    "\n\nPlease enter the Reader's bus address, a number from 0 to 255, for example 255.";
+    "\n\nPlease enter the Reader's bus address,\na number from 0 to 255, for example 255.";
 constexpr const char* kEnterIpAddress =
-    "\n\nPlease enter the four numbers of the Reader's IP address, each from 0 to 255, for example "
-    "192.168.0.10.";
+    "\n\nPlease enter the Reader's IP address,\nfour numbers, each from 0 to 255,\nfor example 192.168.0.10.";
 constexpr const char* kEnterPort =
-    "\n\nPlease enter the Reader's port, a number from 1 to 65535, for example 10001.";
+    "\n\nPlease enter the Reader's port,\na number from 1 to 65535, for example 10001.";
 constexpr const char* kReaderLetGo =
     "The Reader did not answer after the update and was let go.\nPress 'Detect' to find it again.";
 
@@ -319,6 +320,12 @@ ZVDM_FwUpdDlgDetect::ZVDM_FwUpdDlgDetect(ZVDM_FwUpdMainDialog* frame, QWidget* p
     connect(busAddressEdit, &QLineEdit::textChanged, this, [this] {
         if (!loadingControls_) OnBusAddressChange();
     });
+    connect(ipAddressEdit, &QLineEdit::textChanged, this, [this] {
+        if (!loadingControls_) OnTcpAddressChange();
+    });
+    connect(ipPortEdit, &QLineEdit::textChanged, this, [this] {
+        if (!loadingControls_) OnTcpAddressChange();
+    });
     connect(moreButton, &QPushButton::clicked, this, &ZVDM_FwUpdDlgDetect::OnMore);
     connect(readerList, &QTableWidget::cellClicked, this, [this](int row, int) { OnReaderListClick(row); });
     connect(&worker_, &BackgroundTask::finished, this, &ZVDM_FwUpdDlgDetect::OnWorkFinished);
@@ -352,9 +359,10 @@ void ZVDM_FwUpdDlgDetect::UpdateData(bool save) {
         comText = comPortList->currentData().toString().toStdString();
         return;
     }
-    // The bus-address field's change handler runs once the whole page shows the members, so
-    // it never reads back a control that is still to be set.
+    // The fields' change handlers run once the whole page shows the members, so they never
+    // read back a control that is still to be set.
     const QString oldBus = busAddressEdit->text();
+    const QString oldAddress = ipAddressEdit->text(), oldPort = ipPortEdit->text();
     loadingControls_ = true;
     radioCom->setChecked(portType == 0);
     radioUsb->setChecked(portType == 1);
@@ -365,6 +373,7 @@ void ZVDM_FwUpdDlgDetect::UpdateData(bool save) {
     if (!comText.empty()) SelectComEntry(comText);
     loadingControls_ = false;
     if (busAddressEdit->text() != oldBus) OnBusAddressChange();
+    if (ipAddressEdit->text() != oldAddress || ipPortEdit->text() != oldPort) OnTcpAddressChange();
 }
 
 void ZVDM_FwUpdDlgDetect::SelectComEntry(const std::string& text) {
@@ -521,18 +530,22 @@ void ZVDM_FwUpdDlgDetect::OnComPortChange(int /*index*/) {
 }
 
 void ZVDM_FwUpdDlgDetect::OnBusAddressChange() {
-    // A field that holds no bus address (empty while typed, or above 255) changes nothing
-    // saved; Detect refuses it.
-    if (!BusAddressOf(busAddressEdit->text())) {
-        ClearList();
-        owner->EnableNext(false);
-        return;
-    }
-    UpdateData(true);
-    settings().busAddress = busAddress;
-    owner->SettingsFile().WriteBusAddress(busAddress);
+    // The reader listed was found at the address before: nothing leads on until Detect has
+    // tried the one typed. Nothing is saved while typing ("256" would leave "25" behind):
+    // Detect saves the address it takes.
     ClearList();
     owner->EnableNext(false);
+}
+
+void ZVDM_FwUpdDlgDetect::OnTcpAddressChange() {
+    // As the bus address: the listed reader answered at the address and port before.
+    ClearList();
+    owner->EnableNext(false);
+}
+
+void ZVDM_FwUpdDlgDetect::SaveBusAddress() {
+    settings().busAddress = busAddress;
+    owner->SettingsFile().WriteBusAddress(busAddress);
 }
 
 void ZVDM_FwUpdDlgDetect::OnMore() {
@@ -598,37 +611,43 @@ void ZVDM_FwUpdDlgDetect::OnDetect() {
     if (worker_.IsRunning()) return;
     ShowReaderNote(false);
     // Detect takes the address and the port only as they are typed, whole and valid, or it
-    // would connect to and save what the fields do not show.
+    // would connect to and save what the fields do not show. A field it refuses leaves no
+    // reader listed that was found at another address.
+    auto refuse = [this](const std::string& text, QLineEdit* field) {
+        ClearList();
+        owner->EnableNext(false);
+        Message(text, zv::os::kMbIconWarning);
+        field->setFocus();
+    };
     if (radioCom->isChecked() && !BusAddressOf(busAddressEdit->text())) {
         const QString typed = busAddressEdit->text();
-        Message((typed.isEmpty() ? std::string("No bus address is entered.")
-                                 : "The bus address \"" + ToProgramText(typed) + "\" is not valid.") +
-                    kEnterBusAddress,
-                zv::os::kMbIconWarning);
-        busAddressEdit->setFocus();
+        refuse((typed.isEmpty() ? std::string("No bus address is entered.")
+                                : "The bus address \"" + ToProgramText(typed) + "\" is not valid.") +
+                   kEnterBusAddress,
+               busAddressEdit);
         return;
     }
     if (radioTcp->isChecked() && !IsCompleteIpAddress(ipAddressEdit->text())) {
         const QString typed = ipAddressEdit->text();
         const std::string quoted = "\"" + ToProgramText(typed) + "\"";
-        Message((typed.isEmpty()            ? std::string("No IP address is entered.")
-                 : IsPartOfIpAddress(typed) ? "The IP address " + quoted + " is not complete."
-                                            : "The IP address " + quoted + " is not valid.") +
-                    kEnterIpAddress,
-                zv::os::kMbIconWarning);
-        ipAddressEdit->setFocus();
+        refuse((typed.isEmpty()            ? std::string("No IP address is entered.")
+                : IsPartOfIpAddress(typed) ? "The IP address " + quoted + " is not complete."
+                                           : "The IP address " + quoted + " is not valid.") +
+                   kEnterIpAddress,
+               ipAddressEdit);
         return;
     }
     if (radioTcp->isChecked() && !PortOf(ipPortEdit->text())) {
         const QString typed = ipPortEdit->text();
-        Message((typed.isEmpty() ? std::string("No port is entered.")
-                                 : "The port \"" + ToProgramText(typed) + "\" is not valid.") +
-                    kEnterPort,
-                zv::os::kMbIconWarning);
-        ipPortEdit->setFocus();
+        refuse((typed.isEmpty() ? std::string("No port is entered.")
+                                : "The port \"" + ToProgramText(typed) + "\" is not valid.") +
+                   kEnterPort,
+               ipPortEdit);
         return;
     }
     UpdateData(true);
+    // Saved once Detect has taken them, before it connects.
+    if (portType == 0) SaveBusAddress();
     if (portType == 2) owner->SettingsFile().WriteIp(IpText(ipAddress), ipPort);
     owner->EnableNext(false);
     StartWork([this] { DetectWork(); });
@@ -915,7 +934,7 @@ void ZVDM_FwUpdDlgDetect::ShowReaderRow(uint32_t usbDeviceId, bool severalDevice
         }
         Ui([this] {
             UpdateData(false);
-            OnBusAddressChange();
+            SaveBusAddress();
         });
         const char* refusal = nullptr;
         switch (type) {

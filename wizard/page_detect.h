@@ -52,7 +52,9 @@ class ZVDM_FwUpdDlgDetect : public ZVDM_FwUpdBaseDialog {
     void OnPortTypeUsb();
     void OnPortTypeTcp();
     void OnComPortChange(int index);
+    // A field edited: the listed reader goes and Next waits for Detect.
     void OnBusAddressChange();
+    void OnTcpAddressChange();
     void OnMore();
     void OnReaderListClick(int row);
     // save: controls -> members; else members -> controls.
@@ -131,6 +133,8 @@ class ZVDM_FwUpdDlgDetect : public ZVDM_FwUpdBaseDialog {
     // Enables the controls of the port kind and disables the others.
     void EnablePortControls(int type);
     void SelectComEntry(const std::string& text);
+    // The bus address Detect took (or the reader answered on): record and settings file.
+    void SaveBusAddress();
     std::string ErrorText(int code);
     void WipeAuthentKey();
 

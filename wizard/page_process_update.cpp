@@ -524,11 +524,8 @@ void ZVDM_FwUpdDlgProcessUpd::EndLogs(bool keep) {
     FwUpdSettings& settings = owner->Settings();
     // A kept update log stays where it is; the traces get their kept names, and a trace that
     // is not kept says why in it, so it closes after them.
-    if (!keep) {
-        module->CloseUpdateLog();
-        if (!module->updateLogPath.empty()) std::remove(module->updateLogPath.c_str());
-        module->updateLogPath.clear();
-    }
+    // Only the very file the run created is deleted: not what took its name meanwhile.
+    if (!keep) module->DeleteUpdateLog();
     if (settings.protocolLogActive) {
         if (keep) {
             module->KeepProtocolLog();

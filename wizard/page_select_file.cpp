@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "files/firmware_file_key.h"
 #include "files/xml_file_framework.h"
@@ -200,9 +202,12 @@ void ZVDM_FwUpdDlgSelFile::ScanFilesThreadProc(const std::string& directory, boo
                                                unsigned generation) {
     namespace fs = std::filesystem;
     ZVDM_FwUpdModule* module = owner->Module();
+    // The folder's files in the order of their names (byte by byte, capitals as small
+    // letters, as the names are matched), not in the order the folder happens to hold them: a
+    // list of many files is read as a list.
+    std::vector<std::pair<std::string, std::string>> candidates;  // name, path
     std::error_code error;
     fs::directory_iterator it(fs::path(directory.empty() ? "." : directory), error);
-    int row = 0;
     for (; !error && it != fs::directory_iterator() && !stop_; it.increment(error)) {
         const std::string name = it->path().filename().string();
         if (name == "." || name == ".." || !MatchesPattern(name)) continue;
@@ -210,7 +215,19 @@ void ZVDM_FwUpdDlgSelFile::ScanFilesThreadProc(const std::string& directory, boo
         if (file.size() > kMaxPathLength) continue;
         std::error_code typeError;
         if (!it->is_regular_file(typeError)) continue;
-
+        candidates.emplace_back(name, file);
+    }
+    const auto lower = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    std::sort(candidates.begin(), candidates.end(), [&](const auto& a, const auto& b) {
+        const std::string la = lower(a.first), lb = lower(b.first);
+        return la != lb ? la < lb : a.first < b.first;
+    });
+    int row = 0;
+    for (const auto& [name, file] : candidates) {
+        if (stop_) break;
         // A file that does not read, fails its checksum or does not fit the reader is left out.
         if (ReadHead(file, !listAll) != 0) continue;
         if (!listAll && (module == nullptr || module->CheckFileAgainstReader() != 0)) continue;

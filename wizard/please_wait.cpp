@@ -1,10 +1,12 @@
 #include "wizard/please_wait.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
@@ -86,6 +88,21 @@ void ZVDM_FwUpdPleaseWait::reject() {
 
 void ZVDM_FwUpdPleaseWait::closeEvent(QCloseEvent* event) {
     event->ignore();
+}
+
+void ZVDM_FwUpdPleaseWait::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (!waitingWindow_.isNull() && modifiers == Qt::AltModifier) {
+        const QKeySequence pressed(QKeyCombination(Qt::AltModifier, static_cast<Qt::Key>(event->key())));
+        for (QAbstractButton* button : waitingWindow_->findChildren<QAbstractButton*>()) {
+            if (!button->property(kTakesCloseWhileWaiting).toBool() || !button->isEnabled() ||
+                !button->isVisible() || QKeySequence::mnemonic(button->text()) != pressed)
+                continue;
+            button->click();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool ZVDM_FwUpdPleaseWait::eventFilter(QObject* watched, QEvent* event) {

@@ -5,7 +5,8 @@
 // The box is modeless, as the design has it: a window a modal box blocks would drop the
 // user's close without a word. While a box lives, the window it waits in (its parent's
 // window) takes no input but a close: its close box, Escape and the widgets marked with
-// kTakesCloseWhileWaiting (the frame's Cancel button) still reach it, and the frame remembers
+// kTakesCloseWhileWaiting (the frame's Cancel button, also by its key given in the box) still
+// reach it, and the frame remembers
 // such a close and carries it out once no wait is under way (AfterTheWaits). Boxes of their
 // own, such as a question a worker asks, take input as ever.
 #include <QDialog>
@@ -28,6 +29,10 @@ class ZVDM_FwUpdPleaseWait : public QDialog {
     // window's, as it would be without the box: a close there is remembered.
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
+    // The box is the active window while it shows, so the key of a button of the waiting
+    // window that closes it (Alt with the button's letter) reaches the box: it is taken as
+    // that button's click, as the button's click and the close box are.
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:

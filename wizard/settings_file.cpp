@@ -4,14 +4,21 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
+#include "platform/os/files.h"
 #include "platform/os/ini.h"
+#include "platform/os/message_box.h"
 
 namespace {
 
 constexpr const char* kPort = "Port";
 constexpr const char* kLastPath = "LastPath";
+
+// The settings file whose refusal to be written was told last; cleared by a write that works.
+std::mutex g_refusalMutex;
+std::string g_refusedPath;
 
 // A leading decimal number, as "%d" reads it (sign, digits, then anything). False when the
 // text does not start with one.
@@ -52,8 +59,25 @@ void ZVDM_FwUpdSettingsFile::Write(const char* section, const char* key, const s
     // Until the wizard knows its settings file (the pages exist before it does), a change is
     // only the record's: nothing is written under an empty name.
     if (path_.empty()) return;
-    // Write failures are not reported: the file only remembers choices for the next start.
-    zv::os::WritePrivateProfileString(section, key, value.c_str(), path_);
+    const int error = zv::os::WriteProfileValue(section, key, value.c_str(), path_);
+    // The choice still holds for this run; the user learns it will not be remembered, once
+    // for as long as the file refuses (a page writes several keys in a row, and every page
+    // makes its own object of the file).
+    {
+        std::lock_guard<std::mutex> lock(g_refusalMutex);
+        const bool told = g_refusedPath == path_;
+        if (error == 0) {
+            if (told) g_refusedPath.clear();
+            return;
+        }
+        if (told) return;
+        g_refusedPath = path_;
+    }
+    zv::os::MessageBox("The settings cannot be saved in the file\n" + path_ + ":\n" +
+                           zv::os::WriteRefusalText(error) +
+                           ".\n\nWhat you choose holds until the program ends,\n"
+                           "but the next start will not know it.",
+                       "", zv::os::kMbOk | zv::os::kMbIconWarning);
 }
 
 uint32_t ZVDM_FwUpdSettingsFile::ParseIpAddress(const std::string& text) {

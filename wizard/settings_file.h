@@ -7,8 +7,9 @@
 // effect at once too, so a first start shows the values the file will hold. Values out of
 // range fall back: an IP address number above 255, or one that does not parse, counts as 0; an
 // IPPort of 65536 or more as 0; a COM or BusAdr text that is no number leaves the value as it
-// was; Type is compared exactly ("tcp" is not "TCP"). Writes go through the atomic write of
-// platform/os, so the file is never left half written.
+// was; Type is compared exactly ("tcp" is not "TCP"). Writes go through platform/os, in place
+// (a settings file that is a link of the user's own stays one; another user's file is never
+// written); a write that cannot be made is told to the user, once while the file refuses.
 #include <cstdint>
 #include <string>
 

@@ -424,25 +424,70 @@ ZVDM_XMLBase::Pos ZVDM_XMLBase::Find(std::wstring_view what, Pos from, Pos last)
     } else {
         h = SearchHint{from, from, false};
     }
-    // Matches starting at scanFrom .. last, so the text read ends at last + what.size().
-    const size_t span = static_cast<size_t>(last - scanFrom) + what.size();
-    const std::wstring_view window =
-        std::wstring_view(documentText).substr(static_cast<size_t>(scanFrom), span);
-    const size_t p = window.find(what);
-    if (p == std::wstring_view::npos) {
-        charactersSearched += window.size();
-        h.clearTo = last + 1;
-        h.match = false;
-        return kNone;
+    // Matches starting at scanFrom .. last, so the text read ends at last + what.size(). A
+    // match inside a comment, a processing instruction or a CDATA section is their text: the
+    // search goes on after its end.
+    for (;;) {
+        if (scanFrom > last) break;
+        const size_t span = static_cast<size_t>(last - scanFrom) + what.size();
+        const std::wstring_view window =
+            std::wstring_view(documentText).substr(static_cast<size_t>(scanFrom), span);
+        const size_t p = window.find(what);
+        if (p == std::wstring_view::npos) {
+            charactersSearched += window.size();
+            break;
+        }
+        charactersSearched += p + what.size();
+        const Pos at = scanFrom + static_cast<Pos>(p);
+        if (const Pos end = OpaqueEnd(at); end != kNone) {
+            scanFrom = end;
+            continue;
+        }
+        h.clearTo = at;
+        h.match = true;
+        return at;
     }
-    charactersSearched += p + what.size();
-    h.clearTo = scanFrom + static_cast<Pos>(p);
-    h.match = true;
-    return h.clearTo;
+    h.clearTo = last + 1;
+    h.match = false;
+    return kNone;
+}
+
+ZVDM_XMLBase::Pos ZVDM_XMLBase::OpaqueEnd(Pos at) const {
+    if (!opaqueKnown) {
+        // One pass over the text: each opening is looked for after the end of the markup
+        // before it, so "<?" in a comment opens nothing.
+        opaque.clear();
+        static constexpr std::pair<std::wstring_view, std::wstring_view> kMarkup[] = {
+            {L"<!--", L"-->"}, {L"<?", L"?>"}, {L"<![CDATA[", L"]]>"}};
+        const std::wstring_view text(documentText);
+        size_t i = 0;
+        while ((i = text.find(L'<', i)) != std::wstring_view::npos) {
+            bool opened = false;
+            for (const auto& [open, close] : kMarkup) {
+                if (text.substr(i, open.size()) != open) continue;
+                const size_t c = text.find(close, i + open.size());
+                const size_t end = c == std::wstring_view::npos ? text.size() : c + close.size();
+                opaque.emplace_back(static_cast<Pos>(i), static_cast<Pos>(end));
+                i = end;
+                opened = true;
+                break;
+            }
+            if (!opened) ++i;
+        }
+        opaqueKnown = true;
+    }
+    // The last markup that starts at or before `at`.
+    auto it = std::upper_bound(opaque.begin(), opaque.end(), at,
+                               [](Pos value, const std::pair<Pos, Pos>& m) { return value < m.first; });
+    if (it == opaque.begin()) return kNone;
+    --it;
+    return at < it->second ? it->second : kNone;
 }
 
 void ZVDM_XMLBase::ForgetSearches() const {
     searchHints.clear();
+    opaque.clear();
+    opaqueKnown = false;
     searchedText = documentText.data();
     searchedSize = documentText.size();
     charactersSearched = 0;

@@ -5,7 +5,9 @@
 // Reading loads the whole file into one wide text and finds one element per call by plain
 // text search for "<name", "<name/>" and "</name>"; every find returns a new, detached item
 // (name, value, attributes) and never builds a tree of the whole document. Comments,
-// processing instructions and CDATA sections are not recognised by the finds.
+// processing instructions (the XML declaration among them) and CDATA sections are text to the
+// finds, wherever they stand: a match that begins inside one is passed over, so a tag written
+// in a comment, or a whole second document there, is never taken for an element.
 //
 // Characters: the document is held as wide text, one character per file byte. Bytes 0x80 to
 // 0xFF become the characters U+0080..U+00FF and are written back as the same bytes, whatever
@@ -42,6 +44,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // One attribute, name and value as they stand in the document (entities replaced).
@@ -229,6 +232,10 @@ class ZVDM_XMLBase {
     // The first match of `what` starting at from .. last (inclusive), or kNone.
     Pos Find(std::wstring_view what, Pos from, Pos last = kEnd) const;
     void ForgetSearches() const;
+    // Where the comment, processing instruction or CDATA section that holds position `at` ends
+    // (the position after its closing text, or the text's end when it is not closed); kNone
+    // when `at` lies in no such markup.
+    Pos OpaqueEnd(Pos at) const;
     int ReadStartTag(ZVDM_XmlItem& item, Pos st, Pos en, size_t prefixLength);
     Pos MatchNestedEndTag(std::wstring_view name, Pos st, Pos en, int k) const;
     void ReadAttributes(ZVDM_XmlItem& item, Pos st, size_t prefixLength) const;
@@ -262,6 +269,10 @@ class ZVDM_XMLBase {
     mutable const wchar_t* searchedText = nullptr;  // the text the hints are about
     mutable size_t searchedSize = 0;
     mutable uint64_t charactersSearched = 0;
+    // The comments, processing instructions and CDATA sections of documentText, in order, as
+    // [start, end) pairs; found once per text, when the first search needs them.
+    mutable std::vector<std::pair<Pos, Pos>> opaque;
+    mutable bool opaqueKnown = false;
 };
 
 // The same document for the master-database writer; opening a file for reading does not

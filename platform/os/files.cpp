@@ -62,6 +62,29 @@ int JudgeWrittenFile(const struct stat& st) {
     return 0;
 }
 
+// The descriptor of a file just opened for writing when the file passes the rule (its mode
+// narrowed to the user's alone, emptied when asked), else -1 with errno set and the
+// descriptor closed.
+int KeepIfOwn(int fd, bool truncate) {
+    struct stat st {};
+    int error = 0;
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+    } else if ((error = JudgeWrittenFile(st)) != 0) {
+        // refused as it is
+    } else if ((st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 07700) != 0) {
+        error = errno;
+    } else if (truncate && ::ftruncate(fd, 0) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 int CheckOwnFile(const std::string& path) {
@@ -104,23 +127,40 @@ int OpenOwnFileForWriting(const std::string& path, WriteMode mode) {
         errno = error;
         return -1;
     }
-    struct stat st {};
-    int error = 0;
-    if (::fstat(fd, &st) != 0) {
-        error = errno;
-    } else if ((error = JudgeWrittenFile(st)) != 0) {
-        // refused as it is
-    } else if ((st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 07700) != 0) {
-        error = errno;
-    } else if (mode == WriteMode::Truncate && ::ftruncate(fd, 0) != 0) {
-        error = errno;
+    return KeepIfOwn(fd, mode == WriteMode::Truncate);
+}
+
+int OpenOwnFileInPlace(const std::string& path, bool create) {
+    if (path.empty()) {
+        errno = ENOENT;
+        return -1;
     }
-    if (error != 0) {
-        ::close(fd);
+    int flags = O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (create ? O_CREAT : 0);
+    struct stat name {};
+    const bool link = ::lstat(path.c_str(), &name) == 0 && S_ISLNK(name.st_mode);
+    if (link && name.st_uid != ::geteuid()) {
+        errno = EPERM;
+        return -1;
+    }
+    // What was no link when looked at is not followed, should a link take its place now.
+    if (!link) flags |= O_NOFOLLOW;
+    const int fd = ::open(path.c_str(), flags, 0600);
+    if (fd < 0) {
+        int error = errno;
+        // Say what stands there, as the checks below would have.
+        if (error == EACCES || error == EPERM) {
+            struct stat st {};
+            if (::stat(path.c_str(), &st) == 0) {
+                if (const int judged = JudgeWrittenFile(st); judged != 0)
+                    error = judged;
+                else if (error == EPERM)
+                    error = EACCES;
+            }
+        }
         errno = error;
         return -1;
     }
-    return fd;
+    return KeepIfOwn(fd, false);
 }
 
 int RenameOwnFile(const std::string& from, const std::string& to) {

@@ -34,6 +34,16 @@ enum class WriteMode { Append, Truncate, CreateNew };
 // read or write loses those bits before anything is written. Nothing is emptied before the
 // file passed these checks.
 int OpenOwnFileForWriting(const std::string& path, WriteMode mode);
+// A descriptor for rewriting in place a file the user keeps under a name of their choice (the
+// settings file), or -1 with errno set. A symbolic link of the user's own is followed, so the
+// link stays and the file it names is written; a link of another user is refused with EPERM
+// (as the system itself refuses to follow one in a shared sticky folder). The file reached
+// must pass the rule of OpenOwnFileForWriting (a regular file of the user's own with no other
+// name), with its errors; a missing file, or the missing file of an own link, is created with
+// mode 0600 when `create` is set (else ENOENT), and an own file that others may read or write
+// loses those bits. The descriptor reads and writes; nothing is emptied: the caller reads the
+// old text, writes the new one from the start and cuts the file to its length.
+int OpenOwnFileInPlace(const std::string& path, bool create);
 // Why OpenOwnFileForWriting refused a name, from its errno, for a message to the user.
 std::string WriteRefusalText(int error);
 

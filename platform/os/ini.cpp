@@ -9,7 +9,6 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
-#include <random>
 #include <sstream>
 #include <vector>
 
@@ -38,15 +37,8 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
            });
 }
 
-// A file that cannot be opened, or is not a regular file, reads as an empty one.
-std::vector<std::string> ReadLines(const std::string& file) {
+std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
-    std::FILE* in = OpenRegularFileStream(file);
-    if (in == nullptr) return lines;
-    std::string text;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
-    std::fclose(in);
     std::istringstream stream(text);
     std::string line;
     while (std::getline(stream, line)) {
@@ -54,6 +46,17 @@ std::vector<std::string> ReadLines(const std::string& file) {
         lines.push_back(line);
     }
     return lines;
+}
+
+// A file that cannot be opened, or is not a regular file, reads as an empty one.
+std::vector<std::string> ReadLines(const std::string& file) {
+    std::FILE* in = OpenRegularFileStream(file);
+    if (in == nullptr) return {};
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
+    std::fclose(in);
+    return SplitLines(text);
 }
 
 // "[name]" -> name; otherwise nothing.
@@ -106,67 +109,46 @@ uint32_t CopyOut(const std::string& value, char* out, uint32_t size) {
     return static_cast<uint32_t>(n);
 }
 
-bool WriteLines(const std::string& file, const std::vector<std::string>& lines) {
-    // Write a sibling file and rename it, so a failed write never leaves half a settings file.
-    // The sibling is made with O_EXCL under a name nobody can guess: a file or link planted
-    // under a predictable name would otherwise be written through. Like every file the program
-    // writes, it is readable by the user alone.
+// The whole text of the open file; 0 or the read's errno.
+int ReadAll(int fd, std::string& text) {
+    text.clear();
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+// Puts the lines in place of the open file's text; 0, or the errno of what kept them out.
+int WriteLines(int fd, const std::vector<std::string>& lines) {
     std::string text;
     for (const auto& l : lines) {
         text += l;
         text += '\n';
     }
-    std::string tmp;
-    int fd = -1;
-    std::random_device random;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".tmp.%d.%08x", static_cast<int>(::getpid()), random());
-        tmp = file + suffix;
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
+    // The whole new text in one write from the start, then the file cut to its length and
+    // flushed to the disk: a crash midway leaves the new text with, at worst, the end of the
+    // old one behind it, never a file emptied first.
     size_t done = 0;
-    bool ok = true;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    while (done < text.size()) {
+        const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
+        done += static_cast<size_t>(n);
     }
-    // On the disk before the name moves to it, so a power cut leaves the old file or the new one.
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), file.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    if (::ftruncate(fd, static_cast<off_t>(text.size())) != 0) return errno;
+    if (::fsync(fd) != 0) return errno;
+    return 0;
 }
 
-}  // namespace
-
-std::optional<std::string> ReadProfileValue(const std::string& section, const std::string& key,
-                                            const std::string& file) {
-    std::lock_guard<std::mutex> lock(FileMutex());
-    return Lookup(ReadLines(file), section, key);
-}
-
-uint32_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* out,
-                                 uint32_t size, const std::string& file) {
-    std::string def = defaultValue ? Trim(defaultValue) : std::string();
-    if (!section || !key) return CopyOut(def, out, size);
-    auto value = ReadProfileValue(section, key, file);
-    return CopyOut(value ? *value : def, out, size);
-}
-
-bool WritePrivateProfileString(const char* section, const char* key, const char* value,
-                               const std::string& file) {
-    if (!section || !key) return false;
-    std::lock_guard<std::mutex> lock(FileMutex());
-    std::vector<std::string> lines = ReadLines(file);
-    const std::string sec = section, k = key;
+// Sets (or, without a value, removes) the key in the lines and writes them to fd; a removal
+// of a key that is not there writes nothing.
+int PutValue(std::vector<std::string> lines, const std::string& sec, const std::string& k, const char* value,
+             int fd) {
     // Find the section and, inside it, the key.
     size_t secLine = lines.size(), keyLine = lines.size(), insertAt = lines.size();
     bool inSection = false;
@@ -188,9 +170,9 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
         }
     }
     if (!value) {
-        if (keyLine == lines.size()) return true;
+        if (keyLine == lines.size()) return 0;
         lines.erase(lines.begin() + static_cast<long>(keyLine));
-        return WriteLines(file, lines);
+        return WriteLines(fd, lines);
     }
     std::string entry = k + "=" + value;
     if (keyLine < lines.size()) {
@@ -204,7 +186,47 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
         lines.push_back("[" + sec + "]");
         lines.push_back(entry);
     }
-    return WriteLines(file, lines);
+    return WriteLines(fd, lines);
+}
+
+}  // namespace
+
+std::optional<std::string> ReadProfileValue(const std::string& section, const std::string& key,
+                                            const std::string& file) {
+    std::lock_guard<std::mutex> lock(FileMutex());
+    return Lookup(ReadLines(file), section, key);
+}
+
+uint32_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* out,
+                                 uint32_t size, const std::string& file) {
+    std::string def = defaultValue ? Trim(defaultValue) : std::string();
+    if (!section || !key) return CopyOut(def, out, size);
+    auto value = ReadProfileValue(section, key, file);
+    return CopyOut(value ? *value : def, out, size);
+}
+
+int WriteProfileValue(const char* section, const char* key, const char* value, const std::string& file) {
+    if (!section || !key) return EINVAL;
+    std::lock_guard<std::mutex> lock(FileMutex());
+    // The file is written in place, not replaced by a new file renamed over its name: a rename
+    // would turn a settings file that is a symbolic link into a plain file (the file the link
+    // names would no longer be written), and in a folder others may write it would replace
+    // another user's file. The text is read and written through the one descriptor the rule
+    // for written files let through. A removal never creates the file.
+    const int fd = OpenOwnFileInPlace(file, value != nullptr);
+    if (fd < 0) return value == nullptr && errno == ENOENT ? 0 : errno;
+    std::string text;
+    int error = ReadAll(fd, text);
+    if (error == 0) error = PutValue(SplitLines(text), section, key, value, fd);
+    if (::close(fd) != 0 && error == 0) error = errno;
+    return error;
+}
+
+bool WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const std::string& file) {
+    const int error = WriteProfileValue(section, key, value, file);
+    if (error != 0) errno = error;
+    return error == 0;
 }
 
 }  // namespace zv::os

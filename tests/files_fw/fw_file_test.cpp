@@ -617,6 +617,8 @@ TEST_F(WrittenFile, OptionalElementsAndOrder) {
 // ---------------------------------------------------------------------------------------------
 // The quick scan of ReadFileInfo
 
+// The header lines are judged by one rule in the quick scan (the file list) and the full read
+// (the update): what one takes the other takes.
 TEST_F(WrittenFile, ScanChecksHeaderLines) {
     struct Case {
         const char* name;
@@ -628,16 +630,18 @@ TEST_F(WrittenFile, ScanChecksHeaderLines) {
         {"tool version 9.0", "<min-tool-version>0.0<", "<min-tool-version>9.0<",
          FWFILE_ERR_NEWER_TOOL_REQUIRED},
         {"version 1.9", "<document-version>2.0<", "<document-version>1.9<", ZVDM_XML_ERR_DOCUMENT_VERSION},
-        // The scan lets 2.1 pass; the full read refuses it.
+        // The scan lets 2.1 pass; the element walk refuses it.
         {"version 2.1", "<document-version>2.0<", "<document-version>2.1<", ZVDM_XML_ERR_DOCUMENT_VERSION},
         {"other type", "<document-type>Reader Firmware Update File<", "<document-type>Other<",
          ZVDM_XML_ERR_FILE_TYPE},
-        {"root with attribute", "<Zorv>", "<Zorv a=\"1\">", ZVDM_XML_ERR_NO_ROOT_ELEMENT},
+        // The root's name is where the header probe looks for it; the walk reads its attribute.
+        {"root with attribute", "<Zorv>", "<Zorv a=\"1\">", 0},
+        {"other root", "<Zorv>", "<Zorx>", ZVDM_XML_ERR_NO_ROOT_ELEMENT},
         {"no declaration", "<?xml", "<?xmm", ZVDM_XML_ERR_NOT_XML},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ReadEdited(Edit(text, c.from, c.to), 0), c.expected);
+        for (const int mode : {0, -1}) EXPECT_EQ(ReadEdited(Edit(text, c.from, c.to), mode), c.expected);
     }
     FirmwareUpdateData d;
     ZVDM_XmlParser_ReaderFirmwareUpdateFileV2 f(&d);
@@ -645,10 +649,10 @@ TEST_F(WrittenFile, ScanChecksHeaderLines) {
     EXPECT_EQ(f.ReadFileInfo(dir.File("missing.xml").c_str(), "", "", kTestKey, 8, false),
               ZVDM_ERR_FILE_OPEN);
     EXPECT_EQ(f.GetLastError(), ZVDM_ERR_FILE_OPEN);
-    // The header must show within the first lines.
+    // The header must show within the first lines, for both reads.
     const std::string late = Edit(text, "<file-header>", std::string(150, '\n') + "<file-header>");
     EXPECT_EQ(ReadEdited(late, 0), ZVDM_XML_ERR_NOT_XML);
-    EXPECT_EQ(ReadEdited(late, -1), 0);
+    EXPECT_EQ(ReadEdited(late, -1), ZVDM_XML_ERR_NOT_XML);
 }
 
 // The reader's longest piece: start, blanks, end. What follows on the same line comes in the

@@ -313,6 +313,78 @@ TEST(Ini, WriteNeverFollowsAPlantedLinkAndLeavesNoSibling) {
     EXPECT_EQ(entries, 2);  // the settings file and the victim; only the planted link besides
 }
 
+// The settings file is written in place: a symbolic link of the user's own stays a link and
+// the file it names gets the text (also one still to be made); the file keeps its inode, and
+// a shorter text leaves nothing of the longer one behind.
+TEST(Ini, WriteGoesThroughAnOwnLinkIntoTheFileItNames) {
+    TempDir dir;
+    const std::string target = dir.File("real.ini"), link = dir.File("s.ini");
+    Spit(target, "[Port]\nType=TCP\nCOM=3\n");
+    fs::create_symlink("real.ini", link);
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    const ino_t inode = st.st_ino;
+    EXPECT_EQ(WriteProfileValue("Port", "COM", "12", link), 0);
+    EXPECT_EQ(WriteProfileValue("Port", "Type", nullptr, link), 0);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Slurp(target), "[Port]\nCOM=12\n");
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, inode);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A link whose file is still to be made: the file is made where the link points.
+    const std::string later = dir.File("later.ini"), dangling = dir.File("d.ini");
+    fs::create_symlink("later.ini", dangling);
+    EXPECT_EQ(WriteProfileValue("LastPath", "Path", "/fw", dangling), 0);
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_EQ(Slurp(later), "[LastPath]\nPath=/fw\n");
+    // A removal never makes a file.
+    EXPECT_EQ(WriteProfileValue("Port", "COM", nullptr, dir.File("none.ini")), 0);
+    EXPECT_FALSE(fs::exists(dir.File("none.ini")));
+}
+
+// What the rule for written files refuses is never written or replaced, and the write says
+// why: a second name, a FIFO, a folder, a file of another user, and a link of another user
+// (even one to a file of the user's own).
+TEST(Ini, WhatIsNotTheUsersOwnFileIsNeitherWrittenNorReplaced) {
+    TempDir dir;
+    const std::string own = dir.File("own.ini");
+    Spit(own, "[Port]\nCOM=1\n");
+    const std::string second = dir.File("second.ini"), fifo = dir.File("fifo.ini"),
+                      folder = dir.File("folder.ini");
+    fs::create_hard_link(own, second);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(folder);
+    EXPECT_EQ(WriteProfileValue("Port", "COM", "2", second), EMLINK);
+    EXPECT_EQ(WriteProfileValue("Port", "COM", "2", fifo), EINVAL);
+    EXPECT_EQ(WriteProfileValue("Port", "COM", "2", folder), EISDIR);
+    EXPECT_FALSE(WritePrivateProfileString("Port", "COM", "2", second));
+    EXPECT_EQ(errno, EMLINK);
+    EXPECT_EQ(Slurp(own), "[Port]\nCOM=1\n");
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+
+    if (const std::string why = foreign_file::CannotPlant(); !why.empty()) {
+        std::cout << "Not checked: files and links of another user: " << why << "\n";
+        return;
+    }
+    const std::string shared = dir.File("shared");
+    ASSERT_TRUE(foreign_file::MakeSharedFolder(shared));
+    const std::string theirs = shared + "/theirs.ini";
+    ASSERT_TRUE(foreign_file::Plant(theirs, "[Port]\nCOM=9\n"));
+    const auto before = foreign_file::StatOf(theirs);
+    EXPECT_EQ(WriteProfileValue("Port", "COM", "2", theirs), EPERM);
+    EXPECT_EQ(Slurp(theirs), "[Port]\nCOM=9\n");
+    EXPECT_EQ(foreign_file::StatOf(theirs).owner, before.owner);
+    EXPECT_EQ(foreign_file::StatOf(theirs).mode, before.mode);
+
+    const std::string planted = shared + "/planted.ini";
+    fs::create_symlink(own, planted);
+    ASSERT_EQ(::lchown(planted.c_str(), foreign_file::kOtherUser, foreign_file::kOtherGroup), 0);
+    EXPECT_EQ(WriteProfileValue("Port", "COM", "2", planted), EPERM);
+    EXPECT_EQ(Slurp(own), "[Port]\nCOM=1\n");
+    EXPECT_TRUE(fs::is_symlink(planted));
+}
+
 // ---- time and events ----
 
 TEST(Time, ScaleShortensSleepsAndSpeedsTheClock) {

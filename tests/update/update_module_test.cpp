@@ -391,7 +391,8 @@ TEST_F(UpdateModuleTest, FileParserIsReusedForTheSameFormatAndReplacedForTheOthe
     const std::string v2a = WriteFirmwareFile(files, "a.xml", true, 84);
     const std::string v2b = WriteFirmwareFile(files, "b.xml", true, 84);
     const std::string v13 = WriteFirmwareFile(files, "c.xml", false, 84);
-    const std::string other = files.Write("d.xml", "just text\n");
+    const std::string text = files.Write("d.xml", "just text\n");
+    const std::string other = files.Write("e.xml", "<?xml version=\"1.0\"?>\n<Other>\n</Other>\n");
 
     ASSERT_EQ(module.SelectFileParser(v2a.c_str()), 0);
     const ZVDM_XmlParser_Base* first = module.fileParser.get();
@@ -403,7 +404,11 @@ TEST_F(UpdateModuleTest, FileParserIsReusedForTheSameFormatAndReplacedForTheOthe
     ASSERT_EQ(module.ReadFirmwareFile(v13.c_str()), 0);
     EXPECT_EQ(typeid(*module.fileParser), typeid(ZVDM_XmlParser_ReaderFirmwareUpdateFile));
     const ZVDM_XmlParser_Base* second = module.fileParser.get();
+    // An XML document of another kind is of neither format; a text that is no XML document
+    // at all says so.
     EXPECT_EQ(module.SelectFileParser(other.c_str()), UPD_ERR_CRITERIA);
+    EXPECT_EQ(module.fileParser.get(), second);
+    EXPECT_EQ(module.SelectFileParser(text.c_str()), ZVDM_XML_ERR_NOT_XML);
     EXPECT_EQ(module.fileParser.get(), second);
     EXPECT_EQ(module.ReadFirmwareFile(files.File("missing.xml").c_str()), UPD_ERR_FILE_NOT_FOUND);
     EXPECT_EQ(module.fileParser.get(), second);
@@ -734,26 +739,32 @@ TEST_F(UpdateModuleTest, LogNamesFollowTheRunsArgumentsAndStaySafe) {
     }
 }
 
-// The update log's name is predictable and its folder may be shared. A symbolic link or a
-// second name planted under it must not send the log (and its truncation) into another file,
-// and a FIFO must not hang the run: the run does not start (-129) and says why. A log the run
-// creates is the user's alone.
+// The update log's name is predictable and its folder may be shared. A symbolic link, a
+// second name, a FIFO or a folder planted under it is left as it is: the log (and no
+// truncation) never goes into the file behind it, a FIFO does not hang the run, and the run
+// logs under the next free numbered name, as its traces do, and says so in the log. A log the
+// run creates is the user's alone.
 TEST_F(UpdateModuleTest, TheUpdateLogIsNeverWrittenThroughWhatIsPlantedUnderItsName) {
     StartTcp();
     const std::string good = GoodFile();
     module.settings.keepLogs = 1;
-    const std::string name = logs.File("FwUpdLogFile_RM-84" + std::string(kSuffixBase) + "_TCP127.0.0.1.txt");
+    const std::string base = "FwUpdLogFile_RM-84" + std::string(kSuffixBase) + "_TCP127.0.0.1";
+    const std::string name = logs.File(base + ".txt"), numbered = logs.File(base + "_2.txt");
     const std::string victim = work.Write("victim.txt", "precious\n");
     struct Case {
         const char* what;
         std::function<void()> plant;
+        fs::file_type type;
         const char* reason;
     };
     const Case cases[] = {
-        {"symbolic link", [&] { fs::create_symlink(victim, name); }, "the name is a symbolic link"},
-        {"second name", [&] { fs::create_hard_link(victim, name); },
+        {"symbolic link", [&] { fs::create_symlink(victim, name); }, fs::file_type::symlink,
+         "the name is a symbolic link"},
+        {"second name", [&] { fs::create_hard_link(victim, name); }, fs::file_type::regular,
          "the name is a second name of another file"},
-        {"FIFO", [&] { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); },
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); }, fs::file_type::fifo,
+         "the name is taken by something other than a regular file"},
+        {"folder", [&] { fs::create_directory(name); }, fs::file_type::directory,
          "the name is taken by something other than a regular file"},
     };
     for (const Case& c : cases) {
@@ -771,20 +782,52 @@ TEST_F(UpdateModuleTest, TheUpdateLogIsNeverWrittenThroughWhatIsPlantedUnderItsN
             run.wait();
             if (unblock >= 0) ::close(unblock);
         }
-        EXPECT_EQ(run.get(), ZVDM_ERR_FILE_OPEN);
-        EXPECT_EQ(module.driverCalls, 0);
-        EXPECT_EQ(module.lastErrorText, std::string(reader.GetErrorText(ZVDM_ERR_FILE_OPEN)) +
-                                            "\nThe update log " + name + " is not written: " + c.reason +
-                                            ".");
+        EXPECT_EQ(run.get(), 0);
+        EXPECT_EQ(module.driverCalls, 1);
+        EXPECT_EQ(fs::symlink_status(name).type(), c.type);
         EXPECT_EQ(TempDir::Read(victim), "precious\n");
+        const std::string logText = TempDir::Read(numbered);
+        EXPECT_TRUE(logText.starts_with("########################################\r\n"));
+        EXPECT_NE(logText.find("The update log is written to " + numbered + ": " + name +
+                               " is left as it is (" + c.reason + ").\r\n"),
+                  std::string::npos)
+            << logText;
+        struct stat st {};
+        ASSERT_EQ(::stat(numbered.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
         fs::remove(name);
+        fs::remove(numbered);
     }
+}
 
+// A run deletes only the log it created. The log of a run that succeeds goes, unless the
+// user keeps logs; when it was moved away during the run and something of the user's now
+// stands under its name, that stays, and so does the moved log. Before the run, a name taken
+// by anything passes the log to the next numbered name, which the run deletes in its place.
+TEST_F(UpdateModuleTest, ARunDeletesOnlyTheUpdateLogItCreated) {
+    StartTcp();
+    const std::string good = GoodFile();
+    const std::string base = "FwUpdLogFile_RM-84" + std::string(kSuffixBase) + "_TCP127.0.0.1";
+    const std::string name = logs.File(base + ".txt"), moved = logs.File("moved.txt");
+    module.driver = [&](TestModule& m) {
+        std::string line = "updated";
+        m.WriteLogLine(line, true);
+        EXPECT_EQ(::rename(m.updateLogPath.c_str(), moved.c_str()), 0);
+        logs.Write(base + ".txt", "mine\n");
+        return 0;
+    };
     ASSERT_EQ(module.Run(nullptr, good.c_str(), nullptr, logs.Path().c_str(), RUN_FILE, nullptr), 0);
-    struct stat st {};
-    ASSERT_EQ(::stat(name.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_TRUE(TempDir::Read(name).starts_with("########################################\r\n"));
+    EXPECT_EQ(TempDir::Read(name), "mine\n");
+    EXPECT_NE(TempDir::Read(moved).find("updated\r\n"), std::string::npos);
+    EXPECT_TRUE(module.updateLogPath.empty());
+    fs::remove(moved);
+
+    // "mine" takes the name before the next run: the run's own log is the numbered one, and
+    // that is what goes.
+    module.driver = nullptr;
+    ASSERT_EQ(module.Run(nullptr, good.c_str(), nullptr, logs.Path().c_str(), RUN_FILE, nullptr), 0);
+    EXPECT_EQ(FilesIn(logs.Path()), std::set<std::string>{base + ".txt"});
+    EXPECT_EQ(TempDir::Read(name), "mine\n");
 }
 
 // Log names go by the second. Runs from a script that retries at once start within one: each

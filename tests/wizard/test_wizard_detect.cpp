@@ -630,10 +630,10 @@ class DetectTest : public QObject {
         QVERIFY(wizard.EnterDetect());
         ZVDM_FwUpdDlgDetect* page = wizard.Detect();
         const std::string enterAddress =
-            "\n\nPlease enter the four numbers of the Reader's IP address, each from 0 to 255, for example "
+            "\n\nPlease enter the Reader's IP address,\nfour numbers, each from 0 to 255,\nfor example "
             "192.168.0.10.";
         const std::string enterPort =
-            "\n\nPlease enter the Reader's port, a number from 1 to 65535, for example 10001.";
+            "\n\nPlease enter the Reader's port,\na number from 1 to 65535, for example 10001.";
         const auto notValid = [](const char* field, const char* typed) {
             return std::string("The ") + field + " \"" + typed + "\" is not valid.";
         };
@@ -705,7 +705,9 @@ class DetectTest : public QObject {
     }
 
     // The bus address keeps every character typed; one that is not a number from 0 to 255 is
-    // neither saved nor used: Detect refuses it in a box that names the field.
+    // neither saved nor used: Detect refuses it in a box that names the field. Nothing is saved
+    // while typing ("999" passes "99" on the way): the settings file gets the address Detect
+    // takes.
     void busAddressIsTakenAsTyped() {
         zv::os::MessageBoxRecorder boxes;
         Wizard wizard;
@@ -715,7 +717,7 @@ class DetectTest : public QObject {
         QVERIFY(wizard.EnterDetect());
         ZVDM_FwUpdDlgDetect* page = wizard.Detect();
         const std::string enter =
-            "\n\nPlease enter the Reader's bus address, a number from 0 to 255, for example 255.";
+            "\n\nPlease enter the Reader's bus address,\na number from 0 to 255, for example 255.";
         struct Row {
             const char* typed;
             std::string box;  // empty: taken
@@ -723,6 +725,7 @@ class DetectTest : public QObject {
         };
         const std::vector<Row> rows = {
             {"999", "The bus address \"999\" is not valid." + enter, "detect_bus_address_not_valid"},
+            {"256", "The bus address \"256\" is not valid." + enter},
             {"1000", "The bus address \"1000\" is not valid." + enter},
             {"", "No bus address is entered." + enter},
             {"2x", "The bus address \"2x\" is not valid." + enter},
@@ -735,35 +738,29 @@ class DetectTest : public QObject {
             page->busAddressEdit->clear();
             QTest::keyClicks(page->busAddressEdit, row.typed);
             QCOMPARE(page->busAddressEdit->text(), QString(row.typed));
+            QCOMPARE(wizard.ReadIni("Port", "BusAdr"), saved);
             if (row.box.empty()) {
+                QVERIFY(wizard.PressDetect());
                 QCOMPARE(wizard.ReadIni("Port", "BusAdr"), std::string(row.typed));
                 continue;
             }
-            // The settings file takes the field on every change, as it is typed: the last whole
-            // number of 0 to 255 on the way ("99" on the way to "999"), never what is not one.
-            std::string expected = saved;
-            for (size_t n = 1; n <= std::strlen(row.typed); ++n) {
-                const std::string prefix(row.typed, n);
-                if (prefix.find_first_not_of("0123456789") == std::string::npos && std::stoi(prefix) <= 255)
-                    expected = prefix;
-            }
-            QCOMPARE(wizard.ReadIni("Port", "BusAdr"), expected);
-            const std::string before = wizard.ReadIni("Port", "BusAdr");
             QSignalSpy worked(page, &ZVDM_FwUpdDlgDetect::workFinished);
             QTest::mouseClick(page->detectButton, Qt::LeftButton);
             QCOMPARE(Texts(boxes), std::vector<std::string>{row.box});
             QVERIFY(!page->IsBusy());
             QTest::qWait(20);
             QVERIFY(worked.isEmpty());
-            QCOMPARE(wizard.ReadIni("Port", "BusAdr"), before);
+            QCOMPARE(wizard.ReadIni("Port", "BusAdr"), saved);
             QCOMPARE(page->busAddressEdit->text(), QString(row.typed));
             if (row.screenshot != nullptr)
                 QVERIFY(ScreenshotBox(row.box, boxes.Boxes()[0].flags, row.screenshot));
         }
     }
 
-    // Changing the port type, the COM port or the bus address empties the list and disables
-    // Next, and each is written to the settings file at once.
+    // Changing the port type, the COM port, the bus address, the IP address or the port
+    // empties the list and disables Next until Detect, as does a Detect that refuses a field.
+    // The port type and the COM port are written to the settings file at once; an address or a
+    // port only once Detect takes it.
     void portChangesEmptyTheList() {
         zv::os::MessageBoxRecorder boxes;
         Wizard wizard;
@@ -772,11 +769,12 @@ class DetectTest : public QObject {
         wizard.Start();
         QVERIFY(wizard.EnterDetect());
         ZVDM_FwUpdDlgDetect* page = wizard.Detect();
+        const std::string port = page->ipPortEdit->text().toStdString();
         struct Change {
             const char* what;
             std::function<void()> act;
             const char* key;
-            const char* value;
+            std::string value;
         };
         const std::vector<Change> changes = {
             {"COM-Port", [&] { QTest::mouseClick(page->radioCom, Qt::LeftButton); }, "Type", "SERIAL"},
@@ -787,19 +785,86 @@ class DetectTest : public QObject {
                  page->OnComPortChange(0);
              },
              "COM", "-"},
-            {"bus address", [&] { page->busAddressEdit->setText("12"); }, "BusAdr", "12"},
+            {"bus address", [&] { page->busAddressEdit->setText("12"); }, "BusAdr", "255"},
+            {"IP address, one character",
+             [&] {
+                 QTest::keyClick(page->ipAddressEdit, Qt::Key_End);
+                 QTest::keyClick(page->ipAddressEdit, Qt::Key_Backspace);
+             },
+             "IPAdr", "127.0.0.1"},
+            {"IP address, another one", [&] { page->ipAddressEdit->setText("127.0.0.2"); }, "IPAdr",
+             "127.0.0.1"},
+            {"port", [&] { QTest::keyClicks(page->ipPortEdit, "1"); }, "IPPort", port},
         };
         for (const Change& change : changes) {
             QTest::mouseClick(page->radioTcp, Qt::LeftButton);
+            page->ipAddressEdit->setText("127.0.0.1");
+            page->ipPortEdit->setText(QString::fromStdString(port));
             QVERIFY(wizard.PressDetect());
             QCOMPARE(wizard.Rows().size(), size_t(1));
             QVERIFY(wizard.frame->nextButton->isEnabled());
             change.act();
             QVERIFY2(wizard.Rows().empty(), change.what);
             QVERIFY2(!wizard.frame->nextButton->isEnabled(), change.what);
-            QCOMPARE(wizard.ReadIni("Port", change.key), std::string(change.value));
+            QCOMPARE(wizard.ReadIni("Port", change.key), change.value);
+            if (std::string(change.what) == "port") Screenshot(wizard.frame.get(), "detect_tcp_port_edited");
         }
         QCOMPARE(Texts(boxes), std::vector<std::string>{});
+
+        // A field edited after Detect and then refused by Detect: no reader stays listed that
+        // was found at the old address, Next stays off, nothing is saved; the port typed back
+        // and taken by Detect lists the reader again.
+        page->ipAddressEdit->setText("127.0.0.1");
+        page->ipPortEdit->setText(QString::fromStdString(port));
+        QVERIFY(wizard.PressDetect());
+        QCOMPARE(wizard.Rows().size(), size_t(1));
+        for (const char* typed : {"0", "70000", ""}) {
+            page->ipPortEdit->setText(typed);
+            QTest::mouseClick(page->detectButton, Qt::LeftButton);
+            QCOMPARE(Texts(boxes).size(), size_t(1));
+            boxes.Clear();
+            QVERIFY2(wizard.Rows().empty(), typed);
+            QVERIFY2(!wizard.frame->nextButton->isEnabled(), typed);
+            QCOMPARE(wizard.ReadIni("Port", "IPPort"), port);
+            QCOMPARE(page->ipPortEdit->text(), QString(typed));
+        }
+        page->ipPortEdit->setText(QString::fromStdString(port));
+        QVERIFY(wizard.Rows().empty());
+        QVERIFY(!wizard.frame->nextButton->isEnabled());
+        QVERIFY(wizard.PressDetect());
+        QCOMPARE(wizard.Rows().size(), size_t(1));
+        QVERIFY(wizard.frame->nextButton->isEnabled());
+        QCOMPARE(Texts(boxes), std::vector<std::string>{});
+    }
+
+    // A settings file that cannot be written (here a folder stands under its name) is told
+    // once, not at every key the page writes, and the choices hold for the run all the same;
+    // once the file can be written again, a later refusal is told again.
+    void aSettingsFileThatCannotBeWrittenIsTold() {
+        zv::os::MessageBoxRecorder boxes;
+        Wizard wizard;
+        std::filesystem::create_directory(wizard.IniPath());
+        wizard.Start();
+        QVERIFY(wizard.EnterDetect());
+        ZVDM_FwUpdDlgDetect* page = wizard.Detect();
+        const std::string told = "The settings cannot be saved in the file\n" + wizard.IniPath() +
+                                 ":\nthe name is taken by something other than a regular file.\n\nWhat you "
+                                 "choose holds until the program ends,\nbut the next start will not know it.";
+        QCOMPARE(Texts(boxes), std::vector<std::string>{told});
+        QCOMPARE(boxes.Boxes()[0].flags & 0xF0, uint32_t(zv::os::kMbIconWarning));
+        QTest::mouseClick(page->radioUsb, Qt::LeftButton);
+        QCOMPARE(wizard.frame->Settings().portType, 1);
+        QCOMPARE(Texts(boxes), std::vector<std::string>{told});
+        QVERIFY(ScreenshotBox(told, boxes.Boxes()[0].flags, "settings_not_saved"));
+
+        std::filesystem::remove(wizard.IniPath());
+        QTest::mouseClick(page->radioTcp, Qt::LeftButton);
+        QCOMPARE(wizard.ReadIni("Port", "Type"), std::string("TCP"));
+        std::filesystem::remove(wizard.IniPath());
+        std::filesystem::create_directory(wizard.IniPath());
+        QTest::mouseClick(page->radioCom, Qt::LeftButton);
+        QCOMPARE(Texts(boxes), (std::vector<std::string>{told, told}));
+        std::filesystem::remove(wizard.IniPath());
     }
 };
 

@@ -134,6 +134,14 @@ void DamageImage(const std::string& path) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
+// The file list's names as the rows show them, top to bottom.
+std::vector<std::string> RowsInOrder(const ZVDM_FwUpdDlgSelFile* page) {
+    std::vector<std::string> names;
+    for (int r = 0; r < page->fileList->rowCount(); ++r)
+        names.push_back(page->fileList->item(r, 0)->text().toStdString());
+    return names;
+}
+
 std::vector<std::string> ListedFiles(const ZVDM_FwUpdDlgSelFile* page) {
     std::vector<std::string> names;
     for (int r = 0; r < page->fileList->rowCount(); ++r)
@@ -428,6 +436,31 @@ class UpdatePagesTest : public QObject {
         QVERIFY(wizard.frame->nextButton->isEnabled());
     }
 
+    // The list shows the files in the order of their names (capitals as small letters),
+    // whatever order the folder holds them in (here: made in no order).
+    void fileListIsInTheOrderOfTheNames() {
+        const auto image = MakeTestImage(300, kNew);
+        const std::vector<std::string> names = {"bl-2354", "bl-0888", "bl-2618", "Bl-1000",
+                                                "bl-10",   "bl-0101", "bl-9",    "bl-3000",
+                                                "bl-0889", "a",       "bl-2355", "bl-1"};
+        for (const std::string& name : names) WriteFile(files_->File(name + ".ulvo.fw.xml"), 45, image);
+        std::vector<std::string> sorted;
+        for (const std::string& name : names) sorted.push_back(name + ".ulvo.fw.xml");
+        // Byte by byte, capitals as small letters.
+        const auto lower = [](std::string text) {
+            for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return text;
+        };
+        std::sort(sorted.begin(), sorted.end(),
+                  [&](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
+        QCOMPARE(sorted.front(), std::string("a.ulvo.fw.xml"));
+        Wizard wizard;
+        QVERIFY(ToSelectFile(wizard, AccReader(), files_->Path()));
+        ZVDM_FwUpdDlgSelFile* page = wizard.frame->selectFilePage;
+        QCOMPARE(RowsInOrder(page), sorted);
+        Screenshot(wizard.frame.get(), "select_file_sorted");
+    }
+
     // A selection kept from an earlier visit comes back only when its file is listed again.
     void keptSelectionOnlyWhenListed() {
         const auto image = MakeTestImage(300, kNew);
@@ -682,18 +715,23 @@ class UpdatePagesTest : public QObject {
         std::filesystem::remove(trace);
     }
 
-    // Files the page refuses on entry: one that does not read, one with five updates.
+    // Files the page refuses on entry: one that is no XML document, one of neither format, one
+    // with five updates.
     void refusedOnEntry() {
         const auto image = MakeTestImage(300, kNew);
         WriteFile(files_->File("ok.ulvo.fw.xml"), 45, image);
         std::ofstream(files_->File("bad.ulvo.fw.xml")) << "<Zorv>";
+        std::ofstream(files_->File("other.ulvo.fw.xml")) << "<?xml version=\"1.0\"?>\n<Other>\n</Other>\n";
         struct Row {
             const char* file;
             int planned;
             std::string box;
         };
         const Row rows[] = {
+            // No XML declaration where it must stand: no XML document at all.
             {"bad.ulvo.fw.xml", 1,
+             "The opening of the firmware file failed\nError in Module ZVDM_XML: File is not a XML document"},
+            {"other.ulvo.fw.xml", 1,
              "The opening of the firmware file failed\nError -427 in Firmware Update Service: firmware file "
              "is "
              "not supported. One or more required criteria checks failed"},
@@ -1466,6 +1504,9 @@ class UpdatePagesTest : public QObject {
                  ClickAsTheWindowSystem(wizard.frame->cancelButton);
              }},
             {"Escape", [](Wizard&, ZVDM_FwUpdPleaseWait* wait) { QTest::keyClick(wait, Qt::Key_Escape); }},
+            // The key of Finish, given in the wait box, which is the active window meanwhile.
+            {"Alt+F",
+             [](Wizard&, ZVDM_FwUpdPleaseWait* wait) { QTest::keyClick(wait, Qt::Key_F, Qt::AltModifier); }},
             {"the close box", [](Wizard& wizard, ZVDM_FwUpdPleaseWait*) { wizard.frame->close(); }},
         };
         for (const Row& row : rows) {

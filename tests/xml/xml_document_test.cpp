@@ -728,6 +728,48 @@ TEST(XmlNested, NextPassesEmptyElements) {
     EXPECT_EQ(seen, (std::vector<std::wstring>{L"/", L"/1", L"/2", L"x"}));
 }
 
+// Comments, processing instructions and CDATA sections are text to the finds wherever they
+// stand: an element, a start tag, an empty-element tag or an end tag inside one is passed
+// over, by both kinds of find. "<?" inside a comment opens nothing; markup that is never
+// closed runs to the end of the text.
+TEST(XmlNested, CommentsInstructionsAndCdataAreTheirText) {
+    struct Case {
+        const char* what;
+        const wchar_t* text;
+        const wchar_t* value;  // of "v" under the root "r", nullptr: not found
+    };
+    const Case cases[] = {
+        {"a root in a comment before the root",
+         L"<?xml?>\n<!-- <r>\n<v>no</v>\n</r> -->\n<r>\n<v>yes</v>\n</r>\n", L"yes"},
+        {"a root's tag in a processing instruction", L"<?xml?>\n<?x <r> ?>\n<r>\n<v>yes</v>\n</r>\n", L"yes"},
+        {"an element in CDATA", L"<r>\n<![CDATA[<v>no</v>]]>\n<v>yes</v>\n</r>\n", L"yes"},
+        {"an empty element in a comment", L"<r>\n<!-- <v/> -->\n<v>yes</v>\n</r>\n", L"yes"},
+        {"an end tag in a comment", L"<r>\n<v>yes<!-- </v> --></v>\n</r>\n", L"yes<!-- </v> -->"},
+        {"the root's end tag in CDATA", L"<r>\n<![CDATA[</r>]]>\n<v>yes</v>\n</r>\n", L"yes"},
+        {"\"<?\" in a comment opens nothing", L"<r>\n<!-- <? -->\n<v>yes</v>\n<?y ?>\n</r>\n", L"yes"},
+        {"a comment that is never closed", L"<r>\n<!-- <v>no</v>\n</r>\n", nullptr},
+        {"only in a comment", L"<r>\n<!--<v>no</v>-->\n</r>\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZVDM_XMLBase doc;
+        doc.SetDocumentText(c.text);
+        XmlItemPtr root = Take(doc.FindNestedItem(L"r", 0, false));
+        XmlItemPtr nested = Take(doc.FindNestedItem(L"v", 1, true));
+        XmlItemPtr found = Take(doc.FindItem(L"v", false, false, false));
+        if (c.value == nullptr) {
+            EXPECT_EQ(nested, nullptr);
+            EXPECT_EQ(found, nullptr);
+            continue;
+        }
+        ASSERT_TRUE(root);
+        ASSERT_TRUE(nested);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(nested->value, c.value);
+        EXPECT_EQ(found->value, c.value);
+    }
+}
+
 TEST(XmlNested, FifteenLevelsAtMost) {
     std::wstring text = L"<?xml?>\n";
     for (int i = 0; i <= 14; ++i) text += L"<l" + std::to_wstring(i) + L">\n";
