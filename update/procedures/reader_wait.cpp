@@ -438,16 +438,14 @@ class Waiter {
   public:
     // `paused`: the row's pause before the first poll is over (a counted re-open then tries at
     // once, and a second later for each further try). `asks`: the reader's own firmware is waited
-    // for, so a port made anew is the reader only once it answered a query there. `lockedCounts`:
-    // a reader that asks for its key has answered (the wait logs it in after).
-    Waiter(TransferSession& session, int deadlineS, bool paused, bool asks, bool lockedCounts)
+    // for, so a port made anew is the reader only once it answered a query there.
+    Waiter(TransferSession& session, int deadlineS, bool paused, bool asks)
         : s_(session),
           reader_(ReaderWaitPort::Of(session)),
           deadlineS_(deadlineS),
           deadline_(deadlineS * 1000LL),
           paused_(paused),
-          asks_(asks),
-          lockedCounts_(lockedCounts) {}
+          asks_(asks) {}
 
     // Polls until `back` holds, once a second; false (with the code kept) past the deadline
     // or on a cancel.
@@ -582,7 +580,9 @@ class Waiter {
         return rc;
     }
 
-    bool Answered(int rc) const { return rc == 0 || (lockedCounts_ && rc == ZVDM_STATUS_AUTH_REQUIRED); }
+    // A reader that asks for its key has answered: it is there (logged in by the wait where the run
+    // has a key; else the next request tells the user).
+    static bool Answered(int rc) { return rc == 0 || rc == ZVDM_STATUS_AUTH_REQUIRED; }
 
     void Drop(PortKind kind) {
         if (kind == PortKind::Tcp) {
@@ -600,7 +600,6 @@ class Waiter {
     zv::os::Deadline deadline_;
     bool paused_;
     bool asks_;
-    bool lockedCounts_;
     bool made_ = false;
     int code_ = 0;
 };
@@ -663,7 +662,7 @@ WaitEnd WaitForReader(TransferSession& s, ReaderWait wait, const WaitOptions& op
     };
     if (!s.Pause(row.pauseMs)) return cancelled();
     // A wait that logs in again is one for the reader's own firmware after its restart.
-    Waiter waiter(s, deadlineS, row.pauseMs > 0, row.reauthenticate, reauthenticate);
+    Waiter waiter(s, deadlineS, row.pauseMs > 0, row.reauthenticate);
     if (row.timeout1000) s.SetTimeout(1000);
     bool back = true;
     switch (poll) {
