@@ -575,7 +575,12 @@ class Waiter {
     // on it (the protocol library brings the line in step).
     int Asked(PortKind kind, uint8_t command) {
         PollTimeout(kPollTimeoutMs);
-        const int rc = s_.Query(command, TransferSession::WhenLocked::Tell);
+        int rc = 0;
+        // A line that lost an answer gets nothing but a probe (0x52) until it is in step again;
+        // sent here, the probe waits no longer than the poll, not the protocol library's window.
+        if (command != kCmdReadBaudRate && !LineInStep())
+            rc = s_.Query(kCmdReadBaudRate, TransferSession::WhenLocked::Tell);
+        if (rc >= 0) rc = s_.Query(command, TransferSession::WhenLocked::Tell);
         if (made_ && rc < 0 && !AnswerLost(rc) && rc != UPD_ERR_CANCELED) Drop(kind);
         return rc;
     }
@@ -583,6 +588,12 @@ class Waiter {
     // A reader that asks for its key has answered: it is there (logged in by the wait where the run
     // has a key; else the next request tells the user).
     static bool Answered(int rc) { return rc == 0 || rc == ZVDM_STATUS_AUTH_REQUIRED; }
+
+    bool LineInStep() {
+        char text[8] = {};
+        return ZVRLX_GetReaderPara(reader_.GetReaderHandle(), "LineInStep", text, sizeof text) != 0 ||
+               text[0] != '0';
+    }
 
     void Drop(PortKind kind) {
         if (kind == PortKind::Tcp) {
