@@ -333,9 +333,9 @@ bool EngineRunsTheImage(TransferSession& s, const TaggedVersion& rfc, const Tagg
 }
 
 // After the engine's reboot the reader is waited for on its port (a USB device closed and
-// opened again under the engine's device id, six tries, -419), and logged in again where the
-// run uses a key: the configuration reset needs the reader open. False when the reader is not
-// back, or on a cancel.
+// opened again under the engine's device id, six tries, -419) until it answers there, and
+// logged in again where the run uses a key: the configuration reset needs the reader open. False when the
+// reader is not back, or on a cancel.
 bool Reconnect(TransferSession& s) {
     // The port "Timeout" goes back before the device is closed; the reconnected port keeps
     // the one set after.

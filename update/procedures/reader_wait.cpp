@@ -1,5 +1,6 @@
 #include "update/procedures/reader_wait.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -452,7 +453,7 @@ class Waiter {
     template <class Back>
     bool Until(Back back, int code) {
         while (!back()) {
-            if (!Pause()) return false;
+            if (!PauseWithin()) return false;
             if (deadline_.Expired()) {
                 code_ = code;
                 return false;
@@ -501,13 +502,13 @@ class Waiter {
             return false;
         }
         for (;;) {
-            if (poll == P::ReopenAfterPause && !Pause()) return false;
+            if (poll == P::ReopenAfterPause && !PauseWithin()) return false;
             if (Back(PortKind::Usb)) return true;
             if (deadline_.Expired()) {
                 code_ = UPD_ERR_ENUMERATION;
                 return false;
             }
-            if (poll == P::Reopen && !Pause()) return false;
+            if (poll == P::Reopen && !PauseWithin()) return false;
         }
     }
 
@@ -547,6 +548,11 @@ class Waiter {
   private:
     // The second between two polls; false when a cancel cut it short (the procedure ended).
     bool Pause() { return s_.Pause(1000); }
+    // The same, within what is left of the deadline.
+    bool PauseWithin() {
+        const int64_t left = deadline_.RemainingMs();
+        return left <= 0 || s_.Pause(static_cast<uint32_t>(std::min<int64_t>(1000, left)));
+    }
 
     // Whether the reader is back on a port the wait makes anew: made (a TCP connection, a USB
     // device opened under the saved id) and, where its firmware is waited for, a query answered
