@@ -5,10 +5,12 @@
 // accessory, and a cancel or a failure still closes the update on the reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/os/message_box.h"
+#include "platform/os/time.h"
 #include "procedure_fixture.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/transfer_frame.h"
@@ -293,6 +295,50 @@ TEST(AccessoryProcedures, ACancelWhileTheAccessoryRestartsWaitsForIt) {
     rig.module.cancelRequested = 0;
     UpdateLedController(&rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
+}
+
+// The restart poll is answered by nobody (the reader holds the 0x9F call for ever): the wait
+// ends at its deadline of 20 s, not after the accessory's time-out of 65,535 ms that one poll
+// would otherwise wait, and a cancel given meanwhile (the window closed) is carried out by then:
+// the update is closed on the reader and nothing else goes out.
+TEST(AccessoryProcedures, AnUnansweredRestartPollEndsAtTheDeadline) {
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled meanwhile" : "not cancelled");
+        // A tenth: the 20 s are two seconds of real time, the 65 s of one poll six and a half.
+        ProcedureRig rig(0.1);
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, Gate(43, {Device(1, 5)})));
+        rig.AddRecord(CONTROLLER_GPC, MakeTestImage(600, kNew));
+        int64_t waitStart = -1;
+        uint64_t lastBefore = 0;
+        rig.progress.onCall = [&](const std::string& text, int) {
+            if (!Has(text, "Waiting for reboot of GPC...")) return;
+            waitStart = zv::os::NowMs();
+            for (const auto& c : rig.Reader().CommandLog()) lastBefore = std::max(lastBefore, c.seq);
+            rig.AddFault("0x9F:noanswer@1x0");
+            if (cancel) rig.module.RequestCancel();
+        };
+        UpdateGpcType43(&rig.module);
+        const int64_t elapsed = zv::os::NowMs() - waitStart;
+        ASSERT_GE(waitStart, 0) << rig.Progress();
+        EXPECT_GE(elapsed, 21000) << "the pause and the deadline waited out";
+        EXPECT_LT(elapsed, 40000) << "ended well before one poll's time-out";
+        EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RECONNECT);
+        EXPECT_EQ(rig.module.failed, 1);
+        EXPECT_TRUE(Has(rig.Progress(),
+                        "Waiting for reboot of GPC...failed after 20s elapsed.\n"
+                        "6. Step: Reset Bootloader of Reader...failed\n"))
+            << rig.Progress();
+        // After the reset: restart polls of the accessory (one, unanswered), then the closing frame.
+        std::vector<uint8_t> after;
+        for (const auto& c : rig.Reader().CommandLog())
+            if (c.seq > lastBefore) after.push_back(c.command);
+        ASSERT_FALSE(after.empty());
+        EXPECT_EQ(after.back(), 0x0F);
+        after.pop_back();
+        for (const uint8_t command : after) EXPECT_TRUE(command == 0x9F || command == 0x52) << int(command);
+        EXPECT_EQ(ReaderFrames(rig).back(), (std::pair<int, int>{0x0D, 0x04}));
+        EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
+    }
 }
 
 // While an accessory restarts after its reset, the module tells which kind of accessory a

@@ -328,7 +328,11 @@ TEST(UpdateBarcodeEngine, FailedStepsEndWithTheirCodes) {
              Row{"0x0F/bc/delete:status:0x84", UPD_ERR_DELETE_FLASH, true,
                  "Delete Flash...failed (status byte = 0x84)"},
              Row{"0x0F/bc/upload#2:status:0x83", UPD_ERR_UPLOAD, true, "failed (status byte = 0x83)"},
-             Row{"0x0F/bc/reset:status:0x01", UPD_ERR_RESET, true, "Start internal Update...Update failed\n"},
+             // The start's failures carry their status or code.
+             Row{"0x0F/bc/reset:status:0x01", UPD_ERR_RESET, true,
+                 "Start internal Update...failed (status byte = 0x01)\nUpdate failed\n"},
+             Row{"0x0F/bc/reset:drop", UPD_ERR_RESET, true,
+                 "Start internal Update...failed (error code = -12"},
              // An engine that stays busy is given up after the busy limit.
              Row{"0x0F/bc/reset:busy:0xFF@1x0", UPD_ERR_RESET, true, "busy\nUpdate failed\n"},
          }) {
@@ -349,11 +353,12 @@ TEST(UpdateBarcodeEngine, FailedStepsEndWithTheirCodes) {
 }
 
 // The start of the engine's internal update went out and its answer was lost (damaged, or
-// after the engine's time-out of 5 s): the engine installs by itself, so the reader is waited
-// for as after a good start and, once the engine is found running the image, its configuration
-// reset. A start that did not take effect (the engine runs its old version) fails as before;
-// where the reader is not back, or the engine does not run the image, the log says what the
-// engine is owed.
+// after the engine's time-out of 5 s): the engine installs by itself and restarts the reader,
+// so the start is polled again (a lost answer is "not yet"), the reader waited for as after a
+// good start and, once the engine is found running the image, its configuration reset. A
+// start that did not take effect (the engine runs its old version), or a version that cannot
+// be read, fails the update (-416); where the reader is not back, or the engine does not run
+// the image, the log says what the engine is owed.
 TEST(UpdateBarcodeEngine, AStartWhoseAnswerIsLostIsWaitedForAsAGoodOne) {
     struct Row {
         const char* what;
@@ -363,18 +368,23 @@ TEST(UpdateBarcodeEngine, AStartWhoseAnswerIsLostIsWaitedForAsAGoodOne) {
         bool installed;
         bool reset;  // the configuration reset went out
         uint32_t busyPolls = 0;
+        const char* otherFault = nullptr;
     };
     for (const Row& row : {
              Row{"damaged answer", TransportKind::Tcp, "0x0F/bc/reset:badcheck", 0, true, true},
              Row{"answer after the time-out", TransportKind::Tcp,
                  "0x0F/bc/reset:late:" + std::to_string(5000 + ProgramMsFor(1000)), 0, true, true},
              Row{"damaged answer over USB", TransportKind::Usb, "0x0F/bc/reset:badcheck", 0, true, true},
+             // The restarting reader answers no probe: the polls go unanswered until it is up.
              Row{"damaged answer on a serial line", TransportKind::Serial, "0x0F/bc/reset:badcheck", 0, true,
                  true},
              // The lost answer said "busy": the next poll finds the engine done.
              Row{"a busy answer damaged", TransportKind::Tcp, "0x0F/bc/reset:badcheck", 0, true, true, 1},
              Row{"the start not carried out", TransportKind::Tcp, "0x0F/bc/reset:noanswer@1x0", UPD_ERR_RESET,
                  false, false},
+             // The engine installed, but nothing shows it: not taken for the new version.
+             Row{"the version cannot be read", TransportKind::Tcp, "0x0F/bc/reset:badcheck", UPD_ERR_RESET,
+                 true, false, 0, "0x66:status:0x84@1x0"},
          }) {
         SCOPED_TRACE(row.what);
         ProcedureRig rig(kReconnectedScale);
@@ -383,6 +393,9 @@ TEST(UpdateBarcodeEngine, AStartWhoseAnswerIsLostIsWaitedForAsAGoodOne) {
         ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, options));
         if (row.kind == TransportKind::Usb) DeviceIdIsTheUsbId(rig);
         ASSERT_NO_FATAL_FAILURE(rig.AddFault(row.fault));
+        if (row.otherFault != nullptr) {
+            ASSERT_NO_FATAL_FAILURE(rig.AddFault(row.otherFault));
+        }
         const Bytes payload = MakeTestImage(450, kNew);
         rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(payload));
         UpdateBarcodeEngine(&rig.module);
@@ -399,7 +412,8 @@ TEST(UpdateBarcodeEngine, AStartWhoseAnswerIsLostIsWaitedForAsAGoodOne) {
                             "New version of Barcode Engine: V2.1.0\nState: Ok\n"))
                 << rig.Progress();
         } else {
-            EXPECT_TRUE(Has(rig.Progress(), "reconnected successful\nUpdate failed\n")) << rig.Progress();
+            EXPECT_TRUE(Has(rig.Progress(), "reconnected successful\n")) << rig.Progress();
+            EXPECT_TRUE(Has(rig.Progress(), "Update failed\n")) << rig.Progress();
         }
         EXPECT_EQ(Has(rig.Log(), kConfigurationOwed), !row.reset) << rig.Log();
     }
@@ -415,6 +429,83 @@ TEST(UpdateBarcodeEngine, AStartWhoseAnswerIsLostIsWaitedForAsAGoodOne) {
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RECONNECT);
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), payload);
     EXPECT_EQ(CommandsOf(rig, 0x8C), 0);
+    EXPECT_TRUE(Has(rig.Log(), kConfigurationOwed)) << rig.Log();
+}
+
+// The start answered late: within the engine's time-out of 65,535 ms (40 s, 60 s) it is a
+// slow answer; after it (100 s) the answer is lost and the engine installs all the same, the
+// reader restarting as the late answer goes out. On every port the update ends 0 only with the
+// image in the engine and its configuration reset taken: the reader is found again once it
+// answers after its restart, and the engine's version is read before the reset.
+struct LateStartRow {
+    TransportKind kind;
+    int lateS;
+};
+
+class LateStart : public ::testing::TestWithParam<LateStartRow> {};
+
+TEST_P(LateStart, EndsWellOnlyWithTheImageAndItsConfigurationReset) {
+    const LateStartRow& row = GetParam();
+    // The configuration reset's "Timeout" of 5 s is a quarter of a second of real time: one that
+    // misses it is answered late, and taken as its own.
+    ProcedureRig rig(0.05);
+    ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, EngineReaderOptions(0)));
+    if (row.kind == TransportKind::Usb) DeviceIdIsTheUsbId(rig);
+    ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x0F/bc/reset:late:" + std::to_string(row.lateS * 1000)));
+    const Bytes payload = MakeTestImage(450, kNew);
+    rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(payload));
+    UpdateBarcodeEngine(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress() << rig.Log();
+    EXPECT_EQ(rig.module.failed, 0);
+    EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), payload);
+    int resets = 0;
+    for (const auto& c : rig.Reader().CommandLog())
+        if (c.command == 0x8C && c.status == 0) ++resets;
+    EXPECT_EQ(resets, 1) << "the configuration reset the engine needs";
+    EXPECT_TRUE(Has(rig.Progress(),
+                    "Waiting for reboot of Reader...reconnected successful\n"
+                    "Barcode engine configuration reset\n"))
+        << rig.Progress();
+    EXPECT_FALSE(Has(rig.Log(), kConfigurationOwed)) << rig.Log();
+}
+
+const LateStartRow kLateStartRows[] = {
+    {TransportKind::Tcp, 40},
+    {TransportKind::Tcp, 60},
+    {TransportKind::Tcp, 100},
+    {TransportKind::Serial, 40},
+    {TransportKind::Serial, 60},
+    {TransportKind::Serial, 100},
+    {TransportKind::Usb, 40},
+    {TransportKind::Usb, 60},
+    {TransportKind::Usb, 100},
+    // Later than the start's time-out and the wait for its late answer together: the line does
+    // not come in step while the reader holds the answer back.
+    {TransportKind::Tcp, 140},
+    {TransportKind::Serial, 140},
+    {TransportKind::Usb, 140},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ports, LateStart, ::testing::ValuesIn(kLateStartRows), [](const auto& info) {
+    return std::string(zv::sim::TransportName(info.param.kind)) + "_" + std::to_string(info.param.lateS) +
+           "s";
+});
+
+// The engine is usable only with its configuration reset: a reset it does not take fails the
+// update (-416), with what the engine is owed.
+TEST(UpdateBarcodeEngine, AConfigurationResetNotTakenFailsTheUpdate) {
+    ProcedureRig rig(kReconnectedScale);
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, EngineReaderOptions(0)));
+    ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x8C:status:0x05"));
+    const Bytes payload = MakeTestImage(450, kNew);
+    rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(payload));
+    UpdateBarcodeEngine(&rig.module);
+    EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RESET) << rig.Progress();
+    EXPECT_EQ(rig.module.failed, 1);
+    EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), payload);
+    EXPECT_TRUE(
+        Has(rig.Progress(), "reconnected successful\nError 5 on reset barcode engine configuration\n"))
+        << rig.Progress();
     EXPECT_TRUE(Has(rig.Log(), kConfigurationOwed)) << rig.Log();
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/time.h"
 #include "platform/zvusb.h"
 #include "procedure_fixture.h"
 #include "update/procedures/procedures.h"
@@ -191,6 +192,56 @@ TEST(ReaderWait, ACancelEndsTheWaitWithinASecondOfRealTime) {
     }
 }
 
+// How often `command` reached the reader after the ACC's reset.
+int CommandsAfterTheReset(ProcedureRig& rig, uint8_t command) {
+    int n = 0;
+    bool reset = false;
+    for (const auto& c : rig.Reader().CommandLog()) {
+        if (c.command == 0x0F && c.data.size() > 1 && c.data[1] == FUNCTION_RESET) {
+            reset = true;
+            n = 0;
+        } else if (reset && c.command == command) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+// A reader that takes the new connection (or whose USB device opens) but answers nothing is not
+// back: the wait asks it until its deadline, each query within what is left of it, and fails.
+TEST(ReaderWait, AReaderThatAnswersNothingOnTheNewConnectionIsNotBack) {
+    struct Row {
+        TransportKind kind;
+        int code;
+    };
+    for (const Row& row :
+         {Row{TransportKind::Tcp, UPD_ERR_RECONNECT}, Row{TransportKind::Usb, UPD_ERR_ENUMERATION}}) {
+        SCOPED_TRACE(zv::sim::TransportName(row.kind));
+        // The 70 s of the wait are three and a half seconds of real time.
+        ProcedureRig rig(0.05);
+        ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, AccReaderOptions(94)));
+        rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
+        rig.module.reconnectAfterReset = 1;
+        int64_t waitStart = -1;
+        rig.progress.onCall = [&](const std::string& text, int) {
+            if (!Has(text, "Waiting for reboot of Reader...")) return;
+            waitStart = zv::os::NowMs();
+            rig.AddFault("*:noanswer@1x0");
+        };
+        UpdateAccSingleImage(&rig.module);
+        const int64_t elapsed = zv::os::NowMs() - waitStart;
+        ASSERT_GE(waitStart, 0) << rig.Progress();
+        EXPECT_EQ(rig.module.GetLastError(), row.code) << rig.Progress();
+        EXPECT_EQ(rig.module.failed, 1);
+        EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...failed after 60s elapsed.\nReady\n"))
+            << rig.Progress();
+        EXPECT_GE(CommandsAfterTheReset(rig, 0x52), 2);
+        // The pause of 10 s and the deadline of 60 s; the run's own time-out (50 s) never waited.
+        EXPECT_GE(elapsed, 70000);
+        EXPECT_LT(elapsed, 100000);
+    }
+}
+
 class Reauthentication : public ::testing::TestWithParam<TransportKind> {};
 
 TEST_P(Reauthentication, FollowsTheReconnectAndAWrongKeyStopsTheRun) {
@@ -208,6 +259,8 @@ TEST_P(Reauthentication, FollowsTheReconnectAndAWrongKeyStopsTheRun) {
         if (!rightKey) rig.module.settings.authenticationKey = std::string(64, 'A');
         rig.module.reconnectAfterReset = 1;
         UpdateAccSingleImage(&rig.module);
+        // One login for the reboot, whatever the polls met: a wrong key is tried once.
+        EXPECT_EQ(CommandsAfterTheReset(rig, 0xAE), 1) << rig.Progress();
         if (rightKey) {
             EXPECT_EQ(rig.module.GetLastError(), 0);
             EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...reconnected successful\nReady\n"))

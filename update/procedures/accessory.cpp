@@ -115,12 +115,12 @@ class Tunnel {
     }
     // Sends the frame built last: 0 when the accessory answered with status 0, above 0 a
     // status, below 0 an error. After a cancel nothing is sent (-417; the procedure has ended
-    // the cancel's way).
-    int Send() {
+    // the cancel's way). A lost answer is followed as `afterLoss` says.
+    int Send(TransferSession::AfterLoss afterLoss = TransferSession::AfterLoss::Probe) {
         const auto frame =
             std::span<const uint8_t>(frame_).first(std::min(static_cast<size_t>(built_), frame_.size()));
         last_ = s_.Piggyback(kind_.channel, kind_.variant, frame, answer_, answerLength_,
-                             ChangesFlash(function_));
+                             ChangesFlash(function_), afterLoss);
         return last_;
     }
     int Call(uint8_t command, std::span<const uint8_t> data = {}) {
@@ -252,7 +252,8 @@ Try TryTransfer(TransferSession& s, Tunnel& t, std::span<const uint8_t> image) {
 // or on a cancel before the reset; a restart poll that never succeeds sets -419 and the work
 // goes on with the next accessory. Once the reset goes out the accessory restarts: a cancel
 // waits until it answers again (or the deadline has passed), so that nothing meets it while it
-// boots, the next run's first frame included.
+// boots, the next run's first frame included. The wait ends by its deadline: each poll waits
+// at most what is left of it (the accessory's own time-out is the longest the protocol has).
 bool ResetAndWait(TransferSession& s, Tunnel& t, const Accessory& kind) {
     s.Say("%s", kind.resetText).Pn().Ln();
     if (s.StopsOnCancel()) return false;
@@ -262,9 +263,16 @@ bool ResetAndWait(TransferSession& s, Tunnel& t, const Accessory& kind) {
     s.Say("%s", kind.rebootText).Pn().Ln();
     if (!s.Pause(kPauseMs)) return false;
     const zv::os::Deadline deadline(kRestartDeadlineS * 1000LL);
+    const int64_t ownTimeoutMs = std::max(s.Module().maxTimeout, 1);
+    // A poll is asked again and again: a lost answer is "not yet".
+    const auto answered = [&] {
+        s.SetTimeout(static_cast<int>(std::clamp<int64_t>(deadline.RemainingMs(), 1, ownTimeoutMs)));
+        return t.Send(TransferSession::AfterLoss::Poll) == 0;
+    };
     bool back = t.Build(kCmdRestartPoll, {}) > 0;
-    while (back && t.Send() != 0) {
-        if (!s.Pause(kPauseMs)) return false;
+    while (back && !answered()) {
+        const int64_t left = deadline.RemainingMs();
+        if (left > 0 && !s.Pause(static_cast<uint32_t>(std::min<int64_t>(kPauseMs, left)))) return false;
         if (deadline.Expired()) back = false;
     }
     if (!back) {

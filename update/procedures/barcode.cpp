@@ -260,9 +260,12 @@ void TellConfigurationOwed(TransferSession& s) {
 
 // Starts the engine's internal update and polls it until it is done. The engine is given
 // kFlashBusyLimitMs of busy answers. A cancel before the start ends the procedure (-417); from
-// the start on it waits (`hold`). A start or poll whose answer was lost went out all the same:
-// it is polled again (the protocol library lets the line settle first), and should the polls
-// end otherwise than done, the engine may be installing, or the reader restarting after it.
+// the start on it waits (`hold`). The start restarts the reader once the engine is done, so a
+// start or poll whose answer was lost is "not yet" rather than a failure: it went out all the
+// same and is polled again (the protocol library brings the line in step before the next poll,
+// and sends nothing while it cannot: that poll had no answer either). Should the polls end
+// otherwise than done once an answer was lost, the engine may be installing, or the reader
+// restarting after it: the reader wait is the way back, and the engine's version the verdict.
 Install RunInternalUpdate(TransferSession& s, Hold& hold) {
     s.Say("4. Step: Start internal Update...").Pn().Ln();
     if (s.StopsOnCancel()) return Install::Failed;
@@ -272,17 +275,22 @@ Install RunInternalUpdate(TransferSession& s, Hold& hold) {
     int lostInARow = 0;
     uint8_t status = kEngineBusy;
     while (status == kEngineBusy) {
-        const TransferReply reply = s.Exchange(EngineFrame(FUNCTION_RESET), kLargeReply);
+        const TransferReply reply =
+            s.Exchange(EngineFrame(FUNCTION_RESET), kLargeReply, TransferSession::AfterLoss::Poll);
         if (reply.Cancelled()) return Install::Failed;
-        if (reply.Failed() && AnswerLost(reply.error)) {
-            s.Say("answer lost (error code = %d - %s)", reply.error, s.ResultText(reply.error)).P().L();
+        const bool notSent = NotSentOutOfStep(reply.error);
+        if (reply.Failed() && (AnswerLost(reply.error) || notSent)) {
+            s.Say("%s (error code = %d - %s)", notSent ? "no answer" : "answer lost", reply.error,
+                  s.ResultText(reply.error))
+                .P()
+                .L();
             lost = true;
             if (++lostInARow < kLostPollsInARow && !busyLimit.Expired()) continue;
             break;
         }
         lostInARow = 0;
         if (reply.Failed()) {
-            s.Say("failed").P().L();
+            s.Say("failed (error code = %d - %s)", reply.error, s.ResultText(reply.error)).P().L();
             break;
         }
         if (!reply.HasStatus()) {
@@ -290,10 +298,13 @@ Install RunInternalUpdate(TransferSession& s, Hold& hold) {
             break;
         }
         status = reply.Status();
-        if (status != kEngineBusy) break;
-        s.Say("busy").P().L();
-        if (busyLimit.Expired()) break;
-        s.Pause(kEngineBusyPauseMs);
+        if (status == kEngineBusy) {
+            s.Say("busy").P().L();
+            if (busyLimit.Expired()) break;
+            s.Pause(kEngineBusyPauseMs);
+        } else if (status != kTransferStatusOk && !lost) {
+            s.Say("failed (status byte = 0x%02X)", status).P().L();
+        }
     }
     if (status == kTransferStatusOk) return Install::Done;
     if (lost) return Install::AnswerLost;
@@ -304,26 +315,27 @@ Install RunInternalUpdate(TransferSession& s, Hold& hold) {
 }
 
 // After a start whose answer was lost, once the reader is back: whether the engine runs the
-// image's version now. A version that cannot be told counts as the image's (the engine is
-// treated as after a good start); another one means that the start did not take effect, as
-// far as can be seen now: "Update failed" (-416).
+// image's version now. Only a version read and equal to the image's says so: another one means
+// that the start did not take effect, as far as can be seen now, and one that cannot be read or
+// told proves nothing; both fail the update ("Update failed", -416).
 bool EngineRunsTheImage(TransferSession& s, const TaggedVersion& rfc, const TaggedVersion& image) {
     std::array<uint8_t, 32> answer{};
     int length = 0;
     TaggedVersion engine;
     EngineBlock block{};
-    if (s.ReadInfoMode(kEngineInfoMode, answer, length) != 0) return true;
-    std::copy_n(answer.begin(), std::min(block.size(), static_cast<size_t>(length)), block.begin());
-    if (!EngineVersion(block, rfc, engine) || !image.IsDifferent(engine)) return true;
+    const bool read = s.ReadInfoMode(kEngineInfoMode, answer, length) == 0;
+    if (read) std::copy_n(answer.begin(), std::min(block.size(), static_cast<size_t>(length)), block.begin());
+    if (read && EngineVersion(block, rfc, engine) && !image.IsDifferent(engine)) return true;
+    if (!read) s.Say("Cannot read barcode info").P().L();
     s.Say("Update failed").P().L();
     s.Fail(UPD_ERR_RESET);
     return false;
 }
 
 // After the engine's reboot the reader is waited for on its port (a USB device closed and
-// opened again under the engine's device id, six tries, -419), and logged in again where the
-// run uses a key: the configuration reset needs the reader open. False when the reader is not
-// back, or on a cancel.
+// opened again under the engine's device id, six tries, -419) until it answers there, and
+// logged in again where the run uses a key: the configuration reset needs the reader open. False when the
+// reader is not back, or on a cancel.
 bool Reconnect(TransferSession& s) {
     // The port "Timeout" goes back before the device is closed; the reconnected port keeps
     // the one set after.
@@ -426,8 +438,13 @@ int UpdateBarcodeEngine(ZVDM_FwUpdModule* module) {
         TellConfigurationOwed(s);
         return 0;
     }
-    if (!ResetConfigurationAndReport(s)) TellConfigurationOwed(s);
-    // A failed configuration reset or read-back is told, not an error of the update.
+    // The engine is usable only with its configuration reset: one it did not get fails the
+    // update, with what it is owed. A read-back that fails is told, not an error of the update.
+    if (!ResetConfigurationAndReport(s)) {
+        TellConfigurationOwed(s);
+        s.Fail(UPD_ERR_RESET);
+        return 0;
+    }
     module->SetLastError(0);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "update/procedures/reader_wait.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -427,26 +428,32 @@ bool ClosesUsb(PortPoll poll) {
 // Each try of the login poll on a port the wait leaves alone is answered within this (program
 // ms), not within the run's time-out: a reader still booting would use up the deadline in one try.
 constexpr int kLoginPollTimeoutMs = 2000;
+// A poll's own time-out (program ms): a reader that is up answers at once.
+constexpr int kPollTimeoutMs = 1000;
+constexpr uint8_t kCmdReadBaudRate = 0x52;
+constexpr uint8_t kCmdReaderInfo = 0x66;
 
 // The wait's state: the deadline and what it ended in. Made once the pause before the first
 // poll is over: the deadline counts from there.
 class Waiter {
   public:
     // `paused`: the row's pause before the first poll is over (a counted re-open then tries at
-    // once, and a second later for each further try).
-    Waiter(TransferSession& session, int deadlineS, bool paused)
+    // once, and a second later for each further try). `asks`: the reader's own firmware is waited
+    // for, so a port made anew is the reader only once it answered a query there.
+    Waiter(TransferSession& session, int deadlineS, bool paused, bool asks)
         : s_(session),
           reader_(ReaderWaitPort::Of(session)),
           deadlineS_(deadlineS),
           deadline_(deadlineS * 1000LL),
-          paused_(paused) {}
+          paused_(paused),
+          asks_(asks) {}
 
     // Polls until `back` holds, once a second; false (with the code kept) past the deadline
     // or on a cancel.
     template <class Back>
     bool Until(Back back, int code) {
         while (!back()) {
-            if (!Pause()) return false;
+            if (!PauseWithin()) return false;
             if (deadline_.Expired()) {
                 code_ = code;
                 return false;
@@ -455,39 +462,33 @@ class Waiter {
         return true;
     }
 
-    bool Search(bool lockedCounts) {
-        s_.SetTimeoutText("1000");
-        return Until(
-            [&] {
-                const int rc = s_.Query(0x52);
-                // A reader that wants its authentication again answers with 0x19: it is there.
-                return rc == 0 || (lockedCounts && rc == ZVDM_STATUS_AUTH_REQUIRED);
-            },
-            UPD_ERR_RECONNECT);
+    // The port "Timeout" for one poll: its own, cut to what is left of the deadline, so the wait
+    // ends by its deadline whatever the poll meets: a cancel waiting behind a hold is carried out
+    // by then, and the time the log names is the time waited.
+    void PollTimeout(int ownMs) {
+        const int64_t left = std::max<int64_t>(deadline_.RemainingMs(), 1);
+        s_.SetTimeout(static_cast<int>(std::min<int64_t>(ownMs, left)));
     }
 
-    bool ReopenSerial(bool lockedCounts) {
+    bool Search() {
+        return Until([&] { return Answered(Asked(PortKind::Serial, kCmdReadBaudRate)); }, UPD_ERR_RECONNECT);
+    }
+
+    bool ReopenSerial() {
         reader_.ClosePort();
         reader_.SetPortHandle(0);
         s_.SetTimeoutText("1000");
         const int port = s_.Module().settings.comPort;
         if (!Until([&] { return reader_.OpenSerialPort(port) == 0; }, UPD_ERR_RECONNECT)) return false;
-        return Search(lockedCounts);
+        return Search();
     }
 
     bool Reopen(PortPoll poll, int tries = 0) {
-        const uint32_t id = s_.SavedUsbDeviceId();
-        const auto open = [&] {
-            const int handle = ZVUSB_OpenDevice(id);
-            if (handle <= 0) return false;
-            reader_.SetPortHandle(handle);
-            return true;
-        };
         if (poll == P::ReopenTries) {
             reader_.SetPortHandle(0);
             for (int n = 0; n < tries; ++n) {
                 if (!Pause()) return false;
-                if (open()) return true;
+                if (Back(PortKind::Usb)) return true;
             }
             code_ = UPD_ERR_RECONNECT;
             return false;
@@ -495,45 +496,44 @@ class Waiter {
         if (poll == P::ReopenCounted) {
             for (int tries = 0; tries < deadlineS_; ++tries) {
                 if ((tries > 0 || !paused_) && !Pause()) return false;
-                if (open()) return true;
+                if (Back(PortKind::Usb)) return true;
             }
             code_ = UPD_ERR_ENUMERATION;
             return false;
         }
         for (;;) {
-            if (poll == P::ReopenAfterPause && !Pause()) return false;
-            if (open()) return true;
+            if (poll == P::ReopenAfterPause && !PauseWithin()) return false;
+            if (Back(PortKind::Usb)) return true;
             if (deadline_.Expired()) {
                 code_ = UPD_ERR_ENUMERATION;
                 return false;
             }
-            if (poll == P::Reopen && !Pause()) return false;
+            if (poll == P::Reopen && !PauseWithin()) return false;
         }
     }
 
     bool Reconnect() {
-        const FwUpdSettings& settings = s_.Module().settings;
-        return Until(
-            [&] { return reader_.OpenTcpConnection(settings.ipAddressText.c_str(), settings.ipPort) == 0; },
-            UPD_ERR_RECONNECT);
+        return Until([&] { return Back(PortKind::Tcp); }, UPD_ERR_RECONNECT);
     }
 
     // The restart breaks a TCP connection and takes a USB device off the bus: those are made
-    // anew first (asking a dead connection would only run out the deadline), then the reader
-    // is asked for its information until it answers, with any status.
+    // anew (asking a dead connection would only run out the deadline), and the reader is asked
+    // for its information on the port until it answers, with any status.
     bool PollInfo(PortKind kind) {
         if (kind == PortKind::Tcp) {
             reader_.ClosePort();
             reader_.SetPortHandle(0);
-            if (!Reconnect()) return false;
         }
         if (kind == PortKind::Usb) {
             if (const int handle = s_.PortHandle(); handle > 0) ZVUSB_CloseDevice(handle);
-            if (!Reopen(P::Reopen)) return false;
+            reader_.SetPortHandle(0);
         }
-        s_.SetTimeoutText("1000");
         reader_.SetUInt8(ZVDM_AID_READER_INFO_MODE, 0);
-        return Until([&] { return s_.Query(0x66) >= 0; }, UPD_ERR_RECONNECT);
+        const bool back =
+            Until([&] { return Made(kind) && Asked(kind, kCmdReaderInfo) >= 0; }, UPD_ERR_RECONNECT);
+        // A device that never came back is told as the enumeration that failed.
+        if (!back && kind == PortKind::Usb && !made_) code_ = UPD_ERR_ENUMERATION;
+        return back;
     }
 
     // A USB device that the reboot took off the bus, opened anew under the saved id.
@@ -548,12 +548,76 @@ class Waiter {
   private:
     // The second between two polls; false when a cancel cut it short (the procedure ended).
     bool Pause() { return s_.Pause(1000); }
+    // The same, within what is left of the deadline.
+    bool PauseWithin() {
+        const int64_t left = deadline_.RemainingMs();
+        return left <= 0 || s_.Pause(static_cast<uint32_t>(std::min<int64_t>(1000, left)));
+    }
+
+    // Whether the reader is back on a port the wait makes anew: made (a TCP connection, a USB
+    // device opened under the saved id) and, where its firmware is waited for, a query answered
+    // there. A bare connect or open is not the reader: one that takes a connection for a moment as
+    // it goes down drops it unanswered.
+    bool Back(PortKind kind) { return Made(kind) && (!asks_ || Answered(Asked(kind, kCmdReadBaudRate))); }
+
+    // The port of `kind` made anew, unless this wait made it already: true once it is open.
+    bool Made(PortKind kind) {
+        if (made_ || kind == PortKind::Serial) return true;
+        if (kind == PortKind::Tcp) {
+            const FwUpdSettings& settings = s_.Module().settings;
+            made_ = reader_.OpenTcpConnection(settings.ipAddressText.c_str(), settings.ipPort) == 0;
+        } else {
+            const int handle = ZVUSB_OpenDevice(s_.SavedUsbDeviceId());
+            made_ = handle > 0;
+            if (made_) reader_.SetPortHandle(handle);
+        }
+        return made_;
+    }
+
+    // One query of the reader within the poll's time-out: its result. The status of a reader that
+    // asks for its key is the wait's to act on (it logs in once, after the poll). A port the wait
+    // made that failed otherwise than by a lost answer (the connection dropped, the device gone)
+    // is closed, and the next poll makes it anew; after a lost answer the reader is asked again
+    // on it (the protocol library brings the line in step).
+    int Asked(PortKind kind, uint8_t command) {
+        PollTimeout(kPollTimeoutMs);
+        int rc = 0;
+        // A line that lost an answer gets nothing but a probe (0x52) until it is in step again;
+        // sent here, the probe waits no longer than the poll, not the protocol library's window.
+        if (command != kCmdReadBaudRate && !LineInStep())
+            rc = s_.Query(kCmdReadBaudRate, TransferSession::WhenLocked::Tell);
+        if (rc >= 0) rc = s_.Query(command, TransferSession::WhenLocked::Tell);
+        if (made_ && rc < 0 && !AnswerLost(rc) && rc != UPD_ERR_CANCELED) Drop(kind);
+        return rc;
+    }
+
+    // A reader that asks for its key has answered: it is there (logged in by the wait where the run
+    // has a key; else the next request tells the user).
+    static bool Answered(int rc) { return rc == 0 || rc == ZVDM_STATUS_AUTH_REQUIRED; }
+
+    bool LineInStep() {
+        char text[8] = {};
+        return ZVRLX_GetReaderPara(reader_.GetReaderHandle(), "LineInStep", text, sizeof text) != 0 ||
+               text[0] != '0';
+    }
+
+    void Drop(PortKind kind) {
+        if (kind == PortKind::Tcp) {
+            reader_.ClosePort();
+        } else if (const int handle = s_.PortHandle(); handle > 0) {
+            ZVUSB_CloseDevice(handle);
+        }
+        reader_.SetPortHandle(0);
+        made_ = false;
+    }
 
     TransferSession& s_;
     ZVDM_RLXReaderModule& reader_;
     int deadlineS_;
     zv::os::Deadline deadline_;
     bool paused_;
+    bool asks_;
+    bool made_ = false;
     int code_ = 0;
 };
 
@@ -569,6 +633,12 @@ int AuthenticateAgain(ZVDM_FwUpdModule& module) {
 }
 
 WaitEnd WaitForReader(TransferSession& s, ReaderWait wait, const WaitOptions& options) {
+    // A run whose line to the reader lost step sends nothing more: there is nothing to wait for,
+    // and the lost request's failure stands.
+    if (s.OutOfStep()) {
+        if (!s.Failed()) s.Fail(UPD_ERR_RECONNECT);
+        return WaitEnd::TimedOut;
+    }
     const ReaderWaitRow& row = WaitRow(wait);
     ZVDM_FwUpdModule& module = s.Module();
     ZVDM_RLXReaderModule& reader = ReaderWaitPort::Of(s);
@@ -614,7 +684,8 @@ WaitEnd WaitForReader(TransferSession& s, ReaderWait wait, const WaitOptions& op
         return WaitEnd::Cancelled;
     };
     if (!s.Pause(row.pauseMs)) return cancelled();
-    Waiter waiter(s, deadlineS, row.pauseMs > 0);
+    // A wait that logs in again is one for the reader's own firmware after its restart.
+    Waiter waiter(s, deadlineS, row.pauseMs > 0, row.reauthenticate);
     if (row.timeout1000) s.SetTimeout(1000);
     bool back = true;
     switch (poll) {
@@ -624,10 +695,10 @@ WaitEnd WaitForReader(TransferSession& s, ReaderWait wait, const WaitOptions& op
             if (reauthenticate && kind == PortKind::Usb) back = waiter.OpenUsbAgain();
             break;
         case P::Search:
-            back = waiter.Search(reauthenticate);
+            back = waiter.Search();
             break;
         case P::ReopenSerial:
-            back = waiter.ReopenSerial(reauthenticate);
+            back = waiter.ReopenSerial();
             break;
         case P::Reopen:
         case P::ReopenAfterPause:
@@ -662,8 +733,9 @@ WaitEnd WaitForReader(TransferSession& s, ReaderWait wait, const WaitOptions& op
             // within the run's own.
             s.RestoreTimeout();
             int rc = 0;
+            // The one login of the reboot: the polls left a reader that asks for its key to it.
             // Asked again and again on a port the wait leaves alone (a lost answer is "not yet"),
-            // once otherwise.
+            // once otherwise; an answer that refuses the key ends it.
             const auto authenticate = [&] {
                 rc = s.Authenticate(poll == P::Skip ? TransferSession::AfterLoss::Poll
                                                     : TransferSession::AfterLoss::Probe);
@@ -673,8 +745,12 @@ WaitEnd WaitForReader(TransferSession& s, ReaderWait wait, const WaitOptions& op
             // authentication is asked once a second while no answer comes, up to the deadline,
             // each try within a bound of its own.
             if (poll == P::Skip) {
-                s.SetTimeout(kLoginPollTimeoutMs);
-                const bool answered = waiter.Until(authenticate, UPD_ERR_RECONNECT);
+                const bool answered = waiter.Until(
+                    [&] {
+                        waiter.PollTimeout(kLoginPollTimeoutMs);
+                        return authenticate();
+                    },
+                    UPD_ERR_RECONNECT);
                 s.RestoreTimeout();
                 if (!answered && s.EndedOnCancel()) return cancelled();
             } else {

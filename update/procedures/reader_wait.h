@@ -6,11 +6,21 @@
 // connection: a USB device leaves the bus and enumerates anew, a TCP connection breaks, a
 // serial reader is silent until it has booted. A wait closes what is gone, pauses, and polls
 // until the reader can be reached again or its deadline has passed:
-//   serial  host command 0x52 once a second (port "Timeout" 1000 ms)
+//   serial  host command 0x52 once a second
 //   USB     the device opened again under the id saved at the procedure's start
 //   TCP     a new connection to the peer of the run (settings.ipAddressText, ipPort)
 // then, where the wait says so and the run uses it, authenticates again (host command 0xAE).
-// The deadline counts from the end of the pause, so a slow reader gets the whole of it.
+// A wait for the reader's own firmware after its restart (one that logs in again) takes the
+// reader for back only once it answered a query (0x52, any status) on the port the wait made
+// anew: a bare connect or open is not the reader, and one that takes a connection for a moment
+// as it goes down drops it unanswered. A port made anew that fails otherwise than by a lost
+// answer (the connection dropped, the device gone) is made anew at the next poll. The polls log
+// nothing in: a reader that asks for its key has answered, and the wait logs it in once after
+// them (one login per reboot; a key the reader refuses is one try, then the failure). A wait
+// after a flash-loader start only makes the port anew: nothing goes to the loader.
+// The deadline counts from the end of the pause, so a slow reader gets the whole of it. Every
+// poll waits at most what is left of it (its own time-out of a second, or less), so the wait
+// ends by its deadline and the time its failure names is the time waited.
 // A deadline passed gives -419 (serial, TCP) or -420 (USB) and the `failed` flag; a failed
 // authentication gives -419 as well, so the driver stops instead of going on with a locked
 // reader. The saved port "Timeout" is written back at the end when a port is open.
@@ -75,7 +85,7 @@ enum class ReaderWait : uint8_t {
 // What a wait does on one kind of port.
 enum class PortPoll : uint8_t {
     Skip,              // nothing closed or polled: the wait ends well after its pause
-    Search,            // serial: "Timeout" 1000, host command 0x52 once a second until it answers
+    Search,            // serial: host command 0x52 once a second until it answers (within a second)
     ReopenSerial,      // serial: close, open again by number once a second, then Search
     Reopen,            // USB: close; open by the saved id until it is there, 1000 ms between tries
     ReopenAfterPause,  // USB: close; 1000 ms before every try to open it
@@ -83,9 +93,10 @@ enum class PortPoll : uint8_t {
     ReopenTries,       // USB: close; `usbTries` tries, each after 1000 ms, without the clock;
                        // -419 when none opens it
     Reconnect,         // TCP: close; connect to the saved peer once a second
-    PollInfo,          // any port: a TCP connection made anew (Reconnect), a USB device re-opened
-                       // (Reopen); then "Timeout" 1000 and host command 0x66 until it answers
-                       // without an error
+                       // (the four re-opens and the reconnect: for the reader's own firmware,
+                       // until it answered 0x52 on the port made anew)
+    PollInfo,          // any port: a TCP connection or a USB device made anew, and on it host
+                       // command 0x66 once a second until it answers without an error
 };
 
 // One wait, written with the names of its fields (the rows are in reader_wait.cpp).
@@ -105,7 +116,8 @@ struct ReaderWaitRow {
     PortPoll tcp = PortPoll::Skip;
     bool timeout1000 = false;           // "Timeout" := 1000 after the pause, on every port
     uint32_t settleMs = 0;              // pause once the reader is back, before the re-authentication
-    bool reauthenticate = false;        // host command 0xAE again when the run uses authentication
+    bool reauthenticate = false;        // the reader's firmware after its restart (see above): back once
+                                        // it answered 0x52; 0xAE again when the run uses authentication
     const char* doneText = nullptr;     // with a title of its own; nullptr: nothing is said when back
     const char* failText = nullptr;     // nullptr: "failed after %ds elapsed." with the deadline
     int usbTries = 0;                   // the tries of a ReopenTries

@@ -436,10 +436,12 @@ int TransferSession::Command(uint8_t command) {
                          StatusOfFrame, afterLoss);
 }
 
-int TransferSession::Query(uint8_t command) {
+int TransferSession::Query(uint8_t command, WhenLocked whenLocked) {
     if (reader_ == nullptr) return ZVDM_ERR_NULL_POINTER;
-    return SendOnTheRoad([&] { return reader_->SendCommand(command); }, [](int sent) { return sent; },
-                         StatusOfFrame, AfterLoss::Poll);
+    // A status the caller judges itself is not looked at for a login.
+    const bool logIn = whenLocked == WhenLocked::LogIn;
+    return SendOnTheRoad([&] { return reader_->SendCommand(command); },
+                         [logIn](int sent) { return logIn ? sent : -1; }, StatusOfFrame, AfterLoss::Poll);
 }
 
 int TransferSession::Read(uint8_t command) {
@@ -603,7 +605,8 @@ int TransferSession::BuildPeripheralFrame(uint8_t busAddress, uint8_t command, s
 }
 
 int TransferSession::Piggyback(uint8_t channel, uint8_t variant, std::span<const uint8_t> frame,
-                               std::span<uint8_t> answer, int& answerLength, bool changesFlash) {
+                               std::span<uint8_t> answer, int& answerLength, bool changesFlash,
+                               AfterLoss afterLoss) {
     answerLength = 0;
     if (reader_ == nullptr) return ZVDM_ERR_NULL_POINTER;
     if (StopsOnCancel()) return UPD_ERR_CANCELED;
@@ -633,7 +636,7 @@ int TransferSession::Piggyback(uint8_t channel, uint8_t variant, std::span<const
                                                      &deviceStatus, nullptr, nullptr, 0, nullptr, 0);
             return split < 0 ? split : deviceStatus;
         },
-        AfterLoss::Probe);
+        afterLoss);
     if (answerLength < 0 || answerLength > static_cast<int>(answer.size())) answerLength = 0;
     return result;
 }
@@ -731,6 +734,10 @@ void TransferSession::TellLoaderMayRun(const char* device) {
 bool AnswerLost(int result) {
     return result == ZVRLX_ERR_TIMEOUT || result == ZVRLX_ERR_CRC || result == ZVRLX_ERR_FRAME ||
            result == ZVRLX_ERR_WRONG_COMMAND;
+}
+
+bool NotSentOutOfStep(int result) {
+    return result == ZVRLX_ERR_OUT_OF_STEP;
 }
 
 bool ChangesFlash(uint8_t function) {

@@ -61,6 +61,9 @@ bool ChangesFlash(uint8_t function);
 // Whether a result of the protocol library says that the request went out and no good
 // answer came (none in time, or a damaged one): the request may have taken effect.
 bool AnswerLost(int result);
+// Whether a result says that the protocol library sent nothing because the line to the reader
+// was not in step (an answer still owed, none shown since): no answer, and nothing carried out.
+bool NotSentOutOfStep(int result);
 
 // Kinds of port, by the high bits of the port handle.
 enum class PortKind : uint8_t { None, Serial, Usb, Tcp, Other };
@@ -317,11 +320,17 @@ class TransferSession {
     ZVDM_DataBase& Store();
 
     // ---- reads that change nothing on the reader
+    // What a request answered with "authentication required" (status 0x19) leads to.
+    enum class WhenLocked : uint8_t {
+        LogIn,  // the reader is logged in once with the run's key and the request sent again
+        Tell,   // the status is the request's result: the caller logs in (the reader wait, which
+                // logs in once after a reboot)
+    };
     // A host command that changes nothing and is asked again and again (an input or a poll):
     // sent whatever a cancel says (the pause or wait around it looks at the cancel), answered as
-    // any command (a reader asking for its key is logged in once, CutShort). A lost answer is
+    // any command (CutShort; a reader asking for its key as `whenLocked` says). A lost answer is
     // "not yet": the protocol library brings the line in step before the next request. Its result.
-    int Query(uint8_t command);
+    int Query(uint8_t command, WhenLocked whenLocked = WhenLocked::LogIn);
     // A host command that reads (changes nothing): as Query, but a lost answer is followed at
     // once by the line brought in step (see Exchange), and the command asked again once it is.
     int Read(uint8_t command);
@@ -391,10 +400,11 @@ class TransferSession {
     // Sends a built frame to a device behind the reader through host command 0x9F (`channel`,
     // `variant`), as Exchange sends its frames: after a cancel nothing is sent (-417), a frame
     // that writes the device's flash is noted (`changesFlash`), a reader asking for its key is
-    // logged in once, a cut wait ends the procedure the cancel's way (-417). The command's
-    // result; `answerLength` the bytes of the device's answer in `answer`.
+    // logged in once, a cut wait ends the procedure the cancel's way (-417), a lost answer
+    // followed as `afterLoss` says. The command's result; `answerLength` the bytes of the device's
+    // answer in `answer`.
     int Piggyback(uint8_t channel, uint8_t variant, std::span<const uint8_t> frame, std::span<uint8_t> answer,
-                  int& answerLength, bool changesFlash);
+                  int& answerLength, bool changesFlash, AfterLoss afterLoss = AfterLoss::Probe);
     // While one lives, the protocol library sends the reader's own frames in the advanced kind
     // (the tunnelled frames need it); the kind found is put back.
     class AdvancedFrames {
