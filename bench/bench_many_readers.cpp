@@ -7,14 +7,13 @@
 // The readers are one zv-reader-sim process (--count 256) started first; every run installs
 // the demo file (the ACC and the TCP/IP bootloader of a type-84 reader), so each does the same
 // work. ZV_TIME_SCALE applies to both programs (unset: real time, as at a site).
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
@@ -53,8 +52,14 @@ struct Site {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<std::string> args{Program("zv-reader-sim"), "--tcp",    "0",         "--count",
-                                      std::to_string(kReaders), "--type",   "84",        "--version",
+        std::vector<std::string> args{Program("zv-reader-sim"),
+                                      "--tcp",
+                                      "0",
+                                      "--count",
+                                      std::to_string(kReaders),
+                                      "--type",
+                                      "84",
+                                      "--version",
                                       "acc=1.8.3"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
@@ -92,8 +97,14 @@ bool UpdateReaders(int readers, long& peakKiB) {
         std::ofstream out(list);
         for (int i = 0; i < readers; ++i) out << "tcp:" << g_site->endpoints[static_cast<size_t>(i)] << "\n";
     }
-    std::vector<std::string> args{Program("zv-update"), "--json",     "--jobs", std::to_string(readers), "--readers",
-                                  list,                 "--log-dir", std::filesystem::temp_directory_path().string(),
+    std::vector<std::string> args{Program("zv-update"),
+                                  "--json",
+                                  "--jobs",
+                                  std::to_string(readers),
+                                  "--readers",
+                                  list,
+                                  "--log-dir",
+                                  std::filesystem::temp_directory_path().string(),
                                   SourceDir() + "/data/firmware/rm84-acc-bl-1.9.0.ulvo.fw.xml"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -136,7 +147,14 @@ void BM_UpdateReaders(benchmark::State& state) {
     state.counters["MiB_per_reader"] = static_cast<double>(peakKiB) / 1024.0 / readers;
 }
 // One run each: a run is seconds of whole-process work, and the counts differ by orders.
-BENCHMARK(BM_UpdateReaders)->Arg(1)->Arg(8)->Arg(32)->Arg(256)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_UpdateReaders)
+    ->Arg(1)
+    ->Arg(8)
+    ->Arg(32)
+    ->Arg(256)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 
@@ -150,7 +168,8 @@ int main(int argc, char** argv) {
     g_site = &site;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatio(reporter, "BM_UpdateReaders/8", "BM_UpdateReaders/1", "8 readers / 1 reader (wall time)", "goal: none");
+    PrintRatio(reporter, "BM_UpdateReaders/8", "BM_UpdateReaders/1", "8 readers / 1 reader (wall time)",
+               "goal: none");
     PrintRatio(reporter, "BM_UpdateReaders/32", "BM_UpdateReaders/1", "32 readers / 1 reader (wall time)",
                "goal: <= 1.5");
     PrintRatio(reporter, "BM_UpdateReaders/256", "BM_UpdateReaders/1", "256 readers / 1 reader (wall time)",
@@ -160,9 +179,10 @@ int main(int argc, char** argv) {
         const std::string name = "BM_UpdateReaders/" + std::to_string(n);
         const double peak = reporter.Counter(name, "peak_rss_MiB");
         if (peak <= 0 || base <= 0) continue;
-        std::printf("memory %d readers: peak RSS %.1f MiB, %.2f MiB a reader, %.2f MiB a reader above the "
-                    "one-reader run's %.1f MiB (goal: single megabytes)\n",
-                    n, peak, peak / n, (peak - base) / (n - 1), base);
+        std::printf(
+            "memory %d readers: peak RSS %.1f MiB, %.2f MiB a reader, %.2f MiB a reader above the "
+            "one-reader run's %.1f MiB (goal: single megabytes)\n",
+            n, peak, peak / n, (peak - base) / (n - 1), base);
     }
     benchmark::Shutdown();
     return 0;
