@@ -225,6 +225,23 @@ class UpdatePagesTest : public QObject {
         return false;
     }
 
+    // Does `act`, looking every 20 ms for the "Please wait..." box meanwhile: the text the box
+    // first showed ("" when none showed), its picture saved as <shot>.png.
+    static QString PleaseWaitTextWhile(const char* shot, const std::function<void()>& act) {
+        QString told;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* wait = FindVisible<ZVDM_FwUpdPleaseWait>();
+            if (wait == nullptr || !told.isEmpty()) return;
+            told = wait->findChild<QLabel*>("pleaseWaitText")->text();
+            Screenshot(wait, shot);
+        });
+        look.start(20);
+        act();
+        look.stop();
+        return told;
+    }
+
     // As ToSelectFile, then the file chosen and Next twice: the Process Update page, entered.
     ZVDM_FwUpdDlgProcessUpd* ToProcessUpdate(Wizard& wizard, const zv::sim::ReaderOptions& options,
                                              const std::string& name) {
@@ -1602,17 +1619,8 @@ class UpdatePagesTest : public QObject {
         wizard.module->cancelRequested = 0;
         QVERIFY(wizard.module->AnswerOwedMs() > 0);
 
-        QString told;
-        QTimer user;
-        QObject::connect(&user, &QTimer::timeout, [&] {
-            auto* wait = FindVisible<ZVDM_FwUpdPleaseWait>();
-            if (wait == nullptr || !told.isEmpty()) return;
-            told = wait->findChild<QLabel*>("pleaseWaitText")->text();
-            Screenshot(wait, "next_reader_waits_for_an_owed_answer");
-        });
-        user.start(20);
-        wizard.frame->OnNext();
-        user.stop();
+        const QString told =
+            PleaseWaitTextWhile("next_reader_waits_for_an_owed_answer", [&] { wizard.frame->OnNext(); });
         QVERIFY2(told.startsWith("Please wait...\n\nWaiting up to "), qPrintable(told));
         QVERIFY2(told.contains(" s for an answer the Reader still owes to an update that was cancelled...\n"
                                "Then the Reader's information is read again."),
@@ -1658,17 +1666,8 @@ class UpdatePagesTest : public QObject {
         QVERIFY2(WaitFor([&] { return wizard.module->cancelHeldFor == CANCEL_HOLD_LED_RESTART; }, 60000),
                  qPrintable(page->logView->toPlainText()));
 
-        QString told;
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, [&] {
-            auto* wait = FindVisible<ZVDM_FwUpdPleaseWait>();
-            if (wait == nullptr || !told.isEmpty()) return;
-            told = wait->findChild<QLabel*>("pleaseWaitText")->text();
-            Screenshot(wait, "close_waits_for_the_led_controller");
-        });
-        look.start(20);
-        wizard.frame->close();
-        look.stop();
+        const QString told =
+            PleaseWaitTextWhile("close_waits_for_the_led_controller", [&] { wizard.frame->close(); });
         QVERIFY(!wizard.frame->isVisible());
         QVERIFY(!wizard.module->threadActive);
         QCOMPARE(told, QString("Please wait...\n\nThe gate LED controller restarts with its new firmware.\n"
