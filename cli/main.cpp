@@ -23,7 +23,7 @@
 #include "cli/output.h"
 #include "cli/reader_key.h"
 #include "cli/reader_run.h"
-#include "cli/reader_spec.h"
+#include "cli/reader_address.h"
 #include "cli/results.h"
 #include "library/reader/rlx_reader_module.h"
 #include "platform/os/paths.h"
@@ -195,20 +195,20 @@ uint32_t OnlyUsbReader(std::string* error) {
 }
 
 // The same reader named twice would be updated twice at once.
-std::string ReaderIdentity(const ReaderSpec& spec) {
-    switch (spec.kind) {
-        case ReaderSpec::Kind::Tcp:
-            return "tcp " + spec.host + " " + std::to_string(spec.tcpPort);
-        case ReaderSpec::Kind::Serial: {
+std::string ReaderIdentity(const ReaderAddress& address) {
+    switch (address.kind) {
+        case ReaderAddress::Kind::Tcp:
+            return "tcp " + address.host + " " + std::to_string(address.tcpPort);
+        case ReaderAddress::Kind::Serial: {
             std::error_code ec;
-            const auto canonical = std::filesystem::canonical(spec.device, ec);
-            return "serial " + (ec ? spec.device : canonical.string()) + " " +
-                   std::to_string(spec.busAddress);
+            const auto canonical = std::filesystem::canonical(address.device, ec);
+            return "serial " + (ec ? address.device : canonical.string()) + " " +
+                   std::to_string(address.busAddress);
         }
-        case ReaderSpec::Kind::Usb:
-            return "usb " + std::to_string(spec.usbId);
+        case ReaderAddress::Kind::Usb:
+            return "usb " + std::to_string(address.usbId);
     }
-    return spec.text;
+    return address.text;
 }
 
 }  // namespace
@@ -229,7 +229,7 @@ int main(int argc, char** argv) {
     app.footer(kFooter);
     std::string file;
     std::string tcp, serial, usb, readersFile, keyFile, logDir;
-    std::vector<std::string> readerSpecs;
+    std::vector<std::string> readerAddresses;
     int busAddress = kAnyBusAddress;
     int jobs = 8;
     bool check = false, force = false, info = false, json = false, keepLogs = false, trace = false;
@@ -244,11 +244,11 @@ int main(int argc, char** argv) {
                           ->check(CLI::Range(0, 255));
     app.add_option("--usb", usb, "a USB reader by its hexadecimal device id; without: the only one found")
         ->type_name("[ID]");
-    app.add_option("--reader", readerSpecs,
+    app.add_option("--reader", readerAddresses,
                    "a reader: tcp:HOST[:PORT], serial:DEVICE[@BUS] or usb:[ID] (repeatable)")
-        ->type_name("SPEC")
+        ->type_name("ADDRESS")
         ->allow_extra_args(false);
-    app.add_option("--readers", readersFile, "a file of readers, one SPEC a line, '#' comments")
+    app.add_option("--readers", readersFile, "a file of readers, one ADDRESS a line, '#' comments")
         ->type_name("LISTFILE");
     app.add_option("--jobs", jobs, "update at most N readers at once (default 8)")
         ->type_name("N")
@@ -279,12 +279,12 @@ int main(int argc, char** argv) {
     }
 
     // ---- the readers
-    std::vector<ReaderSpec> specs;
+    std::vector<ReaderAddress> addresses;
     std::string error;
     const auto add = [&](const std::string& text) {
-        auto spec = ParseReaderSpec(text, &error);
-        if (!spec) return false;
-        specs.push_back(*spec);
+        auto address = ParseReaderAddress(text, &error);
+        if (!address) return false;
+        addresses.push_back(*address);
         return true;
     };
     if (!tcp.empty() && !add("tcp:" + tcp)) return Usage(error);
@@ -293,26 +293,26 @@ int main(int argc, char** argv) {
         return Usage(error);
     if (busOption->count() > 0 && serial.empty()) return Usage("--bus-address goes with --serial");
     if (app.count("--usb") > 0 && !add("usb:" + (usb == "*" ? std::string() : usb))) return Usage(error);
-    for (const std::string& text : readerSpecs) {
+    for (const std::string& text : readerAddresses) {
         if (!add(text)) return Usage(error);
     }
     if (!readersFile.empty()) {
         std::ifstream in(readersFile);
         if (!in) return Usage("the list of readers " + readersFile + " cannot be read");
         const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (!ParseReaderList(text, readersFile, specs, &error)) return Usage(error);
+        if (!ParseReaderList(text, readersFile, addresses, &error)) return Usage(error);
     }
-    if (specs.empty())
+    if (addresses.empty())
         return Usage(
             "no reader given: name one with --tcp, --serial, --usb, --reader or --readers (see --help)");
-    for (ReaderSpec& spec : specs) {
-        if (spec.kind != ReaderSpec::Kind::Usb || spec.usbId != 0) continue;
-        spec.usbId = OnlyUsbReader(&error);
-        if (spec.usbId == 0) return Usage(error);
+    for (ReaderAddress& address : addresses) {
+        if (address.kind != ReaderAddress::Kind::Usb || address.usbId != 0) continue;
+        address.usbId = OnlyUsbReader(&error);
+        if (address.usbId == 0) return Usage(error);
     }
     std::set<std::string> seen;
-    for (const ReaderSpec& spec : specs) {
-        if (!seen.insert(ReaderIdentity(spec)).second) return Usage(spec.text + " is named twice");
+    for (const ReaderAddress& address : addresses) {
+        if (!seen.insert(ReaderIdentity(address)).second) return Usage(address.text + " is named twice");
     }
 
     // ---- what to do
@@ -353,17 +353,17 @@ int main(int argc, char** argv) {
                               : ::isatty(STDOUT_FILENO) ? Output::Form::Terminal
                                                         : Output::Form::Plain;
     std::vector<std::string> names;
-    for (const ReaderSpec& spec : specs) names.push_back(spec.text);
+    for (const ReaderAddress& address : addresses) names.push_back(address.text);
     const auto output = Output::Make(form, stdout, names);
     RouteMessageBoxesToRuns();
     std::vector<std::unique_ptr<ReaderRun>> runs;
-    for (size_t i = 0; i < specs.size(); ++i)
-        runs.push_back(std::make_unique<ReaderRun>(i, specs[i], options, *output));
-    std::vector<ReaderResult> results(specs.size());
+    for (size_t i = 0; i < addresses.size(); ++i)
+        runs.push_back(std::make_unique<ReaderRun>(i, addresses[i], options, *output));
+    std::vector<ReaderResult> results(addresses.size());
     Interrupts interrupts(runs, *output);
     interrupts.Start();
     std::atomic<size_t> next{0};
-    const size_t workers = std::min(specs.size(), static_cast<size_t>(jobs));
+    const size_t workers = std::min(addresses.size(), static_cast<size_t>(jobs));
     std::vector<std::thread> threads;
     for (size_t w = 0; w < workers; ++w) {
         threads.emplace_back([&] {

@@ -5,7 +5,7 @@
 //   Plain     the steps' texts and a few packet counts as lines, for a log or a pipe;
 //   Json      one JSON object a line: progress events, one result per reader, a summary.
 // Every call may come from any reader's thread; each is whole before the next one starts.
-// With several readers the lines of Terminal and Plain begin with the reader's spec.
+// With several readers the lines of Terminal and Plain begin with the reader's address.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -18,7 +18,7 @@ namespace zv::cli {
 class Output {
   public:
     enum class Form { Terminal, Plain, Json };
-    // `readers`: the specs of the run, by job index.
+    // `readers`: the addresses of the run, by job index.
     static std::unique_ptr<Output> Make(Form form, std::FILE* out, std::vector<std::string> readers);
     virtual ~Output() = default;
 

@@ -77,8 +77,8 @@ void RouteMessageBoxesToRuns() {
     });
 }
 
-ReaderRun::ReaderRun(size_t job, const ReaderSpec& spec, const RunOptions& options, Output& output)
-    : job_(job), spec_(spec), options_(options), output_(output) {}
+ReaderRun::ReaderRun(size_t job, const ReaderAddress& address, const RunOptions& options, Output& output)
+    : job_(job), address_(address), options_(options), output_(output) {}
 
 void ReaderRun::Cancel() {
     cancelled_ = true;
@@ -133,7 +133,7 @@ std::string ReaderRun::LogFileName() const {
     localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "_D%m%d%y_T%H%M%S", &local);
-    return "FwUpdLogFile_" + SafeLogNamePart(spec_.text) + stamp + ".txt";
+    return "FwUpdLogFile_" + SafeLogNamePart(address_.text) + stamp + ".txt";
 }
 
 int ReaderRun::Connect(ZVDM_RLXReaderModule& reader, ReaderResult& result) {
@@ -144,23 +144,23 @@ int ReaderRun::Connect(ZVDM_RLXReaderModule& reader, ReaderResult& result) {
         return code < 0 ? code : -1;
     };
     int rc = 0;
-    switch (spec_.kind) {
-        case ReaderSpec::Kind::Tcp:
-            rc = reader.OpenTcpConnection(spec_.host.c_str(), spec_.tcpPort);
+    switch (address_.kind) {
+        case ReaderAddress::Kind::Tcp:
+            rc = reader.OpenTcpConnection(address_.host.c_str(), address_.tcpPort);
             if (rc < 0)
                 return fail(rc,
                             "The connection to the Reader failed.\n" + std::string(reader.GetErrorText(rc)));
             return 0;
-        case ReaderSpec::Kind::Usb:
-            rc = reader.OpenUsbDevice(spec_.usbId);
+        case ReaderAddress::Kind::Usb:
+            rc = reader.OpenUsbDevice(address_.usbId);
             if (rc < 0)
                 return fail(rc,
                             "The opening of the USB device failed.\n" + std::string(reader.GetErrorText(rc)));
             return 0;
-        case ReaderSpec::Kind::Serial: {
+        case ReaderAddress::Kind::Serial: {
             const int number =
-                AllDigits(spec_.device) ? std::stoi(spec_.device) : ZVCOM_GetPortNumber(spec_.device.c_str());
-            if (number < 1) return fail(number, spec_.device + " is no serial device.");
+                AllDigits(address_.device) ? std::stoi(address_.device) : ZVCOM_GetPortNumber(address_.device.c_str());
+            if (number < 1) return fail(number, address_.device + " is no serial device.");
             rc = reader.OpenSerialPort(number);
             if (rc < 0)
                 return fail(
@@ -171,14 +171,14 @@ int ReaderRun::Connect(ZVDM_RLXReaderModule& reader, ReaderResult& result) {
             reader.WritePortSetting("SetRTS", "OFF");
             reader.WritePortSetting("TxTimeControl", "1");
             reader.WritePortSetting("TxDelayTime", "12");
-            reader.SetBusAddress(static_cast<uint8_t>(spec_.busAddress));
+            reader.SetBusAddress(static_cast<uint8_t>(address_.busAddress));
             Say("Searching the baud rate of the Reader...");
             const int found = reader.DetectBaudRate(&stopSearch_, 300, 3, nullptr, nullptr);
             if (Stopped()) return fail(UPD_ERR_CANCELED, "Cancelled before the Reader was found.");
             if (found != ZVDM_STATUS_OK && found != ZVDM_STATUS_AUTH_REQUIRED)
-                return fail(ZVDM_ERR_NO_READER_FOUND, "No Reader answers on " + spec_.device +
+                return fail(ZVDM_ERR_NO_READER_FOUND, "No Reader answers on " + address_.device +
                                                           " at any baud rate (bus address " +
-                                                          std::to_string(spec_.busAddress) + ").");
+                                                          std::to_string(address_.busAddress) + ").");
             return 0;
         }
     }
@@ -217,7 +217,7 @@ int ReaderRun::Identify(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& module, 
         if (code >= 0) code = UPD_ERR_READER_INFO_MISSING;
         return fail(code, "No Reader detected.\n" + std::string(reader.GetErrorText(code)));
     }
-    if (spec_.kind == ReaderSpec::Kind::Serial) {
+    if (address_.kind == ReaderAddress::Kind::Serial) {
         // The reader is asked on the address it answered on from here on.
         char text[16] = {};
         if (ZVRLX_GetReaderPara(reader.GetReaderHandle(), "RecBusAdr", text, sizeof text) == 0)
@@ -263,7 +263,7 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
     if (Stopped()) return end(Status::Cancelled, UPD_ERR_CANCELED, "Cancelled before the update started.");
 
     int mode = RUN_FILE_CALLBACK;
-    if (spec_.kind == ReaderSpec::Kind::Serial) mode |= RUN_FLAG_NO_BAUD_SEARCH;  // found above
+    if (address_.kind == ReaderAddress::Kind::Serial) mode |= RUN_FLAG_NO_BAUD_SEARCH;  // found above
     if (options_.keepLogs) mode |= RUN_FLAG_KEEP_LOGS;
     module.settings.keepLogs = options_.keepLogs ? 1 : 0;
     module.settings.protocolLogWanted = options_.trace ? 1 : 0;
@@ -282,7 +282,7 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
 ReaderResult ReaderRun::Execute() {
     running_ = true;
     ReaderResult result;
-    result.reader = spec_.text;
+    result.reader = address_.text;
     t_run = this;
     t_output = &output_;
     output_.Begin(job_);

@@ -24,7 +24,7 @@
 
 #include "cli/output.h"
 #include "cli/reader_key.h"
-#include "cli/reader_spec.h"
+#include "cli/reader_address.h"
 #include "cli/results.h"
 
 class ZVDM_FwUpdModule;
@@ -49,7 +49,7 @@ std::string CancelHoldText(int hold);
 
 class ReaderRun {
   public:
-    ReaderRun(size_t job, const ReaderSpec& spec, const RunOptions& options, Output& output);
+    ReaderRun(size_t job, const ReaderAddress& address, const RunOptions& options, Output& output);
     ReaderRun(const ReaderRun&) = delete;
     ReaderRun& operator=(const ReaderRun&) = delete;
 
@@ -64,7 +64,7 @@ class ReaderRun {
     // What the run finishes before it stops (a CancelHold), while a cancel waits for it.
     int HeldFor();
     size_t Job() const { return job_; }
-    const ReaderSpec& Spec() const { return spec_; }
+    const ReaderAddress& Address() const { return address_; }
 
   private:
     static int Progress(void* user, int code, int type, int n, int total, const char* text);
@@ -77,7 +77,7 @@ class ReaderRun {
     std::string LogFileName() const;
 
     const size_t job_;
-    const ReaderSpec spec_;
+    const ReaderAddress address_;
     const RunOptions& options_;
     Output& output_;
     std::atomic<bool> running_{false};

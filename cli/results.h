@@ -21,7 +21,7 @@ enum class Status {
 const char* StatusName(Status status);
 
 struct ReaderResult {
-    std::string reader;  // its spec as given
+    std::string reader;  // its address as given
     Status status = Status::Failed;
     int result = 0;    // the module's result code (0 success)
     std::string text;  // the result's text

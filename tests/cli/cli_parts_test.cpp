@@ -1,4 +1,4 @@
-// The pieces of zv-update under its runs: reader specs and list files, the key's sources, and
+// The pieces of zv-update under its runs: reader addresses and list files, the key's sources, and
 // when a reader counts as up to date.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/reader_key.h"
-#include "cli/reader_spec.h"
+#include "cli/reader_address.h"
 #include "cli/results.h"
 #include "tests/common/temp_dir.h"
 #include "update/update_plan.h"
@@ -19,11 +19,11 @@ namespace {
 
 using namespace zv::cli;
 
-TEST(ReaderSpecs, KindsPortsAndRefusals) {
+TEST(ReaderAddresses, KindsPortsAndRefusals) {
     struct Case {
         std::string text;
         bool ok;
-        ReaderSpec::Kind kind;
+        ReaderAddress::Kind kind;
         std::string host;
         int port;
         std::string device;
@@ -31,16 +31,16 @@ TEST(ReaderSpecs, KindsPortsAndRefusals) {
         uint32_t usb;
     };
     const Case cases[] = {
-        {"tcp:192.168.10.20", true, ReaderSpec::Kind::Tcp, "192.168.10.20", 10001, "", 255, 0},
-        {"tcp:reader-7.hall:4001", true, ReaderSpec::Kind::Tcp, "reader-7.hall", 4001, "", 255, 0},
-        {"tcp:[::1]:10002", true, ReaderSpec::Kind::Tcp, "::1", 10002, "", 255, 0},
-        {"tcp:::1", true, ReaderSpec::Kind::Tcp, "::1", 10001, "", 255, 0},
-        {"serial:/dev/ttyUSB0", true, ReaderSpec::Kind::Serial, "", 10001, "/dev/ttyUSB0", 255, 0},
-        {"serial:/dev/ttyUSB0@3", true, ReaderSpec::Kind::Serial, "", 10001, "/dev/ttyUSB0", 3, 0},
-        {"serial:33@0", true, ReaderSpec::Kind::Serial, "", 10001, "33", 0, 0},
-        {"usb:1A2B", true, ReaderSpec::Kind::Usb, "", 10001, "", 255, 0x1A2B},
-        {"usb:0x00ff", true, ReaderSpec::Kind::Usb, "", 10001, "", 255, 0xFF},
-        {"usb:", true, ReaderSpec::Kind::Usb, "", 10001, "", 255, 0},
+        {"tcp:192.168.10.20", true, ReaderAddress::Kind::Tcp, "192.168.10.20", 10001, "", 255, 0},
+        {"tcp:reader-7.hall:4001", true, ReaderAddress::Kind::Tcp, "reader-7.hall", 4001, "", 255, 0},
+        {"tcp:[::1]:10002", true, ReaderAddress::Kind::Tcp, "::1", 10002, "", 255, 0},
+        {"tcp:::1", true, ReaderAddress::Kind::Tcp, "::1", 10001, "", 255, 0},
+        {"serial:/dev/ttyUSB0", true, ReaderAddress::Kind::Serial, "", 10001, "/dev/ttyUSB0", 255, 0},
+        {"serial:/dev/ttyUSB0@3", true, ReaderAddress::Kind::Serial, "", 10001, "/dev/ttyUSB0", 3, 0},
+        {"serial:33@0", true, ReaderAddress::Kind::Serial, "", 10001, "33", 0, 0},
+        {"usb:1A2B", true, ReaderAddress::Kind::Usb, "", 10001, "", 255, 0x1A2B},
+        {"usb:0x00ff", true, ReaderAddress::Kind::Usb, "", 10001, "", 255, 0xFF},
+        {"usb:", true, ReaderAddress::Kind::Usb, "", 10001, "", 255, 0},
         {"tcp:", false, {}, "", 0, "", 0, 0},
         {"tcp:host:0", false, {}, "", 0, "", 0, 0},
         {"tcp:host:65536", false, {}, "", 0, "", 0, 0},
@@ -56,39 +56,39 @@ TEST(ReaderSpecs, KindsPortsAndRefusals) {
     };
     for (const Case& c : cases) {
         std::string error;
-        const auto spec = ParseReaderSpec(c.text, &error);
-        ASSERT_EQ(c.ok, spec.has_value()) << c.text << ": " << error;
-        if (!spec) {
+        const auto address = ParseReaderAddress(c.text, &error);
+        ASSERT_EQ(c.ok, address.has_value()) << c.text << ": " << error;
+        if (!address) {
             EXPECT_FALSE(error.empty()) << c.text;
             continue;
         }
-        EXPECT_EQ(c.text, spec->text);  // a reader is named as it was given
-        EXPECT_EQ(c.kind, spec->kind) << c.text;
-        EXPECT_EQ(c.host, spec->host) << c.text;
-        if (c.kind == ReaderSpec::Kind::Tcp) {
-            EXPECT_EQ(c.port, spec->tcpPort) << c.text;
+        EXPECT_EQ(c.text, address->text);  // a reader is named as it was given
+        EXPECT_EQ(c.kind, address->kind) << c.text;
+        EXPECT_EQ(c.host, address->host) << c.text;
+        if (c.kind == ReaderAddress::Kind::Tcp) {
+            EXPECT_EQ(c.port, address->tcpPort) << c.text;
         }
-        EXPECT_EQ(c.device, spec->device) << c.text;
-        if (c.kind == ReaderSpec::Kind::Serial) {
-            EXPECT_EQ(c.bus, spec->busAddress) << c.text;
+        EXPECT_EQ(c.device, address->device) << c.text;
+        if (c.kind == ReaderAddress::Kind::Serial) {
+            EXPECT_EQ(c.bus, address->busAddress) << c.text;
         }
-        EXPECT_EQ(c.usb, spec->usbId) << c.text;
+        EXPECT_EQ(c.usb, address->usbId) << c.text;
     }
 }
 
-TEST(ReaderSpecs, ListFileLinesCommentsAndTheLineOfAnError) {
-    std::vector<ReaderSpec> specs;
+TEST(ReaderAddresses, ListFileLinesCommentsAndTheLineOfAnError) {
+    std::vector<ReaderAddress> addresses;
     std::string error;
     EXPECT_TRUE(
         ParseReaderList("# hall 3\n\n  tcp:10.0.0.1  # door\r\ntcp:10.0.0.2:4001\nserial:/dev/ttyUSB0@2",
-                        "hall.txt", specs, &error))
+                        "hall.txt", addresses, &error))
         << error;
-    ASSERT_EQ(3u, specs.size());
-    EXPECT_EQ("tcp:10.0.0.1", specs[0].text);
-    EXPECT_EQ(4001, specs[1].tcpPort);
-    EXPECT_EQ(2, specs[2].busAddress);
-    specs.clear();
-    EXPECT_FALSE(ParseReaderList("tcp:10.0.0.1\n# fine\ntcp:10.0.0.2:x\n", "hall.txt", specs, &error));
+    ASSERT_EQ(3u, addresses.size());
+    EXPECT_EQ("tcp:10.0.0.1", addresses[0].text);
+    EXPECT_EQ(4001, addresses[1].tcpPort);
+    EXPECT_EQ(2, addresses[2].busAddress);
+    addresses.clear();
+    EXPECT_FALSE(ParseReaderList("tcp:10.0.0.1\n# fine\ntcp:10.0.0.2:x\n", "hall.txt", addresses, &error));
     EXPECT_EQ(0u, error.find("hall.txt:3: ")) << error;
 }
 

@@ -58,7 +58,7 @@ std::unique_ptr<ReaderService> StartTcp(ServiceOptions so) {
     return Start(so);
 }
 
-std::string TcpSpec(ReaderService& service) {
+std::string TcpAddress(ReaderService& service) {
     return "tcp:127.0.0.1:" + std::to_string(service.TcpPort());
 }
 
@@ -183,9 +183,9 @@ TEST_F(Cli, CheckSendsNothingThatChangesTheReader) {
     ASSERT_TRUE(service);
     service->Reader().ClearCommandLog();
     const Outcome o =
-        RunUpdate({"--check", "--json", "--reader", TcpSpec(*service), Firmware(kAccBl)}, {}, dir_.Path());
+        RunUpdate({"--check", "--json", "--reader", TcpAddress(*service), Firmware(kAccBl)}, {}, dir_.Path());
     ASSERT_EQ(0, o.exit) << o.out << o.err;
-    const json r = o.ResultOf(TcpSpec(*service));
+    const json r = o.ResultOf(TcpAddress(*service));
     EXPECT_EQ("ready", r.value("status", ""));
     EXPECT_EQ("1.8.3", r["controllers"][0].value("from", ""));
     const auto log = service->Reader().CommandLog();
@@ -215,10 +215,10 @@ TEST_F(Cli, FileThatDoesNotFitIsRefusedAndTheOthersAreDone) {
     auto usb = Start(so);
     ASSERT_TRUE(usb);
     tcp->Reader().ClearCommandLog();
-    const Outcome o = RunUpdate({"--json", "--reader", TcpSpec(*tcp), "--reader", "usb:51", Firmware(kAcc)},
+    const Outcome o = RunUpdate({"--json", "--reader", TcpAddress(*tcp), "--reader", "usb:51", Firmware(kAcc)},
                                 {"ZVUSB_DEVICE_DIR=" + devicesDir}, dir_.Path());
     EXPECT_EQ(3, o.exit) << o.out << o.err;
-    const json refused = o.ResultOf(TcpSpec(*tcp));
+    const json refused = o.ResultOf(TcpAddress(*tcp));
     EXPECT_EQ("refused", refused.value("status", ""));
     EXPECT_EQ(-407, refused.value("result", 0));
     EXPECT_NE(std::string::npos,
@@ -239,7 +239,7 @@ TEST_F(Cli, EightReadersOneFails) {
         if (i == 5) so.faults.push_back(*zv::sim::ParseFaultRule("0x0F/acc/upload#2:noanswer@1x0", nullptr));
         readers.push_back(StartTcp(so));
         ASSERT_TRUE(readers.back());
-        args.insert(args.end(), {"--reader", TcpSpec(*readers.back())});
+        args.insert(args.end(), {"--reader", TcpAddress(*readers.back())});
     }
     args.push_back(Firmware(kAccBl));
     const Outcome o = RunUpdate(args, {}, dir_.Path());
@@ -247,7 +247,7 @@ TEST_F(Cli, EightReadersOneFails) {
     EXPECT_TRUE(o.allLinesParse) << o.out;
     ASSERT_EQ(8u, o.Results().size()) << o.out;
     for (int i = 0; i < 8; ++i) {
-        const json r = o.ResultOf(TcpSpec(*readers[static_cast<size_t>(i)]));
+        const json r = o.ResultOf(TcpAddress(*readers[static_cast<size_t>(i)]));
         if (i == 5) {
             EXPECT_EQ("failed", r.value("status", "")) << r.dump();
             EXPECT_LT(r.value("result", 0), 0);
@@ -279,19 +279,19 @@ TEST_F(Cli, InterruptDuringAnUpload) {
     auto service = StartTcp(so);
     ASSERT_TRUE(service);
     {
-        Program program({"--json", "--reader", TcpSpec(*service), Firmware(kAccBl)}, {}, dir_.Path());
+        Program program({"--json", "--reader", TcpAddress(*service), Firmware(kAccBl)}, {}, dir_.Path());
         ASSERT_TRUE(program.WaitForJson([](const json& l) { return ProgressOf(l, "ACC"); }))
             << program.Wait().out;
         program.Signal(SIGINT);
         const Outcome o = program.Wait();
         EXPECT_EQ(130, o.exit) << o.out << o.err;
         EXPECT_TRUE(o.allLinesParse);
-        EXPECT_EQ("cancelled", o.ResultOf(TcpSpec(*service)).value("status", "")) << o.out;
-        EXPECT_EQ(-417, o.ResultOf(TcpSpec(*service)).value("result", 0));
+        EXPECT_EQ("cancelled", o.ResultOf(TcpAddress(*service)).value("status", "")) << o.out;
+        EXPECT_EQ(-417, o.ResultOf(TcpAddress(*service)).value("result", 0));
     }
     EXPECT_TRUE(zvtest::WaitUntil([&] { return service->Reader().IsUp(); }));
     const Outcome again =
-        RunUpdate({"--json", "--reader", TcpSpec(*service), Firmware(kAccBl)}, {}, dir_.Path());
+        RunUpdate({"--json", "--reader", TcpAddress(*service), Firmware(kAccBl)}, {}, dir_.Path());
     EXPECT_EQ(0, again.exit) << again.out << again.err;
     ExpectInstalled(*service, kAccBl);
 }
@@ -305,7 +305,7 @@ TEST_F(Cli, InterruptWhileTheBootloaderIsWritten) {
     auto service = StartTcp(so);
     ASSERT_TRUE(service);
     {
-        Program program({"--json", "--reader", TcpSpec(*service), Firmware(kAccBl)}, {}, dir_.Path());
+        Program program({"--json", "--reader", TcpAddress(*service), Firmware(kAccBl)}, {}, dir_.Path());
         ASSERT_TRUE(program.WaitForJson([](const json& l) { return ProgressOf(l, "BL"); }))
             << program.Wait().out;
         program.Signal(SIGINT);
@@ -327,9 +327,9 @@ TEST_F(Cli, InterruptWhileTheBootloaderIsWritten) {
     }
     EXPECT_TRUE(zvtest::WaitUntil([&] { return service->Reader().IsUp(); }));
     const Outcome again =
-        RunUpdate({"--json", "--reader", TcpSpec(*service), Firmware(kAccBl)}, {}, dir_.Path());
+        RunUpdate({"--json", "--reader", TcpAddress(*service), Firmware(kAccBl)}, {}, dir_.Path());
     EXPECT_EQ(0, again.exit) << again.out << again.err;
-    EXPECT_EQ("updated", again.ResultOf(TcpSpec(*service)).value("status", ""));
+    EXPECT_EQ("updated", again.ResultOf(TcpAddress(*service)).value("status", ""));
 }
 
 std::string Hex(const std::vector<uint8_t>& bytes, bool upper) {
@@ -369,23 +369,23 @@ TEST_F(Cli, ReaderThatAsksForItsKey) {
     std::filesystem::create_directory(work);
 
     // Without the key the reader is not updated, and the output says how to give it.
-    const Outcome without = RunUpdate({"--reader", TcpSpec(*service), Firmware(kAccBl)}, {}, work);
+    const Outcome without = RunUpdate({"--reader", TcpAddress(*service), Firmware(kAccBl)}, {}, work);
     EXPECT_EQ(1, without.exit) << without.out << without.err;
     EXPECT_NE(std::string::npos, without.out.find("--key-file")) << without.out;
 
     // A key file others can read is refused before anything is sent.
     chmod(keyFile.c_str(), 0644);
     const Outcome open =
-        RunUpdate({"--reader", TcpSpec(*service), "--key-file", keyFile, Firmware(kAccBl)}, {}, work);
+        RunUpdate({"--reader", TcpAddress(*service), "--key-file", keyFile, Firmware(kAccBl)}, {}, work);
     EXPECT_EQ(2, open.exit);
     EXPECT_NE(std::string::npos, open.err.find("chmod 600")) << open.err;
 
     chmod(keyFile.c_str(), 0600);
     const Outcome o = RunUpdate({"--json", "--trace", "--keep-logs", "--log-dir", logs, "--reader",
-                                 TcpSpec(*service), "--key-file", keyFile, Firmware(kAccBl)},
+                                 TcpAddress(*service), "--key-file", keyFile, Firmware(kAccBl)},
                                 {}, work);
     ASSERT_EQ(0, o.exit) << o.out << o.err;
-    const json r = o.ResultOf(TcpSpec(*service));
+    const json r = o.ResultOf(TcpAddress(*service));
     EXPECT_EQ("updated", r.value("status", ""));
     const std::string log = r.value("log", "");
     EXPECT_EQ(0u, log.find(logs + "/FwUpdLogFile_tcp_127.0.0.1_")) << log;
@@ -438,10 +438,10 @@ TEST_F(Cli, UsageAndUnreadableFiles) {
 TEST_F(Cli, InfoPrintsTheReport) {
     auto service = StartTcp(ReaderFor(kAccBl));
     ASSERT_TRUE(service);
-    const Outcome o = RunUpdate({"--info", "--reader", TcpSpec(*service)}, {}, dir_.Path());
+    const Outcome o = RunUpdate({"--info", "--reader", TcpAddress(*service)}, {}, dir_.Path());
     ASSERT_EQ(0, o.exit) << o.out << o.err;
     EXPECT_NE(std::string::npos, o.out.find("Reader Type:.............84 (RM-84)")) << o.out;
-    EXPECT_NE(std::string::npos, o.out.find(TcpSpec(*service) + ": read")) << o.out;
+    EXPECT_NE(std::string::npos, o.out.find(TcpAddress(*service) + ": read")) << o.out;
     EXPECT_EQ(std::string::npos, o.out.find('\r'));
 }
 

@@ -1,4 +1,4 @@
-#include "cli/reader_spec.h"
+#include "cli/reader_address.h"
 
 #include <cctype>
 #include <cerrno>
@@ -34,9 +34,9 @@ bool Fail(std::string* error, std::string text) {
 
 }  // namespace
 
-std::optional<ReaderSpec> TcpSpec(const std::string& hostPort, std::string* error) {
-    ReaderSpec spec;
-    spec.kind = ReaderSpec::Kind::Tcp;
+std::optional<ReaderAddress> TcpAddress(const std::string& hostPort, std::string* error) {
+    ReaderAddress address;
+    address.kind = ReaderAddress::Kind::Tcp;
     std::string host = hostPort;
     // "[::1]:10001" or "::1" for an IPv6 address; a single colon separates the port.
     if (!host.empty() && host.front() == '[') {
@@ -49,14 +49,14 @@ std::optional<ReaderSpec> TcpSpec(const std::string& hostPort, std::string* erro
             if (rest[0] != ':' || !ParseNumber(rest.substr(1), 65535, 10, port) || port == 0)
                 return Fail(error, "\"" + hostPort + "\": the port must be a number from 1 to 65535"),
                        std::nullopt;
-            spec.tcpPort = static_cast<int>(port);
+            address.tcpPort = static_cast<int>(port);
         }
     } else if (const size_t colon = host.rfind(':'); colon != std::string::npos && host.find(':') == colon) {
         unsigned long port = 0;
         if (!ParseNumber(host.substr(colon + 1), 65535, 10, port) || port == 0)
             return Fail(error, "\"" + hostPort + "\": the port must be a number from 1 to 65535"),
                    std::nullopt;
-        spec.tcpPort = static_cast<int>(port);
+        address.tcpPort = static_cast<int>(port);
         host = host.substr(0, colon);
     }
     if (host.empty()) return Fail(error, "\"" + hostPort + "\": the host is missing"), std::nullopt;
@@ -64,26 +64,26 @@ std::optional<ReaderSpec> TcpSpec(const std::string& hostPort, std::string* erro
         if (static_cast<unsigned char>(c) <= ' ' || c == '/' || c == '#')
             return Fail(error, "\"" + hostPort + "\" is no host name or address"), std::nullopt;
     }
-    spec.host = host;
-    spec.text = "tcp:" + hostPort;
-    return spec;
+    address.host = host;
+    address.text = "tcp:" + hostPort;
+    return address;
 }
 
-std::optional<ReaderSpec> SerialSpec(const std::string& device, int busAddress, std::string* error) {
+std::optional<ReaderAddress> SerialAddress(const std::string& device, int busAddress, std::string* error) {
     if (device.empty()) return Fail(error, "the serial device is missing"), std::nullopt;
     if (busAddress < 0 || busAddress > 255)
         return Fail(error, "the bus address must be a number from 0 to 255"), std::nullopt;
-    ReaderSpec spec;
-    spec.kind = ReaderSpec::Kind::Serial;
-    spec.device = device;
-    spec.busAddress = busAddress;
-    spec.text = "serial:" + device;
-    return spec;
+    ReaderAddress address;
+    address.kind = ReaderAddress::Kind::Serial;
+    address.device = device;
+    address.busAddress = busAddress;
+    address.text = "serial:" + device;
+    return address;
 }
 
-std::optional<ReaderSpec> UsbSpec(const std::string& id, std::string* error) {
-    ReaderSpec spec;
-    spec.kind = ReaderSpec::Kind::Usb;
+std::optional<ReaderAddress> UsbAddress(const std::string& id, std::string* error) {
+    ReaderAddress address;
+    address.kind = ReaderAddress::Kind::Usb;
     std::string digits = id;
     if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
         digits = digits.substr(2);
@@ -91,22 +91,22 @@ std::optional<ReaderSpec> UsbSpec(const std::string& id, std::string* error) {
         unsigned long value = 0;
         if (!ParseNumber(digits, 0xFFFFFFFFul, 16, value) || value == 0)
             return Fail(error, "\"" + id + "\" is no USB device id (hexadecimal, not 0)"), std::nullopt;
-        spec.usbId = static_cast<uint32_t>(value);
+        address.usbId = static_cast<uint32_t>(value);
     }
-    spec.text = "usb:" + id;
-    return spec;
+    address.text = "usb:" + id;
+    return address;
 }
 
-std::optional<ReaderSpec> ParseReaderSpec(const std::string& text, std::string* error) {
+std::optional<ReaderAddress> ParseReaderAddress(const std::string& text, std::string* error) {
     const size_t colon = text.find(':');
     const std::string kind = colon == std::string::npos ? text : text.substr(0, colon);
     const std::string rest = colon == std::string::npos ? std::string() : text.substr(colon + 1);
     if (colon == std::string::npos)
         return Fail(error, "\"" + text + "\": a reader is tcp:HOST[:PORT], serial:DEVICE[@BUS] or usb:[ID]"),
                std::nullopt;
-    std::optional<ReaderSpec> spec;
-    if (kind == "tcp") spec = TcpSpec(rest, error);
-    if (kind == "usb") spec = UsbSpec(rest, error);
+    std::optional<ReaderAddress> address;
+    if (kind == "tcp") address = TcpAddress(rest, error);
+    if (kind == "usb") address = UsbAddress(rest, error);
     if (kind == "serial") {
         std::string device = rest;
         int bus = kAnyBusAddress;
@@ -118,17 +118,17 @@ std::optional<ReaderSpec> ParseReaderSpec(const std::string& text, std::string* 
             bus = static_cast<int>(value);
             device = rest.substr(0, at);
         }
-        spec = SerialSpec(device, bus, error);
+        address = SerialAddress(device, bus, error);
     } else if (kind != "tcp" && kind != "usb") {
         return Fail(error, "\"" + text + "\": a reader is tcp:HOST[:PORT], serial:DEVICE[@BUS] or usb:[ID]"),
                std::nullopt;
     }
     // A reader is named as it was given.
-    if (spec) spec->text = text;
-    return spec;
+    if (address) address->text = text;
+    return address;
 }
 
-bool ParseReaderList(const std::string& text, const std::string& name, std::vector<ReaderSpec>& specs,
+bool ParseReaderList(const std::string& text, const std::string& name, std::vector<ReaderAddress>& addresses,
                      std::string* error) {
     size_t start = 0;
     int line = 0;
@@ -142,9 +142,9 @@ bool ParseReaderList(const std::string& text, const std::string& name, std::vect
         entry = Trim(entry);
         if (entry.empty()) continue;
         std::string why;
-        auto spec = ParseReaderSpec(entry, &why);
-        if (!spec) return Fail(error, name + ":" + std::to_string(line) + ": " + why);
-        specs.push_back(*spec);
+        auto address = ParseReaderAddress(entry, &why);
+        if (!address) return Fail(error, name + ":" + std::to_string(line) + ": " + why);
+        addresses.push_back(*address);
     }
     return true;
 }

@@ -1,0 +1,43 @@
+#pragma once
+// Which readers a run of zv-update reaches: one address per reader, as given on the command line
+// (--tcp, --serial, --usb, --reader) or in a list file (--readers), one a line.
+//
+//   tcp:HOST[:PORT]       TCP/IP, port 10001 when left out
+//   serial:DEVICE[@BUS]   a serial device by its path (or a port number), bus address 0-255
+//   usb:[ID]              a USB reader by its hexadecimal device id; without one, the only
+//                         reader found (refused when there are several)
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zv::cli {
+
+constexpr int kDefaultTcpPort = 10001;
+// The bus address every reader on a line of its own answers on.
+constexpr int kAnyBusAddress = 255;
+
+struct ReaderAddress {
+    enum class Kind { Tcp, Serial, Usb };
+    Kind kind = Kind::Tcp;
+    std::string text;  // the address as it was given ("tcp:127.0.0.1:10001"), which names the reader
+    std::string host;
+    int tcpPort = kDefaultTcpPort;
+    std::string device;  // serial: a path, or a port number
+    int busAddress = kAnyBusAddress;
+    uint32_t usbId = 0;  // 0: the only USB reader found
+};
+
+// Parses one address ("tcp:...", "serial:...", "usb:..."); nullopt with the reason in *error.
+std::optional<ReaderAddress> ParseReaderAddress(const std::string& text, std::string* error);
+// The parts of an address after its kind: HOST[:PORT], DEVICE with its bus address, [ID].
+std::optional<ReaderAddress> TcpAddress(const std::string& hostPort, std::string* error);
+std::optional<ReaderAddress> SerialAddress(const std::string& device, int busAddress, std::string* error);
+std::optional<ReaderAddress> UsbAddress(const std::string& id, std::string* error);
+
+// The addresses of a list file's text: one a line, blanks around it ignored, "#" starts a comment
+// (also after an address), empty lines skipped. Errors name the line: "LIST:3: ...".
+bool ParseReaderList(const std::string& text, const std::string& name, std::vector<ReaderAddress>& addresses,
+                     std::string* error);
+
+}  // namespace zv::cli
