@@ -225,6 +225,13 @@ class UpdatePagesTest : public QObject {
         return false;
     }
 
+    // Start Update clicked on the Process Update page, and the run waited for to its end.
+    static bool StartAndFinish(ZVDM_FwUpdDlgProcessUpd* page) {
+        QSignalSpy finished(page, &ZVDM_FwUpdDlgProcessUpd::updateFinished);
+        QTest::mouseClick(page->startButton, Qt::LeftButton);
+        return finished.wait(120000);
+    }
+
     // Does `act`, looking every 20 ms for the "Please wait..." box meanwhile: the text the box
     // first showed ("" when none showed), its picture saved as <shot>.png.
     static QString PleaseWaitTextWhile(const char* shot, const std::function<void()>& act) {
@@ -331,9 +338,7 @@ class UpdatePagesTest : public QObject {
         ZVDM_FwUpdDlgProcessUpd* page = wizard.frame->processUpdatePage;
         if (wizard.frame->CurrentPageId() != PAGE_PROCESSUPD || wizard.frame->plannedUpdates != 2)
             return nullptr;
-        QSignalSpy finished(page, &ZVDM_FwUpdDlgProcessUpd::updateFinished);
-        QTest::mouseClick(page->startButton, Qt::LeftButton);
-        return finished.wait(120000) ? page : nullptr;
+        return StartAndFinish(page) ? page : nullptr;
     }
 
   private slots:
@@ -1433,9 +1438,7 @@ class UpdatePagesTest : public QObject {
                 .arg(accFrom, accTo, blFrom, blTo);
         };
         const auto start = [&] {
-            QSignalSpy finished(page, &ZVDM_FwUpdDlgProcessUpd::updateFinished);
-            QTest::mouseClick(page->startButton, Qt::LeftButton);
-            return finished.wait(120000) && wizard.module->failed == 0;
+            return StartAndFinish(page) && wizard.module->failed == 0;
         };
         const auto run = [&](const char* file, const QString& summaryLines) {
             if (!Choose(wizard, file)) return false;
@@ -1533,9 +1536,7 @@ class UpdatePagesTest : public QObject {
             TimeScale scale(0.35);
             ZVDM_FwUpdDlgProcessUpd* page = ToProcessUpdate(wizard, options, "acc-bl.ulvo.fw.xml");
             QVERIFY(page != nullptr);
-            QSignalSpy finished(page, &ZVDM_FwUpdDlgProcessUpd::updateFinished);
-            QTest::mouseClick(page->startButton, Qt::LeftButton);
-            QVERIFY(finished.wait(120000));
+            QVERIFY(StartAndFinish(page));
             QCOMPARE(wizard.module->failed, uint8_t(0));
             // The reader answers the next query of its information two seconds late (real time,
             // so the window shows and the close is given meanwhile), within the port's time-out.
@@ -1594,9 +1595,7 @@ class UpdatePagesTest : public QObject {
         TimeScale scale(0.35);
         ZVDM_FwUpdDlgProcessUpd* page = ToProcessUpdate(wizard, options, "acc-bl.ulvo.fw.xml");
         QVERIFY(page != nullptr);
-        QSignalSpy finished(page, &ZVDM_FwUpdDlgProcessUpd::updateFinished);
-        QTest::mouseClick(page->startButton, Qt::LeftButton);
-        QVERIFY(finished.wait(120000));
+        QVERIFY(StartAndFinish(page));
         QCOMPARE(wizard.module->failed, uint8_t(0));
 
         QCOMPARE(wizard.reader.WritePortSetting("Timeout", static_cast<int>(zvtest::ProgramMsFor(5000))), 0);
