@@ -139,7 +139,8 @@ PlannedUpdate LineOf(const FirmwareControllerRecord& record, const ReaderInfo& i
                 break;
             }
             line.label = "ACC";
-            line.from = VersionText(info.AccInfo[0], info.AccInfo[1], info.AccInfo[2]);
+            // The reader tells the version of its active bank only.
+            if (!record.hasBankNumber) line.from = VersionText(info.AccInfo[0], info.AccInfo[1], info.AccInfo[2]);
             AppendSummaryText(line.text, "Firmware Update of ACC from version %d.%d.%d to version %s\n",
                               info.AccInfo[0], info.AccInfo[1], info.AccInfo[2], to);
             if (info.AccInfo[4] != 0 || info.AccInfo[5] != 0 || info.AccInfo[6] != 0) {
@@ -295,7 +296,11 @@ bool RunsVersion(const PlannedUpdate& update) {
     const int told = std::sscanf(update.from.c_str(), "%u.%u.%u", &running[0], &running[1], &running[2]);
     const int carried = std::sscanf(update.to.c_str(), "%u.%u.%u", &wanted[0], &wanted[1], &wanted[2]);
     if (update.from.empty() || told < 1 || carried < told) return false;
-    return std::equal(running, running + told, wanted);
+    // A field the reader does not tell ("2.1" against "2.1.1") may differ: only a file version
+    // whose further fields are 0 can be the running one.
+    return std::equal(running, running + told, wanted) && std::all_of(wanted + told, wanted + carried, [](unsigned f) {
+               return f == 0;
+           });
 }
 
 bool PlanIsDone(const UpdatePlan& plan) {

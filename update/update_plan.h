@@ -49,8 +49,9 @@ UpdatePlan PlanUpdates(const FirmwareUpdateData& data, const ReaderInfo& info,
 __attribute__((format(printf, 2, 3))) void AppendSummaryText(std::string& text, const char* format, ...);
 
 // Whether the running version of an update is the one the file carries: both read as numbers
-// ("%u.%u.%u"), compared over the fields the running version has. False when the reader does
-// not tell the running version, or either text is no version.
+// ("%u.%u.%u"), compared over the fields the running version has; a further field of the
+// file's version must be 0 ("2.1" runs "2.1.0", not "2.1.1"). False when the reader does not
+// tell the running version, or either text is no version.
 bool RunsVersion(const PlannedUpdate& update);
 
 // Whether the reader already runs every version the plan installs: at least one update, every

@@ -12,6 +12,7 @@
 #include "cli/reader_key.h"
 #include "cli/reader_address.h"
 #include "cli/results.h"
+#include "library/reader/reader_info.h"
 #include "tests/common/temp_dir.h"
 #include "update/update_plan.h"
 
@@ -169,6 +170,7 @@ TEST(UpToDate, EveryVersionToldAndTheSame) {
     };
     EXPECT_TRUE(RunsVersion(update("1.9.0", "01.09.00")));
     EXPECT_TRUE(RunsVersion(update("2.1", "2.1.0")));  // a bootloader tells two numbers
+    EXPECT_FALSE(RunsVersion(update("2.1", "2.1.1")));  // the field it does not tell may differ
     EXPECT_FALSE(RunsVersion(update("1.8.3", "1.9.0")));
     EXPECT_FALSE(RunsVersion(update("2.0.0", "1.9.0")));  // a newer one is not the file's either
     EXPECT_FALSE(RunsVersion(update("", "1.3.0")));       // not told: a type-84 bootloader
@@ -181,6 +183,35 @@ TEST(UpToDate, EveryVersionToldAndTheSame) {
     plan.updates.push_back(update("", "1.3.0"));
     EXPECT_FALSE(PlanIsDone(plan));
     plan.updates.back() = update("1.9.0", "1.9.0", false);
+    EXPECT_FALSE(PlanIsDone(plan));
+}
+
+// A reader tells the version of its active ACC bank only: a file of ACC banks is never judged
+// installed from it, though each bank carries the version the reader runs.
+TEST(UpToDate, AnAccBankIsNeverJudgedByTheActiveBanksVersion) {
+    ReaderInfo info;
+    info.SetModeValid(0x00, true);
+    info.AccInfo = {1, 9, 0, 0, 0, 0, 0};
+    info.SetModeValid(0x01, true);
+    const auto acc = [](int bank) {
+        auto r = std::make_unique<FirmwareControllerRecord>();
+        r->controllerType = CONTROLLER_ACC;
+        r->firmwareVersion = "1.9.0";
+        if (bank > 0) {
+            r->hasBankNumber = 1;
+            r->bankNumber = static_cast<uint32_t>(bank);
+        }
+        return r;
+    };
+    FirmwareUpdateData whole;
+    whole.AddRecord(acc(0));
+    EXPECT_TRUE(PlanIsDone(PlanUpdates(whole, info)));
+    FirmwareUpdateData banks;
+    banks.AddRecord(acc(1));
+    banks.AddRecord(acc(2));
+    const UpdatePlan plan = PlanUpdates(banks, info);
+    ASSERT_EQ(2u, plan.updates.size()) << plan.text;
+    EXPECT_EQ("", plan.updates[0].from);
     EXPECT_FALSE(PlanIsDone(plan));
 }
 
