@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -50,15 +51,15 @@ constexpr const char* kFooter =
     "Exit status: 0 every reader updated or up to date (with --check: the file fits every\n"
     "reader; with --info: every reader read), 1 a reader failed, 2 usage or an unreadable file,\n"
     "3 the file does not fit a reader (nothing was written to it; the others were still done),\n"
-    "130 interrupted (SIGINT or SIGTERM: every run stops at its next safe point; what a reader\n"
-    "needs whole is finished first).\n"
+    "130 interrupted (SIGINT, SIGTERM or SIGHUP: every run stops at its next safe point; what a\n"
+    "reader needs whole is finished first).\n"
     "\n"
     "See zv-update(1).";
 
 constexpr int kMaxJobs = 1024;
 
-// The interrupts of the run, taken by a thread of their own (sigtimedwait): SIGINT and SIGTERM
-// are blocked in every thread, so no handler runs inside a library. That thread asks each
+// The interrupts of the run, taken by a thread of their own (sigtimedwait): SIGINT, SIGTERM and
+// SIGHUP are blocked in every thread, so no handler runs inside a library. That thread asks each
 // reader's run to stop, tells what a run still finishes, and repeats the request until every
 // run has ended, so that a run whose module starts just then is stopped as well.
 class Interrupts {
@@ -86,6 +87,7 @@ class Interrupts {
         sigemptyset(&set);
         sigaddset(&set, SIGINT);
         sigaddset(&set, SIGTERM);
+        sigaddset(&set, SIGHUP);
         return set;
     }
 
@@ -95,12 +97,14 @@ class Interrupts {
         while (!done_) {
             const timespec tick{0, 100 * 1000 * 1000};
             const int signal = sigtimedwait(&set, nullptr, &tick);
-            if (signal == SIGINT || signal == SIGTERM) {
+            if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP) {
                 const int count = ++count_;
                 if (count == 1) {
                     output_.Message(
                         "interrupt",
-                        std::string(signal == SIGINT ? "Interrupted" : "Terminated") +
+                        std::string(signal == SIGINT    ? "Interrupted"
+                                    : signal == SIGTERM ? "Terminated"
+                                                        : "Hung up") +
                             ": every update stops at its next safe point; what a Reader needs whole "
                             "is finished first.");
                 } else {
@@ -194,21 +198,47 @@ uint32_t OnlyUsbReader(std::string* error) {
     return id;
 }
 
-// The same reader named twice would be updated twice at once.
+// The line a serial reader is reached by ("" for the others): readers on one line (a bus of
+// several) are updated one after the other, as the line takes one request at a time.
+std::string SerialLine(const ReaderAddress& address) {
+    if (address.kind != ReaderAddress::Kind::Serial) return {};
+    const int number = SerialPortNumber(address);
+    if (number >= 1) return "serial " + std::to_string(number);
+    std::error_code ec;
+    const auto canonical = std::filesystem::canonical(address.device, ec);
+    return "serial " + (ec ? address.device : canonical.string());
+}
+
+// The same reader named twice would be updated twice at once. A serial reader is its port and
+// bus address, whichever name the port was given by.
 std::string ReaderIdentity(const ReaderAddress& address) {
     switch (address.kind) {
         case ReaderAddress::Kind::Tcp:
             return "tcp " + address.host + " " + std::to_string(address.tcpPort);
-        case ReaderAddress::Kind::Serial: {
-            std::error_code ec;
-            const auto canonical = std::filesystem::canonical(address.device, ec);
-            return "serial " + (ec ? address.device : canonical.string()) + " " +
-                   std::to_string(address.busAddress);
-        }
+        case ReaderAddress::Kind::Serial:
+            return SerialLine(address) + " " + std::to_string(address.busAddress);
         case ReaderAddress::Kind::Usb:
             return "usb " + std::to_string(address.usbId);
     }
     return address.text;
+}
+
+// The runs in the order they are taken: each entry the runs one worker does one after the
+// other (the readers of one serial line), the others a run each.
+std::vector<std::vector<size_t>> Queues(const std::vector<ReaderAddress>& addresses) {
+    std::vector<std::vector<size_t>> queues;
+    std::map<std::string, size_t> lines;
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        const std::string line = SerialLine(addresses[i]);
+        if (line.empty()) {
+            queues.push_back({i});
+            continue;
+        }
+        const auto [at, added] = lines.emplace(line, queues.size());
+        if (added) queues.emplace_back();
+        queues[at->second].push_back(i);
+    }
+    return queues;
 }
 
 }  // namespace
@@ -216,6 +246,9 @@ std::string ReaderIdentity(const ReaderAddress& address) {
 int main(int argc, char** argv) {
     // Before any thread exists, so that every thread inherits the mask.
     Interrupts::Block();
+    // A reader of the output that went away (a pipe closed early) must not end the process in
+    // the middle of an update: the writes fail, and the runs go on to their end.
+    signal(SIGPIPE, SIG_IGN);
     // Each reader at work holds a connection and its update log open: many readers at once
     // take more descriptors than the usual soft limit of 1024 allows, and the hard limit is
     // the user's to use.
@@ -362,13 +395,26 @@ int main(int argc, char** argv) {
     std::vector<ReaderResult> results(addresses.size());
     Interrupts interrupts(runs, *output);
     interrupts.Start();
+    const std::vector<std::vector<size_t>> queues = Queues(addresses);
     std::atomic<size_t> next{0};
-    const size_t workers = std::min(addresses.size(), static_cast<size_t>(jobs));
+    const size_t workers = std::min(queues.size(), static_cast<size_t>(jobs));
     std::vector<std::thread> threads;
     for (size_t w = 0; w < workers; ++w) {
-        threads.emplace_back([&] {
-            for (size_t i; (i = next++) < runs.size();) results[i] = runs[i]->Execute();
-        });
+        // A thread the system refuses (its limit of tasks) leaves the readers to those made.
+        try {
+            threads.emplace_back([&] {
+                for (size_t q; (q = next++) < queues.size();) {
+                    for (const size_t i : queues[q]) results[i] = runs[i]->Execute();
+                }
+            });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    if (threads.empty()) {
+        interrupts.Stop();
+        std::fprintf(stderr, "zv-update: no thread could be started for the readers; nothing was sent\n");
+        return kExitFailed;
     }
     for (std::thread& t : threads) t.join();
     interrupts.Stop();

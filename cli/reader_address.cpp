@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/zvcom.h"
+
 namespace zv::cli {
 namespace {
 
@@ -33,6 +35,12 @@ bool Fail(std::string* error, std::string text) {
 }
 
 }  // namespace
+
+int SerialPortNumber(const ReaderAddress& address) {
+    unsigned long number = 0;
+    if (ParseNumber(address.device, 999, 10, number)) return static_cast<int>(number);
+    return ZVCOM_GetPortNumber(address.device.c_str());
+}
 
 std::optional<ReaderAddress> TcpAddress(const std::string& hostPort, std::string* error) {
     ReaderAddress address;

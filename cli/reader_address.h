@@ -35,6 +35,10 @@ std::optional<ReaderAddress> TcpAddress(const std::string& hostPort, std::string
 std::optional<ReaderAddress> SerialAddress(const std::string& device, int busAddress, std::string* error);
 std::optional<ReaderAddress> UsbAddress(const std::string& id, std::string* error);
 
+// The serial port number of a serial address: the number given ("serial:3"), or its device's
+// number (a device without one gets one for the process); < 1 when it is no serial device.
+int SerialPortNumber(const ReaderAddress& address);
+
 // The addresses of a list file's text: one a line, blanks around it ignored, "#" starts a comment
 // (also after an address), empty lines skipped. Errors name the line: "LIST:3: ...".
 bool ParseReaderList(const std::string& text, const std::string& name, std::vector<ReaderAddress>& addresses,

@@ -8,7 +8,6 @@
 #include "library/reader/report_reader_info.h"
 #include "library/reader/rlx_reader_module.h"
 #include "platform/os/message_box.h"
-#include "platform/zvcom.h"
 #include "platform/zvrlx.h"
 #include "update/fwupd_module.h"
 #include "update/procedures/reader_wait.h"
@@ -30,11 +29,6 @@ std::string Lf(std::string text) {
         out += text[i];
     }
     return out;
-}
-
-bool AllDigits(const std::string& text) {
-    return !text.empty() && text.size() <= 3 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -158,8 +152,7 @@ int ReaderRun::Connect(ZVDM_RLXReaderModule& reader, ReaderResult& result) {
                             "The opening of the USB device failed.\n" + std::string(reader.GetErrorText(rc)));
             return 0;
         case ReaderAddress::Kind::Serial: {
-            const int number =
-                AllDigits(address_.device) ? std::stoi(address_.device) : ZVCOM_GetPortNumber(address_.device.c_str());
+            const int number = SerialPortNumber(address_);
             if (number < 1) return fail(number, address_.device + " is no serial device.");
             rc = reader.OpenSerialPort(number);
             if (rc < 0)
@@ -192,6 +185,8 @@ int ReaderRun::Identify(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& module, 
         result.text = text;
         return code < 0 ? code : -1;
     };
+    // A cancel during the connect sends nothing more.
+    if (Stopped()) return fail(UPD_ERR_CANCELED, "Cancelled before the Reader was asked.");
     const ReaderInfo* info = reader.QueryReaderInfo(reader.GetProtocolFrame());
     if (info == nullptr && reader.GetLastStatus() == ZVDM_STATUS_AUTH_REQUIRED && !Stopped()) {
         if (!options_.key.given)

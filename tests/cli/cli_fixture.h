@@ -66,8 +66,9 @@ struct Outcome {
 // A running zv-update.
 class Program {
   public:
+    // `outputRead` false: nobody reads the standard output (a pipe whose reader went away).
     Program(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-            const std::string& folder = {}) {
+            const std::string& folder = {}, bool outputRead = true) {
         std::vector<std::string> argv{ProgramPath()};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<std::string> envp;
@@ -90,6 +91,10 @@ class Program {
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         close(err[1]);
+        if (!outputRead) {
+            close(out[0]);
+            out[0] = -1;
+        }
         reader_ = std::thread([this, o = out[0], r = err[0]] { Read(o, r); });
     }
     ~Program() {
@@ -172,7 +177,7 @@ class Program {
     }
     void Read(int out, int err) {
         pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
-        int open = 2;
+        int open = out >= 0 ? 2 : 1;
         while (open > 0) {
             if (poll(fds, 2, 1000) < 0) break;
             for (auto& fd : fds) {

@@ -271,29 +271,93 @@ bool ProgressOf(const json& line, const std::string& controller) {
            line.value("packet", 0) >= 1;
 }
 
-// SIGINT in an upload: the run stops at its next frame, exit 130; the reader answers and a
-// second run updates it.
+// SIGINT, SIGTERM or SIGHUP in an upload: the run stops at its next frame, the output says
+// which, exit 130; the reader answers and a later run updates it.
 TEST_F(Cli, InterruptDuringAnUpload) {
     ServiceOptions so = ReaderFor(kAccBl);
     so.reader.transfer[0x03].packetLength = 512;  // many packets: the upload lasts
     auto service = StartTcp(so);
     ASSERT_TRUE(service);
-    {
+    const std::pair<int, const char*> signals[] = {
+        {SIGINT, "Interrupted: "}, {SIGTERM, "Terminated: "}, {SIGHUP, "Hung up: "}};
+    for (const auto& [signal, told] : signals) {
+        SCOPED_TRACE(told);
         Program program({"--json", "--reader", TcpAddress(*service), Firmware(kAccBl)}, {}, dir_.Path());
         ASSERT_TRUE(program.WaitForJson([](const json& l) { return ProgressOf(l, "ACC"); }))
             << program.Wait().out;
-        program.Signal(SIGINT);
+        program.Signal(signal);
         const Outcome o = program.Wait();
         EXPECT_EQ(130, o.exit) << o.out << o.err;
         EXPECT_TRUE(o.allLinesParse);
         EXPECT_EQ("cancelled", o.ResultOf(TcpAddress(*service)).value("status", "")) << o.out;
         EXPECT_EQ(-417, o.ResultOf(TcpAddress(*service)).value("result", 0));
+        bool interrupt = false;
+        for (const json& line : o.lines)
+            interrupt |= line.value("event", "") == "interrupt" && line.value("text", "").rfind(told, 0) == 0;
+        EXPECT_TRUE(interrupt) << o.out;
+        EXPECT_TRUE(zvtest::WaitUntil([&] { return service->Reader().IsUp(); }));
     }
-    EXPECT_TRUE(zvtest::WaitUntil([&] { return service->Reader().IsUp(); }));
     const Outcome again =
         RunUpdate({"--json", "--reader", TcpAddress(*service), Firmware(kAccBl)}, {}, dir_.Path());
     EXPECT_EQ(0, again.exit) << again.out << again.err;
     ExpectInstalled(*service, kAccBl);
+}
+
+// Nobody reads the output (a pipe closed early, as `| head` does): the update goes on to its
+// end all the same, the reader whole.
+TEST_F(Cli, OutputThatGoesAwayStopsNothing) {
+    auto service = StartTcp(ReaderFor(kAccBl));
+    ASSERT_TRUE(service);
+    Program program({"--json", "--reader", TcpAddress(*service), Firmware(kAccBl)}, {}, dir_.Path(), false);
+    const Outcome o = program.Wait();
+    EXPECT_EQ(0, o.exit) << o.err;
+    ExpectInstalled(*service, kAccBl);
+}
+
+// Readers from a list file (a serial one on its bus address); a second run finds both up to
+// date and writes nothing; --force writes a reader up to date all the same.
+TEST_F(Cli, AListOfReadersThenUpToDateThenForced) {
+    const std::string devicesDir = dir_.File("usb");
+    std::filesystem::create_directory(devicesDir);
+    ServiceOptions usbOptions = ReaderFor(kAcc);
+    usbOptions.usbDeviceId = 0x5A;
+    usbOptions.usbDeviceDir = devicesDir;
+    auto usb = Start(usbOptions);
+    ASSERT_TRUE(usb);
+    ServiceOptions serialOptions = ReaderFor(kAcc);
+    serialOptions.pty = true;
+    serialOptions.reader.baud = 921600;
+    serialOptions.reader.busAddress = 3;
+    auto serial = Start(serialOptions);
+    ASSERT_TRUE(serial);
+    unsetenv("ZVCOM_PORTS");
+    const std::string serialAddress = "serial:" + serial->PtyPath() + "@3";
+    const std::string list =
+        dir_.Write("hall.txt", "# hall 3\nusb:5A\n\n  " + serialAddress + "   # on the bus, address 3\n");
+    const std::vector<std::string> env{"ZVUSB_DEVICE_DIR=" + devicesDir};
+
+    const Outcome first = RunUpdate({"--json", "--readers", list, Firmware(kAcc)}, env, dir_.Path());
+    ASSERT_EQ(0, first.exit) << first.out << first.err;
+    EXPECT_EQ("updated", first.ResultOf("usb:5A").value("status", "")) << first.out;
+    EXPECT_EQ("updated", first.ResultOf(serialAddress).value("status", "")) << first.out;
+    ExpectInstalled(*usb, kAcc);
+    ExpectInstalled(*serial, kAcc);
+
+    usb->Reader().ClearCommandLog();
+    serial->Reader().ClearCommandLog();
+    const Outcome second = RunUpdate({"--json", "--readers", list, Firmware(kAcc)}, env, dir_.Path());
+    ASSERT_EQ(0, second.exit) << second.out << second.err;
+    EXPECT_EQ("up-to-date", second.ResultOf("usb:5A").value("status", ""));
+    EXPECT_EQ("up-to-date", second.ResultOf(serialAddress).value("status", ""));
+    std::string command;
+    EXPECT_TRUE(OnlyReads(usb->Reader().CommandLog(), &command)) << "command " << command;
+    EXPECT_TRUE(OnlyReads(serial->Reader().CommandLog(), &command)) << "command " << command;
+
+    const Outcome forced = RunUpdate({"--json", "--force", "--reader", "usb:5A", Firmware(kAcc)}, env, dir_.Path());
+    ASSERT_EQ(0, forced.exit) << forced.out << forced.err;
+    EXPECT_EQ("updated", forced.ResultOf("usb:5A").value("status", ""));
+    EXPECT_FALSE(OnlyReads(usb->Reader().CommandLog(), &command));
+    ExpectInstalled(*usb, kAcc);
 }
 
 // SIGINT while the bootloader is being written: it is written to its end first and the output
@@ -400,6 +464,28 @@ TEST_F(Cli, ReaderThatAsksForItsKey) {
     std::string spaced;
     for (size_t i = 0; i < 8; ++i) spaced += (i ? " " : "") + key.substr(2 * i, 2);
     EXPECT_EQ(std::string::npos, written.find(spaced));
+}
+
+// Two readers named on one serial line (a bus of several) take turns on it: the one on the bus
+// is read, the other is told that nobody answers, and neither finds the line taken.
+TEST_F(Cli, ReadersOnOneSerialLineTakeTurns) {
+    ServiceOptions so = ReaderFor(kAcc);
+    so.pty = true;
+    so.reader.baud = 921600;
+    so.reader.busAddress = 3;
+    auto service = Start(so);
+    ASSERT_TRUE(service);
+    unsetenv("ZVCOM_PORTS");
+    const std::string onTheBus = "serial:" + service->PtyPath() + "@3";
+    const std::string nobody = "serial:" + service->PtyPath() + "@4";
+    const Outcome o = RunUpdate({"--json", "--check", "--jobs", "2", "--reader", nobody, "--reader", onTheBus,
+                                 Firmware(kAcc)},
+                                {}, dir_.Path());
+    EXPECT_EQ(1, o.exit) << o.out << o.err;
+    EXPECT_EQ("ready", o.ResultOf(onTheBus).value("status", "")) << o.out;
+    const json other = o.ResultOf(nobody);
+    EXPECT_EQ("failed", other.value("status", "")) << o.out;
+    EXPECT_EQ(0u, other.value("text", "").find("No Reader answers on ")) << other.dump();
 }
 
 // Usage and unreadable files end with 2 before any reader is reached; --help and the exit
