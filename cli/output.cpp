@@ -192,6 +192,14 @@ class TextOutput : public Output {
         return 80;
     }
 
+    // The bars a redraw may print: the cursor climbs back over them, and it cannot climb
+    // above the terminal's first row.
+    int MostBars() const {
+        struct winsize size {};
+        const int rows = ::ioctl(::fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_row > 0 ? size.ws_row : 24;
+        return std::max(rows - 2, 1);
+    }
+
     std::string Bar(const JobView& view, int width) const {
         std::string line = view.reader;
         if (!view.kind.empty() && view.total > 0) {
@@ -223,9 +231,16 @@ class TextOutput : public Output {
         ClearBars();
         const int width = Width();
         for (const std::string& line : lines) std::fprintf(out_, "%s\n", line.c_str());
+        const int most = MostBars();
+        int atWork = 0;
         for (const JobView& view : views_) {
             if (!view.running) continue;
+            if (++atWork > most) continue;
             std::fprintf(out_, "%s\n", Bar(view, width).c_str());
+            ++barLines_;
+        }
+        if (atWork > most) {
+            std::fprintf(out_, "... and %d more reader%s at work\n", atWork - most, atWork - most == 1 ? "" : "s");
             ++barLines_;
         }
         std::fflush(out_);
