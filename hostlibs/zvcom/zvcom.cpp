@@ -199,10 +199,11 @@ bool Exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// Whether a UART is behind a ttyS slot: its sysfs port type, else (no sysfs) the driver's
-// answer on the opened device, which a slot without hardware gives as PORT_UNKNOWN.
+// Whether a UART is behind a ttyS slot: its sysfs port type, else (no sysfs entry, or none
+// given) the driver's answer on the opened device, which a slot without hardware gives as
+// PORT_UNKNOWN.
 bool UartBehind(const std::string& sysEntry, const std::string& device) {
-    if (FILE* f = std::fopen((sysEntry + "/type").c_str(), "r")) {
+    if (FILE* f = sysEntry.empty() ? nullptr : std::fopen((sysEntry + "/type").c_str(), "r")) {
         int type = 0;
         const bool read = std::fscanf(f, "%d", &type) == 1;
         std::fclose(f);
