@@ -90,9 +90,17 @@ struct Site {
 
 Site* g_site = nullptr;
 
+// A folder of the run's own under the temporary folder: its list, output and update logs.
+std::string MakeRunDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zvbench-readers-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    return pattern;
+}
+
 // One zv-update run over the first `readers` readers; false when it did not end with 0.
 bool UpdateReaders(int readers, long& peakKiB) {
-    const std::string list = (std::filesystem::temp_directory_path() / "zv-bench-readers.txt").string();
+    const std::string folder = MakeRunDir();
+    const std::string list = folder + "/readers.txt";
     {
         std::ofstream out(list);
         for (int i = 0; i < readers; ++i) out << "tcp:" << g_site->endpoints[static_cast<size_t>(i)] << "\n";
@@ -104,24 +112,25 @@ bool UpdateReaders(int readers, long& peakKiB) {
                                   "--readers",
                                   list,
                                   "--log-dir",
-                                  std::filesystem::temp_directory_path().string(),
+                                  folder,
                                   SourceDir() + "/data/firmware/rm84-acc-bl-1.9.0.ulvo.fw.xml"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    const std::string output = (std::filesystem::temp_directory_path() / "zv-bench-output.json").string();
+    const std::string output = folder + "/output.json";
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
     const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
-    if (!spawned) return false;
     int status = 0;
     struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid) return false;
+    if (!spawned || wait4(pid, &status, 0, &usage) != pid) {
+        std::filesystem::remove_all(folder);
+        return false;
+    }
     peakKiB = usage.ru_maxrss;
-    std::filesystem::remove(list);
     const bool updated = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     // A run that did not update every reader shows why: its results but the updated ones.
     std::ifstream in(output);
@@ -130,7 +139,7 @@ bool UpdateReaders(int readers, long& peakKiB) {
             line.find("\"status\":\"updated\"") == std::string::npos)
             std::fprintf(stderr, "%s\n", line.c_str());
     }
-    std::filesystem::remove(output);
+    std::filesystem::remove_all(folder);
     return updated;
 }
 
