@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -110,6 +111,15 @@ TEST_F(Cli, TcpReaderUpdated) {
         r["controllers"]);
     EXPECT_TRUE(r["log"].is_null());  // a successful run's log is not kept
     ExpectInstalled(*service, kAccBl);
+    // The reader's start opens its lines, and the uploads are told by packets.
+    EXPECT_EQ("start", o.lines.front().value("event", "")) << o.out;
+    EXPECT_EQ(r.value("reader", ""), o.lines.front().value("reader", ""));
+    bool lastPacket = false;
+    for (const json& line : o.lines) {
+        lastPacket |= line.value("event", "") == "progress" && line.value("controller", "") == "BL" &&
+                      line.value("packets", 0) > 0 && line.value("packet", 0) == line.value("packets", 0);
+    }
+    EXPECT_TRUE(lastPacket) << o.out;
     EXPECT_EQ("1.9.0", zv::sim::FormatVersion(service->Reader().ControllerVersion(Controller::Acc)));
     // The summary closes the output.
     EXPECT_EQ("summary", o.lines.back().value("event", ""));
@@ -253,7 +263,9 @@ TEST_F(Cli, EightReadersOneFails) {
             EXPECT_LT(r.value("result", 0), 0);
             // The failed run's update log is kept, named for its reader.
             const std::string log = r.value("log", "");
-            EXPECT_NE(std::string::npos, log.find("FwUpdLogFile_tcp_127.0.0.1_")) << r.dump();
+            const std::string name = std::filesystem::path(log).filename().string();
+            EXPECT_TRUE(std::regex_match(name, std::regex(R"(FwUpdLogFile_tcp_127\.0\.0\.1_\d+_D\d{6}_T\d{6}\.txt)")))
+                << r.dump();
             EXPECT_TRUE(std::filesystem::exists(log)) << log;
         } else {
             EXPECT_EQ("updated", r.value("status", "")) << r.dump();
@@ -518,6 +530,9 @@ TEST_F(Cli, UsageAndUnreadableFiles) {
     const Outcome help = RunUpdate({"--help"});
     EXPECT_EQ(0, help.exit);
     EXPECT_NE(std::string::npos, help.out.find("Exit status: 0")) << help.out;
+    const Outcome version = RunUpdate({"--version"});
+    EXPECT_EQ(0, version.exit);
+    EXPECT_EQ(0u, version.out.find("zv-update ")) << version.out;
 }
 
 // --info prints the reader information report; plain lines name the reader.
@@ -529,6 +544,12 @@ TEST_F(Cli, InfoPrintsTheReport) {
     EXPECT_NE(std::string::npos, o.out.find("Reader Type:.............84 (RM-84)")) << o.out;
     EXPECT_NE(std::string::npos, o.out.find(TcpAddress(*service) + ": read")) << o.out;
     EXPECT_EQ(std::string::npos, o.out.find('\r'));
+    // With --json the report is the result's.
+    const Outcome json = RunUpdate({"--info", "--json", "--reader", TcpAddress(*service)}, {}, dir_.Path());
+    ASSERT_EQ(0, json.exit) << json.out << json.err;
+    const auto r = json.ResultOf(TcpAddress(*service));
+    EXPECT_EQ("read", r.value("status", ""));
+    EXPECT_NE(std::string::npos, r.value("report", "").find("Reader Type:.............84 (RM-84)")) << r.dump();
 }
 
 }  // namespace

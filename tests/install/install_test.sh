@@ -147,9 +147,10 @@ fi
 rm -f "$prefix/bin/install_probe"
 
 # -- The manual page of the command line reads as one.
-if [ -f "$prefix/$manual" ] && command -v man >/dev/null; then
-    run_plain man -l "$prefix/$manual" 2>"$tmp/err" | grep -q "EXIT STATUS" || fail "zv-update(1) does not read: $(head -c 300 "$tmp/err")"
-fi
+# (man-db is among the packages ./test.sh installs.)
+[ -f "$prefix/$manual" ] || fail "zv-update(1) is not installed at $prefix/$manual"
+command -v man >/dev/null || fail "man is missing: install man-db to read zv-update(1)"
+run_plain man -l "$prefix/$manual" 2>"$tmp/err" | grep -q "EXIT STATUS" || fail "zv-update(1) does not read: $(head -c 300 "$tmp/err")"
 
 # -- The other installed programs start and answer their --help.
 for p in "${programs[@]}"; do
