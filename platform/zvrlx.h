@@ -134,14 +134,22 @@ ZVHOST_API int ZVRLX_SendTransparent(int readerHandle, const uint8_t* frame, int
  * kind, to its bus address): an answer of the lost request's kind and command that comes before
  * the probe's is its late answer; the late answer or the probe's own puts the line in step. With
  * ZVRLX_SYNC_WAIT (a reader that answers no frame now) it sends nothing and waits until the late
- * answer comes or the lost request's time has run. The wait lasts until the lost request's own
- * time-out has run since its send and at most boundMs (program ms) from now; a probe is given a
- * window of its own (3000 ms, at least one second of real time). Returns 0 in step (at once when
- * nothing is owed); ZVRLX_ERR_OUT_OF_STEP when neither answer came in time (the lost request
- * stays owed); ZVRLX_ERR_CANCELLED when the port's wait check cut the wait; the port's errors;
- * ZVRLX_ERR_BUFFER_TOO_SMALL when the late answer does not fit (the line is in step all the same). */
+ * answer comes or the lost request's time has run; a damaged answer or another command's meanwhile
+ * does not end the wait. The wait lasts until the lost request's own time-out has run since its
+ * send or boundMs (program ms) from now, whichever is later; a probe's answer is awaited at least
+ * a probe window after the probe (ZVRLX_GetProbeWindowMs), and once the late answer came at most a
+ * probe window more. The late answer is handed to the instance whose request lost it, also when
+ * another instance on the port read it. Returns 0 in step (at once when nothing is owed);
+ * ZVRLX_ERR_OUT_OF_STEP when neither answer came in time (the lost request stays owed);
+ * ZVRLX_ERR_CANCELLED when the port's wait check cut the wait; the port's errors;
+ * ZVRLX_ERR_BUFFER_TOO_SMALL when the late answer does not fit lateAnswer[size] (the line is in
+ * step all the same, and *lateLength gets the length it needs); ZVRLX_ERR_NULL_POINTER for a
+ * NULL lateAnswer with a size above 0. */
 ZVHOST_API int ZVRLX_SyncLine(int readerHandle, int mode, int boundMs, uint8_t* lateAnswer, int size,
                               int* lateLength);
+/* A probe's answer window in program ms: 3000, but at least one second of real time, so that a
+ * busy host does not take a reader that answers for one out of step. */
+ZVHOST_API int ZVRLX_GetProbeWindowMs(void);
 
 /* Builds a complete request frame (frame kind of "FrameSupport") for `busAddress` and
  * `command` with `dataLength` data bytes into frame[frameSize]. Returns the frame length.

@@ -444,7 +444,7 @@ int ZVDM_FwUpdModule::SettleConnection(bool tell) {
     // reader that still carries the old request out (a flash it writes) answers once it is done,
     // which may take the old request's whole time-out: the progress says so.
     if (const int64_t owedMs = AnswerOwedMs(); tell && owedMs > 0) {
-        std::string text = OwedAnswerText(owedMs + TransferSession::ProbeWindowMs());
+        std::string text = OwedAnswerText(owedMs + ZVRLX_GetProbeWindowMs());
         ReportProgress(text, true, PROGRESS_TEXT);
     }
     TransferSession s(*this);

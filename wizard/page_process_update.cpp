@@ -18,6 +18,7 @@
 
 #include "library/reader/rlx_reader_module.h"
 #include "platform/os/message_box.h"
+#include "platform/zvrlx.h"
 #include "update/fwupd_module.h"
 #include "update/procedures/transfer_session.h"
 #include "wizard/main_dialog.h"
@@ -290,8 +291,7 @@ void ZVDM_FwUpdDlgProcessUpd::ReadReaderAgain() {
     // Where that answer may take long (a reader still writing its flash), the box says so.
     std::string waiting = "Please wait...\n\nwhile the Reader's information is read again.";
     if (const int64_t owedMs = module->AnswerOwedMs(); owedMs > 0)
-        waiting = "Please wait...\n\n" +
-                  ZVDM_FwUpdModule::OwedAnswerText(owedMs + TransferSession::ProbeWindowMs()) +
+        waiting = "Please wait...\n\n" + ZVDM_FwUpdModule::OwedAnswerText(owedMs + ZVRLX_GetProbeWindowMs()) +
                   "\nThen the Reader's information is read again.";
     WaitWithPleaseWait(this, QString::fromUtf8(waiting.c_str()), [this] { return !reread_.IsRunning(); });
     // The wizard closes: the close road has the port.
@@ -344,7 +344,7 @@ void ZVDM_FwUpdDlgProcessUpd::OnStartUpdate() {
     // The query waits for an answer a cancelled run still owes: the log view says so.
     if (const int64_t owedMs = module->AnswerOwedMs(); owedMs > 0)
         logView->OnAppend(
-            (ZVDM_FwUpdModule::OwedAnswerText(owedMs + TransferSession::ProbeWindowMs()) + "\n").c_str());
+            (ZVDM_FwUpdModule::OwedAnswerText(owedMs + ZVRLX_GetProbeWindowMs()) + "\n").c_str());
     query_.Start([this, reader, module] {
         module->SettleConnection(false);
         const ReaderInfo* info = reader->QueryReaderInfo(reader->GetProtocolFrame());

@@ -116,13 +116,15 @@ ZVHOST_API int ZVRLX_SyncLine(int readerHandle, int mode, int boundMs, uint8_t* 
     if (mode != ZVRLX_SYNC_WAIT && mode != ZVRLX_SYNC_PROBE)
         return zv::rlx::SetThreadResult(ZVRLX_ERR_NOT_SUPPORTED);
     if (boundMs < 0 || size < 0) return zv::rlx::SetThreadResult(ZVRLX_ERR_LENGTH);
+    if (!ValidRun(lateAnswer, size)) return zv::rlx::SetThreadResult(ZVRLX_ERR_NULL_POINTER);
     return WithReader(readerHandle, [&](Reader& r) {
         std::vector<uint8_t> late;
         const int rc = zv::rlx::SyncLine(r, mode == ZVRLX_SYNC_PROBE, boundMs, &late);
         if (rc < 0 || late.empty()) return rc;
-        if (!lateAnswer || late.size() > static_cast<size_t>(size)) return ZVRLX_ERR_BUFFER_TOO_SMALL;
-        std::memcpy(lateAnswer, late.data(), late.size());
+        // The length also when it does not fit: the caller learns that the late answer came.
         if (lateLength) *lateLength = static_cast<int>(late.size());
+        if (late.size() > static_cast<size_t>(size)) return ZVRLX_ERR_BUFFER_TOO_SMALL;
+        std::memcpy(lateAnswer, late.data(), late.size());
         return 0;
     });
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <utility>
@@ -139,7 +140,14 @@ class PortTimeoutOverride {
 // loader that speaks another protocol) cannot be probed: ZVRLX_SyncLine in its waiting mode sends
 // nothing and waits the lost request's whole time out.
 //
-// The state is the port's, not the instance's: every instance on the port follows it. It goes
+// While an answer is owed, a probe (and a caller's 0x52) goes out without the transports dropping
+// what came before it, so that a late answer already there, or half there, is read in order and
+// told apart instead of being flushed unseen.
+//
+// The state is the port's, not the instance's: every instance on the port follows it (instances
+// of the program share a port: a serial port or USB device already open is taken again, and a
+// port stays open while another instance is on it). So the late answer is kept with the port's
+// line, tagged with the instance that sent the lost request, whichever instance read it. It goes
 // when the port closes (a TCP connection or a USB device opened anew starts in step), and when a
 // serial port's baud rate or character frame changes (the baud search): bytes sent at the old
 // settings cannot form a frame at the new ones, and the serial library drops what came with the
@@ -204,11 +212,20 @@ struct Lost {
     uint8_t command = 0;
     uint8_t busAddress = 0xFF;
     int64_t dueByMs = 0;  // its answer may come until then (program time)
+    int owner = 0;        // the reader instance that sent it
+};
+
+// A lost request's late answer, kept until the instance that sent the request takes it
+// (ZVRLX_SyncLine) or sends its next request.
+struct Kept {
+    int owner = 0;
+    std::vector<uint8_t> frame;
 };
 
 struct Line {
     std::string lineSettings;  // of the loss below
     std::optional<Lost> lost;  // none: in step
+    std::optional<Kept> late;
 };
 
 std::mutex g_linesMutex;
@@ -236,15 +253,26 @@ int ReceiveAny(int port, uint8_t* buffer, int size) {
     return ZVCOM_Receive(port, buffer, size);
 }
 
-int Transceive(int port, const std::vector<uint8_t>& frame, uint8_t* answer, int size) {
+// Sends `frame` and receives the first answer bytes. The transports drop pending input before
+// they send; with `keepInput` (an answer is owed on the port) nothing is dropped, so the bytes
+// that came before the frame's answer are read first.
+int Transceive(int port, const std::vector<uint8_t>& frame, uint8_t* answer, int size, bool keepInput) {
     if (port <= 0) return ZVRLX_ERR_NO_PORT;
     const int n = static_cast<int>(frame.size());
     if (port & ZV_PORT_HANDLE_PI_BIT) return ZVRLX_ERR_NOT_SUPPORTED;
-    if (port & ZV_PORT_HANDLE_USB_BIT)
-        return ZVUSB_Transceive(port, nullptr, 0, frame.data(), n, answer, size);
-    if (port & ZV_PORT_HANDLE_TCP_BIT) return ZVTCP_Transceive(port, frame.data(), n, answer, size);
-    if (port & ZV_PORT_HANDLE_KIND_MASK) return ZVRLX_ERR_NO_PORT;
-    return ZVCOM_Transceive(port, frame.data(), n, answer, size);
+    const bool usb = (port & ZV_PORT_HANDLE_USB_BIT) != 0;
+    const bool tcp = !usb && (port & ZV_PORT_HANDLE_TCP_BIT) != 0;
+    if (!usb && !tcp && (port & ZV_PORT_HANDLE_KIND_MASK)) return ZVRLX_ERR_NO_PORT;
+    if (!keepInput) {
+        if (usb) return ZVUSB_Transceive(port, nullptr, 0, frame.data(), n, answer, size);
+        if (tcp) return ZVTCP_Transceive(port, frame.data(), n, answer, size);
+        return ZVCOM_Transceive(port, frame.data(), n, answer, size);
+    }
+    const int sent = usb   ? ZVUSB_Transmit(port, nullptr, frame.data(), n)
+                     : tcp ? ZVTCP_Transmit(port, frame.data(), n)
+                           : ZVCOM_Transmit(port, frame.data(), n);
+    if (sent < 0) return sent;
+    return ReceiveAny(port, answer, size);
 }
 
 // The lost request of the port, as the port now is (none after a change of its line settings).
@@ -254,7 +282,7 @@ std::optional<Lost> LostOn(int port) {
     auto it = g_lines.find(port);
     if (it == g_lines.end()) return std::nullopt;
     if (it->second.lineSettings != line) {
-        it->second = Line{line, std::nullopt};
+        it->second = Line{line, std::nullopt, std::nullopt};
         return std::nullopt;
     }
     return it->second.lost;
@@ -276,20 +304,31 @@ void MarkLost(const Reader& r, const std::vector<uint8_t>& frame, int64_t sentAt
         it = g_lines.emplace(port, Line{}).first;
     }
     Line& l = it->second;
-    if (l.lineSettings != line) l = Line{line, std::nullopt};
+    if (l.lineSettings != line) l = Line{line, std::nullopt, std::nullopt};
     if (l.lost) return;
-    l.lost =
-        Lost{KindOf(frame.data(), frame.size()), CommandOf(frame), BusAddressOf(frame), sentAtMs + waited};
+    l.lost = Lost{KindOf(frame.data(), frame.size()), CommandOf(frame), BusAddressOf(frame),
+                  sentAtMs + waited, r.handle};
 }
 
-// The lost request answered (its late answer kept by the instance that read it, which may be
-// all that is left of the port once a reader that restarts closed it) or dropped by the reader
-// (a later request answered): the line is in step.
-void MarkInStep(Reader& r, const uint8_t* late, size_t length) {
-    if (late != nullptr) r.late.assign(late, late + length);
+// The lost request `lost` on `port` answered (its late answer, when given, kept for the instance
+// that sent it) or dropped by the reader (a later request answered): the line is in step.
+void MarkInStep(int port, const Lost& lost, const uint8_t* late, size_t length) {
+    std::lock_guard<std::mutex> lock(g_linesMutex);
+    auto it = g_lines.find(port);
+    if (it == g_lines.end()) return;
+    Line& l = it->second;
+    if (late != nullptr) l.late = Kept{lost.owner, std::vector<uint8_t>(late, late + length)};
+    l.lost.reset();
+}
+
+// Takes the late answer kept for the instance into `late` (when given): it is handed over once,
+// and one that its sender did not ask for before its next request is of no use any more.
+void TakeLate(const Reader& r, std::vector<uint8_t>* late) {
     std::lock_guard<std::mutex> lock(g_linesMutex);
     auto it = g_lines.find(r.portHandle);
-    if (it != g_lines.end()) it->second.lost.reset();
+    if (it == g_lines.end() || !it->second.late || it->second.late->owner != r.handle) return;
+    if (late != nullptr) *late = std::move(it->second.late->frame);
+    it->second.late.reset();
 }
 
 // How long (program ms) the next request on `port` may still wait for the answer of a lost
@@ -334,25 +373,37 @@ int DamagedError(int length) {
     return length < 0 ? length : ZVRLX_ERR_FRAME;
 }
 
-// Reads answers into room until the request of `kind`/`command` sent at `sentAtMs` has its own,
-// or until `untilMs`; the first read's result is `n` (the transport's exchange). Earlier answers
-// are told apart on the way: the lost request's late answer is kept (the line is then in step),
-// an earlier probe's dropped; both traced. Returns the own answer's bytes, or a negative error:
-// the port's (a time-out, a cancel, a closed port), a damaged answer, another command's answer
-// (ZVRLX_ERR_WRONG_COMMAND); `heardLate` tells whether the lost request's answer came.
+// Reads answers into room until the request of `kind`/`command` has its own, or until `untilMs`;
+// the first read's result is `n` (the transport's exchange). Earlier answers are told apart on the
+// way: the lost request's late answer is kept (the line is then in step; the own answer follows
+// it at once, so the rest of the wait is at most a probe's window), an earlier probe's dropped;
+// both traced. Returns the own answer's bytes, or a negative error: the port's (a time-out, a
+// cancel, a closed port), a damaged answer, another command's answer (ZVRLX_ERR_WRONG_COMMAND).
 int ReadOwn(Reader& r, int n, zv::wire::FrameKind kind, uint8_t command, int64_t untilMs,
-            std::vector<uint8_t>& room, bool& heardLate) {
+            std::vector<uint8_t>& room) {
     const int port = r.portHandle;
-    heardLate = false;
+    const int size = static_cast<int>(room.size());
+    // Receives into room from `at` on, for the rest of the wait.
+    const auto receive = [&](int at) {
+        const int64_t left = std::max<int64_t>(untilMs - zv::os::NowMs(), 0);
+        PortTimeoutOverride rest(port, static_cast<int>(std::min<int64_t>(left, INT32_MAX)), true);
+        return ReceiveAny(port, room.data() + at, size - at);
+    };
     for (;;) {
         if (n < 0) return CameIncomplete(n) ? ZVRLX_ERR_TIMEOUT : MapTransportError(n);
-        const std::optional<Lost> lost = LostOn(port);
         zv::wire::Frame parsed;
+        if (n < size && zv::wire::ParseFrame(room.data(), static_cast<size_t>(n), &parsed) == 0) {
+            // A read that is not frame-wise ends at a pause: the rest of a frame begun follows.
+            const int more = receive(n);
+            n = more < 0 ? more : n + more;
+            continue;
+        }
+        const std::optional<Lost> lost = LostOn(port);
         int length = 0;
         const Heard heard = Classify(room.data(), n, kind, command, lost, parsed, length);
         if (heard == Heard::Own) {
             // Every request before this one has been answered or dropped.
-            if (lost) MarkInStep(r, nullptr, 0);
+            if (lost) MarkInStep(port, *lost, nullptr, 0);
             return n;
         }
         if (heard == Heard::Damaged) return DamagedError(length);
@@ -361,71 +412,59 @@ int ReadOwn(Reader& r, int n, zv::wire::FrameKind kind, uint8_t command, int64_t
                      (heard == Heard::Late ? " (the answer of the request that lost it)"
                                            : " (an earlier probe's answer, dropped)"));
         if (heard == Heard::Late) {
-            MarkInStep(r, room.data(), static_cast<size_t>(length));
-            heardLate = true;
+            MarkInStep(port, *lost, room.data(), static_cast<size_t>(length));
+            untilMs = std::min(untilMs, zv::os::NowMs() + ProbeWindowMs());
         }
-        const int64_t left = std::max<int64_t>(untilMs - zv::os::NowMs(), 0);
-        PortTimeoutOverride rest(port, static_cast<int>(std::min<int64_t>(left, INT32_MAX)), true);
-        n = ReceiveAny(port, room.data(), static_cast<int>(room.size()));
-    }
-}
-
-// Looks, without waiting, at what came on the line since the last exchange (the transports drop
-// what is pending when they send): a late answer there is the lost request's.
-void LookAtWhatCame(Reader& r, std::vector<uint8_t>& room) {
-    const int port = r.portHandle;
-    for (int pieces = 0; pieces < 64; ++pieces) {
-        const std::optional<Lost> lost = LostOn(port);
-        if (!lost) return;
-        int n;
-        {
-            PortTimeoutOverride none(port, 0, true);
-            n = ReceiveAny(port, room.data(), static_cast<int>(room.size()));
+        if (length < n) {
+            // A read that is not frame-wise may bring the next answer with this one: judged next.
+            std::memmove(room.data(), room.data() + length, static_cast<size_t>(n - length));
+            n -= length;
+            continue;
         }
-        if (n <= 0 && !CameIncomplete(n)) return;
-        zv::wire::Frame parsed;
-        int length = 0;
-        const Heard heard = Classify(room.data(), n, lost->kind, kProbeCommand, lost, parsed, length);
-        if (heard == Heard::Late) {
-            Trace(r, "LATE: " + zv::wire::ToHex(room.data(), static_cast<size_t>(length)) +
-                         " (the answer of the request that lost it)");
-            MarkInStep(r, room.data(), static_cast<size_t>(length));
-            return;
-        }
-        Trace(r, n > 0 ? "LATE: " + zv::wire::ToHex(room.data(), static_cast<size_t>(n)) + " (dropped)"
-                       : std::string("LATE: an incomplete answer (dropped)"));
+        n = receive(0);
     }
 }
 
 // Brings the port's line in step (see above): with a probe, or (`probe` false) by waiting the
 // lost request's time out. `untilMs` bounds the wait (at least the lost request's own time, and a
-// probe's window). 0 in step; ZVRLX_ERR_OUT_OF_STEP when the bound passed; the port's errors (a
-// cancel of the wait among them).
+// probe's window). 0 in step; ZVRLX_ERR_OUT_OF_STEP when the bound passed; ZVRLX_ERR_CANCELLED
+// when the port's wait check cut the wait (the line may be in step by then: the late answer
+// came); the port's other errors.
 int BringInStep(Reader& r, bool probe, int64_t untilMs) {
     const int port = r.portHandle;
     std::vector<uint8_t>& room = r.answerRoom;
     room.resize(kAnswerBuffer);
-    LookAtWhatCame(r, room);
     std::optional<Lost> lost = LostOn(port);
     if (!lost) return 0;
     untilMs = std::max(untilMs, lost->dueByMs);
     if (!probe) {
         Trace(r, "SYNC: waiting for the answer of the request that lost it");
-        bool heardLate = false;
-        const int64_t left = std::max<int64_t>(untilMs - zv::os::NowMs(), 0);
-        int n;
-        {
-            PortTimeoutOverride wait(port, static_cast<int>(std::min<int64_t>(left, INT32_MAX)), true);
-            n = ReceiveAny(port, room.data(), static_cast<int>(room.size()));
+        for (;;) {
+            const int64_t left = std::max<int64_t>(untilMs - zv::os::NowMs(), 0);
+            int n;
+            {
+                PortTimeoutOverride wait(port, static_cast<int>(std::min<int64_t>(left, INT32_MAX)), true);
+                n = ReceiveAny(port, room.data(), static_cast<int>(room.size()));
+            }
+            // Nothing is awaited but the late answer: here it is the "own" answer.
+            const int rc = ReadOwn(r, n, lost->kind, lost->command, untilMs, room);
+            if (rc > 0) {
+                zv::wire::Frame parsed;
+                const int length = zv::wire::ParseFrame(room.data(), static_cast<size_t>(rc), &parsed);
+                MarkInStep(port, *lost, room.data(), static_cast<size_t>(length));
+                Trace(r, "SYNC: in step");
+                return 0;
+            }
+            if (rc == ZVRLX_ERR_TIMEOUT) {
+                // Its whole time waited out: whatever it may still send, the host can no longer tell.
+                MarkInStep(port, *lost, nullptr, 0);
+                Trace(r, "SYNC: in step, its time waited out");
+                return 0;
+            }
+            // A damaged answer or another command's: the late answer may still follow it. A cut
+            // wait or a port that failed ends the wait.
+            if (rc != ZVRLX_ERR_CRC && rc != ZVRLX_ERR_FRAME && rc != ZVRLX_ERR_WRONG_COMMAND) return rc;
         }
-        // Nothing is awaited but the late answer: no command is "own" here.
-        const int rc = ReadOwn(r, n, lost->kind, lost->command, untilMs, room, heardLate);
-        if (rc > 0) MarkInStep(r, room.data(), static_cast<size_t>(rc));
-        if (rc == ZVRLX_ERR_CANCELLED) return rc;
-        // Its whole time waited out: whatever it may still send, the host can no longer tell.
-        MarkInStep(r, nullptr, 0);
-        Trace(r, rc > 0 ? "SYNC: in step" : "SYNC: in step, its time waited out");
-        return 0;
     }
     for (int probes = 1;; ++probes) {
         const std::vector<uint8_t> frame =
@@ -437,18 +476,20 @@ int BringInStep(Reader& r, bool probe, int64_t untilMs) {
         {
             PortTimeoutOverride timeout(
                 port, static_cast<int>(std::min<int64_t>(probeUntil - sentAt, INT32_MAX)), true);
-            n = Transceive(port, frame, room.data(), static_cast<int>(room.size()));
+            n = Transceive(port, frame, room.data(), static_cast<int>(room.size()), true);
         }
-        bool heardLate = false;
-        const int rc = ReadOwn(r, n, lost->kind, kProbeCommand, probeUntil, room, heardLate);
-        if (rc > 0 || heardLate || !LostOn(port)) {
+        const int rc = ReadOwn(r, n, lost->kind, kProbeCommand, probeUntil, room);
+        // A cut wait sends nothing more, even with the line in step by then.
+        if (rc == ZVRLX_ERR_CANCELLED) return rc;
+        if (rc > 0 || !LostOn(port)) {
             Trace(r, "SYNC: in step");
             return 0;
         }
         if (rc == ZVRLX_ERR_TIMEOUT) break;
         if (rc != ZVRLX_ERR_CRC && rc != ZVRLX_ERR_FRAME && rc != ZVRLX_ERR_WRONG_COMMAND) return rc;
-        // An answer too damaged to be read may have been the probe's: another probe tells.
-        if (probes >= kMaxProbes || zv::os::NowMs() >= untilMs) break;
+        // An answer too damaged to be read may have been the probe's: another probe, with a
+        // window of its own, tells.
+        if (probes >= kMaxProbes) break;
     }
     Trace(r, "SYNC: the line is not in step");
     return ZVRLX_ERR_OUT_OF_STEP;
@@ -463,10 +504,10 @@ std::shared_ptr<Reader> FindReader(int handle) {
 int SyncLine(Reader& r, bool probe, int boundMs, std::vector<uint8_t>* late) {
     if (late) late->clear();
     if (r.portHandle <= 0) return ZVRLX_ERR_NO_PORT;
-    r.late.clear();
     const int rc = BringInStep(r, probe, zv::os::NowMs() + std::max(boundMs, 0));
-    if (late && rc == 0) *late = r.late;
-    r.late.clear();
+    // The late answer may have come before (read by another instance on the port, or by this
+    // one's probe): it is kept for this instance until taken here.
+    if (rc == 0) TakeLate(r, late);
     return rc;
 }
 
@@ -489,13 +530,16 @@ int Exchange(Reader& r, const std::vector<uint8_t>& frame, int expectCommand, An
     const uint8_t command = expectCommand >= 0 ? static_cast<uint8_t>(expectCommand) : r.lastCommand;
     // Nothing but a probe goes to a reader that owes an answer: the line is brought in step
     // first. A 0x52 request is a probe itself.
-    if (command != kProbeCommand && LostOn(r.portHandle)) {
+    const bool owed = LostOn(r.portHandle).has_value();
+    if (owed && command != kProbeCommand) {
         const int rc = BringInStep(r, true, 0);
         // A wait cut before the request went out sends nothing: the caller must not take that
         // for a request that went out (and may have taken effect), so it has a code of its own.
         if (rc == ZVRLX_ERR_CANCELLED) return ExchangeError(r, ZVRLX_ERR_NOT_SENT);
         if (rc < 0) return ExchangeError(r, rc);
     }
+    // A late answer of this instance's that it did not ask for is of no use after this request.
+    TakeLate(r, nullptr);
     if (r.logProt && r.logFile) Trace(r, "SEND: " + zv::wire::ToHexMasked(frame.data(), frame.size()));
     // The instance's own room for answers, kept between exchanges: a fresh one for every frame
     // was zero-filled each time, and freeing it gave memory back that the next frame took again.
@@ -506,9 +550,10 @@ int Exchange(Reader& r, const std::vector<uint8_t>& frame, int expectCommand, An
     {
         PortTimeoutOverride timeout(r.portHandle, r.timeoutMs);
         const int waitMs = PortTimeoutMs(r.portHandle);
-        n = Transceive(r.portHandle, frame, room.data(), static_cast<int>(room.size()));
-        bool heardLate = false;
-        n = ReadOwn(r, n, kind, command, sentAtMs + std::max(waitMs, 0), room, heardLate);
+        // A 0x52 while an answer is owed is a probe: what came before its answer is read, not dropped.
+        n = Transceive(r.portHandle, frame, room.data(), static_cast<int>(room.size()),
+                       owed && command == kProbeCommand);
+        n = ReadOwn(r, n, kind, command, sentAtMs + std::max(waitMs, 0), room);
     }
     if (n < 0) {
         // No answer of its own, or not a readable one: the reader may still answer it.
@@ -732,6 +777,10 @@ ZVHOST_API int ZVRLX_GetErrorText(int errorCode, char* text, size_t size) {
 
 ZVHOST_API int ZVRLX_GetStatusText(int status, char* text, size_t size) {
     return Api::Text(StatusText(status), text, size);
+}
+
+ZVHOST_API int ZVRLX_GetProbeWindowMs(void) {
+    return ProbeWindowMs();
 }
 
 ZVHOST_API int ZVRLX_NewReader(int portHandle) {

@@ -33,8 +33,6 @@ struct Reader {
     // received into, and the frame a transparent send completes with its check.
     std::vector<uint8_t> answerRoom;
     std::vector<uint8_t> sendRoom;
-    // The late answer of a request whose answer was lost, as this instance read it.
-    std::vector<uint8_t> late;
 
     std::mutex io;  // one exchange at a time per instance
 };
@@ -60,9 +58,11 @@ int Exchange(Reader& reader, const std::vector<uint8_t>& frame, int expectComman
 
 // Brings the line of the reader's port in step after a request whose answer was lost: with a
 // probe (host command 0x52), or, with `probe` false, by waiting the lost request's time out. The
-// wait lasts until the lost request's own time-out has run and at most `boundMs` from now
-// (program ms), a probe always its window. 0 in step, with the lost request's late answer (the
-// whole frame) in `late` when it came; ZVRLX_ERR_OUT_OF_STEP when neither answer came in time;
+// wait lasts until the lost request's own time-out has run since its send or `boundMs` (program
+// ms) from now, whichever is later; a probe's answer is awaited at least a probe window after the
+// probe, and once the late answer came at most a probe window more. 0 in step, with the late
+// answer (the whole frame) of this instance's lost request in `late` when it came (read by this
+// instance or by another on the port); ZVRLX_ERR_OUT_OF_STEP when neither answer came in time;
 // the port's errors (ZVRLX_ERR_CANCELLED when its wait check cut the wait).
 int SyncLine(Reader& reader, bool probe, int boundMs, std::vector<uint8_t>* late);
 // Whether no answer is owed on the reader's port.

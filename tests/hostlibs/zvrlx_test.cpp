@@ -63,6 +63,10 @@ class ScriptedReader {
         later_.push_back(
             {std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs), std::move(answer)});
     }
+    // From a handler: closes the connection delayMs after now (a reader that restarts).
+    void CloseLater(int delayMs) {
+        later_.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs), {}, true});
+    }
     // Late answers sent so far.
     int LateAnswersSent() const { return lateSent_; }
 
@@ -76,7 +80,11 @@ class ScriptedReader {
                 if (poll(&pfd, 1, 10) > 0) client = accept(listener_, nullptr, nullptr);
                 continue;
             }
-            SendDueAnswers(client);
+            if (SendDueAnswers(client)) {
+                close(client);
+                client = -1;
+                continue;
+            }
             struct pollfd pfd = {client, POLLIN, 0};
             if (poll(&pfd, 1, 10) <= 0) continue;
             uint8_t chunk[4096];
@@ -105,22 +113,29 @@ class ScriptedReader {
         if (client >= 0) close(client);
     }
 
-    void SendDueAnswers(int client) {
+    // True when a due close ends the connection.
+    bool SendDueAnswers(int client) {
         const auto now = std::chrono::steady_clock::now();
         for (auto it = later_.begin(); it != later_.end();) {
             if (it->due > now) {
                 ++it;
                 continue;
             }
+            if (it->close) {
+                later_.erase(it);
+                return true;
+            }
             send(client, it->answer.data(), it->answer.size(), MSG_NOSIGNAL);
             ++lateSent_;
             it = later_.erase(it);
         }
+        return false;
     }
 
     struct Later {
         std::chrono::steady_clock::time_point due;
         Bytes answer;
+        bool close = false;
     };
     Handler handler_;
     std::vector<Later> later_;  // the serving thread's own
@@ -571,6 +586,283 @@ TEST_F(ProtocolLibrary, EverySendWaitsForTheLineInStep) {
         TearDown();
         reader_ = port_ = 0;
     }
+}
+
+// The lost 0x66 query (mode 0x01) came back as its sender's late answer.
+void ExpectLateQuery(const uint8_t* late, int lateLength) {
+    ASSERT_GT(lateLength, 0);
+    zv::wire::Frame frame;
+    ASSERT_GT(zv::wire::ParseFrame(late, static_cast<size_t>(lateLength), &frame), 0);
+    EXPECT_EQ(0x66, frame.command);
+    EXPECT_EQ(0x01, frame.Data()[0]);
+}
+
+Bytes QueryAnswer(const zv::wire::Frame& f) {
+    return zv::wire::BuildAnswer(f.kind, 0x07, 0x66, 0x00, Bytes(30, f.body[0]));
+}
+
+// Waiting without a probe ends only with the late answer or the lost request's time: a damaged
+// answer or another command's before it does not end the wait, and a connection that goes is
+// the port's error, not a line in step.
+TEST_F(ProtocolLibrary, WaitingForALateAnswerEndsOnlyWithItOrItsTime) {
+    const zvtest::ScopedTimeScale scale(0.1);
+    enum class First { Damaged, OtherCommand, Closed };
+    const struct {
+        const char* name;
+        First first;
+    } cases[] = {
+        {"a damaged answer first", First::Damaged},
+        {"another command's answer first", First::OtherCommand},
+        {"the connection closed", First::Closed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedReader* self = nullptr;
+        ScriptedReader reader([&](const zv::wire::Frame& f, const Bytes& raw) -> Bytes {
+            if (f.command != 0x66 || f.body[0] != 0x01) return DefaultReader(f, raw);
+            if (c.first == First::Closed) {
+                self->CloseLater(300);
+                return {};
+            }
+            Bytes first = QueryAnswer(f);
+            if (c.first == First::Damaged) first.back() ^= 0x5A;
+            if (c.first == First::OtherCommand) first = zv::wire::BuildAnswer(f.kind, 0x07, 0x65, 0x00, {});
+            self->AnswerLater(first, 300);
+            self->AnswerLater(QueryAnswer(f), 800);
+            return {};
+        });
+        self = &reader;
+        Connect(reader);
+        ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "Timeout", "1000"));  // 100 ms real: nothing in it
+        uint8_t data[64];
+        EXPECT_EQ(ZVRLX_ERR_TIMEOUT, ZVRLX_0x66_ReaderInfo(reader_, 0, 0x01, data, sizeof data, nullptr));
+        uint8_t late[64] = {};
+        int lateLength = -1;
+        const int rc = ZVRLX_SyncLine(reader_, ZVRLX_SYNC_WAIT, 50000, late, sizeof late, &lateLength);
+        if (c.first == First::Closed) {
+            EXPECT_EQ(ZVTCP_ERR_CLOSED, rc);
+            EXPECT_EQ(0, lateLength);
+        } else {
+            EXPECT_EQ(0, rc);
+            ExpectLateQuery(late, lateLength);
+            EXPECT_EQ("1", Para("LineInStep"));
+        }
+        TearDown();
+        reader_ = port_ = 0;
+    }
+}
+
+std::atomic<int> g_inStepReader{0};
+// A wait check that ends the wait once the line of the given instance's port is in step.
+int CancelOnceInStep(void*) {
+    char text[8] = {};
+    return ZVRLX_GetReaderPara(g_inStepReader, "LineInStep", text, sizeof text) == 0 && text[0] == '1';
+}
+
+// A cancel that cuts the probe's wait after the late answer came sends nothing of the caller's:
+// the request is reported as not sent, and the late answer stays its sender's.
+TEST_F(ProtocolLibrary, ACancelAfterTheLateAnswerSendsNothing) {
+    const zvtest::ScopedTimeScale scale(0.1);
+    ScriptedReader* self = nullptr;
+    ScriptedReader reader([&](const zv::wire::Frame& f, const Bytes& raw) -> Bytes {
+        if (f.command == 0x52) return {};  // restarting: probes go unanswered
+        if (f.command == 0x66 && f.body[0] == 0x01) {
+            self->AnswerLater(QueryAnswer(f), 300);
+            return {};
+        }
+        return DefaultReader(f, raw);
+    });
+    self = &reader;
+    Connect(reader);
+    ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "Timeout", "1000"));
+    uint8_t data[64];
+    EXPECT_EQ(ZVRLX_ERR_TIMEOUT, ZVRLX_0x66_ReaderInfo(reader_, 0, 0x01, data, sizeof data, nullptr));
+    // Another instance on the port tells the check when the line is in step.
+    const int watcher = ZVRLX_NewReader(port_);
+    ASSERT_GT(watcher, 0);
+    g_inStepReader = watcher;
+    ZVTCP_SetWaitCancel(&CancelOnceInStep, nullptr);
+    const int rc = ZVRLX_0x63_CPUReset(reader_, 0);
+    ZVTCP_SetWaitCancel(nullptr, nullptr);
+    EXPECT_EQ(ZVRLX_ERR_NOT_SENT, rc);
+    EXPECT_EQ(1, reader.LateAnswersSent());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (const Bytes& sent : reader.Received()) EXPECT_NE(0x63, sent[2]);
+    EXPECT_EQ("1", Para("LineInStep"));
+    uint8_t late[64] = {};
+    int lateLength = -1;
+    EXPECT_EQ(0, ZVRLX_SyncLine(reader_, ZVRLX_SYNC_PROBE, 0, late, sizeof late, &lateLength));
+    ExpectLateQuery(late, lateLength);
+    ZVRLX_DeleteReader(watcher);
+}
+
+// Once the late answer came, the probe's answer is awaited a probe window more, not the rest of
+// the lost request's long time-out.
+TEST_F(ProtocolLibrary, AfterTheLateAnswerTheProbeWaitsOneWindowMore) {
+    const zvtest::ScopedTimeScale scale(0.1);
+    ScriptedReader* self = nullptr;
+    ScriptedReader reader([&](const zv::wire::Frame& f, const Bytes& raw) -> Bytes {
+        if (f.command == 0x52) return {};
+        if (f.command == 0x66 && f.body[0] == 0x01) {
+            // Another command's answer at once (the query's is lost), its own 300 ms later.
+            self->AnswerLater(QueryAnswer(f), 300);
+            return zv::wire::BuildAnswer(f.kind, 0x07, 0x65, 0x00, {});
+        }
+        return DefaultReader(f, raw);
+    });
+    self = &reader;
+    Connect(reader);
+    ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "Timeout", "99999"));  // 10 s real
+    uint8_t data[64];
+    EXPECT_EQ(ZVRLX_ERR_WRONG_COMMAND, ZVRLX_0x66_ReaderInfo(reader_, 0, 0x01, data, sizeof data, nullptr));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, ZVRLX_0x63_CPUReset(reader_, 0));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(waited, std::chrono::seconds(5));  // a window of 1 s real after the late answer, not 10 s
+    EXPECT_EQ(0x63, reader.Received().back()[2]);
+}
+
+// An answer to a probe too damaged to read gives another probe, also once the lost request's
+// time has run.
+TEST_F(ProtocolLibrary, ADamagedProbeAnswerGetsAnotherProbe) {
+    const zvtest::ScopedTimeScale scale(0.1);
+    std::atomic<int> probes{0};
+    ScriptedReader reader([&](const zv::wire::Frame& f, const Bytes& raw) -> Bytes {
+        if (f.command == 0x66 && f.body[0] == 0x01) return {};
+        if (f.command == 0x52) {
+            Bytes answer = zv::wire::BuildAnswer(f.kind, 0x07, 0x52, 0, {});
+            if (probes++ == 0) answer.back() ^= 0x5A;
+            return answer;
+        }
+        return DefaultReader(f, raw);
+    });
+    Connect(reader);
+    ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "Timeout", "1000"));
+    uint8_t data[64];
+    EXPECT_EQ(ZVRLX_ERR_TIMEOUT, ZVRLX_0x66_ReaderInfo(reader_, 0, 0x01, data, sizeof data, nullptr));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the lost request's time runs out
+    ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "Timeout", std::to_string(zvtest::AnswerTimeoutMs()).c_str()));
+    EXPECT_EQ(0, ZVRLX_0x63_CPUReset(reader_, 0));
+    EXPECT_EQ(2, probes.load());
+    EXPECT_EQ(0x63, reader.Received().back()[2]);
+    EXPECT_EQ("1", Para("LineInStep"));
+}
+
+// A 0x52 the caller sends while an answer is owed is a probe: the late answer on the line before
+// its own answer, whole or in two pieces, is read and kept for its sender, not dropped.
+TEST_F(ProtocolLibrary, ACallersProbeKeepsTheLateAnswerBeforeIt) {
+    const zvtest::ScopedTimeScale scale(0.1);
+    const struct {
+        const char* name;
+        bool inPieces;  // the first half came before the 0x52, the rest after it
+    } cases[] = {{"whole", false}, {"in two pieces", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedReader* self = nullptr;
+        std::chrono::steady_clock::time_point lateDone;
+        ScriptedReader reader([&](const zv::wire::Frame& f, const Bytes& raw) -> Bytes {
+            const auto now = std::chrono::steady_clock::now();
+            if (f.command == 0x66 && f.body[0] == 0x01) {
+                const Bytes late = QueryAnswer(f);
+                if (!c.inPieces) {
+                    self->AnswerLater(late, 200);
+                    lateDone = now + std::chrono::milliseconds(200);
+                    return {};
+                }
+                const auto half = static_cast<std::ptrdiff_t>(late.size() / 2);
+                self->AnswerLater(Bytes(late.begin(), late.begin() + half), 200);
+                self->AnswerLater(Bytes(late.begin() + half, late.end()), 700);
+                lateDone = now + std::chrono::milliseconds(700);
+                return {};
+            }
+            if (f.command == 0x52) {
+                // A reader answers in order: the probe's answer follows the late one.
+                const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(lateDone - now);
+                self->AnswerLater(zv::wire::BuildAnswer(f.kind, 0x07, 0x52, 0, {}),
+                                  static_cast<int>(std::max<int64_t>(after.count() + 5, 0)));
+                return {};
+            }
+            return DefaultReader(f, raw);
+        });
+        self = &reader;
+        Connect(reader);
+        ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "Timeout", "1000"));
+        uint8_t data[64];
+        EXPECT_EQ(ZVRLX_ERR_TIMEOUT, ZVRLX_0x66_ReaderInfo(reader_, 0, 0x01, data, sizeof data, nullptr));
+        ASSERT_TRUE(zvtest::WaitUntil([&] { return reader.LateAnswersSent() >= 1; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // on the host's side of the line
+        ASSERT_EQ(
+            0, ZVRLX_SetReaderPara(reader_, "Timeout", std::to_string(zvtest::ProgramMsFor(3000)).c_str()));
+        EXPECT_EQ(0, ZVRLX_0x52_GetBaud(reader_, 0xFF));
+        EXPECT_EQ("1", Para("LineInStep"));
+        uint8_t late[64] = {};
+        int lateLength = -1;
+        EXPECT_EQ(0, ZVRLX_SyncLine(reader_, ZVRLX_SYNC_PROBE, 0, late, sizeof late, &lateLength));
+        ExpectLateQuery(late, lateLength);
+        TearDown();
+        reader_ = port_ = 0;
+    }
+}
+
+// Two instances on one port (a serial port or USB device taken again): the late answer that the
+// other instance's send met is kept for the instance whose request lost it.
+TEST_F(ProtocolLibrary, TheLateAnswerIsKeptForTheInstanceThatLostIt) {
+    const zvtest::ScopedTimeScale scale(0.1);
+    ScriptedReader reader([&](const zv::wire::Frame& f, const Bytes& raw) -> Bytes {
+        if (f.command == 0x66 && f.body[0] == 0x01) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return QueryAnswer(f);
+        }
+        if (f.command == 0x52) return zv::wire::BuildAnswer(f.kind, 0x07, 0x52, 0, {});
+        return DefaultReader(f, raw);
+    });
+    Connect(reader);
+    const int other = ZVRLX_NewReader(port_);
+    ASSERT_GT(other, 0);
+    ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "Timeout", "1000"));
+    ASSERT_EQ(0, ZVRLX_SetReaderPara(other, "Timeout", std::to_string(zvtest::AnswerTimeoutMs()).c_str()));
+    uint8_t data[64];
+    EXPECT_EQ(ZVRLX_ERR_TIMEOUT, ZVRLX_0x66_ReaderInfo(reader_, 0, 0x01, data, sizeof data, nullptr));
+    EXPECT_EQ(0, ZVRLX_0x63_CPUReset(other, 0));
+    uint8_t late[64] = {};
+    int lateLength = -1;
+    // Not the other's to take; its sender's.
+    EXPECT_EQ(0, ZVRLX_SyncLine(other, ZVRLX_SYNC_PROBE, 0, late, sizeof late, &lateLength));
+    EXPECT_EQ(0, lateLength);
+    EXPECT_EQ(0, ZVRLX_SyncLine(reader_, ZVRLX_SYNC_PROBE, 0, late, sizeof late, &lateLength));
+    ExpectLateQuery(late, lateLength);
+    // Handed over once.
+    EXPECT_EQ(0, ZVRLX_SyncLine(reader_, ZVRLX_SYNC_PROBE, 0, late, sizeof late, &lateLength));
+    EXPECT_EQ(0, lateLength);
+    ZVRLX_DeleteReader(other);
+}
+
+// A late answer that does not fit the caller's room: -4004 with the length it needs, so the caller
+// learns that it came; a NULL room with a size is refused before anything is waited for.
+TEST_F(ProtocolLibrary, SyncLineTellsTheLengthOfALateAnswerThatDoesNotFit) {
+    const zvtest::ScopedTimeScale scale(0.1);
+    ScriptedReader reader([&](const zv::wire::Frame& f, const Bytes& raw) -> Bytes {
+        if (f.command == 0x66 && f.body[0] == 0x01) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return QueryAnswer(f);
+        }
+        if (f.command == 0x52) return zv::wire::BuildAnswer(f.kind, 0x07, 0x52, 0, {});
+        return DefaultReader(f, raw);
+    });
+    Connect(reader);
+    ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "Timeout", "1000"));
+    uint8_t data[64];
+    EXPECT_EQ(ZVRLX_ERR_TIMEOUT, ZVRLX_0x66_ReaderInfo(reader_, 0, 0x01, data, sizeof data, nullptr));
+    int lateLength = -1;
+    EXPECT_EQ(ZVRLX_ERR_NULL_POINTER, ZVRLX_SyncLine(reader_, ZVRLX_SYNC_PROBE, 0, nullptr, 8, &lateLength));
+    EXPECT_EQ("0", Para("LineInStep"));
+    uint8_t small[8] = {};
+    EXPECT_EQ(ZVRLX_ERR_BUFFER_TOO_SMALL,
+              ZVRLX_SyncLine(reader_, ZVRLX_SYNC_PROBE, 0, small, sizeof small, &lateLength));
+    EXPECT_EQ(static_cast<int>(
+                  zv::wire::BuildAnswer(FrameKind::Standard, 0x07, 0x66, 0x00, Bytes(30, 0x01)).size()),
+              lateLength);
+    EXPECT_EQ("1", Para("LineInStep"));
 }
 
 // A timed-out exchange leaves a note on its port that the next send reads; the note goes when

@@ -365,14 +365,10 @@ int TransferSession::InStepAgain(int lost, AfterLoss afterLoss, std::span<const 
     module_.outOfStep = 1;
     Say("answer lost (error code = %d - %s); the Reader did not show within %d s that it answers again, so "
         "nothing more is sent to it in this run...",
-        lost, ResultText(lost), (bound + ProbeWindowMs() + 999) / 1000)
+        lost, ResultText(lost), (bound + ZVRLX_GetProbeWindowMs() + 999) / 1000)
         .Pn()
         .Ln();
     return lost;
-}
-
-int TransferSession::ProbeWindowMs() {
-    return static_cast<int>(std::max<int64_t>(3000, zv::os::ToProgramMs(1000)));
 }
 
 bool TransferSession::LoggedInWhenAsked(int status) {

@@ -378,9 +378,6 @@ class TransferSession {
                            AfterLoss afterLoss = AfterLoss::Probe);
     // Whether this run's line to the reader lost step: nothing more goes to the reader in it.
     bool OutOfStep() const;
-    // A probe's answer window beyond the time a lost answer may still take (as the protocol
-    // library gives it: 3 s, at least a second of real time).
-    static int ProbeWindowMs();
     // A host command that changes the reader (a flash-loader start, a CPU reset), sent by
     // the reader object; after a cancel it is not sent, as with Exchange (-417). A cut wait
     // for its answer ends the procedure the cancel's way as well (-417, AnswerCut()).
