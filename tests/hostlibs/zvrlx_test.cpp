@@ -575,7 +575,9 @@ TEST_F(ProtocolLibrary, EverySendWaitsForTheLineInStep) {
         ASSERT_EQ(0,
                   ZVRLX_SetReaderPara(reader_, "Timeout", std::to_string(zvtest::AnswerTimeoutMs()).c_str()));
         EXPECT_EQ(0, e.send(reader_));
-        if (e.command == 0x66) EXPECT_EQ(0x02, data[0]);  // its own answer, not the late one
+        if (e.command == 0x66) {
+            EXPECT_EQ(0x02, data[0]);  // its own answer, not the late one
+        }
         EXPECT_TRUE(lateSent);
         const auto received = reader.Received();
         ASSERT_EQ(received.size(), 3u);
