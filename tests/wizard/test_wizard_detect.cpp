@@ -866,6 +866,25 @@ class DetectTest : public QObject {
         QCOMPARE(Texts(boxes), (std::vector<std::string>{told, told}));
         std::filesystem::remove(wizard.IniPath());
     }
+
+    // Whether a refusal was told is each wizard's own: a later wizard in the same process on
+    // the same refusing file tells its user too.
+    void aRefusalToldByOneWizardIsToldByTheNextToo() {
+        zv::os::MessageBoxRecorder boxes;
+        TempDir shared;
+        const std::string ini = shared.File("ZorvFirmwareUpdateTool.ini");
+        std::filesystem::create_directory(ini);
+        const std::string told = "The settings cannot be saved in the file\n" + ini +
+                                 ":\nthe name is taken by something other than a regular file.\n\nWhat you "
+                                 "choose holds until the program ends,\nbut the next start will not know it.";
+        for (const int run : {1, 2}) {
+            Wizard wizard;
+            wizard.frame->SetSettingsFilePath(ini);
+            wizard.Start();
+            QVERIFY(wizard.EnterDetect());
+            QCOMPARE(Texts(boxes), std::vector<std::string>(static_cast<size_t>(run), told));
+        }
+    }
 };
 
 QTEST_MAIN(DetectTest)
