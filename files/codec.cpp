@@ -287,23 +287,22 @@ int XmlHeaderRule::Feed(const std::string& piece) {
     if (inProlog) {
         if (const int d = prolog_.Feed(piece); d != 0) return error_ = d;
     }
-    // Comments and processing instructions between the declaration and the root, however
-    // long and over however many lines, are the prolog's: passed over, and not counted
-    // against the lines the header must show within; the root is judged from its tag on.
+    // Comments and processing instructions between the declaration and the root that begin a
+    // line (in its first column), however long and over however many lines, are the prolog's:
+    // passed over, and not counted against the lines the header must show within; the root
+    // is judged from its tag on.
     if (inProlog && stage_ == Stage::Root && prolog_.OpenedInMarkup()) {
         if (prolog_.RootStart() == std::string::npos) return 0;
         line.remove_prefix(prolog_.RootStart());
     }
     ++lines_;
-    const bool empty = !line.empty() && line[0] == '\n';
-    if (!empty) {
+    if (!IsEmptyLinePiece(line)) {
         switch (stage_) {
             case Stage::Declaration:
                 if (!ContainsWithin(line, "<?xml", 16)) return error_ = ZVDM_XML_ERR_NOT_XML;
                 stage_ = Stage::Root;
                 break;
             case Stage::Root:
-                if (line.starts_with("<!--")) break;
                 if (!ContainsWithin(line, rootName_, 16)) return error_ = ZVDM_XML_ERR_NO_ROOT_ELEMENT;
                 stage_ = Stage::DocumentType;
                 // The header may begin on the root's line.

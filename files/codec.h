@@ -103,10 +103,11 @@ class XmlPrologWatch {
 // the update's full read) feed it the same pieces of the same file, so a file is taken or
 // refused alike wherever it is read.
 // - The first line that is not empty must hold "<?xml" within its first 16 characters.
-// - Comments and processing instructions between the declaration and the root, however long
-//   and over however many lines, are passed over and not counted; the first line after them
-//   must hold the root's name within its first 16 characters (from the root's start tag on
-//   when the line began in the prolog's markup).
+// - Comments and processing instructions between the declaration and the root that begin a
+//   line (in its first column), however long and over however many lines, are passed over and
+//   not counted. Any other line there that is not empty, one with blanks before a comment
+//   included, must hold the root's name within its first 16 characters (from the root's
+//   start tag on when the line began in the prolog's markup).
 // - After the root, what stands in comments, processing instructions and CDATA sections is
 //   their text, as the XML layer reads it: "<document-type>" or "<document-version>" there is
 //   no element. The first "<document-type>" must be followed on its line by the document type;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class Base64StreamDecoder;
 
@@ -64,6 +65,6 @@ class TextLineReader {
 };
 
 // True for a piece that is an empty line (a bare line feed).
-inline bool IsEmptyLinePiece(const std::string& piece) {
+inline bool IsEmptyLinePiece(std::string_view piece) {
     return !piece.empty() && piece[0] == '\n';
 }

@@ -258,16 +258,6 @@ int ZVDM_XmlParser_ZvdmReader::LoadDocument() {
     return LoadDocument(nullptr);
 }
 
-int ZVDM_XmlParser_ZvdmReader::CheckDocument(const char* rootName) {
-    int r = document.CheckXmlDeclaration();
-    if (r == 0) {
-        r = (rootName != nullptr && rootName[0] != '\0') ? document.CheckRootTag(rootName)
-                                                         : document.CheckRootTag();
-    }
-    document.CloseFile();
-    return SetOwnerError(r);
-}
-
 int ZVDM_XmlParser_ZvdmReader::SetDocumentText(std::wstring_view text) {
     return SetOwnerError(document.SetDocumentText(text));
 }
@@ -548,11 +538,6 @@ int ZVDM_XmlParser_Base::CloseFile() {
 int ZVDM_XmlParser_Base::LoadDocument(const char* rootName) {
     if (!reader) return SetLastError(ZVDM_ERR_NULL_POINTER);
     return reader->LoadDocument(rootName);
-}
-
-int ZVDM_XmlParser_Base::CheckDocument(const char* rootName) {
-    if (!reader) return SetLastError(ZVDM_ERR_NULL_POINTER);
-    return reader->CheckDocument(rootName);
 }
 
 int ZVDM_XmlParser_Base::SetDocumentText(std::wstring_view text) {

@@ -77,10 +77,6 @@ class ZVDM_XmlParser_Reader {
     virtual ZVDM_XmlItem* FindItemByAttributeName(std::wstring_view name, std::wstring_view attributeName,
                                                   int level, bool next) = 0;
     virtual ZVDM_XmlItem* FindNestedItem(std::wstring_view name, int level, bool next) = 0;
-    // The checks LoadDocument makes before it loads (declaration, root), without loading: for
-    // callers that place the text themselves with SetDocumentText. Closes the file. The
-    // default loads the document.
-    virtual int CheckDocument(const char* rootName) { return LoadDocument(rootName); }
 
     // The 2.0 header: as ReadFileHeader with "min-tool-version", "zvdm-core-version" and
     // "zvdm-service-version".
@@ -145,7 +141,6 @@ class ZVDM_XmlParser_ZvdmReader : public ZVDM_XmlParser_Reader {
     ZVDM_XmlItem* FindItemByAttributeName(std::wstring_view name, std::wstring_view attributeName, int level,
                                           bool next) override;
     ZVDM_XmlItem* FindNestedItem(std::wstring_view name, int level, bool next) override;
-    int CheckDocument(const char* rootName) override;
     void FreeItem(ZVDM_XmlItem* item) override;
 
     ZVDM_XMLBase document;
@@ -224,8 +219,6 @@ class ZVDM_XmlParser_Base {
     int OpenFile(const char* path, const char* mode);
     int CloseFile();
     int LoadDocument(const char* rootName);
-    // The reader's checks of an opened file without loading it (see the reader).
-    int CheckDocument(const char* rootName);
     int SetDocumentText(std::wstring_view text);
     // SetDocumentText taking the text over (see the reader).
     int TakeDocumentText(std::wstring&& text);

@@ -206,8 +206,8 @@ int ZVDM_FwUpdModule::WriteUpdateLogHeader() {
     header += rule + "\r\n\r\n";
     if (!WriteAll(updateLogFd_, header)) {
         updateLogProblem = NotWritten(path, errno);
-        CloseUpdateLog();
-        updateLogPath.clear();
+        // No log without its header: the file this run created is not left behind empty.
+        DeleteUpdateLog();
         return SetLastError(ZVDM_ERR_FILE_OPEN);
     }
     if (std::string note = updateLog_.note; !note.empty()) WriteLogLine(note, true);

@@ -89,7 +89,9 @@ class ZVDM_FwUpdMainDialog : public QDialog, public ZVDM_FwUpdMainDialogBase {
     ZVDM_FwUpdModule* Module() const { return module; }
     ZVDM_RLXReaderModule* Reader() const { return readerModule_; }
     FwUpdSettings& Settings() { return settings_; }
-    ZVDM_FwUpdSettingsFile SettingsFile() const { return ZVDM_FwUpdSettingsFile(GetSettingsFilePath()); }
+    ZVDM_FwUpdSettingsFile SettingsFile() {
+        return ZVDM_FwUpdSettingsFile(GetSettingsFilePath(), &settingsRefusalTold_);
+    }
     ZVRD_XmlParser_ReaderMasterDatabase& MasterDatabase() { return masterDatabase_; }
     WizardPageId CurrentPageId() const { return currentPageId_; }
     ZVDM_FwUpdBaseDialog* CurrentPage() const { return currentPage_; }
@@ -169,6 +171,9 @@ class ZVDM_FwUpdMainDialog : public QDialog, public ZVDM_FwUpdMainDialogBase {
     ZVDM_RLXReaderModule* readerModule_;
     FwUpdSettings settings_;
     ZVRD_XmlParser_ReaderMasterDatabase masterDatabase_;
+    // The settings file whose refusal to be written this wizard told last (see
+    // ZVDM_FwUpdSettingsFile): its own, so another wizard in the process tells its user too.
+    std::string settingsRefusalTold_;
     QStackedWidget* pages_ = nullptr;
     ZVDM_FwUpdBaseDialog* currentPage_ = nullptr;
     WizardPageId currentPageId_ = PAGE_NONE;

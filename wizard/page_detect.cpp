@@ -317,15 +317,11 @@ ZVDM_FwUpdDlgDetect::ZVDM_FwUpdDlgDetect(ZVDM_FwUpdMainDialog* frame, QWidget* p
     connect(radioUsb, &QRadioButton::clicked, this, &ZVDM_FwUpdDlgDetect::OnPortTypeUsb);
     connect(radioTcp, &QRadioButton::clicked, this, &ZVDM_FwUpdDlgDetect::OnPortTypeTcp);
     connect(comPortList, &QComboBox::activated, this, &ZVDM_FwUpdDlgDetect::OnComPortChange);
-    connect(busAddressEdit, &QLineEdit::textChanged, this, [this] {
-        if (!loadingControls_) OnBusAddressChange();
-    });
-    connect(ipAddressEdit, &QLineEdit::textChanged, this, [this] {
-        if (!loadingControls_) OnTcpAddressChange();
-    });
-    connect(ipPortEdit, &QLineEdit::textChanged, this, [this] {
-        if (!loadingControls_) OnTcpAddressChange();
-    });
+    for (QLineEdit* field : {busAddressEdit, ipAddressEdit, ipPortEdit}) {
+        connect(field, &QLineEdit::textChanged, this, [this] {
+            if (!loadingControls_) OnAddressFieldEdited();
+        });
+    }
     connect(moreButton, &QPushButton::clicked, this, &ZVDM_FwUpdDlgDetect::OnMore);
     connect(readerList, &QTableWidget::cellClicked, this, [this](int row, int) { OnReaderListClick(row); });
     connect(&worker_, &BackgroundTask::finished, this, &ZVDM_FwUpdDlgDetect::OnWorkFinished);
@@ -372,8 +368,8 @@ void ZVDM_FwUpdDlgDetect::UpdateData(bool save) {
     ipAddressEdit->setText(QString::fromStdString(IpText(ipAddress)));
     if (!comText.empty()) SelectComEntry(comText);
     loadingControls_ = false;
-    if (busAddressEdit->text() != oldBus) OnBusAddressChange();
-    if (ipAddressEdit->text() != oldAddress || ipPortEdit->text() != oldPort) OnTcpAddressChange();
+    if (busAddressEdit->text() != oldBus || ipAddressEdit->text() != oldAddress || ipPortEdit->text() != oldPort)
+        OnAddressFieldEdited();
 }
 
 void ZVDM_FwUpdDlgDetect::SelectComEntry(const std::string& text) {
@@ -529,16 +525,10 @@ void ZVDM_FwUpdDlgDetect::OnComPortChange(int /*index*/) {
     owner->EnableNext(false);
 }
 
-void ZVDM_FwUpdDlgDetect::OnBusAddressChange() {
-    // The reader listed was found at the address before: nothing leads on until Detect has
-    // tried the one typed. Nothing is saved while typing ("256" would leave "25" behind):
-    // Detect saves the address it takes.
-    ClearList();
-    owner->EnableNext(false);
-}
-
-void ZVDM_FwUpdDlgDetect::OnTcpAddressChange() {
-    // As the bus address: the listed reader answered at the address and port before.
+void ZVDM_FwUpdDlgDetect::OnAddressFieldEdited() {
+    // The reader listed was found at the bus address, or the IP address and port, before:
+    // nothing leads on until Detect has tried what is typed. Nothing is saved while typing
+    // ("256" would leave "25" behind): Detect saves what it takes.
     ClearList();
     owner->EnableNext(false);
 }
@@ -611,11 +601,9 @@ void ZVDM_FwUpdDlgDetect::OnDetect() {
     if (worker_.IsRunning()) return;
     ShowReaderNote(false);
     // Detect takes the address and the port only as they are typed, whole and valid, or it
-    // would connect to and save what the fields do not show. A field it refuses leaves no
-    // reader listed that was found at another address.
+    // would connect to and save what the fields do not show. No reader is listed beside a
+    // field it refuses: the edit that put the text there emptied the list already.
     auto refuse = [this](const std::string& text, QLineEdit* field) {
-        ClearList();
-        owner->EnableNext(false);
         Message(text, zv::os::kMbIconWarning);
         field->setFocus();
     };

@@ -52,9 +52,9 @@ class ZVDM_FwUpdDlgDetect : public ZVDM_FwUpdBaseDialog {
     void OnPortTypeUsb();
     void OnPortTypeTcp();
     void OnComPortChange(int index);
-    // A field edited: the listed reader goes and Next waits for Detect.
-    void OnBusAddressChange();
-    void OnTcpAddressChange();
+    // The bus address, the IP address or the port edited: the listed reader goes and Next
+    // waits for Detect.
+    void OnAddressFieldEdited();
     void OnMore();
     void OnReaderListClick(int row);
     // save: controls -> members; else members -> controls.

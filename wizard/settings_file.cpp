@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <vector>
 
 #include "platform/os/files.h"
@@ -15,10 +14,6 @@ namespace {
 
 constexpr const char* kPort = "Port";
 constexpr const char* kLastPath = "LastPath";
-
-// The settings file whose refusal to be written was told last; cleared by a write that works.
-std::mutex g_refusalMutex;
-std::string g_refusedPath;
 
 // A leading decimal number, as "%d" reads it (sign, digits, then anything). False when the
 // text does not start with one.
@@ -63,16 +58,13 @@ void ZVDM_FwUpdSettingsFile::Write(const char* section, const char* key, const s
     // The choice still holds for this run; the user learns it will not be remembered, once
     // for as long as the file refuses (a page writes several keys in a row, and every page
     // makes its own object of the file).
-    {
-        std::lock_guard<std::mutex> lock(g_refusalMutex);
-        const bool told = g_refusedPath == path_;
-        if (error == 0) {
-            if (told) g_refusedPath.clear();
-            return;
-        }
-        if (told) return;
-        g_refusedPath = path_;
+    const bool told = refusalTold_ != nullptr && *refusalTold_ == path_;
+    if (error == 0) {
+        if (told) refusalTold_->clear();
+        return;
     }
+    if (told) return;
+    if (refusalTold_ != nullptr) *refusalTold_ = path_;
     zv::os::MessageBox("The settings cannot be saved in the file\n" + path_ + ":\n" +
                            zv::os::WriteRefusalText(error) +
                            ".\n\nWhat you choose holds until the program ends,\n"

@@ -25,7 +25,11 @@ struct PortSectionValues {
 
 class ZVDM_FwUpdSettingsFile {
   public:
-    explicit ZVDM_FwUpdSettingsFile(std::string path) : path_(std::move(path)) {}
+    // refusalTold: where the owner keeps the file whose refusal was told last, so the pages'
+    // objects of the same file tell it once; cleared by a write that works. Without it every
+    // refusal is told.
+    explicit ZVDM_FwUpdSettingsFile(std::string path, std::string* refusalTold = nullptr)
+        : path_(std::move(path)), refusalTold_(refusalTold) {}
     const std::string& Path() const { return path_; }
 
     // Reads section "Port" into the record and page (page starts with the values the page
@@ -53,4 +57,5 @@ class ZVDM_FwUpdSettingsFile {
     void Write(const char* section, const char* key, const std::string& value) const;
 
     std::string path_;
+    std::string* refusalTold_;
 };

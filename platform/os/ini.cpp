@@ -1,6 +1,7 @@
 #include "platform/os/ini.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,10 +49,21 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-// A file that cannot be opened, or is not a regular file, reads as an empty one.
+// Waits for the lock (through signals). A file system that keeps no such locks (a network
+// share without its lock service) still has its settings read and saved, only without the
+// turn-taking: so a failure here is not an error.
+void Lock(int fd, int how) {
+    while (::flock(fd, how) != 0 && errno == EINTR) {
+    }
+}
+
+// A file that cannot be opened, or is not a regular file, reads as an empty one. The shared
+// lock keeps out a writer of another process, which empties and rewrites the file in place,
+// so the text read is one whole version of it.
 std::vector<std::string> ReadLines(const std::string& file) {
     std::FILE* in = OpenRegularFileStream(file);
     if (in == nullptr) return {};
+    Lock(::fileno(in), LOCK_SH);
     std::string text;
     char buffer[4096];
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
@@ -212,10 +224,14 @@ int WriteProfileValue(const char* section, const char* key, const char* value, c
     // would turn a settings file that is a symbolic link into a plain file (the file the link
     // names would no longer be written), and in a folder others may write it would replace
     // another user's file. The text is read and written through the one descriptor the rule
-    // for written files let through. A removal never creates the file.
+    // for written files let through. A removal never creates the file. A write in place is
+    // not all-or-nothing, so the read, change and write hold an exclusive lock on that
+    // descriptor: two programs saving at once take turns instead of interleaving, and the
+    // second changes what the first wrote. Closing the descriptor releases the lock.
     const int fd = OpenOwnFileInPlace(file, value != nullptr);
     if (fd < 0) return value == nullptr && errno == ENOENT ? 0 : errno;
     std::string text;
+    Lock(fd, LOCK_EX);
     int error = ReadAll(fd, text);
     if (error == 0) error = PutValue(SplitLines(text), section, key, value, fd);
     if (::close(fd) != 0 && error == 0) error = errno;

@@ -223,6 +223,7 @@ TEST(ProbeXmlFileHeader, Stages) {
         {"declaration after column 16", std::string(16, ' ') + decl, "Zorv", 0x0200, -200},
         {"declaration within 16", std::string(11, ' ') + decl, "Zorv", 0x0200, 0},
         {"root after column 16", decl + std::string(13, ' ') + "<Zorv>\n", "Zorv", 0x0200, -201},
+        {"comment after blanks before the root", decl + "  <!-- comment -->\n<Zorv>\n", "Zorv", 0x0200, -201},
         {"other document type",
          decl + "<Zorv>\n<document-type>Reader Profile</document-type>\n"
                 "<document-type>Reader Firmware Update File</document-type>\n",

@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -383,6 +385,59 @@ TEST(Ini, WhatIsNotTheUsersOwnFileIsNeitherWrittenNorReplaced) {
     EXPECT_EQ(WriteProfileValue("Port", "COM", "2", planted), EPERM);
     EXPECT_EQ(Slurp(own), "[Port]\nCOM=1\n");
     EXPECT_TRUE(fs::is_symlink(planted));
+}
+
+// Another program saving the settings holds the file's lock while it rewrites it in place: a
+// write here waits for it and then changes the text that program left (its key survives), and
+// a read waits too, so it never sees the half-written text.
+TEST(Ini, AWriteWaitsForAnotherWritersLockAndKeepsItsChange) {
+    TempDir dir;
+    const std::string file = dir.File("s.ini");
+    Spit(file, "[Port]\nCOM=1\n");
+    const int other = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    std::atomic<bool> done{false};
+    int result = -1;
+    std::thread writer([&] {
+        result = WriteProfileValue("Port", "Type", "TCP", file);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(done) << "the write did not wait for the lock";
+    const std::string theirs = "[Port]\nCOM=1\nIPPort=10001\n";
+    EXPECT_EQ(::pwrite(other, theirs.data(), theirs.size(), 0), static_cast<ssize_t>(theirs.size()));
+    EXPECT_EQ(::ftruncate(other, static_cast<off_t>(theirs.size())), 0);
+    ::close(other);  // releases the lock
+    writer.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(Slurp(file), "[Port]\nCOM=1\nIPPort=10001\nType=TCP\n");
+}
+
+TEST(Ini, AReadWaitsForAWriterAndSeesItsWholeText) {
+    TempDir dir;
+    const std::string file = dir.File("s.ini");
+    Spit(file, "[Port]\nCOM=1\n");
+    const int other = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    // The other program is midway: the file holds the start of its new text only.
+    const std::string half = "[Port]\n";
+    EXPECT_EQ(::ftruncate(other, 0), 0);
+    EXPECT_EQ(::pwrite(other, half.data(), half.size(), 0), static_cast<ssize_t>(half.size()));
+    std::atomic<bool> done{false};
+    std::optional<std::string> value;
+    std::thread reader([&] {
+        value = ReadProfileValue("Port", "COM", file);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(done) << "the read did not wait for the lock";
+    const std::string whole = "[Port]\nCOM=2\n";
+    EXPECT_EQ(::pwrite(other, whole.data(), whole.size(), 0), static_cast<ssize_t>(whole.size()));
+    ::close(other);
+    reader.join();
+    EXPECT_EQ(value, std::optional<std::string>("2"));
 }
 
 // ---- time and events ----

@@ -189,6 +189,8 @@ TEST_P(OneDocument, TheListAndTheUpdateTakeOrRefuseEachFileAlikeAndReadTheSameRe
         {"151 comment lines before the root", head + Repeat("<!-- c -->\n", 151) + rest, 0},
         {"a zero byte before the XML declaration", std::string(1, '\0') + text, ZVDM_XML_ERR_NOT_XML},
         {"junk before the XML declaration", "junk\n" + text, ZVDM_XML_ERR_NOT_XML},
+        // Only a comment that begins its line is passed over before the root.
+        {"a comment after blanks before the root", head + "  <!-- c -->\n" + rest, kRefused},
     };
     // The header's lines are counted up to "<document-version>", the 9th counted line of a file
     // as the writers make it (declaration, four empty lines around the comment block, which is

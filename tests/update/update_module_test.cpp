@@ -23,6 +23,7 @@
 #include "library/reader/rlx_reader_module.h"
 #include "platform/zvrlx.h"
 #include "simulator/reader_service.h"
+#include "tests/common/file_size_limit.h"
 #include "tests/common/foreign_file.h"
 #include "update/fwupd_module.h"
 #include "update/update_error_text.h"
@@ -694,6 +695,23 @@ INSTANTIATE_TEST_SUITE_P(Ports, UpdateLogHeader,
                          ::testing::Values(HeaderCase{"Serial", 0}, HeaderCase{"Usb", 1},
                                            HeaderCase{"Tcp", 2}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// A header that cannot be written (here the file size limit breaks the write off) gives no
+// log: the file the run created for it is removed again, not left empty in the folder.
+TEST_F(UpdateModuleTest, ALogWhoseHeaderCannotBeWrittenIsRemoved) {
+    StartTcp(84);
+    ASSERT_NE(reader.QueryReaderInfo(ZVDM_FRAME_STANDARD), nullptr);
+    module.logDirectory = logs.Path();
+    module.runMode = RUN_WIZARD;
+    {
+        FileSizeLimit limit(16);
+        EXPECT_EQ(module.WriteUpdateLogHeader(), ZVDM_ERR_FILE_OPEN);
+    }
+    EXPECT_TRUE(module.updateLogPath.empty());
+    EXPECT_NE(module.updateLogProblem.find(" is not written: "), std::string::npos) << module.updateLogProblem;
+    for (const auto& entry : std::filesystem::directory_iterator(logs.Path()))
+        EXPECT_EQ(entry.path().filename().string().find("FwUpdLogFile"), std::string::npos) << entry.path();
+}
 
 TEST_F(UpdateModuleTest, LogNamesFollowTheRunsArgumentsAndStaySafe) {
     reader.ModelNameOverrides[84] = "../RM 84\n";

@@ -758,7 +758,8 @@ class DetectTest : public QObject {
     }
 
     // Changing the port type, the COM port, the bus address, the IP address or the port
-    // empties the list and disables Next until Detect, as does a Detect that refuses a field.
+    // empties the list and disables Next until Detect; a Detect that refuses a field lists
+    // nothing and leaves Next off.
     // The port type and the COM port are written to the settings file at once; an address or a
     // port only once Detect takes it.
     void portChangesEmptyTheList() {
@@ -811,8 +812,8 @@ class DetectTest : public QObject {
         }
         QCOMPARE(Texts(boxes), std::vector<std::string>{});
 
-        // A field edited after Detect and then refused by Detect: no reader stays listed that
-        // was found at the old address, Next stays off, nothing is saved; the port typed back
+        // A field edited after Detect (which empties the list) and then refused by Detect: a box
+        // says why, no reader is listed, Next stays off, nothing is saved; the port typed back
         // and taken by Detect lists the reader again.
         page->ipAddressEdit->setText("127.0.0.1");
         page->ipPortEdit->setText(QString::fromStdString(port));
@@ -865,6 +866,25 @@ class DetectTest : public QObject {
         QTest::mouseClick(page->radioCom, Qt::LeftButton);
         QCOMPARE(Texts(boxes), (std::vector<std::string>{told, told}));
         std::filesystem::remove(wizard.IniPath());
+    }
+
+    // Whether a refusal was told is each wizard's own: a later wizard in the same process on
+    // the same refusing file tells its user too.
+    void aRefusalToldByOneWizardIsToldByTheNextToo() {
+        zv::os::MessageBoxRecorder boxes;
+        TempDir shared;
+        const std::string ini = shared.File("ZorvFirmwareUpdateTool.ini");
+        std::filesystem::create_directory(ini);
+        const std::string told = "The settings cannot be saved in the file\n" + ini +
+                                 ":\nthe name is taken by something other than a regular file.\n\nWhat you "
+                                 "choose holds until the program ends,\nbut the next start will not know it.";
+        for (const int run : {1, 2}) {
+            Wizard wizard;
+            wizard.frame->SetSettingsFilePath(ini);
+            wizard.Start();
+            QVERIFY(wizard.EnterDetect());
+            QCOMPARE(Texts(boxes), std::vector<std::string>(static_cast<size_t>(run), told));
+        }
     }
 };
 

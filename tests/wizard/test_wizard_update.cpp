@@ -458,24 +458,21 @@ class UpdatePagesTest : public QObject {
         QVERIFY(wizard.frame->nextButton->isEnabled());
     }
 
-    // The list shows the files in the order of their names (capitals as small letters),
-    // whatever order the folder holds them in (here: made in no order).
+    // The list shows the files in the order of their names (capitals as small letters; of two
+    // names that differ only in capitals, the one with the capital first), whatever order the
+    // folder holds them in (here: made in no order).
     void fileListIsInTheOrderOfTheNames() {
         const auto image = MakeTestImage(300, kNew);
-        const std::vector<std::string> names = {"bl-2354", "bl-0888", "bl-2618", "Bl-1000",
-                                                "bl-10",   "bl-0101", "bl-9",    "bl-3000",
-                                                "bl-0889", "a",       "bl-2355", "bl-1"};
+        const std::vector<std::string> names = {"bl-2354", "bl-0888", "bl-2618", "Bl-1000", "bl-10",
+                                                "bl-0101", "bl-9",    "bl-3000", "bl-0889", "a",
+                                                "bl-2355", "bl-1",    "Bl-1"};
         for (const std::string& name : names) WriteFile(files_->File(name + ".ulvo.fw.xml"), 45, image);
+        // Byte by byte, capitals as small letters ("." before digits); names that differ only
+        // in capitals byte by byte as they are, capitals first.
         std::vector<std::string> sorted;
-        for (const std::string& name : names) sorted.push_back(name + ".ulvo.fw.xml");
-        // Byte by byte, capitals as small letters.
-        const auto lower = [](std::string text) {
-            for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            return text;
-        };
-        std::sort(sorted.begin(), sorted.end(),
-                  [&](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
-        QCOMPARE(sorted.front(), std::string("a.ulvo.fw.xml"));
+        for (const char* name : {"a", "bl-0101", "bl-0888", "bl-0889", "Bl-1", "bl-1", "bl-10", "Bl-1000",
+                                 "bl-2354", "bl-2355", "bl-2618", "bl-3000", "bl-9"})
+            sorted.push_back(std::string(name) + ".ulvo.fw.xml");
         Wizard wizard;
         QVERIFY(ToSelectFile(wizard, AccReader(), files_->Path()));
         ZVDM_FwUpdDlgSelFile* page = wizard.frame->selectFilePage;
