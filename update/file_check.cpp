@@ -112,6 +112,9 @@ class FileCheck {
           I_(info_.GetReaderType()) {}
 
     Verdict Run() {
+        // Outside a run (the wizard's file list and its Start) the check's requests begin a line of
+        // their own: what an earlier run or check met does not refuse them before they are asked.
+        if (!InARun()) module_.ResetLineState();
         using Step = Verdict (FileCheck::*)();
         static constexpr Step kSteps[] = {
             &FileCheck::ReaderInfoPresent,
@@ -349,8 +352,8 @@ class FileCheck {
         if (!criteria_.hasPortTypes) return MissingPortSpecification();
         TransferSession s(module_);
         int status = s.ReadConfigBlock(kBluetoothCfgBlock);
-        if (status == UPD_ERR_CANCELED) return FailWithCodeText(status);
-        // No answer is no answer: the reader's ports stay unknown and the user learns why.
+        // No answer is no answer (a cancel's among them): the reader's ports stay unknown and the
+        // user learns why.
         if (status < 0) return FailWithCodeText(status);
         if (status == kStatusParameterRange) return SerialTest();
         if (InARun() && s.StopsOnCancel()) return FailWithCodeText(UPD_ERR_CANCELED);

@@ -74,6 +74,8 @@ int ZVDM_FwUpdModule::Run(void* data, const char* filePath, const char* logFileN
     cancelRequested = 0;
     declinedRequest_ = 0;
     failed = 0;
+    // The baud search and the first requests of a file run come before the driver's own reset.
+    ResetLineState();
     reconnectAfterReset = 0;
     severalItems = 0;
     imagesPrepared = 0;
@@ -368,17 +370,21 @@ void ZVDM_FwUpdModule::ResetRunState() {
     flashChanged = 0;
     flashWhole = 0;
     leftWithoutFirmware = 0;
-    outOfStep = 0;
+    ResetLineState();
     reconnectAfterReset = 0;
     severalItems = 0;
     bankDefined = 0;
     currentBank = 0;
     bankCode = 0;
-    maxTimeout = 3000;
     packetLength = 0;
     currentPacket = 0;
     totalPackets = 0;
     updateCounter = 0;
+}
+
+void ZVDM_FwUpdModule::ResetLineState() {
+    outOfStep = 0;
+    maxTimeout = kDefaultMaxTimeoutMs;
 }
 
 void ZVDM_FwUpdModule::FinishRun() {

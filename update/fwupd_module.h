@@ -199,6 +199,10 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // Every field that belongs to one run back to its start; the driver calls it first, so
     // nothing of an earlier run (a note owed to the user, a bank, a counter) reaches this one.
     void ResetRunState();
+    // The line to the reader as a run (or a file check outside one) begins: not out of step, and
+    // the probe's bound back to its default. Both are what one run met; the protocol library
+    // still probes before the next request where an answer is owed.
+    void ResetLineState();
 
     // Writes the port in use into `settings` (portType; serial: comPort and busAddress; TCP:
     // ipAddressText, ipAddress and ipPort), so the procedures can reconnect to it after a
@@ -356,16 +360,19 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     std::atomic<int> cancelHeldFor{CANCEL_HOLD_NONE};  // a cancel waits for this to be finished
     std::atomic<int> cancelHolds{0};       // steps under way that a cancel waits for (FinishFirst)
     std::atomic<uint8_t> flashChanged{0};  // a frame that changes the current record's flash went out
-    std::atomic<uint8_t> flashWhole{0};    // the reader wrote and checked the current record's image
+    // The reader wrote and checked the current record's image (or its controller took it whole and
+    // installs it by itself): a failure after it leaves no flash incomplete.
+    std::atomic<uint8_t> flashWhole{0};
     // A cancel left the current record's controller erased and the reader in its bootloader,
     // where no update reaches it again.
     std::atomic<uint8_t> leftWithoutFirmware{0};
     // An answer of this run was lost and the reader did not show in time that the line to it
     // is in step again: nothing more is sent to it in this run.
     std::atomic<uint8_t> outOfStep{0};
-    std::atomic<uint8_t> bankDefined{0};        // the current item's hasBankNumber
-    std::string firmwareFilePath;               // file of the run (at most 255 characters)
-    int maxTimeout = 3000;                      // ms; the reader's maximum timeout
+    std::atomic<uint8_t> bankDefined{0};  // the current item's hasBankNumber
+    std::string firmwareFilePath;         // file of the run (at most 255 characters)
+    static constexpr int kDefaultMaxTimeoutMs = 3000;
+    int maxTimeout = kDefaultMaxTimeoutMs;      // ms; the reader's maximum timeout
     int currentBank = 0;                        // bank number of the current item
     int bankCode = 0;                           // ModuleBankCode of the current multi-bank item
     int packetLength = 0;                       // packet length of the running upload

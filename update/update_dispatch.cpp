@@ -66,14 +66,9 @@ constexpr DispatchRow kRows[] = {
     {CONTROLLER_RFC, CONTROLLER_RFC, {86}, C::Revision1, V::S3, A::Run, UpdateRfcType89, "UpdateRfcType89"},
     {CONTROLLER_RFC, CONTROLLER_RFC, {86}, C::OtherRevision, V::None, A::Refuse, nullptr, ""},
     {CONTROLLER_RFC, CONTROLLER_RFC, kFamily89, C::Always, V::S3, A::Run, UpdateRfcType89, "UpdateRfcType89"},
-    {CONTROLLER_RFC,
-     CONTROLLER_RFC,
-     {13, 14, 15},
-     C::Always,
-     V::S3,
-     A::Run,
-     UpdateRfcType13,
-     "UpdateRfcType13"},
+    // clang-format off
+    {CONTROLLER_RFC, CONTROLLER_RFC, {13, 14, 15}, C::Always, V::S3, A::Run, UpdateRfcType13, "UpdateRfcType13"},
+    // clang-format on
     {CONTROLLER_RFC, CONTROLLER_RFC, {20}, C::Always, V::S2, A::Run, UpdateRfcType20, "UpdateRfcType20"},
     {0x60001, 0x60003, kAny, C::Always, V::S3, A::Run, UpdateModuleBank, "UpdateModuleBank"},
     {0x60011, 0x60011, kAny, C::Always, V::S3, A::Run, UpdateModuleBank, "UpdateModuleBank"},

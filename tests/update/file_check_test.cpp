@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "library/base/errors.h"
@@ -1102,6 +1104,44 @@ TEST_F(FileCheckOnReaderTest, Type60ThatStopsAnsweringIsNotJudgedByItsPorts) {
     EXPECT_FALSE(module.lastErrorText.empty());
     ASSERT_EQ(Sent().size(), 1u);
     EXPECT_EQ(Sent()[0].command, 0x80);
+}
+
+// A read changes nothing: once the line is in step after a damaged answer, it is asked again,
+// and the check goes on as though the first answer had come whole.
+TEST_F(FileCheckOnReaderTest, Type60ReadWithADamagedAnswerIsAskedAgain) {
+    StartTcp(60, Faults({"0x80:badcheck"}));
+    module.criteria().hasPortTypes = 1;
+    module.criteria().portTypes = PORT_TYPE_BLUETOOTH;
+    EXPECT_EQ(module.CheckFileAgainstReader(), 0) << module.lastErrorText;
+    std::vector<uint8_t> commands;
+    for (const auto& command : Sent()) commands.push_back(command.command);
+    EXPECT_EQ(commands, (std::vector<uint8_t>{0x80, 0x52, 0x80, 0x81}));
+}
+
+// One check whose read lost its answer, with the reader showing too late that it answers again,
+// leaves its loss to the protocol library alone: the next check (the wizard's file list checks
+// one file after the other) reaches the reader once it answers, instead of being refused before
+// anything is asked.
+TEST_F(FileCheckOnReaderTest, Type60CheckAfterOneThatLostStepReachesTheReader) {
+    const double scale = zv::os::TimeScale();
+    zv::os::SetTimeScale(0.1);  // the probe's window is a second of real time, the late answer two
+    struct ScaleBack {
+        double scale;
+        ~ScaleBack() { zv::os::SetTimeScale(scale); }
+    } back{scale};
+    StartTcp(60, Faults({"0x80:late:20000"}));
+    module.criteria().hasPortTypes = 1;
+    module.criteria().portTypes = PORT_TYPE_BLUETOOTH;
+    EXPECT_LT(module.CheckFileAgainstReader(), 0);
+    ASSERT_EQ(module.outOfStep, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // the late answer has come
+    const size_t before = Sent().size();  // (a cleared log would count the fault's call anew)
+    EXPECT_EQ(module.CheckFileAgainstReader(), 0) << module.lastErrorText;
+    std::vector<uint8_t> commands;
+    const auto sent = Sent();
+    for (size_t i = before; i < sent.size(); ++i)
+        if (sent[i].command != 0x52) commands.push_back(sent[i].command);
+    EXPECT_EQ(commands, (std::vector<uint8_t>{0x80, 0x81}));
 }
 
 TEST_F(FileCheckOnReaderTest, Type82OverUsbIsRefusedForItsBasicEdition) {

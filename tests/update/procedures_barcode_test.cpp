@@ -315,6 +315,21 @@ TEST(UpdateBarcodeEngine, SixFailedUsbOpensEndTheUpdate) {
     EXPECT_TRUE(Has(rig.Log(), kConfigurationOwed)) << rig.Log();
 }
 
+// The engine took the whole image and said it is done; the reader is not found again after its
+// restart. The run fails with what the engine is owed, and never asks for a rerun of the update
+// (which would not reset the engine's configuration) as though its flash were incomplete.
+TEST(UpdateBarcodeEngine, AWaitFailingAfterTheInstallDoesNotCallTheFlashIncomplete) {
+    ProcedureRig rig;
+    ASSERT_NO_FATAL_FAILURE(
+        rig.Start(TransportKind::Usb, EngineReaderOptions(0), /*otherUsbIdAfterReset=*/true));
+    DeviceIdIsTheUsbId(rig);
+    rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(MakeTestImage(100, kNew)));
+    rig.module.imagesPrepared = 1;
+    EXPECT_EQ(rig.module.ExecuteUpdates(), UPD_ERR_RECONNECT) << rig.Log();
+    EXPECT_TRUE(Has(rig.Log(), kConfigurationOwed)) << rig.Log();
+    EXPECT_FALSE(Has(rig.Log(), "its flash may be incomplete")) << rig.Log();
+}
+
 TEST(UpdateBarcodeEngine, FailedStepsEndWithTheirCodes) {
     struct Row {
         const char* fault;

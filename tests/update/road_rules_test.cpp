@@ -162,25 +162,29 @@ TEST(RoadRules, AReaderThatAsksForAKeyTheRunDoesNotHaveIsTold) {
 
 // The type-84 bootloader's reboot leaves a serial line and a USB device to the login poll: the
 // USB device is opened anew (its handle went with the reboot), and on a serial line one try
-// is not allowed the run's whole time-out.
+// is not allowed the run's whole time-out. A reader that boots through the first tries (6 s and
+// 12 s of the 20 s deadline) is still reached: a try whose answer was lost is followed by probes
+// within the poll's bound until the reader answers, not by one probe window that outlasts the
+// deadline and ends the poll at once.
 TEST(RoadRules, TheLoginPollAfterARebootReachesTheReaderOnEveryPort) {
-    for (const TransportKind port : {TransportKind::Usb, TransportKind::Serial}) {
-        SCOPED_TRACE(zv::sim::TransportName(port));
-        ProcedureRig rig(0.05);
-        zv::sim::ReaderOptions options = LoaderReader(84, TARGET_BL, 256);
-        options.bootMs = 4000;
-        WithKey(rig, options);
-        ASSERT_NO_FATAL_FAILURE(rig.Start(port, options));
-        ASSERT_EQ(rig.reader.WritePortSetting("Timeout", 99999), 0);
-        const Bytes bootloader = MakeTestImage(700, kNew, 7);
-        rig.AddRecord(CONTROLLER_BL, bootloader);
-        UpdateBlType84(&rig.module);
-        EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Log();
-        EXPECT_EQ(rig.module.failed, 0);
-        EXPECT_EQ(rig.Reader().FlashImage(Controller::Bootloader), bootloader);
-        EXPECT_TRUE(rig.Reader().Authenticated());
-        EXPECT_EQ(rig.PortTimeout(), 99999);
-    }
+    for (const TransportKind port : {TransportKind::Usb, TransportKind::Serial})
+        for (const int bootMs : {4000, 6000, 12000}) {
+            SCOPED_TRACE(zv::sim::TransportName(port) + (" boot " + std::to_string(bootMs)));
+            ProcedureRig rig(0.05);
+            zv::sim::ReaderOptions options = LoaderReader(84, TARGET_BL, 256);
+            options.bootMs = bootMs;
+            WithKey(rig, options);
+            ASSERT_NO_FATAL_FAILURE(rig.Start(port, options));
+            ASSERT_EQ(rig.reader.WritePortSetting("Timeout", 99999), 0);
+            const Bytes bootloader = MakeTestImage(700, kNew, 7);
+            rig.AddRecord(CONTROLLER_BL, bootloader);
+            UpdateBlType84(&rig.module);
+            EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Log();
+            EXPECT_EQ(rig.module.failed, 0);
+            EXPECT_EQ(rig.Reader().FlashImage(Controller::Bootloader), bootloader);
+            EXPECT_TRUE(rig.Reader().Authenticated());
+            EXPECT_EQ(rig.PortTimeout(), 99999);
+        }
 }
 
 // ---- a wait cut before its request went out -------------------------------------------------------

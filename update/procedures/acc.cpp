@@ -71,7 +71,7 @@ bool TransferImage(TransferSession& s, std::span<const uint8_t> image, const cha
     s.Say("OK").P();
     if (!s.Pause(kPauseBeforeFlashMs)) return false;
     s.Say("%s3. Step: Update Flash...", indent).Pn().Ln();
-    if (s.PollUpdateFlash(TARGET_ACC, UPD_ERR_WAIT_FLASH)) s.Module().flashWhole = 1;
+    s.PollUpdateFlash(TARGET_ACC, UPD_ERR_WAIT_FLASH);
     return !s.StopsOnCancelOrFailure();
 }
 

@@ -426,6 +426,9 @@ int UpdateBarcodeEngine(ZVDM_FwUpdModule* module) {
     Hold installing;
     const Install install = RunInternalUpdate(s, installing);
     if (install == Install::Failed) return 0;
+    // From its start on the engine installs the uploaded image by itself: nothing of its flash is
+    // left for a rerun to write (what the engine is still owed is told where it is owed).
+    module->flashWhole = 1;
     // The reader is waited for as after a good start: the engine installs by itself.
     if (install == Install::Done) s.Say("OK").P().L();
     if (!Reconnect(s)) {

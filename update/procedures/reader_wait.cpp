@@ -543,6 +543,14 @@ class Waiter {
         return Reopen(P::Reopen);
     }
 
+    // A line that lost an answer gets nothing but a probe (0x52) until it is in step again; sent
+    // here, within the poll's time-out, the probe waits no longer than the poll, not the protocol
+    // library's window (which would outlast the deadline of a reader still booting). 0 when the
+    // line is in step already; else the probe's result.
+    int Probed() {
+        return s_.Module().LineInStep() ? 0 : s_.Query(kCmdReadBaudRate, TransferSession::WhenLocked::Tell);
+    }
+
     int Code() const { return code_; }
 
   private:
@@ -582,10 +590,7 @@ class Waiter {
     int Asked(PortKind kind, uint8_t command) {
         PollTimeout(kPollTimeoutMs);
         int rc = 0;
-        // A line that lost an answer gets nothing but a probe (0x52) until it is in step again;
-        // sent here, the probe waits no longer than the poll, not the protocol library's window.
-        if (command != kCmdReadBaudRate && !LineInStep())
-            rc = s_.Query(kCmdReadBaudRate, TransferSession::WhenLocked::Tell);
+        if (command != kCmdReadBaudRate) rc = Probed();
         if (rc >= 0) rc = s_.Query(command, TransferSession::WhenLocked::Tell);
         if (made_ && rc < 0 && !AnswerLost(rc) && rc != UPD_ERR_CANCELED) Drop(kind);
         return rc;
@@ -594,12 +599,6 @@ class Waiter {
     // A reader that asks for its key has answered: it is there (logged in by the wait where the run
     // has a key; else the next request tells the user).
     static bool Answered(int rc) { return rc == 0 || rc == ZVDM_STATUS_AUTH_REQUIRED; }
-
-    bool LineInStep() {
-        char text[8] = {};
-        return ZVRLX_GetReaderPara(reader_.GetReaderHandle(), "LineInStep", text, sizeof text) != 0 ||
-               text[0] != '0';
-    }
 
     void Drop(PortKind kind) {
         if (kind == PortKind::Tcp) {
@@ -748,7 +747,8 @@ WaitEnd WaitForReader(TransferSession& s, ReaderWait wait, const WaitOptions& op
                 const bool answered = waiter.Until(
                     [&] {
                         waiter.PollTimeout(kLoginPollTimeoutMs);
-                        return authenticate();
+                        // After a try whose answer was lost, the login waits for the probe's answer.
+                        return waiter.Probed() >= 0 && authenticate();
                     },
                     UPD_ERR_RECONNECT);
                 s.RestoreTimeout();

@@ -330,18 +330,23 @@ int TransferSession::SendOnTheRoad(SendOnce send, StatusOf statusOf, TakeLate ta
         result = send();
     }
     // An answer lost: the line is brought in step before anything else goes out, and an answer
-    // that comes late is this request's, judged as its own.
+    // that comes late is this request's, judged as its own. A read, which changes nothing, is
+    // asked once more whenever the line is in step again, also when its answer came damaged or
+    // not at all.
     if (afterLoss != AfterLoss::Poll && AnswerLost(result)) {
         std::span<const uint8_t> late;
-        result = InStepAgain(result, afterLoss, late);
-        if (!late.empty()) result = takeLate(late);
+        bool inStep = false;
+        result = InStepAgain(result, afterLoss, late, inStep);
+        if (!late.empty() || (inStep && afterLoss == AfterLoss::AskAgain)) result = takeLate(late);
     }
     if (!endedBefore && EndedOnCancel()) return UPD_ERR_CANCELED;
     return CutShort(result) ? UPD_ERR_CANCELED : result;
 }
 
-int TransferSession::InStepAgain(int lost, AfterLoss afterLoss, std::span<const uint8_t>& late) {
+int TransferSession::InStepAgain(int lost, AfterLoss afterLoss, std::span<const uint8_t>& late,
+                                 bool& inStep) {
     late = {};
+    inStep = false;
     if (reader_ == nullptr) return lost;
     // The reader announced how long it may take; a probe is given its window beyond that.
     const int bound = std::max(module_.maxTimeout, 0);
@@ -351,13 +356,14 @@ int TransferSession::InStepAgain(int lost, AfterLoss afterLoss, std::span<const 
     int length = 0;
     const int rc = ZVRLX_SyncLine(reader_->GetReaderHandle(), probe ? ZVRLX_SYNC_PROBE : ZVRLX_SYNC_WAIT,
                                   bound, late_.data(), static_cast<int>(late_.size()), &length);
+    inStep = rc == 0 || rc == ZVRLX_ERR_BUFFER_TOO_SMALL;
     if (rc == 0 && length > 0) {
         Say("answered late...").Ln();
         late = std::span<const uint8_t>(late_.data(), static_cast<size_t>(length));
         return lost;
     }
     // In step without its answer: the reader dropped the request, or its answer was damaged.
-    if (rc == 0 || rc == ZVRLX_ERR_BUFFER_TOO_SMALL) return lost;
+    if (inStep) return lost;
     // A cancel cut the wait: the cancel's end (CutShort), the request having gone out.
     if (rc == ZVRLX_ERR_CANCELLED) return rc;
     // The connection is gone (a reader that restarts): a new one starts in step.
@@ -374,9 +380,7 @@ int TransferSession::InStepAgain(int lost, AfterLoss afterLoss, std::span<const 
 bool TransferSession::LoggedInWhenAsked(int status) {
     if (status != ZVDM_STATUS_AUTH_REQUIRED || !module_.settings.authenticationUsed || loggingIn_)
         return false;
-    loggingIn_ = true;
     const int rc = Authenticate();
-    loggingIn_ = false;
     // A login whose answer a cancel cut: the procedure ends there.
     return !CutShort(rc) && rc == 0;
 }
@@ -443,10 +447,11 @@ int TransferSession::Query(uint8_t command, WhenLocked whenLocked) {
 int TransferSession::Read(uint8_t command) {
     if (reader_ == nullptr) return ZVDM_ERR_NULL_POINTER;
     const auto send = [&] { return reader_->SendCommand(command); };
-    // A read changes nothing: once the line is in step it is simply asked again.
+    // A read changes nothing: once the line is in step it is simply asked again (the reader
+    // object takes no bare frame, so a late answer is not taken in its place).
     return SendOnTheRoad(
         send, [](int sent) { return sent; }, [&](std::span<const uint8_t>) { return send(); },
-        AfterLoss::Probe);
+        AfterLoss::AskAgain);
 }
 
 int TransferSession::ReadConfigBlock(uint8_t block) {
@@ -474,7 +479,7 @@ const ReaderInfo* TransferSession::ReadReaderInfo(int frame, bool whole) {
     const auto read = [&] {
         return SendOnTheRoad(
             send, [](int sent) { return sent; }, [&](std::span<const uint8_t>) { return send(); },
-            AfterLoss::Probe);
+            AfterLoss::AskAgain);
     };
     const int result = whole ? Whole(read) : read();
     return result == 0 ? info : nullptr;
@@ -510,7 +515,7 @@ int TransferSession::ReadWhole(std::span<uint8_t> answer, int& length, ReadOnce 
     const int result = Whole([&] {
         return SendOnTheRoad(
             send, [](int sent) { return sent; }, [&](std::span<const uint8_t>) { return send(); },
-            AfterLoss::Probe);
+            AfterLoss::AskAgain);
     });
     if (length < 0 || length > static_cast<int>(answer.size())) length = 0;
     return result;
@@ -742,6 +747,8 @@ bool ChangesFlash(uint8_t function) {
 
 void TransferSession::NoteFlashChanged() {
     module_.flashChanged = 1;
+    // Whatever was whole before is being written again.
+    module_.flashWhole = 0;
 }
 
 const char* TransferSession::ResultText(int result) {
@@ -1031,6 +1038,9 @@ bool TransferSession::PollUpdateFlash(uint8_t target, int failCode) {
             continue;
         }
         if (status == kTransferStatusOk) {
+            // The reader wrote and checked the image: a failure or a cancel from here on cuts
+            // short no more than what follows the flash (its reset, the reboot wait).
+            module_.flashWhole = 1;
             Say("...OK").P().L();
             if (!collected.empty()) {
                 collect(reply);

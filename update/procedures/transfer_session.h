@@ -367,6 +367,8 @@ class TransferSession {
         WaitItOut,  // the reader may answer no frame now (a loader it starts): waited for
         Poll,       // asked again and again: a lost answer is "not yet" (the library keeps the
                     // line in step before the next request)
+        AskAgain,   // a read (changes nothing): as Probe, and once the line is in step the read is
+                    // asked once more, whether a late answer came or none (a damaged one)
     };
 
     void SetChannel(TransferChannel* channel) { channel_ = channel; }
@@ -440,7 +442,7 @@ class TransferSession {
     // A frame or command that writes the controller's flash went out (Exchange notes its
     // delete, upload and update-flash frames itself; an accessory's through its tunnel, the
     // bootloader terminal's FLASHALL): a cancel from now on leaves the controller incomplete,
-    // and the driver says so.
+    // and the driver says so; an image noted whole before is no longer.
     void NoteFlashChanged();
     // Result of the last exchange (byte count or error).
     int LastResult() const { return lastResult_; }
@@ -481,7 +483,7 @@ class TransferSession {
     // The update-flash poll: busy answers (marks "+", at most kFlashBusyLimitMs), 0x94 text
     // pieces collected, done. Failures (transfer failed three times in a row, another
     // status, the reader busy beyond the bound) set `failCode`. A cancel ends the poll.
-    // True when the reader has written the image.
+    // True when the reader has written the image (the module's flashWhole set then).
     bool PollUpdateFlash(uint8_t target, int failCode);
     // The one pause of the procedures: it looks at the cancel every kCancelLookRealMs of real
     // time (whatever the time scale) and is cut short when one takes effect; false then, and
@@ -513,9 +515,10 @@ class TransferSession {
     template <class SendOnce, class StatusOf, class TakeLate>
     int SendOnTheRoad(SendOnce send, StatusOf statusOf, TakeLate takeLate, AfterLoss afterLoss);
     // After a request whose answer `lost` was lost: brings the line in step (ZVRLX_SyncLine) and
-    // hands over the late answer in `late` when it came. `lost`, or the cancel's -4019; a line
-    // that does not come in step puts the run out of step (told in the progress and the log).
-    int InStepAgain(int lost, AfterLoss afterLoss, std::span<const uint8_t>& late);
+    // hands over the late answer in `late` when it came; `inStep` whether the line is in step
+    // again. `lost`, or the cancel's -4019; a line that does not come in step puts the run out of
+    // step (told in the progress and the log).
+    int InStepAgain(int lost, AfterLoss afterLoss, std::span<const uint8_t>& late, bool& inStep);
     // A read of up to answer.size() bytes (`read` sends it with the reader's handle, bus address
     // and that size, and sets `length`), answered whole.
     template <class ReadOnce>
