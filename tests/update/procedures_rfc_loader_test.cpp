@@ -290,6 +290,30 @@ TEST(RfcLoaderProcedures, CancelDuringTheUploadSendsNoReset) {
     EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
 }
 
+// A failure once the image's frames began leaves the RF controller neither old nor new, and the
+// log says so; once the reader took the reset after the whole image, a reader that does not
+// come back has its image, and the log does not call its flash incomplete.
+TEST(RfcLoaderProcedures, OnlyAFailureBeforeTheResetCallsTheFlashIncomplete) {
+    struct Row {
+        const char* fault;
+        int result;
+        bool incomplete;
+    };
+    for (const Row& row : {Row{"0x0F/rfc/upload#2:status:0x17@1x0", UPD_ERR_UPLOAD, true},
+                           Row{"0x0F/rfc/reset:gone", UPD_ERR_RECONNECT, false}}) {
+        SCOPED_TRACE(row.fault);
+        ProcedureRig rig(kLoaderScale);
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, RfcReader(45)));
+        ASSERT_NO_FATAL_FAILURE(rig.AddFault(row.fault));
+        rig.AddRecord(CONTROLLER_RFC, MakeTestImage(10000, kNew));  // three packets
+        rig.module.imagesPrepared = 1;
+        EXPECT_EQ(rig.module.ExecuteUpdates(), row.result) << rig.Log();
+        EXPECT_EQ(Has(rig.Log(), "Update of RFC failed: its flash may be incomplete, please run the update again"),
+                  row.incomplete)
+            << rig.Log();
+    }
+}
+
 // ---- reader type 64: CPU reset, the button, the reboot with its window
 
 TEST(RfcType64, UpdatesOnEveryPortWithTheButtonPressedBeforeTheLoaderStarts) {

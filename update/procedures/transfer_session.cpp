@@ -394,7 +394,10 @@ TransferReply TransferSession::Exchange(const TransferRequest& request, int repl
     }
     // The last look before the frame goes out: after the progress tick, before the send.
     if (StopsOnCancel()) return TransferReply{UPD_ERR_CANCELED, {}};
-    if (ChangesFlash(request.function)) NoteFlashChanged();
+    if (ChangesFlash(request.function)) {
+        NoteFlashChanged();
+        flashTarget_ = request.target;
+    }
     const int size = std::clamp(replySize, 1, static_cast<int>(reply_.size()));
     const int result = SendOnTheRoad(
         [&] {
@@ -412,6 +415,12 @@ TransferReply TransferSession::Exchange(const TransferRequest& request, int repl
     if (result == UPD_ERR_CANCELED) return TransferReply{UPD_ERR_CANCELED, {}};
     lastResult_ = result;
     if (result < 0) return TransferReply{result, {}};
+    // The reset of the target whose image went out, taken by the reader, ends that transfer: the
+    // controller holds the whole image (one whose last packet writes its flash has no flash poll
+    // to say so).
+    if (request.function == FUNCTION_RESET && request.target == flashTarget_ && module_.flashChanged &&
+        result >= kReplyOverhead && reply_[5] == kTransferStatusOk)
+        module_.flashWhole = 1;
     return TransferReply{
         0, std::span<const uint8_t>(reply_.data(), static_cast<size_t>(std::min(result, size)))};
 }
@@ -746,6 +755,7 @@ bool ChangesFlash(uint8_t function) {
 }
 
 void TransferSession::NoteFlashChanged() {
+    flashTarget_ = -1;
     module_.flashChanged = 1;
     // Whatever was whole before is being written again.
     module_.flashWhole = 0;

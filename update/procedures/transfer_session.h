@@ -533,6 +533,9 @@ class TransferSession {
     std::vector<uint8_t> frame_;
     std::vector<uint8_t> reply_;
     int lastResult_ = 0;
+    // The target of the last frame of this session that changed a flash; -1: none, or a frame
+    // of the accessories' tunnel or the terminal.
+    int flashTarget_ = -1;
     bool timeoutSaved_ = false;
     bool timeoutChanged_ = false;
     int savedTimeout_ = 0;
