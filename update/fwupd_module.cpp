@@ -382,6 +382,11 @@ void ZVDM_FwUpdModule::ResetRunState() {
     updateCounter = 0;
 }
 
+std::vector<ControllerOutcome> ZVDM_FwUpdModule::Outcomes() const {
+    const std::lock_guard<std::mutex> lock(outcomesMutex_);
+    return outcomes_;
+}
+
 void ZVDM_FwUpdModule::ResetLineState() {
     outOfStep = 0;
     maxTimeout = kDefaultMaxTimeoutMs;

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -44,6 +45,7 @@
 #include "platform/os/event.h"
 #include "update/fwupd_main_dialog.h"
 #include "update/fwupd_settings.h"
+#include "update/controller_outcome.h"
 #include "update/fwupd_types.h"
 #include "update/update_errors.h"
 
@@ -199,6 +201,9 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // Every field that belongs to one run back to its start; the driver calls it first, so
     // nothing of an earlier run (a note owed to the user, a bank, a counter) reaches this one.
     void ResetRunState();
+    // What the run under way (or the last run) did to each controller of its file: a copy, safe
+    // to take from any thread while the run goes.
+    std::vector<ControllerOutcome> Outcomes() const;
     // The line to the reader as a run (or a file check outside one) begins: not out of step, and
     // the probe's bound back to its default. Both are what one run met; the protocol library
     // still probes before the next request where an answer is owed.
@@ -400,6 +405,8 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     virtual std::tm LocalDateTime();
 
   private:
+    mutable std::mutex outcomesMutex_;
+    std::vector<ControllerOutcome> outcomes_;  // guarded by outcomesMutex_
     int RunFileMode(int mode, const char* filePath, ProgressCallback callback, void* data);
     int RunWizard(void* data, const char* logDirectoryArgument, int mode);
     // Starts the worker without touching cancelRequested (the run's start cleared it).

@@ -1,0 +1,67 @@
+#include "update/controller_outcome.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "update/update_plan.h"
+
+const char* OutcomeName(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::Untouched:
+            return "untouched";
+        case Outcome::UpToDate:
+            return "up-to-date";
+        case Outcome::Updated:
+            return "updated";
+        case Outcome::Incomplete:
+            return "incomplete";
+        case Outcome::Erased:
+            return "erased";
+    }
+    return "untouched";
+}
+
+bool IsWhole(Outcome outcome) {
+    return outcome == Outcome::Untouched || outcome == Outcome::UpToDate || outcome == Outcome::Updated;
+}
+
+bool AllWhole(const std::vector<ControllerOutcome>& outcomes) {
+    return std::all_of(outcomes.begin(), outcomes.end(),
+                       [](const ControllerOutcome& c) { return IsWhole(c.outcome); });
+}
+
+std::string PlainVersion(const std::string& text) {
+    // Numbers separated by single dots, nothing else; each number at most 9 digits after its
+    // leading zeros, so it fits what a reader can tell.
+    std::string plain;
+    size_t i = 0;
+    const size_t n = text.size();
+    if (n == 0) return "";
+    for (;;) {
+        size_t start = i;
+        while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+        if (i == start) return "";
+        while (start + 1 < i && text[start] == '0') ++start;
+        if (i - start > 9) return "";
+        plain.append(text, start, i - start);
+        if (i == n) return plain;
+        if (text[i] != '.') return "";
+        plain += '.';
+        ++i;
+    }
+}
+
+std::vector<ControllerOutcome> OutcomesOfPlan(const UpdatePlan& plan) {
+    std::vector<ControllerOutcome> outcomes;
+    outcomes.reserve(plan.updates.size());
+    for (const PlannedUpdate& update : plan.updates) {
+        ControllerOutcome entry;
+        entry.type = update.type;
+        entry.kind = update.kind;
+        entry.from = PlainVersion(update.from);
+        entry.to = PlainVersion(update.to);
+        entry.outcome = RunsVersion(update) ? Outcome::UpToDate : Outcome::Untouched;
+        outcomes.push_back(std::move(entry));
+    }
+    return outcomes;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// What a run did to each controller of the firmware file, kept while the run goes: one entry per
+// update of the file, in update order. Every view (the update log's last lines, the wizard's
+// last page, zv-update's text and JSON) renders these entries; none works a verdict out of its
+// own.
+//
+//   untouched   no frame that changes the controller's flash went out
+//   up-to-date  it already ran the file's version and was left alone
+//   updated     the reader confirmed the image, and where it tells the controller's version, the
+//               version read back after the run is the file's
+//   incomplete  a frame that changes its flash went out and no confirmation came
+//   erased      its flash was deleted and not written whole since
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "files/firmware_data.h"
+
+struct UpdatePlan;
+
+enum class Outcome : uint8_t { Untouched, UpToDate, Updated, Incomplete, Erased };
+
+// "untouched", "up-to-date", "updated", "incomplete", "erased".
+const char* OutcomeName(Outcome outcome);
+// Whether a controller so left is whole: untouched, up-to-date or updated.
+bool IsWhole(Outcome outcome);
+
+struct ControllerOutcome {
+    ControllerType type = 0;
+    std::string kind;  // "ACC", "BL", ... (ControllerDisplayName)
+    std::string from;  // running version before the run (PlainVersion); "": not told
+    std::string to;    // the file's version (PlainVersion)
+    std::string now;   // version read back after the run (PlainVersion); "": not told
+    Outcome outcome = Outcome::Untouched;
+    std::string advice;  // incomplete or erased: what to do; else ""
+};
+
+// Whether every controller is whole.
+bool AllWhole(const std::vector<ControllerOutcome>& outcomes);
+
+// A version in one form, the numbers as the reader tells them without leading zeros:
+// "01.09.00" -> "1.9.0", "2.1" -> "2.1". "" for an empty text or one that is no version.
+std::string PlainVersion(const std::string& text);
+
+// Before any frame went out (a check, a reader that runs every version, a refused file): each
+// update of the plan untouched, or up-to-date where the reader runs the file's version.
+std::vector<ControllerOutcome> OutcomesOfPlan(const UpdatePlan& plan);
