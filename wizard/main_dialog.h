@@ -90,7 +90,7 @@ class ZVDM_FwUpdMainDialog : public QDialog, public ZVDM_FwUpdMainDialogBase {
     ZVDM_RLXReaderModule* Reader() const { return readerModule_; }
     FwUpdSettings& Settings() { return settings_; }
     ZVDM_FwUpdSettingsFile SettingsFile() {
-        return ZVDM_FwUpdSettingsFile(GetSettingsFilePath(), &settingsRefusalTold_);
+        return ZVDM_FwUpdSettingsFile(GetSettingsFilePath(), &settingsNotes_);
     }
     ZVRD_XmlParser_ReaderMasterDatabase& MasterDatabase() { return masterDatabase_; }
     WizardPageId CurrentPageId() const { return currentPageId_; }
@@ -171,9 +171,9 @@ class ZVDM_FwUpdMainDialog : public QDialog, public ZVDM_FwUpdMainDialogBase {
     ZVDM_RLXReaderModule* readerModule_;
     FwUpdSettings settings_;
     ZVRD_XmlParser_ReaderMasterDatabase masterDatabase_;
-    // The settings file whose refusal to be written this wizard told last (see
-    // ZVDM_FwUpdSettingsFile): its own, so another wizard in the process tells its user too.
-    std::string settingsRefusalTold_;
+    // What this wizard told its user about the settings file (see ZVDM_FwUpdSettingsFile):
+    // its own, so another wizard in the process tells its user too.
+    SettingsFileNotes settingsNotes_;
     QStackedWidget* pages_ = nullptr;
     ZVDM_FwUpdBaseDialog* currentPage_ = nullptr;
     WizardPageId currentPageId_ = PAGE_NONE;

@@ -317,9 +317,12 @@ ZVDM_FwUpdDlgDetect::ZVDM_FwUpdDlgDetect(ZVDM_FwUpdMainDialog* frame, QWidget* p
     connect(radioUsb, &QRadioButton::clicked, this, &ZVDM_FwUpdDlgDetect::OnPortTypeUsb);
     connect(radioTcp, &QRadioButton::clicked, this, &ZVDM_FwUpdDlgDetect::OnPortTypeTcp);
     connect(comPortList, &QComboBox::activated, this, &ZVDM_FwUpdDlgDetect::OnComPortChange);
-    for (QLineEdit* field : {busAddressEdit, ipAddressEdit, ipPortEdit}) {
+    connect(busAddressEdit, &QLineEdit::textChanged, this, [this] {
+        if (!loadingControls_) OnBusAddressChange();
+    });
+    for (QLineEdit* field : {ipAddressEdit, ipPortEdit}) {
         connect(field, &QLineEdit::textChanged, this, [this] {
-            if (!loadingControls_) OnAddressFieldEdited();
+            if (!loadingControls_) DropListedReader();
         });
     }
     connect(moreButton, &QPushButton::clicked, this, &ZVDM_FwUpdDlgDetect::OnMore);
@@ -368,8 +371,8 @@ void ZVDM_FwUpdDlgDetect::UpdateData(bool save) {
     ipAddressEdit->setText(QString::fromStdString(IpText(ipAddress)));
     if (!comText.empty()) SelectComEntry(comText);
     loadingControls_ = false;
-    if (busAddressEdit->text() != oldBus || ipAddressEdit->text() != oldAddress || ipPortEdit->text() != oldPort)
-        OnAddressFieldEdited();
+    if (busAddressEdit->text() != oldBus) OnBusAddressChange();
+    if (ipAddressEdit->text() != oldAddress || ipPortEdit->text() != oldPort) DropListedReader();
 }
 
 void ZVDM_FwUpdDlgDetect::SelectComEntry(const std::string& text) {
@@ -525,7 +528,11 @@ void ZVDM_FwUpdDlgDetect::OnComPortChange(int /*index*/) {
     owner->EnableNext(false);
 }
 
-void ZVDM_FwUpdDlgDetect::OnAddressFieldEdited() {
+void ZVDM_FwUpdDlgDetect::OnBusAddressChange() {
+    DropListedReader();
+}
+
+void ZVDM_FwUpdDlgDetect::DropListedReader() {
     // The reader listed was found at the bus address, or the IP address and port, before:
     // nothing leads on until Detect has tried what is typed. Nothing is saved while typing
     // ("256" would leave "25" behind): Detect saves what it takes.

@@ -52,9 +52,10 @@ class ZVDM_FwUpdDlgDetect : public ZVDM_FwUpdBaseDialog {
     void OnPortTypeUsb();
     void OnPortTypeTcp();
     void OnComPortChange(int index);
-    // The bus address, the IP address or the port edited: the listed reader goes and Next
-    // waits for Detect.
-    void OnAddressFieldEdited();
+    // The bus address field's text changed, typed or set by the page: the listed reader goes
+    // and Next waits for Detect (DropListedReader, which an edit of the IP address or the port
+    // runs too).
+    void OnBusAddressChange();
     void OnMore();
     void OnReaderListClick(int row);
     // save: controls -> members; else members -> controls.
@@ -128,6 +129,8 @@ class ZVDM_FwUpdDlgDetect : public ZVDM_FwUpdBaseDialog {
     // A box with OK and the icon of its kind (zv::os::kMbIcon...).
     void Message(const std::string& text, uint32_t icon);
     void ClearList();
+    // An address field edited: the listed reader goes and Next waits for Detect.
+    void DropListedReader();
     // A port-type button: its controls, the record, the settings file; the list emptied.
     void SelectPortType(int type);
     // Enables the controls of the port kind and disables the others.

@@ -45,30 +45,52 @@ bool LeadingUnsigned(const char*& p, unsigned long long& value) {
 }  // namespace
 
 std::string ZVDM_FwUpdSettingsFile::Read(const char* section, const char* key, uint32_t size) const {
-    std::vector<char> buffer(size, '\0');
-    const uint32_t n = zv::os::GetPrivateProfileString(section, key, "", buffer.data(), size, path_);
-    return std::string(buffer.data(), n);
+    zv::os::ProfileAccess access;
+    std::string value = zv::os::ReadProfileValue(section, key, path_, &access).value_or("");
+    NoteLock(access);
+    if (size > 0 && value.size() > size - 1) value.resize(size - 1);
+    return value;
 }
 
 void ZVDM_FwUpdSettingsFile::Write(const char* section, const char* key, const std::string& value) const {
     // Until the wizard knows its settings file (the pages exist before it does), a change is
     // only the record's: nothing is written under an empty name.
     if (path_.empty()) return;
-    const int error = zv::os::WriteProfileValue(section, key, value.c_str(), path_);
+    zv::os::ProfileAccess access;
+    const int error = zv::os::WriteProfileValue(section, key, value.c_str(), path_, &access);
+    NoteLock(access);
     // The choice still holds for this run; the user learns it will not be remembered, once
     // for as long as the file refuses (a page writes several keys in a row, and every page
     // makes its own object of the file).
-    const bool told = refusalTold_ != nullptr && *refusalTold_ == path_;
+    const bool told = notes_ != nullptr && notes_->refusalTold == path_;
     if (error == 0) {
-        if (told) refusalTold_->clear();
+        if (told) notes_->refusalTold.clear();
         return;
     }
     if (told) return;
-    if (refusalTold_ != nullptr) *refusalTold_ = path_;
+    if (notes_ != nullptr) notes_->refusalTold = path_;
     zv::os::MessageBox("The settings cannot be saved in the file\n" + path_ + ":\n" +
                            zv::os::WriteRefusalText(error) +
                            ".\n\nWhat you choose holds until the program ends,\n"
                            "but the next start will not know it.",
+                       "", zv::os::kMbOk | zv::os::kMbIconWarning);
+}
+
+void ZVDM_FwUpdSettingsFile::NoteLock(const zv::os::ProfileAccess& access) const {
+    const bool told = notes_ != nullptr && notes_->lockTold == path_;
+    if (!access.lockWaitedOut) {
+        if (told) notes_->lockTold.clear();
+        return;
+    }
+    // Every key read or written while the holder keeps the lock passes it by; the user hears
+    // of it once, until the lock is had again.
+    if (told) return;
+    if (notes_ != nullptr) notes_->lockTold = path_;
+    zv::os::MessageBox("The settings file\n" + path_ +
+                           "\nhas been locked by another program for too long.\n\n"
+                           "The settings are read and saved without waiting for it.\n"
+                           "Should that program save them later,\n"
+                           "it may undo what you choose.",
                        "", zv::os::kMbOk | zv::os::kMbIconWarning);
 }
 

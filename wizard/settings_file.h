@@ -7,12 +7,15 @@
 // effect at once too, so a first start shows the values the file will hold. Values out of
 // range fall back: an IP address number above 255, or one that does not parse, counts as 0; an
 // IPPort of 65536 or more as 0; a COM or BusAdr text that is no number leaves the value as it
-// was; Type is compared exactly ("tcp" is not "TCP"). Writes go through platform/os, in place
-// (a settings file that is a link of the user's own stays one; another user's file is never
-// written); a write that cannot be made is told to the user, once while the file refuses.
+// was; Type is compared exactly ("tcp" is not "TCP"). Reads and writes go through platform/os,
+// in place (the user's own links to the settings file stay, and the file keeps its mode;
+// another user's file or link is never read or written); a write that cannot be made is told
+// to the user, once while the file refuses, and so is a lock on the file that another program
+// holds for too long (the settings are then read and saved without it), once while it lasts.
 #include <cstdint>
 #include <string>
 
+#include "platform/os/ini.h"
 #include "update/fwupd_settings.h"
 
 // What "Port" gives besides the settings record: the Detect page's own fields.
@@ -23,13 +26,21 @@ struct PortSectionValues {
     uint32_t ipPort = 0;  // the page's IP port (also in the record)
 };
 
+// What a wizard has told its user about its settings file, so the pages' objects of the file
+// tell each thing once.
+struct SettingsFileNotes {
+    // The file whose refusal to be written was told last; cleared by a write that works.
+    std::string refusalTold;
+    // The file whose lock held for too long was told last; cleared by an access that has the
+    // lock again.
+    std::string lockTold;
+};
+
 class ZVDM_FwUpdSettingsFile {
   public:
-    // refusalTold: where the owner keeps the file whose refusal was told last, so the pages'
-    // objects of the same file tell it once; cleared by a write that works. Without it every
-    // refusal is told.
-    explicit ZVDM_FwUpdSettingsFile(std::string path, std::string* refusalTold = nullptr)
-        : path_(std::move(path)), refusalTold_(refusalTold) {}
+    // notes: where the owner keeps what was told. Without it everything is told every time.
+    explicit ZVDM_FwUpdSettingsFile(std::string path, SettingsFileNotes* notes = nullptr)
+        : path_(std::move(path)), notes_(notes) {}
     const std::string& Path() const { return path_; }
 
     // Reads section "Port" into the record and page (page starts with the values the page
@@ -55,7 +66,9 @@ class ZVDM_FwUpdSettingsFile {
     // The value of a key cut to size-1 characters; empty when missing.
     std::string Read(const char* section, const char* key, uint32_t size) const;
     void Write(const char* section, const char* key, const std::string& value) const;
+    // Tells the user once that the file's lock was passed by, or forgets it was told.
+    void NoteLock(const zv::os::ProfileAccess& access) const;
 
     std::string path_;
-    std::string* refusalTold_;
+    SettingsFileNotes* notes_;
 };

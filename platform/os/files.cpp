@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace zv::os {
 
@@ -130,37 +132,165 @@ int OpenOwnFileForWriting(const std::string& path, WriteMode mode) {
     return KeepIfOwn(fd, mode == WriteMode::Truncate);
 }
 
-int OpenOwnFileInPlace(const std::string& path, bool create) {
+namespace {
+
+// The most links one name may lead through, as the system counts them.
+constexpr int kMaxLinksOnTheWay = 40;
+
+// A descriptor that closes itself.
+class Fd {
+  public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { Reset(-1); }
+    void Reset(int fd) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+    int Get() const { return fd_; }
+    int Release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+  private:
+    int fd_;
+};
+
+// Puts the names of a path before those still to be walked (`names` holds the next one
+// last). A path that ends in a folder ("dir/", "dir/.") ends in ".", so the file opened at the
+// end is that folder, and refused as one.
+void PushNames(std::vector<std::string>& names, const std::string& path) {
+    std::vector<std::string> parts;
+    size_t begin = 0;
+    while (begin <= path.size()) {
+        size_t end = path.find('/', begin);
+        if (end == std::string::npos) end = path.size();
+        std::string part = path.substr(begin, end - begin);
+        if (!part.empty() && part != ".") parts.push_back(std::move(part));
+        begin = end + 1;
+    }
+    const bool endsInFolder = path.back() == '/' || path == "." || path.ends_with("/.");
+    if (endsInFolder || parts.empty()) parts.push_back(".");
+    names.insert(names.end(), parts.rbegin(), parts.rend());
+}
+
+// What a symbolic link open as `link` (O_PATH | O_NOFOLLOW) names; false with errno set.
+bool ReadLink(int link, std::string& target) {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlinkat(link, "", buffer, sizeof buffer);
+    if (n < 0) return false;
+    if (static_cast<size_t>(n) >= sizeof buffer) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    if (n == 0) {
+        errno = ENOENT;
+        return false;
+    }
+    target.assign(buffer, static_cast<size_t>(n));
+    return true;
+}
+
+// Opens the file a name leads to with `access` (O_RDONLY or O_RDWR, with O_CREAT to make a
+// missing file), walking the name one part at a time instead of letting the system follow
+// links: every symbolic link on the way, of a folder or of the file, at the start of the name
+// or inside a link's target, must be the user's own, or the walk stops with EPERM. Each part
+// is looked at through a descriptor of the folder walked so far, and each link is read through
+// the descriptor its owner was taken from, so a name swapped meanwhile is never followed
+// unchecked. The file at the end is opened without following a link (ELOOP should one take
+// its place now) and must pass the rule for written files, with its errors; its mode is left
+// as it is, and a file made here has mode 0600.
+int OpenThroughOwnLinks(const std::string& path, int access) {
     if (path.empty()) {
         errno = ENOENT;
         return -1;
     }
-    int flags = O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (create ? O_CREAT : 0);
-    struct stat name {};
-    const bool link = ::lstat(path.c_str(), &name) == 0 && S_ISLNK(name.st_mode);
-    if (link && name.st_uid != ::geteuid()) {
-        errno = EPERM;
-        return -1;
-    }
-    // What was no link when looked at is not followed, should a link take its place now.
-    if (!link) flags |= O_NOFOLLOW;
-    const int fd = ::open(path.c_str(), flags, 0600);
-    if (fd < 0) {
-        int error = errno;
-        // Say what stands there, as the checks below would have.
-        if (error == EACCES || error == EPERM) {
-            struct stat st {};
-            if (::stat(path.c_str(), &st) == 0) {
-                if (const int judged = JudgeWrittenFile(st); judged != 0)
-                    error = judged;
-                else if (error == EPERM)
-                    error = EACCES;
+    std::vector<std::string> names;
+    PushNames(names, path);
+    Fd folder(::open(path.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Get() < 0) return -1;
+    int links = 0;
+    while (!names.empty()) {
+        const std::string name = std::move(names.back());
+        names.pop_back();
+        const bool last = names.empty();
+        Fd part(::openat(folder.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {};
+        if (part.Get() >= 0 && ::fstat(part.Get(), &st) != 0) return -1;
+        if (part.Get() >= 0 && S_ISLNK(st.st_mode)) {
+            // Compared explicitly: root follows any link the system lets it.
+            if (st.st_uid != ::geteuid()) {
+                errno = EPERM;
+                return -1;
             }
+            if (++links > kMaxLinksOnTheWay) {
+                errno = ELOOP;
+                return -1;
+            }
+            std::string target;
+            if (!ReadLink(part.Get(), target)) return -1;
+            if (target.front() == '/') {
+                folder.Reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                if (folder.Get() < 0) return -1;
+            }
+            PushNames(names, target);
+            continue;
         }
-        errno = error;
-        return -1;
+        if (!last) {
+            if (part.Get() < 0) return -1;
+            if (!S_ISDIR(st.st_mode)) {
+                errno = ENOTDIR;
+                return -1;
+            }
+            folder.Reset(part.Release());
+            continue;
+        }
+        if (part.Get() < 0 && (errno != ENOENT || (access & O_CREAT) == 0)) return -1;
+        // The file itself. O_NONBLOCK makes the open of a FIFO return at once (the check
+        // below refuses it); on a regular file it changes nothing.
+        const int fd = ::openat(folder.Get(), name.c_str(),
+                                access | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+        if (fd < 0) {
+            int error = errno;
+            // Say what stands there, as the checks below would have.
+            if (error == EACCES || error == EPERM) {
+                if (::fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                    if (const int judged = JudgeWrittenFile(st); judged != 0)
+                        error = judged;
+                    else if (error == EPERM)
+                        error = EACCES;  // an own file the system keeps from writing (immutable)
+                }
+            }
+            errno = error;
+            return -1;
+        }
+        int error = 0;
+        if (::fstat(fd, &st) != 0)
+            error = errno;
+        else
+            error = JudgeWrittenFile(st);
+        if (error != 0) {
+            ::close(fd);
+            errno = error;
+            return -1;
+        }
+        return fd;
     }
-    return KeepIfOwn(fd, false);
+    errno = ENOENT;  // not reached: the last name always ends the walk
+    return -1;
+}
+
+}  // namespace
+
+int OpenOwnFileInPlace(const std::string& path, bool create) {
+    return OpenThroughOwnLinks(path, O_RDWR | (create ? O_CREAT : 0));
+}
+
+int OpenOwnFileInPlaceForReading(const std::string& path) {
+    return OpenThroughOwnLinks(path, O_RDONLY);
 }
 
 int RenameOwnFile(const std::string& from, const std::string& to) {

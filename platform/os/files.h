@@ -10,7 +10,9 @@
 // traces) live under predictable names in folders others may share, so they are opened for
 // writing through here too: a symbolic link, a second name (hard link) or another user's file
 // planted under a log's name must not send the log into the file behind it, a FIFO must not
-// block the writer, and a log the program writes is readable by the user alone.
+// block the writer, and a log the program writes is readable by the user alone. The settings
+// file, which the user may keep behind links of their own, is read and written in place by a
+// walk that follows the user's own links only.
 #include <cstdio>
 #include <string>
 
@@ -35,15 +37,20 @@ enum class WriteMode { Append, Truncate, CreateNew };
 // file passed these checks.
 int OpenOwnFileForWriting(const std::string& path, WriteMode mode);
 // A descriptor for rewriting in place a file the user keeps under a name of their choice (the
-// settings file), or -1 with errno set. A symbolic link of the user's own is followed, so the
-// link stays and the file it names is written; a link of another user is refused with EPERM
-// (as the system itself refuses to follow one in a shared sticky folder). The file reached
-// must pass the rule of OpenOwnFileForWriting (a regular file of the user's own with no other
-// name), with its errors; a missing file, or the missing file of an own link, is created with
-// mode 0600 when `create` is set (else ENOENT), and an own file that others may read or write
-// loses those bits. The descriptor reads and writes; nothing is emptied: the caller reads the
-// old text, writes the new one from the start and cuts the file to its length.
+// settings file), or -1 with errno set. The name is walked part by part: every symbolic link
+// on the way (the name's own, a link its target names in turn, a link of a folder on the way)
+// is followed only when it is the user's own, so the links stay and the file they lead to is
+// written; a link of another user anywhere on the way is refused with EPERM (as the system
+// itself refuses to follow one in a shared sticky folder), more than 40 links with ELOOP. The
+// file reached must pass the rule of OpenOwnFileForWriting (a regular file of the user's own
+// with no other name), with its errors, and keeps the mode the user gave it. A missing file,
+// or the missing file at the end of own links, is created with mode 0600 when `create` is set
+// (else ENOENT). The descriptor reads and writes; nothing is emptied: the caller reads the old
+// text, writes the new one from the start and cuts the file to its length.
 int OpenOwnFileInPlace(const std::string& path, bool create);
+// The same file by the same rule, for reading only (a file the user made read-only is read
+// all the same); it is never created.
+int OpenOwnFileInPlaceForReading(const std::string& path);
 // Why OpenOwnFileForWriting refused a name, from its errno, for a message to the user.
 std::string WriteRefusalText(int error);
 

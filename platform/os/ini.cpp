@@ -2,21 +2,26 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "platform/os/files.h"
+#include "platform/os/time.h"
 
 namespace zv::os {
 namespace {
+
+// How often a wait for the file's lock looks again (program milliseconds).
+constexpr uint32_t kLockPollMs = 5;
 
 std::mutex& FileMutex() {
     static std::mutex m;
@@ -49,26 +54,63 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-// Waits for the lock (through signals). A file system that keeps no such locks (a network
-// share without its lock service) still has its settings read and saved, only without the
-// turn-taking: so a failure here is not an error.
-void Lock(int fd, int how) {
-    while (::flock(fd, how) != 0 && errno == EINTR) {
+// The whole text of the open file; 0 or the read's errno.
+int ReadAll(int fd, std::string& text) {
+    text.clear();
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        text.append(buffer, static_cast<size_t>(n));
     }
 }
 
-// A file that cannot be opened, or is not a regular file, reads as an empty one. The shared
-// lock keeps out a writer of another process, which empties and rewrites the file in place,
-// so the text read is one whole version of it.
-std::vector<std::string> ReadLines(const std::string& file) {
-    std::FILE* in = OpenRegularFileStream(file);
-    if (in == nullptr) return {};
-    Lock(::fileno(in), LOCK_SH);
+// The files whose lock was found held for longer than the wait (by device and inode), under
+// FileMutex: until the lock is had again, an access there only tries it once, so the holder
+// costs one wait, not one per key.
+std::set<std::pair<dev_t, ino_t>>& StuckLocks() {
+    static std::set<std::pair<dev_t, ino_t>> files;
+    return files;
+}
+
+// Takes the lock, waiting for another holder at most kProfileLockWaitMs. A file system that
+// keeps no such locks (a network share without its lock service) still has its settings read
+// and saved, only without the turn-taking: so a failure here is not an error. Nor is a holder
+// that keeps the lock for longer than any save takes (a program stopped while it saved): the
+// access goes on without the lock, as there, and says so in `access`.
+void Lock(int fd, int how, ProfileAccess* access) {
+    struct stat st {};
+    const bool known = ::fstat(fd, &st) == 0;
+    const std::pair<dev_t, ino_t> file{st.st_dev, st.st_ino};
+    const bool stuck = known && StuckLocks().count(file) != 0;
+    const Deadline deadline(stuck ? 0 : kProfileLockWaitMs);
+    for (;;) {
+        if (::flock(fd, how | LOCK_NB) == 0) {
+            if (stuck) StuckLocks().erase(file);
+            return;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return;  // no locks kept here
+        if (deadline.Expired()) break;
+        SleepMs(kLockPollMs);
+    }
+    if (known) StuckLocks().insert(file);
+    if (access != nullptr) access->lockWaitedOut = true;
+}
+
+// A file that cannot be opened, or that the rule for the settings file refuses, reads as an
+// empty one. The shared lock keeps out a writer of another process, which empties and
+// rewrites the file in place, so the text read is one whole version of it.
+std::vector<std::string> ReadLines(const std::string& file, ProfileAccess* access) {
+    const int fd = OpenOwnFileInPlaceForReading(file);
+    if (fd < 0) return {};
+    Lock(fd, LOCK_SH, access);
     std::string text;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
-    std::fclose(in);
-    return SplitLines(text);
+    const int error = ReadAll(fd, text);
+    ::close(fd);
+    return error == 0 ? SplitLines(text) : std::vector<std::string>{};
 }
 
 // "[name]" -> name; otherwise nothing.
@@ -119,19 +161,6 @@ uint32_t CopyOut(const std::string& value, char* out, uint32_t size) {
     std::memcpy(out, value.data(), n);
     out[n] = '\0';
     return static_cast<uint32_t>(n);
-}
-
-// The whole text of the open file; 0 or the read's errno.
-int ReadAll(int fd, std::string& text) {
-    text.clear();
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) return 0;
-        text.append(buffer, static_cast<size_t>(n));
-    }
 }
 
 // Puts the lines in place of the open file's text; 0, or the errno of what kept them out.
@@ -204,9 +233,9 @@ int PutValue(std::vector<std::string> lines, const std::string& sec, const std::
 }  // namespace
 
 std::optional<std::string> ReadProfileValue(const std::string& section, const std::string& key,
-                                            const std::string& file) {
+                                            const std::string& file, ProfileAccess* access) {
     std::lock_guard<std::mutex> lock(FileMutex());
-    return Lookup(ReadLines(file), section, key);
+    return Lookup(ReadLines(file, access), section, key);
 }
 
 uint32_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* out,
@@ -217,21 +246,23 @@ uint32_t GetPrivateProfileString(const char* section, const char* key, const cha
     return CopyOut(value ? *value : def, out, size);
 }
 
-int WriteProfileValue(const char* section, const char* key, const char* value, const std::string& file) {
+int WriteProfileValue(const char* section, const char* key, const char* value, const std::string& file,
+                      ProfileAccess* access) {
     if (!section || !key) return EINVAL;
     std::lock_guard<std::mutex> lock(FileMutex());
     // The file is written in place, not replaced by a new file renamed over its name: a rename
     // would turn a settings file that is a symbolic link into a plain file (the file the link
-    // names would no longer be written), and in a folder others may write it would replace
-    // another user's file. The text is read and written through the one descriptor the rule
-    // for written files let through. A removal never creates the file. A write in place is
-    // not all-or-nothing, so the read, change and write hold an exclusive lock on that
-    // descriptor: two programs saving at once take turns instead of interleaving, and the
-    // second changes what the first wrote. Closing the descriptor releases the lock.
+    // names would no longer be written) with a mode of the program's choosing, and in a folder
+    // others may write it would replace another user's file. The text is read and written
+    // through the one descriptor the rule for the settings file let through. A removal never
+    // creates the file. A write in place is not all-or-nothing, so the read, change and write
+    // hold an exclusive lock on that descriptor: two programs saving at once take turns
+    // instead of interleaving, and the second changes what the first wrote. Closing the
+    // descriptor releases the lock.
     const int fd = OpenOwnFileInPlace(file, value != nullptr);
     if (fd < 0) return value == nullptr && errno == ENOENT ? 0 : errno;
     std::string text;
-    Lock(fd, LOCK_EX);
+    Lock(fd, LOCK_EX, access);
     int error = ReadAll(fd, text);
     if (error == 0) error = PutValue(SplitLines(text), section, key, value, fd);
     if (::close(fd) != 0 && error == 0) error = errno;

@@ -8,12 +8,32 @@
 //   place, leaving every other line as it was;
 // - a null value removes the key.
 // Lines may end in LF or CRLF; the file is written with LF, in place (see WriteProfileValue).
+//
+// The file is read and written only when it is the user's own and every symbolic link on the
+// way to it is too (OpenOwnFileInPlace, platform/os/files.h); anything else reads as a missing
+// file and is not written. A read holds a shared lock on the file and a write an exclusive
+// one, so a save of another process is never seen half done nor interleaved with this one.
+// Another holder of the lock is waited for kProfileLockWaitMs at most: one that holds it longer
+// (a program stopped while it saved) is passed by, and the access goes on without the lock,
+// as on a file system that keeps no locks; until the lock is had again, later accesses to the
+// file only try it once instead of waiting again.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 namespace zv::os {
+
+// How long a read or a write waits for another holder of the file's lock (program
+// milliseconds): far longer than any save takes.
+inline constexpr uint32_t kProfileLockWaitMs = 2000;
+
+// What became of an access besides its result.
+struct ProfileAccess {
+    // The file's lock was held by another for longer than the wait (now or at an earlier
+    // access that found it so), and the access went on without it.
+    bool lockWaitedOut = false;
+};
 
 uint32_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* out,
                                  uint32_t size, const std::string& file);
@@ -23,12 +43,14 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
 // The same with the reason: 0, or an errno: EINVAL for a null section or key, the refusal
 // of OpenOwnFileInPlace (platform/os/files.h), or the read's or the write's own error
 // (nothing is written when the old text cannot be read, so no other key is lost). The file
-// is written in place: a symbolic link of the user's own stays and the file it names gets
-// the text; another user's file, or a file with a second name, is never written.
-int WriteProfileValue(const char* section, const char* key, const char* value, const std::string& file);
+// is written in place: the user's own symbolic links stay and the file they lead to gets the
+// text, with the mode it had (0600 when the write creates it); another user's file or link,
+// or a file with a second name, is never written.
+int WriteProfileValue(const char* section, const char* key, const char* value, const std::string& file,
+                      ProfileAccess* access = nullptr);
 
 // Convenience for C++ callers: the value of a key, or nothing when it is missing.
 std::optional<std::string> ReadProfileValue(const std::string& section, const std::string& key,
-                                            const std::string& file);
+                                            const std::string& file, ProfileAccess* access = nullptr);
 
 }  // namespace zv::os

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -21,6 +23,7 @@
 #include "platform/os/time.h"
 #include "tests/common/foreign_file.h"
 #include "tests/common/real_time.h"
+#include "tests/common/stopped_lock_holder.h"
 #include "tests/common/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -304,11 +307,11 @@ TEST(Ini, WriteNeverFollowsAPlantedLinkAndLeavesNoSibling) {
     Spit(victim, "keep me\n");
     Spit(file, "[Port]\nType=TCP\n");
     fs::create_symlink(victim, file + ".tmp." + std::to_string(::getpid()));
+    const fs::perms before = fs::status(file).permissions();
     ASSERT_TRUE(WritePrivateProfileString("Port", "COM", "2", file));
     EXPECT_EQ(Slurp(victim), "keep me\n");
     EXPECT_EQ(Slurp(file), "[Port]\nType=TCP\nCOM=2\n");
-    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(file).permissions(), before);
     int entries = 0;
     for (const auto& e : fs::directory_iterator(dir.Path()))
         entries += e.path().string().find(".tmp.") == std::string::npos;
@@ -322,6 +325,7 @@ TEST(Ini, WriteGoesThroughAnOwnLinkIntoTheFileItNames) {
     TempDir dir;
     const std::string target = dir.File("real.ini"), link = dir.File("s.ini");
     Spit(target, "[Port]\nType=TCP\nCOM=3\n");
+    ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
     fs::create_symlink("real.ini", link);
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
@@ -332,14 +336,16 @@ TEST(Ini, WriteGoesThroughAnOwnLinkIntoTheFileItNames) {
     EXPECT_EQ(Slurp(target), "[Port]\nCOM=12\n");
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_ino, inode);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_mode & 0777, 0644u) << "the mode the user gave it";
 
-    // A link whose file is still to be made: the file is made where the link points.
+    // A link whose file is still to be made: the file is made where the link points, the
+    // user's alone.
     const std::string later = dir.File("later.ini"), dangling = dir.File("d.ini");
     fs::create_symlink("later.ini", dangling);
     EXPECT_EQ(WriteProfileValue("LastPath", "Path", "/fw", dangling), 0);
     EXPECT_TRUE(fs::is_symlink(dangling));
     EXPECT_EQ(Slurp(later), "[LastPath]\nPath=/fw\n");
+    EXPECT_EQ(foreign_file::StatOf(later).mode, 0600u);
     // A removal never makes a file.
     EXPECT_EQ(WriteProfileValue("Port", "COM", nullptr, dir.File("none.ini")), 0);
     EXPECT_FALSE(fs::exists(dir.File("none.ini")));
@@ -385,6 +391,160 @@ TEST(Ini, WhatIsNotTheUsersOwnFileIsNeitherWrittenNorReplaced) {
     EXPECT_EQ(WriteProfileValue("Port", "COM", "2", planted), EPERM);
     EXPECT_EQ(Slurp(own), "[Port]\nCOM=1\n");
     EXPECT_TRUE(fs::is_symlink(planted));
+}
+
+// The settings file keeps the mode the user gave it, whatever the write changes; only a file
+// the write makes is the program's choice, the user's alone (whatever the umask allows).
+TEST(Ini, TheFileKeepsTheModeTheUserGaveIt) {
+    TempDir dir;
+    const std::string file = dir.File("s.ini");
+    for (const unsigned mode : {0644u, 0640u, 0604u, 0600u, 0664u}) {
+        Spit(file, "[Port]\nCOM=1\n");
+        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+        EXPECT_EQ(WriteProfileValue("Port", "Type", "TCP", file), 0);
+        EXPECT_EQ(WriteProfileValue("Port", "COM", nullptr, file), 0);
+        EXPECT_EQ(Slurp(file), "[Port]\nType=TCP\n");
+        EXPECT_EQ(foreign_file::StatOf(file).mode, mode) << std::oct << mode;
+    }
+    fs::remove(file);
+    const mode_t umask = ::umask(0);
+    EXPECT_EQ(WriteProfileValue("Port", "Type", "USB", file), 0);
+    ::umask(umask);
+    EXPECT_EQ(foreign_file::StatOf(file).mode, 0600u);
+}
+
+// Every symbolic link on the way to the settings file is the user's own, not only the first:
+// the name's own link, a link its target names, and a link of a folder on the way. A link of
+// another user anywhere on the way refuses the write (the file behind it keeps its bytes, its
+// line ends and its mode) and the read (it reads as a missing file). Own links are followed
+// through folders and chains of them, and stay links; a loop of links ends.
+TEST(Ini, EveryLinkOnTheWayIsTheUsersOwn) {
+    TempDir dir;
+    const std::string mine = dir.File("mine.ini");
+    const std::string theirs = "[Port]\r\nCOM=1\r\n";  // as another program writes it
+    fs::create_directory(dir.File("real"));
+    const std::string inner = dir.File("real/inner.ini");
+    fs::create_directory(dir.File("shared"));
+    const auto link = [&](const std::string& target, const std::string& name) {
+        fs::create_symlink(target, dir.File(name));
+        return dir.File(name);
+    };
+    const bool foreign = foreign_file::CannotPlant().empty();
+    const auto theirLink = [&](const std::string& target, const std::string& name) {
+        const std::string path = link(target, name);
+        EXPECT_EQ(::lchown(path.c_str(), foreign_file::kOtherUser, foreign_file::kOtherGroup), 0);
+        return path;
+    };
+
+    link("mine.ini", "hop.ini");
+    link("real", "own-folder");
+    link("loop-b.ini", "loop-a.ini");
+    link("loop-a.ini", "loop-b.ini");
+    link("made.ini", "hop-to-new.ini");
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string reached;  // the file the write goes into, when it may
+        int error;
+        bool needsForeign;
+    };
+    std::vector<Case> cases = {
+        {"own link to the file", link("mine.ini", "own.ini"), mine, 0, false},
+        {"own link to an own link", link("hop.ini", "own-own.ini"), mine, 0, false},
+        {"own link through an own folder link", link("own-folder/inner.ini", "own-folder.ini"), inner, 0,
+         false},
+        {"own link through .. of a folder link", link("own-folder/../mine.ini", "up.ini"), mine, 0, false},
+        {"own links to a file still to be made", link("hop-to-new.ini", "to-new.ini"), dir.File("made.ini"),
+         0, false},
+        {"links in a loop", dir.File("loop-a.ini"), "", ELOOP, false},
+    };
+    if (foreign) {
+        theirLink("../mine.ini", "shared/their-link.ini");
+        theirLink("../real", "shared/their-folder");
+        ASSERT_TRUE(foreign_file::Plant(dir.File("shared/their-file.ini"), theirs));
+        cases.push_back({"own link to a link of another user",
+                         link("shared/their-link.ini", "own-foreign.ini"), "", EPERM, true});
+        cases.push_back(
+            {"link of another user first", theirLink("mine.ini", "foreign-first.ini"), "", EPERM, true});
+        cases.push_back({"own link through a folder link of another user",
+                         link("shared/their-folder/inner.ini", "their-folder.ini"), "", EPERM, true});
+        cases.push_back({"own link to a file of another user",
+                         link("shared/their-file.ini", "their-file.ini"), "", EPERM, true});
+    } else {
+        std::cout << "Not checked: links of another user: " << foreign_file::CannotPlant() << "\n";
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Spit(mine, theirs);
+        Spit(inner, theirs);
+        fs::remove(dir.File("made.ini"));
+        ASSERT_EQ(::chmod(mine.c_str(), 0644), 0);
+        ASSERT_EQ(::chmod(inner.c_str(), 0644), 0);
+        EXPECT_EQ(WriteProfileValue("Port", "Type", "TCP", c.name), c.error);
+        EXPECT_TRUE(fs::is_symlink(c.name));
+        if (c.error == 0) {
+            const bool made = c.reached == dir.File("made.ini");
+            EXPECT_EQ(Slurp(c.reached), made ? "[Port]\nType=TCP\n" : "[Port]\nCOM=1\nType=TCP\n");
+            EXPECT_EQ(foreign_file::StatOf(c.reached).mode, made ? 0600u : 0644u);
+            EXPECT_EQ(ReadProfileValue("Port", "Type", c.name), std::optional<std::string>("TCP"));
+        } else {
+            for (const std::string& file : {mine, inner}) {
+                EXPECT_EQ(Slurp(file), theirs) << file;
+                EXPECT_EQ(foreign_file::StatOf(file).mode, 0644u) << file;
+            }
+            EXPECT_EQ(ReadProfileValue("Port", "COM", c.name), std::nullopt);
+        }
+    }
+    if (foreign) {
+        EXPECT_EQ(Slurp(dir.File("shared/their-file.ini")), theirs);
+        EXPECT_EQ(foreign_file::StatOf(dir.File("shared/their-file.ini")).mode, 0666u);
+    }
+}
+
+// A program stopped while it held the file's lock (SIGSTOP) never lets it go: a write waits
+// for it a bounded time, then saves without the lock and says so, as a read does; later
+// accesses to that file do not wait again. Once the lock can be had, it is taken again.
+TEST(Ini, ALockHeldByAStoppedProgramIsWaitedForABoundedTime) {
+    TempDir dir;
+    const std::string file = dir.File("s.ini");
+    Spit(file, "[Port]\nCOM=1\n");
+    StoppedLockHolder holder(file);
+    ASSERT_TRUE(holder.Holding());
+    {
+        // Nothing can happen in the wait: the holder is stopped.
+        ScopedTimeScale scale(0.01);
+        ProfileAccess access;
+        const int64_t start = NowMs();
+        EXPECT_EQ(WriteProfileValue("Port", "Type", "TCP", file, &access), 0);
+        EXPECT_GE(NowMs() - start, static_cast<int64_t>(kProfileLockWaitMs));
+        EXPECT_TRUE(access.lockWaitedOut);
+    }
+    EXPECT_EQ(Slurp(file), "[Port]\nCOM=1\nType=TCP\n");
+    // Unscaled: a second wait would last the whole bound.
+    for (int i = 0; i < 3; ++i) {
+        ProfileAccess read, write;
+        const int64_t start = NowMs();
+        EXPECT_EQ(ReadProfileValue("Port", "Type", file, &read), std::optional<std::string>("TCP"));
+        EXPECT_EQ(WriteProfileValue("Port", "COM", std::to_string(i).c_str(), file, &write), 0);
+        EXPECT_LT(NowMs() - start, static_cast<int64_t>(kProfileLockWaitMs)) << "waited again";
+        EXPECT_TRUE(read.lockWaitedOut);
+        EXPECT_TRUE(write.lockWaitedOut);
+    }
+    holder.Release();
+    ProfileAccess access;
+    EXPECT_EQ(WriteProfileValue("Port", "COM", "7", file, &access), 0);
+    EXPECT_FALSE(access.lockWaitedOut);
+    EXPECT_EQ(Slurp(file), "[Port]\nCOM=7\nType=TCP\n");
+
+    // A holder that comes later is waited for in full again.
+    StoppedLockHolder later(file);
+    ASSERT_TRUE(later.Holding());
+    ScopedTimeScale scale(0.01);
+    const int64_t start = NowMs();
+    EXPECT_EQ(ReadProfileValue("Port", "COM", file, &access), std::optional<std::string>("7"));
+    EXPECT_GE(NowMs() - start, static_cast<int64_t>(kProfileLockWaitMs));
+    EXPECT_TRUE(access.lockWaitedOut);
 }
 
 // Another program saving the settings holds the file's lock while it rewrites it in place: a

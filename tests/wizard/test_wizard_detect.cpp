@@ -23,6 +23,8 @@
 
 #include "files/master_db.h"
 #include "tests/common/fake_serial_devices.h"
+#include "tests/common/real_time.h"
+#include "tests/common/stopped_lock_holder.h"
 #include "wizard/dlg_reader_authent.h"
 #include "wizard_fixture.h"
 
@@ -787,6 +789,7 @@ class DetectTest : public QObject {
              },
              "COM", "-"},
             {"bus address", [&] { page->busAddressEdit->setText("12"); }, "BusAdr", "255"},
+            {"bus address handler", [&] { page->OnBusAddressChange(); }, "BusAdr", "255"},
             {"IP address, one character",
              [&] {
                  QTest::keyClick(page->ipAddressEdit, Qt::Key_End);
@@ -885,6 +888,51 @@ class DetectTest : public QObject {
             QVERIFY(wizard.EnterDetect());
             QCOMPARE(Texts(boxes), std::vector<std::string>(static_cast<size_t>(run), told));
         }
+    }
+
+    // A program stopped while it saved the settings holds the file's lock for good: the page
+    // waits for it a bounded time, then reads and saves the settings without it, and the
+    // user is told once, not at every key. Once the lock is free again, a later holder is
+    // told again.
+    void aSettingsFileLockedForTooLongIsToldOnce() {
+        zv::os::MessageBoxRecorder boxes;
+        Wizard wizard;
+        wizard.WriteIni("Port", "Type", "TCP");
+        wizard.WriteIni("Port", "IPPort", "4711");
+        StoppedLockHolder holder(wizard.IniPath());
+        QVERIFY(holder.Holding());
+        wizard.Start();
+        {
+            // Nothing can happen in the wait: the holder is stopped.
+            const zvtest::ScopedTimeScale scale(0.01);
+            QVERIFY(wizard.EnterDetect());
+        }
+        ZVDM_FwUpdDlgDetect* page = wizard.Detect();
+        const std::string told = "The settings file\n" + wizard.IniPath() +
+                                 "\nhas been locked by another program for too long.\n\n"
+                                 "The settings are read and saved without waiting for it.\n"
+                                 "Should that program save them later,\nit may undo what you choose.";
+        QCOMPARE(Texts(boxes), std::vector<std::string>{told});
+        QCOMPARE(boxes.Boxes()[0].flags & 0xF0, uint32_t(zv::os::kMbIconWarning));
+        QCOMPARE(wizard.frame->Settings().portType, 2);
+        QCOMPARE(page->ipPortEdit->text(), QString("4711"));
+        QCOMPARE(wizard.ReadIni("Port", "BusAdr"), std::string("255"));
+        QTest::mouseClick(page->radioUsb, Qt::LeftButton);
+        QCOMPARE(wizard.ReadIni("Port", "Type"), std::string("USB"));
+        QCOMPARE(Texts(boxes), std::vector<std::string>{told});
+        QVERIFY(ScreenshotBox(told, boxes.Boxes()[0].flags, "settings_lock_held"));
+
+        holder.Release();
+        QTest::mouseClick(page->radioCom, Qt::LeftButton);
+        QCOMPARE(wizard.ReadIni("Port", "Type"), std::string("SERIAL"));
+        StoppedLockHolder later(wizard.IniPath());
+        QVERIFY(later.Holding());
+        {
+            const zvtest::ScopedTimeScale scale(0.01);
+            QTest::mouseClick(page->radioTcp, Qt::LeftButton);
+        }
+        QCOMPARE(Texts(boxes), (std::vector<std::string>{told, told}));
+        QCOMPARE(wizard.ReadIni("Port", "Type"), std::string("TCP"));
     }
 };
 
