@@ -221,8 +221,9 @@ int OpenThroughOwnLinks(const std::string& path, int access) {
         struct stat st {};
         if (part.Get() >= 0 && ::fstat(part.Get(), &st) != 0) return -1;
         if (part.Get() >= 0 && S_ISLNK(st.st_mode)) {
-            // Compared explicitly: root follows any link the system lets it.
-            if (st.st_uid != ::geteuid()) {
+            // Compared explicitly: root follows any link the system lets it. A link of root's
+            // (a system's /home -> var/home) is no other user's: nobody but root could plant it.
+            if (st.st_uid != ::geteuid() && st.st_uid != 0) {
                 errno = EPERM;
                 return -1;
             }
