@@ -118,6 +118,10 @@ ZVHOST_API int ZVCOM_Receive(int portHandle, uint8_t* receive, int receiveSize);
 /* Sets the check the waits for bytes of this library made by the calling thread look at
  * (NULL: none); one per thread, replaced by that thread's next call. 0. */
 ZVHOST_API int ZVCOM_SetWaitCancel(ZvHostWaitCancel check, void* user);
+/* Whether the check set by the calling thread (above) now says to end its waits: 1, else 0
+ * (also without a check). For a caller that waits for something of its own on this library's
+ * port, so the same check ends that wait too. */
+ZVHOST_API int ZVCOM_WaitCancelled(void);
 
 #ifdef __cplusplus
 }

@@ -51,6 +51,11 @@ void SetWaitCancel(ZvHostWaitCancel check, void* user) {
     t_waitCancelUser = check != nullptr ? user : nullptr;
 }
 
+bool WaitCancelled() {
+    const ZvHostWaitCancel check = t_waitCancel;
+    return check != nullptr && check(t_waitCancelUser) != 0;
+}
+
 int PollWaiting(struct pollfd* fds, nfds_t count, int timeoutRealMs) {
     // Without a check the wait is one poll, as long as it is.
     const ZvHostWaitCancel check = t_waitCancel;

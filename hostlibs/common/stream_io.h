@@ -21,6 +21,8 @@ int IdleGapRealMs();
 // it applies to the waits of the thread that set it. A wait looks at it at least every
 // kWaitCancelLookRealMs.
 void SetWaitCancel(ZvHostWaitCancel check, void* user);
+// Whether the calling thread's check now says to end its waits.
+bool WaitCancelled();
 inline constexpr int kWaitCancelLookRealMs = 100;
 // poll() for a wait for bytes, in slices with a look at the check between them: poll's
 // result, or kPollCancelled once the check ended the wait.

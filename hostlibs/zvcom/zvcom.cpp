@@ -771,6 +771,10 @@ ZVHOST_API int ZVCOM_SetWaitCancel(ZvHostWaitCancel check, void* user) {
     return 0;
 }
 
+ZVHOST_API int ZVCOM_WaitCancelled(void) {
+    return zv::hostlib::WaitCancelled() ? 1 : 0;
+}
+
 ZVHOST_API int ZVCOM_Receive(int portHandle, uint8_t* receive, int receiveSize) {
     if (!receive) return Api::Fail(ZVCOM_ERR_NULL_POINTER);
     if (receiveSize <= 0) return Api::Fail(ZVCOM_ERR_PARAMETER_VALUE);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -26,6 +27,8 @@ using namespace zv::hostlib;
 constexpr const char* kVersion = "07.09.01";
 constexpr int kMaxReaders = 1024;
 constexpr int kMaxTimeoutMs = 99999;
+// The reader announces its time-out in 16 bits.
+constexpr int kMaxAnnouncedTimeoutMs = 65535;
 constexpr size_t kAnswerBuffer = zv::wire::kAdvancedMaxLength + 1;
 
 struct Zvrlx {
@@ -152,6 +155,22 @@ class PortTimeoutOverride {
 // serial port's baud rate or character frame changes (the baud search): bytes sent at the old
 // settings cannot form a frame at the new ones, and the serial library drops what came with the
 // change.
+//
+// One exchange at a time per port, whatever instance and thread it comes from: the look at what
+// is owed, the probe, the send, the read and the mark of a loss are one turn under the port's
+// lock. Were they not, a second instance could find nothing owed while the first still waits for
+// an answer that then comes late, and take that answer for its own. The turn is waited for with
+// the calling thread's wait check of the port's library, so a cancel ends that wait too; the lock
+// is taken before the port library's own and never while the line's record is locked.
+//
+// The owed record keeps how long the lost answer may still come: the request's own time-out and
+// the time-out the reader announced for its answers ("AnnouncedTimeout" of the instance that sent
+// it). A later run, or another instance, waits for it as long as the sender would have.
+//
+// A reader that restarts (a CPU reset, the reset of a controller that restarts it) hears nothing
+// while it boots, and drops what came meanwhile: a probe then gets no answer, though the reader
+// answers the next one. So a probe without an answer is followed by another, each given its
+// window, until the wait's bound: the line is found in step within the bound, never on one probe.
 
 constexpr uint8_t kProbeCommand = 0x52;
 // A probe's answer window: a reader that listens answers it at once. Program ms, but never less
@@ -228,9 +247,15 @@ struct Line {
     std::optional<Kept> late;
 };
 
+// What the library keeps of an open port: the lock of its exchanges and its line.
+struct PortRecord {
+    std::timed_mutex turn;  // held over one exchange or one sync on the port
+    Line line;              // under g_linesMutex
+};
+
 std::mutex g_linesMutex;
 // By port handle; an entry lives until its port closes.
-std::map<int, Line> g_lines;
+std::map<int, std::shared_ptr<PortRecord>> g_lines;
 
 static_assert(ZVCOM_EVENT_CLOSED == ZVTCP_EVENT_CLOSED && ZVCOM_EVENT_CLOSED == ZVUSB_EVENT_CLOSED);
 
@@ -281,12 +306,67 @@ std::optional<Lost> LostOn(int port) {
     std::lock_guard<std::mutex> lock(g_linesMutex);
     auto it = g_lines.find(port);
     if (it == g_lines.end()) return std::nullopt;
-    if (it->second.lineSettings != line) {
-        it->second = Line{line, std::nullopt, std::nullopt};
+    Line& l = it->second->line;
+    if (l.lineSettings != line) {
+        l = Line{line, std::nullopt, std::nullopt};
         return std::nullopt;
     }
-    return it->second.lost;
+    return l.lost;
 }
+
+// The record of an open port, made (and its close watched for) at its first exchange; null for
+// a port that is not open, which no answer can come on.
+std::shared_ptr<PortRecord> RecordOf(int port) {
+    if (port <= 0) return nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_linesMutex);
+        auto it = g_lines.find(port);
+        if (it != g_lines.end()) return it->second;
+    }
+    // Asked outside the record's lock: the port library takes its own.
+    if (!WatchForClose(port)) return nullptr;
+    auto record = std::make_shared<PortRecord>();
+    record->line.lineSettings = LineSettings(port);
+    std::lock_guard<std::mutex> lock(g_linesMutex);
+    return g_lines.emplace(port, std::move(record)).first->second;
+}
+
+// Whether the calling thread's wait check of the port's library says to end its waits.
+bool WaitCut(int port) {
+    if (IsUsb(port)) return ZVUSB_WaitCancelled() != 0;
+    if (IsTcp(port)) return ZVTCP_WaitCancelled() != 0;
+    return ZVCOM_WaitCancelled() != 0;
+}
+
+// How often (real ms) a thread waiting for the port's turn looks at its wait check.
+constexpr int kTurnLookRealMs = 100;
+
+// The port's turn for one exchange or sync, held until the end of the scope.
+class PortTurn {
+  public:
+    explicit PortTurn(int port) : port_(port), record_(RecordOf(port)) {}
+    ~PortTurn() {
+        if (held_) record_->turn.unlock();
+    }
+    PortTurn(const PortTurn&) = delete;
+    PortTurn& operator=(const PortTurn&) = delete;
+
+    // Waits for the turn; false when the thread's wait check ended the wait (nothing was sent).
+    // A port that is not open has no turn to wait for: what is sent on it fails.
+    bool Take() {
+        if (!record_) return true;
+        while (!record_->turn.try_lock_for(std::chrono::milliseconds(kTurnLookRealMs))) {
+            if (WaitCut(port_)) return false;
+        }
+        held_ = true;
+        return true;
+    }
+
+  private:
+    int port_;
+    std::shared_ptr<PortRecord> record_;
+    bool held_ = false;
+};
 
 // Remembers that the request `frame` on the reader's port, sent at `sentAtMs`, got no answer
 // that could be read as its own. A request owed already stays the one owed: it went first.
@@ -298,16 +378,14 @@ void MarkLost(const Reader& r, const std::vector<uint8_t>& frame, int64_t sentAt
     const std::string line = LineSettings(port);
     std::lock_guard<std::mutex> lock(g_linesMutex);
     auto it = g_lines.find(port);
-    if (it == g_lines.end()) {
-        // A port that is no longer open gets no answer any more.
-        if (!WatchForClose(port)) return;
-        it = g_lines.emplace(port, Line{}).first;
-    }
-    Line& l = it->second;
+    // A port that is no longer open gets no answer any more.
+    if (it == g_lines.end()) return;
+    Line& l = it->second->line;
     if (l.lineSettings != line) l = Line{line, std::nullopt, std::nullopt};
     if (l.lost) return;
+    // It may come within the request's own time-out and then the time the reader announced.
     l.lost = Lost{KindOf(frame.data(), frame.size()), CommandOf(frame), BusAddressOf(frame),
-                  sentAtMs + waited, r.handle};
+                  sentAtMs + waited + r.announcedTimeoutMs, r.handle};
 }
 
 // The lost request `lost` on `port` answered (its late answer, when given, kept for the instance
@@ -316,7 +394,7 @@ void MarkInStep(int port, const Lost& lost, const uint8_t* late, size_t length) 
     std::lock_guard<std::mutex> lock(g_linesMutex);
     auto it = g_lines.find(port);
     if (it == g_lines.end()) return;
-    Line& l = it->second;
+    Line& l = it->second->line;
     if (late != nullptr) l.late = Kept{lost.owner, std::vector<uint8_t>(late, late + length)};
     l.lost.reset();
 }
@@ -326,9 +404,11 @@ void MarkInStep(int port, const Lost& lost, const uint8_t* late, size_t length) 
 void TakeLate(const Reader& r, std::vector<uint8_t>* late) {
     std::lock_guard<std::mutex> lock(g_linesMutex);
     auto it = g_lines.find(r.portHandle);
-    if (it == g_lines.end() || !it->second.late || it->second.late->owner != r.handle) return;
-    if (late != nullptr) *late = std::move(it->second.late->frame);
-    it->second.late.reset();
+    if (it == g_lines.end()) return;
+    Line& l = it->second->line;
+    if (!l.late || l.late->owner != r.handle) return;
+    if (late != nullptr) *late = std::move(l.late->frame);
+    l.late.reset();
 }
 
 // How long (program ms) the next request on `port` may still wait for the answer of a lost
@@ -466,12 +546,17 @@ int BringInStep(Reader& r, bool probe, int64_t untilMs) {
             if (rc != ZVRLX_ERR_CRC && rc != ZVRLX_ERR_FRAME && rc != ZVRLX_ERR_WRONG_COMMAND) return rc;
         }
     }
-    for (int probes = 1;; ++probes) {
+    // The wait ends at the bound, and not before the first probe has had its window.
+    const int window = ProbeWindowMs();
+    int64_t endMs = std::max(untilMs, zv::os::NowMs() + window);
+    for (int damaged = 0;;) {
         const std::vector<uint8_t> frame =
             zv::wire::BuildFrame(lost->kind, lost->busAddress, kProbeCommand, {});
         Trace(r, "SYNC: " + zv::wire::ToHex(frame.data(), frame.size()));
         const int64_t sentAt = zv::os::NowMs();
-        const int64_t probeUntil = std::max(untilMs, sentAt + ProbeWindowMs());
+        // A window each, and the rest of the wait for the last one: another probe goes out only
+        // while a whole window is left after this one's.
+        const int64_t probeUntil = endMs - sentAt < 2LL * window ? endMs : sentAt + window;
         int n;
         {
             PortTimeoutOverride timeout(
@@ -485,11 +570,17 @@ int BringInStep(Reader& r, bool probe, int64_t untilMs) {
             Trace(r, "SYNC: in step");
             return 0;
         }
-        if (rc == ZVRLX_ERR_TIMEOUT) break;
+        if (rc == ZVRLX_ERR_TIMEOUT) {
+            // No answer to this probe (a reader that was booting dropped it): another one, while
+            // the bound leaves it a window.
+            if (probeUntil >= endMs) break;
+            continue;
+        }
         if (rc != ZVRLX_ERR_CRC && rc != ZVRLX_ERR_FRAME && rc != ZVRLX_ERR_WRONG_COMMAND) return rc;
         // An answer too damaged to be read may have been the probe's: another probe, with a
         // window of its own, tells.
-        if (probes >= kMaxProbes) break;
+        if (++damaged >= kMaxProbes) break;
+        endMs = std::max(endMs, zv::os::NowMs() + window);
     }
     Trace(r, "SYNC: the line is not in step");
     return ZVRLX_ERR_OUT_OF_STEP;
@@ -504,6 +595,8 @@ std::shared_ptr<Reader> FindReader(int handle) {
 int SyncLine(Reader& r, bool probe, int boundMs, std::vector<uint8_t>* late) {
     if (late) late->clear();
     if (r.portHandle <= 0) return ZVRLX_ERR_NO_PORT;
+    PortTurn turn(r.portHandle);
+    if (!turn.Take()) return ZVRLX_ERR_CANCELLED;
     const int rc = BringInStep(r, probe, zv::os::NowMs() + std::max(boundMs, 0));
     // The late answer may have come before (read by another instance on the port, or by this
     // one's probe): it is kept for this instance until taken here.
@@ -528,6 +621,10 @@ int Exchange(Reader& r, const std::vector<uint8_t>& frame, int expectCommand, An
 
     const zv::wire::FrameKind kind = KindOf(frame.data(), frame.size());
     const uint8_t command = expectCommand >= 0 ? static_cast<uint8_t>(expectCommand) : r.lastCommand;
+    // The port's turn, from the look at what is owed to the mark of a loss: no other instance's
+    // request goes between.
+    PortTurn turn(r.portHandle);
+    if (!turn.Take()) return ExchangeError(r, ZVRLX_ERR_NOT_SENT);
     // Nothing but a probe goes to a reader that owes an answer: the line is brought in step
     // first. A 0x52 request is a probe itself.
     const bool owed = LostOn(r.portHandle).has_value();
@@ -826,6 +923,8 @@ ZVHOST_API int ZVRLX_GetReaderPara(int readerHandle, const char* name, char* val
         text = std::to_string(r->recBusAddress < 0 ? 0 : r->recBusAddress);
     } else if (EqualsNoCase(name, "Timeout")) {
         text = std::to_string(r->timeoutMs);
+    } else if (EqualsNoCase(name, "AnnouncedTimeout")) {
+        text = std::to_string(r->announcedTimeoutMs);
     } else if (EqualsNoCase(name, "LastStatus")) {
         text = std::to_string(r->lastStatus < 0 ? 0 : r->lastStatus);
     } else if (EqualsNoCase(name, "LastError")) {
@@ -871,6 +970,9 @@ ZVHOST_API int ZVRLX_SetReaderPara(int readerHandle, const char* name, const cha
     } else if (EqualsNoCase(name, "Timeout")) {
         if (!ParseLong(value, 0, kMaxTimeoutMs, &v)) return Api::Fail(ZVRLX_ERR_PARAMETER_VALUE);
         r->timeoutMs = static_cast<int>(v);
+    } else if (EqualsNoCase(name, "AnnouncedTimeout")) {
+        if (!ParseLong(value, 0, kMaxAnnouncedTimeoutMs, &v)) return Api::Fail(ZVRLX_ERR_PARAMETER_VALUE);
+        r->announcedTimeoutMs = static_cast<int>(v);
     } else if (IsOneOf(name, {"SENDSTR", "RECSTR", "RecBusAdr", "LastStatus", "LastError", "AnswerOwedMs",
                               "LineInStep"})) {
         return Api::Fail(ZVRLX_ERR_READ_ONLY);

@@ -340,6 +340,10 @@ ZVHOST_API int ZVTCP_SetWaitCancel(ZvHostWaitCancel check, void* user) {
     return 0;
 }
 
+ZVHOST_API int ZVTCP_WaitCancelled(void) {
+    return zv::hostlib::WaitCancelled() ? 1 : 0;
+}
+
 ZVHOST_API int ZVTCP_Receive(int socketHandle, uint8_t* receive, int receiveSize) {
     if (!receive) return Api::Fail(ZVTCP_ERR_NULL_POINTER);
     if (receiveSize <= 0) return Api::Fail(ZVTCP_ERR_PARAMETER_VALUE);

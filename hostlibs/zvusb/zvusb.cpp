@@ -505,6 +505,10 @@ ZVHOST_API int ZVUSB_SetWaitCancel(ZvHostWaitCancel check, void* user) {
     return 0;
 }
 
+ZVHOST_API int ZVUSB_WaitCancelled(void) {
+    return zv::hostlib::WaitCancelled() ? 1 : 0;
+}
+
 ZVHOST_API int ZVUSB_Receive(int deviceHandle, const char* channel, uint8_t* receive, int receiveSize) {
     if (!receive) return Api::Fail(ZVUSB_ERR_NULL_POINTER);
     if (receiveSize <= 0) return Api::Fail(ZVUSB_ERR_PARAMETER_VALUE);
