@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "platform/os/time.h"
 #include "platform/zvcom.h"
@@ -287,6 +288,56 @@ TEST_P(ReaderOverLibraries, LateAnswerIsNeverTakenForTheNextRequest) {
     char trace[64] = {};
     ASSERT_EQ(ZVRLX_GetReaderPara(rh_, "LastError", trace, sizeof trace), 0);
     EXPECT_STREQ(trace, "0");
+}
+
+// Two instances on one port (a port taken again by another part of the program), used from two
+// threads: the first one's query is answered after it gave up, while the second one's is on its
+// way. The second waits for the port's turn, the line is brought in step (the late answer told
+// apart and kept for the first), and it gets its own answer, never the first one's.
+TEST_P(ReaderOverLibraries, TwoInstancesOnOnePortNeverTakeEachOthersAnswers) {
+    // Real time: the late answer must come well inside the second's wait, on a loaded machine too.
+    os::SetTimeScale(1.0);
+    Start(Opts(84), {*ParseFaultRule("0x66:late:800@1", nullptr)});
+    const int other = ZVRLX_NewReader(port_);
+    ASSERT_GT(other, 0);
+    ASSERT_EQ(ZVRLX_SetReaderPara(other, "FrameSupport", "ADVANCED"), 0);
+    ASSERT_EQ(ZVRLX_SetReaderPara(other, "Timeout", std::to_string(zvtest::AnswerTimeoutMs()).c_str()), 0);
+    SetTimeout(500);
+    Reader().ClearCommandLog();
+    ASSERT_EQ(Reader().CommandLog().size(), 0u);
+
+    int first = 1;
+    std::thread a([&] { first = ReaderInfo(0x00); });
+    ASSERT_TRUE(WaitUntil([&] { return !Reader().CommandLog().empty(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    uint8_t buf[256];
+    int length = 0;
+    int second = 1;
+    std::thread b([&] { second = ZVRLX_0x66_ReaderInfo(other, 0xFF, 0x80, buf, sizeof buf, &length); });
+    a.join();
+    b.join();
+    EXPECT_EQ(first, ZVRLX_ERR_TIMEOUT);
+    ASSERT_EQ(second, 0);
+    // The late answer is the first one's, kept for it.
+    uint8_t late[256];
+    int lateLength = 0;
+    ASSERT_EQ(ZVRLX_SyncLine(rh_, ZVRLX_SYNC_PROBE, 0, late, sizeof late, &lateLength), 0);
+    const auto lateAnswer = ParseAnswer(std::vector<uint8_t>(late, late + lateLength));
+    ASSERT_TRUE(lateAnswer);
+    std::vector<uint8_t> mode80, mode00;
+    SetTimeout(zvtest::AnswerTimeoutMs());
+    ASSERT_EQ(ReaderInfo(0x80, &mode80), 0);
+    ASSERT_EQ(ReaderInfo(0x00, &mode00), 0);
+    ASSERT_NE(mode80, mode00);
+    EXPECT_EQ(std::vector<uint8_t>(buf, buf + length), mode80);
+    EXPECT_EQ(lateAnswer->data, mode00);
+    // A probe went between the two queries.
+    const auto log = Reader().CommandLog();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[0].command, 0x66);
+    EXPECT_EQ(log[1].command, 0x52);
+    EXPECT_EQ(log[2].command, 0x66);
+    ZVRLX_DeleteReader(other);
 }
 
 TEST_P(ReaderOverLibraries, DropAndNeverComeBack) {

@@ -293,6 +293,31 @@ TEST(UpdateRfcXmodem, UpdatesTheReaderOverThePseudoTerminal) {
     EXPECT_TRUE(Sent(rig, 0x63));
 }
 
+// The CPU reset's answer comes damaged, and the reader boots for seconds, silent on its serial
+// line meanwhile: a probe sent at once is lost. The reboot wait finds it again, probing once a
+// second within its deadline (20 s), and the run ends as the update did: with a boot of 3 s, and
+// with one of 12 s, longer than any wait for the lost answer itself would be.
+TEST(UpdateRfcXmodem, ALostCpuResetAnswerIsFollowedByTheRebootWait) {
+    for (const uint32_t bootMs : {3000u, 12000u}) {
+        SCOPED_TRACE(bootMs);
+        ProcedureRig rig(kSerialScale);
+        zv::sim::ReaderOptions options = TerminalReaderOptions();
+        options.bootMs = bootMs;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, options));
+        UseTerminal(rig);
+        ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x63:badcheck"));
+        const Bytes image = MakeTestImage(128, kNew);
+        rig.AddRecord(CONTROLLER_RFC, image);
+        rig.module.imagesPrepared = 1;
+        EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
+        EXPECT_EQ(rig.module.failed, 0);
+        EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), Padded(image));
+        EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...Ready")) << rig.Progress();
+        EXPECT_FALSE(Has(rig.Log(), "nothing more is sent")) << rig.Log();
+        EXPECT_EQ(rig.LibraryPara("LineInStep"), "1");
+    }
+}
+
 TEST(UpdateRfcXmodem, UpdatesTheReaderOverTheUsbRawChannel) {
     ProcedureRig rig(kRealTime);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Usb, TerminalReaderOptions()));

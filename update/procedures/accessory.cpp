@@ -264,10 +264,11 @@ bool ResetAndWait(TransferSession& s, Tunnel& t, const Accessory& kind) {
     if (!s.Pause(kPauseMs)) return false;
     const zv::os::Deadline deadline(kRestartDeadlineS * 1000LL);
     const int64_t ownTimeoutMs = std::max(s.Module().maxTimeout, 1);
-    // A poll is asked again and again: a lost answer is "not yet".
+    // A poll is asked again and again: a lost answer is "not yet". After one, the line is probed
+    // within the poll's time-out first, so no probe outlasts the deadline.
     const auto answered = [&] {
         s.SetTimeout(static_cast<int>(std::clamp<int64_t>(deadline.RemainingMs(), 1, ownTimeoutMs)));
-        return t.Send(TransferSession::AfterLoss::Poll) == 0;
+        return s.ProbeWithinTimeout() >= 0 && t.Send(TransferSession::AfterLoss::Poll) == 0;
     };
     bool back = t.Build(kCmdRestartPoll, {}) > 0;
     while (back && !answered()) {

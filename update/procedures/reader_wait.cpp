@@ -547,9 +547,7 @@ class Waiter {
     // here, within the poll's time-out, the probe waits no longer than the poll, not the protocol
     // library's window (which would outlast the deadline of a reader still booting). 0 when the
     // line is in step already; else the probe's result.
-    int Probed() {
-        return s_.Module().LineInStep() ? 0 : s_.Query(kCmdReadBaudRate, TransferSession::WhenLocked::Tell);
-    }
+    int Probed() { return s_.ProbeWithinTimeout(); }
 
     int Code() const { return code_; }
 

@@ -205,7 +205,13 @@ bool CpuResetIfAsked(TransferSession& s, uint8_t probe) {
     if (!s.Pause(1000)) return false;
     const zv::os::Deadline deadline(kCpuResetDeadlineMs);
     s.SetTimeoutText("1000");
-    for (int rc = s.Query(probe); rc != 0; rc = s.Query(probe)) {
+    // The reset's answer may be lost as the reader restarts: the line is probed within the poll's
+    // time-out before each poll, so the wait ends by its deadline.
+    const auto poll = [&] {
+        const int line = s.ProbeWithinTimeout();
+        return line < 0 ? line : s.Query(probe);
+    };
+    for (int rc = poll(); rc != 0; rc = poll()) {
         if (rc == UPD_ERR_CANCELED) return false;
         if (deadline.Expired()) {
             s.RestoreTimeout();

@@ -52,6 +52,9 @@ constexpr const char* kConfigBlockWriteField = "03 10 01 03 01 00 00";
 constexpr uint8_t kCmdWriteConfigBlock = 0x81;
 constexpr uint8_t kCmdAuthenticate = 0xAE;
 constexpr uint8_t kCmdStartFlashLoader = 0x55;
+constexpr uint8_t kCmdCpuReset = 0x63;
+// Host command 0x52: its answer says nothing but "here".
+constexpr uint8_t kCmdProbe = 0x52;
 // The USB channel of the bootloader terminal.
 constexpr const char* kRawChannel = "Ulvo-RCI2";
 
@@ -151,6 +154,8 @@ TransferSession::TransferSession(ZVDM_FwUpdModule& module)
 
 TransferSession::~TransferSession() {
     if (reader_ == nullptr) return;
+    // What the reader announced holds for this session's requests only.
+    if (announced_) ZVRLX_SetReaderPara(reader_->GetReaderHandle(), "AnnouncedTimeout", "0");
     ProtocolLogBack();
     if (timeoutChanged_) RestoreTimeout();
 }
@@ -319,6 +324,10 @@ int TransferSession::SendOnTheRoad(SendOnce send, StatusOf statusOf, TakeLate ta
     // A run whose line to the reader lost step sends nothing more.
     if (module_.outOfStep) return ZVRLX_ERR_OUT_OF_STEP;
     const bool endedBefore = EndedOnCancel();  // a way back after a cancel sends all the same
+    // The answer of a request whose loss is waited for may come as late as the reader announced,
+    // and stays owed that long on the port should the wait be cut (a later run waits for it).
+    // A poll's is owed its own time-out only: the next poll follows.
+    AnnounceTimeout(afterLoss == AfterLoss::Poll ? 0 : module_.maxTimeout);
     int result = send();
     // Nothing went out: a cancel the user then declined (or that waits behind a hold) lets
     // the request go now.
@@ -333,7 +342,7 @@ int TransferSession::SendOnTheRoad(SendOnce send, StatusOf statusOf, TakeLate ta
     // that comes late is this request's, judged as its own. A read, which changes nothing, is
     // asked once more whenever the line is in step again, also when its answer came damaged or
     // not at all.
-    if (afterLoss != AfterLoss::Poll && AnswerLost(result)) {
+    if (afterLoss != AfterLoss::Poll && afterLoss != AfterLoss::Restarts && AnswerLost(result)) {
         std::span<const uint8_t> late;
         bool inStep = false;
         result = InStepAgain(result, afterLoss, late, inStep);
@@ -354,8 +363,10 @@ int TransferSession::InStepAgain(int lost, AfterLoss afterLoss, std::span<const 
     if (!probe) Say("waiting up to %d s for the answer...", (bound + 999) / 1000).Pn().Ln();
     late_.resize(kLateAnswerRoom);
     int length = 0;
+    const int64_t startMs = zv::os::NowMs();
     const int rc = ZVRLX_SyncLine(reader_->GetReaderHandle(), probe ? ZVRLX_SYNC_PROBE : ZVRLX_SYNC_WAIT,
                                   bound, late_.data(), static_cast<int>(late_.size()), &length);
+    const int64_t waitedMs = zv::os::NowMs() - startMs;
     inStep = rc == 0 || rc == ZVRLX_ERR_BUFFER_TOO_SMALL;
     if (rc == 0 && length > 0) {
         Say("answered late...").Ln();
@@ -371,7 +382,7 @@ int TransferSession::InStepAgain(int lost, AfterLoss afterLoss, std::span<const 
     module_.outOfStep = 1;
     Say("answer lost (error code = %d - %s); the Reader did not show within %d s that it answers again, so "
         "nothing more is sent to it in this run...",
-        lost, ResultText(lost), (bound + ZVRLX_GetProbeWindowMs() + 999) / 1000)
+        lost, ResultText(lost), static_cast<int>((waitedMs + 500) / 1000))
         .Pn()
         .Ln();
     return lost;
@@ -440,7 +451,9 @@ int TransferSession::Command(uint8_t command) {
     if (StopsOnCancel()) return UPD_ERR_CANCELED;
     // A loader started by the command may speak no host protocol: its answer is waited for,
     // not probed for.
-    const AfterLoss afterLoss = command == kCmdStartFlashLoader ? AfterLoss::WaitItOut : AfterLoss::Probe;
+    AfterLoss afterLoss = AfterLoss::Probe;
+    if (command == kCmdStartFlashLoader) afterLoss = AfterLoss::WaitItOut;
+    if (command == kCmdCpuReset) afterLoss = AfterLoss::Restarts;
     return SendOnTheRoad([&] { return reader_->SendCommand(command); }, [](int sent) { return sent; },
                          StatusOfFrame, afterLoss);
 }
@@ -451,6 +464,18 @@ int TransferSession::Query(uint8_t command, WhenLocked whenLocked) {
     const bool logIn = whenLocked == WhenLocked::LogIn;
     return SendOnTheRoad([&] { return reader_->SendCommand(command); },
                          [logIn](int sent) { return logIn ? sent : -1; }, StatusOfFrame, AfterLoss::Poll);
+}
+
+int TransferSession::ProbeWithinTimeout() {
+    if (reader_ == nullptr) return ZVDM_ERR_NULL_POINTER;
+    return module_.LineInStep() ? 0 : Query(kCmdProbe, WhenLocked::Tell);
+}
+
+void TransferSession::AnnounceTimeout(int ms) {
+    if (reader_ == nullptr) return;
+    const int bound = std::clamp(ms, 0, 65535);
+    if (ZVRLX_SetReaderPara(reader_->GetReaderHandle(), "AnnouncedTimeout", std::to_string(bound).c_str()) == 0)
+        announced_ = announced_ || bound > 0;
 }
 
 int TransferSession::Read(uint8_t command) {

@@ -331,6 +331,12 @@ class TransferSession {
     // any command (CutShort; a reader asking for its key as `whenLocked` says). A lost answer is
     // "not yet": the protocol library brings the line in step before the next request. Its result.
     int Query(uint8_t command, WhenLocked whenLocked = WhenLocked::LogIn);
+    // Where the line lost an answer, a probe (host command 0x52) sent as a request of its own,
+    // within the port's time-out: a wait that polls sends it before each poll, so the probe waits
+    // no longer than the poll may (the protocol library's own probe is given a window of its own,
+    // which would outlast the deadline of the wait). 0 when the line is in step already; else the
+    // probe's result (an answer with any status shows the reader there).
+    int ProbeWithinTimeout();
     // A host command that reads (changes nothing): as Query, but a lost answer is followed at
     // once by the line brought in step (see Exchange), and the command asked again once it is.
     int Read(uint8_t command);
@@ -369,6 +375,9 @@ class TransferSession {
                     // line in step before the next request)
         AskAgain,   // a read (changes nothing): as Probe, and once the line is in step the read is
                     // asked once more, whether a late answer came or none (a damaged one)
+        Restarts,   // the reader restarts on the frame (a CPU reset): it hears nothing while it
+                    // boots, so a probe now would be lost; the reboot wait that follows finds it
+                    // again, probing within its deadline, and so brings the line in step
     };
 
     void SetChannel(TransferChannel* channel) { channel_ = channel; }
@@ -519,6 +528,9 @@ class TransferSession {
     // again. `lost`, or the cancel's -4019; a line that does not come in step puts the run out of
     // step (told in the progress and the log).
     int InStepAgain(int lost, AfterLoss afterLoss, std::span<const uint8_t>& late, bool& inStep);
+    // The reader instance's "AnnouncedTimeout" for the next request: how long beyond its own
+    // time-out its answer stays owed should it be lost (0 for a poll).
+    void AnnounceTimeout(int ms);
     // A read of up to answer.size() bytes (`read` sends it with the reader's handle, bus address
     // and that size, and sets `length`), answered whole.
     template <class ReadOnce>
@@ -538,6 +550,7 @@ class TransferSession {
     int flashTarget_ = -1;
     bool timeoutSaved_ = false;
     bool timeoutChanged_ = false;
+    bool announced_ = false;  // the reader instance's "AnnouncedTimeout" was set above 0
     int savedTimeout_ = 0;
     uint32_t usbDeviceId_ = 0;
     bool logprotOff_ = false;
