@@ -566,31 +566,40 @@ TEST(AnswerWaits, OneRunsCancelNeverReachesAnotherRun) {
     EXPECT_EQ(endB, UPD_ERR_CANCELED) << b.Log();
 }
 
-// A cancel cuts the wait for an upload packet's answer; the answer comes seconds later, well
-// within the reader's own time-out. The next run waits, saying so, until the reader (busy with
-// that packet) has answered it and the probe after it, so its own frames get their own answers,
-// and it installs the image, on every port.
+// A cancel cuts the wait for an upload packet's answer; the answer comes seconds later: within
+// the packet's own time-out (the time-out the reader announced), or past it but within the
+// announced time-out again after it, which the run would have waited had it not been cancelled.
+// The next run on the same connection waits, saying so, until the reader (busy with that packet)
+// has answered it and the probe after it, so its own frames get their own answers, and it
+// installs the image, on every port.
 TEST(AnswerWaits, ACutWaitsLateAnswerIsNotTakenByTheNextRun) {
-    for (const TransportKind port : {TransportKind::Tcp, TransportKind::Usb, TransportKind::Serial}) {
-        SCOPED_TRACE(zv::sim::TransportName(port));
-        ProcedureRig rig(0.1);  // the reader's time-out of 65 s is 6.5 s of real time
-        zv::sim::ReaderOptions options = AccReaderOptions(45);
-        options.transfer[TARGET_ACC].packetLength = 1024;
-        ASSERT_NO_FATAL_FAILURE(rig.Start(port, options));
-        ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x0F/acc/upload#2" + Late(3000)));
-        const Bytes image = MakeTestImage(5000, kNew);
-        rig.AddRecord(CONTROLLER_ACC, image);
-        rig.module.imagesPrepared = 1;
-        const auto started = std::chrono::steady_clock::now();
-        EXPECT_EQ(rig.RunCancelledAtPacket(2), UPD_ERR_CANCELED) << rig.Log();
-        // Cut short: the run did not wait for the late answer.
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3000));
-        rig.module.cancelRequested = 0;
-        EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
-        EXPECT_TRUE(
-            Has(rig.Progress(), "s for an answer the Reader still owes to an update that was cancelled..."))
-            << rig.Progress();
-        EXPECT_EQ(rig.Reader().FlashImage(Controller::Acc), image);
+    const struct {
+        const char* name;
+        int lateMs;  // program ms after the packet
+    } rows[] = {{"within the packet's time-out", 12000}, {"past it, within the announced time-out", 28000}};
+    for (const auto& row : rows) {
+        for (const TransportKind port : {TransportKind::Tcp, TransportKind::Usb, TransportKind::Serial}) {
+            SCOPED_TRACE(std::string(row.name) + ", " + zv::sim::TransportName(port));
+            ProcedureRig rig(0.1);  // the reader's time-out of 20 s is 2 s of real time
+            zv::sim::ReaderOptions options = AccReaderOptions(45);
+            options.transfer[TARGET_ACC].packetLength = 1024;
+            options.transfer[TARGET_ACC].maxTimeoutMs = 20000;
+            ASSERT_NO_FATAL_FAILURE(rig.Start(port, options));
+            ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x0F/acc/upload#2:late:" + std::to_string(row.lateMs)));
+            const Bytes image = MakeTestImage(5000, kNew);
+            rig.AddRecord(CONTROLLER_ACC, image);
+            rig.module.imagesPrepared = 1;
+            const auto started = std::chrono::steady_clock::now();
+            EXPECT_EQ(rig.RunCancelledAtPacket(2), UPD_ERR_CANCELED) << rig.Log();
+            // Cut short: the run did not wait for the late answer.
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1100));
+            rig.module.cancelRequested = 0;
+            EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
+            EXPECT_TRUE(
+                Has(rig.Progress(), "s for an answer the Reader still owes to an update that was cancelled..."))
+                << rig.Progress();
+            EXPECT_EQ(rig.Reader().FlashImage(Controller::Acc), image);
+        }
     }
 }
 
