@@ -145,7 +145,8 @@ TEST_P(LateAnswer, EachFrameIsJudgedByItsOwnAnswer) {
     } else {
         EXPECT_EQ(result, row.failCode) << log;
         EXPECT_EQ(rig.module.failed, 1);
-        EXPECT_TRUE(Has(log, "; the Reader did not show within ")) << log;
+        // The time it was given, and waited: the announced 10 s after the frame's own time-out.
+        EXPECT_TRUE(Has(log, "; the Reader did not show within 10 s that it answers again")) << log;
         EXPECT_TRUE(Has(log, "nothing more is sent to it in this run...failed")) << log;
         EXPECT_EQ(Has(log, "The bootloader of the Reader may be erased."), row.mayBeErased) << log;
         // Nothing but probes after the frame whose answer did not come.

@@ -341,6 +341,34 @@ TEST(AccessoryProcedures, AnUnansweredRestartPollEndsAtTheDeadline) {
     }
 }
 
+// The restart polls (each given the accessory's announced second) are answered damaged again and
+// again, and the reader answers no probe in between: every probe after a lost poll waits no
+// longer than the poll may, so the wait ends at its deadline of 20 s and says so, not a probe's
+// window past it.
+TEST(AccessoryProcedures, ProbesBetweenRestartPollsEndByTheDeadline) {
+    ProcedureRig rig(0.1);  // the 20 s are two seconds of real time, a probe's window one
+    PeripheralDevice device = Device(1, 5);
+    device.activateAnswer = {0x01, 0x00, 0x03, 0xE8};  // 256-byte packets, a time-out of 1000 ms
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, Gate(43, {device})));
+    rig.AddRecord(CONTROLLER_GPC, MakeTestImage(600, kNew));
+    int64_t waitStart = -1;
+    int64_t waitEnd = -1;
+    rig.progress.onCall = [&](const std::string& text, int) {
+        if (Has(text, "Waiting for reboot of GPC...")) {
+            waitStart = zv::os::NowMs();
+            rig.AddFault("0x9F:badcheck@1x0");
+            rig.AddFault("0x52:noanswer@1x0");
+        }
+        if (Has(text, "failed after 20s elapsed.")) waitEnd = zv::os::NowMs();
+    };
+    UpdateGpcType43(&rig.module);
+    ASSERT_GE(waitStart, 0) << rig.Progress();
+    ASSERT_GE(waitEnd, 0) << rig.Progress();
+    EXPECT_GE(waitEnd - waitStart, 21000) << "the pause and the deadline waited out";
+    EXPECT_LT(waitEnd - waitStart, 22500) << "ended at the deadline";
+    EXPECT_EQ(rig.module.failed, 1);
+}
+
 // While an accessory restarts after its reset, the module tells which kind of accessory a
 // cancel waits for (the window names it); the hold ends with the restart.
 TEST(AccessoryProcedures, TheRestartHoldNamesTheAccessory) {
