@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -529,9 +530,10 @@ TEST_F(ProtocolLibrary, AnAnswerIsJudgedOnlyAsItsOwnRequests) {
 }
 
 // Every way the library sends a request keeps the line in step: after a lost answer, each of them
-// (a host command, a read with data, the transparent send of the firmware transfer, the piggyback
-// to a peripheral device) lets a probe go first, and none takes the late answer for its own. A
-// send that went around the one exchange would send at once and fail here.
+// (every host command function, the transparent send of the firmware transfer, the piggyback to a
+// peripheral device) lets a probe go first, and none takes the late answer for its own. A send
+// that went around the one exchange, or a command let past the rule, would go out at once and
+// fail here. Only host command 0x52 goes out while an answer is owed: it is a probe itself.
 TEST_F(ProtocolLibrary, EverySendWaitsForTheLineInStep) {
     const zvtest::ScopedTimeScale scale(0.1);
     struct Entry {
@@ -539,54 +541,132 @@ TEST_F(ProtocolLibrary, EverySendWaitsForTheLineInStep) {
         uint8_t command;
         std::function<int(int reader)> send;
     };
-    uint8_t data[256];
+    uint8_t data[512];
+    uint8_t b8[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const uint8_t key[32] = {};
+    uint8_t u8a = 0, u8b = 0;
+    uint16_t w1 = 0, w2 = 0, w3 = 0;
+    int n = 0;
+    uint32_t entries32[8] = {};
+    const uint32_t words[2] = {1, 2};
     const Entry entries[] = {
-        {"host command", 0x63, [](int h) { return ZVRLX_0x63_CPUReset(h, 0); }},
-        {"read", 0x66, [&](int h) { return ZVRLX_0x66_ReaderInfo(h, 0, 0x02, data, sizeof data, nullptr); }},
-        {"transparent send", 0x0F,
+        {"0x0F transparent send", 0x0F,
          [&](int h) {
              const uint8_t frame[10] = {0x02, 0x00, 0x0C, 0x00, 0x0F, 0x02, 0x01, 0x00, 0x00, 0x00};
-             return ZVRLX_SendTransparent(h, frame, sizeof frame, data, sizeof data, 1, 0) > 0 ? 0 : -1;
+             const int got = ZVRLX_SendTransparent(h, frame, sizeof frame, data, sizeof data, 1, 0);
+             return got > 0 ? 0 : got;
          }},
-        {"piggyback", 0x9F,
+        {"0x18", 0x18, [&](int h) { return ZVRLX_0x18_Destroy(h, 0, 0, b8, b8, 8); }},
+        {"0x1A", 0x1A, [](int h) { return ZVRLX_0x1A_Halt(h, 0); }},
+        {"0x1B", 0x1B, [](int h) { return ZVRLX_0x1B_ResetQuietBit(h, 0); }},
+        {"0x1C", 0x1C, [](int h) { return ZVRLX_0x1C_EASRequest(h, 0); }},
+        {"0x21", 0x21, [&](int h) { return ZVRLX_0x21_ReadBuffer(h, 0, 1, &u8a, &u8b, data, sizeof data, 0); }},
+        {"0x22", 0x22,
+         [&](int h) {
+             uint8_t format[2];
+             return ZVRLX_0x22_ReadBuffer(h, 0, 1, format, &n, data, sizeof data, 0);
+         }},
+        {"0x31", 0x31, [&](int h) { return ZVRLX_0x31_ReadDataBufferInfo(h, 0, &w1, &w2, &w3); }},
+        {"0x32", 0x32, [](int h) { return ZVRLX_0x32_ClearDataBuffer(h, 0); }},
+        {"0x33", 0x33, [](int h) { return ZVRLX_0x33_InitBuffer(h, 0); }},
+        {"0x34", 0x34, [](int h) { return ZVRLX_0x34_ForceNotifyTrigger(h, 0); }},
+        {"0x35", 0x35, [](int h) { return ZVRLX_0x35_SoftwareTrigger(h, 0, 1, 2, 3, 4); }},
+        {"0x3A", 0x3A, [](int h) { return ZVRLX_0x3A_AdjustAutoReadMode(h, 0, 1, 2, 3); }},
+        {"0x55", 0x55, [](int h) { return ZVRLX_0x55_StartFlashLoaderEx(h, 0); }},
+        {"0x63", 0x63, [](int h) { return ZVRLX_0x63_CPUReset(h, 0); }},
+        {"0x64", 0x64, [](int h) { return ZVRLX_0x64_SystemReset(h, 0, 1); }},
+        {"0x65", 0x65, [&](int h) { return ZVRLX_0x65_SoftVersion(h, 0, data, sizeof data, &n); }},
+        {"0x66", 0x66,
+         [&](int h) {
+             const int rc = ZVRLX_0x66_ReaderInfo(h, 0, 0x02, data, sizeof data, &n);
+             // Its own answer, not the late one.
+             return rc == 0 && data[0] != 0x02 ? -1 : rc;
+         }},
+        {"0x68", 0x68, [&](int h) { return ZVRLX_0x68_ChannelAnalyze(h, 0, 1, 2, 3, 4, 5, entries32, 8); }},
+        {"0x69", 0x69, [](int h) { return ZVRLX_0x69_RFReset(h, 0); }},
+        {"0x6A", 0x6A, [](int h) { return ZVRLX_0x6A_RFOnOff(h, 0, 0); }},
+        {"0x6B", 0x6B, [](int h) { return ZVRLX_0x6B_CentralizedRFSync(h, 0, 1, 2, 3); }},
+        {"0x6C", 0x6C, [&](int h) { return ZVRLX_0x6C_SetNoiseLevel(h, 0, b8); }},
+        {"0x6D", 0x6D, [&](int h) { return ZVRLX_0x6D_GetNoiseLevel(h, 0, data); }},
+        {"0x6E", 0x6E, [&](int h) { return ZVRLX_0x6E_RdDiag(h, 0, 0x01, nullptr, 0, data, sizeof data, &n); }},
+        {"0x6F", 0x6F, [](int h) { return ZVRLX_0x6F_AntennaTuning(h, 0); }},
+        {"0x71", 0x71, [](int h) { return ZVRLX_0x71_SetOutput(h, 0, 1, 2, 3, 4); }},
+        {"0x72", 0x72, [&](int h) { return ZVRLX_0x72_SetOutput(h, 0, 1, 2, words); }},
+        {"0x74", 0x74, [&](int h) { return ZVRLX_0x74_ReadInput(h, 0, &u8a); }},
+        {"0x75", 0x75, [&](int h) { return ZVRLX_0x75_AdjAntenna(h, 0, data); }},
+        {"0x76", 0x76, [&](int h) { return ZVRLX_0x76_CheckAntennas(h, 0, 1, data, &n); }},
+        {"0x80", 0x80, [&](int h) { return ZVRLX_0x80_ReadConfBlock(h, 0, 1, data, sizeof data, &n); }},
+        {"0x81", 0x81, [&](int h) { return ZVRLX_0x81_WriteConfBlock(h, 0, 1, b8, 8); }},
+        {"0x82", 0x82, [](int h) { return ZVRLX_0x82_SaveConfBlock(h, 0, 1); }},
+        {"0x83", 0x83, [](int h) { return ZVRLX_0x83_ResetConfBlock(h, 0, 1); }},
+        {"0x85", 0x85, [&](int h) { return ZVRLX_0x85_SetSysTimer(h, 0, b8); }},
+        {"0x86", 0x86, [&](int h) { return ZVRLX_0x86_GetSysTimer(h, 0, data); }},
+        {"0x87", 0x87, [&](int h) { return ZVRLX_0x87_SetSystemDate(h, 0, b8, 5); }},
+        {"0x88", 0x88, [&](int h) { return ZVRLX_0x88_GetSystemDate(h, 0, data, &w1); }},
+        {"0x8A", 0x8A,
+         [&](int h) { return ZVRLX_0x8A_ReadConfiguration(h, 0, 0, 0, 0, 5, 2, &u8a, &u8b, data, sizeof data, 0); }},
+        {"0x8B", 0x8B, [&](int h) { return ZVRLX_0x8B_WriteConfiguration(h, 0, 0, 0, 0, 1, 4, b8, 6); }},
+        {"0x8C", 0x8C, [](int h) { return ZVRLX_0x8C_ResetConfiguration(h, 0, 0, 0, 0, 5, 2); }},
+        {"0x9F piggyback", 0x9F,
          [&](int h) {
              uint8_t frame[16];
              const uint8_t mode = 0;
-             const int n = ZVRLX_BuildSendProtocol(h, 3, 0x66, &mode, 1, frame, sizeof frame, 0);
-             int length = 0;
-             return ZVRLX_0x9F_Piggyback_Command(h, 0, 0, 14, 2, frame, n, data, sizeof data, &length);
+             const int built = ZVRLX_BuildSendProtocol(h, 3, 0x66, &mode, 1, frame, sizeof frame, 0);
+             return ZVRLX_0x9F_Piggyback_Command(h, 0, 0, 14, 2, frame, built, data, sizeof data, &n);
          }},
+        {"0xA0", 0xA0, [&](int h) { return ZVRLX_0xA0_RdLogin(h, 0, key); }},
+        {"0xA1", 0xA1, [](int h) { return ZVRLX_0xA1_RdLogin(h, 0, "user", 4, "pass", 4); }},
+        {"0xA2", 0xA2, [&](int h) { return ZVRLX_0xA2_WriteMifareKeys(h, 0, 1, 2, key); }},
+        {"0xA3", 0xA3, [&](int h) { return ZVRLX_0xA3_Write_DES_AES_Keys(h, 0, 1, 2, 3, 16, key); }},
+        {"0xA4", 0xA4, [](int h) { return ZVRLX_0xA4_SetupReaderPassword(h, 0, 1, 2, "user", 4, "pass", 4); }},
+        {"0xAD", 0xAD, [&](int h) { return ZVRLX_0xAD_WriteReaderAuthentKey(h, 0, 1, 0, 16, key); }},
+        {"0xAE", 0xAE, [&](int h) { return ZVRLX_0xAE_ReaderAuthent(h, 0, 0, 0, 16, key); }},
+        {"0xB0", 0xB0, [&](int h) { return ZVRLX_0xB0_ISOCmd(h, 0, b8, 2, data, sizeof data, &n, 0); }},
+        {"0xB1", 0xB1, [&](int h) { return ZVRLX_0xB1_ISOCustAndPropCmd(h, 0, 4, b8, 2, data, sizeof data, &n, 0); }},
+        {"0xB2", 0xB2, [&](int h) { return ZVRLX_0xB2_ISOCmd(h, 0, b8, 2, data, sizeof data, &n, 0); }},
+        {"0xB3", 0xB3, [&](int h) { return ZVRLX_0xB3_EPCCmd(h, 0, b8, 2, data, sizeof data, &n, 0); }},
+        {"0xB4", 0xB4, [&](int h) { return ZVRLX_0xB4_EPC_UHF_Cmd(h, 0, 4, b8, 2, data, sizeof data, &n, 0); }},
+        {"0xB5", 0xB5, [&](int h) { return ZVRLX_0xB5_ISOCustAndPropCmd(h, 0, 4, b8, 2, data, sizeof data, &n, 0); }},
+        {"0xC1", 0xC1,
+         [&](int h) { return ZVRLX_0xC1_DESFireCmd(h, 0, 1, 2, b8, 3, b8, 2, data, sizeof data, &n, 0); }},
+        {"0xC2", 0xC2, [&](int h) { return ZVRLX_0xC2_MifarePlusCmd(h, 0, 1, 2, b8, 2, data, sizeof data, &n, 0); }},
+        {"0xC3", 0xC3, [&](int h) { return ZVRLX_0xC3_DESFireCmd(h, 0, 1, 2, b8, 2, data, sizeof data, &n, 0); }},
     };
+    ScriptedReader* self = nullptr;
+    ScriptedReader reader([&](const zv::wire::Frame& f, const Bytes& raw) -> Bytes {
+        // Each query of mode 0x01 is answered after the library gave it up, while the reader
+        // answers nothing else (a reader answers in order).
+        if (f.command == 0x66 && f.body[0] == 0x01) {
+            self->AnswerLater(zv::wire::BuildAnswer(f.kind, 0x07, 0x66, 0x00, Bytes(30, 0x01)), 150);
+            return {};
+        }
+        if (f.command == 0x52) {
+            self->AnswerLater(zv::wire::BuildAnswer(f.kind, 0x07, 0x52, 0x00, {}), 151);
+            return {};
+        }
+        return DefaultReader(f, raw);
+    });
+    self = &reader;
+    Connect(reader);
+    const auto commandOf = [](const Bytes& frame) { return frame[0] == 0x02 ? frame[4] : frame[2]; };
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.name);
-        std::atomic<bool> lateSent{false};
-        ScriptedReader reader([&](const zv::wire::Frame& f, const Bytes& raw) -> Bytes {
-            // The first query is answered late, while the reader is busy with nothing else.
-            if (f.command == 0x66 && f.body[0] == 0x01) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(400));
-                lateSent = true;
-                return zv::wire::BuildAnswer(f.kind, 0x07, 0x66, 0x00, Bytes(30, 0x01));
-            }
-            return DefaultReader(f, raw);
-        });
-        Connect(reader);
-        ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "Timeout", "1000"));  // 100 ms real
+        ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "Timeout", "400"));  // 40 ms real: the late one misses it
+        const size_t before = reader.Received().size();
         EXPECT_EQ(ZVRLX_ERR_TIMEOUT, ZVRLX_0x66_ReaderInfo(reader_, 0, 0x01, data, sizeof data, nullptr));
+        ASSERT_EQ("0", Para("LineInStep"));
         ASSERT_EQ(0,
                   ZVRLX_SetReaderPara(reader_, "Timeout", std::to_string(zvtest::AnswerTimeoutMs()).c_str()));
-        EXPECT_EQ(0, e.send(reader_));
-        if (e.command == 0x66) {
-            EXPECT_EQ(0x02, data[0]);  // its own answer, not the late one
-        }
-        EXPECT_TRUE(lateSent);
+        const int rc = e.send(reader_);
+        // Not the late answer taken for its own, nor a request refused; a reply too short for
+        // the command's layout is the reader's to tell.
+        EXPECT_TRUE(rc >= 0 || rc == ZVRLX_ERR_ANSWER_DATA) << rc;
         const auto received = reader.Received();
-        ASSERT_EQ(received.size(), 3u);
-        const auto commandOf = [](const Bytes& frame) { return frame[0] == 0x02 ? frame[4] : frame[2]; };
-        EXPECT_EQ(commandOf(received[1]), 0x52);
-        EXPECT_EQ(commandOf(received[2]), e.command);
+        ASSERT_EQ(received.size(), before + 3);
+        EXPECT_EQ(commandOf(received[before + 1]), 0x52);
+        EXPECT_EQ(commandOf(received[before + 2]), e.command);
         EXPECT_EQ("1", Para("LineInStep"));
-        TearDown();
-        reader_ = port_ = 0;
+        EXPECT_EQ(reader.LateAnswersSent(), static_cast<int>(2 * (&e - entries + 1)));
     }
 }
 
@@ -750,14 +830,46 @@ TEST_F(ProtocolLibrary, ADamagedProbeAnswerGetsAnotherProbe) {
     EXPECT_EQ("1", Para("LineInStep"));
 }
 
-// A 0x52 the caller sends while an answer is owed is a probe: the late answer on the line before
-// its own answer, whole or in two pieces, is read and kept for its sender, not dropped.
-TEST_F(ProtocolLibrary, ACallersProbeKeepsTheLateAnswerBeforeIt) {
+// A reader that restarts on the lost request drops what it hears while it boots: a probe without
+// an answer is followed by another while the bound leaves it a window, and the line is in step
+// once the reader answers one; with no bound beyond the first window, one probe is all.
+TEST_F(ProtocolLibrary, AnUnansweredProbeIsFollowedByAnotherWithinTheBound) {
+    const zvtest::ScopedTimeScale scale(0.1);  // a probe's window is a second of real time
+    for (const int boundMs : {0, 40000}) {
+        SCOPED_TRACE(boundMs);
+        std::atomic<int> probes{0};
+        ScriptedReader reader([&](const zv::wire::Frame& f, const Bytes& raw) -> Bytes {
+            if (f.command == 0x63) return {};  // restarting: no answer
+            if (f.command == 0x52 && probes++ == 0) return {};  // still booting
+            return DefaultReader(f, raw);
+        });
+        Connect(reader);
+        ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "Timeout", "1000"));
+        EXPECT_EQ(ZVRLX_ERR_TIMEOUT, ZVRLX_0x63_CPUReset(reader_, 0));
+        uint8_t late[64] = {};
+        int lateLength = -1;
+        EXPECT_EQ(boundMs > 0 ? 0 : ZVRLX_ERR_OUT_OF_STEP,
+                  ZVRLX_SyncLine(reader_, ZVRLX_SYNC_PROBE, boundMs, late, sizeof late, &lateLength));
+        EXPECT_EQ(boundMs > 0 ? 2 : 1, probes.load());
+        EXPECT_EQ(boundMs > 0 ? "1" : "0", Para("LineInStep"));
+        TearDown();
+        reader_ = port_ = 0;
+    }
+}
+
+// A probe goes out without the line dropped first: the late answer on the line before the probe's
+// answer, whole or in two pieces, is read and kept for its sender, not flushed unseen. So for the
+// library's own probe, and for a 0x52 the caller sends while an answer is owed (a probe itself).
+TEST_F(ProtocolLibrary, AProbeKeepsTheLateAnswerBeforeIt) {
     const zvtest::ScopedTimeScale scale(0.1);
     const struct {
         const char* name;
         bool inPieces;  // the first half came before the 0x52, the rest after it
-    } cases[] = {{"whole", false}, {"in two pieces", true}};
+        bool callers;   // the caller's 0x52; else the library's probe (ZVRLX_SyncLine)
+    } cases[] = {{"the caller's, whole", false, true},
+                 {"the caller's, in two pieces", true, true},
+                 {"the library's, whole", false, false},
+                 {"the library's, in two pieces", true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedReader* self = nullptr;
@@ -795,12 +907,17 @@ TEST_F(ProtocolLibrary, ACallersProbeKeepsTheLateAnswerBeforeIt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));  // on the host's side of the line
         ASSERT_EQ(
             0, ZVRLX_SetReaderPara(reader_, "Timeout", std::to_string(zvtest::ProgramMsFor(3000)).c_str()));
-        EXPECT_EQ(0, ZVRLX_0x52_GetBaud(reader_, 0xFF));
-        EXPECT_EQ("1", Para("LineInStep"));
+        if (c.callers) {
+            EXPECT_EQ(0, ZVRLX_0x52_GetBaud(reader_, 0xFF));
+            EXPECT_EQ("1", Para("LineInStep"));
+        }
         uint8_t late[64] = {};
         int lateLength = -1;
         EXPECT_EQ(0, ZVRLX_SyncLine(reader_, ZVRLX_SYNC_PROBE, 0, late, sizeof late, &lateLength));
         ExpectLateQuery(late, lateLength);
+        // One probe in all: the late answer it met was read, not flushed.
+        const auto received = reader.Received();
+        EXPECT_EQ(1, std::count_if(received.begin(), received.end(), [](const Bytes& f) { return f[2] == 0x52; }));
         TearDown();
         reader_ = port_ = 0;
     }
@@ -836,6 +953,130 @@ TEST_F(ProtocolLibrary, TheLateAnswerIsKeptForTheInstanceThatLostIt) {
     // Handed over once.
     EXPECT_EQ(0, ZVRLX_SyncLine(reader_, ZVRLX_SYNC_PROBE, 0, late, sizeof late, &lateLength));
     EXPECT_EQ(0, lateLength);
+
+    // Kept until its sender's next request only: one it did not ask for by then is of no use.
+    EXPECT_EQ(ZVRLX_ERR_TIMEOUT, ZVRLX_0x66_ReaderInfo(reader_, 0, 0x01, data, sizeof data, nullptr));
+    EXPECT_EQ(0, ZVRLX_0x63_CPUReset(other, 0));
+    ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "Timeout", std::to_string(zvtest::AnswerTimeoutMs()).c_str()));
+    ASSERT_EQ(0, ZVRLX_0x66_ReaderInfo(reader_, 0, 0x02, data, sizeof data, nullptr));
+    EXPECT_EQ(0x02, data[0]);
+    EXPECT_EQ(0, ZVRLX_SyncLine(reader_, ZVRLX_SYNC_PROBE, 0, late, sizeof late, &lateLength));
+    EXPECT_EQ(0, lateLength);
+    ZVRLX_DeleteReader(other);
+}
+
+// A probe's answer that comes after the line was put in step (by the late answer before it) says
+// nothing: met where another command's answer is awaited, it is dropped, and that command's own
+// answer after it is taken.
+TEST_F(ProtocolLibrary, AnEarlierProbesAnswerIsDropped) {
+    const zvtest::ScopedTimeScale scale(0.1);
+    ScriptedReader* self = nullptr;
+    std::atomic<int64_t> probeAnswerAt{0};  // steady-clock ms of the probe's answer
+    const auto nowMs = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    ScriptedReader reader([&](const zv::wire::Frame& f, const Bytes& raw) -> Bytes {
+        if (f.command == 0x66 && f.body[0] == 0x01) {
+            self->AnswerLater(QueryAnswer(f), 200);
+            return {};
+        }
+        if (f.command == 0x52) {
+            // Past the probe window (a second) after the late answer.
+            probeAnswerAt = nowMs() + 1600;
+            self->AnswerLater(zv::wire::BuildAnswer(f.kind, 0x07, 0x52, 0, {}), 1600);
+            return {};
+        }
+        if (f.command == 0x63) {
+            // In order: after the probe's answer.
+            self->AnswerLater(DefaultReader(f, raw), static_cast<int>(std::max<int64_t>(
+                                                         probeAnswerAt.load() - nowMs() + 50, 0)));
+            return {};
+        }
+        return DefaultReader(f, raw);
+    });
+    self = &reader;
+    Connect(reader);
+    ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "Timeout", "1000"));
+    uint8_t data[64];
+    EXPECT_EQ(ZVRLX_ERR_TIMEOUT, ZVRLX_0x66_ReaderInfo(reader_, 0, 0x01, data, sizeof data, nullptr));
+    ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "Timeout", std::to_string(zvtest::ProgramMsFor(3000)).c_str()));
+    EXPECT_EQ(0, ZVRLX_0x63_CPUReset(reader_, 0));
+    EXPECT_EQ(3, reader.LateAnswersSent());
+    EXPECT_EQ("1", Para("LineInStep"));
+}
+
+// A request that loses its answer while an earlier one's is still owed (a caller's 0x52 that gets
+// no answer in time) does not take its place: the earlier one went first, and its late answer is
+// still told apart as its own and handed to its sender.
+TEST_F(ProtocolLibrary, ALaterLossLeavesTheRequestOwed) {
+    const zvtest::ScopedTimeScale scale(0.1);
+    ScriptedReader reader([&](const zv::wire::Frame& f, const Bytes& raw) -> Bytes {
+        if (f.command == 0x66 && f.body[0] == 0x01) {
+            // Busy: nothing else is read or answered meanwhile, as on a real reader.
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            return QueryAnswer(f);
+        }
+        if (f.command == 0x52) return zv::wire::BuildAnswer(f.kind, 0x07, 0x52, 0, {});
+        return DefaultReader(f, raw);
+    });
+    Connect(reader);
+    ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "Timeout", "1000"));  // 100 ms real
+    uint8_t data[64];
+    EXPECT_EQ(ZVRLX_ERR_TIMEOUT, ZVRLX_0x66_ReaderInfo(reader_, 0, 0x01, data, sizeof data, nullptr));
+    EXPECT_EQ(ZVRLX_ERR_TIMEOUT, ZVRLX_0x52_GetBaud(reader_, 0));
+    EXPECT_EQ("0", Para("LineInStep"));
+    uint8_t late[64] = {};
+    int lateLength = -1;
+    EXPECT_EQ(0, ZVRLX_SyncLine(reader_, ZVRLX_SYNC_PROBE, 0, late, sizeof late, &lateLength));
+    ExpectLateQuery(late, lateLength);
+}
+
+// One exchange at a time per port: an instance whose request waits for the port's turn, behind
+// another instance's exchange that lasts, is ended by its thread's wait check within a look's
+// time, without sending anything (the request not sent), and the other exchange goes on.
+TEST_F(ProtocolLibrary, ACancelEndsTheWaitForThePortsTurn) {
+    ScriptedReader* self = nullptr;
+    ScriptedReader reader([&](const zv::wire::Frame& f, const Bytes& raw) -> Bytes {
+        if (f.command == 0x66) {
+            self->AnswerLater(QueryAnswer(f), 1500);
+            return {};
+        }
+        return DefaultReader(f, raw);
+    });
+    self = &reader;
+    Connect(reader);
+    const int other = ZVRLX_NewReader(port_);
+    ASSERT_GT(other, 0);
+    ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "Timeout", "5000"));
+    int first = 1;
+    std::thread a([&] {
+        uint8_t data[64];
+        first = ZVRLX_0x66_ReaderInfo(reader_, 0, 0x00, data, sizeof data, nullptr);
+    });
+    ASSERT_TRUE(zvtest::WaitUntil([&] { return !reader.Received().empty(); }));
+    static std::atomic<bool> cut{false};
+    cut = false;
+    int second = 1;
+    std::chrono::steady_clock::duration waited{};
+    std::thread b([&] {
+        ZVTCP_SetWaitCancel([](void*) { return cut.load() ? 1 : 0; }, nullptr);
+        const auto start = std::chrono::steady_clock::now();
+        second = ZVRLX_0x63_CPUReset(other, 0);
+        waited = std::chrono::steady_clock::now() - start;
+        ZVTCP_SetWaitCancel(nullptr, nullptr);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    cut = true;
+    b.join();
+    a.join();
+    EXPECT_EQ(ZVRLX_ERR_NOT_SENT, second);
+    EXPECT_LT(waited, std::chrono::milliseconds(1200)) << "ended by the check, not by the other's answer";
+    EXPECT_EQ(0, first);
+    const auto received = reader.Received();
+    ASSERT_EQ(1u, received.size());
+    EXPECT_EQ(0x66, received[0][2]);
     ZVRLX_DeleteReader(other);
 }
 
