@@ -369,6 +369,32 @@ TEST(AccessoryProcedures, ProbesBetweenRestartPollsEndByTheDeadline) {
     EXPECT_EQ(rig.module.failed, 1);
 }
 
+// The accessory's delete is answered so late that the line does not come in step within the
+// time-out the reader announced and a probe's window: the run is out of step, and nothing more
+// goes to the reader in it, not even the closing frame once the late answer has come meanwhile
+// and the reader would answer again.
+TEST(AccessoryProcedures, ARunOutOfStepSendsNothingMore) {
+    ProcedureRig rig(0.1);  // a probe's window is a second of real time
+    PeripheralDevice device = Device(1, 5);
+    device.activateAnswer = {0x01, 0x00, 0x07, 0xD0};  // 256-byte packets, a time-out of 2000 ms
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, Gate(43, {device})));
+    // The third 0x9F (after the loader's start and the activate) is the delete: 15 s late.
+    ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x9F:late:15000@3"));
+    rig.AddRecord(CONTROLLER_GPC, MakeTestImage(600, kNew));
+    UpdateGpcType43(&rig.module);
+    EXPECT_EQ(rig.module.failed, 1);
+    EXPECT_TRUE(Has(rig.Log(), "nothing more is sent to it in this run")) << rig.Log();
+    // Once the late answer is out, the reader would answer a probe at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::vector<uint8_t> sinceDelete;
+    int calls = 0;
+    for (const auto& c : rig.Reader().CommandLog()) {
+        if (calls >= 3) sinceDelete.push_back(c.command);
+        if (c.command == 0x9F) ++calls;
+    }
+    for (const uint8_t command : sinceDelete) EXPECT_EQ(command, 0x52) << rig.Log();
+}
+
 // While an accessory restarts after its reset, the module tells which kind of accessory a
 // cancel waits for (the window names it); the hold ends with the restart.
 TEST(AccessoryProcedures, TheRestartHoldNamesTheAccessory) {
