@@ -560,7 +560,8 @@ TEST_F(ProtocolLibrary, EverySendWaitsForTheLineInStep) {
         {"0x1A", 0x1A, [](int h) { return ZVRLX_0x1A_Halt(h, 0); }},
         {"0x1B", 0x1B, [](int h) { return ZVRLX_0x1B_ResetQuietBit(h, 0); }},
         {"0x1C", 0x1C, [](int h) { return ZVRLX_0x1C_EASRequest(h, 0); }},
-        {"0x21", 0x21, [&](int h) { return ZVRLX_0x21_ReadBuffer(h, 0, 1, &u8a, &u8b, data, sizeof data, 0); }},
+        {"0x21", 0x21,
+         [&](int h) { return ZVRLX_0x21_ReadBuffer(h, 0, 1, &u8a, &u8b, data, sizeof data, 0); }},
         {"0x22", 0x22,
          [&](int h) {
              uint8_t format[2];
@@ -588,7 +589,8 @@ TEST_F(ProtocolLibrary, EverySendWaitsForTheLineInStep) {
         {"0x6B", 0x6B, [](int h) { return ZVRLX_0x6B_CentralizedRFSync(h, 0, 1, 2, 3); }},
         {"0x6C", 0x6C, [&](int h) { return ZVRLX_0x6C_SetNoiseLevel(h, 0, b8); }},
         {"0x6D", 0x6D, [&](int h) { return ZVRLX_0x6D_GetNoiseLevel(h, 0, data); }},
-        {"0x6E", 0x6E, [&](int h) { return ZVRLX_0x6E_RdDiag(h, 0, 0x01, nullptr, 0, data, sizeof data, &n); }},
+        {"0x6E", 0x6E,
+         [&](int h) { return ZVRLX_0x6E_RdDiag(h, 0, 0x01, nullptr, 0, data, sizeof data, &n); }},
         {"0x6F", 0x6F, [](int h) { return ZVRLX_0x6F_AntennaTuning(h, 0); }},
         {"0x71", 0x71, [](int h) { return ZVRLX_0x71_SetOutput(h, 0, 1, 2, 3, 4); }},
         {"0x72", 0x72, [&](int h) { return ZVRLX_0x72_SetOutput(h, 0, 1, 2, words); }},
@@ -604,7 +606,9 @@ TEST_F(ProtocolLibrary, EverySendWaitsForTheLineInStep) {
         {"0x87", 0x87, [&](int h) { return ZVRLX_0x87_SetSystemDate(h, 0, b8, 5); }},
         {"0x88", 0x88, [&](int h) { return ZVRLX_0x88_GetSystemDate(h, 0, data, &w1); }},
         {"0x8A", 0x8A,
-         [&](int h) { return ZVRLX_0x8A_ReadConfiguration(h, 0, 0, 0, 0, 5, 2, &u8a, &u8b, data, sizeof data, 0); }},
+         [&](int h) {
+             return ZVRLX_0x8A_ReadConfiguration(h, 0, 0, 0, 0, 5, 2, &u8a, &u8b, data, sizeof data, 0);
+         }},
         {"0x8B", 0x8B, [&](int h) { return ZVRLX_0x8B_WriteConfiguration(h, 0, 0, 0, 0, 1, 4, b8, 6); }},
         {"0x8C", 0x8C, [](int h) { return ZVRLX_0x8C_ResetConfiguration(h, 0, 0, 0, 0, 5, 2); }},
         {"0x9F piggyback", 0x9F,
@@ -618,19 +622,25 @@ TEST_F(ProtocolLibrary, EverySendWaitsForTheLineInStep) {
         {"0xA1", 0xA1, [](int h) { return ZVRLX_0xA1_RdLogin(h, 0, "user", 4, "pass", 4); }},
         {"0xA2", 0xA2, [&](int h) { return ZVRLX_0xA2_WriteMifareKeys(h, 0, 1, 2, key); }},
         {"0xA3", 0xA3, [&](int h) { return ZVRLX_0xA3_Write_DES_AES_Keys(h, 0, 1, 2, 3, 16, key); }},
-        {"0xA4", 0xA4, [](int h) { return ZVRLX_0xA4_SetupReaderPassword(h, 0, 1, 2, "user", 4, "pass", 4); }},
+        {"0xA4", 0xA4,
+         [](int h) { return ZVRLX_0xA4_SetupReaderPassword(h, 0, 1, 2, "user", 4, "pass", 4); }},
         {"0xAD", 0xAD, [&](int h) { return ZVRLX_0xAD_WriteReaderAuthentKey(h, 0, 1, 0, 16, key); }},
         {"0xAE", 0xAE, [&](int h) { return ZVRLX_0xAE_ReaderAuthent(h, 0, 0, 0, 16, key); }},
         {"0xB0", 0xB0, [&](int h) { return ZVRLX_0xB0_ISOCmd(h, 0, b8, 2, data, sizeof data, &n, 0); }},
-        {"0xB1", 0xB1, [&](int h) { return ZVRLX_0xB1_ISOCustAndPropCmd(h, 0, 4, b8, 2, data, sizeof data, &n, 0); }},
+        {"0xB1", 0xB1,
+         [&](int h) { return ZVRLX_0xB1_ISOCustAndPropCmd(h, 0, 4, b8, 2, data, sizeof data, &n, 0); }},
         {"0xB2", 0xB2, [&](int h) { return ZVRLX_0xB2_ISOCmd(h, 0, b8, 2, data, sizeof data, &n, 0); }},
         {"0xB3", 0xB3, [&](int h) { return ZVRLX_0xB3_EPCCmd(h, 0, b8, 2, data, sizeof data, &n, 0); }},
-        {"0xB4", 0xB4, [&](int h) { return ZVRLX_0xB4_EPC_UHF_Cmd(h, 0, 4, b8, 2, data, sizeof data, &n, 0); }},
-        {"0xB5", 0xB5, [&](int h) { return ZVRLX_0xB5_ISOCustAndPropCmd(h, 0, 4, b8, 2, data, sizeof data, &n, 0); }},
+        {"0xB4", 0xB4,
+         [&](int h) { return ZVRLX_0xB4_EPC_UHF_Cmd(h, 0, 4, b8, 2, data, sizeof data, &n, 0); }},
+        {"0xB5", 0xB5,
+         [&](int h) { return ZVRLX_0xB5_ISOCustAndPropCmd(h, 0, 4, b8, 2, data, sizeof data, &n, 0); }},
         {"0xC1", 0xC1,
          [&](int h) { return ZVRLX_0xC1_DESFireCmd(h, 0, 1, 2, b8, 3, b8, 2, data, sizeof data, &n, 0); }},
-        {"0xC2", 0xC2, [&](int h) { return ZVRLX_0xC2_MifarePlusCmd(h, 0, 1, 2, b8, 2, data, sizeof data, &n, 0); }},
-        {"0xC3", 0xC3, [&](int h) { return ZVRLX_0xC3_DESFireCmd(h, 0, 1, 2, b8, 2, data, sizeof data, &n, 0); }},
+        {"0xC2", 0xC2,
+         [&](int h) { return ZVRLX_0xC2_MifarePlusCmd(h, 0, 1, 2, b8, 2, data, sizeof data, &n, 0); }},
+        {"0xC3", 0xC3,
+         [&](int h) { return ZVRLX_0xC3_DESFireCmd(h, 0, 1, 2, b8, 2, data, sizeof data, &n, 0); }},
     };
     ScriptedReader* self = nullptr;
     ScriptedReader reader([&](const zv::wire::Frame& f, const Bytes& raw) -> Bytes {
@@ -839,7 +849,7 @@ TEST_F(ProtocolLibrary, AnUnansweredProbeIsFollowedByAnotherWithinTheBound) {
         SCOPED_TRACE(boundMs);
         std::atomic<int> probes{0};
         ScriptedReader reader([&](const zv::wire::Frame& f, const Bytes& raw) -> Bytes {
-            if (f.command == 0x63) return {};  // restarting: no answer
+            if (f.command == 0x63) return {};                   // restarting: no answer
             if (f.command == 0x52 && probes++ == 0) return {};  // still booting
             return DefaultReader(f, raw);
         });
@@ -917,7 +927,8 @@ TEST_F(ProtocolLibrary, AProbeKeepsTheLateAnswerBeforeIt) {
         ExpectLateQuery(late, lateLength);
         // One probe in all: the late answer it met was read, not flushed.
         const auto received = reader.Received();
-        EXPECT_EQ(1, std::count_if(received.begin(), received.end(), [](const Bytes& f) { return f[2] == 0x52; }));
+        EXPECT_EQ(
+            1, std::count_if(received.begin(), received.end(), [](const Bytes& f) { return f[2] == 0x52; }));
         TearDown();
         reader_ = port_ = 0;
     }
@@ -990,8 +1001,8 @@ TEST_F(ProtocolLibrary, AnEarlierProbesAnswerIsDropped) {
         }
         if (f.command == 0x63) {
             // In order: after the probe's answer.
-            self->AnswerLater(DefaultReader(f, raw), static_cast<int>(std::max<int64_t>(
-                                                         probeAnswerAt.load() - nowMs() + 50, 0)));
+            self->AnswerLater(DefaultReader(f, raw),
+                              static_cast<int>(std::max<int64_t>(probeAnswerAt.load() - nowMs() + 50, 0)));
             return {};
         }
         return DefaultReader(f, raw);

@@ -596,8 +596,8 @@ TEST(AnswerWaits, ACutWaitsLateAnswerIsNotTakenByTheNextRun) {
             EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1100));
             rig.module.cancelRequested = 0;
             EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
-            EXPECT_TRUE(
-                Has(rig.Progress(), "s for an answer the Reader still owes to an update that was cancelled..."))
+            EXPECT_TRUE(Has(rig.Progress(),
+                            "s for an answer the Reader still owes to an update that was cancelled..."))
                 << rig.Progress();
             EXPECT_EQ(rig.Reader().FlashImage(Controller::Acc), image);
         }

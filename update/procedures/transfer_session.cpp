@@ -474,7 +474,8 @@ int TransferSession::ProbeWithinTimeout() {
 void TransferSession::AnnounceTimeout(int ms) {
     if (reader_ == nullptr) return;
     const int bound = std::clamp(ms, 0, 65535);
-    if (ZVRLX_SetReaderPara(reader_->GetReaderHandle(), "AnnouncedTimeout", std::to_string(bound).c_str()) == 0)
+    if (ZVRLX_SetReaderPara(reader_->GetReaderHandle(), "AnnouncedTimeout", std::to_string(bound).c_str()) ==
+        0)
         announced_ = announced_ || bound > 0;
 }
 
