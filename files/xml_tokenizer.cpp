@@ -1,5 +1,6 @@
 #include "files/xml_tokenizer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -128,12 +129,22 @@ XmlTokenizer::Tag XmlTokenizer::Step(char c) {
 
 size_t XmlTokenizer::Scan(std::string_view text, Tag& tag) {
     tag = Tag::None;
+    const size_t n = text.size();
     size_t i = 0;
-    while (i < text.size()) {
+    while (i < n) {
         if (state_ == State::Text) {
-            const void* lt = std::memchr(text.data() + i, '<', text.size() - i);
-            if (lt == nullptr) return text.size();
+            const void* lt = std::memchr(text.data() + i, '<', n - i);
+            if (lt == nullptr) return n;
             i = static_cast<size_t>(static_cast<const char*>(lt) - text.data());
+        } else if (state_ == State::StartName || state_ == State::EndName) {
+            // The rest of a name at once: what Step would add character by character.
+            size_t j = i;
+            while (j < n && text[j] != '>' && text[j] != '<' && text[j] != '/' && !IsBlank(text[j])) ++j;
+            const size_t room = name_.size() < kMaxName ? kMaxName - name_.size() : 0;
+            name_.append(text.data() + i, std::min(room, j - i));
+            if (j - i > room) nameCut_ = true;
+            i = j;
+            if (i == n) return n;
         }
         tag = Step(text[i++]);
         if (tag != Tag::None) return i;
