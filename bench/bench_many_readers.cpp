@@ -7,6 +7,11 @@
 // The readers are one zv-reader-sim process (--count 256) started first; every run installs
 // the demo file (the ACC and the TCP/IP bootloader of a type-84 reader), so each does the same
 // work. ZV_TIME_SCALE applies to both programs (unset: real time, as at a site).
+//
+// A large image: the demo file with an ACC image of 16 MiB (version 1.9.1), installed on 1, 16
+// and 64 readers that have not had it (readers of their own, after the runs above). Goal: peak
+// RSS at most the one-reader run's plus 2 MiB a reader, so the file's images are not held per
+// reader. ZV_UPDATE_PROGRAM names another zv-update to measure (an earlier build, say).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -15,15 +20,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "files/codec.h"
+#include "files/firmware_file.h"
+#include "files/firmware_file_key.h"
+#include "sample_firmware.h"
 
 extern char** environ;
 
@@ -37,6 +48,10 @@ std::string SourceDir() {
 }
 
 std::string Program(const char* name) {
+    if (std::string_view(name) == "zv-update") {
+        if (const char* other = std::getenv("ZV_UPDATE_PROGRAM"); other != nullptr && other[0] != '\0')
+            return other;
+    }
     return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / name).string();
 }
 
@@ -97,23 +112,68 @@ std::string MakeRunDir() {
     return pattern;
 }
 
-// One zv-update run over the first `readers` readers; false when it did not end with 0.
-bool UpdateReaders(int readers, long& peakKiB) {
+std::string DemoFile() {
+    return SourceDir() + "/data/firmware/rm84-acc-bl-1.9.0.ulvo.fw.xml";
+}
+
+// The demo file with an ACC image of kLargeImage bytes that names version 1.9.1.
+constexpr size_t kLargeImage = 16u << 20;
+void WriteLargeImageFile(const std::string& file) {
+    const auto& all = samples::SampleFirmwareFiles();
+    auto sample = *std::find_if(all.begin(), all.end(), [](const samples::SampleFirmwareFile& f) {
+        return std::string_view(f.name) == "rm84-acc-bl-1.9.0.ulvo.fw.xml";
+    });
+    for (auto& c : sample.controllers) {
+        if (c.type == CONTROLLER_ACC) c.version = {1, 9, 1};
+    }
+    FirmwareUpdateData data;
+    samples::BuildSampleFirmware(sample, data);
+    for (auto& [type, record] : data.controllerRecords) {
+        if (type != CONTROLLER_ACC) continue;
+        const auto c =
+            std::find_if(sample.controllers.begin(), sample.controllers.end(),
+                         [](const samples::SampleController& s) { return s.type == CONTROLLER_ACC; });
+        record->data = samples::SampleImage(sample, *c, kLargeImage);
+        record->dataSize = static_cast<int32_t>(record->data.size());
+        record->checksum = CalcCrc16(0xFFFF, record->data.data(), record->data.size());
+    }
+    const FirmwareFileKey key = DefaultFirmwareFileKey();
+    ZVDM_XmlParser_ReaderFirmwareUpdateFile writer(&data);
+    if (writer.WriteFile(file.c_str(), "", "", key.data(), static_cast<int>(key.size())) != 0) _exit(1);
+}
+
+// The large file, written once by a child process: the peak RSS a spawned zv-update reports
+// counts what this process held when it was spawned.
+const std::string& LargeImageFile() {
+    static const std::string path = [] {
+        const std::string file = MakeRunDir() + "/rm84-acc-bl-large.ulvo.fw.xml";
+        const pid_t child = fork();
+        if (child == 0) {
+            WriteLargeImageFile(file);
+            _exit(0);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0)
+            std::abort();
+        return file;
+    }();
+    return path;
+}
+
+// One zv-update run over `readers` readers from the first'th on; false when it did not end
+// with 0.
+bool UpdateReaders(int readers, long& peakKiB, const std::string& firmware = DemoFile(), int first = 0) {
     const std::string folder = MakeRunDir();
     const std::string list = folder + "/readers.txt";
     {
         std::ofstream out(list);
-        for (int i = 0; i < readers; ++i) out << "tcp:" << g_site->endpoints[static_cast<size_t>(i)] << "\n";
+        for (int i = first; i < first + readers; ++i)
+            out << "tcp:" << g_site->endpoints[static_cast<size_t>(i)] << "\n";
     }
-    std::vector<std::string> args{Program("zv-update"),
-                                  "--json",
-                                  "--jobs",
-                                  std::to_string(readers),
-                                  "--readers",
-                                  list,
-                                  "--log-dir",
-                                  folder,
-                                  SourceDir() + "/data/firmware/rm84-acc-bl-1.9.0.ulvo.fw.xml"};
+    std::vector<std::string> args{
+        Program("zv-update"), "--json", "--jobs", std::to_string(readers), "--readers", list,
+        "--log-dir",          folder,   firmware};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -165,6 +225,29 @@ BENCHMARK(BM_UpdateReaders)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
 
+// The large image on readers of their own: 1, 16 and 64 after one another.
+void BM_UpdateReadersLargeImage(benchmark::State& state) {
+    const int readers = static_cast<int>(state.range(0));
+    const int first = readers == 1 ? 0 : readers == 16 ? 1 : 17;
+    const std::string& file = LargeImageFile();
+    long peakKiB = 0;
+    for (auto _ : state) {
+        if (!UpdateReaders(readers, peakKiB, file, first)) {
+            state.SkipWithError("zv-update did not update every reader");
+            return;
+        }
+    }
+    state.counters["peak_rss_MiB"] = static_cast<double>(peakKiB) / 1024.0;
+    state.counters["MiB_per_reader"] = static_cast<double>(peakKiB) / 1024.0 / readers;
+}
+BENCHMARK(BM_UpdateReadersLargeImage)
+    ->Arg(1)
+    ->Arg(16)
+    ->Arg(64)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -192,6 +275,17 @@ int main(int argc, char** argv) {
             "memory %d readers: peak RSS %.1f MiB, %.2f MiB a reader, %.2f MiB a reader above the "
             "one-reader run's %.1f MiB (goal: single megabytes)\n",
             n, peak, peak / n, (peak - base) / (n - 1), base);
+    }
+    const double large = reporter.Counter("BM_UpdateReadersLargeImage/1", "peak_rss_MiB");
+    for (const int n : {16, 64}) {
+        const double peak =
+            reporter.Counter("BM_UpdateReadersLargeImage/" + std::to_string(n), "peak_rss_MiB");
+        if (peak <= 0 || large <= 0) continue;
+        std::printf(
+            "memory with a %zu MiB image, %d readers: peak RSS %.1f MiB, %.2f MiB a reader above the "
+            "one-reader "
+            "run's %.1f MiB (goal: at most 2)\n",
+            kLargeImage >> 20, n, peak, (peak - large) / (n - 1), large);
     }
     benchmark::Shutdown();
     return 0;

@@ -22,14 +22,15 @@
 #include <vector>
 
 #include "cli/output.h"
+#include "cli/reader_address.h"
 #include "cli/reader_key.h"
 #include "cli/reader_run.h"
-#include "cli/reader_address.h"
 #include "cli/results.h"
 #include "library/reader/rlx_reader_module.h"
 #include "platform/os/paths.h"
 #include "platform/zvusb.h"
 #include "update/fwupd_module.h"
+#include "update/shared_firmware_file.h"
 #include "update/update_plan.h"
 
 namespace {
@@ -379,6 +380,8 @@ int main(int argc, char** argv) {
             if (rc == UPD_ERR_FILE_NOT_FOUND) text += FirmwareFileKindText(options.firmwareFile.c_str());
             return Usage(file + ": " + text);
         }
+        // The file as read here serves every reader: it is not read again.
+        options.sharedFile = SharedFirmwareFile::TakeFrom(reading, options.firmwareFile);
     }
 
     // ---- the runs

@@ -288,6 +288,7 @@ ReaderResult ReaderRun::Execute() {
     } else {
         ZVDM_RLXReaderModule reader;
         auto module = std::make_unique<ZVDM_FwUpdModule>(&reader);
+        module->UseSharedFile(options_.sharedFile);
         {
             std::lock_guard<std::mutex> lock(moduleMutex_);
             module_ = module.get();

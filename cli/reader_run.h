@@ -18,15 +18,17 @@
 // is not started.
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "cli/output.h"
-#include "cli/reader_key.h"
 #include "cli/reader_address.h"
+#include "cli/reader_key.h"
 #include "cli/results.h"
 
+class SharedFirmwareFile;
 class ZVDM_FwUpdModule;
 class ZVDM_RLXReaderModule;
 
@@ -41,6 +43,8 @@ struct RunOptions {
     bool trace = false;        // write the protocol and serial-port traces
     std::string logDirectory;  // the update logs and protocol traces go here
     ReaderKey key;
+    // The firmware file, read once for every reader of the run (Update, Check).
+    std::shared_ptr<const SharedFirmwareFile> sharedFile;
 };
 
 // What is being finished before a cancel takes effect (a CancelHold of the update module), as

@@ -158,123 +158,87 @@ uint32_t CalcCrc16OfInt(uint32_t crc, uint32_t value) {
 int XmlPrologWatch::Feed(std::string_view piece) {
     static constexpr std::string_view kDocType = "DOCTYPE";
     static constexpr std::string_view kXml = "xml";
+    using State = XmlTokenizer::State;
     rootStart_ = std::string_view::npos;
     if (error_ != 0) return error_;
-    openedInMarkup_ = state_ != State::Done &&
-                      (state_ != State::Text ||
-                       (piece.size() >= 2 && piece[0] == '<' && (piece[1] == '!' || piece[1] == '?')));
+    openedInMarkup_ = !done_ && (tokens_.state() != State::Text || (piece.size() >= 2 && piece[0] == '<' &&
+                                                                    (piece[1] == '!' || piece[1] == '?')));
     for (size_t i = 0; i < piece.size(); ++i) {
+        if (done_) return 0;
         const char c = piece[i];
-        if (state_ == State::Done) return 0;
         // A zero byte before the XML declaration: no text of these kinds, whatever follows.
         if (c == '\0' && !xmlDeclaration_) return error_ = ZVDM_XML_ERR_NOT_XML;
-        switch (state_) {
-            case State::Done:
+        const State before = tokens_.state();
+        tokens_.Step(c);
+        const State after = tokens_.state();
+        if (before == State::Open) {
+            matched_ = 0;
+            spaced_ = false;
+            matchingXml_ = after == State::Instruction;
+            matchingDocType_ = after == State::Bang;
+            if (!matchingXml_ && !matchingDocType_) {
+                // The first markup that is neither "<!" nor "<?": the root's start tag.
+                done_ = true;
+                rootStart_ = i == 0 ? 0 : i - 1;
                 return 0;
-            case State::Text:
-                if (c == '<') state_ = State::Open;
-                break;
-            case State::Open:
-                matched_ = 0;
-                dashes_ = 0;
-                spaced_ = false;
-                state_ = c == '!' ? State::Bang : c == '?' ? State::Instruction : State::Done;
-                if (state_ == State::Done) rootStart_ = i == 0 ? 0 : i - 1;
-                break;
-            case State::Bang: {
-                const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-                if (matched_ == 0 && !spaced_ && c == '-') {
-                    state_ = State::BangDash;
-                } else if (matched_ == 0 && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) {
-                    // "<! DOCTYPE" is no well-formed declaration, but one all the same to a
-                    // reader that looks past the blank: refused as one.
-                    spaced_ = true;
-                } else if (upper == kDocType[matched_]) {
-                    if (++matched_ == kDocType.size()) {
-                        // Before any XML declaration the text is no document of ours at all.
-                        if (!xmlDeclaration_) {
-                            state_ = State::Done;
-                            return 0;
-                        }
-                        return error_ = ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION;
-                    }
-                } else {
-                    state_ = c == '>' ? State::Text : State::OtherMarkup;
-                }
-                break;
             }
-            case State::BangDash:
-                state_ = c == '-' ? State::Comment : c == '>' ? State::Text : State::OtherMarkup;
-                break;
-            case State::Comment:
-                if (c == '>' && dashes_ >= 2) state_ = State::Text;
-                dashes_ = c == '-' ? dashes_ + 1 : 0;
-                break;
-            case State::Instruction:
-                if (matched_ < kXml.size()) {
-                    matched_ = c == kXml[matched_] ? matched_ + 1 : kXml.size() + 1;
-                    if (matched_ == kXml.size()) xmlDeclaration_ = true;
+            continue;
+        }
+        if (matchingXml_) {
+            if (after != State::Instruction || c != kXml[matched_]) {
+                matchingXml_ = false;
+            } else if (++matched_ == kXml.size()) {
+                xmlDeclaration_ = true;
+                matchingXml_ = false;
+            }
+        } else if (matchingDocType_) {
+            const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+            if (after != State::Declaration && after != State::Bang) {
+                matchingDocType_ = false;  // a comment, a CDATA section, or the markup's end
+            } else if (matched_ == 0 && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) {
+                // "<! DOCTYPE" is no well-formed declaration, but one all the same to a
+                // reader that looks past the blank: refused as one.
+                spaced_ = true;
+            } else if (upper == kDocType[matched_]) {
+                if (++matched_ == kDocType.size()) {
+                    // Before any XML declaration the text is no document of ours at all.
+                    if (!xmlDeclaration_) {
+                        done_ = true;
+                        return 0;
+                    }
+                    return error_ = ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION;
                 }
-                if (c == '>' && dashes_ == 1) state_ = State::Text;
-                dashes_ = c == '?' ? 1 : 0;
-                break;
-            case State::OtherMarkup:
-                if (c == '>') state_ = State::Text;
-                break;
+            } else {
+                matchingDocType_ = false;
+            }
         }
     }
     return 0;
 }
 
 std::string XmlHeaderRule::VisibleText(std::string_view piece) {
-    static constexpr std::string_view kOpenings[] = {"<!--", "<?", "<![CDATA["};
-    static constexpr Markup kKinds[] = {Markup::Comment, Markup::Instruction, Markup::CData};
     std::string out;
     out.reserve(piece.size());
     for (const char c : piece) {
-        switch (markup_) {
-            case Markup::Comment:
-                // "-->", the dashes of "<!--" not counted: "<!-->" closes nothing.
-                if (c == '>' && closing_ >= 2) markup_ = Markup::None;
-                closing_ = c == '-' ? closing_ + 1 : 0;
-                continue;
-            case Markup::Instruction:
-                if (c == '>' && closing_ >= 1) markup_ = Markup::None;
-                closing_ = c == '?' ? 1 : 0;
-                continue;
-            case Markup::CData:
-                if (c == '>' && closing_ >= 2) markup_ = Markup::None;
-                closing_ = c == ']' ? closing_ + 1 : 0;
-                continue;
-            case Markup::None:
-                break;
-        }
-        if (opening_.empty() && c != '<') {
-            out += c;
+        const bool wasOpaque = tokens_.InOpaque();
+        tokens_.Step(c);
+        if (tokens_.InOpaque() || wasOpaque) {
+            // Inside, or the closing character: none of it is seen, nor its opening.
+            held_.clear();
             continue;
         }
-        opening_ += c;
-        bool partial = false;
-        for (size_t k = 0; k < std::size(kOpenings); ++k) {
-            if (opening_ == kOpenings[k]) {
-                markup_ = kKinds[k];
-                closing_ = 0;
-                opening_.clear();
-                partial = false;
-                break;
+        if (tokens_.Undecided()) {
+            // A "<" that opens markup anew: what was held before it is text.
+            if (c == '<') {
+                out += held_;
+                held_.clear();
             }
-            if (kOpenings[k].starts_with(opening_)) partial = true;
+            held_ += c;
+            continue;
         }
-        if (markup_ != Markup::None || partial) continue;
-        // No markup of these kinds: what was held back is text. A "<" that ends it may begin
-        // the next opening.
-        if (opening_.size() > 1 && opening_.back() == '<') {
-            out.append(opening_, 0, opening_.size() - 1);
-            opening_.resize(1);
-        } else {
-            out += opening_;
-            opening_.clear();
-        }
+        out += held_;
+        held_.clear();
+        out += c;
     }
     return out;
 }

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "files/xml_tokenizer.h"
+
 // Decodes Base64 text of the standard alphabet ("A-Z", "a-z", "0-9", "+", "/") into out, which
 // holds outSize bytes. Callers strip "=" fill characters, blanks and line breaks first. Returns
 // the number of bytes decoded; 0 when outSize is below 4 or the text is empty. Decoding stops
@@ -77,7 +79,7 @@ class XmlPrologWatch {
     // 0, or -213 or -200 from the piece on which the cause stands (and for every later piece).
     int Feed(std::string_view piece);
     // The root's start tag was reached (or the answer is given): nothing further is looked at.
-    bool Done() const { return state_ == State::Done || error_ != 0; }
+    bool Done() const { return done_ || error_ != 0; }
     // Whether the last piece fed began inside the prolog's markup or with markup ("<!", "<?"):
     // the line scans pass it over, up to the root's start tag when it begins in it.
     bool OpenedInMarkup() const { return openedInMarkup_; }
@@ -85,11 +87,12 @@ class XmlPrologWatch {
     size_t RootStart() const { return rootStart_; }
 
   private:
-    enum class State { Text, Open, Bang, BangDash, Comment, Instruction, OtherMarkup, Done };
-    State state_ = State::Text;
-    size_t matched_ = 0;   // characters of "DOCTYPE" or "xml" matched so far
-    int dashes_ = 0;       // "-" just read in a comment, or "?" in an instruction
-    bool spaced_ = false;  // blanks after "<!"
+    XmlTokenizer tokens_;
+    bool done_ = false;
+    bool matchingXml_ = false;      // the characters after "<?" are being matched with "xml"
+    bool matchingDocType_ = false;  // those after "<!" with "DOCTYPE"
+    size_t matched_ = 0;            // characters of "DOCTYPE" or "xml" matched so far
+    bool spaced_ = false;           // blanks after "<!"
     bool xmlDeclaration_ = false;
     int error_ = 0;
     bool openedInMarkup_ = false;
@@ -147,12 +150,10 @@ class XmlHeaderRule {
     int lines_ = 0;
     int error_ = 0;
     int documentVersion_ = 0;
-    // Markup after the root: the opening read so far ("<", "<!", "<![CD", ...) or the kind
-    // of markup inside which the text stands, and how much of its closing was just read.
-    enum class Markup { None, Comment, Instruction, CData };
-    Markup markup_ = Markup::None;
-    std::string opening_;
-    int closing_ = 0;
+    // Markup after the root, followed across pieces; what is held back is the start of
+    // markup not yet known to be a comment, an instruction or a CDATA section.
+    XmlTokenizer tokens_;
+    std::string held_;
 };
 
 // Looks at the first lines of a file as plain text, by XmlHeaderRule. documentVersion is

@@ -144,6 +144,17 @@ struct FirmwareControllerRecord {
     std::map<uint32_t, int32_t> partitionDataSize;
     std::map<uint32_t, uint32_t> partitionDataLength;
     std::map<uint32_t, uint32_t> partitionChecksum;
+
+    // A record copied from a file loaded once for many readers (SharedFirmwareFile of the
+    // update module) does not hold its images: these point at the loaded file's, read-only,
+    // and data and partitionData stay empty. Readers of the images go through Image() and
+    // PartitionImages(), which give whichever the record has.
+    std::shared_ptr<const std::vector<uint8_t>> sharedData;
+    std::shared_ptr<const std::map<uint32_t, std::vector<uint8_t>>> sharedPartitionData;
+    const std::vector<uint8_t>& Image() const { return sharedData ? *sharedData : data; }
+    const std::map<uint32_t, std::vector<uint8_t>>& PartitionImages() const {
+        return sharedPartitionData ? *sharedPartitionData : partitionData;
+    }
 };
 
 // Records by controller type, ascending; records of one type keep the order they were added.

@@ -4,12 +4,12 @@
 // Both read a file into the FirmwareUpdateData they were given and write it back:
 // - ReadFile parses the whole file, decodes the controller images (when loadData is on) and
 //   tests the keyed header checksum (when verifyChecksum is on);
-// - ReadFileInfo(..., withData false) first scans the file as plain text, checks the header
-//   lines and leaves the image payloads out, then parses the rest with ReadFile; the file list
-//   uses it to judge many files quickly;
-// - both judge the lines up to the document version by the header probe's rule
-//   (XmlHeaderRule, files/codec.h) and read the same document otherwise, so a file is taken
-//   or refused alike by both;
+// - ReadFileInfo(..., withData false) is the same read without decoding the images: the file
+//   list and the Summary use it to judge many files quickly;
+// - both read the file through one tokenizer (files/xml_tokenizer.h) into the same text and
+//   walk its elements alike, so a file is taken or refused alike by both, with the same
+//   records; the lines up to the document version are judged by the header probe's rule
+//   (XmlHeaderRule, files/codec.h);
 // - WriteFile writes the data with a fresh keyed checksum.
 // The key is passed by the caller (GetFirmwareFileKey, files/firmware_file_key.h).
 //
@@ -70,9 +70,9 @@ class FirmwareUpdateFileBase : public ZVDM_XmlParser_Base {
     // -212; a document type declaration before the root gives -213 (both reads).
     int ReadFile(const char* path, const char* vendor, const char* rootName, const unsigned char* key,
                  int keyLength) override;
-    // withData true: ReadFile with payloads. false: the quick scan, then ReadFile without
-    // payloads. -121 null path, -129 the file cannot be opened, -200/-201/-209/-207/-213 from
-    // the header rule, -428 (as ReadFile) from the header's "min-tool-version".
+    // withData true: ReadFile with payloads. false: ReadFile without decoding them (every
+    // "data" element is still looked up and must hold text where an image is required), with
+    // the same results; -121 null path, -129 an empty path.
     int ReadFileInfo(const char* path, const char* vendor, const char* rootName, const unsigned char* key,
                      int keyLength, bool withData) override;
     // Writes *updateData; the file is created only once the whole tree is built, so a failed
@@ -93,19 +93,18 @@ class FirmwareUpdateFileBase : public ZVDM_XmlParser_Base {
     int ReadReader(ZVDM_XmlItem* root);
     int ReadController(ZVDM_XmlItem* root, ZVDM_XmlItem* controller);
     int DecodePayload(ZVDM_XmlItem* parent, int level, std::vector<uint8_t>& out, int32_t& size);
-    // Info: the quick scan of ReadFileInfo (header lines checked, payloads dropped).
-    // Full: the whole document for ReadFile, each payload cut out and decoded into payloads_
-    // (when loadData) and replaced by a reference to it.
-    enum class ScanMode { Info, Full };
-    int ScanFile(const char* path, const char* rootName, std::wstring& text, ScanMode mode);
+    // The text the element walk reads, the same for every read: the header lines judged by
+    // XmlHeaderRule, each "data" element's content cut out and replaced by a reference; with
+    // decodePayloads, each payload is decoded into payloads_ on the way.
+    int ScanFile(const char* path, const char* rootName, std::wstring& text, bool decodePayloads);
     int BuildTree(const char* vendor, const char* rootName, ZVDM_XmlItem*& checksumItem);
     int WriteRecord(ZVDM_XmlItem* root, FirmwareControllerRecord& record, ControllerType key);
 
     const FirmwareFileFormat& format_;
-    // Images of the payloads cut out by the full scan, decoded as they were read, until their
+    // Images of the payloads cut out by the scan, decoded as they were read, until their
     // records take them. The text in place of payload n is kPayloadReference followed by n in
-    // decimal; a file's own payload is never kept as text, so only a hand-made file with a raw
-    // 0x01 byte in a "data" text that is not at the start of a line could look the same.
+    // decimal. The tokenizer cuts the text of every "data" element the walk can find, so a
+    // file's own text stands in none of them.
     static constexpr const wchar_t* kPayloadReference = L"\x01";
     std::vector<std::vector<uint8_t>> payloads_;
 };

@@ -93,12 +93,11 @@ int FirmwareUpdateFileBase::ReadFile(const char* path, const char* vendor, const
     if (!textAlreadyLoaded) {
         // A file over the limit is refused before anything of it is read.
         if (const int r = CheckFirmwareFileSize(path); r != 0) return SetLastError(r);
-        // The text comes from the full scan, with the payloads cut out; the scan judges the
-        // declaration, the root and the header lines by the rule the file list's quick read
-        // and the header probe use, so no file is taken by one read and refused by the other.
+        // The text comes from the scan, with the payloads cut out; the scan judges the
+        // declaration, the root and the header lines by the rule the header probe uses.
         payloads_.clear();
         std::wstring text;
-        if (const int r = ScanFile(path, rootName, text, ScanMode::Full); r != 0) {
+        if (const int r = ScanFile(path, rootName, text, loadData != 0); r != 0) {
             payloads_.clear();
             return SetLastError(r);
         }
@@ -311,8 +310,10 @@ int FirmwareUpdateFileBase::ReadReader(ZVDM_XmlItem* root) {
     return 0;
 }
 
-// Decodes the "data" element below parent at level into out. 0, the lookup's code, -205 for
-// an empty text, -119 when the buffers cannot be had.
+// Looks up the "data" element below parent at level, which must hold text, and, when loadData
+// is on, decodes it into out. Every read looks it up alike, whether or not it decodes, so the
+// file list refuses what the update refuses. 0, the lookup's code, -205 for an empty text,
+// -119 when the buffers cannot be had.
 int FirmwareUpdateFileBase::DecodePayload(ZVDM_XmlItem* parent, int level, std::vector<uint8_t>& out,
                                           int32_t& size) {
     ZVDM_XmlItem* item = FindNestedItem(L"data", level, true);
@@ -321,6 +322,10 @@ int FirmwareUpdateFileBase::DecodePayload(ZVDM_XmlItem* parent, int level, std::
     if (text.empty()) {
         AddChild(parent, item);
         return ZVDM_XML_ERR_NO_CONTENT;
+    }
+    if (!loadData) {
+        AddChild(parent, item);
+        return 0;
     }
     // A payload the full scan decoded already, or the element's own text.
     const std::wstring_view reference(kPayloadReference);
@@ -451,17 +456,15 @@ int FirmwareUpdateFileBase::ReadController(ZVDM_XmlItem* root, ZVDM_XmlItem* con
     if (DataLengthTooLarge(value)) return ZVDM_XML_ERR_FILE_TOO_LARGE;
     record->dataLength = ReadDecimal(value);
 
-    if (loadData) {
-        if (record->dataLength != 0) {
-            if (const int r = DecodePayload(controller, 2, record->data, record->dataSize); r != 0) return r;
-        } else {
-            // Looked up but not decoded: a partitioned image keeps an empty "data" element.
-            ZVDM_XmlItem* item = FindNestedItem(L"data", 2, true);
-            if (item == nullptr) return lastError;
-            AddChild(controller, item);
-        }
+    // "data" is looked up by every read, decoded only with loadData.
+    if (record->dataLength != 0) {
+        if (const int r = DecodePayload(controller, 2, record->data, record->dataSize); r != 0) return r;
+        return 0;
     }
-    if (record->dataLength != 0) return 0;
+    // Looked up but not decoded: a partitioned image keeps an empty "data" element.
+    ZVDM_XmlItem* item = FindNestedItem(L"data", 2, true);
+    if (item == nullptr) return lastError;
+    AddChild(controller, item);
 
     ZVDM_XmlItem* partition = FindNestedItem(L"partition", 2, true);
     if (partition == nullptr) return lastError;
@@ -479,10 +482,10 @@ int FirmwareUpdateFileBase::ReadController(ZVDM_XmlItem* root, ZVDM_XmlItem* con
         if (const int r = required(L"data-length", 3, controller); r != 0) return r;
         if (DataLengthTooLarge(value)) return ZVDM_XML_ERR_FILE_TOO_LARGE;
         record->partitionDataLength[number] = ReadDecimal(value);
+        std::vector<uint8_t> bytes;
+        int32_t size = 0;
+        if (const int r = DecodePayload(controller, 3, bytes, size); r != 0) return r;
         if (loadData) {
-            std::vector<uint8_t> bytes;
-            int32_t size = 0;
-            if (const int r = DecodePayload(controller, 3, bytes, size); r != 0) return r;
             record->partitionData[number] = std::move(bytes);
             record->partitionDataSize[number] = size;
         }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "files/codec.h"
+#include "files/xml_tokenizer.h"
 #include "platform/os/files.h"
 
 namespace {
@@ -77,47 +78,88 @@ int TextLineReader::ReadPiece(std::string& piece, size_t maxChars) {
     return 1;
 }
 
-int TextLineReader::PeekChar() {
-    if (file_ == nullptr || !Ensure(1)) return -1;
-    return static_cast<unsigned char>(buffer_[pos_]);
+std::string_view TextLineReader::Peek(size_t n) {
+    if (file_ == nullptr) return {};
+    n = std::min<size_t>(n, 8);
+    Ensure(n);
+    return std::string_view(buffer_.get() + pos_, std::min(n, len_ - pos_));
 }
 
-int TextLineReader::ReadPayload(Base64StreamDecoder* decoder) {
+namespace {
+
+// The length of the entity at the start of text (one of the five), or 1 for a lone "&".
+size_t EntityLength(std::string_view text) {
+    for (const std::string_view e : kEntities) {
+        if (text.substr(0, e.size()) == e) return e.size();
+    }
+    return 1;
+}
+
+// Text of markup inside a payload, fed as the plain text would be: without "<" and entities.
+void FeedFiltered(Base64StreamDecoder& decoder, std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t stop = std::min(text.find('<', i), text.find('&', i));
+        const size_t end = stop == std::string_view::npos ? text.size() : stop;
+        decoder.Feed(text.data() + i, end - i);
+        if (end == text.size()) break;
+        i = end + (text[end] == '&' ? EntityLength(text.substr(end)) : 1);
+    }
+}
+
+// Markup inside a payload is held back only while it may still be the payload's end tag; a
+// longer stretch of it (a long comment) goes on to the decoder in pieces of this size.
+constexpr size_t kMaxHeldMarkup = 4096;
+
+}  // namespace
+
+int TextLineReader::ReadPayload(XmlTokenizer& tokens, Base64StreamDecoder* decoder) {
     if (file_ == nullptr) return -1;
+    int depth = 0;     // "data" elements open inside the payload
+    std::string held;  // the markup read since its "<", not yet fed
     for (;;) {
         if (pos_ == len_ && !Ensure(1)) return error_ ? -1 : 0;
-        const char* p = buffer_.get();
-        size_t i = pos_;
-        // The bulk runs up to the next "<" (and, while decoding, "&"), which need a look ahead;
-        // it goes to the decoder as it stands in the buffer.
-        const void* lt = std::memchr(p + i, '<', len_ - i);
-        size_t stop = lt != nullptr ? static_cast<size_t>(static_cast<const char*>(lt) - p) : len_;
-        if (decoder != nullptr) {
-            if (const void* amp = std::memchr(p + i, '&', stop - i); amp != nullptr)
-                stop = static_cast<size_t>(static_cast<const char*>(amp) - p);
-            decoder->Feed(p + i, stop - i);
-        }
-        i = stop;
-        pos_ = i;
-        if (pos_ == len_) continue;
-        const char c = buffer_[pos_];
-        // Enough look ahead for the longest text that can start here; near the end of the file
-        // there may be less.
-        Ensure(c == '<' ? kDataEnd.size() : 6);
-        const std::string_view ahead(buffer_.get() + pos_, len_ - pos_);
-        if (c == '<') {
-            if (ahead.substr(0, kDataEnd.size()) == kDataEnd) {
-                pos_ += kDataEnd.size();
-                return 1;
+        if (tokens.state() == XmlTokenizer::State::Text) {
+            const char* p = buffer_.get();
+            const size_t i = pos_;
+            // The bulk runs up to the next "<" (and, while decoding, "&", which needs a look
+            // ahead); it goes to the decoder as it stands in the buffer.
+            const void* lt = std::memchr(p + i, '<', len_ - i);
+            size_t stop = lt != nullptr ? static_cast<size_t>(static_cast<const char*>(lt) - p) : len_;
+            if (decoder != nullptr) {
+                if (const void* amp = std::memchr(p + i, '&', stop - i); amp != nullptr)
+                    stop = static_cast<size_t>(static_cast<const char*>(amp) - p);
+                decoder->Feed(p + i, stop - i);
             }
+            pos_ = stop;
+            if (pos_ == len_) continue;
+            if (buffer_[pos_] == '&') {
+                // Enough look ahead for the longest entity; near the end of the file there may
+                // be less. Plain text changes nothing in the tokenizer.
+                Ensure(6);
+                pos_ += EntityLength(std::string_view(buffer_.get() + pos_, len_ - pos_));
+                continue;
+            }
+            tokens.Step('<');
             ++pos_;
+            held.clear();
             continue;
         }
-        size_t skip = 1;  // a lone "&" is dropped like any other character
-        for (const std::string_view e : kEntities) {
-            if (ahead.substr(0, e.size()) == e) skip = e.size();
+        // Markup, a character at a time.
+        const char c = buffer_[pos_++];
+        const XmlTokenizer::Tag tag = tokens.Step(c);
+        if (tag == XmlTokenizer::Tag::End && tokens.NameIs("data")) {
+            if (depth == 0) return 1;
+            --depth;
+        } else if (tag == XmlTokenizer::Tag::Start && tokens.NameIs("data")) {
+            ++depth;
         }
-        pos_ += skip;
+        if (decoder == nullptr) continue;
+        held.push_back(c);
+        if (tokens.state() == XmlTokenizer::State::Text || held.size() >= kMaxHeldMarkup) {
+            FeedFiltered(*decoder, held);
+            held.clear();
+        }
     }
 }
 

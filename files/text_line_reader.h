@@ -13,6 +13,7 @@
 #include <string_view>
 
 class Base64StreamDecoder;
+class XmlTokenizer;
 
 class TextLineReader {
   public:
@@ -33,15 +34,19 @@ class TextLineReader {
     // piece was read, 0 at the end of the file, -1 on a read error.
     int ReadPiece(std::string& piece, size_t maxChars = kMaxPiece);
 
-    // Reads on through the next "</data>". When a decoder is given, the text met on the way
-    // is fed to it, straight from the read buffer, except markup and the five XML entities
-    // ("&amp;", "&lt;", "&gt;", "&quot;", "&apos;"), which are dropped whole, as their
-    // characters would be once replaced. 1 when "</data>" was read, 0 at the end of the file
-    // before it, -1 on a read error. The decoder's std::bad_alloc reaches the caller.
-    int ReadPayload(Base64StreamDecoder* decoder);
+    // Reads on through the end tag of the "data" element whose start tag `tokens` has just
+    // read, with that tokenizer: a "</data>" inside a comment, a processing instruction or a
+    // CDATA section ends nothing, and a "data" element nested in it ends at its own end tag.
+    // When a decoder is given, the text met on the way is fed to it, straight from the read
+    // buffer, except "<", the five XML entities ("&amp;", "&lt;", "&gt;", "&quot;", "&apos;"),
+    // which are dropped whole, as their characters would be once replaced, and the end tag.
+    // 1 when the end tag was read, 0 at the end of the file before it, -1 on a read error.
+    // The decoder's std::bad_alloc reaches the caller.
+    int ReadPayload(XmlTokenizer& tokens, Base64StreamDecoder* decoder);
 
-    // The next character without reading it, -1 at the end of the file or on an error.
-    int PeekChar();
+    // Up to n (at most 8) characters from the next read on, without reading them; fewer at the
+    // end of the file or on an error.
+    std::string_view Peek(size_t n);
 
     // Byte offset of the next read, -1 when unknown.
     int64_t Tell() const;

@@ -1,12 +1,17 @@
 // Reading a firmware update file completely, with the proof that every image arrived intact.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
+#include "files/firmware_file.h"
 #include "files/firmware_file_key.h"
 #include "library/base/errors.h"
 #include "update/fwupd_module.h"
+#include "update/image_convert.h"
 #include "update/record_set_check.h"
+#include "update/shared_firmware_file.h"
 
 namespace {
 
@@ -37,8 +42,75 @@ std::string FirmwareFileKindText(const char* path) {
     return " (" + name + " is " + kind + ", not a regular file)";
 }
 
+void ZVDM_FwUpdModule::UseSharedFile(std::shared_ptr<const SharedFirmwareFile> file) {
+    sharedFile = std::move(file);
+}
+
+// The shared file's records as this module's own: copies of the records, the images shared.
+// The file was read, proven and judged once before it was shared.
+int ZVDM_FwUpdModule::LoadSharedFile() {
+    firmwareUpdateData.criteria.Clear();
+    sharedFile->CopyTo(firmwareUpdateData);
+    sharedConverted_.clear();
+    // The file class of the file's format holds its header, as after a read.
+    const bool v2 = sharedFile->Format20();
+    const bool fits =
+        v2 ? dynamic_cast<ZVDM_XmlParser_ReaderFirmwareUpdateFileV2*>(fileParser.get()) != nullptr
+           : dynamic_cast<ZVDM_XmlParser_ReaderFirmwareUpdateFile*>(fileParser.get()) != nullptr;
+    if (!fits) {
+        if (v2)
+            fileParser = std::make_unique<ZVDM_XmlParser_ReaderFirmwareUpdateFileV2>(&firmwareUpdateData);
+        else
+            fileParser = std::make_unique<ZVDM_XmlParser_ReaderFirmwareUpdateFile>(&firmwareUpdateData);
+    }
+    fileParser->fileHeader = sharedFile->Header();
+    return SetLastError(0);
+}
+
+int ZVDM_FwUpdModule::ConvertSharedImage(ControllerType type, Conversion conversion,
+                                         const FirmwareControllerRecord& current) {
+    // The record the module's own converter takes: the first of the type, or of the current
+    // record's bank.
+    ControllerRecordMap& records = controllerMap();
+    const bool byBank = conversion == Conversion::S3Banked && current.hasBankNumber != 0;
+    auto target = records.end();
+    for (auto it = records.lower_bound(type); it != records.end() && it->first == type; ++it) {
+        if (it->second && (!byBank || it->second->bankNumber == current.bankNumber)) {
+            target = it;
+            break;
+        }
+    }
+    if (target == records.end()) return UPD_ERR_FILE_CORRUPTION;
+    const size_t index = static_cast<size_t>(std::distance(records.begin(), target));
+    FirmwareControllerRecord& record = *target->second;
+    // Converted once already in this run: the module's own converter would convert its result
+    // again, so this one does too, in a buffer of this module's own.
+    if (std::find(sharedConverted_.begin(), sharedConverted_.end(), index) != sharedConverted_.end()) {
+        FirmwareControllerRecord work;
+        work.controllerType = record.controllerType;
+        work.data = record.Image();
+        work.dataSize = record.dataSize;
+        const int code = conversion == Conversion::S2         ? ::ConvertS2Records(work)
+                         : conversion == Conversion::IntelHex ? ::ConvertIntelHex(work)
+                                                              : ::ConvertS3Records(work);
+        if (code != 0) return code;
+        record.sharedData.reset();
+        record.data = std::move(work.data);
+        record.dataSize = work.dataSize;
+        return 0;
+    }
+    std::shared_ptr<const std::vector<uint8_t>> image;
+    int32_t size = 0;
+    if (const int code = sharedFile->Converted(index, conversion, image, size); code != 0) return code;
+    record.sharedData = std::move(image);
+    record.dataSize = size;
+    sharedConverted_.push_back(index);
+    return 0;
+}
+
 int ZVDM_FwUpdModule::ReadFirmwareFile(const char* path) {
     if (path == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
+    if (sharedFile && sharedFile->Path() == path) return LoadSharedFile();
     if (const int r = SelectFileParser(path); r != 0) return SetLastError(r);
 
     FirmwareFileKey key{};
@@ -63,14 +135,14 @@ int ZVDM_FwUpdModule::ReadFirmwareFile(const char* path) {
         (void)type;
         if (record->hasPartitions) {
             for (const auto& [number, stored] : record->partitionChecksum) {
-                const auto data = record->partitionData.find(number);
+                const auto data = record->PartitionImages().find(number);
                 const auto size = record->partitionDataSize.find(number);
-                if (data == record->partitionData.end() || size == record->partitionDataSize.end() ||
+                if (data == record->PartitionImages().end() || size == record->partitionDataSize.end() ||
                     !ImageIntact(data->second, size->second, stored)) {
                     return SetLastError(UPD_ERR_CHECKSUM);
                 }
             }
-        } else if (!ImageIntact(record->data, record->dataSize, record->checksum)) {
+        } else if (!ImageIntact(record->Image(), record->dataSize, record->checksum)) {
             return SetLastError(UPD_ERR_CHECKSUM);
         }
     }

@@ -43,13 +43,15 @@
 #include "library/base/xml_document.h"
 #include "library/reader/reader_info.h"
 #include "platform/os/event.h"
+#include "update/controller_outcome.h"
 #include "update/fwupd_main_dialog.h"
 #include "update/fwupd_settings.h"
-#include "update/controller_outcome.h"
 #include "update/fwupd_types.h"
 #include "update/update_errors.h"
 
 class ZVDM_RLXReaderModule;
+class SharedFirmwareFile;
+enum class Conversion : uint8_t;
 
 // Name of the settings file the wizard looks for in its run directory.
 constexpr const char* kSettingsFileName = "ZorvFirmwareUpdateTool.ini";
@@ -254,6 +256,12 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // parser's read; -106 the key setting is malformed; -400 an image or partition checksum
     // differs. Also the last error.
     int ReadFirmwareFile(const char* path);
+    // From now on a read of file->Path() takes the records of that file, read once for many
+    // readers, instead of reading it again: copies whose images are shared, read-only (their
+    // conversions too). Null goes back to reading. zv-update gives every reader's module the
+    // one file it read.
+    void UseSharedFile(std::shared_ptr<const SharedFirmwareFile> file);
+    std::shared_ptr<const SharedFirmwareFile> sharedFile;
 
     // ---- progress and results -------------------------------------------------------------------
     // One report, by run mode. text may be null; with lineEnd a "\n" is appended to *text in
@@ -405,6 +413,13 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     virtual std::tm LocalDateTime();
 
   private:
+    // The driver's conversion of a record of the shared file: the record the module's own
+    // converter would take gets the shared file's converted image. 0 or -403.
+    int ConvertSharedImage(ControllerType type, Conversion conversion,
+                           const FirmwareControllerRecord& current);
+    int LoadSharedFile();
+    std::vector<size_t> sharedConverted_;  // records of the shared file converted in this module
+
     mutable std::mutex outcomesMutex_;
     std::vector<ControllerOutcome> outcomes_;  // guarded by outcomesMutex_
     int RunFileMode(int mode, const char* filePath, ProgressCallback callback, void* data);

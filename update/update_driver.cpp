@@ -234,7 +234,11 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
             }
         }
 
-        if (!imagesPrepared) {
+        if (!imagesPrepared && sharedFile && record->sharedData && row->conversion != Conversion::None) {
+            // The file read once for many readers: its converted image, made once for all.
+            if (const int converted = ConvertSharedImage(type, row->conversion, *record); converted < 0)
+                return SetLastError(converted);
+        } else if (!imagesPrepared) {
             int converted = 0;
             switch (row->conversion) {
                 case Conversion::None:

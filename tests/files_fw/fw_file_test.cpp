@@ -825,14 +825,14 @@ class LargeImage : public ::testing::Test {
     std::string text, length;
 };
 
-TEST_F(LargeImage, LongPayloadIsSkippedAndLyingLengthsAreNotTrusted) {
-    Write(100000);  // 133336 characters: skipped with a seek
+TEST_F(LargeImage, LongPayloadIsReadThroughAndLyingLengthsAreNotTrusted) {
+    Write(100000);  // 133336 characters, longer than one read
     EXPECT_EQ(Scan(text, 2), 0);
     const std::string line = "<data-length>" + length + "</data-length>";
-    // A length that points short, long or beyond the end of the file: the scan falls back to
-    // reading on to "</data>" and loses nothing; the full read then refuses the altered length
-    // by the checksum. A length beyond what any file may hold (here beyond 32 or 64 bits) is
-    // refused by both as too large, after the scan read past the payload all the same.
+    // A length that points short, long or beyond the end of the file: the quick read reads on
+    // to "</data>" as the full read does and loses nothing; the checksum refuses the altered
+    // length. A length beyond what any file may hold (here beyond 32 or 64 bits) is refused by
+    // both as too large, after the payload was read past all the same.
     struct Lie {
         std::string length;
         int read;
@@ -856,8 +856,8 @@ TEST_F(LargeImage, LongPayloadIsSkippedAndLyingLengthsAreNotTrusted) {
 }
 
 TEST_F(LargeImage, EndTagAcrossTwoReadsKeepsTheNextController) {
-    // A payload below the seek threshold on a line longer than one read, cut so that
-    // "</data>" straddles the boundary of the reads (each read takes 65534 characters).
+    // A payload on a line longer than one read, cut so that "</data>" straddles the boundary
+    // of the reads (each read takes 65534 characters).
     Write(60000);
     for (size_t cut = 1; cut < 7; ++cut) {
         SCOPED_TRACE(cut);

@@ -119,7 +119,7 @@ int UpdateOneImage(ZVDM_FwUpdModule* module, const OneImage& variant) {
     if (record == nullptr) return 0;
     Begin(s, *record, variant.twoDigitTitle);
     std::span<const uint8_t> image;
-    if (!s.ImageOf(record->data, record->dataSize, image)) return 0;
+    if (!s.ImageOf(record->Image(), record->dataSize, image)) return 0;
     if (!s.RfOff()) return 0;
     if (!TransferImage(s, image, "")) return 0;
     if (!ResetAcc(s)) return 0;
@@ -151,7 +151,7 @@ int UpdateAccPartitions(ZVDM_FwUpdModule* module) {
     // Every partition is looked at before the first is sent: a damaged one must not leave
     // the controller with half an image.
     std::vector<std::pair<uint32_t, std::span<const uint8_t>>> partitions;
-    for (const auto& [number, data] : record->partitionData) {
+    for (const auto& [number, data] : record->PartitionImages()) {
         const auto size = record->partitionDataSize.find(number);
         std::span<const uint8_t> image;
         if (!s.ImageOf(data, size != record->partitionDataSize.end() ? size->second : 0, image)) return 0;

@@ -388,7 +388,7 @@ int UpdateAccessories(ZVDM_FwUpdModule* module, const Accessory& kind) {
     s.ProgressReset();
     s.SaveTimeout();
     std::span<const uint8_t> image;
-    if (!s.ImageOf(record->data, record->dataSize, image)) return 0;
+    if (!s.ImageOf(record->Image(), record->dataSize, image)) return 0;
 
     s.Say("%s", kind.openText).Pn().Ln();
     TransferRequest open;

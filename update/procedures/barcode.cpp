@@ -395,8 +395,9 @@ int UpdateBarcodeEngine(ZVDM_FwUpdModule* module) {
         return 0;
     }
 
-    const size_t size = std::min(record->data.size(), static_cast<size_t>(std::max(record->dataSize, 0)));
-    BarcodeImage records(record->data.data(), size);
+    const std::vector<uint8_t>& bytes = record->Image();
+    const size_t size = std::min(bytes.size(), static_cast<size_t>(std::max(record->dataSize, 0)));
+    BarcodeImage records(bytes.data(), size);
     const int count = records.CountRecords();
     if (count <= 0) {
         s.Say("Corrupt update image").P().L();

@@ -241,7 +241,7 @@ int UpdateBootloader(ZVDM_FwUpdModule* module, const Member& member) {
         s.Say("Firmware Update of BL from V%d.%d to V%d.%d", bl[0], bl[1], major, minor).P().L();
     }
     std::span<const uint8_t> image;
-    if (!s.ImageOf(record->data, record->dataSize, image)) return 0;
+    if (!s.ImageOf(record->Image(), record->dataSize, image)) return 0;
 
     Hold hold;
     if (!TransferImage(s, member, image, hold)) return 0;

@@ -150,7 +150,7 @@ int UpdateFpga(ZVDM_FwUpdModule* module) {
           record->firmwareVersion.c_str())
         .P()
         .L();
-    if (!s.ImageOf(record->data, record->dataSize, image)) return 0;
+    if (!s.ImageOf(record->Image(), record->dataSize, image)) return 0;
     if (!ActivateDeleteUpload(s, kFpga, image)) return 0;
     if (!ResetTargetMemory(s, kFpga, "4. Step: Reset target memory...")) return 0;
 
@@ -186,7 +186,7 @@ int UpdateRfcFpga(ZVDM_FwUpdModule* module) {
           record->firmwareVersion.c_str())
         .P()
         .L();
-    if (!s.ImageOf(record->data, record->dataSize, image)) return 0;
+    if (!s.ImageOf(record->Image(), record->dataSize, image)) return 0;
     if (!ActivateDeleteUpload(s, kRfcFpga, image)) return 0;
     if (!s.Pause(kPauseBeforeFlashMs)) return 0;
     s.Say("4. Step: Update Flash...").Pn().Ln();
@@ -219,7 +219,7 @@ int UpdateKeyboardController(ZVDM_FwUpdModule* module) {
     std::sscanf(record->firmwareVersion.c_str(), "%d.%d.%d", &major, &minor, &patch);
     const auto& kb = module->readerInfo.KeyboardInfo;
     s.Say("Firmware Update of Keyboard Controller from V%d.%d to V%d.%d", kb[2], kb[3], major, minor).P().L();
-    if (!s.ImageOf(record->data, record->dataSize, image)) return 0;
+    if (!s.ImageOf(record->Image(), record->dataSize, image)) return 0;
     if (!ActivateDeleteUpload(s, kKeyboard, image)) return 0;
 
     s.Say("4. Step: Reset keyboard controller...").Pn().Ln();

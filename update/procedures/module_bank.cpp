@@ -38,7 +38,7 @@ int UpdateModuleBank(ZVDM_FwUpdModule* module) {
         .P()
         .L();
     std::span<const uint8_t> image;
-    if (!s.ImageOf(record->data, record->dataSize, image)) return 0;
+    if (!s.ImageOf(record->Image(), record->dataSize, image)) return 0;
 
     s.Say("1. Step: Activate File Upload...").Pn().Ln();
     const std::array<uint8_t, 4> data = BankActivateData(record->firmwareVersion);

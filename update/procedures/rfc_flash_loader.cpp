@@ -230,7 +230,7 @@ int UpdateRfcWithFlashLoader(ZVDM_FwUpdModule* module, const Member& m) {
         .P()
         .L();
     std::span<const uint8_t> image;
-    if (!s.ImageOf(record->data, record->dataSize, image)) return 0;
+    if (!s.ImageOf(record->Image(), record->dataSize, image)) return 0;
     const bool wlanType = IsWlanType(s.ReaderType());
 
     if (!StartFlashLoader(s, m)) return 0;

@@ -398,7 +398,7 @@ int UpdateThroughLoader(ZVDM_FwUpdModule* module, const Member& member) {
             .L();
     }
     std::span<const uint8_t> image;
-    if (!s.ImageOf(record->data, record->dataSize, image)) return 0;
+    if (!s.ImageOf(record->Image(), record->dataSize, image)) return 0;
 
     Button button = Button::None;
     if (member.buttonWindow != nullptr && (!member.buttonOnSerialOnly || s.Port() == PortKind::Serial)) {

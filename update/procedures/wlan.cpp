@@ -214,7 +214,7 @@ int UpdateWlanKermit(ZVDM_FwUpdModule* module) {
         return 0;
     }
     // An empty image is still one (empty) file; a size the data does not hold is no image.
-    if (record->dataSize < 0 || static_cast<size_t>(record->dataSize) > record->data.size()) {
+    if (record->dataSize < 0 || static_cast<size_t>(record->dataSize) > record->Image().size()) {
         std::span<const uint8_t> none;
         s.ImageOf({}, 0, none);
         return 0;
@@ -237,7 +237,7 @@ int UpdateWlanKermit(ZVDM_FwUpdModule* module) {
     s.Say("3. Step: Upload and flash Data...").Pn().L();
     KermitSession kermit;
     kermit.SetTimeout(kKermitTimeoutS);
-    KermitSender sender(kermit, record->firmwareFile, record->data.data(),
+    KermitSender sender(kermit, record->firmwareFile, record->Image().data(),
                         static_cast<size_t>(record->dataSize));
     if (!sender.NameFits()) {
         // The file name does not fit a File-Header packet.
@@ -330,7 +330,7 @@ int UpdateWlanType64(ZVDM_FwUpdModule* module) {
         .P()
         .L();
     std::span<const uint8_t> image;
-    if (!s.ImageOf(record->data, record->dataSize, image)) return 0;
+    if (!s.ImageOf(record->Image(), record->dataSize, image)) return 0;
     if (!s.Pause(1000)) return 0;
     s.Say("1. Step: Activate File Upload...").Pn().Ln();
 

@@ -862,7 +862,7 @@ int UpdateRfcXmodem(ZVDM_FwUpdModule* module) {
     FirmwareControllerRecord* record = s.SingleRecord(CONTROLLER_RFC);
     if (record == nullptr) return 0;
     std::span<const uint8_t> image;
-    if (!s.ImageOf(record->data, record->dataSize, image)) return 0;
+    if (!s.ImageOf(record->Image(), record->dataSize, image)) return 0;
     XmodemRun run(s, image);
     run.Run(*record);
     return 0;

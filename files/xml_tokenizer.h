@@ -1,0 +1,90 @@
+#pragma once
+// The one tokenizer of the XML text of firmware update files: it follows markup over a text
+// that arrives in pieces of any length (lines, read buffers), character by character, and
+// tells comments, processing instructions, CDATA sections, other "<!" declarations, start
+// tags, empty-element tags and end tags apart. Every read of a firmware file goes through it:
+// the header rule and the prolog watch (files/codec.h), and the scan that cuts the image
+// payloads out of the text the element walk reads (the file list's quick read and the
+// update's read alike). So what one read takes for an element, a comment or a payload, every
+// other read does too, wherever it stands on its line; no read recognises an element by the
+// text of a line.
+//
+// Its rules are those of the XML layer (library/base/xml_document.h), so that the text it
+// hands on is read as it read it:
+// - "<!--" opens a comment that "-->" closes; the dashes of "<!--" are not part of the
+//   closing, so "<!-->" closes nothing. "<?" opens a processing instruction that "?>" closes
+//   ("<?>" closes nothing), "<![CDATA[" a section that "]]>" closes. Nothing inside them is
+//   markup.
+// - A "<" anywhere else opens markup, also inside a tag or a declaration: such a tag is left
+//   unfinished.
+// - A tag ends at its first ">", whatever quotes stand before it; a "/" right before that ">"
+//   makes it an empty-element tag. A name ends at a blank, "/" or ">".
+// - "<" followed by a blank or ">" is text.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class XmlTokenizer {
+  public:
+    enum class State : uint8_t {
+        Text,          // character data
+        Open,          // "<" read
+        Bang,          // "<!"
+        BangDash,      // "<!-"
+        CDataOpening,  // a longer prefix of "<![CDATA[" than "<!"
+        Comment,       // inside "<!--" .. "-->"
+        Instruction,   // inside "<?" .. "?>"
+        CData,         // inside "<![CDATA[" .. "]]>"
+        Declaration,   // inside another "<!" markup, up to ">"
+        StartName,     // the name of a start tag
+        StartTag,      // a start tag after its name, up to ">"
+        EndName,       // the name of an end tag
+        EndTag,        // an end tag after its name, up to ">"
+    };
+    enum class Tag : uint8_t { None, Start, Empty, End };
+
+    // Names longer than this are kept cut, marked as longer: they equal no name the program
+    // looks for.
+    static constexpr size_t kMaxName = 64;
+
+    // Reads one character; the tag whose ">" it was, or Tag::None.
+    Tag Step(char c);
+    // Reads text up to and including the first character that completes a tag, or all of it;
+    // returns the number of characters read and sets `tag` (Tag::None when all was read and no
+    // tag was completed). Plain text is passed over at memchr speed.
+    size_t Scan(std::string_view text, Tag& tag);
+
+    State state() const { return state_; }
+    // Inside a comment, a processing instruction or a CDATA section, delimiters excluded.
+    bool InOpaque() const {
+        return state_ == State::Comment || state_ == State::Instruction || state_ == State::CData;
+    }
+    // Between a "<" and the point where its markup is known (comment, instruction, CDATA,
+    // tag, declaration or text).
+    bool Undecided() const {
+        return state_ == State::Open || state_ == State::Bang || state_ == State::BangDash ||
+               state_ == State::CDataOpening;
+    }
+    // The name of the tag being read or completed last.
+    bool NameIs(std::string_view name) const { return !nameCut_ && name_ == name; }
+
+  private:
+    void StartName(char c) {
+        name_.assign(1, c);
+        nameCut_ = false;
+    }
+    void AddToName(char c) {
+        if (name_.size() < kMaxName)
+            name_.push_back(c);
+        else
+            nameCut_ = true;
+    }
+
+    State state_ = State::Text;
+    int closing_ = 0;     // "-", "?" or "]" just read towards the closing of opaque markup
+    size_t matched_ = 0;  // characters of "<![CDATA[" matched
+    bool slash_ = false;  // the last character of a start tag was "/"
+    std::string name_;
+    bool nameCut_ = false;
+};
