@@ -231,7 +231,8 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
     module.RecordConnectionSettings();
     if (const int rc = module.ReadFirmwareFile(options_.firmwareFile.c_str()); rc != 0)
         return end(Status::Failed, rc, module.GetErrorText(rc));
-    // What the file needs of the reader, judged from its information (and sent nothing).
+    // What the file needs of the reader, judged from its information; --check writes nothing.
+    module.checkWithoutWrites = options_.action == RunOptions::Action::Check;
     if (const int rc = module.CheckFileAgainstReader(); rc != 0)
         return end(Status::Refused, rc,
                    module.lastErrorText.empty() ? module.GetErrorText(rc) : module.lastErrorText);

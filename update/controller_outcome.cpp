@@ -65,3 +65,47 @@ std::vector<ControllerOutcome> OutcomesOfPlan(const UpdatePlan& plan) {
     }
     return outcomes;
 }
+
+namespace {
+
+std::string Told(const std::string& version) {
+    return version.empty() ? "(not told)" : version;
+}
+
+bool RunsTheFilesVersion(const ControllerOutcome& c) {
+    PlannedUpdate update;
+    update.from = c.now;
+    update.to = c.to;
+    return RunsVersion(update);
+}
+
+}  // namespace
+
+std::string OutcomeLine(const ControllerOutcome& c) {
+    std::string line = "Controller " + c.kind + ": from " + Told(c.from) + " to " + Told(c.to) + ", now " +
+                       Told(c.now) + ": " + OutcomeName(c.outcome);
+    if (!c.advice.empty()) {
+        line += " - " + c.advice;
+    } else if (c.outcome == Outcome::Updated && !c.now.empty() && !RunsTheFilesVersion(c)) {
+        // Written and confirmed, and not restarted by the run: it runs the old firmware until then.
+        line += " - the Reader runs it from its next restart";
+    }
+    return line;
+}
+
+std::string OutcomeSummary(const std::vector<ControllerOutcome>& outcomes) {
+    if (outcomes.empty()) return "";
+    const bool allNew = std::all_of(outcomes.begin(), outcomes.end(), [](const ControllerOutcome& c) {
+        return c.outcome == Outcome::Updated || c.outcome == Outcome::UpToDate;
+    });
+    if (allNew) return "Result: every controller runs the firmware of the file.";
+    if (AllWhole(outcomes))
+        return "Result: not every controller runs the firmware of the file, and none is left half-written.";
+    std::string left;
+    for (const ControllerOutcome& c : outcomes) {
+        if (IsWhole(c.outcome)) continue;
+        if (!left.empty()) left += ", ";
+        left += c.kind + " " + OutcomeName(c.outcome);
+    }
+    return "Result: left neither old nor new: " + left + " (see above what to do).";
+}

@@ -45,3 +45,11 @@ std::string PlainVersion(const std::string& text);
 // Before any frame went out (a check, a reader that runs every version, a refused file): each
 // update of the plan untouched, or up-to-date where the reader runs the file's version.
 std::vector<ControllerOutcome> OutcomesOfPlan(const UpdatePlan& plan);
+
+// One line of the update log for a controller: "Controller ACC: from 1.8.3 to 2.1.0, now 2.1.0:
+// updated"; a version not told reads "(not told)"; an incomplete or erased one is followed by
+// what to do, an updated one whose old version still runs by when the new one runs.
+std::string OutcomeLine(const ControllerOutcome& c);
+// The last word on a run's controllers: every one runs the file's firmware; none is left
+// half-written; or which are (their lines say what to do). "" without controllers.
+std::string OutcomeSummary(const std::vector<ControllerOutcome>& outcomes);

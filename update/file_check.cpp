@@ -356,6 +356,9 @@ class FileCheck {
         // user learns why.
         if (status < 0) return FailWithCodeText(status);
         if (status == kStatusParameterRange) return SerialTest();
+        // A check that sends nothing that changes the reader takes the reader that let the block
+        // be read for one that would take it back, as a Bluetooth reader does.
+        if (module_.checkWithoutWrites) return BluetoothTest();
         if (InARun() && s.StopsOnCancel()) return FailWithCodeText(UPD_ERR_CANCELED);
         // The block is written back as it was read, so the reader keeps its settings.
         status = s.WriteConfigBlock(kBluetoothCfgBlock);

@@ -15,6 +15,8 @@
 #include "platform/os/paths.h"
 #include "platform/zvrlx.h"
 #include "update/procedures/transfer_session.h"
+#include "update/update_dispatch.h"
+#include "update/update_plan.h"
 
 ZVDM_FwUpdModule::ZVDM_FwUpdModule(ZVDM_RLXReaderModule* reader) : ZVDM_FwUpdBase(reader) {
     settings.SetDefaults();
@@ -367,9 +369,6 @@ void ZVDM_FwUpdModule::ResetRunState() {
     factoryDefaultsNote = 0;
     cancelHeldFor = CANCEL_HOLD_NONE;
     cancelHolds = 0;
-    flashChanged = 0;
-    flashWhole = 0;
-    leftWithoutFirmware = 0;
     ResetLineState();
     reconnectAfterReset = 0;
     severalItems = 0;
@@ -383,8 +382,25 @@ void ZVDM_FwUpdModule::ResetRunState() {
 }
 
 std::vector<ControllerOutcome> ZVDM_FwUpdModule::Outcomes() const {
-    const std::lock_guard<std::mutex> lock(outcomesMutex_);
-    return outcomes_;
+    return flashRecord.Outcomes();
+}
+
+void ZVDM_FwUpdModule::BeginOutcomes() {
+    const UpdatePlan plan = PlanUpdates(firmwareUpdateData, readerInfo);
+    std::vector<ControllerOutcome> entries = OutcomesOfPlan(plan);
+    std::vector<std::string> to;
+    to.reserve(plan.updates.size());
+    for (const PlannedUpdate& update : plan.updates) to.push_back(update.to);
+    flashRecord.Begin(std::move(entries), std::move(to));
+}
+
+void ZVDM_FwUpdModule::EnterOutcome(size_t index, const FirmwareControllerRecord& record,
+                                    const DispatchRow* row) {
+    const FlashRules* rules = row != nullptr ? FlashRulesOf(*row) : nullptr;
+    const int parts = rules != nullptr ? ConfirmationsNeeded(record, *rules, readerInfo) : 1;
+    // A controller whose version the reader tells outside the plan's lines (the barcode engine).
+    const std::string told = rules != nullptr && rules->told != nullptr ? rules->told(readerInfo) : "";
+    flashRecord.Enter(index, rules, parts, told);
 }
 
 void ZVDM_FwUpdModule::ResetLineState() {

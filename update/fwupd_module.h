@@ -44,6 +44,7 @@
 #include "library/reader/reader_info.h"
 #include "platform/os/event.h"
 #include "update/controller_outcome.h"
+#include "update/flash_record.h"
 #include "update/fwupd_main_dialog.h"
 #include "update/fwupd_settings.h"
 #include "update/fwupd_types.h"
@@ -52,6 +53,7 @@
 class ZVDM_RLXReaderModule;
 class SharedFirmwareFile;
 enum class Conversion : uint8_t;
+struct DispatchRow;
 
 // Name of the settings file the wizard looks for in its run directory.
 constexpr const char* kSettingsFileName = "ZorvFirmwareUpdateTool.ini";
@@ -147,8 +149,9 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // port. 0, or the code of the first failing check: -145, -406, -407, -408, -425, -426,
     // -118, or a reader error of the type-60 probe; its text goes to SetLastErrorText and the
     // update log. Talks to the reader only for information type 60 (a read and a write back of
-    // RAM configuration block 48). Changes for good: for T 44/94 the criteria's reader-function
-    // bit 0x2000, for I 77 with LAN the RS232 bit of readerInfo's port byte. Also the last error.
+    // RAM configuration block 48; with checkWithoutWrites the read alone). Changes for good: for
+    // T 44/94 the criteria's reader-function bit 0x2000, for I 77 with LAN the RS232 bit of
+    // readerInfo's port byte. Also the last error.
     virtual int CheckFileAgainstReader();
     // Whether the ACC firmware may go from the reader's version to the record's: both must lie
     // on the same side of major version 3 (a target of exactly 3.0.0 counts below). False when
@@ -206,6 +209,11 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // What the run under way (or the last run) did to each controller of its file: a copy, safe
     // to take from any thread while the run goes.
     std::vector<ControllerOutcome> Outcomes() const;
+    // A run of the loaded file begins: one entry per update of its sequence, as the plan finds
+    // them against readerInfo (untouched, or up-to-date), nothing sent yet.
+    void BeginOutcomes();
+    // The driver hands `record`, entry `index` of the run, to the procedure of `row`.
+    void EnterOutcome(size_t index, const FirmwareControllerRecord& record, const DispatchRow* row);
     // The line to the reader as a run (or a file check outside one) begins: not out of step, and
     // the probe's bound back to its default. Both are what one run met; the protocol library
     // still probes before the next request where an answer is owed.
@@ -371,14 +379,14 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     std::atomic<uint8_t> noLogging{0};                 // RUN_FLAG_NO_LOG was given once
     std::atomic<uint8_t> factoryDefaultsNote{0};       // the reader fell back to factory defaults
     std::atomic<int> cancelHeldFor{CANCEL_HOLD_NONE};  // a cancel waits for this to be finished
-    std::atomic<int> cancelHolds{0};       // steps under way that a cancel waits for (FinishFirst)
-    std::atomic<uint8_t> flashChanged{0};  // a frame that changes the current record's flash went out
-    // The reader wrote and checked the current record's image (or its controller took it whole and
-    // installs it by itself): a failure after it leaves no flash incomplete.
-    std::atomic<uint8_t> flashWhole{0};
-    // A cancel left the current record's controller erased and the reader in its bootloader,
-    // where no update reaches it again.
-    std::atomic<uint8_t> leftWithoutFirmware{0};
+    std::atomic<int> cancelHolds{0};  // steps under way that a cancel waits for (FinishFirst)
+    // What the run does to each controller of its file, as frames go out and answers come; the
+    // transfer session feeds it, every view renders it (Outcomes()).
+    FlashRecord flashRecord;
+    // The file check sends nothing that changes the reader (a check that only looks, as the
+    // command line's --check): the type-60 check reads configuration block 48 and does not
+    // write it back.
+    bool checkWithoutWrites = false;
     // An answer of this run was lost and the reader did not show in time that the line to it
     // is in step again: nothing more is sent to it in this run.
     std::atomic<uint8_t> outOfStep{0};
@@ -419,9 +427,6 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
                            const FirmwareControllerRecord& current);
     int LoadSharedFile();
     std::vector<size_t> sharedConverted_;  // records of the shared file converted in this module
-
-    mutable std::mutex outcomesMutex_;
-    std::vector<ControllerOutcome> outcomes_;  // guarded by outcomesMutex_
     int RunFileMode(int mode, const char* filePath, ProgressCallback callback, void* data);
     int RunWizard(void* data, const char* logDirectoryArgument, int mode);
     // Starts the worker without touching cancelRequested (the run's start cleared it).

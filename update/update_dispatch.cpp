@@ -1,7 +1,12 @@
 #include "update/update_dispatch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+
+#include "update/procedures/barcode.h"
+#include "update/procedures/transfer_frame.h"
+#include "update/update_errors.h"
 
 namespace {
 
@@ -190,6 +195,149 @@ constexpr DispatchRow kRows[] = {
     {CONTROLLER_SCR, CONTROLLER_SCR, kAny, C::Always, V::None, A::Skip, nullptr, ""},
 };
 
+// ---- what each family's requests do to its controller's flash --------------------------------
+//
+// Where each reader writes the image: the ACC takes its upload aside and writes it on the
+// update-flash frame, whose last answer says it is written and checked; the controllers whose
+// loader deletes the flash write each packet as it comes, and the reset of the target that writes
+// confirms the whole image; a module bank takes its image with the last packet; the WLAN module
+// fed with Kermit packets and the barcode engine install the image they were handed when their
+// internal update starts, and say so when it is done; the bootloader terminal erases the RF
+// controller with FLASHALL, writes the XMODEM blocks and says "done" once it has programmed the
+// flash. A restart (the reset of the target, the CPU reset) that the reader refuses leaves the
+// image to be judged by the version it tells after the run.
+
+using R = FlashRoad;
+
+constexpr FlashStep kAccSteps[] = {
+    {R::Frame, FUNCTION_UPDATE_FLASH, kFlashWrites | kFlashConfirms, kFlashWrites | kFlashConfirms,
+     UPD_ERR_WAIT_FLASH},
+    {R::Frame, FUNCTION_RESET, kFlashRestarts, kFlashRestarts, UPD_ERR_RESET},
+};
+// Delete, packets written as they come, and the reset of the target that confirms the image and
+// restarts it (RF controllers through their loader, the keyboard controller, the bootloaders).
+constexpr FlashStep kLastPacketSteps[] = {
+    {R::Frame, FUNCTION_DELETE, kFlashErases, kFlashErases},
+    {R::Frame, FUNCTION_UPLOAD, kFlashWrites, kFlashWrites | kFlashEndsImage},
+    {R::Frame, FUNCTION_RESET, kFlashConfirms | kFlashRestarts, kFlashConfirms | kFlashRestarts,
+     UPD_ERR_RESET},
+};
+// The FPGA of its own: the reset of its memory loads the image, the CPU reset restarts it.
+constexpr FlashStep kFpgaSteps[] = {
+    {R::Frame, FUNCTION_DELETE, kFlashErases, kFlashErases},
+    {R::Frame, FUNCTION_UPLOAD, kFlashWrites, kFlashWrites | kFlashEndsImage},
+    {R::Frame, FUNCTION_RESET, kFlashConfirms, kFlashConfirms, UPD_ERR_RESET},
+    {R::Command, 0x63, kFlashRestarts, kFlashRestarts, UPD_ERR_RESET},
+};
+// The RF controller and FPGA of types 44 and 94: the upload is buffered, the update-flash frame
+// writes it, the reset of the target memory restarts the reader.
+constexpr FlashStep kRfcFpgaSteps[] = {
+    {R::Frame, FUNCTION_DELETE, kFlashErases, kFlashErases},
+    {R::Frame, FUNCTION_UPDATE_FLASH, kFlashWrites | kFlashConfirms, kFlashWrites | kFlashConfirms,
+     UPD_ERR_WAIT_FLASH},
+    {R::Frame, FUNCTION_RESET, kFlashRestarts, kFlashRestarts, UPD_ERR_RESET},
+};
+constexpr FlashStep kModuleBankSteps[] = {
+    {R::Frame, FUNCTION_UPLOAD, kFlashWrites, kFlashWrites | kFlashConfirms, UPD_ERR_UPLOAD},
+};
+constexpr FlashStep kAccessorySteps[] = {
+    {R::Tunnel, FUNCTION_DELETE, kFlashErases, kFlashErases},
+    {R::Tunnel, FUNCTION_UPLOAD, kFlashWrites, kFlashWrites | kFlashEndsImage},
+    {R::Tunnel, FUNCTION_RESET, kFlashConfirms | kFlashRestarts, kFlashConfirms | kFlashRestarts,
+     UPD_ERR_RESET},
+};
+// The image is handed over whole with the start of the internal update, which installs it.
+constexpr FlashStep kInstallerSteps[] = {
+    {R::Frame, FUNCTION_DELETE, kFlashErases, kFlashErases},
+    {R::Frame, FUNCTION_RESET, kFlashHandsOver | kFlashConfirms | kFlashRestarts,
+     kFlashHandsOver | kFlashConfirms | kFlashRestarts, UPD_ERR_RESET},
+};
+constexpr FlashStep kWlanType64Steps[] = {
+    {R::Frame, FUNCTION_DELETE, kFlashErases, kFlashErases},
+    {R::Frame, FUNCTION_UPLOAD, kFlashWrites, kFlashWrites | kFlashEndsImage},
+    {R::Frame, FUNCTION_START_UPDATE, kFlashConfirms | kFlashRestarts, kFlashConfirms | kFlashRestarts,
+     UPD_ERR_RESET},
+};
+constexpr FlashStep kTerminalSteps[] = {
+    {R::Terminal, kTerminalLine, kFlashErases, kFlashErases, 0, "FLASHALL"},
+    {R::Terminal, kTerminalBlock, kFlashWrites, kFlashWrites},
+    {R::Terminal, kTerminalEnd, kFlashEndsImage, kFlashEndsImage},
+    {R::Terminal, kTerminalFlashAnswer, kFlashConfirms, kFlashConfirms, UPD_ERR_WAIT_FLASH, "done"},
+    {R::Command, 0x63, kFlashRestarts, kFlashRestarts, UPD_ERR_RESET},
+};
+
+constexpr const char* kBootloaderErased =
+    "The bootloader of the Reader may be erased. Please run the update again before the Reader is switched "
+    "off: without its bootloader it may not start again.";
+constexpr const char* kTerminalErased =
+    "its flash is erased and the Reader stays in its bootloader, the update can't be repeated";
+
+// Peripheral device types of the accessories.
+constexpr uint8_t kDeviceGatePeopleCounter = 1;
+constexpr uint8_t kDeviceGateLed = 3;
+constexpr uint8_t kDeviceUhfPeopleCounter = 4;
+
+const FlashRules kAccFlash{.target = TARGET_ACC, .steps = kAccSteps};
+const FlashRules kFpgaFlash{.target = TARGET_FPGA, .steps = kFpgaSteps};
+// The combined image of the RF controller and the FPGA has no one version the reader tells for
+// it: it is judged by the reader's answers.
+std::string NotTold(const ReaderInfo&) {
+    return "";
+}
+const FlashRules kRfcFpgaFlash{.target = TARGET_FPGA, .steps = kRfcFpgaSteps, .told = NotTold};
+const FlashRules kKeyboardFlash{.target = TARGET_KB, .steps = kLastPacketSteps};
+const FlashRules kRfcLoaderFlash{.target = TARGET_RFC, .steps = kLastPacketSteps};
+const FlashRules kModuleBankFlash{.target = TARGET_RFC, .steps = kModuleBankSteps};
+const FlashRules kBootloaderFlash{
+    .target = TARGET_BL, .steps = kLastPacketSteps, .erasedAdvice = kBootloaderErased};
+const FlashRules kGpcFlash{.steps = kAccessorySteps, .accessoryType = kDeviceGatePeopleCounter};
+const FlashRules kLedFlash{.steps = kAccessorySteps, .accessoryType = kDeviceGateLed};
+const FlashRules kUpcFlash{.steps = kAccessorySteps, .accessoryType = kDeviceUhfPeopleCounter};
+const FlashRules kWlanKermitFlash{.target = TARGET_WLAN_KERMIT, .steps = kInstallerSteps};
+const FlashRules kWlanType64Flash{.target = TARGET_WLAN, .steps = kWlanType64Steps};
+const FlashRules kBarcodeFlash{
+    .target = TARGET_BC, .steps = kInstallerSteps, .told = BarcodeEngineVersionText};
+const FlashRules kTerminalFlash{.steps = kTerminalSteps, .erasedAdvice = kTerminalErased};
+
+struct ProcedureFlash {
+    UpdateProcedure procedure;
+    const FlashRules* rules;
+};
+
+const ProcedureFlash kFlashOfProcedures[] = {
+    {UpdateAcc, &kAccFlash},
+    {UpdateAccSingleImage, &kAccFlash},
+    {UpdateAccPartitions, &kAccFlash},
+    {UpdateFpga, &kFpgaFlash},
+    {UpdateRfcFpga, &kRfcFpgaFlash},
+    {UpdateKeyboardController, &kKeyboardFlash},
+    {UpdateRfcType82, &kRfcLoaderFlash},
+    {UpdateRfcType86, &kRfcLoaderFlash},
+    {UpdateRfcType89, &kRfcLoaderFlash},
+    {UpdateRfcType13, &kRfcLoaderFlash},
+    {UpdateRfcType20, &kRfcLoaderFlash},
+    {UpdateModuleBank, &kModuleBankFlash},
+    {UpdateRfcType43, &kRfcLoaderFlash},
+    {UpdateRfcBanks, &kRfcLoaderFlash},
+    {UpdateRfcType54, &kRfcLoaderFlash},
+    {UpdateRfcType50, &kRfcLoaderFlash},
+    {UpdateRfcType64, &kRfcLoaderFlash},
+    {UpdateRfcType62, &kRfcLoaderFlash},
+    {UpdateBlType84, &kBootloaderFlash},
+    {UpdateBlType89, &kBootloaderFlash},
+    {UpdateBlType43, &kBootloaderFlash},
+    {UpdateBlType45, &kBootloaderFlash},
+    {UpdateBlType64, &kBootloaderFlash},
+    {UpdateGpcType44, &kGpcFlash},
+    {UpdateGpcType43, &kGpcFlash},
+    {UpdateLedController, &kLedFlash},
+    {UpdateUpcController, &kUpcFlash},
+    {UpdateWlanKermit, &kWlanKermitFlash},
+    {UpdateWlanType64, &kWlanType64Flash},
+    {UpdateBarcodeEngine, &kBarcodeFlash},
+    {UpdateRfcXmodem, &kTerminalFlash},
+};
+
 bool Holds(DispatchCondition condition, const DispatchFacts& facts) {
     switch (condition) {
         case C::Always:
@@ -243,6 +391,26 @@ DispatchFacts FactsOf(const FirmwareControllerRecord& record, const ReaderInfo& 
     facts.readerRevision = readerOwn.RfcInfo[13];
     facts.hardwareType = moduleCopy.RfcInfo[3];
     return facts;
+}
+
+const FlashRules* FlashRulesOf(const DispatchRow& row) {
+    if (row.action != DispatchAction::Run || row.procedure == nullptr) return nullptr;
+    for (const ProcedureFlash& p : kFlashOfProcedures)
+        if (p.procedure == row.procedure) return p.rules;
+    return nullptr;
+}
+
+int ConfirmationsNeeded(const FirmwareControllerRecord& record, const FlashRules& rules,
+                        const ReaderInfo& info) {
+    if (rules.accessoryType != 0) {
+        int devices = 0;
+        const int count = info.GetPeripheralDeviceCount();
+        for (int i = 0; i < count; ++i)
+            if (info.PeripheralDeviceList[1 + 2 * static_cast<size_t>(i)] == rules.accessoryType) ++devices;
+        return std::max(devices, 1);
+    }
+    if (record.hasPartitions) return std::max(static_cast<int>(record.partitionData.size()), 1);
+    return 1;
 }
 
 bool PickedOneAtATime(ControllerType type) {

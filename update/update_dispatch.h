@@ -16,6 +16,7 @@
 
 #include "files/firmware_data.h"
 #include "library/reader/reader_info.h"
+#include "update/flash_record.h"
 #include "update/procedures/procedures.h"
 
 enum class Conversion : uint8_t {
@@ -89,6 +90,15 @@ const DispatchRow* FindDispatchRow(ControllerType controllerType, unsigned reade
 // own information (`readerOwn`), the hardware type of the module's copy (`moduleCopy`).
 DispatchFacts FactsOf(const FirmwareControllerRecord& record, const ReaderInfo& readerOwn,
                       const ReaderInfo& moduleCopy);
+
+// Which requests of the row's procedure change its controller's flash and which answers confirm
+// the image (update/flash_record.h); nullptr for a row that runs no procedure.
+const FlashRules* FlashRulesOf(const DispatchRow& row);
+
+// How many good confirmations an image of `record` needs: one per partition of a partitioned
+// image, one per accessory of the family's type in the reader's peripheral list (`info`), else one.
+int ConfirmationsNeeded(const FirmwareControllerRecord& record, const FlashRules& rules,
+                        const ReaderInfo& info);
 
 // FPGA, RF controller and ACC records may come several to a file: the driver hands them to
 // their procedure one at a time, in file order. Several records of any other controller

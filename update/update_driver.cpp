@@ -19,6 +19,7 @@
 #include "update/procedures/transfer_session.h"
 #include "update/record_set_check.h"
 #include "update/update_dispatch.h"
+#include "update/update_plan.h"
 
 namespace {
 
@@ -61,6 +62,24 @@ std::string NoteWithoutReset(const char* note) {
     return text;
 }
 
+// What became of the controller a cancel stopped, as the run's record has it.
+std::string CancelledText(const ControllerOutcome& c) {
+    switch (c.outcome) {
+        case Outcome::Untouched:
+        case Outcome::UpToDate:
+            return " cancelled before its flash was changed";
+        case Outcome::Updated:
+            if (!c.now.empty() && PlainVersion(c.now) == c.to)
+                return " cancelled after its image was written and checked: the Reader runs it";
+            return " cancelled after its image was written and checked: the Reader runs it from its next "
+                   "restart on (detect the Reader again once it answers)";
+        case Outcome::Incomplete:
+        case Outcome::Erased:
+            break;
+    }
+    return " cancelled: " + c.advice;
+}
+
 // The module whose cancel ends the port libraries' waits on this thread (none: no check).
 thread_local const ZVDM_FwUpdModule* t_checkedRun = nullptr;
 
@@ -92,6 +111,8 @@ ZVDM_FwUpdModule::RunWaitCheck::~RunWaitCheck() {
 int ZVDM_FwUpdModule::ExecuteUpdates() {
     if (readerModule == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
     ResetRunState();
+    // The record of what the run does to each controller, before anything is sent.
+    BeginOutcomes();
     const RunWaitCheck waits(*this);
     ZVDM_RLXReaderModule& reader = *readerModule;
     const unsigned readerType = reader.GetReaderType();
@@ -135,46 +156,105 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
         }
         factoryDefaultsNote = 0;
     };
+
+    // After the records: the reader's information read again where a frame that changes a flash
+    // went out (a read, answered whole: a cancel does not cut it), and every controller judged
+    // by the answers and by what the reader tells now.
+    const auto judge = [&] {
+        if (!flashRecord.AnyTouched()) {
+            flashRecord.Judge(nullptr);
+            return;
+        }
+        std::string title = "Reading the Reader's information after the update...";
+        ReportProgress(title, false, PROGRESS_TEXT);
+        WriteLogLine(title, false);
+        const char* why = nullptr;
+        const ReaderInfo* info = nullptr;
+        if (outOfStep) {
+            why = "not asked: nothing more is sent to the Reader in this run";
+        } else if (flashRecord.ReaderMayBeInTerminal()) {
+            // A frame of the host protocol would be typed into its bootloader terminal.
+            why = "not asked: the Reader may still be in its bootloader terminal";
+        } else if (flashRecord.ReaderMayRestart()) {
+            // Not waited for after its restart: a request now would find it booting, or a
+            // connection that is gone, and leave its answer owed to the next run.
+            why = "not asked: the Reader restarts with its new firmware";
+        } else {
+            TransferSession s(*this);
+            info = s.ReadReaderInfo(reader.GetProtocolFrame());
+            if (info == nullptr || !info->IsModeValid(0x00)) {
+                info = nullptr;
+                why = "no answer: the controllers are judged by the answers of the update";
+            }
+        }
+        report(why != nullptr ? std::string(why) : std::string("OK"));
+        if (info == nullptr) {
+            flashRecord.Judge(nullptr);
+            return;
+        }
+        const UpdatePlan now = PlanUpdates(firmwareUpdateData, *info);
+        std::vector<std::string> versions;
+        for (const PlannedUpdate& update : now.updates) versions.push_back(update.from);
+        flashRecord.Judge(&versions, info);
+    };
+    // How the run came to its end.
+    enum class End : uint8_t { Refused, Cancelled, Failed, Completed };
+    // Every way out once the run has begun: the judgment, the line of the controller the run
+    // stopped at, the notes owed, one line per controller, and the three beeps of a run without
+    // error. A run whose records all ended without error still fails when a controller is left
+    // neither old nor new (the code of the step that left it so).
+    const auto finish = [&](int result, End end, std::optional<size_t> stopped = std::nullopt,
+                            size_t notStartedFrom = 0) {
+        judge();
+        const std::optional<ControllerOutcome> at =
+            stopped ? flashRecord.Entry(*stopped) : std::optional<ControllerOutcome>();
+        if (end == End::Cancelled) {
+            if (at) report("Update of " + at->kind + CancelledText(*at));
+            for (size_t i = notStartedFrom; i < sequence.size(); ++i) {
+                if (records.count(sequence[i]) != 0)
+                    report("Update of " + ControllerDisplayName(sequence[i]) +
+                           " not started: the update was cancelled");
+            }
+            tellFactoryDefaults();
+        } else if (end == End::Failed) {
+            if (at && !IsWhole(at->outcome)) report("Update of " + at->kind + " failed: " + at->advice);
+        } else if (end == End::Completed) {
+            tellFactoryDefaults();
+        }
+        const std::vector<ControllerOutcome> outcomes = flashRecord.Outcomes();
+        // A file refused before anything changed a flash needs no word on each controller.
+        if (end != End::Refused || flashRecord.AnyTouched())
+            for (const ControllerOutcome& c : outcomes) report(OutcomeLine(c));
+        if (result == 0 && !AllWhole(outcomes)) {
+            result = flashRecord.OwedCode();
+            failed = 1;
+            SetLastError(result);
+        }
+        if (result == 0) {
+            zv::os::Beep(220, 100);
+            zv::os::Beep(440, 100);
+            zv::os::Beep(880, 100);
+        }
+        return result;
+    };
     // A cancel is a promise that nothing more is written to the reader: no record starts
     // after it, and the log names the record it stopped and every record left out.
-    const auto cancelled = [&](size_t stopped, size_t next) {
-        if (stopped < sequence.size()) {
-            const char* state = " cancelled before its flash was changed";
-            if (flashChanged) state = " cancelled: its flash may be incomplete, please run the update again";
-            // The reader answered that it wrote and checked the image before the cancel: only its
-            // restart may have been cut short.
-            if (flashWhole)
-                state =
-                    " cancelled after its image was written and checked: the Reader runs it from its next "
-                    "restart on (detect the Reader again once it answers)";
-            // A reader left in its bootloader without firmware is out of reach of a rerun.
-            if (leftWithoutFirmware)
-                state =
-                    " cancelled: its flash is erased and the Reader stays in its bootloader, the update "
-                    "can't be repeated";
-            report("Update of " + ControllerDisplayName(sequence[stopped]) + state);
-        }
-        for (size_t i = next; i < sequence.size(); ++i) {
-            if (records.count(sequence[i]) != 0)
-                report("Update of " + ControllerDisplayName(sequence[i]) +
-                       " not started: the update was cancelled");
-        }
-        tellFactoryDefaults();
-        return SetLastError(UPD_ERR_CANCELED);
+    const auto cancelled = [&](std::optional<size_t> stopped, size_t next) {
+        return finish(SetLastError(UPD_ERR_CANCELED), End::Cancelled, stopped, next);
     };
 
     // The whole file is judged before its first frame: a file refused at a later record must
     // not leave the reader with the earlier ones installed.
     if (const RecordSetVerdict verdict = JudgeRecordSet(*this); verdict.code != 0) {
         report(verdict.text);
-        return SetLastError(verdict.code);
+        return finish(SetLastError(verdict.code), End::Refused);
     }
     // An answer an earlier, cancelled run still owes is waited for before this run's first
     // frame, and not without a word; a cancel meanwhile starts no record.
     if (const int rc = SettleConnection(true); rc == UPD_ERR_CANCELED) {
-        return cancelled(sequence.size(), 0);
+        return cancelled(std::nullopt, 0);
     } else if (rc < 0) {
-        return SetLastError(rc);
+        return finish(SetLastError(rc), End::Refused);
     }
 
     for (size_t index = 0; index < sequence.size(); ++index) {
@@ -190,12 +270,12 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
             record = first->second.get();
         } else if (PickedOneAtATime(type)) {
             int& pick = picked[type];
-            if (pick >= count) return UPD_ERR_MULTIPLE_BANKS;
+            if (pick >= count) return finish(UPD_ERR_MULTIPLE_BANKS, End::Refused);
             record = std::next(first, pick)->second.get();
             ++pick;
             if (type == CONTROLLER_ACC) record->bankNumber = static_cast<uint32_t>(pick);
         } else {
-            return UPD_ERR_MULTIPLE_BANKS;
+            return finish(UPD_ERR_MULTIPLE_BANKS, End::Refused);
         }
         if (type == CONTROLLER_FPGA || type == CONTROLLER_RFC) {
             currentBank = static_cast<int>(record->bankNumber);
@@ -208,13 +288,16 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
         std::string empty;
         WriteLogLine(empty, true);
         ++updateCounter;
+        // The record's entry in the run's record: the updates in the order the plan found them.
+        const size_t entry = static_cast<size_t>(updateCounter.load() - 1);
         if (updateCounter > 1) report("");
         if (sequence.size() > 1) report("Update " + std::to_string(updateCounter.load()) + ":");
 
         const DispatchRow* row =
             FindDispatchRow(type, readerType, FactsOf(*record, reader.GetReaderInfo(), readerInfo));
         if (row == nullptr) {
-            if (!IsKnownControllerType(type)) return SetLastError(UPD_ERR_UNSUPPORTED_CONTROLLER);
+            if (!IsKnownControllerType(type))
+                return finish(SetLastError(UPD_ERR_UNSUPPORTED_CONTROLLER), End::Refused);
             skipped(type,
                     ("no update of this controller for reader type " + std::to_string(readerType)).c_str());
             continue;
@@ -223,7 +306,8 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
             skipped(type, "this program has no update for this controller");
             continue;
         }
-        if (row->action == DispatchAction::Refuse) return SetLastError(UPD_ERR_DEVICE_INFO_REQUIREMENTS);
+        if (row->action == DispatchAction::Refuse)
+            return finish(SetLastError(UPD_ERR_DEVICE_INFO_REQUIREMENTS), End::Refused);
 
         if (row->action == DispatchAction::Run && type == CONTROLLER_BL && readerType == 64) {
             const bool extended = mainDialog && mainDialog->IsExtended();
@@ -256,21 +340,18 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
                     converted = ConvertIntelHex(type);
                     break;
             }
-            if (converted < 0) return SetLastError(converted);
+            if (converted < 0) return finish(SetLastError(converted), End::Refused);
         }
         if (row->action == DispatchAction::ConvertOnly) {
             skipped(type, "the bootloader of this reader revision is not updated");
-            if (GetLastError() != 0) return GetLastError();
+            if (GetLastError() != 0) return finish(GetLastError(), End::Refused);
             continue;
         }
 
         // Between two records: a cancel given while the last one ran (or held off until it
         // was finished) ends the run before this one sends anything. A record that is passed
         // over sends nothing and does not count.
-        if (CancelInEffect()) return cancelled(sequence.size(), index);
-        flashChanged = 0;
-        flashWhole = 0;
-        leftWithoutFirmware = 0;
+        if (CancelInEffect()) return cancelled(std::nullopt, index);
 
         const bool followed = severalItems && updateCounter < recordCount;
         if (type == CONTROLLER_ACC && (readerType == 44 || readerType == 94)) {
@@ -280,6 +361,7 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
         }
         if (IsModuleBankCode(type)) bankCode = static_cast<int>(type);
 
+        EnterOutcome(entry, *record, row);
         if (row->procedure != nullptr) {
             row->procedure(this);
         } else {
@@ -289,17 +371,12 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
             failed = 1;
             SetLastError(UPD_ERR_UNSUPPORTED_CONTROLLER);
         }
+        flashRecord.Leave();
         const int result = GetLastError();
-        if (result == UPD_ERR_CANCELED) return cancelled(index, index + 1);
-        if (result != 0) {
-            // Once a frame that changes its flash went out, a failure (a lost answer among them)
-            // may leave the controller neither old nor new. The bootloader's procedure says what
-            // the reader then lacks itself.
-            if (flashChanged && !flashWhole && type != CONTROLLER_BL)
-                report("Update of " + ControllerDisplayName(type) +
-                       " failed: its flash may be incomplete, please run the update again");
-            return result;
-        }
+        if (result == UPD_ERR_CANCELED) return cancelled(entry, index + 1);
+        // Once a frame that changes its flash went out, a failure (a lost answer among them) may
+        // leave the controller neither old nor new: the line of the record says so.
+        if (result != 0) return finish(result, End::Failed, entry);
     }
     // A cancel after the last record finished changes nothing of what was installed: the run
     // ends as its records did, and nothing more is sent to the reader.
@@ -349,10 +426,5 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
     }
 
     lateCancel();
-    tellFactoryDefaults();
-
-    zv::os::Beep(220, 100);
-    zv::os::Beep(440, 100);
-    zv::os::Beep(880, 100);
-    return SetLastError(0);
+    return finish(SetLastError(0), End::Completed);
 }

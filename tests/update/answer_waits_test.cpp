@@ -440,14 +440,16 @@ TEST(AnswerWaits, ATerminalThatDropsBackspacesNeverRunsTheCommandBegun) {
     EXPECT_FALSE(Ran(record, "FLASHALL"));
     EXPECT_FALSE(Terminal(record, [](const TerminalRecord& r) { return r.erased; }));
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), before);
-    EXPECT_EQ(rig.module.flashChanged, 0);
+    ASSERT_EQ(rig.module.Outcomes().size(), 1u);
+    EXPECT_EQ(rig.module.Outcomes()[0].outcome, Outcome::Untouched);
 }
 
 // ---- the barcode engine -------------------------------------------------------------------------
 
 // An RF controller and the barcode engine of a type-396 reader, a cancel while the reader
 // reboots after the engine's install: the engine's configuration reset belongs to its record
-// and is sent, and nothing follows it; the record and the run end as they would have.
+// and is sent, and nothing follows it but the read of the reader's information that changes
+// nothing; the record and the run end as they would have.
 TEST(AnswerWaits, TheBarcodeEnginesConfigurationResetBelongsToItsRecord) {
     ProcedureRig rig(0.05);
     zv::sim::ReaderOptions options;
@@ -474,9 +476,11 @@ TEST(AnswerWaits, TheBarcodeEnginesConfigurationResetBelongsToItsRecord) {
     EXPECT_EQ(reboots, 2);
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), rfc);
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), engine);
+    // After it only the reader information is read (the run's look at what each controller runs).
     bool reset = false;
     for (const auto& c : rig.Reader().CommandLog()) {
-        EXPECT_FALSE(reset) << "after the configuration reset: 0x" << std::hex << static_cast<int>(c.command);
+        EXPECT_FALSE(reset && c.command != 0x66)
+            << "after the configuration reset: 0x" << std::hex << static_cast<int>(c.command);
         if (c.command == 0x8C) reset = true;
     }
     EXPECT_TRUE(reset);

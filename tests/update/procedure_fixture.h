@@ -31,6 +31,7 @@
 #include "tests/common/temp_dir.h"
 #include "update/fwupd_module.h"
 #include "update/procedures/reader_wait.h"
+#include "update/update_dispatch.h"
 
 namespace zvupd {
 
@@ -174,6 +175,9 @@ class ProcedureRig {
     // The port "Timeout" of the run: a second of real time for every answer.
     static int RunTimeoutMs() { return std::min(ProgramMsFor(1000), 99999); }
 
+    // Adds a record to the rig's file. The first record added is handed to the run's record of
+    // outcomes as the driver hands it to its procedure, so a procedure called by itself feeds its
+    // entry (EnterRecord hands over another; a driver run begins the record anew).
     FirmwareControllerRecord& AddRecord(ControllerType type, std::vector<uint8_t> image,
                                         const std::string& version = "2.1.0") {
         auto r = std::make_unique<FirmwareControllerRecord>();
@@ -181,7 +185,26 @@ class ProcedureRig {
         r->dataSize = static_cast<int32_t>(image.size());
         r->data = std::move(image);
         r->firmwareVersion = version;
-        return module.firmwareUpdateData.AddRecord(std::move(r));
+        FirmwareControllerRecord& added = module.firmwareUpdateData.AddRecord(std::move(r));
+        if (entered_ == nullptr) entered_ = &added;
+        EnterRecord(*entered_);
+        return added;
+    }
+    // The record's entry (the last of its type in the file) entered as the driver enters it.
+    void EnterRecord(const FirmwareControllerRecord& record) {
+        entered_ = &record;
+        module.BeginOutcomes();
+        size_t entry = 0;
+        const auto& sequence = module.firmwareUpdateData.updateSequence;
+        size_t planned = 0;
+        for (const ControllerType type : sequence) {
+            if (module.firmwareUpdateData.controllerRecords.count(type) == 0) continue;
+            if (type == record.controllerType) entry = planned;
+            ++planned;
+        }
+        const DispatchRow* row = FindDispatchRow(record.controllerType, reader.GetReaderType(),
+                                                 FactsOf(record, reader.GetReaderInfo(), module.readerInfo));
+        module.EnterOutcome(entry, record, row);
     }
 
     void AddFault(const std::string& rule) {
@@ -251,6 +274,7 @@ class ProcedureRig {
 
   private:
     double previousScale_;
+    const FirmwareControllerRecord* entered_ = nullptr;
 };
 
 // Cancels the rig's run from a thread of its own 300 ms of real time after the progress first

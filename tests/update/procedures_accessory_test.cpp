@@ -135,11 +135,14 @@ TEST(AccessoryProcedures, NoAccessoryMeansOnlyTheReadersFrames) {
     rig.AddRecord(CONTROLLER_GPC, MakeTestImage(600, kNew));
     UpdateGpcType43(&rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0);
+    // No accessory took an image: the record is untouched, so no "Ready".
     EXPECT_EQ(rig.Progress(),
               "0. Step: Activate File Upload of GPC...OK\n"
-              "6. Step: Reset Bootloader of Reader...OK\nReady\n");
+              "6. Step: Reset Bootloader of Reader...OK\n");
     EXPECT_EQ(ReaderFrames(rig), (std::vector<std::pair<int, int>>{{0x0D, 0x01}, {0x0D, 0x04}}));
     for (const auto& c : rig.Reader().CommandLog()) EXPECT_NE(c.command, 0x9F);
+    ASSERT_EQ(rig.module.Outcomes().size(), 1u);
+    EXPECT_EQ(rig.module.Outcomes()[0].outcome, Outcome::Untouched);
 }
 
 // An LED or UPC controller record for a reader that lists no such device would install

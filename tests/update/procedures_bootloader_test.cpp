@@ -242,8 +242,14 @@ TEST(BootloaderProcedures, ADeleteWhoseAnswerIsLostIsSentAgain) {
         ASSERT_NO_FATAL_FAILURE(rig.AddFault(row.fault));
         const Bytes image = MakeTestImage(9000, kNew);
         rig.AddRecord(CONTROLLER_BL, image);
+        rig.module.imagesPrepared = 1;  // the record holds the binary image already
 
-        row.procedure(&rig.module);
+        // Through the driver, which reaches the row's procedure and says what the run's record
+        // holds of the bootloader.
+        const DispatchRow* dispatch = FindDispatchRow(CONTROLLER_BL, row.type, {});
+        ASSERT_NE(dispatch, nullptr);
+        EXPECT_EQ(dispatch->procedure, row.procedure);
+        EXPECT_EQ(rig.module.ExecuteUpdates(), row.code) << rig.Progress();
         EXPECT_EQ(rig.module.GetLastError(), row.code) << rig.Progress();
         EXPECT_EQ(FramesOf(rig, FUNCTION_DELETE).size(), row.deletes);
         EXPECT_EQ(Has(rig.Progress(), kMayBeErased), row.told) << rig.Progress();
@@ -256,7 +262,7 @@ TEST(BootloaderProcedures, ADeleteWhoseAnswerIsLostIsSentAgain) {
             EXPECT_TRUE(Has(rig.Progress(), "), sent again...OK\n3. Step: Upload and flash Data...OK\n"))
                 << rig.Progress();
             EXPECT_EQ(rig.Reader().FlashImage(Controller::Bootloader), image);
-            EXPECT_TRUE(rig.Progress().ends_with("Ready\n"));
+            EXPECT_TRUE(Has(rig.Progress(), "Ready\n"));
             continue;
         }
         if (!row.told) {
@@ -266,10 +272,7 @@ TEST(BootloaderProcedures, ADeleteWhoseAnswerIsLostIsSentAgain) {
         // The reader still runs its firmware: the rerun the log asks for restores the bootloader.
         EXPECT_NE(rig.Reader().FlashImage(Controller::Bootloader), before);
         rig.Reader().ClearFaults();
-        rig.module.failed = 0;
-        rig.module.SetLastError(0);
-        row.procedure(&rig.module);
-        EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
+        EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Progress();
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Bootloader), image);
     }
 }

@@ -508,7 +508,10 @@ TEST(UpdateRfcXmodem, ACancelGivesTheReaderBackByWhatItsFlashHolds) {
 
         // What the driver tells of the controller the cancel stopped: untouched, or to be
         // updated again.
-        EXPECT_EQ(rig.module.flashChanged != 0, row.flash != Left::AsBefore);
+        ASSERT_EQ(rig.module.Outcomes().size(), 1u);
+        EXPECT_EQ(rig.module.Outcomes()[0].outcome, row.flash == Left::AsBefore ? Outcome::Untouched
+                                                    : row.flash == Left::Erased ? Outcome::Erased
+                                                                                : Outcome::Updated);
         const bool restarted = row.flash != Left::Erased;
         EXPECT_EQ(Sent(rig, 0x63), restarted);
         EXPECT_TRUE(Eventually([&] {

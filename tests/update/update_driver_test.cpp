@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "files/firmware_file_key.h"
@@ -336,7 +337,11 @@ TEST(UpdateDriver, ACancelEndsTheWaitForALostAnswer) {
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(ended - cancelledAt).count(), 2000);
     for (const auto& c : rig.Reader().CommandLog())
         EXPECT_LE(c.seq, lastBefore) << "a command after the cancel";
-    EXPECT_TRUE(Has(rig.Log(), "Update of ACC cancelled: its flash may be incomplete")) << rig.Log();
+    // The ACC keeps its upload aside until the update-flash frame: its flash is as it was.
+    EXPECT_TRUE(Has(rig.Log(), "Update of ACC cancelled before its flash was changed")) << rig.Log();
+    EXPECT_FALSE(Has(rig.Log(), "may be incomplete")) << rig.Log();
+    ASSERT_EQ(rig.module.Outcomes().size(), 1u);
+    EXPECT_EQ(rig.module.Outcomes()[0].outcome, Outcome::Untouched);
     EXPECT_EQ(rig.module.failed, 0) << "a cancel is no failure";
 }
 
@@ -408,8 +413,12 @@ TEST(UpdateDriver, TheFactoryDefaultsNoteResetsTheReaderOnce) {
     ProcedureRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions(45)));
     rig.AddRecord(CONTROLLER_SCR, {1});
-    // As a procedure leaves it when the reader fell back to its defaults.
-    rig.progress.onCall = [&rig](const std::string&, int) { rig.module.factoryDefaultsNote = 1; };
+    // As a procedure leaves it when the reader fell back to its defaults (once, with the first
+    // line of the run).
+    bool noted = false;
+    rig.progress.onCall = [&rig, &noted](const std::string&, int) {
+        if (!std::exchange(noted, true)) rig.module.factoryDefaultsNote = 1;
+    };
     EXPECT_EQ(rig.module.ExecuteUpdates(), 0);
     EXPECT_EQ(CommandsOf(rig, 0x63), 1);
     EXPECT_TRUE(Has(rig.Progress(),

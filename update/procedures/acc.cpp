@@ -56,11 +56,10 @@ StepRules AccReset() {
 }
 
 // Activate, upload and update flash of one image. False when the procedure ends here (its
-// outcome set). Once the reader answered the flash poll that it wrote and checked the image,
-// the controller holds it whole (until a further image of the record begins): a cancel after
-// that cuts short no more than the restart, and the driver says so.
+// outcome set). The ACC keeps the upload aside and writes it on the update-flash frame; once the
+// reader answered the flash poll that it wrote and checked the image, the run's record holds it
+// whole (all partitions of it, where it comes in partitions).
 bool TransferImage(TransferSession& s, std::span<const uint8_t> image, const char* indent) {
-    s.Module().flashWhole = 0;
     s.Say("%s1. Step: Activate File Upload...", indent).Pn().Ln();
     if (!s.Activate(AccFrame(FUNCTION_ACTIVATE), AccActivate(indent))) return false;
     s.BeginTransfer(image.size());

@@ -110,6 +110,11 @@ class Tunnel {
 
     // Builds the frame of `command` with `data`; the frame's length, or 0 or less.
     int Build(uint8_t command, std::span<const uint8_t> data) {
+        // Only a transfer frame of the accessory's controller touches its flash.
+        if (command != kFirmwareTransferCommand) {
+            function_ = 0;
+            flags_ = 0;
+        }
         built_ = s_.BuildPeripheralFrame(busAddress_, command, data, frame_);
         return built_;
     }
@@ -119,12 +124,12 @@ class Tunnel {
     int Send(TransferSession::AfterLoss afterLoss = TransferSession::AfterLoss::Probe) {
         const auto frame =
             std::span<const uint8_t>(frame_).first(std::min(static_cast<size_t>(built_), frame_.size()));
-        last_ = s_.Piggyback(kind_.channel, kind_.variant, frame, answer_, answerLength_,
-                             ChangesFlash(function_), afterLoss);
+        const bool lastPacket = function_ == FUNCTION_UPLOAD && (flags_ & kTransferFlagMore) == 0;
+        last_ = s_.Piggyback(kind_.channel, kind_.variant, frame, answer_, answerLength_, function_,
+                             lastPacket, afterLoss);
         return last_;
     }
     int Call(uint8_t command, std::span<const uint8_t> data = {}) {
-        function_ = 0;
         if (Build(command, data) <= 0) return built_ < 0 ? built_ : ZVDM_ERR_BUFFER_LENGTH;
         return Send();
     }
@@ -133,6 +138,7 @@ class Tunnel {
         request_.assign({kOwnController, function, flags, 0x00, 0x00});
         request_.insert(request_.end(), data.begin(), data.end());
         function_ = function;
+        flags_ = flags;
         return Build(kFirmwareTransferCommand, request_);
     }
     int Transfer(uint8_t function) {
@@ -158,6 +164,7 @@ class Tunnel {
     std::vector<uint8_t> answer_;
     int built_ = 0;
     uint8_t function_ = 0;  // of the transfer request built last (0: another command)
+    uint8_t flags_ = 0;     // its flags
     int answerLength_ = 0;
     int last_ = 0;
 };
@@ -338,7 +345,7 @@ void Close(TransferSession& s, const Accessory& kind, bool cancelled) {
     if (kind.closeText == nullptr) {
         if (ok) {
             s.Say("OK").P().L();
-            s.Say("Ready").P();
+            if (s.ImageUpdated()) s.Say("Ready").P();
         } else {
             s.Say("failed").P().L();
         }
@@ -363,14 +370,16 @@ void Close(TransferSession& s, const Accessory& kind, bool cancelled) {
         // The first error of the call stays; a closing frame that alone failed gives its own.
         if (module.GetLastError() == 0) module.SetLastError(UPD_ERR_RESET);
         module.failed = 1;
-        s.Say("Ready").P();
+        // "Ready" only where every accessory took its image as the run's record has it.
+        if (s.ImageUpdated()) s.Say("Ready").P();
         return;
     }
     // The reader took the closing frame. A cancel has been told by its own line, so the line
     // of the closing frame says what became of it ("OK"); after a failed update it closes with
-    // "failed". Only an update that ran through ends with "Ready".
+    // "failed". Only an update that ran through, every accessory's image confirmed, ends with
+    // "Ready".
     s.Say(s.Failed() ? "failed" : "OK").P().L();
-    if (ok) s.Say("Ready").P();
+    if (ok && s.ImageUpdated()) s.Say("Ready").P();
 }
 
 int UpdateAccessories(ZVDM_FwUpdModule* module, const Accessory& kind) {

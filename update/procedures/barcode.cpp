@@ -193,6 +193,21 @@ bool EngineVersion(const EngineBlock& block, const TaggedVersion& rfc, TaggedVer
     return true;
 }
 
+}  // namespace
+
+std::string BarcodeEngineVersionText(const ReaderInfo& info) {
+    if (!info.IsModeValid(kEngineInfoMode) || !info.IsModeValid(0x00)) return "";
+    const TaggedVersion rfc(info.RfcInfo[0], info.RfcInfo[1], info.RfcInfo[2], "");
+    TaggedVersion engine;
+    if (!EngineVersion(info.BarcodeModuleInfo, rfc, engine) || engine.major < 0 || engine.minor < 0 ||
+        engine.patch < 0)
+        return "";
+    return std::to_string(engine.major) + "." + std::to_string(engine.minor) + "." +
+           std::to_string(engine.patch);
+}
+
+namespace {
+
 // One failure text of a reply that is not good: a transfer error, a short reply (with its
 // bytes in the log), a status. False when the reply is good.
 bool PacketFailed(TransferSession& s, const TransferReply& reply) {
@@ -427,9 +442,8 @@ int UpdateBarcodeEngine(ZVDM_FwUpdModule* module) {
     Hold installing;
     const Install install = RunInternalUpdate(s, installing);
     if (install == Install::Failed) return 0;
-    // From its start on the engine installs the uploaded image by itself: nothing of its flash is
-    // left for a rerun to write (what the engine is still owed is told where it is owed).
-    module->flashWhole = 1;
+    // From its start on the engine installs the uploaded image by itself (the run's record has it
+    // handed over); what the engine is still owed is told where it is owed.
     // The reader is waited for as after a good start: the engine installs by itself.
     if (install == Install::Done) s.Say("OK").P().L();
     if (!Reconnect(s)) {

@@ -41,6 +41,11 @@ struct TaggedVersion {
 // are read.
 bool ParseBarcodeEngineText(const char* text, TaggedVersion& out);
 
+// The version the engine runs as the reader information tells it (mode 0x0B, read as the RF
+// controller's firmware writes it): "major.minor.patch", or "" when the reader does not tell it.
+struct ReaderInfo;
+std::string BarcodeEngineVersionText(const ReaderInfo& info);
+
 // A read-only view of an update image; owns nothing.
 class BarcodeImage {
   public:

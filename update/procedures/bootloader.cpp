@@ -124,12 +124,12 @@ constexpr const char* kBootloaderFinished = "the bootloader was written";
 constexpr int kDeleteRepeats = 2;
 
 // "2. Step: Delete Flash...": the delete frame, judged as every step; an answer lost while the
-// line is in step sends it again. `mayBeErased` becomes true once a delete may have taken effect
-// (answered, or its answer lost). False when the procedure ends here (its outcome set).
-bool DeleteFlash(TransferSession& s, const StepRules& rules, bool& mayBeErased) {
+// line is in step sends it again. False when the procedure ends here (its outcome set). Once a
+// delete went out the bootloader may be erased: the run's record has it so, and the driver says
+// what the reader may then lack and what to do.
+bool DeleteFlash(TransferSession& s, const StepRules& rules) {
     TransferReply reply = s.Exchange(BlFrame(FUNCTION_DELETE), rules.replySize);
     for (int repeat = 1; !reply.Cancelled() && reply.Failed() && AnswerLost(reply.error); ++repeat) {
-        mayBeErased = true;
         if (repeat > kDeleteRepeats || s.OutOfStep()) break;
         s.Say("answer lost (error code = %d - %s), sent again...", reply.error, s.ResultText(reply.error))
             .Pn()
@@ -137,27 +137,13 @@ bool DeleteFlash(TransferSession& s, const StepRules& rules, bool& mayBeErased) 
         reply = s.Exchange(BlFrame(FUNCTION_DELETE), rules.replySize);
     }
     if (reply.Cancelled()) return false;
-    if (!s.CheckReply(reply, rules)) return false;
-    mayBeErased = true;
-    return true;
-}
-
-// After a failure that may have left the reader without a bootloader: what it may be missing,
-// and what to do while it still runs its firmware.
-void TellBootloaderMayBeErased(TransferSession& s) {
-    s.Say(
-         "The bootloader of the Reader may be erased. Please run the update again before the Reader is "
-         "switched off: without its bootloader it may not start again.")
-        .P()
-        .L();
+    return s.CheckReply(reply, rules);
 }
 
 // Activate, delete and upload; with repeated tries a failed upload starts again at the
 // activate (a connection that lost an answer made anew first), and the fourth failure gives
-// up. False when the procedure ends here; `mayBeErased` tells whether a delete may have taken
-// effect by then.
-bool TransferTries(TransferSession& s, const Member& member, std::span<const uint8_t> image, Hold& hold,
-                   bool& mayBeErased) {
+// up. False when the procedure ends here.
+bool TransferTries(TransferSession& s, const Member& member, std::span<const uint8_t> image, Hold& hold) {
     ZVDM_FwUpdModule& m = s.Module();
     ActivateRules activate;
     activate.packetLimit = member.packetLimit;
@@ -179,7 +165,7 @@ bool TransferTries(TransferSession& s, const Member& member, std::span<const uin
             if (s.StopsOnCancel()) return false;
             hold.emplace(s, CANCEL_HOLD_BOOTLOADER, kBootloaderFinished);
         }
-        if (!DeleteFlash(s, erase, mayBeErased)) return false;
+        if (!DeleteFlash(s, erase)) return false;
         if (member.halfTimeoutForUpload) s.SetTimeout(m.maxTimeout / 2);
         s.Say("3. Step: Upload and flash Data...").Pn().L();
         s.ProtocolLogOff();
@@ -209,15 +195,6 @@ bool TransferTries(TransferSession& s, const Member& member, std::span<const uin
     return true;
 }
 
-// The transfer; a failure once a delete may have taken effect, before the last packet wrote
-// the new bootloader, says what the reader may be missing.
-bool TransferImage(TransferSession& s, const Member& member, std::span<const uint8_t> image, Hold& hold) {
-    bool mayBeErased = false;
-    if (TransferTries(s, member, image, hold, mayBeErased)) return true;
-    if (mayBeErased && s.Failed()) TellBootloaderMayBeErased(s);
-    return false;
-}
-
 int UpdateBootloader(ZVDM_FwUpdModule* module, const Member& member) {
     if (module == nullptr) return 0;
     TransferSession s(*module);
@@ -244,7 +221,7 @@ int UpdateBootloader(ZVDM_FwUpdModule* module, const Member& member) {
     if (!s.ImageOf(record->Image(), record->dataSize, image)) return 0;
 
     Hold hold;
-    if (!TransferImage(s, member, image, hold)) return 0;
+    if (!TransferTries(s, member, image, hold)) return 0;
 
     s.Say("4. Step: Reset Bootloader...").Pn().Ln();
     StepRules reset;

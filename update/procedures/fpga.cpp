@@ -164,7 +164,13 @@ int UpdateFpga(ZVDM_FwUpdModule* module) {
             s.Say("%s", module->GetErrorText(rc).c_str()).L();
             return 0;
         }
-        s.Say("OK").P().L();
+        // A status is the reader's refusal: the RF controller did not restart, and the FPGA runs
+        // its old image until it does (the run's record leaves it to the version read back).
+        if (rc > 0) {
+            s.Say("refused (status byte = 0x%02X - %s)", rc, s.ResultText(rc)).P().L();
+        } else {
+            s.Say("OK").P().L();
+        }
         if (EndsTheProcedure(WaitForReader(s, ReaderWait::FpgaReboot))) return 0;
     }
     s.RestoreTimeout();

@@ -249,7 +249,7 @@ int UpdateRfcWithFlashLoader(ZVDM_FwUpdModule* module, const Member& m) {
     s.RestoreTimeout();
     if (!module->failed) module->SetLastError(0);
     if (!CheckConfiguration(s, m, wlanType)) return 0;
-    s.Say("Ready").P();
+    if (s.ImageUpdated()) s.Say("Ready").P();
     return 0;
 }
 

@@ -200,8 +200,16 @@ bool CpuResetIfAsked(TransferSession& s, uint8_t probe) {
         zv::os::SleepMs(1);
         return true;
     }
-    if (s.Command(kCmdCpuReset) == UPD_ERR_CANCELED) return false;
+    const int reset = s.Command(kCmdCpuReset);
+    if (reset == UPD_ERR_CANCELED) return false;
     s.Say("Waiting for CPU Reset...").Pn().Ln();
+    // A reader that refuses the reset it asked for does not restart: waiting for it would end
+    // with "OK" on a reset that never was, and the loader would not start.
+    if (reset > 0) {
+        s.Say("refused (status byte = 0x%02X - %s)", reset, s.ResultText(reset)).P().L();
+        s.Fail(UPD_ERR_RESET);
+        return false;
+    }
     if (!s.Pause(1000)) return false;
     const zv::os::Deadline deadline(kCpuResetDeadlineMs);
     s.SetTimeoutText("1000");

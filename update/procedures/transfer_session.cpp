@@ -57,6 +57,19 @@ constexpr uint8_t kCmdCpuReset = 0x63;
 constexpr uint8_t kCmdProbe = 0x52;
 // The USB channel of the bootloader terminal.
 constexpr const char* kRawChannel = "Ulvo-RCI2";
+// A module that installs its image by itself (the barcode engine, the WLAN module) answers this
+// while it is at work.
+constexpr int kModuleBusyStatus = 0xFF;
+
+// What the status of a transfer answer (-1: no readable answer) says of the request: done, not
+// carried out, or not yet (busy, a piece of a text, the busy of a module installing its image).
+FlashRecord::Answer AnswerOfReply(int status) {
+    if (status < 0) return FlashRecord::Answer::Lost;
+    if (status == kTransferStatusOk) return FlashRecord::Answer::Good;
+    if (status == kTransferStatusBusy || status == kTransferStatusMoreData || status == kModuleBusyStatus)
+        return FlashRecord::Answer::Lost;
+    return FlashRecord::Answer::Refused;
+}
 
 }  // namespace
 
@@ -175,7 +188,12 @@ void TransferSession::Fail(int code) {
 
 void TransferSession::Finish() {
     if (!module_.failed) module_.SetLastError(0);
-    Say("Ready").P();
+    // "Ready" says the controller holds its new image: only where the reader's answers say so.
+    if (ImageUpdated()) Say("Ready").P();
+}
+
+bool TransferSession::ImageUpdated() const {
+    return module_.flashRecord.CurrentUpdated();
 }
 
 bool TransferSession::CancelRequested() const {
@@ -321,6 +339,7 @@ void TransferSession::ProtocolLogBack() {
 
 template <class SendOnce, class StatusOf, class TakeLate>
 int TransferSession::SendOnTheRoad(SendOnce send, StatusOf statusOf, TakeLate takeLate, AfterLoss afterLoss) {
+    wentOut_ = false;
     // A run whose line to the reader lost step sends nothing more.
     if (module_.outOfStep) return ZVRLX_ERR_OUT_OF_STEP;
     const bool endedBefore = EndedOnCancel();  // a way back after a cancel sends all the same
@@ -328,15 +347,23 @@ int TransferSession::SendOnTheRoad(SendOnce send, StatusOf statusOf, TakeLate ta
     // and stays owed that long on the port should the wait be cut (a later run waits for it).
     // A poll's is owed its own time-out only: the next poll follows.
     AnnounceTimeout(afterLoss == AfterLoss::Poll ? 0 : module_.maxTimeout);
-    int result = send();
+    // Whether the request may have reached the reader: all but a settling wait that a cancel cut
+    // and a line out of step leave it on its way.
+    const auto sendOnce = [&] {
+        const int r = send();
+        if (r != ZVRLX_ERR_NOT_SENT && r != ZVRLX_ERR_OUT_OF_STEP) wentOut_ = true;
+        return r;
+    };
+    int result = sendOnce();
     // Nothing went out: a cancel the user then declined (or that waits behind a hold) lets
     // the request go now.
-    if (result == ZVRLX_ERR_NOT_SENT && !StopsOnCancel()) result = send();
+    if (result == ZVRLX_ERR_NOT_SENT && !StopsOnCancel()) result = sendOnce();
     // A reader that restarted (or started its flash loader) takes nothing before its key;
     // the request was not carried out, so it goes out again once the reader is logged in.
     if (LoggedInWhenAsked(statusOf(result))) {
+        wentOut_ = false;
         if (!endedBefore && StopsOnCancel()) return UPD_ERR_CANCELED;
-        result = send();
+        result = sendOnce();
     }
     // An answer lost: the line is brought in step before anything else goes out, and an answer
     // that comes late is this request's, judged as its own. A read, which changes nothing, is
@@ -349,6 +376,8 @@ int TransferSession::SendOnTheRoad(SendOnce send, StatusOf statusOf, TakeLate ta
         if (!late.empty() || (inStep && afterLoss == AfterLoss::AskAgain)) result = takeLate(late);
     }
     if (!endedBefore && EndedOnCancel()) return UPD_ERR_CANCELED;
+    // An answer of the host protocol: the reader's firmware (or its loader) runs, not its terminal.
+    if (result >= 0 && !onTerminal_) module_.flashRecord.ReaderAnswered();
     return CutShort(result) ? UPD_ERR_CANCELED : result;
 }
 
@@ -405,10 +434,9 @@ TransferReply TransferSession::Exchange(const TransferRequest& request, int repl
     }
     // The last look before the frame goes out: after the progress tick, before the send.
     if (StopsOnCancel()) return TransferReply{UPD_ERR_CANCELED, {}};
-    if (ChangesFlash(request.function)) {
-        NoteFlashChanged();
-        flashTarget_ = request.target;
-    }
+    // The run's record learns what the frame may do to a flash, and what its answer says.
+    const bool last = request.function == FUNCTION_UPLOAD && (request.flags & kTransferFlagMore) == 0;
+    NoteSent(FlashRoad::Frame, request.target, request.function, last);
     const int size = std::clamp(replySize, 1, static_cast<int>(reply_.size()));
     const int result = SendOnTheRoad(
         [&] {
@@ -423,15 +451,10 @@ TransferReply TransferSession::Exchange(const TransferRequest& request, int repl
             return static_cast<int>(late.size());
         },
         afterLoss);
+    NoteAnswer(AnswerOfReply(result >= kReplyOverhead && result <= size ? reply_[5] : -1));
     if (result == UPD_ERR_CANCELED) return TransferReply{UPD_ERR_CANCELED, {}};
     lastResult_ = result;
     if (result < 0) return TransferReply{result, {}};
-    // The reset of the target whose image went out, taken by the reader, ends that transfer: the
-    // controller holds the whole image (one whose last packet writes its flash has no flash poll
-    // to say so).
-    if (request.function == FUNCTION_RESET && request.target == flashTarget_ && module_.flashChanged &&
-        result >= kReplyOverhead && reply_[5] == kTransferStatusOk)
-        module_.flashWhole = 1;
     return TransferReply{
         0, std::span<const uint8_t>(reply_.data(), static_cast<size_t>(std::min(result, size)))};
 }
@@ -454,8 +477,13 @@ int TransferSession::Command(uint8_t command) {
     AfterLoss afterLoss = AfterLoss::Probe;
     if (command == kCmdStartFlashLoader) afterLoss = AfterLoss::WaitItOut;
     if (command == kCmdCpuReset) afterLoss = AfterLoss::Restarts;
-    return SendOnTheRoad([&] { return reader_->SendCommand(command); }, [](int sent) { return sent; },
-                         StatusOfFrame, afterLoss);
+    NoteSent(FlashRoad::Command, 0, command, false);
+    const int result = SendOnTheRoad([&] { return reader_->SendCommand(command); },
+                                     [](int sent) { return sent; }, StatusOfFrame, afterLoss);
+    NoteAnswer(result == 0  ? FlashRecord::Answer::Good
+               : result > 0 ? FlashRecord::Answer::Refused
+                            : FlashRecord::Answer::Lost);
+    return result;
 }
 
 int TransferSession::Query(uint8_t command, WhenLocked whenLocked) {
@@ -590,6 +618,25 @@ bool TransferSession::CutShort(int result) {
     return true;
 }
 
+void TransferSession::NoteSent(FlashRoad road, uint8_t target, uint8_t code, bool last) {
+    // Noted before the request goes out, so that whoever looks while its answer is awaited finds
+    // it as a request that may have taken effect.
+    noted_ = Noted{true, road, target, code, last};
+    module_.flashRecord.Sent(road, target, code, last);
+}
+
+void TransferSession::NoteAnswer(FlashRecord::Answer answer) {
+    if (!noted_.open) return;
+    noted_.open = false;
+    // A request that never went out (a line out of step, a settling wait a cancel cut, one the
+    // reader refused for want of its key and not sent again) took no effect.
+    if (!wentOut_) {
+        module_.flashRecord.Withdraw();
+        return;
+    }
+    module_.flashRecord.Answered(noted_.road, noted_.target, noted_.code, noted_.last, answer);
+}
+
 // ---- the reader as a procedure may know it -----------------------------------------------------
 
 unsigned TransferSession::ReaderType() {
@@ -641,12 +688,12 @@ int TransferSession::BuildPeripheralFrame(uint8_t busAddress, uint8_t command, s
 }
 
 int TransferSession::Piggyback(uint8_t channel, uint8_t variant, std::span<const uint8_t> frame,
-                               std::span<uint8_t> answer, int& answerLength, bool changesFlash,
+                               std::span<uint8_t> answer, int& answerLength, uint8_t function, bool last,
                                AfterLoss afterLoss) {
     answerLength = 0;
     if (reader_ == nullptr) return ZVDM_ERR_NULL_POINTER;
     if (StopsOnCancel()) return UPD_ERR_CANCELED;
-    if (changesFlash) NoteFlashChanged();
+    if (function != 0) NoteSent(FlashRoad::Tunnel, 0, function, last);
     const int result = SendOnTheRoad(
         [&] {
             answerLength = 0;
@@ -674,6 +721,11 @@ int TransferSession::Piggyback(uint8_t channel, uint8_t variant, std::span<const
         },
         afterLoss);
     if (answerLength < 0 || answerLength > static_cast<int>(answer.size())) answerLength = 0;
+    if (function != 0) {
+        NoteAnswer(result == 0  ? FlashRecord::Answer::Good
+                   : result > 0 ? FlashRecord::Answer::Refused
+                                : FlashRecord::Answer::Lost);
+    }
     return result;
 }
 
@@ -696,7 +748,8 @@ TransferSession::AdvancedFrames::~AdvancedFrames() {
 // cancel's way).
 int TransferSession::TerminalReceive(uint8_t* into, int room) {
     const int handle = PortHandle();
-    return SendOnTheRoad(
+    onTerminal_ = true;
+    const int result = SendOnTheRoad(
         [&] {
             if (Port() == PortKind::Serial) {
                 // Raw bytes: the serial library's frame handling off for the read.
@@ -708,12 +761,17 @@ int TransferSession::TerminalReceive(uint8_t* into, int room) {
             return ZVUSB_Receive(handle, kRawChannel, into, room);
         },
         [](int) { return -1; }, StatusOfFrame, AfterLoss::Poll);
+    onTerminal_ = false;
+    if (result > 0 && result <= room)
+        module_.flashRecord.TerminalReceived({into, static_cast<size_t>(result)});
+    return result;
 }
 
 int TransferSession::TerminalTransceive(const uint8_t* bytes, int count, uint8_t* into, int room) {
     if (StopsOnCancel()) return UPD_ERR_CANCELED;
     const int handle = PortHandle();
-    return SendOnTheRoad(
+    onTerminal_ = true;
+    const int result = SendOnTheRoad(
         [&] {
             if (Port() == PortKind::Serial) {
                 ZVCOM_SetPortPara(handle, "UseUlvo", "0");
@@ -724,16 +782,25 @@ int TransferSession::TerminalTransceive(const uint8_t* bytes, int count, uint8_t
             return ZVUSB_Transceive(handle, kRawChannel, 0, bytes, count, into, room);
         },
         [](int) { return -1; }, StatusOfFrame, AfterLoss::Poll);
+    onTerminal_ = false;
+    // What was typed, and what the terminal answered, as the run's record tells them apart.
+    if (wentOut_ && count > 0) module_.flashRecord.TerminalSent({bytes, static_cast<size_t>(count)});
+    if (result > 0 && result <= room)
+        module_.flashRecord.TerminalReceived({into, static_cast<size_t>(result)});
+    return result;
 }
 
 bool TransferSession::TerminalSend(const uint8_t* bytes, int count) {
     if (StopsOnCancel()) return false;
+    onTerminal_ = true;
     SendOnTheRoad(
         [&] {
             return Port() == PortKind::Serial ? ZVCOM_Transmit(PortHandle(), bytes, count)
                                               : ZVUSB_Transmit(PortHandle(), kRawChannel, bytes, count);
         },
         [](int) { return -1; }, StatusOfFrame, AfterLoss::Poll);
+    onTerminal_ = false;
+    if (wentOut_ && count > 0) module_.flashRecord.TerminalSent({bytes, static_cast<size_t>(count)});
     return true;
 }
 
@@ -774,17 +841,6 @@ bool AnswerLost(int result) {
 
 bool NotSentOutOfStep(int result) {
     return result == ZVRLX_ERR_OUT_OF_STEP;
-}
-
-bool ChangesFlash(uint8_t function) {
-    return function == FUNCTION_DELETE || function == FUNCTION_UPLOAD || function == FUNCTION_UPDATE_FLASH;
-}
-
-void TransferSession::NoteFlashChanged() {
-    flashTarget_ = -1;
-    module_.flashChanged = 1;
-    // Whatever was whole before is being written again.
-    module_.flashWhole = 0;
 }
 
 const char* TransferSession::ResultText(int result) {
@@ -1074,9 +1130,7 @@ bool TransferSession::PollUpdateFlash(uint8_t target, int failCode) {
             continue;
         }
         if (status == kTransferStatusOk) {
-            // The reader wrote and checked the image: a failure or a cancel from here on cuts
-            // short no more than what follows the flash (its reset, the reboot wait).
-            module_.flashWhole = 1;
+            // The reader wrote and checked the image (the run's record has its answer).
             Say("...OK").P().L();
             if (!collected.empty()) {
                 collect(reply);

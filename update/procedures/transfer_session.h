@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "files/firmware_data.h"
+#include "update/flash_record.h"
 #include "update/fwupd_types.h"
 #include "update/procedures/transfer_frame.h"
 
@@ -54,9 +55,6 @@ inline constexpr int kBusyMarksPerLine = 42;
 inline constexpr int kCancelLookRealMs = 20;
 // The give-up text of the procedures with repeated tries ends with this contact.
 inline constexpr const char* kSupportContact = "your reader's supplier.";
-
-// Whether a transfer frame of this function writes its controller's flash.
-bool ChangesFlash(uint8_t function);
 
 // Whether a result of the protocol library says that the request went out and no good
 // answer came (none in time, or a damaged one): the request may have taken effect.
@@ -196,9 +194,13 @@ class TransferSession {
     ProcedureMessage Say(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // last error := code, failed := 1.
     void Fail(int code);
-    // The end of a procedure: the last error becomes 0 unless it failed, then "Ready" P.
+    // The end of a procedure: the last error becomes 0 unless it failed, then "Ready" P when the
+    // run's record holds the procedure's controller updated (the reader confirmed its image).
     void Finish();
     bool Failed() const;
+    // Whether the run's record holds the procedure's controller updated, as far as the answers
+    // tell (the version read back after the run has the last word).
+    bool ImageUpdated() const;
 
     // ---- stopping
     // A cancel is a promise that nothing more is written to the reader but what gives it
@@ -406,13 +408,14 @@ class TransferSession {
     int BuildPeripheralFrame(uint8_t busAddress, uint8_t command, std::span<const uint8_t> data,
                              std::span<uint8_t> frame);
     // Sends a built frame to a device behind the reader through host command 0x9F (`channel`,
-    // `variant`), as Exchange sends its frames: after a cancel nothing is sent (-417), a frame
-    // that writes the device's flash is noted (`changesFlash`), a reader asking for its key is
-    // logged in once, a cut wait ends the procedure the cancel's way (-417), a lost answer
-    // followed as `afterLoss` says. The command's result; `answerLength` the bytes of the device's
-    // answer in `answer`.
+    // `variant`), as Exchange sends its frames: after a cancel nothing is sent (-417), the frame
+    // and its answer are noted in the run's record (`function`: of the device's transfer frame, 0
+    // for another command; `last`: an upload frame without the more-flag), a reader asking for
+    // its key is logged in once, a cut wait ends the procedure the cancel's way (-417), a lost
+    // answer followed as `afterLoss` says. The command's result; `answerLength` the bytes of the
+    // device's answer in `answer`.
     int Piggyback(uint8_t channel, uint8_t variant, std::span<const uint8_t> frame, std::span<uint8_t> answer,
-                  int& answerLength, bool changesFlash, AfterLoss afterLoss = AfterLoss::Probe);
+                  int& answerLength, uint8_t function, bool last, AfterLoss afterLoss = AfterLoss::Probe);
     // While one lives, the protocol library sends the reader's own frames in the advanced kind
     // (the tunnelled frames need it); the kind found is put back.
     class AdvancedFrames {
@@ -448,11 +451,6 @@ class TransferSession {
     // wiped afterwards): the command's result; a key that cannot be stored gives the store's
     // error and nothing is sent.
     int Authenticate(AfterLoss afterLoss = AfterLoss::Probe);
-    // A frame or command that writes the controller's flash went out (Exchange notes its
-    // delete, upload and update-flash frames itself; an accessory's through its tunnel, the
-    // bootloader terminal's FLASHALL): a cancel from now on leaves the controller incomplete,
-    // and the driver says so; an image noted whole before is no longer.
-    void NoteFlashChanged();
     // Result of the last exchange (byte count or error).
     int LastResult() const { return lastResult_; }
     // The reader's text of a result: an error's text, a status byte's text, "OK" for 0.
@@ -492,7 +490,7 @@ class TransferSession {
     // The update-flash poll: busy answers (marks "+", at most kFlashBusyLimitMs), 0x94 text
     // pieces collected, done. Failures (transfer failed three times in a row, another
     // status, the reader busy beyond the bound) set `failCode`. A cancel ends the poll.
-    // True when the reader has written the image (the module's flashWhole set then).
+    // True when the reader has written the image.
     bool PollUpdateFlash(uint8_t target, int failCode);
     // The one pause of the procedures: it looks at the cancel every kCancelLookRealMs of real
     // time (whatever the time scale) and is cut short when one takes effect; false then, and
@@ -510,6 +508,10 @@ class TransferSession {
   private:
     // -401 ("No Controller info in map") or -425 ("Multiple firmware banks not supported").
     FirmwareControllerRecord* NoRecord(int code);
+    // The run's record of what the requests do to a flash: a request about to go out, and then
+    // its answer (or that it did not go out after all).
+    void NoteSent(FlashRoad road, uint8_t target, uint8_t code, bool last);
+    void NoteAnswer(FlashRecord::Answer answer);
     // The end of a cancelled procedure.
     void EndCancelled();
     // Whether `status` asks for the reader's key and this run has one to give: then the reader
@@ -545,9 +547,19 @@ class TransferSession {
     std::vector<uint8_t> frame_;
     std::vector<uint8_t> reply_;
     int lastResult_ = 0;
-    // The target of the last frame of this session that changed a flash; -1: none, or a frame
-    // of the accessories' tunnel or the terminal.
-    int flashTarget_ = -1;
+    // A request on the bootloader terminal is under way: its answer is no host command's.
+    bool onTerminal_ = false;
+    // The last request of SendOnTheRoad may have reached the reader.
+    bool wentOut_ = false;
+    // The request noted in the run's record (NoteSent) whose answer is to be noted.
+    struct Noted {
+        bool open = false;
+        FlashRoad road = FlashRoad::Frame;
+        uint8_t target = 0;
+        uint8_t code = 0;
+        bool last = false;
+    };
+    Noted noted_;
     bool timeoutSaved_ = false;
     bool timeoutChanged_ = false;
     bool announced_ = false;  // the reader instance's "AnnouncedTimeout" was set above 0

@@ -489,7 +489,6 @@ bool XmodemRun::StartFlashCommand() {
     }
     typed_ = 0;
     erased_ = true;
-    s_.NoteFlashChanged();
     s_.AskBeforeCancel([this] { return ConfirmCancel(); });
     return true;
 }
@@ -661,7 +660,6 @@ void XmodemRun::Abandon(bool cancelled) {
         return;
     }
     s_.Say("%s", kErasedAndCancelled).P().L();
-    module_.leftWithoutFirmware = 1;
     Tell(kErasedAndCancelled);
 }
 
@@ -766,7 +764,18 @@ void XmodemRun::EndTransfer() {
     if (b.Count() > 0) s_.Say("%s", b.Text(Serial() && HasPrompt(b) ? 2 : 0).c_str()).P().L();
 
     TypeReset();
-    if (!s_.Failed()) s_.Say("Update successfully finished.").P().L();
+    // Success is what the terminal said of the flash: its "done" (the run's record has it). A
+    // failure text, or silence, leaves the image to be judged by the version the reader tells
+    // after its restart.
+    if (s_.ImageUpdated()) {
+        s_.Say("Update successfully finished.").P().L();
+    } else if (!s_.Failed()) {
+        s_.Say(
+              "The bootloader did not report the flash as done: the update is judged by the version the "
+              "Reader reports after its restart.")
+            .P()
+            .L();
+    }
 }
 
 void XmodemRun::TypeReset() {
@@ -797,6 +806,9 @@ void XmodemRun::ResetReader() {
     const int result = s_.Command(kCmdCpuReset);
     if (result == 0) {
         s_.Say("OK").P().L();
+    } else if (result > 0) {
+        // The reader answered and did not reset: it still runs what it ran.
+        s_.Say("refused (status byte = 0x%02X - %s)", result, s_.ResultText(result)).P().L();
     } else {
         s_.Say("failed").P().L();
         s_.Say("%s", module_.GetErrorText(result).c_str()).L();

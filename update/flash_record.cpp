@@ -1,0 +1,380 @@
+#include "update/flash_record.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <utility>
+
+#include "update/update_errors.h"
+#include "update/update_plan.h"
+
+namespace {
+
+constexpr uint8_t kSoh = 0x01;
+constexpr uint8_t kEot = 0x04;
+constexpr uint8_t kAck = 0x06;
+constexpr uint8_t kBackspace = 0x08;
+constexpr uint8_t kLf = 0x0A;
+constexpr uint8_t kCr = 0x0D;
+constexpr uint8_t kCan = 0x18;
+// An XMODEM-CRC block: SOH, its number and the complement, 128 bytes, two of CRC.
+constexpr size_t kXmodemBlockBytes = 133;
+// What the terminal's answer after the end may hold of it at most (it is a line or two).
+constexpr size_t kTerminalAnswerRoom = 4096;
+
+std::string Upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+    return text;
+}
+
+// Whether `now`, a version as the reader tells it, is the file's version `to`.
+bool Runs(const std::string& now, const std::string& to) {
+    PlannedUpdate update;
+    update.from = now;
+    update.to = to;
+    return RunsVersion(update);
+}
+
+}  // namespace
+
+void FlashRecord::Begin(std::vector<ControllerOutcome> entries, std::vector<std::string> to) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    entries_.clear();
+    before_.reset();
+    entries_.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        State e;
+        e.initial = entries[i].outcome;
+        e.out = std::move(entries[i]);
+        if (i < to.size()) e.to = std::move(to[i]);
+        entries_.push_back(std::move(e));
+    }
+    current_.reset();
+    terminal_ = Terminal{};
+    touched_ = false;
+    restarting_ = false;
+}
+
+void FlashRecord::Enter(size_t index, const FlashRules* rules, int parts, const std::string& from) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    current_.reset();
+    terminal_.line.clear();
+    terminal_.endSent = false;
+    if (index >= entries_.size()) return;
+    current_ = index;
+    State& e = entries_[index];
+    e.rules = rules;
+    e.parts = std::max(parts, 1);
+    if (!from.empty() && e.phase == Phase::Clean) {
+        e.out.from = PlainVersion(from);
+        if (e.initial == Outcome::Untouched && Runs(from, e.to)) e.initial = Outcome::UpToDate;
+    }
+}
+
+void FlashRecord::Leave() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    current_.reset();
+}
+
+FlashRecord::State* FlashRecord::CurrentState() {
+    return current_ && *current_ < entries_.size() ? &entries_[*current_] : nullptr;
+}
+
+const FlashStep* FlashRecord::Find(const State& e, FlashRoad road, uint8_t target, uint8_t code,
+                                   const char* line) const {
+    if (e.rules == nullptr) return nullptr;
+    // A frame to another controller (an accessory's frame to the reader's side of its update)
+    // changes nothing of this one's flash.
+    if (road == FlashRoad::Frame && target != e.rules->target) return nullptr;
+    for (const FlashStep& step : e.rules->steps) {
+        if (step.road != road || step.code != code) continue;
+        if (road == FlashRoad::Terminal && code == kTerminalLine &&
+            (line == nullptr || step.text == nullptr || std::strcmp(step.text, line) != 0))
+            continue;
+        return &step;
+    }
+    return nullptr;
+}
+
+void FlashRecord::Apply(State& e, const FlashStep& step, bool last, Happened happened) {
+    const uint8_t effect = last ? step.lastEffect : step.effect;
+    switch (happened) {
+        case Happened::Sent:
+            // Once it went out it may have taken effect, whatever becomes of its answer.
+            if (effect & kFlashErases) {
+                e.phase = Phase::Erased;
+            } else if (effect & kFlashHandsOver) {
+                e.phase = Phase::Written;
+            } else if ((effect & kFlashWrites) && e.phase != Phase::Erased) {
+                e.phase = Phase::Writing;
+            }
+            if (effect & (kFlashErases | kFlashWrites | kFlashHandsOver)) {
+                e.restart = Restart::None;
+                e.judged = false;
+                touched_ = true;
+            }
+            return;
+        case Happened::Good:
+            if ((effect & kFlashEndsImage) && (e.phase == Phase::Erased || e.phase == Phase::Writing))
+                e.phase = Phase::Written;
+            if (effect & kFlashConfirms) {
+                ++e.confirmations;
+                e.phase = Phase::Confirmed;
+                e.owed = 0;
+            }
+            if ((effect & kFlashRestarts) && e.phase == Phase::Confirmed) {
+                e.restart = Restart::Done;
+                e.restartCode = step.failCode;
+            }
+            return;
+        case Happened::Refused:
+        case Happened::Lost:
+            if (!(effect & (kFlashConfirms | kFlashRestarts))) return;
+            if (step.failCode != 0 && e.phase != Phase::Confirmed) e.owed = step.failCode;
+            if (!(effect & kFlashRestarts) || (effect & kFlashConfirms) || e.phase != Phase::Confirmed)
+                return;
+            if (happened == Happened::Lost) {
+                // The restart may have been taken or not: the image stays confirmed.
+                e.restart = Restart::Lost;
+                return;
+            }
+            // A restart the reader refused: the controller may still run its old firmware, and
+            // only the version it tells after the run says otherwise.
+            e.phase = Phase::Written;
+            if (step.failCode != 0) e.owed = step.failCode;
+            return;
+    }
+}
+
+void FlashRecord::Event(FlashRoad road, uint8_t target, uint8_t code, bool last, Happened happened,
+                        const char* line) {
+    State* e = CurrentState();
+    if (e == nullptr) return;
+    if (const FlashStep* step = Find(*e, road, target, code, line)) Apply(*e, *step, last, happened);
+}
+
+void FlashRecord::Sent(FlashRoad road, uint8_t target, uint8_t code, bool last) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    before_.reset();
+    if (const State* e = CurrentState()) before_ = Before{*current_, e->phase, e->restart, touched_};
+    Event(road, target, code, last, Happened::Sent);
+}
+
+void FlashRecord::Withdraw() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    TakeBack();
+}
+
+void FlashRecord::TakeBack() {
+    if (!before_ || before_->index >= entries_.size()) return;
+    State& e = entries_[before_->index];
+    e.phase = before_->phase;
+    e.restart = before_->restart;
+    touched_ = before_->touched;
+    before_.reset();
+}
+
+void FlashRecord::Answered(FlashRoad road, uint8_t target, uint8_t code, bool last, Answer answer) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const Happened happened = answer == Answer::Good      ? Happened::Good
+                              : answer == Answer::Refused ? Happened::Refused
+                                                          : Happened::Lost;
+    // A request the reader refused was not carried out: what it was taken to do is taken back.
+    if (happened == Happened::Refused) TakeBack();
+    before_.reset();
+    Event(road, target, code, last, happened);
+    // A restart taken (or whose answer did not come): the reader may be on its way down.
+    if (happened != Happened::Refused) {
+        if (const State* e = CurrentState()) {
+            if (const FlashStep* step = Find(*e, road, target, code, nullptr);
+                step != nullptr && ((last ? step->lastEffect : step->effect) & kFlashRestarts))
+                restarting_ = true;
+        }
+    }
+}
+
+void FlashRecord::TerminalSent(std::span<const uint8_t> bytes) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    terminal_.onTerminal = true;
+    if (bytes.empty()) return;
+    if (bytes.size() == kXmodemBlockBytes && bytes[0] == kSoh) {
+        terminal_.line.clear();
+        Event(FlashRoad::Terminal, 0, kTerminalBlock, false, Happened::Sent);
+        return;
+    }
+    if (bytes.size() == 1 && bytes[0] == kEot) {
+        terminal_.line.clear();
+        terminal_.endSent = true;
+        terminal_.endAnswered = false;
+        terminal_.flashAnswered = false;
+        terminal_.answer.clear();
+        Event(FlashRoad::Terminal, 0, kTerminalEnd, false, Happened::Sent);
+        return;
+    }
+    bool ended = false;
+    for (const uint8_t b : bytes) {
+        if (b == kCr) {
+            const std::string line = std::exchange(terminal_.line, std::string());
+            ended = true;
+            // A command typed after the end starts something else: the answer to the end is over.
+            if (!line.empty()) terminal_.endSent = false;
+            Event(FlashRoad::Terminal, 0, kTerminalLine, false, Happened::Sent, line.c_str());
+        } else if (b == kBackspace) {
+            if (!terminal_.line.empty()) terminal_.line.pop_back();
+        } else if (b != kLf && b != kCan && b >= 0x20 && b < 0x7F) {
+            terminal_.line.push_back(static_cast<char>(b));
+        }
+    }
+    // A whole command in one packet of its own (the USB raw channel takes it as it is) runs
+    // without its carriage return; characters typed one at a time wait for theirs.
+    if (!ended && bytes.size() > 1 && terminal_.line.size() == bytes.size()) {
+        const std::string line = std::exchange(terminal_.line, std::string());
+        terminal_.endSent = false;
+        Event(FlashRoad::Terminal, 0, kTerminalLine, false, Happened::Sent, line.c_str());
+    }
+}
+
+void FlashRecord::TerminalReceived(std::span<const uint8_t> bytes) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (bytes.empty()) return;
+    terminal_.onTerminal = true;
+    if (!terminal_.endSent) return;
+    size_t at = 0;
+    if (!terminal_.endAnswered) {
+        terminal_.endAnswered = true;
+        Event(FlashRoad::Terminal, 0, kTerminalEnd, false,
+              bytes[0] == kAck ? Happened::Good : Happened::Refused);
+        at = 1;
+    }
+    if (terminal_.flashAnswered) return;
+    for (; at < bytes.size() && terminal_.answer.size() < kTerminalAnswerRoom; ++at)
+        if (bytes[at] != 0) terminal_.answer.push_back(static_cast<char>(bytes[at]));
+    State* e = CurrentState();
+    if (e == nullptr) return;
+    const FlashStep* step = Find(*e, FlashRoad::Terminal, 0, kTerminalFlashAnswer, nullptr);
+    if (step == nullptr || step->text == nullptr) return;
+    const std::string answer = Upper(terminal_.answer);
+    if (answer.find("FAIL") != std::string::npos || answer.find("ERROR") != std::string::npos) {
+        terminal_.flashAnswered = true;
+        Apply(*e, *step, false, Happened::Refused);
+    } else if (answer.find(Upper(step->text)) != std::string::npos) {
+        terminal_.flashAnswered = true;
+        Apply(*e, *step, false, Happened::Good);
+    }
+}
+
+void FlashRecord::ReaderAnswered() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    terminal_.onTerminal = false;
+    restarting_ = false;
+}
+
+bool FlashRecord::ReaderMayRestart() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return restarting_;
+}
+
+bool FlashRecord::ReaderMayBeInTerminal() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return terminal_.onTerminal;
+}
+
+Outcome FlashRecord::Running(const State& e) const {
+    switch (e.phase) {
+        case Phase::Clean:
+            return e.initial;
+        case Phase::Erased:
+            return Outcome::Erased;
+        case Phase::Writing:
+        case Phase::Written:
+            return Outcome::Incomplete;
+        case Phase::Confirmed:
+            return e.confirmations >= e.parts ? Outcome::Updated : Outcome::Incomplete;
+    }
+    return Outcome::Incomplete;
+}
+
+ControllerOutcome FlashRecord::View(const State& e) const {
+    ControllerOutcome c = e.out;
+    if (!e.judged) c.outcome = Running(e);
+    c.advice.clear();
+    if (c.outcome == Outcome::Incomplete) c.advice = kIncompleteAdvice;
+    if (c.outcome == Outcome::Erased)
+        c.advice = e.rules != nullptr && e.rules->erasedAdvice != nullptr ? e.rules->erasedAdvice
+                                                                          : kIncompleteAdvice;
+    return c;
+}
+
+bool FlashRecord::CurrentUpdated() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return current_ && *current_ < entries_.size() && Running(entries_[*current_]) == Outcome::Updated;
+}
+
+std::optional<size_t> FlashRecord::Current() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return current_;
+}
+
+bool FlashRecord::AnyTouched() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return touched_;
+}
+
+std::vector<ControllerOutcome> FlashRecord::Outcomes() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<ControllerOutcome> out;
+    out.reserve(entries_.size());
+    for (const State& e : entries_) out.push_back(View(e));
+    return out;
+}
+
+std::optional<ControllerOutcome> FlashRecord::Entry(size_t index) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (index >= entries_.size()) return std::nullopt;
+    return View(entries_[index]);
+}
+
+void FlashRecord::Judge(const std::vector<std::string>* now, const ReaderInfo* info) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    current_.reset();
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        State& e = entries_[i];
+        std::string told = now != nullptr && i < now->size() ? (*now)[i] : std::string();
+        if (now != nullptr && info != nullptr && e.rules != nullptr && e.rules->told != nullptr)
+            told = e.rules->told(*info);
+        e.out.now = PlainVersion(told);
+        const bool runs = !told.empty() && Runs(told, e.to);
+        Outcome outcome = Running(e);
+        switch (e.phase) {
+            case Phase::Clean:
+            case Phase::Erased:
+            case Phase::Writing:
+                break;
+            case Phase::Written:
+                // Whole, but not confirmed: the version the reader runs now is the only word on it.
+                outcome = runs ? Outcome::Updated : Outcome::Incomplete;
+                break;
+            case Phase::Confirmed:
+                // A controller that restarted into its new image and tells another version than the
+                // file's: the answers are contradicted. One that did not restart yet runs the image
+                // from its next restart.
+                if (outcome == Outcome::Updated && e.restart == Restart::Done && !told.empty() && !runs) {
+                    outcome = Outcome::Incomplete;
+                    e.owed = e.restartCode;
+                }
+                break;
+        }
+        e.out.outcome = outcome;
+        e.judged = true;
+    }
+}
+
+int FlashRecord::OwedCode() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (const State& e : entries_) {
+        const Outcome o = e.judged ? e.out.outcome : Running(e);
+        if (!IsWhole(o)) return e.owed != 0 ? e.owed : UPD_ERR_WAIT_FLASH;
+    }
+    return 0;
+}

@@ -1,0 +1,210 @@
+#pragma once
+// The record of what a run does to each controller of its file, kept as frames go out and
+// answers come: one entry per update of the file (ControllerOutcome), fed by the transfer
+// session where every frame passes, and judged once more after the run by the versions the
+// reader tells then. Every view (the update log's last lines, the wizard's last page, the
+// command line) renders the entries; none works a verdict out of its own.
+//
+// Which request changes a controller's flash and which answer confirms its image is data, one
+// FlashRules per family of procedures (update_dispatch.cpp, beside the dispatch rows); the
+// procedures themselves say nothing of it. An entry goes through these phases:
+//   clean      no request that changes its flash went out: the outcome the plan gave it
+//              (untouched, or up-to-date where it runs the file's version already)
+//   erased     its flash was deleted, and no whole image went in since
+//   writing    a request that writes its flash went out, and the image is not whole
+//   written    the whole image went in (the last packet taken, an image handed over for the
+//              controller to install), and no answer confirmed it: the version the reader
+//              tells after the run decides
+//   confirmed  the reader confirmed the image (as often as the image has parts)
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "update/controller_outcome.h"
+
+struct ReaderInfo;
+
+// How a request reaches the controller.
+enum class FlashRoad : uint8_t {
+    Frame,     // a 0x0F transfer frame to one of the reader's controllers (by its function)
+    Tunnel,    // a 0x0F frame to a device behind the reader, inside host command 0x9F
+    Command,   // a host command (by its command byte)
+    Terminal,  // the bootloader's text terminal (by a TerminalEvent)
+};
+
+// What the bytes on the bootloader terminal are, as FlashRecord tells them apart.
+enum TerminalEvent : uint8_t {
+    kTerminalLine = 1,   // a command typed and ended (the step's `text`)
+    kTerminalBlock = 2,  // an XMODEM block
+    kTerminalEnd = 3,    // EOT; its good answer is ACK
+    // What the terminal says after the end; good: it holds the step's `text` and no "FAIL" or
+    // "ERROR"; refused: it holds one of them.
+    kTerminalFlashAnswer = 4,
+};
+
+// What a request does to the flash of the controller; bits.
+enum FlashEffect : uint8_t {
+    kFlashNone = 0,
+    kFlashErases = 1 << 0,     // once it went out: the flash may be deleted
+    kFlashWrites = 1 << 1,     // once it went out: the flash may be partly written
+    kFlashHandsOver = 1 << 2,  // once it went out: the controller has the whole image to install
+    kFlashEndsImage = 1 << 3,  // its good answer: the whole image is in (not confirmed yet)
+    kFlashConfirms = 1 << 4,   // its good answer: the reader says the image is written whole
+    // Its good answer: the controller restarted into its flash. A refusal leaves the image
+    // unconfirmed (the version the reader tells after the run decides).
+    kFlashRestarts = 1 << 5,
+};
+
+struct FlashStep {
+    FlashRoad road = FlashRoad::Frame;
+    // Frame, Tunnel: the function; Command: the command byte; Terminal: the TerminalEvent.
+    uint8_t code = 0;
+    uint8_t effect = 0;  // FlashEffect bits
+    // An upload frame without the more-flag (the image's last packet): in place of `effect`.
+    uint8_t lastEffect = 0;
+    // The code a run owes when this step's good answer did not come and nothing else failed.
+    int failCode = 0;
+    // kTerminalLine: the command; kTerminalFlashAnswer: the word that says the flash is done.
+    const char* text = nullptr;
+};
+
+// One family of procedures.
+struct FlashRules {
+    // Frame: the target byte of the controller; a frame to another target changes nothing of it.
+    uint8_t target = 0;
+    std::span<const FlashStep> steps;
+    // Tunnel: the device type in the reader's peripheral list; every such device takes the image.
+    uint8_t accessoryType = 0;
+    // What to do about an erased flash; nullptr: kIncompleteAdvice.
+    const char* erasedAdvice = nullptr;
+    // The version the reader tells of the controller, where its information has it outside the
+    // plan's lines (the barcode engine's block); "" when it does not tell one. nullptr: the plan's
+    // running version.
+    std::string (*told)(const ReaderInfo& info) = nullptr;
+};
+
+// What to do about a controller left incomplete.
+inline constexpr const char* kIncompleteAdvice = "its flash may be incomplete, please run the update again";
+
+// The record. The run's thread feeds it; Outcomes() is safe from any thread.
+class FlashRecord {
+  public:
+    // A run begins: its entries as the plan found them, nothing sent yet. `to` is each update's
+    // version as the file writes it (for the comparison with what the reader tells).
+    void Begin(std::vector<ControllerOutcome> entries, std::vector<std::string> to);
+    // The driver hands entry `index` to its procedure: `rules` of its family (nullptr: none of
+    // its requests changes a flash), `parts` the good confirmations its image needs (partitions,
+    // accessories), `from` the running version where the family's rules read it themselves ("":
+    // the plan's).
+    void Enter(size_t index, const FlashRules* rules, int parts, const std::string& from = "");
+    // The procedure has ended.
+    void Leave();
+
+    // ---- the sending step
+    // How a request was answered.
+    enum class Answer : uint8_t {
+        Good,     // the reader's (or the device's) status 0
+        Refused,  // another status that says it was not carried out
+        // None, none that could be read (a cancel cut the wait, a damaged one), or one that
+        // says "not yet" (busy, a piece of a text).
+        Lost,
+    };
+    // A request went out; `last` for an upload frame without the more-flag.
+    void Sent(FlashRoad road, uint8_t target, uint8_t code, bool last);
+    // Its answer.
+    void Answered(FlashRoad road, uint8_t target, uint8_t code, bool last, Answer answer);
+    // The request noted last by Sent did not go out after all (a line out of step, a settling wait
+    // a cancel cut): what it was taken to do is taken back.
+    void Withdraw();
+    // Bytes sent to and received from the bootloader terminal.
+    void TerminalSent(std::span<const uint8_t> bytes);
+    void TerminalReceived(std::span<const uint8_t> bytes);
+    // The reader answered a host command: its firmware runs (not the bootloader terminal).
+    void ReaderAnswered();
+    // The last thing the run's line carried was the bootloader terminal's: a frame of the host
+    // protocol may be taken there for typed text.
+    bool ReaderMayBeInTerminal() const;
+    // A controller was restarted (a reset that restarts the reader, a CPU reset) and the reader
+    // has not answered since: it may be booting, or on a connection that is gone.
+    bool ReaderMayRestart() const;
+
+    // ---- views
+    // Whether the entry under way is updated as far as the answers tell.
+    bool CurrentUpdated() const;
+    // The entry under way (none outside a procedure).
+    std::optional<size_t> Current() const;
+    // Whether any request that changes a flash went out in the run.
+    bool AnyTouched() const;
+    // A copy of the entries: as the answers tell during the run, as judged after it.
+    std::vector<ControllerOutcome> Outcomes() const;
+    // The entry `index` as it stands.
+    std::optional<ControllerOutcome> Entry(size_t index) const;
+
+    // ---- after the run
+    // Judges every entry once more with what the reader tells now: `now[i]` the version of entry i
+    // as the plan reads it from `info`, the reader information read after the run ("" not told;
+    // an entry whose rules read the version themselves reads it from `info`); nullptr: the reader
+    // was not read again.
+    void Judge(const std::vector<std::string>* now, const ReaderInfo* info = nullptr);
+    // The code a run owes for its first entry that is not whole: that of the step that left it
+    // so, or -415.
+    int OwedCode() const;
+
+  private:
+    enum class Phase : uint8_t { Clean, Erased, Writing, Written, Confirmed };
+    enum class Restart : uint8_t { None, Done, Lost };
+    struct State {
+        ControllerOutcome out;
+        Outcome initial = Outcome::Untouched;
+        std::string to;
+        const FlashRules* rules = nullptr;
+        int parts = 1;
+        Phase phase = Phase::Clean;
+        int confirmations = 0;
+        Restart restart = Restart::None;
+        int owed = 0;         // the code a run owes while the entry is not whole
+        int restartCode = 0;  // the code of the restart that was taken
+        bool judged = false;
+    };
+    // What the bootloader terminal went through since the last command typed.
+    struct Terminal {
+        std::string line;      // characters typed, their carriage return not yet
+        bool endSent = false;  // EOT went out
+        bool endAnswered = false;
+        bool flashAnswered = false;
+        std::string answer;       // received since the end
+        bool onTerminal = false;  // the line's last traffic was the terminal's
+    };
+
+    // What happened to a request: it went out, or its answer came (or did not).
+    enum class Happened : uint8_t { Sent, Good, Refused, Lost };
+    void Apply(State& e, const FlashStep& step, bool last, Happened happened);
+    // The entry back as it was before the request noted last (the lock held).
+    void TakeBack();
+    const FlashStep* Find(const State& e, FlashRoad road, uint8_t target, uint8_t code,
+                          const char* line) const;
+    void Event(FlashRoad road, uint8_t target, uint8_t code, bool last, Happened happened,
+               const char* line = nullptr);
+    Outcome Running(const State& e) const;
+    ControllerOutcome View(const State& e) const;
+    State* CurrentState();
+
+    // The entry as it was before the last request noted by Sent, until its answer comes.
+    struct Before {
+        size_t index = 0;
+        Phase phase = Phase::Clean;
+        Restart restart = Restart::None;
+        bool touched = false;
+    };
+
+    mutable std::mutex mutex_;
+    std::optional<Before> before_;
+    std::vector<State> entries_;
+    std::optional<size_t> current_;
+    Terminal terminal_;
+    bool touched_ = false;
+    bool restarting_ = false;
+};
