@@ -188,7 +188,8 @@ void FlashRecord::Answered(FlashRoad road, uint8_t target, uint8_t code, bool la
     if (happened != Happened::Refused) {
         if (const State* e = CurrentState()) {
             if (const FlashStep* step = Find(*e, road, target, code, nullptr);
-                step != nullptr && ((last ? step->lastEffect : step->effect) & kFlashRestarts))
+                step != nullptr && ((last ? step->lastEffect : step->effect) & kFlashRestarts) &&
+                !e->rules->restartKeepsReader)
                 restarting_ = true;
         }
     }

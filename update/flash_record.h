@@ -78,6 +78,8 @@ struct FlashRules {
     std::span<const FlashStep> steps;
     // Tunnel: the device type in the reader's peripheral list; every such device takes the image.
     uint8_t accessoryType = 0;
+    // The controller's restart leaves the reader up (the keyboard controller restarts alone).
+    bool restartKeepsReader = false;
     // What to do about an erased flash; nullptr: kIncompleteAdvice.
     const char* erasedAdvice = nullptr;
     // The version the reader tells of the controller, where its information has it outside the

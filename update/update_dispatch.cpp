@@ -285,7 +285,7 @@ std::string NotTold(const ReaderInfo&) {
     return "";
 }
 const FlashRules kRfcFpgaFlash{.target = TARGET_FPGA, .steps = kRfcFpgaSteps, .told = NotTold};
-const FlashRules kKeyboardFlash{.target = TARGET_KB, .steps = kLastPacketSteps};
+const FlashRules kKeyboardFlash{.target = TARGET_KB, .steps = kLastPacketSteps, .restartKeepsReader = true};
 const FlashRules kRfcLoaderFlash{.target = TARGET_RFC, .steps = kLastPacketSteps};
 const FlashRules kModuleBankFlash{.target = TARGET_RFC, .steps = kModuleBankSteps};
 const FlashRules kBootloaderFlash{

@@ -119,8 +119,11 @@ TEST_P(LateAnswer, EachFrameIsJudgedByItsOwnAnswer) {
     const Bytes bootloader = MakeTestImage(2500, kNew, 7);  // three packets
     rig.AddRecord(CONTROLLER_BL, bootloader);
     rig.module.imagesPrepared = 1;
+    const Bytes before = rig.Reader().FlashImage(Controller::Bootloader);
     const int result = rig.module.ExecuteUpdates();
     const std::string log = rig.Log();
+    // What the run tells of the bootloader is what its flash holds.
+    ExpectOutcomeOfFlash(rig, 0, before, bootloader, rig.Reader().FlashImage(Controller::Bootloader), log);
     // What went to the reader after the frame that was answered late: its function's nth frame.
     std::string after;
     int nth = 0;

@@ -563,12 +563,14 @@ TEST_P(FaultMatrix, EndsWithItsCodeAndTheSameUpdateSucceedsAfterwards) {
         };
     }
 
+    const std::vector<uint8_t> before = Landed(subject, rig);
     const RunOutcome outcome = RunFile(rig, file);
     // A row that ran the clock faster while it listened to silence runs it as before from here
     // (while nothing counts time on the reader).
     zv::os::SetTimeScale(subject.timeScale);
     ASSERT_TRUE(outcome.ended) << "the run did not end within its bound:\n" << rig.Progress();
     EXPECT_EQ(outcome.result, row.code) << rig.Progress();
+    std::string log;
     if (row.code == 0) {
         // Nothing failed: the image is in place already and no log is kept.
         EXPECT_EQ(Landed(subject, rig), image);
@@ -579,11 +581,13 @@ TEST_P(FaultMatrix, EndsWithItsCodeAndTheSameUpdateSucceedsAfterwards) {
         // The update log is kept and says what went wrong.
         const auto kept = KeptUpdateLogs(rig);
         ASSERT_EQ(kept.size(), 1u) << "the failed run's update log is kept";
-        const std::string log = TempDir::Read(rig.logs.File(kept[0]));
+        log = TempDir::Read(rig.logs.File(kept[0]));
         const std::string errorText = rig.module.GetErrorText(row.code);
         EXPECT_TRUE(Has(log, errorText)) << "update log without \"" << errorText << "\":\n" << log;
         EXPECT_TRUE(Has(rig.Progress(), errorText)) << rig.Progress();
     }
+    // What the run tells of the controller is what its flash holds.
+    ExpectOutcomeOfFlash(rig, 0, before, image, Landed(subject, rig), log);
 
     // The reader answers again: at once where the fault left it up, after a power cycle where it
     // took the reader down for good or left it in its bootloader terminal.
@@ -696,6 +700,7 @@ TEST_P(CancelMatrix, EndsTheRunAndNothingOfTheFurtherRecordReachesTheReader) {
         if (Has(text, wait)) rig.module.cancelRequested = 1;
     };
 
+    const std::vector<uint8_t> before = Landed(subject, rig);
     const RunOutcome outcome = RunFile(rig, file);
     ASSERT_TRUE(outcome.ended) << "the cancelled run did not end:\n" << rig.Progress();
     EXPECT_EQ(outcome.result, UPD_ERR_CANCELED) << rig.Progress() << KeptLogText(rig);
@@ -714,6 +719,10 @@ TEST_P(CancelMatrix, EndsTheRunAndNothingOfTheFurtherRecordReachesTheReader) {
         log, "Update of " + ControllerDisplayName(further.type) + " not started: the update was cancelled"))
         << log;
     EXPECT_TRUE(Has(log, rig.module.GetErrorText(UPD_ERR_CANCELED))) << log;
+    // Both controllers as their flash holds them: the further one untouched.
+    ExpectOutcomeOfFlash(rig, 0, before, image, Landed(subject, rig), log);
+    ExpectOutcomeOfFlash(rig, 1, furtherBefore, furtherImage, rig.Reader().FlashImage(further.flash), log);
+    EXPECT_EQ(rig.module.Outcomes().at(1).outcome, Outcome::Untouched);
 
     // The reader answers again, and the same file then installs both records.
     if (row.inBootloader) rig.Reader().PowerCycle();
@@ -773,6 +782,7 @@ TEST_P(CancelOnATick, SendsNothingAfterItButTheWayBack) {
     TempDir files;
     const std::string file = FileOfOne(files, subject, image);
 
+    const std::vector<uint8_t> before = Landed(subject, rig);
     std::atomic<uint64_t> lastBefore{0};
     std::atomic<bool> given{false};
     rig.progress.onCall = [&](const std::string&, int packet) {
@@ -793,9 +803,19 @@ TEST_P(CancelOnATick, SendsNothingAfterItButTheWayBack) {
             if (c.seq <= lastBefore) continue;
             EXPECT_FALSE(ChangesAController(c)) << "command 0x" << std::hex << int(c.command);
         }
+        // The ACC keeps its upload aside until the update-flash frame: it is as it was. The others
+        // deleted their flash before the upload.
         const std::string log = KeptLogText(rig);
-        EXPECT_TRUE(Has(log, "cancelled: its flash may be incomplete, please run the update again")) << log;
+        const std::string stopped = "Update of " + ControllerDisplayName(subject.controller) + " cancelled";
+        if (subject.controller == CONTROLLER_ACC) {
+            EXPECT_TRUE(Has(log, stopped + " before its flash was changed")) << log;
+            EXPECT_FALSE(Has(log, "may be incomplete")) << log;
+        } else {
+            EXPECT_TRUE(Has(log, stopped + ": its flash may be incomplete, please run the update again"))
+                << log;
+        }
     }
+    ExpectOutcomeOfFlash(rig, 0, before, image, Landed(subject, rig), KeptLogText(rig));
     ASSERT_TRUE(ReachReaderAgain(rig));
 }
 

@@ -277,6 +277,46 @@ class ProcedureRig {
     const FirmwareControllerRecord* entered_ = nullptr;
 };
 
+// What the run's record says of its controller `entry`, held against what the controller's flash
+// holds now: one called untouched (or up to date) holds what it held before the run, one called
+// updated holds the image, so one that holds neither is called incomplete or erased. The progress
+// ends with its line, and so does the update log where one was kept (`log`: its text).
+inline void ExpectOutcomeOfFlash(ProcedureRig& rig, size_t entry, const std::vector<uint8_t>& before,
+                                 const std::vector<uint8_t>& image, const std::vector<uint8_t>& landed,
+                                 const std::string& log = "") {
+    const std::vector<ControllerOutcome> outcomes = rig.module.Outcomes();
+    ASSERT_LT(entry, outcomes.size());
+    const ControllerOutcome& c = outcomes[entry];
+    const std::string line = OutcomeLine(c);
+    const bool old = landed == before;
+    const bool updated = landed == image;
+    switch (c.outcome) {
+        case Outcome::Untouched:
+        case Outcome::UpToDate:
+            EXPECT_TRUE(old) << line << " of a flash that changed";
+            break;
+        case Outcome::Updated:
+            EXPECT_TRUE(updated) << line << " of a flash that does not hold the image";
+            break;
+        case Outcome::Incomplete:
+        case Outcome::Erased:
+            EXPECT_FALSE(c.advice.empty()) << line;
+            break;
+    }
+    if (!old && !updated) {
+        EXPECT_FALSE(IsWhole(c.outcome)) << line << " of a flash neither old nor new";
+    }
+    EXPECT_TRUE(Has(rig.Progress(), line + "\n")) << rig.Progress();
+    if (!log.empty()) {
+        EXPECT_TRUE(Has(log, line + "\n\r\n")) << log;
+    }
+    // A controller whose flash is whole is never told to be run again.
+    if (IsWhole(c.outcome)) {
+        EXPECT_FALSE(Has(rig.Progress(), "Update of " + c.kind + " failed: ")) << rig.Progress();
+        EXPECT_FALSE(Has(rig.Progress(), "Update of " + c.kind + " cancelled: ")) << rig.Progress();
+    }
+}
+
 // Cancels the rig's run from a thread of its own 300 ms of real time after the progress first
 // shows `text`, as the user does while the procedure waits, and tells how long the procedure
 // took to end after the cancel.

@@ -491,6 +491,18 @@ TEST_P(UpdateMatrixRun, InstallsTheImageAndTheReaderReportsTheNewVersion) {
             ASSERT_EQ(outcome.result, 0) << progress << KeptLogText(rig);
             EXPECT_GE(MostPacketsAnnounced(rig.progress), kLeastPackets) << "the image went in fewer packets";
             EXPECT_EQ(kit.landed ? kit.landed(rig) : rig.Reader().FlashImage(row.flash), expected);
+            {
+                // The run tells the controller updated, by the version read back where the reader
+                // tells one.
+                const std::vector<ControllerOutcome> outcomes = rig.module.Outcomes();
+                ASSERT_EQ(outcomes.size(), 1u);
+                EXPECT_EQ(outcomes[0].outcome, Outcome::Updated) << OutcomeLine(outcomes[0]) << "\n"
+                                                                 << progress;
+                // (A bootloader and a keyboard controller tell two numbers.)
+                const std::string& now = outcomes[0].now;
+                EXPECT_TRUE(now.empty() || now == "2.1.0" || now == "2.1") << OutcomeLine(outcomes[0]);
+                EXPECT_TRUE(Has(progress, OutcomeLine(outcomes[0]) + "\n")) << progress;
+            }
             ASSERT_TRUE(ReachReaderAgain(rig));
             EXPECT_EQ(kit.runs ? kit.runs(rig) : ReportedVersion(rig, row.flash), kNew);
             break;
@@ -502,6 +514,8 @@ TEST_P(UpdateMatrixRun, InstallsTheImageAndTheReaderReportsTheNewVersion) {
         case DispatchAction::ConvertOnly:
         case DispatchAction::Skip:
             EXPECT_EQ(outcome.result, 0) << progress;
+            ASSERT_EQ(rig.module.Outcomes().size(), 1u);
+            EXPECT_EQ(rig.module.Outcomes()[0].outcome, Outcome::Untouched);
             EXPECT_TRUE(Has(progress, "Update of " + ControllerDisplayName(row.controller) + " skipped: "))
                 << progress;
             EXPECT_EQ(rig.Reader().ControllerVersion(row.flash), kOld);
