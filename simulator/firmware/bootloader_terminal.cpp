@@ -125,7 +125,7 @@ class BootloaderTerminal : public RawSession {
                     return;
                 }
                 out.push_back(kAck);
-                reader_.WriteFlashLocked(Controller::Rfc, image_);
+                if (options_.programsFlash) reader_.WriteFlashLocked(Controller::Rfc, image_);
                 flashed_ = true;
             } else if (byte == kCan) {
                 Note([](TerminalRecord& r) { ++r.hostCancels; });

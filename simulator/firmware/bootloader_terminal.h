@@ -53,6 +53,8 @@ struct TerminalOptions {
     // serial line it waits in the reader's input.
     bool startsWithItsAnswer = false;
     std::string flashText = "\r\nProgramming flash... done\r\n>";
+    // false: the blocks received are not programmed (the flash stays erased), whatever flashText says.
+    bool programsFlash = true;
     std::shared_ptr<TerminalRecord> record;
 };
 

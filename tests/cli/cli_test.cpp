@@ -212,6 +212,37 @@ TEST_F(Cli, CheckSendsNothingThatChangesTheReader) {
     EXPECT_TRUE(told) << o.out;
 }
 
+// --check on a reader of type 60, whose ports the check tells by its configuration block 48: the
+// block is read and nothing is written back (an update writes it back as it was read).
+TEST_F(Cli, CheckOfAType60ReaderWritesNoConfigurationBack) {
+    const samples::SampleFirmwareFile file{
+        "rm60-rfc-2.6.0.ulvo.fw.xml",
+        60,
+        true,
+        zv::sim::TransportKind::Usb,
+        PORT_TYPE_SERIAL | PORT_TYPE_BLUETOOTH,
+        {{CONTROLLER_RFC, samples::ImageForm::Binary, {2, 6, 0}, 4096, 0}}};
+    const std::string path = dir_.File(file.name);
+    ASSERT_EQ(0, samples::WriteSampleFirmwareFile(file, path));
+    const std::string devicesDir = dir_.File("usb");
+    std::filesystem::create_directory(devicesDir);
+    ServiceOptions so;
+    so.reader = samples::ReaderOptionsFor(file);
+    so.usbDeviceId = 0x60;
+    so.usbDeviceDir = devicesDir;
+    auto service = Start(so);
+    ASSERT_TRUE(service);
+    service->Reader().ClearCommandLog();
+    const Outcome o = RunUpdate({"--check", "--json", "--reader", "usb:60", path},
+                                {"ZVUSB_DEVICE_DIR=" + devicesDir}, dir_.Path());
+    ASSERT_EQ(0, o.exit) << o.out << o.err;
+    EXPECT_EQ("ready", o.ResultOf("usb:60").value("status", ""));
+    const auto log = service->Reader().CommandLog();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const auto& c) { return c.command == 0x80; }));
+    std::string first;
+    EXPECT_TRUE(OnlyReads(log, &first)) << "command " << first;
+}
+
 // A file that does not fit a reader: `refused`, exit 3, nothing written to it; the other
 // reader of the run is updated all the same.
 TEST_F(Cli, FileThatDoesNotFitIsRefusedAndTheOthersAreDone) {
@@ -225,8 +256,9 @@ TEST_F(Cli, FileThatDoesNotFitIsRefusedAndTheOthersAreDone) {
     auto usb = Start(so);
     ASSERT_TRUE(usb);
     tcp->Reader().ClearCommandLog();
-    const Outcome o = RunUpdate({"--json", "--reader", TcpAddress(*tcp), "--reader", "usb:51", Firmware(kAcc)},
-                                {"ZVUSB_DEVICE_DIR=" + devicesDir}, dir_.Path());
+    const Outcome o =
+        RunUpdate({"--json", "--reader", TcpAddress(*tcp), "--reader", "usb:51", Firmware(kAcc)},
+                  {"ZVUSB_DEVICE_DIR=" + devicesDir}, dir_.Path());
     EXPECT_EQ(3, o.exit) << o.out << o.err;
     const json refused = o.ResultOf(TcpAddress(*tcp));
     EXPECT_EQ("refused", refused.value("status", ""));
@@ -264,7 +296,8 @@ TEST_F(Cli, EightReadersOneFails) {
             // The failed run's update log is kept, named for its reader.
             const std::string log = r.value("log", "");
             const std::string name = std::filesystem::path(log).filename().string();
-            EXPECT_TRUE(std::regex_match(name, std::regex(R"(FwUpdLogFile_tcp_127\.0\.0\.1_\d+_D\d{6}_T\d{6}\.txt)")))
+            EXPECT_TRUE(
+                std::regex_match(name, std::regex(R"(FwUpdLogFile_tcp_127\.0\.0\.1_\d+_D\d{6}_T\d{6}\.txt)")))
                 << r.dump();
             EXPECT_TRUE(std::filesystem::exists(log)) << log;
         } else {
@@ -365,7 +398,8 @@ TEST_F(Cli, AListOfReadersThenUpToDateThenForced) {
     EXPECT_TRUE(OnlyReads(usb->Reader().CommandLog(), &command)) << "command " << command;
     EXPECT_TRUE(OnlyReads(serial->Reader().CommandLog(), &command)) << "command " << command;
 
-    const Outcome forced = RunUpdate({"--json", "--force", "--reader", "usb:5A", Firmware(kAcc)}, env, dir_.Path());
+    const Outcome forced =
+        RunUpdate({"--json", "--force", "--reader", "usb:5A", Firmware(kAcc)}, env, dir_.Path());
     ASSERT_EQ(0, forced.exit) << forced.out << forced.err;
     EXPECT_EQ("updated", forced.ResultOf("usb:5A").value("status", ""));
     EXPECT_FALSE(OnlyReads(usb->Reader().CommandLog(), &command));
@@ -490,9 +524,9 @@ TEST_F(Cli, ReadersOnOneSerialLineTakeTurns) {
     unsetenv("ZVCOM_PORTS");
     const std::string onTheBus = "serial:" + service->PtyPath() + "@3";
     const std::string nobody = "serial:" + service->PtyPath() + "@4";
-    const Outcome o = RunUpdate({"--json", "--check", "--jobs", "2", "--reader", nobody, "--reader", onTheBus,
-                                 Firmware(kAcc)},
-                                {}, dir_.Path());
+    const Outcome o = RunUpdate(
+        {"--json", "--check", "--jobs", "2", "--reader", nobody, "--reader", onTheBus, Firmware(kAcc)}, {},
+        dir_.Path());
     EXPECT_EQ(1, o.exit) << o.out << o.err;
     EXPECT_EQ("ready", o.ResultOf(onTheBus).value("status", "")) << o.out;
     const json other = o.ResultOf(nobody);
@@ -549,7 +583,8 @@ TEST_F(Cli, InfoPrintsTheReport) {
     ASSERT_EQ(0, json.exit) << json.out << json.err;
     const auto r = json.ResultOf(TcpAddress(*service));
     EXPECT_EQ("read", r.value("status", ""));
-    EXPECT_NE(std::string::npos, r.value("report", "").find("Reader Type:.............84 (RM-84)")) << r.dump();
+    EXPECT_NE(std::string::npos, r.value("report", "").find("Reader Type:.............84 (RM-84)"))
+        << r.dump();
 }
 
 }  // namespace

@@ -1039,6 +1039,7 @@ struct ProbeCase {
     std::vector<uint8_t> commands;
     int code;
     std::string text;
+    bool withoutWrites = false;  // a check that sends nothing that changes the reader (--check)
 };
 
 class Type60Probe : public FileCheckOnReaderTest, public ::testing::WithParamInterface<ProbeCase> {};
@@ -1048,6 +1049,7 @@ TEST_P(Type60Probe, TellsTheReaderByItsConfigurationBlock48) {
     StartTcp(60, Faults(c.faults));
     module.criteria().hasPortTypes = 1;
     module.criteria().portTypes = c.ports;
+    module.checkWithoutWrites = c.withoutWrites;
     EXPECT_EQ(module.CheckFileAgainstReader(), c.code);
     EXPECT_EQ(module.lastErrorText, c.text);
     const auto sent = Sent();
@@ -1089,7 +1091,18 @@ INSTANTIATE_TEST_SUITE_P(
                   PORT_TYPE_SERIAL,
                   {0x80},
                   -408,
-                  kBluetoothRefused}),
+                  kBluetoothRefused},
+        // A check that changes nothing reads the block and writes nothing back: a reader that let
+        // it be read is judged as one that would take it back.
+        ProbeCase{"WithoutWritesBluetoothAllowed", {}, PORT_TYPE_BLUETOOTH, {0x80}, 0, "", true},
+        ProbeCase{"WithoutWritesBluetoothRefused", {}, PORT_TYPE_SERIAL, {0x80}, -408, kBluetoothRefused, true},
+        ProbeCase{"WithoutWritesNoBlockOnRead",
+                  {"0x80:status:0x11"},
+                  PORT_TYPE_SERIAL,
+                  {0x80},
+                  0,
+                  "",
+                  true}),
     [](const ::testing::TestParamInfo<ProbeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FileCheckOnReaderTest, Type60ThatStopsAnsweringIsNotJudgedByItsPorts) {
