@@ -1,0 +1,467 @@
+// The record of each controller's outcome: what the requests of each family do to it as they
+// go out and are answered (the families' rules as the dispatch table has them), how the answers
+// and the versions the reader tells after the run judge it, and the lines every view renders.
+// Then the answers that alone do not make a controller updated: the bootloader terminal's word
+// on the flash at the end of an XMODEM transfer, and a CPU reset the reader refuses.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "procedure_fixture.h"
+#include "simulator/firmware/bootloader_terminal.h"
+#include "update/flash_record.h"
+#include "update/update_dispatch.h"
+
+namespace {
+
+using namespace zvupd;
+using zv::sim::Controller;
+using zv::sim::TransportKind;
+using Bytes = std::vector<uint8_t>;
+using Answer = FlashRecord::Answer;
+using R = FlashRoad;
+
+// The rules of the procedure the dispatch table gives a controller type on a reader type.
+const FlashRules* RulesOf(ControllerType controller, unsigned readerType) {
+    const DispatchRow* row = FindDispatchRow(controller, readerType, {});
+    return row != nullptr ? FlashRulesOf(*row) : nullptr;
+}
+
+ControllerOutcome Planned(const char* kind, const char* from, Outcome outcome = Outcome::Untouched) {
+    ControllerOutcome c;
+    c.kind = kind;
+    c.from = from;
+    c.to = "2.1.0";
+    c.outcome = outcome;
+    return c;
+}
+
+// The record of one entry under `rules`, entered.
+void EnterUnder(FlashRecord& record, const FlashRules* rules, int parts = 1) {
+    record.Begin({Planned("X", "1.8.3")}, {"2.1.0"});
+    record.Enter(0, rules, parts);
+}
+
+Outcome Now(const FlashRecord& record) {
+    return record.Outcomes().at(0).outcome;
+}
+
+// One request of a family and its answer, and what the entry is once it is answered.
+struct Exchange {
+    R road;
+    uint8_t target;
+    uint8_t code;
+    bool last;
+    Answer answer;
+    Outcome after;
+};
+
+void Play(FlashRecord& record, const std::vector<Exchange>& exchanges) {
+    for (size_t i = 0; i < exchanges.size(); ++i) {
+        const Exchange& e = exchanges[i];
+        SCOPED_TRACE("exchange " + std::to_string(i));
+        record.Sent(e.road, e.target, e.code, e.last);
+        record.Answered(e.road, e.target, e.code, e.last, e.answer);
+        EXPECT_EQ(Now(record), e.after) << OutcomeName(Now(record));
+    }
+}
+
+constexpr Answer kGood = Answer::Good;
+constexpr Answer kRefused = Answer::Refused;
+constexpr Answer kLost = Answer::Lost;
+constexpr Outcome kUntouched = Outcome::Untouched;
+constexpr Outcome kUpdated = Outcome::Updated;
+constexpr Outcome kIncomplete = Outcome::Incomplete;
+constexpr Outcome kErased = Outcome::Erased;
+
+// Each family's frames as the reader writes them: a request that changes nothing of the flash
+// leaves the controller untouched, one the reader refuses is taken back, one whose answer is
+// lost counts as carried out, and only the answer that confirms the image makes it updated.
+TEST(OutcomeRecord, EachFamilysFramesMoveItsControllerAsTheReaderWrites) {
+    struct Row {
+        const char* name;
+        ControllerType controller;
+        unsigned readerType;
+        int parts;
+        std::vector<Exchange> exchanges;
+    };
+    const Row rows[] = {
+        // The ACC keeps the upload aside; the update-flash frame writes it, busy until done.
+        {"ACC",
+         CONTROLLER_ACC,
+         45,
+         1,
+         {{R::Frame, TARGET_ACC, FUNCTION_ACTIVATE, false, kGood, kUntouched},
+          {R::Frame, TARGET_ACC, FUNCTION_UPLOAD, false, kGood, kUntouched},
+          {R::Frame, TARGET_ACC, FUNCTION_UPLOAD, true, kGood, kUntouched},
+          {R::Frame, TARGET_ACC, FUNCTION_UPDATE_FLASH, false, kLost, kIncomplete},
+          {R::Frame, TARGET_ACC, FUNCTION_UPDATE_FLASH, false, kGood, kUpdated},
+          {R::Frame, TARGET_ACC, FUNCTION_RESET, false, kGood, kUpdated}}},
+        // The update-flash frame refused at once: nothing was written.
+        {"ACC flash refused",
+         CONTROLLER_ACC,
+         45,
+         1,
+         {{R::Frame, TARGET_ACC, FUNCTION_UPLOAD, true, kGood, kUntouched},
+          {R::Frame, TARGET_ACC, FUNCTION_UPDATE_FLASH, false, kRefused, kUntouched}}},
+        // A refused reset leaves the image to the version read back.
+        {"ACC reset refused",
+         CONTROLLER_ACC,
+         45,
+         1,
+         {{R::Frame, TARGET_ACC, FUNCTION_UPDATE_FLASH, false, kGood, kUpdated},
+          {R::Frame, TARGET_ACC, FUNCTION_RESET, false, kRefused, kIncomplete}}},
+        // Two partitions: the first one flashed is half an image.
+        {"ACC partitions",
+         CONTROLLER_ACC,
+         94,
+         2,
+         {{R::Frame, TARGET_ACC, FUNCTION_UPDATE_FLASH, false, kGood, kIncomplete},
+          {R::Frame, TARGET_ACC, FUNCTION_UPLOAD, true, kGood, kIncomplete},
+          {R::Frame, TARGET_ACC, FUNCTION_UPDATE_FLASH, false, kGood, kUpdated}}},
+        // The bootloader: deleted, written packet by packet, confirmed by its reset.
+        {"bootloader",
+         CONTROLLER_BL,
+         45,
+         1,
+         {{R::Frame, TARGET_BL, FUNCTION_DELETE, false, kLost, kErased},
+          {R::Frame, TARGET_BL, FUNCTION_UPLOAD, false, kGood, kErased},
+          {R::Frame, TARGET_BL, FUNCTION_UPLOAD, true, kLost, kErased},
+          {R::Frame, TARGET_BL, FUNCTION_UPLOAD, true, kGood, kIncomplete},
+          {R::Frame, TARGET_BL, FUNCTION_RESET, false, kGood, kUpdated}}},
+        {"bootloader delete refused",
+         CONTROLLER_BL,
+         45,
+         1,
+         {{R::Frame, TARGET_BL, FUNCTION_DELETE, false, kRefused, kUntouched}}},
+        // The RF controller of type 86 through its loader; frames to another target are not its.
+        {"RF controller",
+         CONTROLLER_RFC,
+         86,
+         1,
+         {{R::Frame, TARGET_ACC, FUNCTION_DELETE, false, kGood, kUntouched},
+          {R::Frame, TARGET_RFC, FUNCTION_DELETE, false, kGood, kErased},
+          {R::Frame, TARGET_RFC, FUNCTION_UPLOAD, true, kGood, kIncomplete},
+          {R::Frame, TARGET_RFC, FUNCTION_RESET, false, kLost, kIncomplete}}},
+        // The FPGA of its own: its memory's reset confirms the image, the CPU reset restarts it.
+        {"FPGA",
+         CONTROLLER_FPGA,
+         43,
+         1,
+         {{R::Frame, TARGET_FPGA, FUNCTION_DELETE, false, kGood, kErased},
+          {R::Frame, TARGET_FPGA, FUNCTION_UPLOAD, true, kGood, kIncomplete},
+          {R::Frame, TARGET_FPGA, FUNCTION_RESET, false, kGood, kUpdated},
+          {R::Command, 0, 0x63, false, kRefused, kIncomplete}}},
+        // The barcode engine gets the whole image with the start of its install.
+        {"barcode engine",
+         CONTROLLER_BC,
+         396,
+         1,
+         {{R::Frame, TARGET_BC, FUNCTION_DELETE, false, kGood, kErased},
+          {R::Frame, TARGET_BC, FUNCTION_UPLOAD, true, kGood, kErased},
+          {R::Frame, TARGET_BC, FUNCTION_RESET, false, kLost, kIncomplete},
+          {R::Frame, TARGET_BC, FUNCTION_RESET, false, kGood, kUpdated}}},
+        // A module bank takes its image with its last packet.
+        {"module bank",
+         0x60011,
+         45,
+         1,
+         {{R::Frame, TARGET_RFC, FUNCTION_UPLOAD, false, kGood, kIncomplete},
+          {R::Frame, TARGET_RFC, FUNCTION_UPLOAD, true, kGood, kUpdated}}},
+        // Two accessories behind the reader: each takes the image, through the tunnel.
+        {"accessories",
+         CONTROLLER_LED,
+         43,
+         2,
+         {{R::Frame, TARGET_LED, FUNCTION_ACTIVATE, false, kGood, kUntouched},
+          {R::Tunnel, 0, FUNCTION_DELETE, false, kGood, kErased},
+          {R::Tunnel, 0, FUNCTION_UPLOAD, true, kGood, kIncomplete},
+          {R::Tunnel, 0, FUNCTION_RESET, false, kGood, kIncomplete},
+          {R::Tunnel, 0, FUNCTION_DELETE, false, kGood, kErased},
+          {R::Tunnel, 0, FUNCTION_UPLOAD, true, kGood, kIncomplete},
+          {R::Tunnel, 0, FUNCTION_RESET, false, kGood, kUpdated},
+          {R::Frame, TARGET_LED, FUNCTION_RESET, false, kGood, kUpdated}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const FlashRules* rules = RulesOf(row.controller, row.readerType);
+        ASSERT_NE(rules, nullptr);
+        FlashRecord record;
+        EnterUnder(record, rules, row.parts);
+        Play(record, row.exchanges);
+    }
+}
+
+// A request noted as it goes out, that then does not go out (a line out of step, a settling wait
+// a cancel cut): the controller is as it was. Requests outside a procedure's entry touch nothing.
+TEST(OutcomeRecord, ARequestThatDidNotGoOutIsTakenBack) {
+    FlashRecord record;
+    EnterUnder(record, RulesOf(CONTROLLER_BL, 45));
+    record.Sent(R::Frame, TARGET_BL, FUNCTION_DELETE, false);
+    EXPECT_EQ(Now(record), kErased);
+    EXPECT_TRUE(record.AnyTouched());
+    record.Withdraw();
+    EXPECT_EQ(Now(record), kUntouched);
+    EXPECT_FALSE(record.AnyTouched());
+
+    record.Leave();
+    record.Sent(R::Frame, TARGET_BL, FUNCTION_DELETE, false);
+    EXPECT_EQ(Now(record), kUntouched);
+}
+
+// The bootloader terminal's bytes as the record tells them apart: FLASHALL typed one character
+// at a time (a backspace taking one back) or in one packet, the blocks, EOT and its ACK, and what
+// the terminal says of the flash.
+TEST(OutcomeRecord, TheTerminalsBytesMoveTheRfControllerByWhatItSays) {
+    const auto bytes = [](const std::string& text) { return Bytes(text.begin(), text.end()); };
+    const Bytes block = [] {
+        Bytes b(133, 0x1A);
+        b[0] = 0x01;
+        return b;
+    }();
+    struct Row {
+        const char* name;
+        std::string flashAnswer;
+        bool typedOneByOne;
+        Outcome after;
+    };
+    for (const Row& row : {
+             Row{"done", "\r\nProgramming flash... done\r\n>", true, kUpdated},
+             Row{"done, in one packet", "\r\nProgramming flash... done\r\n>", false, kUpdated},
+             Row{"a failure text", "\r\nProgramming flash... FAILED: verify error\r\n>", true, kIncomplete},
+             Row{"no done", "\r\nProgramming flash...\r\n>", true, kIncomplete},
+             Row{"silence", "", true, kIncomplete},
+         }) {
+        SCOPED_TRACE(row.name);
+        FlashRecord record;
+        EnterUnder(record, RulesOf(CONTROLLER_RFC, 80));
+        record.TerminalSent(bytes("\r"));
+        record.TerminalReceived(bytes("\r\n>"));
+        EXPECT_EQ(Now(record), kUntouched);
+        if (row.typedOneByOne) {
+            for (const char c : std::string("FLASHALX")) record.TerminalSent(Bytes{static_cast<uint8_t>(c)});
+            record.TerminalSent(Bytes{0x08});
+            record.TerminalSent(bytes("L"));
+            EXPECT_EQ(Now(record), kUntouched) << "not run before its carriage return";
+            record.TerminalSent(bytes("\r"));
+        } else {
+            record.TerminalSent(bytes("FLASHALL"));
+        }
+        EXPECT_EQ(Now(record), kErased);
+        EXPECT_TRUE(record.ReaderMayBeInTerminal());
+        record.TerminalSent(block);
+        record.TerminalReceived(Bytes{0x06});
+        EXPECT_EQ(Now(record), kErased);
+        record.TerminalSent(Bytes{0x04});
+        record.TerminalReceived(Bytes{0x06});
+        EXPECT_EQ(Now(record), kIncomplete) << "the whole image is in, nothing confirmed it yet";
+        record.TerminalSent(bytes("\r"));
+        record.TerminalReceived(bytes(row.flashAnswer));
+        record.TerminalSent(bytes("RESET"));
+        record.TerminalReceived(bytes("RESET\r\n done"));
+        EXPECT_EQ(Now(record), row.after);
+        record.ReaderAnswered();
+        EXPECT_FALSE(record.ReaderMayBeInTerminal());
+    }
+}
+
+// After the run: an image that went in whole without its confirmation is updated only by the
+// version the reader tells; a confirmed one whose controller restarted and tells another version
+// is not; a confirmed one not restarted by the run runs it from its next restart; where the
+// reader tells nothing, the answers judge.
+TEST(OutcomeRecord, TheVersionReadBackHasTheLastWord) {
+    const FlashRules* bootloader = RulesOf(CONTROLLER_BL, 45);
+    const FlashRules* fpga = RulesOf(CONTROLLER_FPGA, 43);
+    const auto written = [&](FlashRecord& r) {
+        r.Sent(R::Frame, TARGET_BL, FUNCTION_UPLOAD, true);
+        r.Answered(R::Frame, TARGET_BL, FUNCTION_UPLOAD, true, kGood);
+    };
+    const auto confirmedAndRestarted = [&](FlashRecord& r) {
+        written(r);
+        r.Sent(R::Frame, TARGET_BL, FUNCTION_RESET, false);
+        r.Answered(R::Frame, TARGET_BL, FUNCTION_RESET, false, kGood);
+    };
+    const auto confirmedNotRestarted = [&](FlashRecord& r) {
+        r.Sent(R::Frame, TARGET_FPGA, FUNCTION_RESET, false);
+        r.Answered(R::Frame, TARGET_FPGA, FUNCTION_RESET, false, kGood);
+    };
+    struct Row {
+        const char* name;
+        const FlashRules* rules;
+        std::function<void(FlashRecord&)> run;
+        const char* now;  // as the reader tells it; nullptr: not read
+        Outcome judged;
+        int owed;
+        const char* line;
+    };
+    const Row rows[] = {
+        {"written, runs the file's version", bootloader, written, "2.1", kUpdated, 0,
+         "Controller X: from 1.8.3 to 2.1.0, now 2.1: updated"},
+        {"written, runs its old version", bootloader, written, "1.8", kIncomplete, UPD_ERR_WAIT_FLASH,
+         "Controller X: from 1.8.3 to 2.1.0, now 1.8: incomplete - its flash may be incomplete, please run "
+         "the "
+         "update again"},
+        {"written, not read", bootloader, written, nullptr, kIncomplete, UPD_ERR_WAIT_FLASH, nullptr},
+        {"restarted, runs another version", bootloader, confirmedAndRestarted, "1.8", kIncomplete,
+         UPD_ERR_RESET, nullptr},
+        {"restarted, not read", bootloader, confirmedAndRestarted, nullptr, kUpdated, 0,
+         "Controller X: from 1.8.3 to 2.1.0, now (not told): updated"},
+        {"not restarted, runs its old version", fpga, confirmedNotRestarted, "1.8.3", kUpdated, 0,
+         "Controller X: from 1.8.3 to 2.1.0, now 1.8.3: updated - the Reader runs it from its next restart"},
+        {"untouched", bootloader, [](FlashRecord&) {}, "1.8.3", kUntouched, 0,
+         "Controller X: from 1.8.3 to 2.1.0, now 1.8.3: untouched"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FlashRecord record;
+        EnterUnder(record, row.rules);
+        row.run(record);
+        const std::vector<std::string> now{row.now != nullptr ? row.now : ""};
+        record.Judge(row.now != nullptr ? &now : nullptr);
+        const ControllerOutcome c = record.Outcomes().at(0);
+        EXPECT_EQ(c.outcome, row.judged) << OutcomeLine(c);
+        EXPECT_EQ(record.OwedCode(), row.owed);
+        if (row.line != nullptr) {
+            EXPECT_EQ(OutcomeLine(c), row.line);
+        }
+    }
+}
+
+TEST(OutcomeRecord, TheLastWordOnARunsControllers) {
+    ControllerOutcome acc = Planned("ACC", "1.8.3", kUpdated);
+    acc.now = "2.1.0";
+    ControllerOutcome bl = Planned("BL", "", Outcome::UpToDate);
+    EXPECT_EQ(OutcomeSummary({acc, bl}), "Result: every controller runs the firmware of the file.");
+    bl.outcome = kUntouched;
+    EXPECT_EQ(OutcomeSummary({acc, bl}),
+              "Result: not every controller runs the firmware of the file, and none is left half-written.");
+    bl.outcome = kErased;
+    ControllerOutcome rfc = Planned("RFC", "1.8.3", kIncomplete);
+    EXPECT_EQ(OutcomeSummary({acc, bl, rfc}),
+              "Result: left neither old nor new: BL erased, RFC incomplete (see above what to do).");
+    EXPECT_EQ(OutcomeSummary({}), "");
+}
+
+// Every row of the dispatch table that runs a procedure says what its frames do to a flash.
+TEST(OutcomeRecord, EveryProcedureHasItsFlashRules) {
+    for (const DispatchRow& row : DispatchTable()) {
+        if (row.action != DispatchAction::Run) continue;
+        SCOPED_TRACE(row.procedureName);
+        const FlashRules* rules = FlashRulesOf(row);
+        ASSERT_NE(rules, nullptr);
+        EXPECT_FALSE(rules->steps.empty());
+    }
+}
+
+// ---- answers that alone do not make a controller updated -------------------------------------
+
+// What the end of an XMODEM transfer and a CPU reset leave: the run ends 0 only where the reader
+// confirmed the image and tells its version after the run, "Update successfully finished." and
+// "Ready" only for an image the reader confirmed, a refused CPU reset is told as refused, and
+// the record of the controller agrees with its flash.
+struct EndRow {
+    const char* name;
+    uint16_t readerType;
+    TransportKind kind;
+    double scale;
+    const char* fault;                                        // a rule of the simulated reader; nullptr: none
+    void (*terminal)(zv::sim::fw::TerminalOptions& options);  // nullptr: no terminal (the FPGA)
+    int result;
+    Outcome outcome;
+    const char* told;  // in the log
+    bool finished;     // "Update successfully finished.": the terminal said "done"
+    bool ready;        // "Ready": the image confirmed and the controller restarted as the procedure ends
+};
+
+void FlashFailed(zv::sim::fw::TerminalOptions& o) {
+    o.flashText = "\r\nProgramming flash... FAILED: verify error\r\n>";
+    o.programsFlash = false;
+}
+void FlashFailedButProgrammed(zv::sim::fw::TerminalOptions& o) {
+    o.flashText = "\r\nProgramming flash... FAILED: verify error\r\n>";
+}
+void FlashNotDone(zv::sim::fw::TerminalOptions& o) {
+    o.flashText = "\r\nProgramming flash...\r\n>";
+}
+void GoodTerminal(zv::sim::fw::TerminalOptions&) {}
+
+constexpr const char* kNotDone =
+    "The bootloader did not report the flash as done: the update is judged by the version the Reader "
+    "reports after its restart.";
+
+const EndRow kEndRows[] = {
+    {"XmodemFailedText", 80, TransportKind::Usb, 0.2, nullptr, FlashFailed, UPD_ERR_WAIT_FLASH, kIncomplete,
+     kNotDone, false, false},
+    {"XmodemFailedTextSerial", 80, TransportKind::Serial, 0.2, nullptr, FlashFailed, UPD_ERR_WAIT_FLASH,
+     kIncomplete, kNotDone, false, false},
+    // The terminal's text says otherwise, the reader runs the image after its restart.
+    {"XmodemFailedTextButRunsTheImage", 80, TransportKind::Usb, 0.2, nullptr, FlashFailedButProgrammed, 0,
+     kUpdated, kNotDone, false, false},
+    {"XmodemNoDone", 80, TransportKind::Usb, 0.2, nullptr, FlashNotDone, 0, kUpdated, kNotDone, false, false},
+    {"XmodemDone", 80, TransportKind::Usb, 0.2, nullptr, GoodTerminal, 0, kUpdated,
+     "Executing a Reader Reset.OK", true, true},
+    {"XmodemCpuResetRefused", 80, TransportKind::Usb, 0.2, "0x63:status:0x18", GoodTerminal, UPD_ERR_RESET,
+     kIncomplete, "Executing a Reader Reset.refused (status byte = 0x18", true, false},
+    {"FpgaCpuResetRefused", 43, TransportKind::Tcp, 0.05, "0x63:status:0x18", nullptr, UPD_ERR_RESET,
+     kIncomplete, "5. Step: Reset RFC...refused (status byte = 0x18", false, false},
+    {"FpgaCpuResetTaken", 43, TransportKind::Tcp, 0.05, nullptr, nullptr, 0, kUpdated,
+     "5. Step: Reset RFC...OK", false, true},
+};
+
+class EndOfTheImage : public ::testing::TestWithParam<EndRow> {};
+
+TEST_P(EndOfTheImage, IsUpdatedOnlyByTheReadersWord) {
+    const EndRow& row = GetParam();
+    ProcedureRig rig(row.scale);
+    zv::sim::ReaderOptions options;
+    options.type = row.readerType;
+    options.bootMs = 2000;
+    const Controller flash = row.terminal != nullptr ? Controller::Rfc : Controller::Fpga;
+    options.versions[flash] = zv::sim::Version{1, 8, 3};
+    options.flash[flash] = MakeTestImage(384, zv::sim::Version{1, 8, 3}, 3);
+    if (row.terminal == nullptr) {
+        options.transfer[TARGET_FPGA].maxTimeoutMs = 65535;
+        options.transfer[TARGET_FPGA].flashBusyPolls = 1;
+    }
+    ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, options));
+    if (row.terminal != nullptr) {
+        zv::sim::fw::TerminalOptions terminal;
+        row.terminal(terminal);
+        zv::sim::fw::SetBootloaderTerminal(rig.Reader(), terminal);
+    }
+    if (row.fault != nullptr) {
+        ASSERT_NO_FATAL_FAILURE(rig.AddFault(row.fault));
+    }
+    const Bytes image = MakeTestImage(1000, kNew);
+    FirmwareControllerRecord& record =
+        rig.AddRecord(row.terminal != nullptr ? CONTROLLER_RFC : CONTROLLER_FPGA, image);
+    record.rfcReset = 1;  // the FPGA runs its image once the RF controller restarts
+    rig.module.imagesPrepared = 1;
+    const Bytes before = rig.Reader().FlashImage(flash);
+
+    const int result = rig.module.ExecuteUpdates();
+    const std::string log = rig.Log();
+    EXPECT_EQ(result, row.result) << log;
+    EXPECT_TRUE(Has(log, row.told)) << log;
+    ASSERT_EQ(rig.module.Outcomes().size(), 1u);
+    const ControllerOutcome c = rig.module.Outcomes()[0];
+    EXPECT_EQ(c.outcome, row.outcome) << OutcomeLine(c);
+    // A run that ends 0 has read back the file's version.
+    if (result == 0) {
+        EXPECT_EQ(c.now, "2.1.0") << OutcomeLine(c);
+    }
+    EXPECT_EQ(Has(log, "Update successfully finished."), row.finished) << log;
+    EXPECT_EQ(Has(rig.Progress(), "Ready\n"), row.ready) << rig.Progress();
+    Bytes landed = rig.Reader().FlashImage(flash);
+    if (row.terminal != nullptr && landed.size() > image.size()) {
+        landed.resize(image.size());  // the last block's filler
+    }
+    ExpectOutcomeOfFlash(rig, 0, before, image, landed, log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, EndOfTheImage, ::testing::ValuesIn(kEndRows),
+                         [](const ::testing::TestParamInfo<EndRow>& info) { return info.param.name; });
+
+}  // namespace
