@@ -98,9 +98,9 @@ std::string OutcomeSummary(const std::vector<ControllerOutcome>& outcomes) {
     const bool allNew = std::all_of(outcomes.begin(), outcomes.end(), [](const ControllerOutcome& c) {
         return c.outcome == Outcome::Updated || c.outcome == Outcome::UpToDate;
     });
-    if (allNew) return "Result: every controller runs the firmware of the file.";
+    if (allNew) return "Result: every controller holds the firmware of the file.";
     if (AllWhole(outcomes))
-        return "Result: not every controller runs the firmware of the file, and none is left half-written.";
+        return "Result: not every controller holds the firmware of the file, and none is left half-written.";
     std::string left;
     for (const ControllerOutcome& c : outcomes) {
         if (IsWhole(c.outcome)) continue;

@@ -50,6 +50,6 @@ std::vector<ControllerOutcome> OutcomesOfPlan(const UpdatePlan& plan);
 // updated"; a version not told reads "(not told)"; an incomplete or erased one is followed by
 // what to do, an updated one whose old version still runs by when the new one runs.
 std::string OutcomeLine(const ControllerOutcome& c);
-// The last word on a run's controllers: every one runs the file's firmware; none is left
+// The last word on a run's controllers: every one holds the file's firmware; none is left
 // half-written; or which are (their lines say what to do). "" without controllers.
 std::string OutcomeSummary(const std::vector<ControllerOutcome>& outcomes);

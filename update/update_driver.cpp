@@ -184,7 +184,7 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
             info = s.ReadReaderInfo(reader.GetProtocolFrame());
             if (info == nullptr || !info->IsModeValid(0x00)) {
                 info = nullptr;
-                why = "no answer: the controllers are judged by the answers of the update";
+                why = "not read: each controller is judged by the answers of the update";
             }
         }
         report(why != nullptr ? std::string(why) : std::string("OK"));

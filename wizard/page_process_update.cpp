@@ -19,6 +19,7 @@
 #include "library/reader/rlx_reader_module.h"
 #include "platform/os/message_box.h"
 #include "platform/zvrlx.h"
+#include "update/controller_outcome.h"
 #include "update/fwupd_module.h"
 #include "update/procedures/transfer_session.h"
 #include "wizard/main_dialog.h"
@@ -475,6 +476,11 @@ void ZVDM_FwUpdDlgProcessUpd::OnUpdateDone(int /*result*/) {
     owner->EnableNext(true);
     owner->EnableBack(true);
     UpdateData(true);
+    // The run's last word on its controllers, from the module's record (the lines of each
+    // controller came as the run's last texts): a user who reads only the end learns whether
+    // something is left half-written.
+    const std::string summary = OutcomeSummary(module->Outcomes());
+    if (!summary.empty()) logView->OnAppend(("\n" + summary + "\n").c_str());
     if (module->failed) {
         // A failed run keeps its logs for inspection, whatever the setting; it never repeats.
         EndLogs(true);

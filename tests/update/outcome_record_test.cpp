@@ -333,10 +333,10 @@ TEST(OutcomeRecord, TheLastWordOnARunsControllers) {
     ControllerOutcome acc = Planned("ACC", "1.8.3", kUpdated);
     acc.now = "2.1.0";
     ControllerOutcome bl = Planned("BL", "", Outcome::UpToDate);
-    EXPECT_EQ(OutcomeSummary({acc, bl}), "Result: every controller runs the firmware of the file.");
+    EXPECT_EQ(OutcomeSummary({acc, bl}), "Result: every controller holds the firmware of the file.");
     bl.outcome = kUntouched;
     EXPECT_EQ(OutcomeSummary({acc, bl}),
-              "Result: not every controller runs the firmware of the file, and none is left half-written.");
+              "Result: not every controller holds the firmware of the file, and none is left half-written.");
     bl.outcome = kErased;
     ControllerOutcome rfc = Planned("RFC", "1.8.3", kIncomplete);
     EXPECT_EQ(OutcomeSummary({acc, bl, rfc}),

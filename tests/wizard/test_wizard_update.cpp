@@ -916,6 +916,11 @@ class UpdatePagesTest : public QObject {
         QCOMPARE(page->currentPacketEdit->text(), QString("59"));
         QVERIFY(page->updateBoxes[0]->isChecked());
         QVERIFY(page->logView->toPlainText().contains("4. Step: Reset ACC...OK"));
+        // The page ends with what the run did to each controller, as the module's record has it.
+        const QString shown = page->logView->toPlainText();
+        QVERIFY2(shown.endsWith("Controller ACC: from 1.8.3 to 2.1.0, now (not told): updated\n"
+                                "\nResult: every controller holds the firmware of the file.\n"),
+                 qPrintable(shown));
         Screenshot(wizard.frame.get(), "process_update_finished");
 
         QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Acc), image);
@@ -1127,9 +1132,63 @@ class UpdatePagesTest : public QObject {
         const QString log = page->logView->toPlainText();
         QCOMPARE(wizard.module->failed, uint8_t(1));
         QVERIFY2(log.contains("asks for its key"), qPrintable(log));
+        // The last text: the ACC updated, the bootloader untouched (its reader took no frame of
+        // it), the run's result and its last word.
+        QVERIFY2(
+            log.endsWith("\nController ACC: from 1.8.3 to 2.1.0, now (not told): updated\n"
+                         "Controller BL: from 1.2 to 3.7.0, now (not told): untouched\n"
+                         "Error -410 in Firmware Update Service: Error in activation of update process\n"
+                         "\nResult: not every controller holds the firmware of the file, and none is left "
+                         "half-written.\n"),
+            qPrintable(log));
         QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Acc), acc);
         QVERIFY(service_->Reader().FlashImage(zv::sim::Controller::Bootloader) != bootloader);
         Screenshot(wizard.frame.get(), "process_update_reader_asks_for_key");
+    }
+
+    // A bootloader whose upload the reader refuses after its delete is left erased: the page ends
+    // with what became of each controller, what to do about the bootloader, and the run's last
+    // word; nothing calls the bootloader whole.
+    void aBootloaderLeftErasedIsToldSoOnThePage() {
+        TimeScale scale(0.35);
+        const auto acc = MakeTestImage(3000, kNew);
+        const auto bootloader = MakeTestImage(16384, Version{3, 7, 0});
+        WriteAccAndBootloaderFile(acc, bootloader);
+        zv::sim::ReaderOptions options = AccReader();
+        zv::sim::fw::TransferSettings slow;  // several packets, each given a second of real time
+        slow.packetLength = 2048;
+        slow.maxTimeoutMs = 65535;
+        options.transfer[0x04] = slow;
+        zv::os::MessageBoxRecorder boxes;
+        Wizard wizard;
+        wizard.RunAsWizard();
+        ZVDM_FwUpdDlgProcessUpd* page = ToProcessUpdate(wizard, options, "acc-bl.ulvo.fw.xml");
+        QVERIFY(page != nullptr);
+        zv::sim::FaultRule refused;
+        refused.command = 0x0F;
+        refused.target = 0x04;
+        refused.function = 0x03;
+        refused.packet = 2;
+        refused.kind = zv::sim::FaultKind::Status;
+        refused.status = 0x84;
+        refused.times = 0;
+        service_->Reader().AddFault(refused);
+        QVERIFY(StartAndFinish(page));
+        QCOMPARE(wizard.module->failed, uint8_t(1));
+        const QString log = page->logView->toPlainText();
+        const QString erased =
+            "The bootloader of the Reader may be erased. Please run the update again before the Reader is "
+            "switched off: without its bootloader it may not start again.\n";
+        QVERIFY2(log.contains("Update of BL failed: " + erased), qPrintable(log));
+        QVERIFY2(log.contains("\nController ACC: from 1.8.3 to 2.1.0, now 2.1.0: updated\n"
+                              "Controller BL: from 1.2 to 3.7.0, now 1.2: erased - " +
+                              erased),
+                 qPrintable(log));
+        QVERIFY2(log.endsWith("\nResult: left neither old nor new: BL erased (see above what to do).\n"),
+                 qPrintable(log));
+        QVERIFY2(!log.mid(log.indexOf("Update 2:")).contains("Ready\n"), qPrintable(log));
+        QVERIFY(service_->Reader().FlashImage(zv::sim::Controller::Bootloader) != bootloader);
+        Screenshot(wizard.frame.get(), "process_update_bootloader_left_erased");
     }
 
     // Alt with a letter is a button's key: while that button is disabled the letter is not
@@ -1434,9 +1493,7 @@ class UpdatePagesTest : public QObject {
                        "Update 2: Firmware Update of BL from version %3 to version %4\n")
                 .arg(accFrom, accTo, blFrom, blTo);
         };
-        const auto start = [&] {
-            return StartAndFinish(page) && wizard.module->failed == 0;
-        };
+        const auto start = [&] { return StartAndFinish(page) && wizard.module->failed == 0; };
         const auto run = [&](const char* file, const QString& summaryLines) {
             if (!Choose(wizard, file)) return false;
             wizard.frame->OnNext();
