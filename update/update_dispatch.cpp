@@ -409,7 +409,7 @@ int ConfirmationsNeeded(const FirmwareControllerRecord& record, const FlashRules
             if (info.PeripheralDeviceList[1 + 2 * static_cast<size_t>(i)] == rules.accessoryType) ++devices;
         return std::max(devices, 1);
     }
-    if (record.hasPartitions) return std::max(static_cast<int>(record.partitionData.size()), 1);
+    if (record.hasPartitions) return std::max(static_cast<int>(record.PartitionImages().size()), 1);
     return 1;
 }
 

@@ -321,7 +321,7 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
         if (!imagesPrepared && sharedFile && record->sharedData && row->conversion != Conversion::None) {
             // The file read once for many readers: its converted image, made once for all.
             if (const int converted = ConvertSharedImage(type, row->conversion, *record); converted < 0)
-                return SetLastError(converted);
+                return finish(SetLastError(converted), End::Refused);
         } else if (!imagesPrepared) {
             int converted = 0;
             switch (row->conversion) {
