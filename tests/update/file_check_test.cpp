@@ -1095,14 +1095,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A check that changes nothing reads the block and writes nothing back: a reader that let
         // it be read is judged as one that would take it back.
         ProbeCase{"WithoutWritesBluetoothAllowed", {}, PORT_TYPE_BLUETOOTH, {0x80}, 0, "", true},
-        ProbeCase{"WithoutWritesBluetoothRefused", {}, PORT_TYPE_SERIAL, {0x80}, -408, kBluetoothRefused, true},
-        ProbeCase{"WithoutWritesNoBlockOnRead",
-                  {"0x80:status:0x11"},
-                  PORT_TYPE_SERIAL,
-                  {0x80},
-                  0,
-                  "",
-                  true}),
+        ProbeCase{
+            "WithoutWritesBluetoothRefused", {}, PORT_TYPE_SERIAL, {0x80}, -408, kBluetoothRefused, true},
+        ProbeCase{"WithoutWritesNoBlockOnRead", {"0x80:status:0x11"}, PORT_TYPE_SERIAL, {0x80}, 0, "", true}),
     [](const ::testing::TestParamInfo<ProbeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FileCheckOnReaderTest, Type60ThatStopsAnsweringIsNotJudgedByItsPorts) {
