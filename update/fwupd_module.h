@@ -16,7 +16,10 @@
 //   file_check.cpp       CheckFileAgainstReader, CheckVersionStep
 //   update_driver.cpp    ExecuteUpdates (the update driver)
 //   record_set_check.cpp the whole file judged before the driver's first frame
-//   update_dispatch.cpp  the driver's table: which conversion and procedure serve a record
+//   update_dispatch.cpp  the driver's table: which conversion and procedure serve a record,
+//                        and what each family's requests do to a flash
+//   flash_record.cpp     the record of what the run does to each controller (Outcomes())
+//   controller_outcome.cpp  the outcomes' names, versions and the lines every view renders
 //   procedures/          the controller update procedures and their transfer engine
 //   module_convert.cpp   the three image converters of the module
 //
