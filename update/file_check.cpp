@@ -356,9 +356,14 @@ class FileCheck {
         // user learns why.
         if (status < 0) return FailWithCodeText(status);
         if (status == kStatusParameterRange) return SerialTest();
-        // A check that sends nothing that changes the reader takes the reader that let the block
-        // be read for one that would take it back, as a Bluetooth reader does.
-        if (module_.checkWithoutWrites) return BluetoothTest();
+        // A reader that let the block be read is a Bluetooth one unless it refuses it back, and a
+        // check that sends nothing that changes the reader cannot ask: the file fits when it fits
+        // either kind. The update tells them apart by the write back before anything changes, so
+        // it refuses a file that fits the other kind only, with nothing sent that writes a flash.
+        if (module_.checkWithoutWrites) {
+            const Verdict bluetooth = BluetoothTest();
+            return bluetooth.code == 0 ? bluetooth : SerialTest().code == 0 ? Pass() : bluetooth;
+        }
         if (InARun() && s.StopsOnCancel()) return FailWithCodeText(UPD_ERR_CANCELED);
         // The block is written back as it was read, so the reader keeps its settings.
         status = s.WriteConfigBlock(kBluetoothCfgBlock);

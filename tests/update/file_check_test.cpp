@@ -1093,10 +1093,10 @@ INSTANTIATE_TEST_SUITE_P(
                   -408,
                   kBluetoothRefused},
         // A check that changes nothing reads the block and writes nothing back: a reader that let
-        // it be read is judged as one that would take it back.
+        // it be read may be either kind, so a file for either fits it, and one for neither does not.
         ProbeCase{"WithoutWritesBluetoothAllowed", {}, PORT_TYPE_BLUETOOTH, {0x80}, 0, "", true},
-        ProbeCase{
-            "WithoutWritesBluetoothRefused", {}, PORT_TYPE_SERIAL, {0x80}, -408, kBluetoothRefused, true},
+        ProbeCase{"WithoutWritesSerialAllowed", {}, PORT_TYPE_SERIAL, {0x80}, 0, "", true},
+        ProbeCase{"WithoutWritesNeitherAllowed", {}, PORT_TYPE_USB, {0x80}, -408, kBluetoothRefused, true},
         ProbeCase{"WithoutWritesNoBlockOnRead", {"0x80:status:0x11"}, PORT_TYPE_SERIAL, {0x80}, 0, "", true}),
     [](const ::testing::TestParamInfo<ProbeCase>& info) { return std::string(info.param.name); });
 
