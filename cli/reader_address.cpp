@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/zvcom.h"
 
@@ -49,28 +50,28 @@ std::optional<ReaderAddress> TcpAddress(const std::string& hostPort, std::string
     // "[::1]:10001" or "::1" for an IPv6 address; a single colon separates the port.
     if (!host.empty() && host.front() == '[') {
         const size_t close = host.find(']');
-        if (close == std::string::npos) return Fail(error, "\"" + hostPort + "\": ']' missing"), std::nullopt;
+        if (close == std::string::npos) return Fail(error, Quoted(hostPort) + ": ']' missing"), std::nullopt;
         const std::string rest = host.substr(close + 1);
         host = host.substr(1, close - 1);
         if (!rest.empty()) {
             unsigned long port = 0;
             if (rest[0] != ':' || !ParseNumber(rest.substr(1), 65535, 10, port) || port == 0)
-                return Fail(error, "\"" + hostPort + "\": the port must be a number from 1 to 65535"),
+                return Fail(error, Quoted(hostPort) + ": the port must be a number from 1 to 65535"),
                        std::nullopt;
             address.tcpPort = static_cast<int>(port);
         }
     } else if (const size_t colon = host.rfind(':'); colon != std::string::npos && host.find(':') == colon) {
         unsigned long port = 0;
         if (!ParseNumber(host.substr(colon + 1), 65535, 10, port) || port == 0)
-            return Fail(error, "\"" + hostPort + "\": the port must be a number from 1 to 65535"),
+            return Fail(error, Quoted(hostPort) + ": the port must be a number from 1 to 65535"),
                    std::nullopt;
         address.tcpPort = static_cast<int>(port);
         host = host.substr(0, colon);
     }
-    if (host.empty()) return Fail(error, "\"" + hostPort + "\": the host is missing"), std::nullopt;
+    if (host.empty()) return Fail(error, Quoted(hostPort) + ": the host is missing"), std::nullopt;
     for (char c : host) {
         if (static_cast<unsigned char>(c) <= ' ' || c == '/' || c == '#')
-            return Fail(error, "\"" + hostPort + "\" is no host name or address"), std::nullopt;
+            return Fail(error, Quoted(hostPort) + " is no host name or address"), std::nullopt;
     }
     address.host = host;
     address.text = "tcp:" + hostPort;
@@ -98,7 +99,7 @@ std::optional<ReaderAddress> UsbAddress(const std::string& id, std::string* erro
     if (!digits.empty()) {
         unsigned long value = 0;
         if (!ParseNumber(digits, 0xFFFFFFFFul, 16, value) || value == 0)
-            return Fail(error, "\"" + id + "\" is no USB device id (hexadecimal, not 0)"), std::nullopt;
+            return Fail(error, Quoted(id) + " is no USB device id (hexadecimal, not 0)"), std::nullopt;
         address.usbId = static_cast<uint32_t>(value);
     }
     address.text = "usb:" + id;
@@ -106,11 +107,19 @@ std::optional<ReaderAddress> UsbAddress(const std::string& id, std::string* erro
 }
 
 std::optional<ReaderAddress> ParseReaderAddress(const std::string& text, std::string* error) {
+    // A control character (a NUL above all) would end or change the name a device or host is
+    // opened by: what is opened would not be what the message shows.
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            return Fail(error, Quoted(text) + ": a reader's address holds no control characters"),
+                   std::nullopt;
+    }
     const size_t colon = text.find(':');
     const std::string kind = colon == std::string::npos ? text : text.substr(0, colon);
     const std::string rest = colon == std::string::npos ? std::string() : text.substr(colon + 1);
     if (colon == std::string::npos)
-        return Fail(error, "\"" + text + "\": a reader is tcp:HOST[:PORT], serial:DEVICE[@BUS] or usb:[ID]"),
+        return Fail(error, Quoted(text) + ": a reader is tcp:HOST[:PORT], serial:DEVICE[@BUS] or usb:[ID]"),
                std::nullopt;
     std::optional<ReaderAddress> address;
     if (kind == "tcp") address = TcpAddress(rest, error);
@@ -121,14 +130,14 @@ std::optional<ReaderAddress> ParseReaderAddress(const std::string& text, std::st
         if (const size_t at = rest.rfind('@'); at != std::string::npos) {
             unsigned long value = 0;
             if (!ParseNumber(rest.substr(at + 1), 255, 10, value))
-                return Fail(error, "\"" + text + "\": the bus address must be a number from 0 to 255"),
+                return Fail(error, Quoted(text) + ": the bus address must be a number from 0 to 255"),
                        std::nullopt;
             bus = static_cast<int>(value);
             device = rest.substr(0, at);
         }
         address = SerialAddress(device, bus, error);
     } else if (kind != "tcp" && kind != "usb") {
-        return Fail(error, "\"" + text + "\": a reader is tcp:HOST[:PORT], serial:DEVICE[@BUS] or usb:[ID]"),
+        return Fail(error, Quoted(text) + ": a reader is tcp:HOST[:PORT], serial:DEVICE[@BUS] or usb:[ID]"),
                std::nullopt;
     }
     // A reader is named as it was given.
@@ -137,8 +146,12 @@ std::optional<ReaderAddress> ParseReaderAddress(const std::string& text, std::st
 }
 
 bool ParseReaderList(const std::string& text, const std::string& name, std::vector<ReaderAddress>& addresses,
-                     std::string* error) {
-    size_t start = 0;
+                     std::vector<std::string>* errors) {
+    // An editor may begin the file with a byte-order mark: it is no part of the first address.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    size_t start =
+        std::string_view(text).substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
+    bool good = true;
     int line = 0;
     while (start <= text.size()) {
         size_t end = text.find('\n', start);
@@ -149,12 +162,37 @@ bool ParseReaderList(const std::string& text, const std::string& name, std::vect
         if (const size_t hash = entry.find('#'); hash != std::string::npos) entry.resize(hash);
         entry = Trim(entry);
         if (entry.empty()) continue;
+        const std::string origin = name + ":" + std::to_string(line);
         std::string why;
         auto address = ParseReaderAddress(entry, &why);
-        if (!address) return Fail(error, name + ":" + std::to_string(line) + ": " + why);
-        addresses.push_back(*address);
+        if (!address) {
+            good = false;
+            if (errors != nullptr) errors->push_back(origin + ": " + why);
+            continue;
+        }
+        address->origin = origin;
+        addresses.push_back(std::move(*address));
     }
-    return true;
+    return good;
+}
+
+std::string Quoted(const std::string& text, size_t most) {
+    std::string quoted = "\"";
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (i == most) {
+            quoted += "...";
+            break;
+        }
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte >= 0x7F || byte == '"' || byte == '\\') {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            quoted += hex;
+        } else {
+            quoted += text[i];
+        }
+    }
+    return quoted + "\"";
 }
 
 }  // namespace zv::cli

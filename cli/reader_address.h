@@ -20,7 +20,8 @@ constexpr int kAnyBusAddress = 255;
 struct ReaderAddress {
     enum class Kind { Tcp, Serial, Usb };
     Kind kind = Kind::Tcp;
-    std::string text;  // the address as it was given ("tcp:127.0.0.1:10001"), which names the reader
+    std::string text;    // the address as it was given ("tcp:127.0.0.1:10001"), which names the reader
+    std::string origin;  // where it was given: "hall.txt:3", "--reader", "--tcp"
     std::string host;
     int tcpPort = kDefaultTcpPort;
     std::string device;  // serial: a path, or a port number
@@ -40,8 +41,14 @@ std::optional<ReaderAddress> UsbAddress(const std::string& id, std::string* erro
 int SerialPortNumber(const ReaderAddress& address);
 
 // The addresses of a list file's text: one a line, blanks around it ignored, "#" starts a comment
-// (also after an address), empty lines skipped. Errors name the line: "LIST:3: ...".
+// (also after an address), empty lines skipped, a byte-order mark at the start passed over. Each
+// address's origin is "NAME:LINE". Every bad line is told, one message each in *errors, naming
+// its line: "NAME:3: ...". False when a line was bad (the good ones are added all the same).
 bool ParseReaderList(const std::string& text, const std::string& name, std::vector<ReaderAddress>& addresses,
-                     std::string* error);
+                     std::vector<std::string>* errors);
+
+// Text given by a user, for a message: quoted, bytes that do not print as themselves shown as
+// \xNN, and cut after `most` bytes ("...").
+std::string Quoted(const std::string& text, size_t most = 80);
 
 }  // namespace zv::cli

@@ -10,13 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cli/input_file.h"
 #include "update/fwupd_settings.h"
 
 namespace zv::cli {
 namespace {
-
-// The largest key file worth reading: 64 digits with blanks and a line end around them.
-constexpr size_t kMaxKeyFileBytes = 4096;
 
 void Wipe(std::string& text) {
     volatile char* bytes = text.data();
@@ -24,9 +22,17 @@ void Wipe(std::string& text) {
     text.clear();
 }
 
-// The key's digits without the blanks and line ends around them; empty when it is no key.
-bool TakeKey(std::string& text, ReaderKey& key) {
+int Refuse(std::string* error, std::string text) {
+    if (error != nullptr) *error = std::move(text);
+    return -1;
+}
+
+}  // namespace
+
+bool TakeReaderKey(const std::string& text, ReaderKey& key) {
     size_t first = 0, last = text.size();
+    // An editor may begin the file with a byte-order mark.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) first = 3;
     while (first < last && std::isspace(static_cast<unsigned char>(text[first]))) ++first;
     while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1]))) --last;
     const size_t digits = last - first;
@@ -42,13 +48,6 @@ bool TakeKey(std::string& text, ReaderKey& key) {
     return true;
 }
 
-int Refuse(std::string* error, std::string text) {
-    if (error != nullptr) *error = std::move(text);
-    return -1;
-}
-
-}  // namespace
-
 ReaderKey::~ReaderKey() {
     Wipe(hex);
 }
@@ -59,14 +58,17 @@ int ReadReaderKey(const std::string& file, ReaderKey& key, std::string* error) {
         const char* value = std::getenv(kAuthenticationKeySetting);
         if (value == nullptr || *value == '\0') return 0;
         std::string text = value;
-        const bool ok = TakeKey(text, key);
+        const bool ok = TakeReaderKey(text, key);
         Wipe(text);
         if (!ok)
             return Refuse(error, std::string(kAuthenticationKeySetting) +
                                      " is not a key: it must be 32, 48 or 64 hexadecimal digits");
         return 0;
     }
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    // Looked at by its name first: a FIFO or a device is never opened.
+    if (const std::string problem = InputFileProblem(file, kMaxKeyFileBytes); !problem.empty())
+        return Refuse(error, "the key file " + file + " " + problem);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return Refuse(error, "the key file " + file + " cannot be opened: " + std::strerror(errno) +
                                  (errno == ELOOP ? " (a symbolic link is not taken)" : ""));
@@ -96,7 +98,7 @@ int ReadReaderKey(const std::string& file, ReaderKey& key, std::string* error) {
     }
     ::close(fd);
     text.resize(got);
-    const bool ok = got <= kMaxKeyFileBytes && TakeKey(text, key);
+    const bool ok = got <= kMaxKeyFileBytes && TakeReaderKey(text, key);
     Wipe(text);
     if (!ok) return Refuse(error, "the key file " + file + " holds no key: 32, 48 or 64 hexadecimal digits");
     return 0;

@@ -3,6 +3,7 @@
 // the environment variable ZV_AUTHENTICATION_KEY; never from an argument, which every user of
 // the computer can see in the process list. The key is hexadecimal text (32, 48 or 64 digits:
 // an AES-128, -192 or -256 key). It is never printed, logged or traced.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -18,6 +19,13 @@ struct ReaderKey {
     ReaderKey& operator=(const ReaderKey&) = default;
     ~ReaderKey();
 };
+
+// The largest key file read: 64 digits with blanks and a line end around them, and room.
+constexpr size_t kMaxKeyFileBytes = 4096;
+
+// The key in a key file's text: 32, 48 or 64 hexadecimal digits, with blanks and line ends
+// around them and a byte-order mark before them. False (and `key` as it was) when it is none.
+bool TakeReaderKey(const std::string& text, ReaderKey& key);
 
 // Reads the key of --key-file (when `file` is not empty) or of ZV_AUTHENTICATION_KEY. A key
 // file must be a regular file of the user's own that no other user can read or write (as ssh
