@@ -2,7 +2,6 @@
 // the update module of the wizard (its run mode with a progress callback), without a window.
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -12,8 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -21,10 +18,13 @@
 #include <thread>
 #include <vector>
 
+#include "cli/input_file.h"
 #include "cli/output.h"
 #include "cli/reader_address.h"
+#include "cli/reader_identity.h"
 #include "cli/reader_key.h"
 #include "cli/reader_run.h"
+#include "cli/rerun_list.h"
 #include "cli/results.h"
 #include "library/reader/rlx_reader_module.h"
 #include "platform/os/paths.h"
@@ -43,14 +43,19 @@ constexpr const char* kDescription =
 
 constexpr const char* kFooter =
     "Readers in a list file (--readers) and with --reader: tcp:HOST[:PORT], serial:DEVICE[@BUS] or\n"
-    "usb:[ID], one a line, '#' starts a comment.\n"
+    "usb:[ID], one a line, '#' starts a comment; a list is a regular file of at most 1 MiB.\n"
     "\n"
     "The readers' key (when a reader asks for it) comes from --key-file FILE, a file of yours that\n"
     "no one else can read, or from the environment variable ZV_AUTHENTICATION_KEY; never from an\n"
     "argument. It is never printed or logged.\n"
     "\n"
+    "Each reader's result: updated, up-to-date, ready (--check), refused, failed, unreachable\n"
+    "(nothing was sent to it), cancelled (stopped with every controller whole) or read (--info),\n"
+    "with what became of each controller: untouched, up-to-date, updated, incomplete or erased.\n"
+    "\n"
     "Exit status: 0 every reader updated or up to date (with --check: the file fits every\n"
-    "reader; with --info: every reader read), 1 a reader failed, 2 usage or an unreadable file,\n"
+    "reader; with --info: every reader read), 1 a reader failed, was unreachable or was\n"
+    "cancelled, 2 usage or an unreadable file,\n"
     "3 the file does not fit a reader (nothing was written to it; the others were still done),\n"
     "130 interrupted (SIGINT, SIGTERM or SIGHUP: every run stops at its next safe point; what a\n"
     "reader needs whole is finished first).\n"
@@ -130,9 +135,11 @@ class Interrupts {
     // A second interrupt: what each run still finishes.
     void StillFinishing() {
         bool any = false;
+        bool whole = true;
         for (auto& run : runs_) {
             if (!run->Running()) continue;
             any = true;
+            whole = whole && AllWhole(run->Outcomes());
             const int held = run->HeldFor();
             output_.Note(
                 run->Job(), "finishing",
@@ -141,8 +148,11 @@ class Interrupts {
                     : std::string("Still stopping: the update stops at its next safe point (an answer "
                                   "of the Reader it waits for, at most its time-out)."));
         }
+        // Whether anything is half-written is what the runs' records say now, not a promise.
         if (any)
-            output_.Message("interrupt", "Nothing is left half-written: zv-update ends once these are done.");
+            output_.Message("interrupt",
+                            whole ? "Nothing is left half-written: zv-update ends once these are done."
+                                  : "zv-update ends once these are done.");
     }
 
     std::vector<std::unique_ptr<ReaderRun>>& runs_;
@@ -152,15 +162,42 @@ class Interrupts {
     std::atomic<int> count_{0};
 };
 
+std::string Absolute(const std::string& path) {
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal().string();
+}
+
 int Usage(const std::string& text) {
     std::fprintf(stderr, "zv-update: %s\n", text.c_str());
     return kExitUsage;
 }
 
-std::string Absolute(const std::string& path) {
-    std::error_code ec;
-    const auto absolute = std::filesystem::absolute(path, ec);
-    return ec ? path : absolute.lexically_normal().string();
+int Usage(const std::vector<std::string>& texts) {
+    for (const std::string& text : texts) std::fprintf(stderr, "zv-update: %s\n", text.c_str());
+    return kExitUsage;
+}
+
+// An option's file: a regular file of at most `maxBytes` (a look at the name, which opens
+// nothing: a FIFO or a device is refused before anything could block on it).
+CLI::Validator RegularFile(size_t maxBytes) {
+    return CLI::Validator(
+        [maxBytes](std::string& path) {
+            const std::string problem = InputFileProblem(path, maxBytes);
+            return problem.empty() ? std::string() : path + " " + problem;
+        },
+        "", "REGULAR FILE");
+}
+
+// A folder whose absolute path fits the module's room for it.
+CLI::Validator ShortPath(size_t most) {
+    return CLI::Validator(
+        [most](std::string& path) {
+            return Absolute(path).size() < most ? std::string()
+                                                : "the folder's path is too long (at most " +
+                                                      std::to_string(most - 1) + " characters)";
+        },
+        "", "SHORT PATH");
 }
 
 // "--usb" without an id takes none: a bare "--usb" followed by anything but a device id (the
@@ -210,18 +247,19 @@ std::string SerialLine(const ReaderAddress& address) {
     return "serial " + (ec ? address.device : canonical.string());
 }
 
-// The same reader named twice would be updated twice at once. A serial reader is its port and
-// bus address, whichever name the port was given by.
-std::string ReaderIdentity(const ReaderAddress& address) {
+// What a serial reader is reached at: its line and bus address, whichever name the port was
+// given by; a USB reader: its device id.
+std::vector<std::string> ReaderKeysOf(const ReaderAddress& address,
+                                      const std::map<std::string, std::vector<std::string>>& hosts) {
     switch (address.kind) {
         case ReaderAddress::Kind::Tcp:
-            return "tcp " + address.host + " " + std::to_string(address.tcpPort);
+            return TcpReaderKeys(address, hosts);
         case ReaderAddress::Kind::Serial:
-            return SerialLine(address) + " " + std::to_string(address.busAddress);
+            return {SerialLine(address) + " " + std::to_string(address.busAddress)};
         case ReaderAddress::Kind::Usb:
-            return "usb " + std::to_string(address.usbId);
+            return {"usb " + std::to_string(address.usbId)};
     }
-    return address.text;
+    return {address.text};
 }
 
 // The runs in the order they are taken: each entry the runs one worker does one after the
@@ -261,43 +299,66 @@ int main(int argc, char** argv) {
 
     CLI::App app{kDescription, "zv-update"};
     app.footer(kFooter);
+    // Every complaint of the parser says whose it is, as zv-update's own do.
+    app.failure_message([](const CLI::App*, const CLI::Error& e) {
+        return std::string("zv-update: ") + e.what() + "\nRun with --help for more information.\n";
+    });
     std::string file;
-    std::string tcp, serial, usb, readersFile, keyFile, logDir;
+    std::string tcp, serial, usb, readersFile, keyFile, logDir, rerunFile;
     std::vector<std::string> readerAddresses;
     int busAddress = kAnyBusAddress;
     int jobs = 8;
-    bool check = false, force = false, info = false, json = false, keepLogs = false, trace = false;
-    app.add_option("FILE", file, "the firmware update file (*.ulvo.fw.xml)")->type_name("");
+    bool check = false, force = false, info = false, json = false, keepLogs = false, trace = false,
+         quiet = false;
+    auto* fileOption =
+        app.add_option("FILE", file, "the firmware update file (*.ulvo.fw.xml)")->type_name("");
     app.add_option("--tcp", tcp, "a reader on TCP/IP (port 10001 when left out)")->type_name("HOST[:PORT]");
-    app.add_option("--serial", serial,
-                   "a reader on a serial device (a path such as /dev/ttyUSB0, or a port number)")
-        ->type_name("DEVICE");
+    auto* serialOption =
+        app.add_option("--serial", serial,
+                       "a reader on a serial device (a path such as /dev/ttyUSB0, or a port number)")
+            ->type_name("DEVICE");
     auto* busOption = app.add_option("--bus-address", busAddress,
                                      "the --serial reader's bus address (default 255: any reader)")
                           ->type_name("N")
-                          ->check(CLI::Range(0, 255));
+                          ->check(CLI::Range(0, 255))
+                          ->needs(serialOption);
     app.add_option("--usb", usb, "a USB reader by its hexadecimal device id; without: the only one found")
         ->type_name("[ID]");
     app.add_option("--reader", readerAddresses,
                    "a reader: tcp:HOST[:PORT], serial:DEVICE[@BUS] or usb:[ID] (repeatable)")
         ->type_name("ADDRESS")
         ->allow_extra_args(false);
-    app.add_option("--readers", readersFile, "a file of readers, one ADDRESS a line, '#' comments")
-        ->type_name("LISTFILE");
+    app.add_option("--readers", readersFile,
+                   "a file of readers, one ADDRESS a line, '#' comments (at most 1 MiB)")
+        ->type_name("LISTFILE")
+        ->check(RegularFile(kMaxReaderListBytes));
     app.add_option("--jobs", jobs, "update at most N readers at once (default 8)")
         ->type_name("N")
         ->check(CLI::Range(1, kMaxJobs));
-    app.add_flag(
+    auto* checkFlag = app.add_flag(
         "--check", check,
         "check the file against each reader and tell what would change; send nothing that changes a reader");
     app.add_flag("--force", force, "update a reader that already runs every version of the file");
-    app.add_flag("--info", info, "print the reader information of the reader(s) instead of updating");
+    app.add_flag("--info", info, "print the reader information of the reader(s) instead of updating")
+        ->excludes(checkFlag)
+        ->excludes(fileOption);
     app.add_option("--key-file", keyFile, "the readers' key (hexadecimal) in a file that only you can read")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(RegularFile(kMaxKeyFileBytes));
     app.add_flag("--json", json, "one JSON object a line on standard output: progress, results, a summary");
+    app.add_flag("-q,--quiet", quiet,
+                 "no progress (bars, the steps' texts): the results and the table at the end only (with "
+                 "--json: the result and summary lines)");
+    app.add_option(
+           "--rerun-list", rerunFile,
+           "write the readers to run again (failed, unreachable, cancelled, or a controller not whole) "
+           "to FILE as their results come, one address a line, for --readers")
+        ->type_name("FILE");
     app.add_option("--log-dir", logDir,
                    "the folder of the update logs and traces (default: the current folder)")
-        ->type_name("DIR");
+        ->type_name("DIR")
+        ->check(CLI::ExistingDirectory)
+        ->check(ShortPath(ZVDM_FwUpdModule::kLogDirectorySize));
     app.add_flag("--keep-logs", keepLogs,
                  "keep the update log of a successful run too (a failed run's is always kept)");
     app.add_flag("--trace", trace, "write the protocol trace (and the serial line's) of each run");
@@ -312,46 +373,49 @@ int main(int argc, char** argv) {
         return exit == 0 ? kExitOk : kExitUsage;
     }
 
-    // ---- the readers
+    // ---- the readers: every address that is wrong is told, then every reader named twice
     std::vector<ReaderAddress> addresses;
-    std::string error;
-    const auto add = [&](const std::string& text) {
+    std::vector<std::string> errors;
+    const auto add = [&](const std::string& text, const std::string& origin) {
+        std::string error;
         auto address = ParseReaderAddress(text, &error);
-        if (!address) return false;
-        addresses.push_back(*address);
-        return true;
+        if (!address) {
+            errors.push_back(origin + ": " + error);
+            return;
+        }
+        address->origin = origin;
+        addresses.push_back(std::move(*address));
     };
-    if (!tcp.empty() && !add("tcp:" + tcp)) return Usage(error);
-    if (!serial.empty() && !add("serial:" + serial +
-                                (busOption->count() > 0 ? "@" + std::to_string(busAddress) : std::string())))
-        return Usage(error);
-    if (busOption->count() > 0 && serial.empty()) return Usage("--bus-address goes with --serial");
-    if (app.count("--usb") > 0 && !add("usb:" + (usb == "*" ? std::string() : usb))) return Usage(error);
-    for (const std::string& text : readerAddresses) {
-        if (!add(text)) return Usage(error);
-    }
+    if (!tcp.empty()) add("tcp:" + tcp, "--tcp");
+    if (!serial.empty())
+        add("serial:" + serial + (busOption->count() > 0 ? "@" + std::to_string(busAddress) : std::string()),
+            "--serial");
+    if (app.count("--usb") > 0) add("usb:" + (usb == "*" ? std::string() : usb), "--usb");
+    for (const std::string& text : readerAddresses) add(text, "--reader");
     if (!readersFile.empty()) {
-        std::ifstream in(readersFile);
-        if (!in) return Usage("the list of readers " + readersFile + " cannot be read");
-        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (!ParseReaderList(text, readersFile, addresses, &error)) return Usage(error);
+        std::string text, error;
+        if (ReadInputFile("the list of readers", readersFile, kMaxReaderListBytes, text, &error) != 0)
+            return Usage(error);
+        ParseReaderList(text, readersFile, addresses, &errors);
     }
+    if (!errors.empty()) return Usage(errors);
     if (addresses.empty())
         return Usage(
             "no reader given: name one with --tcp, --serial, --usb, --reader or --readers (see --help)");
     for (ReaderAddress& address : addresses) {
         if (address.kind != ReaderAddress::Kind::Usb || address.usbId != 0) continue;
+        std::string error;
         address.usbId = OnlyUsbReader(&error);
         if (address.usbId == 0) return Usage(error);
     }
-    std::set<std::string> seen;
-    for (const ReaderAddress& address : addresses) {
-        if (!seen.insert(ReaderIdentity(address)).second) return Usage(address.text + " is named twice");
-    }
+    // A TCP reader is one reader under every name of its address: the names are resolved before
+    // any run starts.
+    const auto hosts = ResolveTcpHosts(addresses, ResolveHost);
+    errors = ReadersNamedTwice(addresses, [&](const ReaderAddress& a) { return ReaderKeysOf(a, hosts); });
+    if (!errors.empty()) return Usage(errors);
 
     // ---- what to do
     RunOptions options;
-    if (info && check) return Usage("--info and --check do not go together");
     options.action = info    ? RunOptions::Action::Info
                      : check ? RunOptions::Action::Check
                              : RunOptions::Action::Update;
@@ -359,13 +423,8 @@ int main(int argc, char** argv) {
     options.keepLogs = keepLogs;
     options.trace = trace;
     if (!info && file.empty()) return Usage("the firmware update file is missing (see --help)");
-    if (info && !file.empty()) return Usage("--info takes no firmware file");
     options.logDirectory = Absolute(logDir.empty() ? "." : logDir);
-    struct stat st {};
-    if (::stat(options.logDirectory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return Usage("the log folder " + options.logDirectory + " is not a folder");
-    if (options.logDirectory.size() >= ZVDM_FwUpdModule::kLogDirectorySize)
-        return Usage("the log folder's path is too long (at most 255 characters)");
+    std::string error;
     if (ReadReaderKey(keyFile, options.key, &error) != 0) return Usage(error);
 
     if (!info) {
@@ -383,14 +442,19 @@ int main(int argc, char** argv) {
         // The file as read here serves every reader: it is not read again.
         options.sharedFile = SharedFirmwareFile::TakeFrom(reading, options.firmwareFile);
     }
+    // Last of the checks: a usage error leaves an earlier list where it is.
+    RerunList rerun;
+    if (!rerunFile.empty() && rerun.Open(rerunFile, &error) != 0) return Usage(error);
 
     // ---- the runs
-    const Output::Form form = json                      ? Output::Form::Json
-                              : ::isatty(STDOUT_FILENO) ? Output::Form::Terminal
-                                                        : Output::Form::Plain;
+    Output::Options form;
+    form.form = json                      ? Output::Form::Json
+                : ::isatty(STDOUT_FILENO) ? Output::Form::Terminal
+                                          : Output::Form::Plain;
+    form.quiet = quiet;
     std::vector<std::string> names;
     for (const ReaderAddress& address : addresses) names.push_back(address.text);
-    const auto output = Output::Make(form, stdout, names);
+    const auto output = Output::Make(form, names);
     RouteMessageBoxesToRuns();
     std::vector<std::unique_ptr<ReaderRun>> runs;
     for (size_t i = 0; i < addresses.size(); ++i)
@@ -407,7 +471,10 @@ int main(int argc, char** argv) {
         try {
             threads.emplace_back([&] {
                 for (size_t q; (q = next++) < queues.size();) {
-                    for (const size_t i : queues[q]) results[i] = runs[i]->Execute();
+                    for (const size_t i : queues[q]) {
+                        results[i] = runs[i]->Execute();
+                        rerun.Add(results[i]);
+                    }
                 }
             });
         } catch (const std::system_error&) {

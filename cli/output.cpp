@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <mutex>
-#include <nlohmann/json.hpp>
 
 namespace zv::cli {
 namespace {
@@ -40,13 +40,13 @@ std::vector<std::string> WholeLines(JobView& view, const std::string& text) {
     return lines;
 }
 
-std::string Controllers(const ReaderResult& result) {
-    std::string text;
-    for (const PlannedUpdate& u : result.controllers) {
-        text += text.empty() ? "" : ", ";
-        text += u.kind + " " + (u.from.empty() ? "?" : u.from) + " -> " + u.to;
-    }
-    return text;
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string rest = text;
+    for (size_t nl; (nl = rest.find('\n')) != std::string::npos; rest.erase(0, nl + 1))
+        lines.push_back(rest.substr(0, nl));
+    if (!rest.empty()) lines.push_back(rest);
+    return lines;
 }
 
 // The result's text on one line.
@@ -58,10 +58,26 @@ std::string OneLine(std::string text) {
     return text;
 }
 
+std::string Cut(std::string line, int width) {
+    if (width > 0 && line.size() > static_cast<size_t>(width - 1))
+        line.resize(static_cast<size_t>(width - 1));
+    return line;
+}
+
+nlohmann::ordered_json TextOrNull(const std::string& text) {
+    return text.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(text);
+}
+
 class TextOutput : public Output {
   public:
-    TextOutput(bool terminal, std::FILE* out, std::vector<std::string> readers)
-        : terminal_(terminal), out_(out), several_(readers.size() > 1) {
+    TextOutput(const Options& options, std::vector<std::string> readers)
+        : terminal_(options.form == Form::Terminal),
+          quiet_(options.quiet),
+          out_(options.out),
+          err_(options.err),
+          columns_(options.columns),
+          rows_(options.rows),
+          several_(readers.size() > 1) {
         for (std::string& r : readers) {
             views_.emplace_back();
             views_.back().reader = std::move(r);
@@ -69,6 +85,7 @@ class TextOutput : public Output {
     }
 
     void Begin(size_t job) override {
+        if (quiet_) return;
         std::lock_guard<std::mutex> lock(mutex_);
         views_[job].running = true;
         views_[job].step = "connecting";
@@ -76,6 +93,7 @@ class TextOutput : public Output {
     }
 
     void Text(size_t job, const std::string& text) override {
+        if (quiet_) return;
         std::lock_guard<std::mutex> lock(mutex_);
         JobView& view = views_[job];
         std::vector<std::string> lines;
@@ -89,6 +107,7 @@ class TextOutput : public Output {
     }
 
     void Packets(size_t job, const std::string& kind, int sent, int total) override {
+        if (quiet_) return;
         std::lock_guard<std::mutex> lock(mutex_);
         JobView& view = views_[job];
         if (kind != view.kind || sent == 0) view.shownTenth = -1;
@@ -113,91 +132,77 @@ class TextOutput : public Output {
 
     void Note(size_t job, const std::string& /*event*/, const std::string& text) override {
         std::lock_guard<std::mutex> lock(mutex_);
-        JobView& view = views_[job];
+        const JobView& view = views_[job];
         std::vector<std::string> lines;
-        std::string rest = text;
-        for (size_t nl; (nl = rest.find('\n')) != std::string::npos; rest.erase(0, nl + 1))
-            lines.push_back(Prefix(view) + rest.substr(0, nl));
-        if (!rest.empty()) lines.push_back(Prefix(view) + rest);
+        for (const std::string& line : SplitLines(text)) lines.push_back(Prefix(view) + line);
+        if (quiet_) return ToErrorOutput(lines, view.reader + ": ");
         Redraw(lines);
     }
 
     void Message(const std::string& /*event*/, const std::string& text) override {
         std::lock_guard<std::mutex> lock(mutex_);
-        std::vector<std::string> lines;
-        std::string rest = text;
-        for (size_t nl; (nl = rest.find('\n')) != std::string::npos; rest.erase(0, nl + 1))
-            lines.push_back(rest.substr(0, nl));
-        if (!rest.empty()) lines.push_back(rest);
-        Redraw(lines);
+        if (quiet_) return ToErrorOutput(SplitLines(text), "zv-update: ");
+        Redraw(SplitLines(text));
     }
 
     void Result(size_t job, const ReaderResult& result) override {
         std::lock_guard<std::mutex> lock(mutex_);
         JobView& view = views_[job];
         std::vector<std::string> lines;
-        if (!view.partial.empty()) lines.push_back(Prefix(view) + view.partial);
+        if (!view.partial.empty() && !quiet_) lines.push_back(Prefix(view) + view.partial);
         view.partial.clear();
         view.running = false;
         if (!result.report.empty()) {
             lines.push_back("Reader information of " + result.reader + ":");
-            std::string rest = result.report;
-            for (size_t nl; (nl = rest.find('\n')) != std::string::npos; rest.erase(0, nl + 1))
-                lines.push_back(rest.substr(0, nl));
-            if (!rest.empty()) lines.push_back(rest);
+            for (const std::string& line : SplitLines(result.report)) lines.push_back(line);
         }
-        std::string line = result.reader + ": " + StatusName(result.status);
-        if (result.status != Status::Updated && result.status != Status::Read &&
-            result.status != Status::UpToDate)
-            line += " (" + std::to_string(result.result) + ") " + OneLine(result.text);
-        if (const std::string c = Controllers(result); !c.empty()) line += " [" + c + "]";
-        if (!result.log.empty()) line += "; log: " + result.log;
-        lines.push_back(line);
+        lines.push_back(ResultLine(result));
         Redraw(lines);
     }
 
     void Summary(const std::vector<ReaderResult>& results, int exitStatus) override {
         std::lock_guard<std::mutex> lock(mutex_);
-        Redraw({});
-        ClearBars();
+        for (JobView& view : views_) view.running = false;
         std::map<std::string, int> counts;
         for (const ReaderResult& r : results) ++counts[StatusName(r.status)];
         std::string tally;
         for (const auto& [status, count] : counts)
             tally += (tally.empty() ? "" : ", ") + std::to_string(count) + " " + status;
-        if (terminal_) {
-            size_t readerWidth = 6;
-            for (const ReaderResult& r : results) readerWidth = std::max(readerWidth, r.reader.size());
-            std::fputc('\n', out_);
-            std::fprintf(out_, "%-*s  %-10s  %6s  %s\n", static_cast<int>(readerWidth), "READER", "STATUS",
-                         "RESULT", "TEXT");
-            for (const ReaderResult& r : results) {
-                std::string text = OneLine(r.text);
-                if (!r.log.empty()) text += " (log: " + r.log + ")";
-                std::fprintf(out_, "%-*s  %-10s  %6d  %s\n", static_cast<int>(readerWidth), r.reader.c_str(),
-                             StatusName(r.status), r.result, text.c_str());
-            }
-        }
-        std::fprintf(out_, "%zu reader%s: %s; exit status %d\n", results.size(),
-                     results.size() == 1 ? "" : "s", tally.c_str(), exitStatus);
-        std::fflush(out_);
+        std::vector<std::string> lines{""};
+        for (std::string& row : EndTable(results, terminal_ ? Columns() : 0)) lines.push_back(std::move(row));
+        lines.push_back(std::to_string(results.size()) + " reader" + (results.size() == 1 ? "" : "s") + ": " +
+                        tally + "; exit status " + std::to_string(exitStatus));
+        Redraw(lines);
     }
 
   private:
     std::string Prefix(const JobView& view) const { return several_ ? view.reader + ": " : std::string(); }
 
-    int Width() const {
-        struct winsize size {};
-        if (::ioctl(::fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_col >= 40) return size.ws_col;
-        return 80;
+    void ToErrorOutput(const std::vector<std::string>& lines, const std::string& prefix) {
+        for (const std::string& line : lines) std::fprintf(err_, "%s%s\n", prefix.c_str(), line.c_str());
+        std::fflush(err_);
     }
 
-    // The bars a redraw may print: the cursor climbs back over them, and it cannot climb
-    // above the terminal's first row.
-    int MostBars() const {
-        struct winsize size {};
-        const int rows = ::ioctl(::fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_row > 0 ? size.ws_row : 24;
-        return std::max(rows - 2, 1);
+    winsize Size() const {
+        winsize size{};
+        if (columns_ > 0 && rows_ > 0) {
+            size.ws_col = static_cast<unsigned short>(columns_);
+            size.ws_row = static_cast<unsigned short>(rows_);
+            return size;
+        }
+        if (::ioctl(::fileno(out_), TIOCGWINSZ, &size) != 0) size = winsize{};
+        if (size.ws_col < 20) size.ws_col = 80;
+        if (size.ws_row < 2) size.ws_row = 24;
+        return size;
+    }
+    int Columns() const { return Size().ws_col; }
+
+    // The lines the bar block may take: the screen's height less a margin. Lines that scroll
+    // off the screen's top go to the terminal's history; with a margin of text lines above the
+    // block, what scrolls off is text and never a frame of the bars.
+    int MostBarLines() const {
+        const int rows = Size().ws_row;
+        return std::max(rows - std::max(4, rows / 4), 1);
     }
 
     std::string Bar(const JobView& view, int width) const {
@@ -211,44 +216,62 @@ class TextOutput : public Output {
         }
         const std::string step = view.partial.empty() ? view.step : view.step + " " + view.partial;
         if (!step.empty()) line += "  " + step;
-        if (line.size() > static_cast<size_t>(width - 1)) line.resize(static_cast<size_t>(width - 1));
-        return line;
+        for (char& c : line) {
+            if (static_cast<unsigned char>(c) < 0x20) c = ' ';  // a control byte would move the cursor
+        }
+        return Cut(line, width);
     }
 
-    void ClearBars() {
-        if (!terminal_ || barLines_ == 0) return;
-        std::fprintf(out_, "\x1b[%dA\x1b[J", barLines_);
-        barLines_ = 0;
-    }
-
-    // Prints the lines above the bars, then the bars of the readers at work.
+    // Prints the lines above the bars, then the bars of the readers at work. The block is
+    // redrawn where it stands: the cursor goes back over the block's own lines only (from the
+    // line's start: the terminal may have echoed "^C" after the block), each line is written
+    // over the old one and cleared to its end, and whatever is left of the old block below is
+    // cleared. Nothing is ever cleared from the screen's first cell, which a terminal may take
+    // for "clear the screen" and keep the old screen in its history.
     void Redraw(const std::vector<std::string>& lines) {
         if (!terminal_) {
             for (const std::string& line : lines) std::fprintf(out_, "%s\n", line.c_str());
             std::fflush(out_);
             return;
         }
-        ClearBars();
-        const int width = Width();
-        for (const std::string& line : lines) std::fprintf(out_, "%s\n", line.c_str());
-        const int most = MostBars();
-        int atWork = 0;
+        std::string screen = "\r\x1b[K";  // the cursor's line
+        const int width = Columns();
+        std::vector<const JobView*> atWork;
         for (const JobView& view : views_) {
-            if (!view.running) continue;
-            if (++atWork > most) continue;
-            std::fprintf(out_, "%s\n", Bar(view, width).c_str());
-            ++barLines_;
+            if (view.running) atWork.push_back(&view);
         }
-        if (atWork > most) {
-            std::fprintf(out_, "... and %d more reader%s at work\n", atWork - most, atWork - most == 1 ? "" : "s");
-            ++barLines_;
+        // At most the block's lines; when more readers are at work, the last line counts them.
+        const size_t most = static_cast<size_t>(MostBarLines());
+        const size_t shown = atWork.size() <= most ? atWork.size() : most - 1;
+        std::vector<std::string> bars;
+        for (size_t i = 0; i < shown; ++i) bars.push_back(Bar(*atWork[i], width));
+        if (atWork.size() > shown) {
+            const size_t more = atWork.size() - shown;
+            bars.push_back(
+                Cut("... and " + std::to_string(more) + " more reader" + (more == 1 ? "" : "s") + " at work",
+                    width));
         }
+        if (lines.empty() && bars.empty()) {
+            // Cleared from the bottom up, line by line.
+            for (int i = 0; i < barLines_; ++i) screen += "\x1b[A\x1b[2K";
+        } else {
+            if (barLines_ > 0) screen += "\x1b[" + std::to_string(barLines_) + "A";
+            for (const std::string& line : lines) screen += line + "\x1b[K\n";
+            for (const std::string& bar : bars) screen += bar + "\x1b[K\n";
+            screen += "\x1b[J";  // a line was written: the cursor is not in the first cell
+        }
+        barLines_ = static_cast<int>(bars.size());
+        std::fwrite(screen.data(), 1, screen.size(), out_);
         std::fflush(out_);
         lastDraw_ = Clock::now();
     }
 
     const bool terminal_;
+    const bool quiet_;
     std::FILE* out_;
+    std::FILE* err_;
+    const int columns_;
+    const int rows_;
     const bool several_;
     std::mutex mutex_;
     std::vector<JobView> views_;
@@ -258,16 +281,21 @@ class TextOutput : public Output {
 
 class JsonOutput : public Output {
   public:
-    JsonOutput(std::FILE* out, std::vector<std::string> readers) : out_(out) {
+    JsonOutput(const Options& options, std::vector<std::string> readers)
+        : quiet_(options.quiet), out_(options.out), err_(options.err) {
         for (std::string& r : readers) {
             views_.emplace_back();
             views_.back().reader = std::move(r);
         }
     }
 
-    void Begin(size_t job) override { Emit({{"event", "start"}, {"reader", Reader(job)}}); }
+    void Begin(size_t job) override {
+        if (quiet_) return;
+        Emit({{"event", "start"}, {"reader", Reader(job)}});
+    }
 
     void Text(size_t job, const std::string& text) override {
+        if (quiet_) return;
         std::lock_guard<std::mutex> lock(mutex_);
         for (const std::string& line : WholeLines(views_[job], text)) {
             if (!line.empty()) Line({{"event", "text"}, {"reader", views_[job].reader}, {"text", line}});
@@ -275,6 +303,7 @@ class JsonOutput : public Output {
     }
 
     void Packets(size_t job, const std::string& kind, int sent, int total) override {
+        if (quiet_) return;
         std::lock_guard<std::mutex> lock(mutex_);
         JobView& view = views_[job];
         // A line a percent (and the upload's first and last): enough to follow, few enough to
@@ -291,66 +320,165 @@ class JsonOutput : public Output {
     }
 
     void Note(size_t job, const std::string& event, const std::string& text) override {
+        if (quiet_) return ToErrorOutput(Reader(job) + ": " + text);
         Emit({{"event", event}, {"reader", Reader(job)}, {"text", text}});
     }
 
     void Message(const std::string& event, const std::string& text) override {
+        if (quiet_) return ToErrorOutput("zv-update: " + text);
         Emit({{"event", event}, {"text", text}});
     }
 
     void Result(size_t job, const ReaderResult& result) override {
-        nlohmann::json controllers = nlohmann::json::array();
-        for (const PlannedUpdate& u : result.controllers) {
-            controllers.push_back({{"kind", u.kind},
-                                   {"from", u.from.empty() ? nlohmann::json() : nlohmann::json(u.from)},
-                                   {"to", u.to}});
-        }
-        nlohmann::json line = {{"event", "result"},
-                               {"reader", result.reader},
-                               {"status", StatusName(result.status)},
-                               {"result", result.result},
-                               {"text", result.text},
-                               {"controllers", controllers},
-                               {"log", result.log.empty() ? nlohmann::json() : nlohmann::json(result.log)}};
-        if (!result.report.empty()) line["report"] = result.report;
+        nlohmann::ordered_json line = {{"event", "result"}};
+        line.update(ResultJson(result));
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!views_[job].partial.empty())
+        if (!views_[job].partial.empty() && !quiet_)
             Line({{"event", "text"}, {"reader", views_[job].reader}, {"text", views_[job].partial}});
         views_[job].partial.clear();
         Line(line);
     }
 
     void Summary(const std::vector<ReaderResult>& results, int exitStatus) override {
-        nlohmann::json counts = nlohmann::json::object();
+        nlohmann::ordered_json counts = nlohmann::ordered_json::object();
         for (const ReaderResult& r : results)
             counts[StatusName(r.status)] = counts.value(StatusName(r.status), 0) + 1;
-        Emit({{"event", "summary"}, {"readers", results.size()}, {"statuses", counts}, {"exit", exitStatus}});
+        Emit({{"event", "summary"},
+              {"schema", kJsonSchema},
+              {"readers", results.size()},
+              {"statuses", counts},
+              {"exit", exitStatus}});
     }
 
   private:
     std::string Reader(size_t job) const { return views_[job].reader; }
-    void Emit(const nlohmann::json& line) {
+    void Emit(const nlohmann::ordered_json& line) {
         std::lock_guard<std::mutex> lock(mutex_);
         Line(line);
     }
     // Texts of the reader are bytes (Windows-1252 where they hold umlauts): never a reason to
     // lose a line.
-    void Line(const nlohmann::json& line) {
+    void Line(const nlohmann::ordered_json& line) {
         const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         std::fprintf(out_, "%s\n", text.c_str());
         std::fflush(out_);
     }
+    void ToErrorOutput(const std::string& text) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::fprintf(err_, "%s\n", text.c_str());
+        std::fflush(err_);
+    }
 
+    const bool quiet_;
     std::FILE* out_;
+    std::FILE* err_;
     std::mutex mutex_;
     std::vector<JobView> views_;
 };
 
 }  // namespace
 
-std::unique_ptr<Output> Output::Make(Form form, std::FILE* out, std::vector<std::string> readers) {
-    if (form == Form::Json) return std::make_unique<JsonOutput>(out, std::move(readers));
-    return std::make_unique<TextOutput>(form == Form::Terminal, out, std::move(readers));
+std::string ShownVersion(const std::string& version) {
+    return version.empty() ? "?" : version;
+}
+
+std::string ControllersText(const std::vector<ControllerOutcome>& controllers) {
+    std::string text;
+    for (const ControllerOutcome& c : controllers) {
+        text += text.empty() ? "" : ", ";
+        text += c.kind + " " + ShownVersion(c.from) + " -> " + ShownVersion(c.to) + " (now " +
+                ShownVersion(c.now) + "): " + OutcomeName(c.outcome);
+    }
+    return text;
+}
+
+std::string ResultLine(const ReaderResult& result) {
+    std::string line = result.reader + ": " + StatusName(result.status);
+    if (result.status != Status::Updated && result.status != Status::Read &&
+        result.status != Status::UpToDate)
+        line += " (" + std::to_string(result.result) + ") " + OneLine(result.text);
+    if (const std::string c = ControllersText(result.controllers); !c.empty()) line += " [" + c + "]";
+    if (!result.log.empty()) line += "; log: " + result.log;
+    return line;
+}
+
+nlohmann::ordered_json ResultJson(const ReaderResult& result) {
+    nlohmann::ordered_json controllers = nlohmann::ordered_json::array();
+    for (const ControllerOutcome& c : result.controllers) {
+        controllers.push_back({{"kind", c.kind},
+                               {"from", TextOrNull(c.from)},
+                               {"to", TextOrNull(c.to)},
+                               {"now", TextOrNull(c.now)},
+                               {"outcome", OutcomeName(c.outcome)}});
+    }
+    nlohmann::ordered_json json = {{"reader", result.reader},           {"status", StatusName(result.status)},
+                                   {"result", result.result},           {"text", result.text},
+                                   {"controllers", controllers},        {"log", TextOrNull(result.log)},
+                                   {"started", IsoUtc(result.started)}, {"ended", IsoUtc(result.ended)},
+                                   {"seconds", result.seconds}};
+    if (!result.report.empty()) json["report"] = result.report;
+    if (result.info) {
+        nlohmann::ordered_json versions = nlohmann::ordered_json::object();
+        for (const auto& [kind, version] : result.info->versions) versions[kind] = version;
+        json["info"] = {{"type", result.info->type}, {"name", result.info->name}, {"versions", versions}};
+    }
+    return json;
+}
+
+std::vector<std::string> EndTable(const std::vector<ReaderResult>& results, int width) {
+    using Row = std::vector<std::string>;
+    std::vector<Row> rows{
+        {"READER", "STATUS", "RESULT", "CONTROLLER", "FROM", "TO", "NOW", "OUTCOME", "TEXT"}};
+    for (const size_t i : TableOrder(results)) {
+        const ReaderResult& r = results[i];
+        std::vector<std::string> texts{OneLine(r.text)};
+        if (!r.log.empty()) texts.push_back("log: " + r.log);
+        const size_t count = std::max(r.controllers.size(), texts.size());
+        for (size_t k = 0; k < count; ++k) {
+            Row row(9);
+            if (k == 0) {
+                row[0] = r.reader;
+                row[1] = StatusName(r.status);
+                row[2] = std::to_string(r.result);
+            }
+            if (k < r.controllers.size()) {
+                const ControllerOutcome& c = r.controllers[k];
+                row[3] = c.kind;
+                row[4] = ShownVersion(c.from);
+                row[5] = ShownVersion(c.to);
+                row[6] = ShownVersion(c.now);
+                row[7] = OutcomeName(c.outcome);
+            }
+            if (k < texts.size()) row[8] = texts[k];
+            rows.push_back(std::move(row));
+        }
+    }
+    std::vector<size_t> widths(9, 0);
+    for (const Row& row : rows) {
+        for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
+    }
+    std::vector<std::string> lines;
+    for (const Row& row : rows) {
+        std::string line;
+        for (size_t c = 0; c < row.size(); ++c) {
+            if (c > 0) line += "  ";
+            if (c == 2) {
+                line += std::string(widths[c] - row[c].size(), ' ') + row[c];  // numbers to the right
+            } else if (c + 1 == row.size()) {
+                line += row[c];
+            } else {
+                line += row[c] + std::string(widths[c] - row[c].size(), ' ');
+            }
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        lines.push_back(Cut(std::move(line), width));
+    }
+    return lines;
+}
+
+std::unique_ptr<Output> Output::Make(const Options& options, std::vector<std::string> readers) {
+    if (options.form == Form::Json) return std::make_unique<JsonOutput>(options, std::move(readers));
+    return std::make_unique<TextOutput>(options, std::move(readers));
 }
 
 }  // namespace zv::cli

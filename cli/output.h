@@ -2,12 +2,17 @@
 // What zv-update tells while it runs, in one of three forms:
 //   Terminal  a progress bar per reader at work (controller, packets, the current step's
 //             text) below the steps' texts, and a table of all readers at the end;
-//   Plain     the steps' texts and a few packet counts as lines, for a log or a pipe;
+//   Plain     the steps' texts and a few packet counts as lines, for a log or a pipe, and the
+//             same table at the end;
 //   Json      one JSON object a line: progress events, one result per reader, a summary.
+// Quiet leaves out the progress (bars, steps' texts, packets): Terminal and Plain print the
+// results and the table, Json the result and summary lines; what an interrupt makes the runs
+// do goes to the error output instead.
 // Every call may come from any reader's thread; each is whole before the next one starts.
 // With several readers the lines of Terminal and Plain begin with the reader's address.
 #include <cstdio>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -15,11 +20,24 @@
 
 namespace zv::cli {
 
+// The version of the JSON lines' form, in the summary: 2 added the controllers' outcomes, the
+// times of each result, `unreachable` and --info's facts.
+constexpr int kJsonSchema = 2;
+
 class Output {
   public:
     enum class Form { Terminal, Plain, Json };
+    struct Options {
+        Form form = Form::Plain;
+        bool quiet = false;
+        std::FILE* out = stdout;
+        std::FILE* err = stderr;
+        // Terminal: the screen's size; 0 asks the terminal of `out` (80x24 when it tells none).
+        int columns = 0;
+        int rows = 0;
+    };
     // `readers`: the addresses of the run, by job index.
-    static std::unique_ptr<Output> Make(Form form, std::FILE* out, std::vector<std::string> readers);
+    static std::unique_ptr<Output> Make(const Options& options, std::vector<std::string> readers);
     virtual ~Output() = default;
 
     // A reader's run starts.
@@ -39,5 +57,22 @@ class Output {
     // The end: every reader's result, and the run's exit status.
     virtual void Summary(const std::vector<ReaderResult>& results, int exitStatus) = 0;
 };
+
+// ---- the renderings of a result, shared by the forms -----------------------------------------
+
+// A version for the text forms: "?" where it is not told.
+std::string ShownVersion(const std::string& version);
+// The controllers on one line: "ACC 1.8.3 -> 1.9.0 (now 1.9.0): updated, BL ? -> 1.3.0 (now ?): erased".
+std::string ControllersText(const std::vector<ControllerOutcome>& controllers);
+// The result's line of the text forms:
+// "tcp:10.0.0.7: failed (-411) Error ... [ACC 1.8.3 -> 1.9.0 (now 1.8.3): untouched]; log: PATH".
+std::string ResultLine(const ReaderResult& result);
+// The result's JSON object (without "event"): reader, status, result, text, controllers, log,
+// started, ended, seconds; with --info also report and info.
+nlohmann::ordered_json ResultJson(const ReaderResult& result);
+// The table at the end: a head line, then a row per controller of each reader (a row for a
+// reader without any), failures first; the text and the kept log in the last column. Each row
+// is cut to `width` - 1 characters when `width` > 0 (a terminal, where a longer row would wrap).
+std::vector<std::string> EndTable(const std::vector<ReaderResult>& results, int width);
 
 }  // namespace zv::cli

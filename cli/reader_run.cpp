@@ -1,14 +1,18 @@
 #include "cli/reader_run.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 
 #include "library/base/errors.h"
+#include "library/reader/reader_info.h"
 #include "library/reader/report_reader_info.h"
 #include "library/reader/rlx_reader_module.h"
 #include "platform/os/message_box.h"
 #include "platform/zvrlx.h"
+#include "update/controller_outcome.h"
 #include "update/fwupd_module.h"
 #include "update/procedures/reader_wait.h"
 #include "update/record_set_check.h"
@@ -29,6 +33,55 @@ std::string Lf(std::string text) {
         out += text[i];
     }
     return out;
+}
+
+// Whether the reader gave no answer to the first query of the run: the query of all reader
+// information (mode 0xFF) is the last request that went out, and nothing came back to it.
+bool FirstQueryUnanswered(ZVDM_RLXReaderModule& reader) {
+    // Asked of the protocol library itself: the reader object would keep a text that does not
+    // fit as its last error.
+    const int handle = reader.GetReaderHandle();
+    char sent[128] = {}, received[16] = {};
+    if (ZVRLX_GetReaderPara(handle, "SENDSTR", sent, sizeof sent) != 0) return false;
+    // An answer, whole or too long for the room here, is an answer.
+    if (ZVRLX_GetReaderPara(handle, "RECSTR", received, sizeof received) != 0 || received[0] != '\0')
+        return false;
+    std::vector<unsigned> bytes;
+    for (const char* p = sent; *p != '\0';) {
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(p, &end, 16);
+        if (end == p) break;
+        bytes.push_back(static_cast<unsigned>(value));
+        p = end;
+    }
+    // LEN ADR CMD MODE ... or 0x02 LEN LEN ADR CMD MODE ...
+    const size_t command = !bytes.empty() && bytes[0] == 0x02 ? 4 : 2;
+    return bytes.size() > command + 1 && bytes[command] == 0x66 && bytes[command + 1] == 0xFF;
+}
+
+// The running version of each controller the reader tells, as its information record holds it.
+ReaderFacts FactsOf(const ReaderInfo& info, const std::string& name) {
+    ReaderFacts facts;
+    facts.type = info.GetReaderType();
+    facts.name = name;
+    const auto add = [&](const char* kind, uint8_t mode, const std::string& version) {
+        if (info.IsModeValid(mode) && !PlainVersion(version).empty())
+            facts.versions.emplace_back(kind, PlainVersion(version));
+    };
+    const auto three = [](int a, int b, int c) {
+        return std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c);
+    };
+    add("RFC", 0x00, three(info.RfcInfo[0], info.RfcInfo[1], info.RfcInfo[2]));
+    add("ACC", 0x01, three(info.AccInfo[0], info.AccInfo[1], info.AccInfo[2]));
+    add("FPGA", 0x03, three(info.FpgaInfo[0], info.FpgaInfo[1], info.FpgaInfo[2]));
+    add("BL", 0x05,
+        std::to_string(info.RfcBootloaderInfo[0]) + "." + std::to_string(info.RfcBootloaderInfo[1]));
+    add("KB", 0x06, std::to_string(info.KeyboardInfo[2]) + "." + std::to_string(info.KeyboardInfo[3]));
+    const auto& w = info.WlanModuleInfo;
+    add("WLAN", 0x09,
+        info.GetReaderType() == 64 ? three(w[0] << 8 | w[1], w[2] << 8 | w[3], w[4] << 8 | w[5])
+                                   : three(w[0], w[1], w[2]));
+    return facts;
 }
 
 }  // namespace
@@ -131,8 +184,9 @@ std::string ReaderRun::LogFileName() const {
 }
 
 int ReaderRun::Connect(ZVDM_RLXReaderModule& reader, ReaderResult& result) {
+    // Nothing that reaches the reader went out: the reader is unreachable.
     const auto fail = [&](int code, const std::string& text) {
-        result.status = Status::Failed;
+        result.status = Status::Unreachable;
         result.result = code;
         result.text = text;
         return code < 0 ? code : -1;
@@ -167,7 +221,11 @@ int ReaderRun::Connect(ZVDM_RLXReaderModule& reader, ReaderResult& result) {
             reader.SetBusAddress(static_cast<uint8_t>(address_.busAddress));
             Say("Searching the baud rate of the Reader...");
             const int found = reader.DetectBaudRate(&stopSearch_, 300, 3, nullptr, nullptr);
-            if (Stopped()) return fail(UPD_ERR_CANCELED, "Cancelled before the Reader was found.");
+            if (Stopped()) {
+                fail(UPD_ERR_CANCELED, "Cancelled before the Reader was found.");
+                result.status = Status::Cancelled;
+                return UPD_ERR_CANCELED;
+            }
             if (found != ZVDM_STATUS_OK && found != ZVDM_STATUS_AUTH_REQUIRED)
                 return fail(ZVDM_ERR_NO_READER_FOUND, "No Reader answers on " + address_.device +
                                                           " at any baud rate (bus address " +
@@ -179,15 +237,21 @@ int ReaderRun::Connect(ZVDM_RLXReaderModule& reader, ReaderResult& result) {
 }
 
 int ReaderRun::Identify(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& module, ReaderResult& result) {
-    const auto fail = [&](int code, const std::string& text) {
-        result.status = Status::Failed;
+    const auto fail = [&](int code, const std::string& text, Status status = Status::Failed) {
+        result.status = status;
         result.result = code;
         result.text = text;
         return code < 0 ? code : -1;
     };
     // A cancel during the connect sends nothing more.
-    if (Stopped()) return fail(UPD_ERR_CANCELED, "Cancelled before the Reader was asked.");
+    if (Stopped()) return fail(UPD_ERR_CANCELED, "Cancelled before the Reader was asked.", Status::Cancelled);
     const ReaderInfo* info = reader.QueryReaderInfo(reader.GetProtocolFrame());
+    if (info == nullptr && FirstQueryUnanswered(reader)) {
+        int code = reader.GetLastError();
+        if (code >= 0) code = UPD_ERR_READER_INFO_MISSING;
+        return fail(code, "The Reader does not answer.\n" + std::string(reader.GetErrorText(code)),
+                    Status::Unreachable);
+    }
     if (info == nullptr && reader.GetLastStatus() == ZVDM_STATUS_AUTH_REQUIRED && !Stopped()) {
         if (!options_.key.given)
             return fail(
@@ -206,7 +270,7 @@ int ReaderRun::Identify(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& module, 
         }
         info = reader.QueryReaderInfo(ZVDM_FRAME_STANDARD);
     }
-    if (Stopped()) return fail(UPD_ERR_CANCELED, "Cancelled before the update.");
+    if (Stopped()) return fail(UPD_ERR_CANCELED, "Cancelled before the update.", Status::Cancelled);
     if (info == nullptr || !info->IsModeValid(0x00)) {
         int code = reader.GetLastError();
         if (code >= 0) code = UPD_ERR_READER_INFO_MISSING;
@@ -231,6 +295,10 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
     module.RecordConnectionSettings();
     if (const int rc = module.ReadFirmwareFile(options_.firmwareFile.c_str()); rc != 0)
         return end(Status::Failed, rc, module.GetErrorText(rc));
+    // Up to the update nothing that changes the reader is sent: each controller is as the plan
+    // finds it, a refused file included.
+    const UpdatePlan plan = PlanUpdates(module.firmwareUpdateData, module.readerInfo);
+    result.controllers = OutcomesOfPlan(plan);
     // What the file needs of the reader, judged from its information; --check writes nothing.
     module.checkWithoutWrites = options_.action == RunOptions::Action::Check;
     if (const int rc = module.CheckFileAgainstReader(); rc != 0)
@@ -238,8 +306,6 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
                    module.lastErrorText.empty() ? module.GetErrorText(rc) : module.lastErrorText);
     if (const RecordSetVerdict verdict = JudgeRecordSet(module); verdict.code != 0)
         return end(Status::Refused, verdict.code, verdict.text);
-    const UpdatePlan plan = PlanUpdates(module.firmwareUpdateData, module.readerInfo);
-    result.controllers = plan.updates;
     for (const PlannedUpdate& u : plan.updates) planKinds_.push_back(u.kind);
     output_.Text(job_, plan.text);
     if (!plan.possible) {
@@ -269,16 +335,31 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
     const int rc = module.Run(this, options_.firmwareFile.c_str(), logName.c_str(),
                               options_.logDirectory.c_str(), mode, &ReaderRun::Progress);
     result.log = module.keptUpdateLogPath;
-    if (rc == 0) return end(Status::Updated, 0, "The update is finished.");
+    // From here on the module's record tells what the run did to each controller.
+    result.controllers = module.Outcomes();
+    if (rc == 0 && AllWhole(result.controllers)) return end(Status::Updated, 0, "The update is finished.");
+    if (rc == 0) {
+        // The run ended without an error, but its record does not call every controller whole.
+        std::string advice;
+        for (const ControllerOutcome& c : result.controllers) {
+            if (!IsWhole(c.outcome) && advice.empty()) advice = c.advice;
+        }
+        return end(Status::Failed, 0,
+                   advice.empty() ? std::string("The update ended, but a controller is not whole.") : advice);
+    }
     std::string text = module.lastErrorText.empty() ? module.GetErrorText(rc) : module.lastErrorText;
     while (!text.empty() && text.back() == '\n') text.pop_back();
-    end(rc == UPD_ERR_CANCELED ? Status::Cancelled : Status::Failed, rc, Lf(text));
+    // Stopped on request, or failed after one: cancelled only where every controller is whole.
+    end(rc == UPD_ERR_CANCELED || Stopped() ? StoppedStatus(result.controllers) : Status::Failed, rc,
+        Lf(text));
 }
 
 ReaderResult ReaderRun::Execute() {
     running_ = true;
     ReaderResult result;
     result.reader = address_.text;
+    result.started = std::chrono::system_clock::now();
+    const auto begun = std::chrono::steady_clock::now();
     t_run = this;
     t_output = &output_;
     output_.Begin(job_);
@@ -302,12 +383,10 @@ ReaderResult ReaderRun::Execute() {
                 result.report = Lf(report);
                 result.status = Status::Read;
                 result.text = std::string(reader.GetReaderName() != nullptr ? reader.GetReaderName() : "");
+                result.info = FactsOf(reader.GetReaderInfo(), result.text);
             } else {
                 UpdateOrCheck(reader, *module, result);
             }
-        }
-        if (result.status == Status::Failed && Stopped()) {
-            result.status = Status::Cancelled;
         }
         {
             std::lock_guard<std::mutex> lock(moduleMutex_);
@@ -316,11 +395,21 @@ ReaderResult ReaderRun::Execute() {
         module.reset();
         if (reader.IsConnected()) reader.ClosePort();
     }
+    result.ended = std::chrono::system_clock::now();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun)
+            .count();
+    result.seconds = static_cast<double>(ms) / 1000.0;
     output_.Result(job_, result);
     t_run = nullptr;
     t_output = nullptr;
     running_ = false;
     return result;
+}
+
+std::vector<ControllerOutcome> ReaderRun::Outcomes() {
+    std::lock_guard<std::mutex> lock(moduleMutex_);
+    return module_ != nullptr ? module_->Outcomes() : std::vector<ControllerOutcome>();
 }
 
 }  // namespace zv::cli

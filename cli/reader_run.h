@@ -12,7 +12,9 @@
 //      `refused`; a reader that runs every version of the file is `up-to-date` (unless
 //      --force); --check ends here (`ready`);
 //   5. the update: the module's run mode 2 with a progress callback, its update log named for
-//      the reader.
+//      the reader; the module's record of each controller's outcome is the result's.
+// A reader that could not be connected, or that did not answer the first query, is
+// `unreachable`: nothing at all went out to it.
 // A cancel (RequestCancel, from the thread that takes the interrupts) stops the run at its
 // next safe point, as the wizard's close does; a step before the update that has not started
 // is not started.
@@ -67,6 +69,9 @@ class ReaderRun {
     bool Running() const { return running_.load(); }
     // What the run finishes before it stops (a CancelHold), while a cancel waits for it.
     int HeldFor();
+    // What the update under way has done to each controller so far (its module's record; empty
+    // before the update starts, when nothing that changes the reader has gone out).
+    std::vector<ControllerOutcome> Outcomes();
     size_t Job() const { return job_; }
     const ReaderAddress& Address() const { return address_; }
 

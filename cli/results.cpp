@@ -1,5 +1,9 @@
 #include "cli/results.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
 namespace zv::cli {
 
 const char* StatusName(Status status) {
@@ -14,6 +18,8 @@ const char* StatusName(Status status) {
             return "refused";
         case Status::Failed:
             return "failed";
+        case Status::Unreachable:
+            return "unreachable";
         case Status::Cancelled:
             return "cancelled";
         case Status::Read:
@@ -22,11 +28,45 @@ const char* StatusName(Status status) {
     return "failed";
 }
 
+Status StoppedStatus(const std::vector<ControllerOutcome>& controllers) {
+    return AllWhole(controllers) ? Status::Cancelled : Status::Failed;
+}
+
+bool NeedsRerun(const ReaderResult& result) {
+    return result.status == Status::Failed || result.status == Status::Unreachable ||
+           result.status == Status::Cancelled || !AllWhole(result.controllers);
+}
+
+std::vector<size_t> TableOrder(const std::vector<ReaderResult>& results) {
+    const auto rank = [](const ReaderResult& r) {
+        if (NeedsRerun(r)) return 0;
+        return r.status == Status::Refused ? 1 : 2;
+    };
+    std::vector<size_t> order(results.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return rank(results[a]) < rank(results[b]); });
+    return order;
+}
+
+std::string IsoUtc(ReaderResult::Time time) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    const int millis = static_cast<int>(ms % 1000);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[96];  // room for any year the formats can print
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, millis);
+    return text;
+}
+
 int ExitStatus(const std::vector<ReaderResult>& results, bool interrupted) {
     if (interrupted) return kExitInterrupted;
     bool refused = false;
     for (const ReaderResult& r : results) {
-        if (r.status == Status::Failed || r.status == Status::Cancelled) return kExitFailed;
+        if (r.status == Status::Failed || r.status == Status::Unreachable || r.status == Status::Cancelled)
+            return kExitFailed;
         if (r.status == Status::Refused) refused = true;
     }
     return refused ? kExitRefused : kExitOk;

@@ -1,16 +1,20 @@
-// The pieces of zv-update under its runs: reader addresses and list files, the key's sources, and
-// when a reader counts as up to date.
+// The pieces of zv-update under its runs: reader addresses, list files and the names of one
+// reader, the files a user names, the key's sources, when a reader counts as up to date, and the
+// statuses a run ends with.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "cli/reader_key.h"
+#include "cli/input_file.h"
 #include "cli/reader_address.h"
+#include "cli/reader_identity.h"
+#include "cli/reader_key.h"
 #include "cli/results.h"
 #include "library/reader/reader_info.h"
 #include "tests/common/temp_dir.h"
@@ -77,20 +81,134 @@ TEST(ReaderAddresses, KindsPortsAndRefusals) {
     }
 }
 
-TEST(ReaderAddresses, ListFileLinesCommentsAndTheLineOfAnError) {
+TEST(ReaderAddresses, ListFileLinesCommentsAndEveryBadLine) {
     std::vector<ReaderAddress> addresses;
-    std::string error;
-    EXPECT_TRUE(
-        ParseReaderList("# hall 3\n\n  tcp:10.0.0.1  # door\r\ntcp:10.0.0.2:4001\nserial:/dev/ttyUSB0@2",
-                        "hall.txt", addresses, &error))
-        << error;
+    std::vector<std::string> errors;
+    // A byte-order mark before the first address, CRLF line ends, comments after addresses.
+    EXPECT_TRUE(ParseReaderList(
+        "\xEF\xBB\xBFtcp:10.0.0.1  # door\r\n\n# hall 3\ntcp:10.0.0.2:4001\nserial:/dev/ttyUSB0@2",
+        "hall.txt", addresses, &errors))
+        << errors.front();
     ASSERT_EQ(3u, addresses.size());
     EXPECT_EQ("tcp:10.0.0.1", addresses[0].text);
+    EXPECT_EQ("10.0.0.1", addresses[0].host);
+    EXPECT_EQ("hall.txt:1", addresses[0].origin);
     EXPECT_EQ(4001, addresses[1].tcpPort);
+    EXPECT_EQ("hall.txt:4", addresses[1].origin);
     EXPECT_EQ(2, addresses[2].busAddress);
+
+    // Every bad line is told with its number; the good ones are taken all the same.
     addresses.clear();
-    EXPECT_FALSE(ParseReaderList("tcp:10.0.0.1\n# fine\ntcp:10.0.0.2:x\n", "hall.txt", addresses, &error));
-    EXPECT_EQ(0u, error.find("hall.txt:3: ")) << error;
+    EXPECT_FALSE(ParseReaderList("tcp:10.0.0.1\nbogus\n# fine\ntcp:10.0.0.2:x\n\nusb:zz\ntcp:10.0.0.3\n",
+                                 "hall.txt", addresses, &errors));
+    ASSERT_EQ(3u, errors.size());
+    EXPECT_EQ(0u, errors[0].find("hall.txt:2: \"bogus\": ")) << errors[0];
+    EXPECT_EQ(0u, errors[1].find("hall.txt:4: ")) << errors[1];
+    EXPECT_EQ(0u, errors[2].find("hall.txt:6: ")) << errors[2];
+    EXPECT_EQ(2u, addresses.size());
+
+    // A byte-order mark anywhere but at the start, or a control character, is shown, never
+    // passed on invisibly to a host or device name.
+    errors.clear();
+    addresses.clear();
+    EXPECT_FALSE(ParseReaderList("tcp:10.0.0.1\n\xEF\xBB\xBFtcp:10.0.0.2\nserial:/dev/tty\x01S0\n", "l",
+                                 addresses, &errors));
+    ASSERT_EQ(2u, errors.size());
+    EXPECT_EQ(0u, errors[0].find("l:2: \"\\xEF\\xBB\\xBFtcp:10.0.0.2\"")) << errors[0];
+    EXPECT_NE(std::string::npos, errors[1].find("\\x01")) << errors[1];
+    // A long line is cut in the message.
+    errors.clear();
+    EXPECT_FALSE(ParseReaderList(std::string(100000, 'x'), "l", addresses, &errors));
+    ASSERT_EQ(1u, errors.size());
+    EXPECT_LT(errors[0].size(), 300u) << errors[0].size();
+}
+
+// Names of one reader: a TCP reader under every name of its address, a serial reader under its
+// line and bus address. Resolved by a stand-in for the system's resolver, so the table does
+// not depend on the machine's hosts file.
+TEST(ReaderIdentity, OneReaderUnderEveryNameOfItsAddress) {
+    const HostResolver resolve = [](const std::string& host) -> std::vector<std::string> {
+        if (host == "localhost") return {"::1", "127.0.0.1"};
+        if (host == "reader-7.hall") return {"10.0.0.7"};
+        return NumericHost(host);
+    };
+    struct Case {
+        std::vector<std::string> readers;
+        std::vector<std::string> told;  // the start of each message
+    };
+    const Case cases[] = {
+        {{"tcp:127.0.0.1:5000", "tcp:localhost:5000", "tcp:127.1:5000", "tcp:LOCALHOST:5000"},
+         {"l:2: \"tcp:localhost:5000\" is named twice: also on l:1 (\"tcp:127.0.0.1:5000\")",
+          "l:3: \"tcp:127.1:5000\" is named twice: also on l:1",
+          "l:4: \"tcp:LOCALHOST:5000\" is named twice"}},
+        {{"tcp:127.0.0.1:5000", "tcp:127.0.0.1:5001", "tcp:[::1]:5000", "tcp:127.0.0.2:5000"}, {}},
+        {{"tcp:[::1]:5000", "tcp:localhost:5000"}, {"l:2: "}},
+        {{"tcp:10.0.0.7", "tcp:reader-7.hall:10001"}, {"l:2: "}},
+        {{"tcp:nowhere.invalid", "tcp:NOWHERE.invalid:10001", "tcp:elsewhere.invalid"}, {"l:2: "}},
+        {{"usb:1A", "usb:0x001a", "usb:1B"}, {"l:2: "}},
+        {{"serial:7@3", "serial:7@4", "serial:7@3"}, {"l:3: \"serial:7@3\" is named twice: also on l:1"}},
+    };
+    for (const Case& c : cases) {
+        std::string list;
+        for (const std::string& r : c.readers) list += r + "\n";
+        std::vector<ReaderAddress> addresses;
+        std::vector<std::string> errors;
+        ASSERT_TRUE(ParseReaderList(list, "l", addresses, &errors)) << list;
+        const auto hosts = ResolveTcpHosts(addresses, resolve);
+        const auto told =
+            ReadersNamedTwice(addresses, [&](const ReaderAddress& a) -> std::vector<std::string> {
+                if (a.kind == ReaderAddress::Kind::Tcp) return TcpReaderKeys(a, hosts);
+                if (a.kind == ReaderAddress::Kind::Usb) return {"usb " + std::to_string(a.usbId)};
+                return {a.device + "@" + std::to_string(a.busAddress)};
+            });
+        ASSERT_EQ(c.told.size(), told.size()) << list << (told.empty() ? "" : told.front());
+        for (size_t i = 0; i < told.size(); ++i) EXPECT_EQ(0u, told[i].find(c.told[i])) << told[i];
+    }
+}
+
+// The system's resolver: the names of the loop-back address are one reader.
+TEST(ReaderIdentity, TheSystemResolvesTheLoopbackNames) {
+    const auto numeric = ResolveHost("127.1");
+    ASSERT_EQ(1u, numeric.size());
+    EXPECT_EQ("127.0.0.1", numeric[0]);
+    const auto local = ResolveHost("LocalHost");
+    EXPECT_FALSE(local.empty());
+    EXPECT_TRUE(NumericHost("localhost").empty());  // a name is no numeric address
+    EXPECT_TRUE(ResolveHost("").empty());
+}
+
+// The files a user names: regular files within their bound only, told at once, a FIFO never
+// opened (its open would wait for a writer for good).
+TEST(InputFiles, RegularFilesWithinTheirBoundOnly) {
+    TempDir dir;
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    const std::string big = dir.Write("big", std::string(kMaxReaderListBytes + 1, '#'));
+    const std::string fits = dir.Write("fits", std::string(kMaxReaderListBytes, '#'));
+    struct Case {
+        std::string path;
+        std::string says;  // "" read
+    };
+    const Case cases[] = {
+        {fifo, "is a FIFO, not a regular file"},
+        {dir.Path(), "is a folder, not a regular file"},
+        {"/dev/zero", "is a device, not a regular file"},
+        {"/dev/null", "is a device, not a regular file"},
+        {big, "is larger than 1048576 bytes"},
+        {dir.File("missing"), "does not exist"},
+        {fits, ""},
+    };
+    for (const Case& c : cases) {
+        std::string text, error;
+        const int rc = ReadInputFile("the list of readers", c.path, kMaxReaderListBytes, text, &error);
+        EXPECT_EQ(c.says.empty() ? 0 : -1, rc) << c.path << ": " << error;
+        EXPECT_EQ(c.says, InputFileProblem(c.path, kMaxReaderListBytes)) << c.path;
+        if (c.says.empty()) {
+            EXPECT_EQ(kMaxReaderListBytes, text.size());
+        } else {
+            EXPECT_EQ("the list of readers " + c.path + " " + c.says, error);
+        }
+    }
 }
 
 class KeySources : public ::testing::Test {
@@ -137,9 +255,13 @@ TEST_F(KeySources, FilesOthersCanReadOrThatHoldNoKeyAreRefused) {
     };
     const std::string key(64, 'C');
     const Case cases[] = {
-        {key, 0644, "chmod 600"},          {key, 0640, "chmod 600"},
-        {key, 0602, "chmod 600"},          {key.substr(0, 63), 0600, "holds no key"},
-        {key + "Z", 0600, "holds no key"}, {std::string(70000, '0'), 0600, "holds no key"},
+        {key, 0644, "chmod 600"},
+        {key, 0640, "chmod 600"},
+        {key, 0602, "chmod 600"},
+        {key.substr(0, 63), 0600, "holds no key"},
+        {key + "Z", 0600, "holds no key"},
+        {std::string(70000, '0'), 0600, "is larger than 4096 bytes"},
+        {"\xEF\xBB" + key, 0600, "holds no key"},
     };
     for (const Case& c : cases) {
         ReaderKey read;
@@ -156,7 +278,24 @@ TEST_F(KeySources, FilesOthersCanReadOrThatHoldNoKeyAreRefused) {
     EXPECT_EQ(-1, ReadReaderKey(link, read, &error));
     EXPECT_NE(std::string::npos, error.find("symbolic link")) << error;
     EXPECT_EQ(-1, ReadReaderKey(dir_.Path(), read, &error));
+    EXPECT_NE(std::string::npos, error.find("is a folder, not a regular file")) << error;
     EXPECT_EQ(-1, ReadReaderKey(dir_.File("missing"), read, &error));
+    // A FIFO is told at once: its open would wait for a writer.
+    const std::string fifo = dir_.File("fifo");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    EXPECT_EQ(-1, ReadReaderKey(fifo, read, &error));
+    EXPECT_NE(std::string::npos, error.find("is a FIFO, not a regular file")) << error;
+    EXPECT_EQ(-1, ReadReaderKey("/dev/zero", read, &error));
+    EXPECT_NE(std::string::npos, error.find("is a device")) << error;
+}
+
+// An editor's byte-order mark before the digits is passed over.
+TEST_F(KeySources, AByteOrderMarkIsPassedOver) {
+    ReaderKey key;
+    std::string error;
+    EXPECT_EQ(0, ReadReaderKey(KeyFile("\xEF\xBB\xBF" + std::string(32, 'b') + "\r\n", 0600), key, &error))
+        << error;
+    EXPECT_EQ(std::string(32, 'B'), key.hex);
 }
 
 // A reader is up to date when it tells every running version and each is the file's.
@@ -169,7 +308,7 @@ TEST(UpToDate, EveryVersionToldAndTheSame) {
         return u;
     };
     EXPECT_TRUE(RunsVersion(update("1.9.0", "01.09.00")));
-    EXPECT_TRUE(RunsVersion(update("2.1", "2.1.0")));  // a bootloader tells two numbers
+    EXPECT_TRUE(RunsVersion(update("2.1", "2.1.0")));   // a bootloader tells two numbers
     EXPECT_FALSE(RunsVersion(update("2.1", "2.1.1")));  // the field it does not tell may differ
     EXPECT_FALSE(RunsVersion(update("1.8.3", "1.9.0")));
     EXPECT_FALSE(RunsVersion(update("2.0.0", "1.9.0")));  // a newer one is not the file's either
@@ -228,7 +367,52 @@ TEST(ExitStatuses, WorstOutcomeWinsAndAnInterruptAboveAll) {
     EXPECT_EQ(0, ExitStatus(with({Status::Ready, Status::Read}), false));
     EXPECT_EQ(3, ExitStatus(with({Status::Updated, Status::Refused}), false));
     EXPECT_EQ(1, ExitStatus(with({Status::Refused, Status::Failed}), false));
+    EXPECT_EQ(1, ExitStatus(with({Status::Refused, Status::Unreachable}), false));
+    EXPECT_EQ(1, ExitStatus(with({Status::Updated, Status::Cancelled}), false));
     EXPECT_EQ(130, ExitStatus(with({Status::Updated, Status::Cancelled}), true));
+}
+
+ControllerOutcome Entry(const std::string& kind, Outcome outcome) {
+    ControllerOutcome c;
+    c.kind = kind;
+    c.outcome = outcome;
+    return c;
+}
+
+// A run that stopped is cancelled only where every controller is whole; a reader is run again
+// when it failed, was unreachable or cancelled, or a controller is not whole.
+TEST(Statuses, CancelledOnlyWhenWholeAndWhoIsRunAgain) {
+    const std::vector<ControllerOutcome> whole{
+        Entry("ACC", Outcome::Updated), Entry("BL", Outcome::Untouched), Entry("RFC", Outcome::UpToDate)};
+    EXPECT_EQ(Status::Cancelled, StoppedStatus(whole));
+    EXPECT_EQ(Status::Cancelled, StoppedStatus({}));  // nothing of the file was started
+    for (const Outcome broken : {Outcome::Incomplete, Outcome::Erased}) {
+        auto left = whole;
+        left.push_back(Entry("BL", broken));
+        EXPECT_EQ(Status::Failed, StoppedStatus(left)) << OutcomeName(broken);
+        ReaderResult updated;
+        updated.status = Status::Updated;
+        updated.controllers = left;
+        EXPECT_TRUE(NeedsRerun(updated));
+    }
+    const std::pair<Status, bool> rerun[] = {
+        {Status::Updated, false},    {Status::UpToDate, false}, {Status::Ready, false},
+        {Status::Refused, false},    {Status::Read, false},     {Status::Failed, true},
+        {Status::Unreachable, true}, {Status::Cancelled, true},
+    };
+    for (const auto& [status, again] : rerun) {
+        ReaderResult r;
+        r.status = status;
+        r.controllers = whole;
+        EXPECT_EQ(again, NeedsRerun(r)) << StatusName(status);
+    }
+}
+
+TEST(Statuses, TimesInIso8601Utc) {
+    using namespace std::chrono;
+    const ReaderResult::Time t = system_clock::time_point(seconds(1797400572)) + milliseconds(45);
+    EXPECT_EQ("2026-12-16T05:56:12.045Z", IsoUtc(t));
+    EXPECT_EQ("1970-01-01T00:00:00.000Z", IsoUtc(ReaderResult::Time{}));
 }
 
 }  // namespace

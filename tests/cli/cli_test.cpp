@@ -1,6 +1,7 @@
 // zv-update end to end: the real program against simulated readers on TCP, a pseudo-terminal
 // and the simulated USB, as a user or an orchestration tool runs it.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/reader_address.h"
 #include "cli_fixture.h"
 #include "simulator/reader_service.h"
 #include "tests/common/fake_serial_devices.h"
@@ -86,6 +88,34 @@ bool OnlyReads(const std::vector<zv::sim::LoggedCommand>& log, std::string* firs
     return true;
 }
 
+// A result's times: ISO 8601 in UTC to the millisecond, the end not before the start, and the
+// seconds between them.
+void ExpectTimes(const json& r) {
+    const std::regex iso(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
+    const std::string started = r.value("started", ""), ended = r.value("ended", "");
+    EXPECT_TRUE(std::regex_match(started, iso)) << r.dump();
+    EXPECT_TRUE(std::regex_match(ended, iso)) << r.dump();
+    EXPECT_LE(started, ended);
+    ASSERT_TRUE(r["seconds"].is_number()) << r.dump();
+    EXPECT_GE(r.value("seconds", -1.0), 0.0);
+    EXPECT_LT(r.value("seconds", -1.0), 600.0);
+}
+
+// The lines of a file.
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+// A TCP port nobody listens on.
+int FreePort() {
+    auto service = StartTcp(ServiceOptions{});
+    return service ? service->TcpPort() : 9;
+}
+
 class Cli : public ::testing::Test {
   protected:
     zvtest::ScopedTimeScale scale_{clitest::kTimeScale};
@@ -105,11 +135,8 @@ TEST_F(Cli, TcpReaderUpdated) {
     const json r = o.ResultOf("tcp:127.0.0.1:" + std::to_string(service->TcpPort()));
     EXPECT_EQ("updated", r.value("status", "")) << r.dump();
     EXPECT_EQ(0, r.value("result", -1));
-    EXPECT_EQ(
-        json::parse(
-            R"([{"kind":"ACC","from":"1.8.3","to":"01.09.00"},{"kind":"BL","from":null,"to":"01.03.00"}])"),
-        r["controllers"]);
     EXPECT_TRUE(r["log"].is_null());  // a successful run's log is not kept
+    ExpectTimes(r);
     ExpectInstalled(*service, kAccBl);
     // The reader's start opens its lines, and the uploads are told by packets.
     EXPECT_EQ("start", o.lines.front().value("event", "")) << o.out;
@@ -124,6 +151,7 @@ TEST_F(Cli, TcpReaderUpdated) {
     // The summary closes the output.
     EXPECT_EQ("summary", o.lines.back().value("event", ""));
     EXPECT_EQ(0, o.lines.back().value("exit", -1));
+    EXPECT_EQ(2, o.lines.back().value("schema", 0));
 }
 
 TEST_F(Cli, SerialReaderByItsPathUpdatedThenUpToDate) {
@@ -148,7 +176,9 @@ TEST_F(Cli, SerialReaderByItsPathUpdatedThenUpToDate) {
     ASSERT_EQ(0, second.exit) << second.out << second.err;
     const json r = second.ResultOf("serial:" + devices.StablePath());
     EXPECT_EQ("up-to-date", r.value("status", "")) << r.dump();
-    EXPECT_EQ("1.9.0", r["controllers"][0].value("from", ""));
+    EXPECT_EQ(
+        json::parse(R"([{"kind":"ACC","from":"1.9.0","to":"1.9.0","now":null,"outcome":"up-to-date"}])"),
+        r["controllers"]);
     std::string first_;
     EXPECT_TRUE(OnlyReads(service->Reader().CommandLog(), &first_)) << "command " << first_;
 }
@@ -197,7 +227,11 @@ TEST_F(Cli, CheckSendsNothingThatChangesTheReader) {
     ASSERT_EQ(0, o.exit) << o.out << o.err;
     const json r = o.ResultOf(TcpAddress(*service));
     EXPECT_EQ("ready", r.value("status", ""));
-    EXPECT_EQ("1.8.3", r["controllers"][0].value("from", ""));
+    // Each controller as the plan finds it, the versions in one form.
+    EXPECT_EQ(json::parse(R"([{"kind":"ACC","from":"1.8.3","to":"1.9.0","now":null,"outcome":"untouched"},
+                               {"kind":"BL","from":null,"to":"1.3.0","now":null,"outcome":"untouched"}])"),
+              r["controllers"]);
+    ExpectTimes(r);
     const auto log = service->Reader().CommandLog();
     EXPECT_FALSE(log.empty());
     std::string first;
@@ -265,6 +299,8 @@ TEST_F(Cli, FileThatDoesNotFitIsRefusedAndTheOthersAreDone) {
     EXPECT_EQ(-407, refused.value("result", 0));
     EXPECT_NE(std::string::npos,
               refused.value("text", "").find("A firmware without TCP/IP bootloader is detected."));
+    EXPECT_EQ(json::parse(R"([{"kind":"ACC","from":"1.8.3","to":"1.9.0","now":null,"outcome":"untouched"}])"),
+              refused["controllers"]);
     std::string first;
     EXPECT_TRUE(OnlyReads(tcp->Reader().CommandLog(), &first)) << "command " << first;
     EXPECT_EQ("updated", o.ResultOf("usb:51").value("status", ""));
@@ -530,43 +566,129 @@ TEST_F(Cli, ReadersOnOneSerialLineTakeTurns) {
     EXPECT_EQ(1, o.exit) << o.out << o.err;
     EXPECT_EQ("ready", o.ResultOf(onTheBus).value("status", "")) << o.out;
     const json other = o.ResultOf(nobody);
-    EXPECT_EQ("failed", other.value("status", "")) << o.out;
+    EXPECT_EQ("unreachable", other.value("status", "")) << o.out;  // nobody answered: nothing was sent
     EXPECT_EQ(0u, other.value("text", "").find("No Reader answers on ")) << other.dump();
 }
 
-// Usage and unreadable files end with 2 before any reader is reached; --help and the exit
-// statuses.
+// Usage and unreadable files end with 2 before any reader is reached, every complaint (the
+// option parser's too) beginning with the program's name; --help and the exit statuses.
 TEST_F(Cli, UsageAndUnreadableFiles) {
     struct Case {
         std::vector<std::string> args;
         std::string says;
     };
     const std::string list = dir_.Write("readers.txt", "# hall 3\ntcp:127.0.0.1:9\nbogus:1\n");
+    const std::string deep =
+        dir_.File(std::string(100, 'd') + "/" + std::string(100, 'd') + "/" + std::string(100, 'd'));
+    std::filesystem::create_directories(deep);
     const Case cases[] = {
         {{Firmware(kAccBl)}, "no reader given"},
         {{"--tcp", "127.0.0.1"}, "the firmware update file is missing"},
         {{"--tcp", "127.0.0.1", dir_.File("missing.ulvo.fw.xml")}, "missing.ulvo.fw.xml"},
         {{"--tcp", "127.0.0.1", dir_.Path()}, "not a regular file"},
-        {{"--tcp", "127.0.0.1:99999", Firmware(kAccBl)}, "port must be a number"},
-        {{"--readers", list, Firmware(kAccBl)}, "readers.txt:3:"},
-        {{"--tcp", "127.0.0.1", "--reader", "tcp:127.0.0.1:10001", Firmware(kAccBl)}, "named twice"},
-        {{"--bus-address", "3", "--tcp", "127.0.0.1", Firmware(kAccBl)}, "--bus-address goes with --serial"},
-        {{"--jobs", "0", "--tcp", "127.0.0.1", Firmware(kAccBl)}, "--jobs"},
-        {{"--info", "--tcp", "127.0.0.1", Firmware(kAccBl)}, "--info takes no firmware file"},
+        {{"--tcp", "127.0.0.1:99999", Firmware(kAccBl)},
+         "--tcp: \"127.0.0.1:99999\": the port must be a number"},
+        {{"--readers", list, Firmware(kAccBl)}, "readers.txt:3: \"bogus:1\""},
+        {{"--tcp", "127.0.0.1", "--reader", "tcp:127.0.0.1:10001", Firmware(kAccBl)},
+         "--reader: \"tcp:127.0.0.1:10001\" is named twice: also on --tcp (\"tcp:127.0.0.1\")"},
+        {{"--bus-address", "3", "--tcp", "127.0.0.1", Firmware(kAccBl)}, "--bus-address requires --serial"},
+        {{"--jobs", "0", "--tcp", "127.0.0.1", Firmware(kAccBl)}, "--jobs: Value 0 not in range 1 to 1024"},
+        {{"--jobs", "abc", "--tcp", "127.0.0.1", Firmware(kAccBl)}, "--jobs: Value abc not in range"},
+        {{"--bus-address", "256", "--serial", "/dev/ttyS0", Firmware(kAccBl)}, "--bus-address: Value 256"},
+        {{"--info", "--tcp", "127.0.0.1", Firmware(kAccBl)}, "FILE excludes --info"},
+        {{"--info", "--check", "--tcp", "127.0.0.1"}, "--check excludes --info"},
+        {{"--log-dir", dir_.File("nowhere"), "--tcp", "127.0.0.1", Firmware(kAccBl)},
+         "--log-dir: Directory does not exist"},
+        {{"--log-dir", deep, "--tcp", "127.0.0.1", Firmware(kAccBl)},
+         "--log-dir: the folder's path is too long"},
+        {{"--rerun-list", dir_.Path(), "--tcp", "127.0.0.1", Firmware(kAccBl)}, "the rerun list"},
         {{"--key", "00", "--tcp", "127.0.0.1", Firmware(kAccBl)}, "--key"},
     };
     for (const Case& c : cases) {
         const Outcome o = RunUpdate(c.args, {}, dir_.Path());
         EXPECT_EQ(2, o.exit) << c.says;
+        EXPECT_EQ(0u, o.err.find("zv-update: ")) << o.err;
         EXPECT_NE(std::string::npos, o.err.find(c.says)) << o.err;
         EXPECT_TRUE(o.out.empty()) << o.out;
     }
     const Outcome help = RunUpdate({"--help"});
     EXPECT_EQ(0, help.exit);
     EXPECT_NE(std::string::npos, help.out.find("Exit status: 0")) << help.out;
+    EXPECT_NE(std::string::npos, help.out.find("--rerun-list")) << help.out;
     const Outcome version = RunUpdate({"--version"});
     EXPECT_EQ(0, version.exit);
     EXPECT_EQ(0u, version.out.find("zv-update ")) << version.out;
+}
+
+// A list of readers (and a key file) must be a regular file of bounded size: a FIFO, a folder or
+// a device is told at once; every bad line is told with its number; a reader named twice is
+// told with both lines, whichever name of its address each uses; a byte-order mark is passed
+// over.
+TEST_F(Cli, ListFilesAreReadSafelyAndEveryFaultIsTold) {
+    const std::string fifo = dir_.File("fifo");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    const int port = FreePort();
+    const std::string p = std::to_string(port);
+    struct Case {
+        std::string name;
+        std::string list;  // the path, or the file's text
+        bool isPath;
+        std::vector<std::string> says;  // stderr lines, in order
+    };
+    const Case cases[] = {
+        {"fifo", fifo, true, {"zv-update: --readers: " + fifo + " is a FIFO, not a regular file"}},
+        {"folder",
+         dir_.Path(),
+         true,
+         {"zv-update: --readers: " + dir_.Path() + " is a folder, not a regular file"}},
+        {"device", "/dev/zero", true, {"zv-update: --readers: /dev/zero is a device, not a regular file"}},
+        {"key fifo", fifo, false, {}},
+        {"bad lines",
+         "tcp:127.0.0.1:" + p + "\nfoo\n# fine\n\ntcp:127.0.0.1:0\nusb:xyz\n",
+         false,
+         {"zv-update: l.txt:2: \"foo\": ", "zv-update: l.txt:5: \"127.0.0.1:0\": ",
+          "zv-update: l.txt:6: \"xyz\""}},
+        {"named twice",
+         "tcp:127.0.0.1:" + p + "\ntcp:localhost:" + p + "\ntcp:127.1:" + p + "\n\ntcp:LOCALHOST:" + p + "\n",
+         false,
+         {"zv-update: l.txt:2: \"tcp:localhost:" + p +
+              "\" is named twice: also on l.txt:1 (\"tcp:127.0.0.1:" + p + "\")",
+          "zv-update: l.txt:3: \"tcp:127.1:" + p + "\" is named twice: also on l.txt:1",
+          "zv-update: l.txt:5: \"tcp:LOCALHOST:" + p + "\" is named twice: also on l.txt:"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{"--check", "--json"};
+        if (c.name == "key fifo") {
+            args.insert(args.end(), {"--tcp", "127.0.0.1:" + p, "--key-file", fifo});
+        } else {
+            // Named as the user named it: the messages name it so.
+            if (!c.isPath) dir_.Write("l.txt", c.list);
+            args.insert(args.end(), {"--readers", c.isPath ? c.list : "l.txt"});
+        }
+        args.push_back(Firmware(kAccBl));
+        const Outcome o = RunUpdate(args, {}, dir_.Path());
+        EXPECT_EQ(2, o.exit) << o.err;
+        EXPECT_TRUE(o.out.empty()) << o.out;
+        if (c.name == "key fifo") {
+            EXPECT_NE(std::string::npos, o.err.find("is a FIFO, not a regular file")) << o.err;
+            continue;
+        }
+        const std::vector<std::string> lines = LinesOf(o.err);
+        std::vector<std::string> told;
+        for (const std::string& line : lines) {
+            if (line.rfind("Run with --help", 0) != 0) told.push_back(line);
+        }
+        ASSERT_EQ(c.says.size(), told.size()) << o.err;
+        for (size_t i = 0; i < told.size(); ++i) EXPECT_EQ(0u, told[i].find(c.says[i])) << told[i];
+    }
+    // A byte-order mark before the first address is no part of it.
+    const Outcome bom =
+        RunUpdate({"--check", "--json", "--readers",
+                   dir_.Write("bom.txt", "\xEF\xBB\xBFtcp:127.0.0.1:" + p + "\r\n"), Firmware(kAccBl)},
+                  {}, dir_.Path());
+    EXPECT_EQ(1, bom.exit) << bom.out << bom.err;
+    EXPECT_EQ("unreachable", bom.ResultOf("tcp:127.0.0.1:" + p).value("status", "")) << bom.out;
 }
 
 // --info prints the reader information report; plain lines name the reader.
@@ -578,13 +700,126 @@ TEST_F(Cli, InfoPrintsTheReport) {
     EXPECT_NE(std::string::npos, o.out.find("Reader Type:.............84 (RM-84)")) << o.out;
     EXPECT_NE(std::string::npos, o.out.find(TcpAddress(*service) + ": read")) << o.out;
     EXPECT_EQ(std::string::npos, o.out.find('\r'));
-    // With --json the report is the result's.
+    // With --json the report is the result's, and what the reader tells of itself as facts.
     const Outcome json = RunUpdate({"--info", "--json", "--reader", TcpAddress(*service)}, {}, dir_.Path());
     ASSERT_EQ(0, json.exit) << json.out << json.err;
     const auto r = json.ResultOf(TcpAddress(*service));
     EXPECT_EQ("read", r.value("status", ""));
     EXPECT_NE(std::string::npos, r.value("report", "").find("Reader Type:.............84 (RM-84)"))
         << r.dump();
+    const auto& info = r["info"];
+    EXPECT_EQ(84, info.value("type", 0)) << r.dump();
+    EXPECT_EQ("RM-84", info.value("name", "")) << r.dump();
+    EXPECT_EQ("1.8.3", info["versions"].value("ACC", "")) << r.dump();
+    EXPECT_FALSE(info["versions"].contains("BL")) << r.dump();  // a type 84 does not tell it
+    for (const auto& [kind, version] : info["versions"].items())
+        EXPECT_TRUE(std::regex_match(version.get<std::string>(), std::regex(R"(\d+(\.\d+)+)"))) << kind;
+    ExpectTimes(r);
+}
+
+// Unreachable: no connection (a port nobody listens on), or no answer to the first query;
+// nothing was sent to such a reader, and it is told apart from one that failed.
+TEST_F(Cli, UnreachableReadersAreToldApartFromFailedOnes) {
+    ServiceOptions silent = ReaderFor(kAccBl);
+    silent.faults.push_back(*zv::sim::ParseFaultRule("0x66:noanswer@1x0", nullptr));
+    auto mute = StartTcp(silent);
+    ASSERT_TRUE(mute);
+    auto fine = StartTcp(ReaderFor(kAccBl));
+    ASSERT_TRUE(fine);
+    const std::string nobody = "tcp:127.0.0.1:" + std::to_string(FreePort());
+    const Outcome o = RunUpdate({"--check", "--json", "--reader", nobody, "--reader", TcpAddress(*mute),
+                                 "--reader", TcpAddress(*fine), Firmware(kAccBl)},
+                                {}, dir_.Path());
+    EXPECT_EQ(1, o.exit) << o.out << o.err;
+    const json none = o.ResultOf(nobody), silentResult = o.ResultOf(TcpAddress(*mute));
+    EXPECT_EQ("unreachable", none.value("status", "")) << none.dump();
+    EXPECT_EQ(-1204, none.value("result", 0)) << none.dump();
+    EXPECT_EQ("unreachable", silentResult.value("status", "")) << silentResult.dump();
+    EXPECT_EQ(0u, silentResult.value("text", "").find("The Reader does not answer.")) << silentResult.dump();
+    EXPECT_EQ(json::array(), silentResult["controllers"]);
+    ExpectTimes(silentResult);
+    for (const auto& c : mute->Reader().CommandLog()) EXPECT_EQ(0x66, c.command);
+    EXPECT_EQ("ready", o.ResultOf(TcpAddress(*fine)).value("status", ""));
+    EXPECT_EQ(2, o.lines.back()["statuses"].value("unreachable", 0)) << o.lines.back().dump();
+}
+
+// --rerun-list: the readers to run again, written as each result comes. A hang-up in the
+// middle of the uploads, with nobody reading the output: the list holds every result that
+// came, one line each, in the list format.
+TEST_F(Cli, RerunListAfterAHangUpWithTheOutputGone) {
+    std::vector<std::unique_ptr<ReaderService>> uploading;
+    const std::string nobody = "tcp:127.0.0.1:" + std::to_string(FreePort());
+    std::vector<std::string> args{"--json", "--rerun-list", dir_.File("rerun.txt"), "--reader", nobody};
+    for (int i = 0; i < 2; ++i) {
+        ServiceOptions so = ReaderFor(kAccBl);
+        so.reader.transfer[0x03].packetLength = 256;  // many packets: the upload lasts
+        uploading.push_back(StartTcp(so));
+        ASSERT_TRUE(uploading.back());
+        args.insert(args.end(), {"--reader", TcpAddress(*uploading.back())});
+    }
+    args.push_back(Firmware(kAccBl));
+    Program program(args, {}, dir_.Path(), false);
+    const auto uploads = [&] {
+        for (const auto& service : uploading) {
+            int packets = 0;
+            for (const auto& c : service->Reader().CommandLog()) packets += c.command == 0x0F ? 1 : 0;
+            if (packets < 5) return false;
+        }
+        return true;
+    };
+    // The unreachable reader's line is in the file while the others still upload.
+    ASSERT_TRUE(
+        zvtest::WaitUntil([&] { return TempDir::Read(dir_.File("rerun.txt")) == nobody + "\n"; }, 60000))
+        << TempDir::Read(dir_.File("rerun.txt"));
+    ASSERT_TRUE(zvtest::WaitUntil(uploads, 60000));
+    program.Signal(SIGHUP);
+    const Outcome o = program.Wait();
+    EXPECT_EQ(130, o.exit) << o.err;
+    std::vector<std::string> lines = LinesOf(TempDir::Read(dir_.File("rerun.txt")));
+    ASSERT_EQ(3u, lines.size()) << TempDir::Read(dir_.File("rerun.txt"));
+    EXPECT_EQ(nobody, lines[0]);
+    std::sort(lines.begin() + 1, lines.end());
+    std::vector<std::string> cancelled{TcpAddress(*uploading[0]), TcpAddress(*uploading[1])};
+    std::sort(cancelled.begin(), cancelled.end());
+    EXPECT_EQ(cancelled, std::vector<std::string>(lines.begin() + 1, lines.end()));
+    // The list is a list of readers as --readers takes it.
+    std::vector<zv::cli::ReaderAddress> again;
+    std::vector<std::string> errors;
+    EXPECT_TRUE(zv::cli::ParseReaderList(TempDir::Read(dir_.File("rerun.txt")), "rerun.txt", again, &errors));
+    EXPECT_EQ(3u, again.size());
+}
+
+// Plain output (a pipe, a log) ends with the table, failures first, with from, to and now;
+// --quiet leaves out the steps' texts; the rerun list holds only the readers to run again.
+TEST_F(Cli, PlainOutputEndsWithTheTableFailuresFirstAndQuietLeavesOutTheSteps) {
+    auto fine = StartTcp(ReaderFor(kAccBl));
+    ASSERT_TRUE(fine);
+    const std::string nobody = "tcp:127.0.0.1:" + std::to_string(FreePort());
+    for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "quiet" : "plain");
+        std::vector<std::string> args{"--check",  "--rerun-list",    dir_.File("again.txt"),
+                                      "--reader", TcpAddress(*fine), "--reader",
+                                      nobody};
+        if (quiet) args.push_back("-q");
+        args.push_back(Firmware(kAccBl));
+        const Outcome o = RunUpdate(args, {}, dir_.Path());
+        EXPECT_EQ(1, o.exit) << o.out << o.err;
+        EXPECT_EQ(quiet, o.out.find("Update 1: Firmware Update of ACC") == std::string::npos) << o.out;
+        const std::vector<std::string> lines = LinesOf(o.out);
+        const auto head = std::find_if(lines.begin(), lines.end(),
+                                       [](const std::string& l) { return l.rfind("READER ", 0) == 0; });
+        ASSERT_NE(lines.end(), head) << o.out;
+        EXPECT_TRUE(std::regex_search(*head, std::regex("FROM +TO +NOW +OUTCOME +TEXT$"))) << *head;
+        ASSERT_GE(lines.end() - head, 5) << o.out;
+        EXPECT_EQ(0u, head[1].find(nobody + "  unreachable")) << head[1];
+        EXPECT_EQ(0u, head[2].find(TcpAddress(*fine) + "  ready")) << head[2];
+        EXPECT_TRUE(std::regex_search(head[2], std::regex(R"(ACC +1\.8\.3 +1\.9\.0 +\? +untouched)")))
+            << head[2];
+        EXPECT_TRUE(std::regex_search(head[3], std::regex(R"(^ +BL +\? +1\.3\.0 +\? +untouched$)")))
+            << head[3];
+        EXPECT_EQ("2 readers: 1 ready, 1 unreachable; exit status 1", lines.back());
+        EXPECT_EQ(nobody + "\n", TempDir::Read(dir_.File("again.txt")));
+    }
 }
 
 }  // namespace

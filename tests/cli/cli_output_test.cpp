@@ -1,0 +1,354 @@
+// What zv-update shows: a result in JSON and on a line, the table at the end, the quiet form,
+// and the progress bars on a terminal, replayed on a small model of a terminal screen with its
+// history.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "cli/output.h"
+#include "cli/results.h"
+
+namespace {
+
+using namespace zv::cli;
+using nlohmann::json;
+
+ControllerOutcome Entry(const std::string& kind, const std::string& from, const std::string& to,
+                        const std::string& now, Outcome outcome) {
+    ControllerOutcome c;
+    c.kind = kind;
+    c.from = from;
+    c.to = to;
+    c.now = now;
+    c.outcome = outcome;
+    return c;
+}
+
+ReaderResult Result(const std::string& reader, Status status,
+                    std::vector<ControllerOutcome> controllers = {}) {
+    ReaderResult r;
+    r.reader = reader;
+    r.status = status;
+    r.controllers = std::move(controllers);
+    return r;
+}
+
+TEST(Rendering, ResultJsonCarriesTheRecordAndTheTimes) {
+    ReaderResult r = Result("tcp:10.0.0.7", Status::Failed,
+                            {Entry("ACC", "1.8.3", "1.9.0", "1.9.0", Outcome::Updated),
+                             Entry("BL", "", "1.3.0", "", Outcome::Erased)});
+    r.result = -411;
+    r.text = "Error -411";
+    r.log = "/var/log/zorv/FwUpdLogFile_x.txt";
+    using namespace std::chrono;
+    r.started = system_clock::time_point(seconds(1797400572)) + milliseconds(345);
+    r.ended = r.started + milliseconds(12800);
+    r.seconds = 12.8;
+    const json j = json::parse(ResultJson(r).dump());
+    EXPECT_EQ(json::parse(R"({"reader":"tcp:10.0.0.7","status":"failed","result":-411,"text":"Error -411",
+        "controllers":[{"kind":"ACC","from":"1.8.3","to":"1.9.0","now":"1.9.0","outcome":"updated"},
+                       {"kind":"BL","from":null,"to":"1.3.0","now":null,"outcome":"erased"}],
+        "log":"/var/log/zorv/FwUpdLogFile_x.txt","started":"2026-12-16T05:56:12.345Z",
+        "ended":"2026-12-16T05:56:25.145Z","seconds":12.8})"),
+              j);
+    // The fields in the order a reader of the line expects them.
+    EXPECT_EQ(0u, ResultJson(r).dump().find(R"({"reader":"tcp:10.0.0.7","status":"failed","result":-411,)"));
+
+    // --info: the reader's facts beside the report.
+    ReaderResult info = Result("tcp:10.0.0.8", Status::Read);
+    info.report = "Reader Type: 84\n";
+    info.info = ReaderFacts{84, "RM-84", {{"RFC", "2.5.0"}, {"ACC", "1.8.3"}}};
+    const json i = json::parse(ResultJson(info).dump());
+    EXPECT_EQ(json::parse(R"({"type":84,"name":"RM-84","versions":{"RFC":"2.5.0","ACC":"1.8.3"}})"),
+              i["info"]);
+    EXPECT_EQ("Reader Type: 84\n", i.value("report", ""));
+    EXPECT_TRUE(i["log"].is_null());
+    EXPECT_FALSE(json::parse(ResultJson(r).dump()).contains("info"));
+}
+
+TEST(Rendering, ResultLineTellsEachControllersOutcome) {
+    ReaderResult r = Result("tcp:10.0.0.7", Status::Failed,
+                            {Entry("ACC", "1.8.3", "1.9.0", "1.8.3", Outcome::Untouched),
+                             Entry("BL", "", "1.3.0", "", Outcome::Incomplete)});
+    r.result = -411;
+    r.text = "Error -411 in Firmware Update Service:\nError while upload of firmware file\n";
+    r.log = "/tmp/l.txt";
+    EXPECT_EQ(
+        "tcp:10.0.0.7: failed (-411) Error -411 in Firmware Update Service: Error while upload of firmware "
+        "file "
+        "[ACC 1.8.3 -> 1.9.0 (now 1.8.3): untouched, BL ? -> 1.3.0 (now ?): incomplete]; log: /tmp/l.txt",
+        ResultLine(r));
+    EXPECT_EQ("usb:1A: updated [ACC 1.8.3 -> 1.9.0 (now 1.9.0): updated]",
+              ResultLine(Result("usb:1A", Status::Updated,
+                                {Entry("ACC", "1.8.3", "1.9.0", "1.9.0", Outcome::Updated)})));
+}
+
+// Failures first (and every reader with a controller not whole), then refused, then the rest,
+// each in the list's order; a row per controller with from, to and now; rows cut to the
+// terminal's width.
+TEST(Rendering, EndTableFailuresFirstWithFromToAndNow) {
+    std::vector<ReaderResult> results{
+        Result("tcp:a", Status::Updated, {Entry("ACC", "1.8.3", "1.9.0", "1.9.0", Outcome::Updated)}),
+        Result("tcp:b", Status::Refused),
+        Result("tcp:c", Status::Unreachable),
+        Result("tcp:d", Status::UpToDate, {Entry("ACC", "1.9.0", "1.9.0", "", Outcome::UpToDate)}),
+        Result("tcp:e", Status::Failed,
+               {Entry("ACC", "1.8.3", "1.9.0", "1.9.0", Outcome::Updated),
+                Entry("BL", "", "1.3.0", "", Outcome::Erased)}),
+        Result("tcp:f", Status::Cancelled, {Entry("ACC", "1.8.3", "1.9.0", "1.8.3", Outcome::Untouched)}),
+    };
+    results[4].text = std::string(300, 'x');
+    results[4].log = "/logs/e.txt";
+    const std::vector<std::string> table = EndTable(results, 0);
+    std::vector<std::string> readers;
+    for (size_t i = 1; i < table.size(); ++i) {
+        const std::string first = table[i].substr(0, table[i].find(' '));
+        if (!first.empty()) readers.push_back(first);
+    }
+    EXPECT_EQ((std::vector<std::string>{"tcp:c", "tcp:e", "tcp:f", "tcp:b", "tcp:a", "tcp:d"}), readers);
+    EXPECT_TRUE(std::regex_search(
+        table[0], std::regex("^READER +STATUS +RESULT +CONTROLLER +FROM +TO +NOW +OUTCOME +TEXT$")))
+        << table[0];
+    // tcp:e: its controllers on two rows, its text and kept log in the last column.
+    const auto row = [&](const std::string& start) {
+        for (const std::string& line : table) {
+            if (line.rfind(start, 0) == 0) return &line - table.data();
+        }
+        return std::ptrdiff_t(-1);
+    };
+    const std::ptrdiff_t e = row("tcp:e ");
+    ASSERT_GT(e, 0);
+    EXPECT_TRUE(std::regex_search(
+        table[e], std::regex(R"(failed +0 +ACC +1\.8\.3 +1\.9\.0 +1\.9\.0 +updated +x{300}$)")))
+        << table[e];
+    EXPECT_TRUE(
+        std::regex_search(table[e + 1], std::regex(R"(^ +BL +\? +1\.3\.0 +\? +erased +log: /logs/e\.txt$)")))
+        << table[e + 1];
+    // On a terminal no row is longer than the screen is wide.
+    for (const std::string& line : EndTable(results, 100)) EXPECT_LE(line.size(), 99u) << line;
+}
+
+// A screen of a terminal with its history, as a terminal multiplexer keeps it: the bytes
+// zv-update writes, and what a user's Ctrl-C makes the terminal echo.
+class Screen {
+  public:
+    Screen(int rows, int columns)
+        : rows_(rows), columns_(columns), cells_(static_cast<size_t>(rows), Blank()) {}
+
+    void Feed(const std::string& bytes) {
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            const char c = bytes[i];
+            if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+                size_t end = i + 2;
+                while (end < bytes.size() &&
+                       (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';'))
+                    ++end;
+                ASSERT_LT(end, bytes.size());
+                Control(bytes.substr(i + 2, end - i - 2), bytes[end]);
+                i = end;
+            } else if (c == '\n') {
+                column_ = 0;  // the terminal's line discipline sends CR LF
+                LineFeed();
+            } else if (c == '\r') {
+                column_ = 0;
+            } else {
+                if (column_ == columns_) {
+                    column_ = 0;
+                    LineFeed();
+                }
+                cells_[static_cast<size_t>(row_)][static_cast<size_t>(column_++)] = c;
+            }
+        }
+    }
+    std::vector<std::string> Rows() const {
+        std::vector<std::string> rows;
+        for (const std::string& r : cells_) rows.push_back(Trimmed(r));
+        return rows;
+    }
+    const std::vector<std::string>& History() const { return history_; }
+
+  private:
+    std::string Blank() const { return std::string(static_cast<size_t>(columns_), ' '); }
+    static std::string Trimmed(std::string text) {
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        return text;
+    }
+    void LineFeed() {
+        if (row_ + 1 < rows_) {
+            ++row_;
+            return;
+        }
+        history_.push_back(Trimmed(cells_.front()));
+        cells_.erase(cells_.begin());
+        cells_.push_back(Blank());
+    }
+    void Control(const std::string& argument, char final) {
+        const int n = argument.empty() ? 1 : std::stoi(argument);
+        std::string& line = cells_[static_cast<size_t>(row_)];
+        switch (final) {
+            case 'A':
+                row_ = std::max(0, row_ - n);
+                break;
+            case 'K':
+                if (argument == "2") {
+                    line = Blank();
+                } else {
+                    line.replace(static_cast<size_t>(column_), std::string::npos,
+                                 static_cast<size_t>(columns_ - column_), ' ');
+                }
+                break;
+            case 'J':
+                // Cleared from the first cell, the whole screen goes into the history first.
+                if (row_ == 0 && column_ == 0) {
+                    for (const std::string& r : cells_) history_.push_back(Trimmed(r));
+                }
+                line.replace(static_cast<size_t>(column_), std::string::npos,
+                             static_cast<size_t>(columns_ - column_), ' ');
+                for (int r = row_ + 1; r < rows_; ++r) cells_[static_cast<size_t>(r)] = Blank();
+                break;
+            default:
+                FAIL() << "unexpected control " << argument << final;
+        }
+    }
+
+    const int rows_, columns_;
+    int row_ = 0, column_ = 0;
+    std::vector<std::string> cells_;
+    std::vector<std::string> history_;
+};
+
+// What an output wrote, read as it comes.
+class Written {
+  public:
+    Written() : file_(std::tmpfile()) {}
+    ~Written() { std::fclose(file_); }
+    std::FILE* File() const { return file_; }
+    std::string Take() {
+        std::fflush(file_);
+        std::string bytes;
+        std::fseek(file_, static_cast<long>(taken_), SEEK_SET);
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;) bytes.append(buffer, n);
+        taken_ += bytes.size();
+        std::fseek(file_, 0, SEEK_END);
+        return bytes;
+    }
+
+  private:
+    std::FILE* file_;
+    size_t taken_ = 0;
+};
+
+// A line of the bar block: a reader's address and two blanks (its texts have ": " after it),
+// or the count of the readers the block leaves out.
+bool IsBar(const std::string& line) {
+    static const std::regex bar(R"(^tcp:127\.0\.0\.1:\d+  )");
+    return std::regex_search(line, bar) || line.find("more readers at work") != std::string::npos;
+}
+
+// 64 readers at work in a pane of 100x30: the bars stay below a margin of text, are redrawn in
+// place, and no frame of them reaches the history, however many steps scroll by; after an
+// interrupt (the terminal echoes "^C") the next line is whole.
+TEST(TerminalBars, NoStaleFramesInTheHistoryAndACleanLineAfterCtrlC) {
+    constexpr int kRows = 30, kColumns = 100, kReaders = 64;
+    Written out;
+    std::vector<std::string> readers;
+    for (int i = 0; i < kReaders; ++i) readers.push_back("tcp:127.0.0.1:" + std::to_string(20000 + i));
+    Output::Options options;
+    options.form = Output::Form::Terminal;
+    options.out = out.File();
+    options.columns = kColumns;
+    options.rows = kRows;
+    const auto output = Output::Make(options, readers);
+    Screen screen(kRows, kColumns);
+    for (size_t job = 0; job < readers.size(); ++job) {
+        output->Begin(job);
+        output->Text(job, "Update 1: Firmware Update of ACC from version 1.8.3 to version 01.09.00\n");
+    }
+    int steps = 0;
+    for (int round = 0; round < 40; ++round) {
+        for (size_t job = 0; job < readers.size(); ++job) {
+            output->Packets(job, "ACC", round * 10, 400);
+            if ((job + static_cast<size_t>(round)) % 8 == 0) {
+                output->Text(job, "Step " + std::to_string(round) + " of the update\n");
+                ++steps;
+            }
+        }
+        screen.Feed(out.Take());
+        std::vector<std::string> bars;
+        for (const std::string& row : screen.Rows()) {
+            if (IsBar(row)) bars.push_back(row);
+        }
+        // The block: the screen's height less a margin, its last line counting the readers it
+        // leaves out.
+        EXPECT_LE(bars.size(), static_cast<size_t>(kRows - 7));
+        EXPECT_GE(bars.size(), 10u);
+        EXPECT_NE(std::string::npos, bars.back().find("more readers at work")) << bars.back();
+    }
+    // Ctrl-C: the terminal echoes it where the cursor stands, below the block.
+    screen.Feed("^C");
+    output->Message("interrupt", "Interrupted: every update stops at its next safe point.");
+    screen.Feed(out.Take());
+    bool clean = false;
+    for (const std::string& row : screen.Rows()) {
+        EXPECT_EQ(std::string::npos, row.find("^C")) << row;
+        clean |= row == "Interrupted: every update stops at its next safe point.";
+    }
+    EXPECT_TRUE(clean);
+    for (size_t job = 0; job < readers.size(); ++job) {
+        ReaderResult r = Result(readers[job], Status::Cancelled);
+        output->Result(job, r);
+    }
+    output->Summary({}, 130);
+    screen.Feed(out.Take());
+    EXPECT_GT(screen.History().size(), static_cast<size_t>(steps / 2));  // the steps scrolled by
+    size_t stale = 0;
+    for (const std::string& line : screen.History()) stale += IsBar(line) ? 1 : 0;
+    EXPECT_EQ(0u, stale);
+    for (const std::string& row : screen.Rows()) EXPECT_FALSE(IsBar(row)) << row;
+}
+
+// --quiet: the results and the table (text), the result and summary lines (JSON); what an
+// interrupt does goes to the error output.
+TEST(Quiet, ResultsAndTheEndOnly) {
+    for (const Output::Form form : {Output::Form::Plain, Output::Form::Json}) {
+        Written out, err;
+        Output::Options options;
+        options.form = form;
+        options.quiet = true;
+        options.out = out.File();
+        options.err = err.File();
+        const auto output = Output::Make(options, {"tcp:a", "tcp:b"});
+        output->Begin(0);
+        output->Text(0, "Update 1: Firmware Update of ACC\n");
+        output->Packets(0, "ACC", 10, 10);
+        output->Message("interrupt", "Interrupted: every update stops.");
+        output->Note(0, "held", "The bootloader of the Reader is being written.");
+        output->Result(0, Result("tcp:a", Status::Cancelled));
+        output->Summary({Result("tcp:a", Status::Cancelled)}, 130);
+        const std::string text = out.Take();
+        const std::string errors = err.Take();
+        EXPECT_EQ(std::string::npos, text.find("Update 1")) << text;
+        EXPECT_EQ(std::string::npos, text.find("Interrupted")) << text;
+        EXPECT_NE(std::string::npos, errors.find("zv-update: Interrupted: every update stops.")) << errors;
+        EXPECT_NE(std::string::npos, errors.find("tcp:a: The bootloader")) << errors;
+        if (form == Output::Form::Json) {
+            std::vector<std::string> events;
+            size_t start = 0;
+            for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+                events.push_back(json::parse(text.substr(start, end - start)).value("event", ""));
+            EXPECT_EQ((std::vector<std::string>{"result", "summary"}), events) << text;
+            EXPECT_NE(std::string::npos, text.find(R"("event":"summary","schema":2,)")) << text;
+        } else {
+            EXPECT_NE(std::string::npos, text.find("tcp:a: cancelled (0)")) << text;
+            EXPECT_NE(std::string::npos, text.find("READER")) << text;
+            EXPECT_NE(std::string::npos, text.find("1 reader: 1 cancelled; exit status 130")) << text;
+        }
+    }
+}
+
+}  // namespace
