@@ -55,8 +55,8 @@ constexpr const char* kFooter =
     "\n"
     "Exit status: 0 every reader updated or up to date (with --check: the file fits every\n"
     "reader; with --info: every reader read), 1 a reader failed, was unreachable or was\n"
-    "cancelled, 2 usage or an unreadable file,\n"
-    "3 the file does not fit a reader (nothing was written to it; the others were still done),\n"
+    "cancelled, 2 usage or an unreadable file, 3 the file does not fit a reader (nothing was\n"
+    "written to it; the others were still done),\n"
     "130 interrupted (SIGINT, SIGTERM or SIGHUP: every run stops at its next safe point; what a\n"
     "reader needs whole is finished first).\n"
     "\n"
@@ -347,17 +347,14 @@ int main(int argc, char** argv) {
         ->check(RegularFile(kMaxKeyFileBytes));
     app.add_flag("--json", json, "one JSON object a line on standard output: progress, results, a summary");
     app.add_flag("-q,--quiet", quiet,
-                 "no progress (bars, the steps' texts): the results and the table at the end only (with "
-                 "--json: the result and summary lines)");
-    app.add_option(
-           "--rerun-list", rerunFile,
-           "write the readers to run again (failed, unreachable, cancelled, or a controller not whole) "
-           "to FILE as their results come, one address a line, for --readers")
+                 "no progress: only the results and the table (--json: results, summary)");
+    app.add_option("--rerun-list", rerunFile,
+                   "write the readers to run again to FILE as their results come (a list for --readers)")
         ->type_name("FILE");
     app.add_option("--log-dir", logDir,
                    "the folder of the update logs and traces (default: the current folder)")
         ->type_name("DIR")
-        ->check(CLI::ExistingDirectory)
+        ->check(CLI::Validator(CLI::ExistingDirectory).description(""))
         ->check(ShortPath(ZVDM_FwUpdModule::kLogDirectorySize));
     app.add_flag("--keep-logs", keepLogs,
                  "keep the update log of a successful run too (a failed run's is always kept)");

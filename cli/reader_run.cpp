@@ -147,8 +147,12 @@ void ReaderRun::Say(const std::string& line) {
 int ReaderRun::Progress(void* user, int /*code*/, int type, int n, int total, const char* text) {
     auto* run = static_cast<ReaderRun*>(user);
     if (run == nullptr) return 0;
+    // Called inside the module's Run, while the module lives: its pointer is read without the
+    // run's lock, which the module may not be asked for from here (the interrupts' thread holds
+    // it while it asks the module for its record).
+    ZVDM_FwUpdModule* module = run->module_;
     // A cancel asked for while the module started its run is asked again here.
-    if (run->Stopped()) run->Cancel();
+    if (run->Stopped() && module != nullptr) module->RequestCancel();
     switch (type) {
         case CALLBACK_TEXT:
             if (text != nullptr) run->output_.Text(run->job_, Lf(text));
@@ -156,13 +160,10 @@ int ReaderRun::Progress(void* user, int /*code*/, int type, int n, int total, co
         case CALLBACK_TOTAL:
         case CALLBACK_PACKET: {
             std::string kind = run->currentKind_;
-            {
-                std::lock_guard<std::mutex> lock(run->moduleMutex_);
-                if (run->module_ != nullptr) {
-                    const int update = run->module_->updateCounter.load();
-                    if (update >= 1 && static_cast<size_t>(update) <= run->planKinds_.size())
-                        kind = run->planKinds_[static_cast<size_t>(update) - 1];
-                }
+            if (module != nullptr) {
+                const int update = module->updateCounter.load();
+                if (update >= 1 && static_cast<size_t>(update) <= run->planKinds_.size())
+                    kind = run->planKinds_[static_cast<size_t>(update) - 1];
             }
             run->currentKind_ = kind;
             run->output_.Packets(run->job_, kind, type == CALLBACK_TOTAL ? 0 : n, total);

@@ -93,6 +93,8 @@ class ReaderRun {
     std::atomic<bool> cancelled_{false};
     std::atomic<uint8_t> stopSearch_{0};  // the baud-rate search's stop flag
     std::mutex moduleMutex_;              // the module lives while it is set
+    // Set and cleared by the run's own thread under moduleMutex_; other threads read it under
+    // the lock, the run's own progress callback without it.
     ZVDM_FwUpdModule* module_ = nullptr;
     std::string currentKind_;
     std::vector<std::string> planKinds_;  // the controller of each planned update, in order
