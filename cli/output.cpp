@@ -133,9 +133,9 @@ class TextOutput : public Output {
     void Note(size_t job, const std::string& /*event*/, const std::string& text) override {
         std::lock_guard<std::mutex> lock(mutex_);
         const JobView& view = views_[job];
+        if (quiet_) return ToErrorOutput(SplitLines(text), view.reader + ": ");
         std::vector<std::string> lines;
         for (const std::string& line : SplitLines(text)) lines.push_back(Prefix(view) + line);
-        if (quiet_) return ToErrorOutput(lines, view.reader + ": ");
         Redraw(lines);
     }
 

@@ -223,8 +223,9 @@ int ReaderRun::Connect(ZVDM_RLXReaderModule& reader, ReaderResult& result) {
             Say("Searching the baud rate of the Reader...");
             const int found = reader.DetectBaudRate(&stopSearch_, 300, 3, nullptr, nullptr);
             if (Stopped()) {
-                fail(UPD_ERR_CANCELED, "Cancelled before the Reader was found.");
                 result.status = Status::Cancelled;
+                result.result = UPD_ERR_CANCELED;
+                result.text = "Cancelled before the Reader was found.";
                 return UPD_ERR_CANCELED;
             }
             if (found != ZVDM_STATUS_OK && found != ZVDM_STATUS_AUTH_REQUIRED)

@@ -335,7 +335,7 @@ TEST(Quiet, ResultsAndTheEndOnly) {
         EXPECT_EQ(std::string::npos, text.find("Update 1")) << text;
         EXPECT_EQ(std::string::npos, text.find("Interrupted")) << text;
         EXPECT_NE(std::string::npos, errors.find("zv-update: Interrupted: every update stops.")) << errors;
-        EXPECT_NE(std::string::npos, errors.find("tcp:a: The bootloader")) << errors;
+        EXPECT_NE(std::string::npos, errors.find("\ntcp:a: The bootloader")) << errors;
         if (form == Output::Form::Json) {
             std::vector<std::string> events;
             size_t start = 0;
