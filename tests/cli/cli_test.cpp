@@ -137,6 +137,11 @@ TEST_F(Cli, TcpReaderUpdated) {
     EXPECT_EQ(0, r.value("result", -1));
     EXPECT_TRUE(r["log"].is_null());  // a successful run's log is not kept
     ExpectTimes(r);
+    // Each controller as the run's record has it, the versions in one form; the type 84 does
+    // not tell its bootloader's version.
+    EXPECT_EQ(json::parse(R"([{"kind":"ACC","from":"1.8.3","to":"1.9.0","now":"1.9.0","outcome":"updated"},
+                               {"kind":"BL","from":null,"to":"1.3.0","now":null,"outcome":"updated"}])"),
+              r["controllers"]);
     ExpectInstalled(*service, kAccBl);
     // The reader's start opens its lines, and the uploads are told by packets.
     EXPECT_EQ("start", o.lines.front().value("event", "")) << o.out;
@@ -372,6 +377,9 @@ TEST_F(Cli, InterruptDuringAnUpload) {
         EXPECT_TRUE(o.allLinesParse);
         EXPECT_EQ("cancelled", o.ResultOf(TcpAddress(*service)).value("status", "")) << o.out;
         EXPECT_EQ(-417, o.ResultOf(TcpAddress(*service)).value("result", 0));
+        // Cancelled says every controller is whole: the ACC's upload changed no flash yet.
+        for (const json& c : o.ResultOf(TcpAddress(*service))["controllers"])
+            EXPECT_EQ("untouched", c.value("outcome", "")) << o.out;
         bool interrupt = false;
         for (const json& line : o.lines)
             interrupt |= line.value("event", "") == "interrupt" && line.value("text", "").rfind(told, 0) == 0;
@@ -820,6 +828,50 @@ TEST_F(Cli, PlainOutputEndsWithTheTableFailuresFirstAndQuietLeavesOutTheSteps) {
         EXPECT_EQ("2 readers: 1 ready, 1 unreachable; exit status 1", lines.back());
         EXPECT_EQ(nobody + "\n", TempDir::Read(dir_.File("again.txt")));
     }
+}
+
+// The bootloader's upload stops being answered; an interrupt comes just before, and again while
+// the run waits for the answer: the reader is failed (not cancelled), the bootloader not whole,
+// nothing says that nothing is left half-written, and the reader is on the rerun list.
+TEST_F(Cli, ABootloaderLeftHalfWrittenIsNeverCalledWhole) {
+    ServiceOptions so = ReaderFor(kAccBl);
+    so.reader.transfer[0x04].packetLength = 256;
+    so.faults.push_back(*zv::sim::ParseFaultRule("0x0F/bl/upload#20:noanswer@1x0", nullptr));
+    auto service = StartTcp(so);
+    ASSERT_TRUE(service);
+    Program program({"--json", "--rerun-list", dir_.File("again.txt"), "--reader", TcpAddress(*service),
+                     Firmware(kAccBl)},
+                    {}, dir_.Path());
+    ASSERT_TRUE(program.WaitForJson([](const json& l) {
+        return l.value("event", "") == "progress" && l.value("controller", "") == "BL" &&
+               l.value("packet", 0) >= 19;
+    })) << program.Wait().out;
+    program.Signal(SIGINT);
+    // Again while the run still waits for the bootloader's answer: what it finishes is told,
+    // without a claim the record does not bear out.
+    ASSERT_TRUE(program.WaitForJson([](const json& l) { return l.value("event", "") == "held"; }))
+        << program.Wait().out;
+    program.Signal(SIGINT);
+    const Outcome o = program.Wait();
+    EXPECT_EQ(130, o.exit) << o.out << o.err;
+    const json r = o.ResultOf(TcpAddress(*service));
+    EXPECT_EQ("failed", r.value("status", "")) << r.dump();
+    bool blWhole = true;
+    for (const json& c : r["controllers"]) {
+        if (c.value("kind", "") == "BL")
+            blWhole = c.value("outcome", "") != "incomplete" && c.value("outcome", "") != "erased";
+    }
+    EXPECT_FALSE(blWhole) << r.dump();
+    EXPECT_EQ(std::string::npos, o.out.find("Nothing is left half-written")) << o.out;
+    bool finishing = false, ends = false;
+    for (const json& line : o.lines) {
+        finishing |= line.value("event", "") == "finishing";
+        ends |= line.value("event", "") == "interrupt" &&
+                line.value("text", "") == "zv-update ends once these are done.";
+    }
+    EXPECT_TRUE(finishing) << o.out;
+    EXPECT_TRUE(ends) << o.out;
+    EXPECT_EQ(TcpAddress(*service) + "\n", TempDir::Read(dir_.File("again.txt")));
 }
 
 }  // namespace
