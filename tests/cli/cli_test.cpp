@@ -378,8 +378,8 @@ TEST_F(Cli, InterruptDuringAnUpload) {
         EXPECT_EQ("cancelled", o.ResultOf(TcpAddress(*service)).value("status", "")) << o.out;
         EXPECT_EQ(-417, o.ResultOf(TcpAddress(*service)).value("result", 0));
         // Cancelled says every controller is whole: the ACC's upload changed no flash yet.
-        for (const json& c : o.ResultOf(TcpAddress(*service))["controllers"])
-            EXPECT_EQ("untouched", c.value("outcome", "")) << o.out;
+        const json r = o.ResultOf(TcpAddress(*service));
+        for (const json& c : r["controllers"]) EXPECT_EQ("untouched", c.value("outcome", "")) << o.out;
         bool interrupt = false;
         for (const json& line : o.lines)
             interrupt |= line.value("event", "") == "interrupt" && line.value("text", "").rfind(told, 0) == 0;
