@@ -1,0 +1,192 @@
+# -*- coding: utf-8 -*-
+# Shared by the modules of zorv.readers: the options that name readers, the command line of
+# zv-update, and the reading of its JSON lines.
+
+from __future__ import absolute_import, division, print_function
+
+__metaclass__ = type
+
+import json
+import os
+
+# Statuses of a reader's result line.
+FAILING_STATUSES = ('failed', 'unreachable', 'refused', 'cancelled')
+# Statuses after which the reader should be run again: it was not reached, the run broke off,
+# or it was stopped before its update. A refused reader is not: the same file will not fit it.
+RERUN_STATUSES = ('failed', 'unreachable', 'cancelled')
+# Controller outcomes that wrote something to the reader, and those that left it not whole.
+WRITTEN_OUTCOMES = ('updated', 'incomplete', 'erased')
+NOT_WHOLE_OUTCOMES = ('incomplete', 'erased')
+
+# zv-update's exit statuses that come with a summary line.
+EXIT_OK = 0
+EXIT_FAILED = 1
+EXIT_USAGE = 2
+EXIT_REFUSED = 3
+EXIT_INTERRUPTED = 130
+
+
+def reader_argument_spec():
+    """The options every module of the collection takes to name readers and run zv-update."""
+    return dict(
+        readers=dict(type='list', elements='str'),
+        readers_file=dict(type='path'),
+        jobs=dict(type='int'),
+        # A path only: the key itself never passes through a module's arguments.
+        key_file=dict(type='path', no_log=False),
+        executable=dict(type='str', default='zv-update'),
+    )
+
+
+READER_MUTUALLY_EXCLUSIVE = [('readers', 'readers_file')]
+READER_REQUIRED_ONE_OF = [('readers', 'readers_file')]
+
+
+def check_reader_params(module):
+    """Fails the module on option values zv-update would refuse less clearly."""
+    params = module.params
+    if params.get('readers') is not None:
+        if not params['readers']:
+            module.fail_json(msg='readers is empty: name at least one reader')
+        for reader in params['readers']:
+            if not reader or reader != reader.strip() or '\n' in reader or '\r' in reader:
+                module.fail_json(msg='readers: %r is no reader address (tcp:HOST[:PORT], '
+                                     'serial:DEVICE[@BUS] or usb:[ID])' % reader)
+    jobs = params.get('jobs')
+    if jobs is not None and not 1 <= jobs <= 1024:
+        module.fail_json(msg='jobs must be from 1 to 1024, not %d' % jobs)
+
+
+def executable_path(module):
+    """The zv-update to run: a path as given, or a name looked up on the PATH."""
+    executable = module.params['executable']
+    if os.sep in executable:
+        if not (os.path.isfile(executable) and os.access(executable, os.X_OK)):
+            module.fail_json(msg='executable %s is not a program that can be run' % executable)
+        return executable
+    return module.get_bin_path(executable, required=True)
+
+
+def reader_arguments(params):
+    """The arguments that name the readers, and the options shared by every action."""
+    args = []
+    if params.get('readers') is not None:
+        for reader in params['readers']:
+            # One argument with '=': an address is never taken for an option.
+            args.append('--reader=' + reader)
+    else:
+        args.extend(['--readers', params['readers_file']])
+    if params.get('jobs') is not None:
+        args.extend(['--jobs', str(params['jobs'])])
+    if params.get('key_file'):
+        args.extend(['--key-file', params['key_file']])
+    return args
+
+
+def named_readers(params):
+    """The readers as zv-update names them in its results, in their order; None where the list
+    file cannot be read here (zv-update then says why)."""
+    if params.get('readers') is not None:
+        return list(params['readers'])
+    try:
+        with open(params['readers_file'], 'rb') as handle:
+            data = handle.read(16 * 1024 * 1024)
+    except (IOError, OSError):
+        return None
+    text = data.decode('utf-8', 'replace')
+    if text.startswith(u'\ufeff'):
+        text = text[1:]
+    readers = []
+    for line in text.split('\n'):
+        line = line.split('#', 1)[0].strip()
+        if line:
+            readers.append(line)
+    return readers
+
+
+class Run(object):
+    """One run of zv-update --json: its exit status, its result lines and its summary."""
+
+    def __init__(self, rc, stdout, stderr, cmd):
+        self.rc = rc
+        self.stderr = stderr or ''
+        self.cmd = cmd
+        self.results = []
+        self.summary = None
+        self.unparsed = []
+        for line in (stdout or '').splitlines():
+            line = line.strip()
+            if not line:
+                continue
+            try:
+                event = json.loads(line)
+            except ValueError:
+                self.unparsed.append(line)
+                continue
+            if not isinstance(event, dict):
+                self.unparsed.append(line)
+            elif event.get('event') == 'result':
+                self.results.append(event)
+            elif event.get('event') == 'summary':
+                self.summary = event
+
+    def whole(self):
+        """True when zv-update ran to its end: its summary came, with an exit status it gives
+        after running the readers."""
+        return self.summary is not None and self.rc in (EXIT_OK, EXIT_FAILED, EXIT_REFUSED, EXIT_INTERRUPTED)
+
+    def why_not_whole(self):
+        text = self.stderr.strip() or '\n'.join(self.unparsed[-5:]).strip()
+        if self.summary is None:
+            head = 'zv-update ended with exit status %s before its summary' % self.rc
+        else:
+            head = 'zv-update ended with exit status %s' % self.rc
+        return head + (': ' + text if text else '')
+
+
+def run_zv_update(module, args):
+    """Runs zv-update with args after --json --quiet, and reads its lines."""
+    cmd = [executable_path(module), '--json', '--quiet'] + args
+    rc, stdout, stderr = module.run_command(cmd, check_rc=False, errors='surrogate_then_replace')
+    return Run(rc, stdout, stderr, cmd)
+
+
+def controllers_of(result):
+    controllers = result.get('controllers')
+    return [c for c in controllers if isinstance(c, dict)] if isinstance(controllers, list) else []
+
+
+def needs_rerun(result):
+    if result.get('status') in RERUN_STATUSES:
+        return True
+    return any(c.get('outcome') in NOT_WHOLE_OUTCOMES for c in controllers_of(result))
+
+
+def rerun_list(results, named):
+    """The readers to run again, in the order they were named: those without a result, those
+    that failed, were unreachable or were cancelled, and those left with a controller not
+    whole."""
+    by_reader = {}
+    for result in results:
+        by_reader.setdefault(result.get('reader'), result)
+    order = list(named) if named is not None else []
+    for result in results:
+        if result.get('reader') not in order:
+            order.append(result.get('reader'))
+    rerun = []
+    for reader in order:
+        result = by_reader.get(reader)
+        if result is None or needs_rerun(result):
+            rerun.append(reader)
+    return rerun
+
+
+def describe(result):
+    """One reader's result in a line: its address, status, result code and text."""
+    text = ' '.join(str(result.get('text') or '').split())
+    line = '%s: %s' % (result.get('reader'), result.get('status'))
+    if result.get('result'):
+        line += ' (%s)' % result.get('result')
+    if text:
+        line += ' ' + text
+    return line

@@ -1,0 +1,150 @@
+#!/usr/bin/python
+# -*- coding: utf-8 -*-
+
+from __future__ import absolute_import, division, print_function
+
+__metaclass__ = type
+
+DOCUMENTATION = r'''
+---
+module: reader_info
+short_description: Read the reader information of RFID readers as facts
+version_added: "1.0.0"
+description:
+  - Reads the reader information of the readers one host reaches with
+    C(zv-update --info --json) on that host - the reader type, its name and the firmware
+    version of each controller the reader tells - and sets it as the fact
+    C(zorv_reader_info), keyed by the readers' addresses.
+  - Nothing that changes a reader is sent; it runs in check mode alike.
+  - The host fails when a reader could not be read, naming it.
+options:
+  readers:
+    description:
+      - The readers, each as zv-update takes it with C(--reader) -
+        C(tcp:HOST[:PORT]), C(serial:DEVICE[@BUS]) or C(usb:[ID]).
+      - Exactly one of C(readers) and C(readers_file) is required.
+    type: list
+    elements: str
+  readers_file:
+    description:
+      - A file on the host listing the readers, one address a line, C(#) starts a comment.
+    type: path
+  jobs:
+    description:
+      - Read at most this many readers at once (1 to 1024; zv-update's default is 8).
+    type: int
+  key_file:
+    description:
+      - A file on the host holding the readers' key, for readers that ask for it (mode C(0600)).
+        Only its path is passed.
+    type: path
+  executable:
+    description:
+      - The zv-update program, a name looked up on the C(PATH) or a path.
+    type: str
+    default: zv-update
+attributes:
+  check_mode:
+    support: full
+    description: Reads as in a normal run; reading changes nothing.
+  diff_mode:
+    support: none
+  facts:
+    support: full
+seealso:
+  - module: zorv.readers.firmware_update
+author:
+  - Zorv Vantral
+'''
+
+EXAMPLES = r'''
+- name: Read the readers of the host
+  zorv.readers.reader_info:
+    readers_file: /etc/zorv/readers.txt
+
+- name: Tell which readers still run an ACC older than 1.9.0
+  ansible.builtin.debug:
+    msg: "{{ item.key }} runs ACC {{ item.value.versions.ACC }}"
+  loop: "{{ zorv_reader_info | dict2items }}"
+  when: item.value.versions.ACC is version('1.9.0', '<')
+'''
+
+RETURN = r'''
+ansible_facts:
+  description: The facts set.
+  returned: always
+  type: complex
+  contains:
+    zorv_reader_info:
+      description:
+        - For each reader read, by its address, C(info) of its result - C(type) (the reader
+          type's number), C(name), and C(versions) (the firmware version of each controller
+          the reader tells, by its kind).
+      type: dict
+      sample:
+        tcp:192.168.10.20:
+          type: 84
+          name: "..."
+          versions: {RFC: 2.5.0, ACC: 1.8.3}
+results:
+  description: One entry per reader, its result line as zv-update gives it (with C(report), the
+    text report of the reader information).
+  returned: when zv-update ran
+  type: list
+  elements: dict
+exit_status:
+  description: zv-update's exit status.
+  returned: when zv-update ran
+  type: int
+'''
+
+from ansible.module_utils.basic import AnsibleModule
+from ansible_collections.zorv.readers.plugins.module_utils.zv_update import (
+    READER_MUTUALLY_EXCLUSIVE,
+    READER_REQUIRED_ONE_OF,
+    check_reader_params,
+    describe,
+    named_readers,
+    reader_argument_spec,
+    reader_arguments,
+    run_zv_update,
+)
+
+
+def main():
+    module = AnsibleModule(argument_spec=reader_argument_spec(),
+                           mutually_exclusive=READER_MUTUALLY_EXCLUSIVE,
+                           required_one_of=READER_REQUIRED_ONE_OF,
+                           supports_check_mode=True)
+    check_reader_params(module)
+    run = run_zv_update(module, ['--info'] + reader_arguments(module.params))
+
+    info = {}
+    for result in run.results:
+        if result.get('status') == 'read' and isinstance(result.get('info'), dict):
+            info[result.get('reader')] = result['info']
+    output = dict(changed=False, results=run.results, exit_status=run.rc,
+                  ansible_facts=dict(zorv_reader_info=info))
+    if run.stderr.strip():
+        output['stderr'] = run.stderr
+    if not run.whole():
+        module.fail_json(msg=run.why_not_whole(), **output)
+    bad = [r for r in run.results if r.get('status') != 'read']
+    if bad:
+        module.fail_json(msg='%d of %d readers were not read: %s' % (
+            len(bad), len(run.results), '; '.join(describe(r) for r in bad)),
+            failed_readers=[r.get('reader') for r in bad], **output)
+    untold = [r.get('reader') for r in run.results if r.get('status') == 'read' and r.get('reader') not in info]
+    if untold:
+        module.fail_json(msg='zv-update gave no reader information (its "info") for ' + ', '.join(untold),
+                         **output)
+    named = named_readers(module.params) or []
+    missing = [reader for reader in named if reader not in info]
+    if missing or run.rc != 0:
+        module.fail_json(msg='zv-update ended with exit status %d%s' % (
+            run.rc, '; no result for ' + ', '.join(missing) if missing else ''), **output)
+    module.exit_json(**output)
+
+
+if __name__ == '__main__':
+    main()

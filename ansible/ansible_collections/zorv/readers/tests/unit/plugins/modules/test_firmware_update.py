@@ -1,0 +1,177 @@
+import os
+import unittest
+
+from module_runner import ModuleTest, controller, result_line
+
+from ansible_collections.zorv.readers.plugins.modules import firmware_update
+
+A, B, C = 'tcp:10.0.0.1', 'tcp:10.0.0.2:10002', 'serial:/dev/ttyUSB0@3'
+FILE = '/srv/zorv/rm84-acc-1.9.0.ulvo.fw.xml'
+
+ACC_PLANNED = controller('ACC', '1.8.3', '1.9.0', outcome='untouched')
+ACC_SAME = controller('ACC', '1.9.0', '1.9.0', outcome='up-to-date')
+ACC_DONE = controller('ACC', '1.8.3', '1.9.0', now='1.9.0', outcome='updated')
+ACC_ERASED = controller('ACC', '1.8.3', '1.9.0', outcome='erased')
+BL_DONE = controller('BL', None, '1.3.0', now=None, outcome='updated')
+
+
+class Arguments(ModuleTest):
+    def test_options_become_zv_update_arguments(self):
+        cases = [
+            ('readers, every option',
+             dict(readers=[A, B], file=FILE, jobs=4, force=True, key_file='/etc/zorv/reader.key',
+                  log_dir='/var/log/zorv'), False,
+             ['--json', '--quiet', '--reader=' + A, '--reader=' + B, '--jobs', '4',
+              '--key-file', '/etc/zorv/reader.key', '--force', '--log-dir', '/var/log/zorv', '--', FILE]),
+            ('a list file, check mode',
+             dict(readers_file='/etc/zorv/hall-3.txt', file=FILE), True,
+             ['--json', '--quiet', '--readers', '/etc/zorv/hall-3.txt', '--check', '--', FILE]),
+            ('a file name like an option stays the file',
+             dict(readers=[A], file='-x.fw.xml'), False,
+             ['--json', '--quiet', '--reader=' + A, '--', '-x.fw.xml']),
+        ]
+        for name, args, check_mode, expected in cases:
+            with self.subTest(name):
+                self.scenario([result_line(A, 'up-to-date')])
+                self.run_module(firmware_update.main, args, check_mode=check_mode)
+                self.assertEqual(self.arguments(), expected)
+
+    def test_wrong_options_fail_before_zv_update_runs(self):
+        cases = [
+            ('no readers', dict(file=FILE), 'one of the following is required: readers, readers_file'),
+            ('both ways', dict(readers=[A], readers_file='/x', file=FILE), 'mutually exclusive'),
+            ('empty list', dict(readers=[], file=FILE), 'readers is empty'),
+            ('a line break', dict(readers=['tcp:a\ntcp:b'], file=FILE), 'no reader address'),
+            ('jobs', dict(readers=[A], file=FILE, jobs=0), 'jobs must be from 1 to 1024'),
+            ('no file', dict(readers=[A]), 'missing required arguments: file'),
+            ('no program', dict(readers=[A], file=FILE, executable='zv-update-not-here'),
+             'zv-update-not-here'),
+        ]
+        for name, args, message in cases:
+            with self.subTest(name):
+                out = self.run_module(firmware_update.main, args)
+                self.assertTrue(out.get('failed'), out)
+                self.assertIn(message, out['msg'])
+                self.assertFalse(os.path.exists(self.argv_path))
+
+
+class Verdicts(ModuleTest):
+    def test_changed_failed_and_rerun_follow_the_readers_results(self):
+        # (name, check mode, force, results, changed, failed, readers named in msg, rerun)
+        cases = [
+            ('all updated', False, False,
+             [result_line(A, 'updated', [ACC_DONE]), result_line(B, 'updated', [ACC_DONE, BL_DONE])],
+             True, False, [], []),
+            ('all up to date: nothing changes', False, False,
+             [result_line(A, 'up-to-date', [ACC_SAME]), result_line(B, 'up-to-date', [ACC_SAME])],
+             False, False, [], []),
+            ('check: one would change', True, False,
+             [result_line(A, 'ready', [ACC_PLANNED]), result_line(B, 'up-to-date', [ACC_SAME])],
+             True, False, [], []),
+            ('check: none would change', True, False,
+             [result_line(A, 'up-to-date', [ACC_SAME])], False, False, [], []),
+            ('check with force: an up-to-date reader is written by the real run', True, True,
+             [result_line(A, 'up-to-date', [ACC_SAME])], True, False, [], []),
+            ('one unreachable, the other updated', False, False,
+             [result_line(A, 'updated', [ACC_DONE]),
+              result_line(B, 'unreachable', [ACC_PLANNED], result=-1100, text='no connection')],
+             True, True, [B], [B]),
+            ('refused: named, not run again', False, False,
+             [result_line(A, 'refused', [], result=-421, text='The file does not fit.'),
+              result_line(B, 'up-to-date', [ACC_SAME])],
+             False, True, [A], []),
+            ('failed after a write: changed, run again', False, False,
+             [result_line(A, 'failed', [ACC_ERASED], result=-410, text='no answer')],
+             True, True, [A], [A]),
+            ('cancelled before anything was written', False, False,
+             [result_line(A, 'cancelled', [ACC_PLANNED], result=-417)], False, True, [A], [A]),
+            ('check: unreachable and refused', True, False,
+             [result_line(A, 'unreachable', [], result=-1100), result_line(B, 'ready', [ACC_PLANNED]),
+              result_line(C, 'refused', [], result=-421)],
+             True, True, [A, C], [A]),
+        ]
+        for name, check_mode, force, results, changed, failed, named, rerun in cases:
+            with self.subTest(name):
+                self.scenario(results)
+                readers = [r['reader'] for r in results]
+                out = self.run_module(firmware_update.main, dict(readers=readers, file=FILE, force=force),
+                                      check_mode=check_mode)
+                self.assertEqual(out['changed'], changed)
+                self.assertEqual(bool(out.get('failed')), failed, out.get('msg'))
+                self.assertEqual(out['rerun'], rerun)
+                self.assertEqual(out['results'], results)
+                for reader in named:
+                    self.assertIn(reader, out['msg'])
+                if failed:
+                    self.assertEqual(out['failed_readers'], named)
+                    for r in results:
+                        if r['reader'] not in named:
+                            self.assertNotIn(r['reader'] + ':', out['msg'])
+
+    def test_the_message_names_each_reader_with_its_status_and_text(self):
+        self.scenario([result_line(A, 'updated', [ACC_DONE]),
+                       result_line(B, 'unreachable', [], result=-1100, text='no connection\nto the reader')])
+        out = self.run_module(firmware_update.main, dict(readers=[A, B], file=FILE))
+        self.assertEqual(out['msg'], '1 of 2 readers was not updated: %s: unreachable (-1100) no connection '
+                                     'to the reader' % B)
+
+    def test_a_run_that_broke_off_fails_and_reruns_every_reader_without_a_whole_result(self):
+        results = [result_line(A, 'updated', [ACC_DONE]), result_line(B, 'failed', [ACC_ERASED], result=-410)]
+        self.scenario(results, exit_status=137, summary=False, stderr='Killed\n')
+        out = self.run_module(firmware_update.main, dict(readers=[A, B, C], file=FILE))
+        self.assertTrue(out['failed'])
+        self.assertIn('exit status 137 before its summary', out['msg'])
+        self.assertIn('Killed', out['msg'])
+        self.assertEqual(out['rerun'], [B, C])
+        self.assertTrue(out['changed'])
+
+    def test_a_reader_without_a_result_is_named_and_run_again(self):
+        self.scenario([result_line(A, 'updated', [ACC_DONE])])
+        out = self.run_module(firmware_update.main, dict(readers=[A, B], file=FILE))
+        self.assertTrue(out['failed'])
+        self.assertIn('no result for ' + B, out['msg'])
+        self.assertEqual(out['rerun'], [B])
+
+    def test_a_usage_error_fails_with_zv_updates_own_words(self):
+        self.scenario(stdout=[], exit_status=2, stderr='zv-update: the list of readers /x cannot be read\n')
+        out = self.run_module(firmware_update.main, dict(readers_file='/x', file=FILE))
+        self.assertTrue(out['failed'])
+        self.assertEqual(out['msg'], 'zv-update ended with exit status 2 before its summary: '
+                                     'zv-update: the list of readers /x cannot be read')
+        self.assertEqual(out['results'], [])
+
+    def test_the_readers_of_a_list_file_are_those_zv_update_reads(self):
+        listing = os.path.join(self.tmp, 'hall-3.txt')
+        with open(listing, 'wb') as handle:
+            handle.write(b'\xef\xbb\xbf# hall 3\n  tcp:10.0.0.1  \n\ntcp:10.0.0.2:10002 # door\r\n')
+        self.scenario([result_line(A, 'updated', [ACC_DONE])])
+        out = self.run_module(firmware_update.main, dict(readers_file=listing, file=FILE))
+        self.assertIn('no result for ' + B, out['msg'])
+        self.assertEqual(out['rerun'], [B])
+
+
+class Diffs(ModuleTest):
+    def test_each_changed_reader_shows_its_versions_before_and_after(self):
+        failed_bl = controller('BL', None, '1.3.0', outcome='incomplete')
+        cases = [
+            ('real run: read back, or the file\'s where the reader does not tell', False,
+             [result_line(A, 'updated', [ACC_DONE, BL_DONE]), result_line(B, 'up-to-date', [ACC_SAME])],
+             [(A, 'ACC 1.8.3\nBL not told\n', 'ACC 1.9.0\nBL 1.3.0\n')]),
+            ('real run, failed half way: what is not known stays unknown', False,
+             [result_line(A, 'failed', [ACC_DONE, failed_bl], result=-410)],
+             [(A, 'ACC 1.8.3\nBL not told\n', 'ACC 1.9.0\nBL not told\n')]),
+            ('check mode: the file\'s versions', True,
+             [result_line(A, 'ready', [ACC_PLANNED]), result_line(B, 'up-to-date', [ACC_SAME])],
+             [(A, 'ACC 1.8.3\n', 'ACC 1.9.0\n')]),
+        ]
+        for name, check_mode, results, expected in cases:
+            with self.subTest(name):
+                self.scenario(results)
+                out = self.run_module(firmware_update.main, dict(readers=[r['reader'] for r in results], file=FILE),
+                                      check_mode=check_mode, diff=True)
+                self.assertEqual([(d['before_header'], d['before'], d['after']) for d in out['diff']],
+                                 [(reader + ' (before)', before, after) for reader, before, after in expected])
+
+
+if __name__ == '__main__':
+    unittest.main()
