@@ -1,12 +1,17 @@
 # What `cmake --install <build> --prefix DIR` puts under DIR, in the GNU layout:
 #   bin/                 the wizard, the command line zv-update, the simulated reader, the
 #                        sample-file tool
-#   share/man/man1/      the manual page of zv-update
+#   share/man/man1/      the manual pages of zv-update, the wizard and the simulated reader
 #   lib/                 the project's shared libraries those programs load
 #   share/applications/  the wizard's desktop entry
 #   share/icons/hicolor/ its icon
 # Nothing that only the tests need (test programs, benchmarks, static libraries, headers).
 # Included by the top-level file after every folder, so the targets it names exist.
+#
+# Each part is an install component, so the Debian package (cmake/ZvPackage.cmake) can place
+# them: "programs" (bin/ and lib/), "manual" (the pages as written), "icon", and "desktop" (the
+# entry, naming the program by the path it is installed at). The component "deb" holds what
+# only the package installs; a plain install leaves it out.
 
 # The shared libraries of the project that the given targets load, followed through static
 # and interface libraries; imported ones (Qt, the system's) are not the project's to install.
@@ -67,21 +72,32 @@ zv_collect_shared_libraries(_zv_libraries ${_zv_programs} ${_zv_bound_by_name})
 # folder, wherever DIR is (and after DIR is moved).
 if(_zv_programs)
   set_target_properties(${_zv_programs} PROPERTIES INSTALL_RPATH "$ORIGIN/../lib")
-  install(TARGETS ${_zv_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS ${_zv_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 endif()
 if(_zv_libraries)
   set_target_properties(${_zv_libraries} PROPERTIES INSTALL_RPATH "$ORIGIN")
-  install(TARGETS ${_zv_libraries} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(TARGETS ${_zv_libraries} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT programs)
 endif()
 
-if(TARGET zv-update)
-  install(FILES ${PROJECT_SOURCE_DIR}/cli/zv-update.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The manual page of each program a user runs.
+set(ZV_MANUAL_PAGES "")
+foreach(_page zv-update:cli/zv-update.1 ZorvFirmwareUpdateTool:wizard/ZorvFirmwareUpdateTool.1
+              zv-reader-sim:simulator/zv-reader-sim.1)
+  string(REPLACE ":" ";" _page ${_page})
+  list(GET _page 0 _program)
+  list(GET _page 1 _source)
+  if(TARGET ${_program})
+    list(APPEND ZV_MANUAL_PAGES ${PROJECT_SOURCE_DIR}/${_source})
+  endif()
+endforeach()
+if(ZV_MANUAL_PAGES)
+  install(FILES ${ZV_MANUAL_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
 endif()
 
 if(TARGET ZorvFirmwareUpdateTool)
   set(_zv_desktop_src ${PROJECT_SOURCE_DIR}/wizard/desktop)
   install(FILES ${_zv_desktop_src}/ZorvFirmwareUpdateTool.svg
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT icon)
   # The entry starts the program by its full path, so it works for any prefix, also one
   # that is not on the PATH; that path is known only when installing (--prefix).
   install(CODE "
@@ -92,5 +108,5 @@ if(TARGET ZorvFirmwareUpdateTool)
                    \"${CMAKE_BINARY_DIR}/ZorvFirmwareUpdateTool.desktop\" @ONLY)
     file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\"
          TYPE FILE FILES \"${CMAKE_BINARY_DIR}/ZorvFirmwareUpdateTool.desktop\")
-  ")
+  " COMPONENT desktop)
 endif()
