@@ -3,11 +3,11 @@
 
 zv_jobs() { nproc 2>/dev/null || echo 2; }
 
-# Install the Debian packages the project builds with, when any is missing.
+# Install the Debian packages the project builds with, and those given, when any is missing.
 zv_install_packages() {
     local pkgs=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
                 libtinyxml2-dev libcli11-dev nlohmann-json3-dev clang libclang-rt-14-dev xvfb xauth srecord binutils
-                desktop-file-utils man-db)
+                desktop-file-utils man-db "$@")
     local missing=()
     for p in "${pkgs[@]}"; do
         dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -3,8 +3,8 @@
 
     playbooks.py [--bin DIR] [--keep]
 
-DIR holds zv-update and zv-reader-sim (default: those on the PATH, as a package installs
-them). Two runs side by side, each with hosts of its own on the local connection:
+DIR holds zv-update and zv-reader-sim; without it, those on the PATH, as a package installs
+them, and the modules run zv-update by their default, the one on the PATH. Two runs side by side, each with hosts of its own on the local connection:
   - tests/updates.yml (site-a, site-b, site-c): check mode changes no reader; the first run is
     changed and every reader runs the new version; a second run is not changed; a host with an
     unreachable reader fails, names it and lists it to run again, while the others finish;
@@ -120,6 +120,7 @@ def main():
     options = parser.parse_args()
     bin_dir = os.path.abspath(options.bin) if options.bin else None
     zv_update = find_program('zv-update', bin_dir)
+    executable = zv_update if bin_dir else 'zv-update'
     sim = find_program('zv-reader-sim', bin_dir)
     if not shutil.which('ansible-playbook'):
         fail('ansible-playbook not found (apt-get install ansible-core)')
@@ -148,7 +149,7 @@ def main():
                 'site-b': {'zorv_readers': ab.addresses[2:]},
                 'site-c': {'zorv_readers_file': c_list, 'zorv_live_reader': c.addresses[0]},
             },
-            'vars': {'ansible_connection': 'local', 'zorv_executable': zv_update, 'zorv_firmware_file': firmware,
+            'vars': {'ansible_connection': 'local', 'zorv_executable': executable, 'zorv_firmware_file': firmware,
                      'zorv_new_acc': NEW_ACC, 'zorv_dead_reader': dead, 'zorv_work': work},
         }}
         updates_inventory = os.path.join(work, 'updates.json')
@@ -170,7 +171,7 @@ def main():
                            'zorv_rerun_file': os.path.join(work, 'site-d.rerun')},
                 'site-e': {'zorv_readers_file': e_list},
             },
-            'vars': {'ansible_connection': 'local', 'zorv_executable': zv_update, 'zorv_firmware_file': firmware,
+            'vars': {'ansible_connection': 'local', 'zorv_executable': executable, 'zorv_firmware_file': firmware,
                      'zorv_log_dir': work},
         }}
         site_inventory = os.path.join(work, 'site.json')

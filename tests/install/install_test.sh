@@ -32,8 +32,12 @@ fi
 desktop=share/applications/ZorvFirmwareUpdateTool.desktop
 icon=share/icons/hicolor/scalable/apps/ZorvFirmwareUpdateTool.svg
 manual=share/man/man1/zv-update.1
-required=("$desktop" "$icon")
-[[ " ${programs[*]} " == *" zv-update "* ]] && required+=("$manual")
+# Each program a user runs has its manual page.
+manuals=()
+for p in ZorvFirmwareUpdateTool zv-update zv-reader-sim; do
+    [[ " ${programs[*]} " == *" $p "* ]] && manuals+=("share/man/man1/$p.1")
+done
+required=("$desktop" "$icon" "${manuals[@]}")
 for p in "${programs[@]}"; do required+=("bin/$p"); done
 for l in zvrlx zvcom zvusb zvtcp zvfu; do required+=("lib/lib$l.so"); done
 for f in "${required[@]}"; do
@@ -44,7 +48,10 @@ for p in "${programs[@]}"; do
 done
 while IFS= read -r f; do
     case "$f" in
-        "$desktop" | "$icon" | "$manual") ;;
+        "$desktop" | "$icon") ;;
+        share/man/man1/*.1)
+            [[ " ${manuals[*]} " == *" $f "* ]] || fail "installed but not wanted: $f"
+            ;;
         lib/lib*.so) ;;
         bin/*)
             name=${f#bin/}
@@ -146,11 +153,18 @@ else
 fi
 rm -f "$prefix/bin/install_probe"
 
-# -- The manual page of the command line reads as one.
+# -- The manual pages read as such, without a complaint of man's.
 # (man-db is among the packages ./test.sh installs.)
-[ -f "$prefix/$manual" ] || fail "zv-update(1) is not installed at $prefix/$manual"
-command -v man >/dev/null || fail "man is missing: install man-db to read zv-update(1)"
-run_plain man -l "$prefix/$manual" 2>"$tmp/err" | grep -q "EXIT STATUS" || fail "zv-update(1) does not read: $(head -c 300 "$tmp/err")"
+command -v man >/dev/null || fail "man is missing: install man-db to read the manual pages"
+for page in "${manuals[@]}"; do
+    name=$(basename "$page" .1)
+    run_plain man --warnings -l "$prefix/$page" 2>"$tmp/err" >"$tmp/out"
+    grep -q "^SYNOPSIS" "$tmp/out" && grep -q "^ *$name" "$tmp/out" || fail "$name(1) does not read: $(head -c 300 "$tmp/out")"
+    [ ! -s "$tmp/err" ] || fail "$name(1): man says: $(head -c 300 "$tmp/err")"
+done
+if [ -f "$prefix/$manual" ]; then
+    run_plain man -l "$prefix/$manual" 2>/dev/null | grep -q "EXIT STATUS" || fail "zv-update(1) has no EXIT STATUS"
+fi
 
 # -- The other installed programs start and answer their --help.
 for p in "${programs[@]}"; do

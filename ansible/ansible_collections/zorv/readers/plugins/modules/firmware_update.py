@@ -243,14 +243,18 @@ def diff_of(result, check_mode):
                 before=''.join(before), after=''.join(after))
 
 
-def main():
-    argument_spec = reader_argument_spec()
-    argument_spec.update(
+def argument_spec():
+    spec = reader_argument_spec()
+    spec.update(
         file=dict(type='path', required=True),
         force=dict(type='bool', default=False),
         log_dir=dict(type='path'),
     )
-    module = AnsibleModule(argument_spec=argument_spec,
+    return spec
+
+
+def main():
+    module = AnsibleModule(argument_spec=argument_spec(),
                            mutually_exclusive=READER_MUTUALLY_EXCLUSIVE,
                            required_one_of=READER_REQUIRED_ONE_OF,
                            supports_check_mode=True)

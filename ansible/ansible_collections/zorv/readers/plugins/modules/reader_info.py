@@ -111,8 +111,12 @@ from ansible_collections.zorv.readers.plugins.module_utils.zv_update import (
 )
 
 
+def argument_spec():
+    return reader_argument_spec()
+
+
 def main():
-    module = AnsibleModule(argument_spec=reader_argument_spec(),
+    module = AnsibleModule(argument_spec=argument_spec(),
                            mutually_exclusive=READER_MUTUALLY_EXCLUSIVE,
                            required_one_of=READER_REQUIRED_ONE_OF,
                            supports_check_mode=True)

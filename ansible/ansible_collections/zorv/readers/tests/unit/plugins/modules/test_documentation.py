@@ -1,0 +1,40 @@
+import json
+import os
+import subprocess
+import sys
+import unittest
+
+from module_runner import HERE
+
+from ansible_collections.zorv.readers.plugins.modules import firmware_update, reader_info
+
+COLLECTIONS = os.path.abspath(os.path.join(HERE, *(['..'] * 7)))
+
+
+class Documentation(unittest.TestCase):
+    def test_ansible_doc_shows_each_option_as_the_module_takes_it(self):
+        ansible_doc = os.path.join(os.path.dirname(sys.executable), 'ansible-doc')
+        if not os.access(ansible_doc, os.X_OK):
+            ansible_doc = 'ansible-doc'
+        for name, module in (('firmware_update', firmware_update), ('reader_info', reader_info)):
+            with self.subTest(name):
+                run = subprocess.run([ansible_doc, '-j', 'zorv.readers.' + name], capture_output=True, text=True,
+                                     env=dict(os.environ, ANSIBLE_COLLECTIONS_PATH=COLLECTIONS))
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertNotIn('WARNING', run.stderr)
+                doc = json.loads(run.stdout)['zorv.readers.' + name]
+                self.assertTrue(doc['doc']['short_description'])
+                self.assertTrue(doc['examples'].strip())
+                options = doc['doc']['options']
+                spec = module.argument_spec()
+                self.assertEqual(sorted(options), sorted(spec))
+                for option, taken in spec.items():
+                    shown = options[option]
+                    self.assertEqual(shown['type'], taken['type'], option)
+                    self.assertEqual(shown.get('default'), taken.get('default'), option)
+                    self.assertEqual(bool(shown.get('required')), bool(taken.get('required')), option)
+                    self.assertEqual(shown.get('elements'), taken.get('elements'), option)
+
+
+if __name__ == '__main__':
+    unittest.main()
