@@ -1,39 +1,76 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the plain build, then the
+# Installs what is missing, builds, and runs every test: the plain build and its tests, the
+# Debian package made from it (checked, installed, used and removed again; as root), then the
 # sanitizer build of the tests, then a short run of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")"
 source ./scripts_common.sh
 
-zv_install_packages
+zv_install_packages dpkg-dev lintian ansible-core
+
+# The tests mostly wait: for the simulated reader's answers and reboots, for time-outs that
+# must pass. Measured on the plain build, they spend about 30 s of CPU time in 24 minutes of
+# their own run time (the sanitizer build's: 3 minutes in 33), so four of them run at once per
+# core (at most 16: beyond that the longest tests alone set the time). Each window in which a
+# peer must answer keeps its second of real time.
+test_jobs=$(($(zv_jobs) * 4))
+[ "$test_jobs" -le 16 ] || test_jobs=16
 
 echo "== build (RelWithDebInfo)"
 zv_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== tests"
-ctest --test-dir build --output-on-failure -j "$(zv_jobs)"
+# As root the collection's playbooks run below, with the installed package.
+skip=()
+[ "$(id -u)" -eq 0 ] && skip=(-LE playbooks)
+ctest --test-dir build --output-on-failure -j "$test_jobs" "${skip[@]}"
+
+echo "== the Debian package"
+tests/package/deb_test.sh build
 
 echo "== build with AddressSanitizer and UndefinedBehaviorSanitizer"
 zv_build build-asan -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_BUILD_BENCH=OFF
 echo "== tests under the sanitizers"
+# The plain run's times of each test, so the longest start first here as well.
+mkdir -p build-asan/Testing/Temporary
+cp build/Testing/Temporary/CTestCostData.txt build-asan/Testing/Temporary/ 2>/dev/null || true
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan --output-on-failure -j "$(zv_jobs)"
+    ctest --test-dir build-asan --output-on-failure -j "$test_jobs"
 
 if [ -f fuzz/CMakeLists.txt ] && command -v clang++ >/dev/null; then
     echo "== fuzz targets (libFuzzer, short runs)"
     CC=clang CXX=clang++ zv_build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_BUILD_FUZZ=ON \
         -DZV_BUILD_TESTS=OFF -DZV_BUILD_BENCH=OFF -DZV_BUILD_WIZARD=OFF
     # Each target runs ZV_FUZZ_SECONDS (20 by default) on its seed corpus and what earlier
-    # runs found; an input that crashes is kept as build-fuzz/crash-* (rerun: the target with
-    # that file as its argument).
-    for f in build-fuzz/bin/fuzz_*; do
-        [ -x "$f" ] || continue
+    # runs found, one target per core at a time (a run keeps its core busy); an input that
+    # crashes is kept as build-fuzz/crash-* (rerun: the target with that file as its argument).
+    fuzz_one() {
+        local f=$1 name corpus
         name=$(basename "$f")
         corpus=fuzz/corpus/${name#fuzz_}
         mkdir -p "build-fuzz/corpus-$name"
-        echo "-- $name"
-        "$f" -max_total_time="${ZV_FUZZ_SECONDS:-20}" -print_final_stats=0 -artifact_prefix=build-fuzz/ \
-            "build-fuzz/corpus-$name" $( [ -d "$corpus" ] && echo "$corpus" ) 2>"build-fuzz/$name.log" \
-            || { tail -n 40 "build-fuzz/$name.log"; exit 1; }
+        if "$f" -max_total_time="${ZV_FUZZ_SECONDS:-20}" -print_final_stats=0 -artifact_prefix=build-fuzz/ \
+            "build-fuzz/corpus-$name" $([ -d "$corpus" ] && echo "$corpus") 2>"build-fuzz/$name.log"; then
+            echo "-- $name"
+        else
+            echo "-- $name FAILED"
+            tail -n 40 "build-fuzz/$name.log"
+            return 1
+        fi
+    }
+    running=0
+    fuzz_failed=0
+    for f in build-fuzz/bin/fuzz_*; do
+        [ -x "$f" ] || continue
+        if [ "$running" -ge "$(zv_jobs)" ]; then
+            wait -n || fuzz_failed=1
+            running=$((running - 1))
+        fi
+        fuzz_one "$f" &
+        running=$((running + 1))
     done
+    for ((; running > 0; running--)); do
+        wait -n || fuzz_failed=1
+    done
+    [ "$fuzz_failed" -eq 0 ] || exit 1
 fi
 echo "== all tests passed"
