@@ -62,7 +62,8 @@ options:
     description:
       - The folder on the host for the update logs (zv-update's C(--log-dir)); a failed
         reader's log is kept there and named in its result's C(log).
-      - Without it, the logs go to the folder the module runs in.
+      - Without it, the logs go to the folder the module runs in (over SSH, the remote user's
+        home folder).
     type: path
   executable:
     description:

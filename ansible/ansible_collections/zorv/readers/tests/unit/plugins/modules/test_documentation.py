@@ -2,6 +2,7 @@ import json
 import os
 import subprocess
 import sys
+import tempfile
 import unittest
 
 from module_runner import HERE
@@ -18,8 +19,10 @@ class Documentation(unittest.TestCase):
             ansible_doc = 'ansible-doc'
         for name, module in (('firmware_update', firmware_update), ('reader_info', reader_info)):
             with self.subTest(name):
-                run = subprocess.run([ansible_doc, '-j', 'zorv.readers.' + name], capture_output=True, text=True,
-                                     env=dict(os.environ, ANSIBLE_COLLECTIONS_PATH=COLLECTIONS))
+                with tempfile.TemporaryDirectory() as home:
+                    run = subprocess.run([ansible_doc, '-j', 'zorv.readers.' + name], capture_output=True, text=True,
+                                         env=dict(os.environ, ANSIBLE_COLLECTIONS_PATH=COLLECTIONS, ANSIBLE_HOME=home,
+                                                  ANSIBLE_LOCAL_TEMP=os.path.join(home, 'tmp')))
                 self.assertEqual(run.returncode, 0, run.stderr)
                 self.assertNotIn('WARNING', run.stderr)
                 doc = json.loads(run.stdout)['zorv.readers.' + name]
