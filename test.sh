@@ -44,12 +44,12 @@ if [ -f fuzz/CMakeLists.txt ] && command -v clang++ >/dev/null; then
     # runs found, one target per core at a time (a run keeps its core busy); an input that
     # crashes is kept as build-fuzz/crash-* (rerun: the target with that file as its argument).
     fuzz_one() {
-        local f=$1 name corpus
+        local f=$1 name seeds=()
         name=$(basename "$f")
-        corpus=fuzz/corpus/${name#fuzz_}
+        [ -d "fuzz/corpus/${name#fuzz_}" ] && seeds=("fuzz/corpus/${name#fuzz_}")
         mkdir -p "build-fuzz/corpus-$name"
         if "$f" -max_total_time="${ZV_FUZZ_SECONDS:-20}" -print_final_stats=0 -artifact_prefix=build-fuzz/ \
-            "build-fuzz/corpus-$name" $([ -d "$corpus" ] && echo "$corpus") 2>"build-fuzz/$name.log"; then
+            "build-fuzz/corpus-$name" "${seeds[@]}" 2>"build-fuzz/$name.log"; then
             echo "-- $name"
         else
             echo "-- $name FAILED"

@@ -159,7 +159,9 @@ command -v man >/dev/null || fail "man is missing: install man-db to read the ma
 for page in "${manuals[@]}"; do
     name=$(basename "$page" .1)
     run_plain man --warnings -l "$prefix/$page" 2>"$tmp/err" >"$tmp/out"
-    grep -q "^SYNOPSIS" "$tmp/out" && grep -q "^ *$name" "$tmp/out" || fail "$name(1) does not read: $(head -c 300 "$tmp/out")"
+    if ! grep -q "^SYNOPSIS" "$tmp/out" || ! grep -q "^ *$name" "$tmp/out"; then
+        fail "$name(1) does not read: $(head -c 300 "$tmp/out")"
+    fi
     [ ! -s "$tmp/err" ] || fail "$name(1): man says: $(head -c 300 "$tmp/err")"
 done
 if [ -f "$prefix/$manual" ]; then

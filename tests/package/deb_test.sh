@@ -45,7 +45,11 @@ if ! cmake --build "$build" --target package >"$tmp/cpack.log" 2>&1; then
     exit 1
 fi
 debs=("$build/${name}"_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { cat "$tmp/cpack.log"; echo "FAIL: no package in $build"; exit 1; }
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+    cat "$tmp/cpack.log"
+    echo "FAIL: no package in $build"
+    exit 1
+fi
 deb=${debs[0]}
 echo "package: $deb"
 dpkg-deb --field "$deb" Package Version Depends
@@ -77,7 +81,7 @@ out=$(env -u DISPLAY -u WAYLAND_DISPLAY ZorvFirmwareUpdateTool --version 2>&1) |
     fail "ZorvFirmwareUpdateTool --version: $out"
 entry=/usr/share/applications/ZorvFirmwareUpdateTool.desktop
 grep -qx 'Exec="/usr/bin/ZorvFirmwareUpdateTool"' "$entry" || fail "desktop entry: $(grep Exec "$entry")"
-out=$(desktop-file-validate "$entry" 2>&1) && [ -z "$out" ] || fail "desktop-file-validate: $out"
+if ! out=$(desktop-file-validate "$entry" 2>&1) || [ -n "$out" ]; then fail "desktop-file-validate: $out"; fi
 
 # -- The collection's playbooks with the installed programs, while the demo runs beside them.
 playbooks_python=$(sed -n '1s/^#! *//p' "$(command -v ansible-playbook)")
@@ -87,7 +91,7 @@ playbooks_pid=$!
 # -- The README's demo, from the installed files: a type-84 reader whose ACC runs 1.8.3, updated
 # to 1.9.0 with the sample file (on a free port rather than 10001, which may be taken).
 mkdir -p "$tmp/demo"
-cd "$tmp/demo"
+cd "$tmp/demo" || exit 1
 zv-reader-sim --tcp 0 --type 84 --version acc=1.8.3 >"$tmp/sim.out" 2>&1 &
 sim_pid=$!
 port=
@@ -108,7 +112,7 @@ fi
 kill "$sim_pid" 2>/dev/null
 wait "$sim_pid" 2>/dev/null
 sim_pid=
-cd "$source_dir"
+cd "$source_dir" || exit 1
 
 wait "$playbooks_pid" || fail "the playbooks with the installed zv-update: $(cat "$tmp/playbooks.log")"
 tail -n 1 "$tmp/playbooks.log"
