@@ -319,7 +319,8 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
         return end(Status::Refused, UPD_ERR_READER_INFO_MISSING, Lf(why));
     }
     const bool done = PlanIsDone(plan);
-    if (done && (!options_.force || options_.action == RunOptions::Action::Check))
+    // With --force a check says what the forced run does: a reader up to date is written all the same.
+    if (done && !options_.force)
         return end(Status::UpToDate, 0,
                    "The Reader runs every version the file carries: nothing was written.");
     if (options_.action == RunOptions::Action::Check)

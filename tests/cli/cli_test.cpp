@@ -442,6 +442,13 @@ TEST_F(Cli, AListOfReadersThenUpToDateThenForced) {
     EXPECT_TRUE(OnlyReads(usb->Reader().CommandLog(), &command)) << "command " << command;
     EXPECT_TRUE(OnlyReads(serial->Reader().CommandLog(), &command)) << "command " << command;
 
+    // A check with --force says what the forced run does, and still writes nothing.
+    const Outcome forcedCheck =
+        RunUpdate({"--json", "--check", "--force", "--reader", "usb:5A", Firmware(kAcc)}, env, dir_.Path());
+    ASSERT_EQ(0, forcedCheck.exit) << forcedCheck.out << forcedCheck.err;
+    EXPECT_EQ("ready", forcedCheck.ResultOf("usb:5A").value("status", ""));
+    EXPECT_TRUE(OnlyReads(usb->Reader().CommandLog(), &command)) << "command " << command;
+
     const Outcome forced =
         RunUpdate({"--json", "--force", "--reader", "usb:5A", Firmware(kAcc)}, env, dir_.Path());
     ASSERT_EQ(0, forced.exit) << forced.out << forced.err;

@@ -209,12 +209,13 @@ from ansible_collections.zorv.readers.plugins.module_utils.zv_update import (
 )
 
 
-def changes(result, check_mode, force):
+def changes(result, check_mode):
     """Whether the reader was changed by the run (or, in check mode, would be)."""
     status = result.get('status')
     if check_mode:
-        # A forced run writes a reader that is up to date as well.
-        return status == 'ready' or (force and status == 'up-to-date')
+        # zv-update --check says `ready` of every reader the same run without it would write
+        # (with --force, one that is up to date too).
+        return status == 'ready'
     if status == 'updated':
         return True
     return any(c.get('outcome') in WRITTEN_OUTCOMES for c in controllers_of(result))
@@ -275,7 +276,7 @@ def main():
     run = run_zv_update(module, args)
     named = named_readers(params)
     rerun = rerun_list(run.results, named)
-    changed = any(changes(r, module.check_mode, params['force']) for r in run.results)
+    changed = any(changes(r, module.check_mode) for r in run.results)
     output = dict(changed=changed, results=run.results, rerun=rerun, exit_status=run.rc, cmd=run.cmd)
     if run.summary is not None:
         output['summary'] = run.summary
@@ -283,7 +284,7 @@ def main():
         output['stderr'] = run.stderr
     if module._diff:
         output['diff'] = [diff_of(r, module.check_mode) for r in run.results
-                          if changes(r, module.check_mode, params['force'])]
+                          if changes(r, module.check_mode)]
 
     if not run.whole():
         module.fail_json(msg=run.why_not_whole(), **output)
