@@ -50,6 +50,25 @@ uint64_t ReadDataLength(std::string_view text) {
     return value;
 }
 
+// Appends bytes to the text one character per byte, as XmlWiden makes them, without a
+// string in between.
+void AppendWidened(std::wstring& text, std::string_view bytes) {
+    const size_t at = text.size();
+    text.resize(at + bytes.size());
+    wchar_t* out = text.data() + at;
+    for (const char c : bytes) *out++ = static_cast<wchar_t>(static_cast<unsigned char>(c));
+}
+
+void AppendDecimal(std::wstring& text, size_t value) {
+    wchar_t digits[24];
+    size_t n = 0;
+    do {
+        digits[n++] = static_cast<wchar_t>(L'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n > 0) text.push_back(digits[--n]);
+}
+
 }  // namespace
 
 int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std::wstring& text,
@@ -67,15 +86,33 @@ int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std
     // The last "data-length" met: the room the next image will want.
     uint64_t declaredLength = 0;
     size_t references = 0;
-    std::string piece;
+    std::string headerLine;
+
+    try {
+        // Room for the text once, as much as the file could hold of it, rather than growing it
+        // by copies: room that the text never reaches is never touched and costs no memory.
+        if (in.Size() > 0)
+            text.reserve(static_cast<size_t>(
+                std::min<uint64_t>(static_cast<uint64_t>(in.Size()), kMaxFirmwareTextBytes + 1)));
+    } catch (const std::bad_alloc&) {
+        return ZVDM_ERR_NO_MEMORY;
+    }
 
     for (;;) {
-        const int64_t pieceStart = in.Tell();
-        const int got = in.ReadPiece(piece);
+        // The piece is looked at where it stands in the read buffer; only the text outside the
+        // payloads is copied, once, into the document text.
+        std::string_view piece;
+        const int got = in.ReadPieceView(piece);
         if (got == 0) break;
         if (got < 0) return ZVDM_ERR_FILE_READ;
+        // A line's last "\r\n" is read as "\n", as every read of these files takes it. The
+        // tokenizer reads "\r" as the blank it is, so only the text and the rule need it gone.
+        const bool crlf =
+            piece.size() >= 2 && piece[piece.size() - 1] == '\n' && piece[piece.size() - 2] == '\r';
         if (!header.Decided()) {
-            if (const int r = header.Feed(piece); r != 0) return r;
+            headerLine.assign(piece);
+            if (crlf) headerLine.erase(headerLine.size() - 2, 1);
+            if (const int r = header.Feed(headerLine); r != 0) return r;
             if (header.Decided() && header.DocumentVersion() < format_.minimumReadVersion)
                 return ZVDM_XML_ERR_DOCUMENT_VERSION;
         }
@@ -84,22 +121,31 @@ int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std
         bool payload = false;
         while (used < piece.size() && !payload) {
             XmlTokenizer::Tag tag = XmlTokenizer::Tag::None;
-            used += tokens.Scan(std::string_view(piece).substr(used), tag);
+            used += tokens.Scan(piece.substr(used), tag);
             if (tag != XmlTokenizer::Tag::Start) continue;
             if (tokens.NameIs("data-length")) {
-                declaredLength = ReadDataLength(std::string_view(piece).substr(used));
+                declaredLength = ReadDataLength(piece.substr(used));
             } else if (tokens.NameIs("data")) {
                 payload = true;
             }
         }
-        text += XmlWiden(std::string_view(piece).substr(0, used));
+        try {
+            if (crlf && used == piece.size()) {
+                AppendWidened(text, piece.substr(0, used - 2));
+                text.push_back(L'\n');
+            } else {
+                AppendWidened(text, piece.substr(0, used));
+            }
+        } catch (const std::bad_alloc&) {
+            return ZVDM_ERR_NO_MEMORY;
+        }
         // The text outside the images is held as a document: bounded, whatever the file's size.
         if (text.size() > kMaxFirmwareTextBytes) return ZVDM_XML_ERR_FILE_TOO_LARGE;
         if (!payload) continue;
 
-        // The payload, from its first character through its end tag. The piece reads byte for
-        // byte up to there: only a line's last "\r\n" is handed out as one character.
-        if (!in.Seek(pieceStart + static_cast<int64_t>(used))) return ZVDM_ERR_FILE_READ;
+        // The payload, from its first character (the rest of the piece, still in the read
+        // buffer) through its end tag.
+        if (!in.Seek(in.Tell() - static_cast<int64_t>(piece.size() - used))) return ZVDM_ERR_FILE_READ;
         // A line break or markup right after the start tag gives the element no text, as the
         // XML layer reads it.
         const std::string_view first = in.Peek(2);
@@ -122,18 +168,22 @@ int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std
         if (r == 0) return ZVDM_XML_ERR_NOT_XML;  // end of file inside a payload
         // (a file that grew while it was read is held to the same limit)
         if (static_cast<uint64_t>(in.Tell()) > kMaxFirmwareFileBytes) return ZVDM_XML_ERR_FILE_TOO_LARGE;
-        if (!noText) {
-            // The same reference in every read, whether or not its image was kept.
-            text += kPayloadReference;
-            text += std::to_wstring(references++);
-            if (keep) {
-                // The room a declared length above the real one reserved is given back rather
-                // than held to the end of the read.
-                if (image.capacity() > image.size() + image.size() / 8 + 64) image.shrink_to_fit();
-                payloads_.push_back(std::move(image));
+        try {
+            if (!noText) {
+                // The same reference in every read, whether or not its image was kept.
+                text += kPayloadReference;
+                AppendDecimal(text, references++);
+                if (keep) {
+                    // The room a declared length above the real one reserved is given back rather
+                    // than held to the end of the read.
+                    if (image.capacity() > image.size() + image.size() / 8 + 64) image.shrink_to_fit();
+                    payloads_.push_back(std::move(image));
+                }
             }
+            text += L"</data>";
+        } catch (const std::bad_alloc&) {
+            return ZVDM_ERR_NO_MEMORY;
         }
-        text += L"</data>";
     }
     return 0;
 }

@@ -25,7 +25,7 @@ bool TextLineReader::Open(const char* path) {
     if (file_ == nullptr) return false;
     struct stat st {};
     if (fstat(fileno(file_), &st) == 0) size_ = static_cast<int64_t>(st.st_size);
-    buffer_ = std::make_unique<char[]>(kBufferSize);
+    buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
     return true;
 }
 
@@ -58,24 +58,37 @@ bool TextLineReader::Ensure(size_t n) {
     return true;
 }
 
-int TextLineReader::ReadPiece(std::string& piece, size_t maxChars) {
-    piece.clear();
+int TextLineReader::ReadPieceView(std::string_view& piece, size_t maxChars) {
+    piece = {};
     if (file_ == nullptr) return -1;
-    while (piece.size() < maxChars) {
-        if (pos_ == len_ && !Ensure(1)) break;
-        const char* start = buffer_.get() + pos_;
-        const size_t avail = std::min(len_ - pos_, maxChars - piece.size());
-        const void* nl = std::memchr(start, '\n', avail);
-        const size_t take =
-            nl != nullptr ? static_cast<size_t>(static_cast<const char*>(nl) - start) + 1 : avail;
-        piece.append(start, take);
-        pos_ += take;
-        if (nl != nullptr) break;
+    maxChars = std::min(maxChars, kMaxPiece);
+    size_t take = 0;
+    for (bool filled = false;; filled = true) {
+        const size_t look = std::min(len_ - pos_, maxChars);
+        if (const void* nl = std::memchr(buffer_.get() + pos_, '\n', look); nl != nullptr) {
+            take = static_cast<size_t>(static_cast<const char*>(nl) - (buffer_.get() + pos_)) + 1;
+            break;
+        }
+        // A whole piece without a line feed, or all the file still has.
+        if (look == maxChars || filled) {
+            take = look;
+            break;
+        }
+        Ensure(maxChars);
     }
-    if (piece.empty()) return error_ ? -1 : 0;
+    if (take == 0) return error_ ? -1 : 0;
+    piece = std::string_view(buffer_.get() + pos_, take);
+    pos_ += take;
+    return 1;
+}
+
+int TextLineReader::ReadPiece(std::string& piece, size_t maxChars) {
+    std::string_view view;
+    const int r = ReadPieceView(view, maxChars);
+    piece.assign(view);
     const size_t n = piece.size();
     if (n >= 2 && piece[n - 1] == '\n' && piece[n - 2] == '\r') piece.erase(n - 2, 1);
-    return 1;
+    return r;
 }
 
 std::string_view TextLineReader::Peek(size_t n) {

@@ -33,6 +33,10 @@ class TextLineReader {
     // Reads the next piece: through the next line feed, or maxChars characters. Returns 1 when a
     // piece was read, 0 at the end of the file, -1 on a read error.
     int ReadPiece(std::string& piece, size_t maxChars = kMaxPiece);
+    // The same piece without copying it: a view into the read buffer, valid up to the next call
+    // that reads or moves; a line's last "\r\n" stays as the file has it. maxChars is at most
+    // kMaxPiece.
+    int ReadPieceView(std::string_view& piece, size_t maxChars = kMaxPiece);
 
     // Reads on through the end tag of the "data" element whose start tag `tokens` has just
     // read, with that tokenizer: a "</data>" inside a comment, a processing instruction or a
@@ -57,6 +61,7 @@ class TextLineReader {
 
   private:
     static constexpr size_t kBufferSize = 1 << 16;
+    static_assert(kMaxPiece <= kBufferSize, "a piece is handed out from the read buffer");
     // Makes at least n bytes available from pos_ when the file has them; false at the end.
     bool Ensure(size_t n);
 

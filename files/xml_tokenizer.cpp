@@ -11,6 +11,17 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// The characters that end a name: a blank, "/", ">" and "<" (which opens markup anew).
+struct NameEnds {
+    bool table[256] = {};
+    constexpr NameEnds() {
+        for (const char c : {' ', '\t', '\r', '\n', '/', '>', '<'})
+            table[static_cast<unsigned char>(c)] = true;
+    }
+    bool operator()(char c) const { return table[static_cast<unsigned char>(c)]; }
+};
+constexpr NameEnds kNameEnds;
+
 }  // namespace
 
 XmlTokenizer::Tag XmlTokenizer::Step(char c) {
@@ -26,7 +37,7 @@ XmlTokenizer::Tag XmlTokenizer::Step(char c) {
                 closing_ = 0;
             } else if (c == '/') {
                 state_ = State::EndName;
-                name_.clear();
+                nameLength_ = 0;
                 nameCut_ = false;
             } else if (c == '<') {
                 state_ = State::Open;
@@ -92,7 +103,7 @@ XmlTokenizer::Tag XmlTokenizer::Step(char c) {
                 state_ = State::StartTag;
                 slash_ = c == '/';
             } else {
-                AddToName(c);
+                AddToName(&c, 1);
             }
             return Tag::None;
         case State::StartTag:
@@ -113,7 +124,7 @@ XmlTokenizer::Tag XmlTokenizer::Step(char c) {
             } else if (IsBlank(c) || c == '/') {
                 state_ = State::EndTag;
             } else {
-                AddToName(c);
+                AddToName(&c, 1);
             }
             return Tag::None;
         case State::EndTag:
@@ -127,27 +138,83 @@ XmlTokenizer::Tag XmlTokenizer::Step(char c) {
     return Tag::None;
 }
 
+const char* XmlTokenizer::SkipOpaque(const char* p, const char* end) {
+    // Only the characters right before a ">" can close the markup: the stretch up to the next
+    // ">" is passed over at once, and closing_ is what Step would have counted at its end.
+    const char closer = state_ == State::Comment ? '-' : state_ == State::Instruction ? '?' : ']';
+    const int needed = state_ == State::Instruction ? 1 : 2;
+    const void* gt = std::memchr(p, '>', static_cast<size_t>(end - p));
+    const char* stop = gt != nullptr ? static_cast<const char*>(gt) : end;
+    const char* run = stop;
+    while (run > p && run[-1] == closer) --run;
+    // A run of closing characters that began in an earlier piece goes on; only whether it
+    // has reached `needed` matters, and an instruction counts just its last character.
+    int closing = std::min(static_cast<int>(stop - run), needed);
+    if (run == p) closing = std::min(closing_ + closing, needed);
+    if (gt == nullptr) {
+        closing_ = closing;
+        return end;
+    }
+    if (closing >= needed) state_ = State::Text;
+    closing_ = 0;
+    return stop + 1;
+}
+
 size_t XmlTokenizer::Scan(std::string_view text, Tag& tag) {
     tag = Tag::None;
-    const size_t n = text.size();
-    size_t i = 0;
-    while (i < n) {
-        if (state_ == State::Text) {
-            const void* lt = std::memchr(text.data() + i, '<', n - i);
-            if (lt == nullptr) return n;
-            i = static_cast<size_t>(static_cast<const char*>(lt) - text.data());
-        } else if (state_ == State::StartName || state_ == State::EndName) {
-            // The rest of a name at once: what Step would add character by character.
-            size_t j = i;
-            while (j < n && text[j] != '>' && text[j] != '<' && text[j] != '/' && !IsBlank(text[j])) ++j;
-            const size_t room = name_.size() < kMaxName ? kMaxName - name_.size() : 0;
-            name_.append(text.data() + i, std::min(room, j - i));
-            if (j - i > room) nameCut_ = true;
-            i = j;
-            if (i == n) return n;
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin;
+    while (p < end) {
+        switch (state_) {
+            case State::Text: {
+                const void* lt = std::memchr(p, '<', static_cast<size_t>(end - p));
+                if (lt == nullptr) return text.size();
+                p = static_cast<const char*>(lt) + 1;
+                state_ = State::Open;
+                // The usual tag, "<name" or "</name", is taken up here rather than by Step.
+                if (p == end) return text.size();
+                if (*p == '/') {
+                    ++p;
+                    state_ = State::EndName;
+                    nameLength_ = 0;
+                    nameCut_ = false;
+                } else if (!kNameEnds(*p) && *p != '!' && *p != '?') {
+                    state_ = State::StartName;
+                    StartName(*p++);
+                }
+                continue;
+            }
+            case State::StartName:
+            case State::EndName: {
+                // The rest of a name at once: what Step would add character by character.
+                const char* q = p;
+                while (q < end && !kNameEnds(*q)) ++q;
+                AddToName(p, static_cast<size_t>(q - p));
+                p = q;
+                break;
+            }
+            case State::StartTag:
+            case State::EndTag: {
+                // Attributes and blanks up to the ">" that ends the tag (or a "<" that opens
+                // markup anew); a start tag remembers whether its last character was "/".
+                const char* q = p;
+                while (q < end && *q != '>' && *q != '<') ++q;
+                if (q > p && state_ == State::StartTag) slash_ = q[-1] == '/';
+                p = q;
+                break;
+            }
+            case State::Comment:
+            case State::Instruction:
+            case State::CData:
+                p = SkipOpaque(p, end);
+                continue;
+            default:
+                break;
         }
-        tag = Step(text[i++]);
-        if (tag != Tag::None) return i;
+        if (p == end) break;
+        tag = Step(*p++);
+        if (tag != Tag::None) return static_cast<size_t>(p - begin);
     }
-    return i;
+    return static_cast<size_t>(p - begin);
 }

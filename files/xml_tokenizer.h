@@ -1,8 +1,8 @@
 #pragma once
 // The one tokenizer of the XML text of firmware update files: it follows markup over a text
-// that arrives in pieces of any length (lines, read buffers), character by character, and
-// tells comments, processing instructions, CDATA sections, other "<!" declarations, start
-// tags, empty-element tags and end tags apart. Every read of a firmware file goes through it:
+// that arrives in pieces of any length (lines, read buffers) and tells comments, processing
+// instructions, CDATA sections, other "<!" declarations, start tags, empty-element tags and
+// end tags apart. Every read of a firmware file goes through it:
 // the header rule and the prolog watch (files/codec.h), and the scan that cuts the image
 // payloads out of the text the element walk reads (the file list's quick read and the
 // update's read alike). So what one read takes for an element, a comment or a payload, every
@@ -22,7 +22,7 @@
 // - "<" followed by a blank or ">" is text.
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <cstring>
 #include <string_view>
 
 class XmlTokenizer {
@@ -52,7 +52,10 @@ class XmlTokenizer {
     Tag Step(char c);
     // Reads text up to and including the first character that completes a tag, or all of it;
     // returns the number of characters read and sets `tag` (Tag::None when all was read and no
-    // tag was completed). Plain text is passed over at memchr speed.
+    // tag was completed). It ends in the state that Step, character by character, would end
+    // in; only faster: plain text, the text of comments, instructions and CDATA sections, names
+    // and the rest of a tag are passed over a stretch at a time rather than a character at a
+    // time, since a firmware file is read through here whole.
     size_t Scan(std::string_view text, Tag& tag);
 
     State state() const { return state_; }
@@ -67,24 +70,35 @@ class XmlTokenizer {
                state_ == State::CDataOpening;
     }
     // The name of the tag being read or completed last.
-    bool NameIs(std::string_view name) const { return !nameCut_ && name_ == name; }
+    bool NameIs(std::string_view name) const {
+        return !nameCut_ && name.size() == nameLength_ && std::memcmp(name.data(), name_, nameLength_) == 0;
+    }
 
   private:
     void StartName(char c) {
-        name_.assign(1, c);
+        name_[0] = c;
+        nameLength_ = 1;
         nameCut_ = false;
     }
-    void AddToName(char c) {
-        if (name_.size() < kMaxName)
-            name_.push_back(c);
-        else
+    void AddToName(const char* text, size_t length) {
+        const size_t room = kMaxName - nameLength_;
+        if (length > room) {
             nameCut_ = true;
+            length = room;
+        }
+        std::memcpy(name_ + nameLength_, text, length);
+        nameLength_ += length;
     }
+    // Passes over the text of a comment, an instruction or a CDATA section up to the end of
+    // text or through the ">" that closes it; returns where it stopped.
+    const char* SkipOpaque(const char* p, const char* end);
 
     State state_ = State::Text;
     int closing_ = 0;     // "-", "?" or "]" just read towards the closing of opaque markup
     size_t matched_ = 0;  // characters of "<![CDATA[" matched
     bool slash_ = false;  // the last character of a start tag was "/"
-    std::string name_;
+    // The name, held without allocating: it is set for every tag of the file.
+    char name_[kMaxName] = {};
+    size_t nameLength_ = 0;
     bool nameCut_ = false;
 };

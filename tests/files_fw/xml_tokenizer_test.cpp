@@ -1,0 +1,164 @@
+// The tokenizer's stretch-at-a-time Scan against its character-at-a-time Step: whatever the
+// text and however it is cut into pieces, Scan reports the same tags at the same places, with
+// the same names, and ends in the same state.
+#include "files/xml_tokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+const std::string kLongName(XmlTokenizer::kMaxName, 'n');
+const std::string kNames[] = {"data", "data-length", "controller", kLongName, kLongName + "n"};
+
+// What a reader of the tokenizer can see after a tag: where it ended, its kind and its name.
+struct Event {
+    size_t end;
+    XmlTokenizer::Tag tag;
+    int name;  // index into kNames, -1 for another name
+    bool operator==(const Event&) const = default;
+};
+
+Event MakeEvent(const XmlTokenizer& t, size_t end, XmlTokenizer::Tag tag) {
+    int name = -1;
+    for (size_t i = 0; i < std::size(kNames); ++i)
+        if (t.NameIs(kNames[i])) name = static_cast<int>(i);
+    return {end, tag, name};
+}
+
+struct Outcome {
+    std::vector<Event> events;
+    XmlTokenizer::State state;
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome ByStep(std::string_view text) {
+    XmlTokenizer t;
+    Outcome out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const XmlTokenizer::Tag tag = t.Step(text[i]);
+        if (tag != XmlTokenizer::Tag::None) out.events.push_back(MakeEvent(t, i + 1, tag));
+    }
+    out.state = t.state();
+    return out;
+}
+
+// Scan over the text cut at the given places.
+Outcome ByScan(std::string_view text, const std::vector<size_t>& cuts) {
+    XmlTokenizer t;
+    Outcome out;
+    size_t from = 0;
+    for (size_t c = 0; c <= cuts.size(); ++c) {
+        const size_t to = c < cuts.size() ? cuts[c] : text.size();
+        const std::string_view piece = text.substr(from, to - from);
+        for (size_t used = 0; used < piece.size();) {
+            XmlTokenizer::Tag tag = XmlTokenizer::Tag::None;
+            used += t.Scan(piece.substr(used), tag);
+            if (tag != XmlTokenizer::Tag::None) out.events.push_back(MakeEvent(t, from + used, tag));
+        }
+        from = to;
+    }
+    out.state = t.state();
+    return out;
+}
+
+std::string Describe(const Outcome& o) {
+    std::string s = "state " + std::to_string(static_cast<int>(o.state)) + ":";
+    for (const Event& e : o.events)
+        s += " " + std::to_string(e.end) + "/" + std::to_string(static_cast<int>(e.tag)) + "/" +
+             std::to_string(e.name);
+    return s;
+}
+
+// Every cut of a short text into two and three pieces, and one piece per character.
+void ExpectScanAsStep(const std::string& text) {
+    const Outcome expected = ByStep(text);
+    ASSERT_EQ(Describe(ByScan(text, {})), Describe(expected)) << "text: " << text;
+    std::vector<size_t> each;
+    for (size_t i = 1; i < text.size(); ++i) each.push_back(i);
+    ASSERT_EQ(Describe(ByScan(text, each)), Describe(expected)) << "text: " << text << " (by characters)";
+    for (size_t a = 1; a < text.size(); ++a) {
+        ASSERT_EQ(Describe(ByScan(text, {a})), Describe(expected)) << "text: " << text << " cut at " << a;
+        for (size_t b = a + 1; b < text.size() && text.size() <= 40; ++b)
+            ASSERT_EQ(Describe(ByScan(text, {a, b})), Describe(expected))
+                << "text: " << text << " cut at " << a << " and " << b;
+    }
+}
+
+TEST(XmlTokenizer, ScanReadsMarkupAsStepDoes) {
+    const std::string texts[] = {
+        "<data>QUJD</data>",
+        "<data-length>4</data-length>\n<data>QUJD</data>\r\n",
+        "<data >x</data >",
+        "<data\r\n>x</data\n>",
+        "<data/><data x=\"1\"/><data x=\"a/b\">t</data>",
+        "<data x='>'>",
+        "<!-- <data> -- </data> --><data>",
+        "<!---->x<!--->-->y<!-->-->",
+        "<!-- a --- b ---->",
+        "<?pi <data> ?><?"
+        "?><?>?>",
+        "<![CDATA[ <data> ]] ]]]><data>",
+        "<![CDAT<data>",
+        "<![CDATA<data>",
+        "<!DOCTYPE x [ <!ENTITY a 'b'> ]><data>",
+        "<!x<data><!-x<data>",
+        "< data><\tdata>< >a<>b",
+        "<<data>><</data>",
+        "<da<data>ta>",
+        "</data/><data/ >",
+        "<" + kLongName + ">x</" + kLongName + ">",
+        "<" + kLongName + "n>x</" + kLongName + "n>",
+        "<" + kLongName + "nn/>",
+        "text only, no markup at all",
+        "<",
+        "<!",
+        "<!-",
+        "<![",
+    };
+    for (const std::string& text : texts) ExpectScanAsStep(text);
+}
+
+// Texts put together from the pieces markup is made of, cut anywhere.
+TEST(XmlTokenizer, ScanReadsGeneratedTextsAsStepDoes) {
+    const std::string fragments[] = {
+        "<",       ">",
+        "/",       "!",
+        "?",       "-",
+        "]",       "[",
+        "<!--",    "-->",
+        "--",      "<?",
+        "?>",      "<![CDATA[",
+        "]]>",     "]]",
+        "<!",      "<data>",
+        "</data>", "<data-length>",
+        "<data/>", "<data x=\"/\">",
+        "data",    " ",
+        "\n",      "\r\n",
+        "\t",      "QUJD",
+        "=",       "\"",
+        "CDATA",   kLongName,
+    };
+    std::mt19937 random(62);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const int count = std::uniform_int_distribution<int>(1, 24)(random);
+        for (int i = 0; i < count; ++i)
+            text += fragments[std::uniform_int_distribution<size_t>(0, std::size(fragments) - 1)(random)];
+        std::vector<size_t> cuts;
+        for (size_t at = 0;;) {
+            at += std::uniform_int_distribution<size_t>(1, 12)(random);
+            if (at >= text.size()) break;
+            cuts.push_back(at);
+        }
+        const Outcome expected = ByStep(text);
+        ASSERT_EQ(Describe(ByScan(text, {})), Describe(expected)) << "text: " << text;
+        ASSERT_EQ(Describe(ByScan(text, cuts)), Describe(expected)) << "text: " << text;
+    }
+}
+
+}  // namespace
