@@ -33,10 +33,12 @@ std::wstring WithoutCrLf(std::wstring_view text) {
     return out;
 }
 
-// The same in place.
+// The same in place. Most texts hold no CR at all: they are left as they are.
 void RemoveCrLf(std::wstring& text) {
-    size_t out = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
+    const size_t first = text.find(L'\r');
+    if (first == std::wstring::npos) return;
+    size_t out = first;
+    for (size_t i = first; i < text.size(); ++i) {
         if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') continue;
         text[out++] = text[i];
     }
@@ -71,6 +73,43 @@ std::string ResolvedTarget(const char* path) {
     }
     return path;
 }
+
+// The texts a find looks for: "<name/>", "<name" and "</name>". A find is made for every
+// element a reader takes, so they are built on the stack for the names files use; only a
+// longer name takes room on the heap.
+class TagTexts {
+  public:
+    explicit TagTexts(std::wstring_view name) {
+        const size_t n = name.size();
+        wchar_t* e = local_;
+        if (n > kLocalName) {
+            heap_.resize(2 * n + 6);
+            e = heap_.data();
+        }
+        // "<name/>", whose start is "<name", then "</name>".
+        e[0] = L'<';
+        std::char_traits<wchar_t>::copy(e + 1, name.data(), n);
+        e[n + 1] = L'/';
+        e[n + 2] = L'>';
+        wchar_t* t = e + n + 3;
+        t[0] = L'<';
+        t[1] = L'/';
+        std::char_traits<wchar_t>::copy(t + 2, name.data(), n);
+        t[n + 2] = L'>';
+        empty = std::wstring_view(e, n + 3);
+        prefix = std::wstring_view(e, n + 1);
+        end = std::wstring_view(t, n + 3);
+    }
+    TagTexts(const TagTexts&) = delete;
+    TagTexts& operator=(const TagTexts&) = delete;
+
+    std::wstring_view empty, prefix, end;
+
+  private:
+    static constexpr size_t kLocalName = 64;
+    wchar_t local_[2 * kLocalName + 6];
+    std::wstring heap_;
+};
 
 }  // namespace
 
@@ -461,7 +500,12 @@ ZVDM_XMLBase::Pos ZVDM_XMLBase::OpaqueEnd(Pos at) const {
             {L"<!--", L"-->"}, {L"<?", L"?>"}, {L"<![CDATA[", L"]]>"}};
         const std::wstring_view text(documentText);
         size_t i = 0;
-        while ((i = text.find(L'<', i)) != std::wstring_view::npos) {
+        while (i < text.size()) {
+            // Only "<!" and "<?" can open one; most "<" are tags.
+            if (text[i] != L'<' || i + 1 >= text.size() || (text[i + 1] != L'!' && text[i + 1] != L'?')) {
+                ++i;
+                continue;
+            }
             bool opened = false;
             for (const auto& [open, close] : kMarkup) {
                 if (text.substr(i, open.size()) != open) continue;
@@ -564,9 +608,8 @@ ZVDM_XmlItem* ZVDM_XMLBase::FindItem(std::wstring_view name, bool inWindow, bool
     XmlItemPtr item(new (std::nothrow) ZVDM_XmlItem);
     if (!item) return SetLastError(ZVDM_ERR_NO_MEMORY), nullptr;
     item->name = name;
-    const std::wstring E = L"<" + std::wstring(name) + L"/>";
-    const std::wstring P = L"<" + std::wstring(name);
-    const std::wstring T = L"</" + std::wstring(name) + L">";
+    const TagTexts tags(name);
+    const std::wstring_view E = tags.empty, P = tags.prefix, T = tags.end;
     const Pos plen = static_cast<Pos>(P.size());
     ItemSearchWindow& W = itemWindow;
 
@@ -628,9 +671,8 @@ ZVDM_XmlItem* ZVDM_XMLBase::FindItem(std::wstring_view name, bool inWindow, bool
 // elements nested inside it, so "<a><a></a></a>" ends at the second "</a>".
 ZVDM_XMLBase::Pos ZVDM_XMLBase::MatchNestedEndTag(std::wstring_view name, Pos st, Pos en, int k) const {
     const auto& N = nestedWindows.levelEnd;
-    const std::wstring E = L"<" + std::wstring(name) + L"/>";
-    const std::wstring P = L"<" + std::wstring(name);
-    const std::wstring T = L"</" + std::wstring(name) + L">";
+    const TagTexts tags(name);
+    const std::wstring_view E = tags.empty, P = tags.prefix, T = tags.end;
     const Pos size = static_cast<Pos>(documentText.size());
     int depth = 0;
     Pos pos = st + 1 + static_cast<Pos>(P.size());
@@ -670,9 +712,8 @@ ZVDM_XmlItem* ZVDM_XMLBase::FindNestedItem(std::wstring_view name, int level, bo
     XmlItemPtr item(new (std::nothrow) ZVDM_XmlItem);
     if (!item) return SetLastError(ZVDM_ERR_NO_MEMORY), nullptr;
     item->name = name;
-    const std::wstring E = L"<" + std::wstring(name) + L"/>";
-    const std::wstring P = L"<" + std::wstring(name);
-    const std::wstring T = L"</" + std::wstring(name) + L">";
+    const TagTexts tags(name);
+    const std::wstring_view E = tags.empty, P = tags.prefix, T = tags.end;
     const Pos plen = static_cast<Pos>(P.size());
     auto& S = nestedWindows.levelStart;
     auto& N = nestedWindows.levelEnd;

@@ -728,6 +728,34 @@ TEST(XmlNested, NextPassesEmptyElements) {
     EXPECT_EQ(seen, (std::vector<std::wstring>{L"/", L"/1", L"/2", L"x"}));
 }
 
+// Names of any length are looked up alike, whether the find holds its search texts on the
+// stack or, for a long name, on the heap: nested same-name elements, empty ones, "next".
+TEST(XmlNested, NamesOfEveryLengthAreFoundAlike) {
+    for (const size_t length : {size_t{1}, size_t{63}, size_t{64}, size_t{65}, size_t{300}}) {
+        SCOPED_TRACE(length);
+        const std::wstring a(length, L'a');
+        const std::wstring b = std::wstring(length - 1, L'b') + L"-";
+        ZVDM_XMLBase doc;
+        doc.SetDocumentText(L"<?xml?>\n<" + a + L">\n<" + a + L">\n<" + b + L"/>\n<" + b + L" x=\"1\"/>\n<" +
+                            b + L">in</" + b + L">\n</" + a + L">\n</" + a + L">\n<" + b + L">out</" + b +
+                            L">\n");
+        ASSERT_TRUE(Take(doc.FindNestedItem(a, 0, false)));
+        XmlItemPtr inner = Take(doc.FindNestedItem(a, 1, true));
+        ASSERT_TRUE(inner);
+        std::vector<std::wstring> seen;
+        for (int i = 0; i < 10; ++i) {
+            XmlItemPtr item = Take(doc.FindNestedItem(b, 2, true));
+            if (!item) break;
+            seen.push_back(item->isEmpty ? L"/" + std::wstring(item->attributes.empty() ? L"" : L"1")
+                                         : item->value);
+        }
+        EXPECT_EQ(seen, (std::vector<std::wstring>{L"/", L"/1", L"in"}));
+        XmlItemPtr out = Take(doc.FindItem(b, false, false, false));
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->isEmpty, 1);
+    }
+}
+
 // Comments, processing instructions and CDATA sections are text to the finds wherever they
 // stand: an element, a start tag, an empty-element tag or an end tag inside one is passed
 // over, by both kinds of find. "<?" inside a comment opens nothing; markup that is never
