@@ -129,8 +129,13 @@ int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std
                 payload = true;
             }
         }
+        // The text outside the images is held as a document: bounded, whatever the file's size.
+        // A piece that would take it over the bound is refused before it is added, so the text
+        // never outgrows the room taken for it.
+        const bool dropCr = crlf && used == piece.size();
+        if (text.size() + used - (dropCr ? 1 : 0) > kMaxFirmwareTextBytes) return ZVDM_XML_ERR_FILE_TOO_LARGE;
         try {
-            if (crlf && used == piece.size()) {
+            if (dropCr) {
                 AppendWidened(text, piece.substr(0, used - 2));
                 text.push_back(L'\n');
             } else {
@@ -139,8 +144,6 @@ int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std
         } catch (const std::bad_alloc&) {
             return ZVDM_ERR_NO_MEMORY;
         }
-        // The text outside the images is held as a document: bounded, whatever the file's size.
-        if (text.size() > kMaxFirmwareTextBytes) return ZVDM_XML_ERR_FILE_TOO_LARGE;
         if (!payload) continue;
 
         // The payload, from its first character (the rest of the piece, still in the read
