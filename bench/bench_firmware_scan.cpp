@@ -170,8 +170,15 @@ void BM_FullReadFiles(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.totalBytes));
 }
 
-BENCHMARK(BM_Baseline_ReadFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ScanFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The warm scan comes right after the warm baseline, before the first pass that drops the
+// files: read back from the disk after a drop, the same files take up to twice as long to
+// read from a warm page cache as they did after they were written, so a warm scan after a
+// cold run would be compared with a baseline read from another page cache. The full read
+// stays last, where it has always been measured.
+BENCHMARK(BM_Baseline_ReadFiles)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanFiles)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Baseline_ReadFiles)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanFiles)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FullReadFiles)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
