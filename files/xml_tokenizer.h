@@ -2,12 +2,11 @@
 // The one tokenizer of the XML text of firmware update files: it follows markup over a text
 // that arrives in pieces of any length (lines, read buffers) and tells comments, processing
 // instructions, CDATA sections, other "<!" declarations, start tags, empty-element tags and
-// end tags apart. Every read of a firmware file goes through it:
-// the header rule and the prolog watch (files/codec.h), and the scan that cuts the image
-// payloads out of the text the element walk reads (the file list's quick read and the
-// update's read alike). So what one read takes for an element, a comment or a payload, every
-// other read does too, wherever it stands on its line; no read recognises an element by the
-// text of a line.
+// end tags apart. Every read of a firmware file goes through it: the header rule and the
+// prolog watch (files/codec.h), and the scan that cuts the image payloads out of the text the
+// element walk reads (the file list's quick read and the update's read alike). So what one
+// read takes for an element, a comment or a payload, every other read does too, wherever it
+// stands on its line; no read recognises an element by the text of a line.
 //
 // Its rules are those of the XML layer (library/base/xml_document.h), so that the text it
 // hands on is read as it read it:
@@ -52,10 +51,10 @@ class XmlTokenizer {
     Tag Step(char c);
     // Reads text up to and including the first character that completes a tag, or all of it;
     // returns the number of characters read and sets `tag` (Tag::None when all was read and no
-    // tag was completed). It ends in the state that Step, character by character, would end
-    // in; only faster: plain text, the text of comments, instructions and CDATA sections, names
-    // and the rest of a tag are passed over a stretch at a time rather than a character at a
-    // time, since a firmware file is read through here whole.
+    // tag was completed). It reads as Step does, character by character, only faster: plain
+    // text, the text of comments, instructions and CDATA sections, names and the rest of a tag
+    // are passed over a stretch at a time, since every firmware file is read through here
+    // whole.
     size_t Scan(std::string_view text, Tag& tag);
 
     State state() const { return state_; }
