@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "bench/sim_reader_bench.h"
 #include "library/reader/rlx_reader_module.h"
 #include "platform/os/time.h"
 #include "platform/zvrlx.h"
@@ -62,17 +63,7 @@ constexpr size_t kReplyBytes = 8;  // an upload answer: header, status, check
 constexpr int64_t kLogHeaderBytes = 16;
 
 // A reader with an ACC on a pseudo-terminal at `baud` (0: on TCP), and the connected reader.
-struct Bench {
-    std::unique_ptr<zv::sim::ReaderService> service;
-    ZVDM_RLXReaderModule reader;
-    std::string error;
-
-    ~Bench() {
-        // The port goes with the reader, or the next case would find it still open.
-        if (reader.GetPortType() != ZVDM_PORT_NONE) reader.ClosePort();
-        if (service) service->Stop();
-    }
-
+struct Bench : zv::bench::SimReaderBench {
     bool Start(uint32_t baud, size_t commandLogDataLimit) {
         zv::sim::ServiceOptions o;
         if (commandLogDataLimit != 0) o.reader.commandLogDataLimit = commandLogDataLimit;
@@ -83,28 +74,7 @@ struct Bench {
         t.maxTimeoutMs = 5000;
         t.flashBusyPolls = 0;
         o.reader.transfer[TARGET_ACC] = t;
-        if (baud != 0) {
-            o.reader.baud = baud;
-            o.pty = true;
-        } else {
-            o.tcpPort = 0;
-        }
-        service = zv::sim::ReaderService::Start(o, &error);
-        if (!service) return false;
-        if (baud != 0) {
-            setenv("ZVCOM_PORTS", ("7=" + service->PtyPath()).c_str(), 1);
-            if (reader.OpenSerialPort(7) != 0) return Fail("cannot open the serial port");
-            if (reader.WritePortSetting("BAUD", std::to_string(baud).c_str()) != 0)
-                return Fail("cannot set the baud");
-        } else if (reader.OpenTcpConnection("127.0.0.1", service->TcpPort()) != 0) {
-            return Fail("cannot connect");
-        }
-        if (reader.QueryReaderInfo(ZVDM_FRAME_STANDARD) == nullptr) return Fail("no reader information");
-        return true;
-    }
-    bool Fail(const char* what) {
-        error = what;
-        return false;
+        return SimReaderBench::Start(o, baud);
     }
 };
 

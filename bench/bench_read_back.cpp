@@ -18,6 +18,7 @@
 #include <string>
 
 #include "bench/ratio_reporter.h"
+#include "bench/sim_reader_bench.h"
 #include "library/reader/rlx_reader_module.h"
 #include "platform/os/time.h"
 #include "simulator/firmware/image_version.h"
@@ -31,20 +32,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr size_t kImageBytes = 64 * 1024;
 constexpr const char* kReadTitle = "Reading the Reader's information after the update...";
-constexpr uint32_t kUsb = 1;  // in place of a baud rate: the simulated USB device
-constexpr uint32_t kUsbId = 0x00A0CC01;
+using zv::bench::kUsb;
 
-struct Bench {
-    std::unique_ptr<zv::sim::ReaderService> service;
-    ZVDM_RLXReaderModule reader;
-    std::string error;
-
-    ~Bench() {
-        if (reader.GetPortType() != ZVDM_PORT_NONE) reader.ClosePort();
-        if (service) service->Stop();
-    }
-
-    // baud 0: TCP; kUsb: the simulated USB device.
+// A type-45 reader with an ACC at 1.0.0 that boots in 200 ms, on the port `baud` names.
+struct Bench : zv::bench::SimReaderBench {
     bool Start(uint32_t baud) {
         zv::sim::ServiceOptions o;
         o.reader.type = 45;
@@ -55,37 +46,7 @@ struct Bench {
         t.maxTimeoutMs = 5000;
         t.flashBusyPolls = 0;
         o.reader.transfer[TARGET_ACC] = t;
-        const std::string devices =
-            std::filesystem::temp_directory_path() / ("zvbench-read-back-usb-" + std::to_string(getpid()));
-        if (baud == kUsb) {
-            std::filesystem::create_directories(devices);
-            setenv("ZVUSB_DEVICE_DIR", devices.c_str(), 1);
-            o.usbDeviceId = kUsbId;
-            o.usbDeviceDir = devices;
-        } else if (baud != 0) {
-            o.reader.baud = baud;
-            o.pty = true;
-        } else {
-            o.tcpPort = 0;
-        }
-        service = zv::sim::ReaderService::Start(o, &error);
-        if (!service) return false;
-        if (baud == kUsb) {
-            if (reader.OpenUsbDevice(kUsbId) != 0) return Fail("cannot open the USB device");
-        } else if (baud != 0) {
-            setenv("ZVCOM_PORTS", ("7=" + service->PtyPath()).c_str(), 1);
-            if (reader.OpenSerialPort(7) != 0) return Fail("cannot open the serial port");
-            if (reader.WritePortSetting("BAUD", std::to_string(baud).c_str()) != 0)
-                return Fail("cannot set the baud");
-        } else if (reader.OpenTcpConnection("127.0.0.1", service->TcpPort()) != 0) {
-            return Fail("cannot connect");
-        }
-        if (reader.QueryReaderInfo(ZVDM_FRAME_STANDARD) == nullptr) return Fail("no reader information");
-        return true;
-    }
-    bool Fail(const char* what) {
-        error = what;
-        return false;
+        return SimReaderBench::Start(o, baud);
     }
 };
 
