@@ -24,18 +24,6 @@ description:
   - With diff mode, each reader that changes (or would change) shows its controllers' versions
     before and after.
 options:
-  readers:
-    description:
-      - The readers, each as zv-update takes it with C(--reader) -
-        C(tcp:HOST[:PORT]), C(serial:DEVICE[@BUS]) or C(usb:[ID]).
-      - Exactly one of C(readers) and C(readers_file) is required.
-    type: list
-    elements: str
-  readers_file:
-    description:
-      - A file on the host listing the readers, one address a line, C(#) starts a comment
-        (zv-update's C(--readers)).
-    type: path
   file:
     description:
       - The firmware update file on the host.
@@ -50,14 +38,6 @@ options:
       - Update a reader that already runs every version the file carries.
     type: bool
     default: false
-  key_file:
-    description:
-      - A file on the host holding the readers' key, for readers that ask for it. zv-update
-        refuses a key file that another user may read or change (use mode C(0600)).
-      - Only its path is passed; the key is never an argument, and no output holds it.
-        Without it, zv-update takes the key from the environment variable
-        C(ZV_AUTHENTICATION_KEY) where it is set.
-    type: path
   log_dir:
     description:
       - The folder on the host for the update logs (zv-update's C(--log-dir)); a failed
@@ -65,11 +45,8 @@ options:
       - Without it, the logs go to the folder the module runs in (over SSH, the remote user's
         home folder).
     type: path
-  executable:
-    description:
-      - The zv-update program, a name looked up on the C(PATH) or a path.
-    type: str
-    default: zv-update
+extends_documentation_fragment:
+  - zorv.readers.readers
 attributes:
   check_mode:
     support: full

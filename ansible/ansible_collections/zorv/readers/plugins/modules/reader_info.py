@@ -18,31 +18,12 @@ description:
   - Nothing that changes a reader is sent; it runs in check mode alike.
   - The host fails when a reader could not be read, naming it.
 options:
-  readers:
-    description:
-      - The readers, each as zv-update takes it with C(--reader) -
-        C(tcp:HOST[:PORT]), C(serial:DEVICE[@BUS]) or C(usb:[ID]).
-      - Exactly one of C(readers) and C(readers_file) is required.
-    type: list
-    elements: str
-  readers_file:
-    description:
-      - A file on the host listing the readers, one address a line, C(#) starts a comment.
-    type: path
   jobs:
     description:
       - Read at most this many readers at once (1 to 1024; zv-update's default is 8).
     type: int
-  key_file:
-    description:
-      - A file on the host holding the readers' key, for readers that ask for it (mode C(0600)).
-        Only its path is passed.
-    type: path
-  executable:
-    description:
-      - The zv-update program, a name looked up on the C(PATH) or a path.
-    type: str
-    default: zv-update
+extends_documentation_fragment:
+  - zorv.readers.readers
 attributes:
   check_mode:
     support: full
