@@ -9,31 +9,17 @@
 
 #include "files/codec.h"
 #include "files/firmware_file.h"
+#include "fuzz/input_file.h"
 
 namespace {
 
 const unsigned char kKey[8] = {1, 2, 3, 4, 5, 6, 7, 8};
 
-// One file per fuzzing process, rewritten for every input.
-const std::string& InputPath() {
-    static const std::string path = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/zvfuzz-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        return pattern + "/input.xml";
-    }();
-    return path;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& path = InputPath();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    static const std::string path = zv::fuzz::Folder() + "/input.xml";
+    if (!zv::fuzz::WriteInput(path, data, size)) return 0;
 
     ProbeXmlFileHeader(path.c_str(), "Zorv", kFirmwareDocumentType, 0x0200);
     ProbeXmlFileHeader(path.c_str(), "Ulvo", kFirmwareDocumentType, 0x0103);

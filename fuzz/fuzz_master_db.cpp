@@ -9,23 +9,14 @@
 #include <string>
 
 #include "files/master_db.h"
+#include "fuzz/input_file.h"
 #include "library/base/errors.h"
 
 namespace {
 
 const MasterDbFileKey kKey = {1, 2, 3, 4, 5, 6, 7, 8};
 
-// One folder per fuzzing process; its files are rewritten for every input.
-const std::string& Folder() {
-    static const std::string folder = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/zvmdbfuzz-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        return pattern;
-    }();
-    return folder;
-}
+using zv::fuzz::Folder;
 
 void ReadAndRewrite(const std::string& input, const std::string& vendor) {
     ZVRD_XmlParser_ReaderMasterDatabase db;
@@ -43,10 +34,7 @@ void ReadAndRewrite(const std::string& input, const std::string& vendor) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input = Folder() + "/input.xml";
-    FILE* f = std::fopen(input.c_str(), "wb");
-    if (f == nullptr) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    if (!zv::fuzz::WriteInput(input, data, size)) return 0;
 
     ReadAndRewrite(input, "");
     ReadAndRewrite(input, "Acme");

@@ -14,20 +14,9 @@
 #include "files/codec.h"
 #include "files/firmware_file.h"
 #include "files/firmware_file_key.h"
+#include "fuzz/input_file.h"
 
 namespace {
-
-// One file per fuzzing process, rewritten for every input.
-const std::string& InputPath() {
-    static const std::string path = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/zvfuzz-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        return pattern + "/input.xml";
-    }();
-    return path;
-}
 
 std::string Records(const FirmwareUpdateData& d) {
     std::string out = "type " + std::to_string(d.criteria.readerType);
@@ -65,11 +54,8 @@ Verdict Read(const std::string& path, bool v2, bool verify, bool withData, const
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const FirmwareFileKey key = DefaultFirmwareFileKey();
-    const std::string& path = InputPath();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    static const std::string path = zv::fuzz::Folder() + "/input.xml";
+    if (!zv::fuzz::WriteInput(path, data, size)) return 0;
 
     for (const bool v2 : {true, false}) {
         for (const bool verify : {true, false}) {
