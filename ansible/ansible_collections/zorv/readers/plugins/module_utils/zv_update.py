@@ -144,6 +144,13 @@ class Run(object):
         return head + (': ' + text if text else '')
 
 
+def fail_unless_every_reader_ran(module, run, missing, output):
+    """Fails the host when a named reader has no result or zv-update did not end 0."""
+    if missing or run.rc != 0:
+        module.fail_json(msg='zv-update ended with exit status %d%s' % (
+            run.rc, '; no result for ' + ', '.join(missing) if missing else ''), **output)
+
+
 def run_zv_update(module, args):
     """Runs zv-update with args after --json --quiet, and reads its lines."""
     cmd = [executable_path(module), '--json', '--quiet'] + args

@@ -178,6 +178,7 @@ from ansible_collections.zorv.readers.plugins.module_utils.zv_update import (
     check_reader_params,
     controllers_of,
     describe,
+    fail_unless_every_reader_ran,
     named_readers,
     reader_argument_spec,
     reader_arguments,
@@ -274,9 +275,7 @@ def main():
                                                         '; '.join(describe(r) for r in bad)),
                          failed_readers=[r.get('reader') for r in bad], **output)
     missing = [reader for reader in (named or []) if reader not in set(r.get('reader') for r in run.results)]
-    if missing or run.rc != 0:
-        module.fail_json(msg='zv-update ended with exit status %d%s' % (
-            run.rc, '; no result for ' + ', '.join(missing) if missing else ''), **output)
+    fail_unless_every_reader_ran(module, run, missing, output)
     module.exit_json(**output)
 
 

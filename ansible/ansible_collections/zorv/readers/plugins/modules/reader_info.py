@@ -85,6 +85,7 @@ from ansible_collections.zorv.readers.plugins.module_utils.zv_update import (
     READER_REQUIRED_ONE_OF,
     check_reader_params,
     describe,
+    fail_unless_every_reader_ran,
     named_readers,
     reader_argument_spec,
     reader_arguments,
@@ -125,9 +126,7 @@ def main():
                          **output)
     named = named_readers(module.params) or []
     missing = [reader for reader in named if reader not in info]
-    if missing or run.rc != 0:
-        module.fail_json(msg='zv-update ended with exit status %d%s' % (
-            run.rc, '; no result for ' + ', '.join(missing) if missing else ''), **output)
+    fail_unless_every_reader_ran(module, run, missing, output)
     module.exit_json(**output)
 
 
