@@ -440,9 +440,8 @@ TransferReply TransferSession::Exchange(const TransferRequest& request, int repl
     const int size = std::clamp(replySize, 1, static_cast<int>(reply_.size()));
     const int result = SendOnTheRoad(
         [&] {
-            return channel_ != nullptr ? channel_->Send(frame_.data(), length, reply_.data(), size)
-                                       : ZVRLX_SendTransparent(reader_->GetReaderHandle(), frame_.data(),
-                                                               length, reply_.data(), size, 1, 0);
+            return ZVRLX_SendTransparent(reader_->GetReaderHandle(), frame_.data(), length, reply_.data(), size,
+                                         1, 0);
         },
         [&](int sent) { return sent >= kReplyOverhead && sent <= size ? reply_[5] : -1; },
         [&](std::span<const uint8_t> late) {

@@ -163,17 +163,6 @@ struct UploadOutcome {
     bool Ok() const { return end == Done; }
 };
 
-// Where the frames of a session go. The default sends them to the connected reader with
-// ZVRLX_SendTransparent; a procedure that tunnels frames to a device behind the reader
-// gives the session a channel of its own.
-class TransferChannel {
-  public:
-    virtual ~TransferChannel() = default;
-    // Sends one frame without its check bytes and receives the reply (check included) into
-    // reply[replySize]. The number of reply bytes, or a negative error.
-    virtual int Send(const uint8_t* frame, int length, uint8_t* reply, int replySize) = 0;
-};
-
 // ---- the session -------------------------------------------------------------------------------
 
 class TransferSession {
@@ -382,7 +371,6 @@ class TransferSession {
                     // again, probing within its deadline, and so brings the line in step
     };
 
-    void SetChannel(TransferChannel* channel) { channel_ = channel; }
     // One exchange; the reply is valid until the next one. A frame that cannot be built
     // gives the builder's error as the reply's error. After a cancel nothing is sent: the
     // procedure ends the cancel's way (StopsOnCancel) and the reply is Cancelled(). A lost
@@ -543,7 +531,6 @@ class TransferSession {
     ZVDM_FwUpdModule& module_;
     ZVDM_RLXReaderModule* reader_;
     std::vector<uint8_t> late_;  // room for a late answer
-    TransferChannel* channel_ = nullptr;
     std::vector<uint8_t> frame_;
     std::vector<uint8_t> reply_;
     int lastResult_ = 0;
