@@ -114,7 +114,7 @@ class FileCheck {
     Verdict Run() {
         // Outside a run (the wizard's file list and its Start) the check's requests begin a line of
         // their own: what an earlier run or check met does not refuse them before they are asked.
-        if (!InARun()) module_.ResetLineState();
+        if (!InARun()) module_.BeginRequests();
         using Step = Verdict (FileCheck::*)();
         static constexpr Step kSteps[] = {
             &FileCheck::ReaderInfoPresent,

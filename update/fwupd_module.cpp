@@ -77,7 +77,7 @@ int ZVDM_FwUpdModule::Run(void* data, const char* filePath, const char* logFileN
     declinedRequest_ = 0;
     failed = 0;
     // The baud search and the first requests of a file run come before the driver's own reset.
-    ResetLineState();
+    BeginRequests();
     reconnectAfterReset = 0;
     severalItems = 0;
     imagesPrepared = 0;
@@ -369,7 +369,7 @@ void ZVDM_FwUpdModule::ResetRunState() {
     factoryDefaultsNote = 0;
     cancelHeldFor = CANCEL_HOLD_NONE;
     cancelHolds = 0;
-    ResetLineState();
+    BeginRequests();
     reconnectAfterReset = 0;
     severalItems = 0;
     bankDefined = 0;
@@ -403,8 +403,8 @@ void ZVDM_FwUpdModule::EnterOutcome(size_t index, const FirmwareControllerRecord
     flashRecord.Enter(index, rules, parts, told);
 }
 
-void ZVDM_FwUpdModule::ResetLineState() {
-    outOfStep = 0;
+void ZVDM_FwUpdModule::BeginRequests() {
+    sendingStopped_ = 0;
     maxTimeout = kDefaultMaxTimeoutMs;
 }
 

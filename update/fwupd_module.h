@@ -217,10 +217,20 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     void BeginOutcomes();
     // The driver hands `record`, entry `index` of the run, to the procedure of `row`.
     void EnterOutcome(size_t index, const FirmwareControllerRecord& record, const DispatchRow* row);
-    // The line to the reader as a run (or a file check outside one) begins: not out of step, and
-    // the probe's bound back to its default. Both are what one run met; the protocol library
-    // still probes before the next request where an answer is owed.
-    void ResetLineState();
+    // The requests of a run, or of a file check outside one, begin: they may go out, whatever an
+    // earlier one decided (StopSending), and the reader has announced no time-out yet (maxTimeout
+    // back to its default until an activate answer tells one). The line's own state, the answers
+    // owed on the port, is the protocol library's alone: it probes before the next request where
+    // one is owed, whatever run or check sends it.
+    void BeginRequests();
+    // The run's own decision to send nothing more to the reader: one of its answers was lost and
+    // the reader did not show in time that the line to it is in step again (the transfer session
+    // decides it, in one place; BeginRequests alone takes it back). Until then every request of
+    // the run is refused before it goes out, whatever the protocol library would let through
+    // once the lost answer's time has run: a reader whose line lost step is not written to again
+    // in the same run.
+    bool SendingStopped() const { return sendingStopped_.load() != 0; }
+    void StopSending() { sendingStopped_ = 1; }
 
     // Writes the port in use into `settings` (portType; serial: comPort and busAddress; TCP:
     // ipAddressText, ipAddress and ipPort), so the procedures can reconnect to it after a
@@ -390,9 +400,6 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // command line's --check): the type-60 check reads configuration block 48 and does not
     // write it back.
     bool checkWithoutWrites = false;
-    // An answer of this run was lost and the reader did not show in time that the line to it
-    // is in step again: nothing more is sent to it in this run.
-    std::atomic<uint8_t> outOfStep{0};
     std::atomic<uint8_t> bankDefined{0};  // the current item's hasBankNumber
     std::string firmwareFilePath;         // file of the run (at most 255 characters)
     static constexpr int kDefaultMaxTimeoutMs = 3000;
@@ -488,8 +495,9 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // none declined). Counting lets a request that comes after a decline count again.
     std::atomic<uint32_t> cancelRequests_{0};
     std::atomic<uint32_t> declinedRequest_{0};
-    std::string logFileName_;  // the log file name given to Run
-    int updateLogFd_ = -1;     // the open update log (written by one thread at a time: the run's)
+    std::atomic<uint8_t> sendingStopped_{0};  // SendingStopped()
+    std::string logFileName_;                 // the log file name given to Run
+    int updateLogFd_ = -1;  // the open update log (written by one thread at a time: the run's)
     // The trace files ClaimProtocolLog (under protocolLogPath) and ClaimPortLog (under
     // portLogFile_, while the serial library writes it) created.
     OwnTrace protocolTrace_;

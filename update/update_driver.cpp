@@ -170,7 +170,7 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
         WriteLogLine(title, false);
         const char* why = nullptr;
         const ReaderInfo* info = nullptr;
-        if (outOfStep) {
+        if (SendingStopped()) {
             why = "not asked: nothing more is sent to the Reader in this run";
         } else if (flashRecord.ReaderMayBeInTerminal()) {
             // A frame of the host protocol would be typed into its bootloader terminal.

@@ -1141,7 +1141,7 @@ TEST_F(FileCheckOnReaderTest, Type60CheckAfterOneThatLostStepReachesTheReader) {
     module.criteria().hasPortTypes = 1;
     module.criteria().portTypes = PORT_TYPE_BLUETOOTH;
     EXPECT_LT(module.CheckFileAgainstReader(), 0);
-    ASSERT_EQ(module.outOfStep, 1);
+    ASSERT_TRUE(module.SendingStopped());
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // the late answer has come
     const size_t before = Sent().size();  // (a cleared log would count the fault's call anew)
     EXPECT_EQ(module.CheckFileAgainstReader(), 0) << module.lastErrorText;

@@ -130,7 +130,7 @@ constexpr int kDeleteRepeats = 2;
 bool DeleteFlash(TransferSession& s, const StepRules& rules) {
     TransferReply reply = s.Exchange(BlFrame(FUNCTION_DELETE), rules.replySize);
     for (int repeat = 1; !reply.Cancelled() && reply.Failed() && AnswerLost(reply.error); ++repeat) {
-        if (repeat > kDeleteRepeats || s.OutOfStep()) break;
+        if (repeat > kDeleteRepeats || s.SendingStopped()) break;
         s.Say("answer lost (error code = %d - %s), sent again...", reply.error, s.ResultText(reply.error))
             .Pn()
             .Ln();

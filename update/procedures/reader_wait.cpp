@@ -632,7 +632,7 @@ int AuthenticateAgain(ZVDM_FwUpdModule& module) {
 WaitEnd WaitForReader(TransferSession& s, ReaderWait wait, const WaitOptions& options) {
     // A run whose line to the reader lost step sends nothing more: there is nothing to wait for,
     // and the lost request's failure stands.
-    if (s.OutOfStep()) {
+    if (s.SendingStopped()) {
         if (!s.Failed()) s.Fail(UPD_ERR_RECONNECT);
         return WaitEnd::TimedOut;
     }

@@ -340,8 +340,8 @@ void TransferSession::ProtocolLogBack() {
 template <class SendOnce, class StatusOf, class TakeLate>
 int TransferSession::SendOnTheRoad(SendOnce send, StatusOf statusOf, TakeLate takeLate, AfterLoss afterLoss) {
     wentOut_ = false;
-    // A run whose line to the reader lost step sends nothing more.
-    if (module_.outOfStep) return ZVRLX_ERR_OUT_OF_STEP;
+    // A run that stopped sending (a lost answer whose line did not come in step) sends nothing more.
+    if (module_.SendingStopped()) return ZVRLX_ERR_OUT_OF_STEP;
     const bool endedBefore = EndedOnCancel();  // a way back after a cancel sends all the same
     // The answer of a request whose loss is waited for may come as late as the reader announced,
     // and stays owed that long on the port should the wait be cut (a later run waits for it).
@@ -408,7 +408,7 @@ int TransferSession::InStepAgain(int lost, AfterLoss afterLoss, std::span<const 
     if (rc == ZVRLX_ERR_CANCELLED) return rc;
     // The connection is gone (a reader that restarts): a new one starts in step.
     if (rc != ZVRLX_ERR_OUT_OF_STEP) return lost;
-    module_.outOfStep = 1;
+    module_.StopSending();
     Say("answer lost (error code = %d - %s); the Reader did not show within %d s that it answers again, so "
         "nothing more is sent to it in this run...",
         lost, ResultText(lost), static_cast<int>((waitedMs + 500) / 1000))
@@ -440,8 +440,8 @@ TransferReply TransferSession::Exchange(const TransferRequest& request, int repl
     const int size = std::clamp(replySize, 1, static_cast<int>(reply_.size()));
     const int result = SendOnTheRoad(
         [&] {
-            return ZVRLX_SendTransparent(reader_->GetReaderHandle(), frame_.data(), length, reply_.data(), size,
-                                         1, 0);
+            return ZVRLX_SendTransparent(reader_->GetReaderHandle(), frame_.data(), length, reply_.data(),
+                                         size, 1, 0);
         },
         [&](int sent) { return sent >= kReplyOverhead && sent <= size ? reply_[5] : -1; },
         [&](std::span<const uint8_t> late) {
@@ -821,8 +821,8 @@ std::string TransferSession::TimeoutText() {
     return text;
 }
 
-bool TransferSession::OutOfStep() const {
-    return module_.outOfStep.load() != 0;
+bool TransferSession::SendingStopped() const {
+    return module_.SendingStopped();
 }
 
 void TransferSession::TellLoaderMayRun(const char* device) {

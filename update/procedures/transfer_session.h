@@ -358,7 +358,7 @@ class TransferSession {
     // answers no frame now, the request's time waited out; bounded by the longest time-out the
     // reader announced (the module's maxTimeout). An answer that comes late is the request's,
     // judged as its own. When nothing shows the line in step, the run is out of step
-    // (module.outOfStep): nothing more is sent in it, and the request stays lost.
+    // (module.StopSending): nothing more is sent in it, and the request stays lost.
     enum class AfterLoss : uint8_t {
         Probe,      // a probe (host command 0x52) brings the line in step
         WaitItOut,  // the reader may answer no frame now (a loader it starts): waited for
@@ -377,8 +377,9 @@ class TransferSession {
     // answer is followed as `afterLoss` says: the reply is the late answer when it came.
     TransferReply Exchange(const TransferRequest& request, int replySize,
                            AfterLoss afterLoss = AfterLoss::Probe);
-    // Whether this run's line to the reader lost step: nothing more goes to the reader in it.
-    bool OutOfStep() const;
+    // Whether this run stopped sending (a lost answer whose line did not come in step): nothing
+    // more goes to the reader in it.
+    bool SendingStopped() const;
     // A host command that changes the reader (a flash-loader start, a CPU reset), sent by
     // the reader object; after a cancel it is not sent, as with Exchange (-417). A cut wait
     // for its answer ends the procedure the cancel's way as well (-417, AnswerCut()).
