@@ -158,8 +158,8 @@ constexpr uint32_t kPauseAfterConfigResetMs = 500;
 constexpr const char* kTimeoutAfterReconnect = "5000";
 constexpr uint16_t kEnginePacketLimit = 4000;
 // Polls of the internal update whose answers are lost one after the other before the reader
-// is waited for.
-constexpr int kLostPollsInARow = 3;
+// is waited for (Rewrite::EngineStart).
+constexpr int kLostPollsInARow = SendsOf(Rewrite::EngineStart);
 // From this RFC firmware on, the engine's version comes as numbers rather than as a text.
 const TaggedVersion kRfcWithBinaryEngineVersion{1, 99, 0, ""};
 // Reader information mode and diagnostic mode of the engine; bit 2 of the diagnostic's first

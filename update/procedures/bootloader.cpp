@@ -25,7 +25,7 @@ constexpr const char* kPressToFinish =
 enum class Upload : uint8_t {
     OneTry,          // a failed packet ends the upload (-411)
     OneTryAccStyle,  // the same, told as the ACC upload tells it, cancel looked at after each send
-    RepeatedTries,   // up to four tries from the activate, each packet sent up to 3 times
+    RepeatedTries,   // up to four tries from the activate, each packet counted and sent again
 };
 
 struct Member {
@@ -101,7 +101,7 @@ UploadRules UploadRulesOf(const Member& member) {
             rules.status18 = Status18::Plain;
             break;
         case Upload::RepeatedTries:
-            rules.sendsPerPacket = 3;
+            rules.numbers = PacketNumbers::CountedSentAgain;
             rules.sendFailureLog = SendFailureLog::PerSend;
             rules.transferFailureText = false;
             break;
@@ -119,9 +119,9 @@ constexpr const char* kBootloaderFinished = "the bootloader was written";
 // A delete whose answer was lost (none in time, or a damaged one) may have erased the
 // bootloader all the same. The session brings the line in step first: a late answer that comes
 // is the delete's and judges it. Where the reader answered the probe and not the delete (it
-// dropped it, or its answer was damaged), the delete is sent again, at most this many times
-// more; where the line did not come in step, nothing more is sent.
-constexpr int kDeleteRepeats = 2;
+// dropped it, or its answer was damaged), the delete is sent again (Rewrite::Delete); where the
+// line did not come in step, nothing more is sent.
+constexpr int kDeleteRepeats = SendsOf(Rewrite::Delete) - 1;
 
 // "2. Step: Delete Flash...": the delete frame, judged as every step; an answer lost while the
 // line is in step sends it again. False when the procedure ends here (its outcome set). Once a

@@ -151,8 +151,7 @@ bool TransferInTries(TransferSession& s, const Member& m, std::span<const uint8_
     upload.target = TARGET_RFC;
     upload.status18 = m.status18;
     if (m.countedOnWlanTypes && wlanType) {
-        upload.numbers = PacketNumbers::Counted;
-        upload.sendsPerPacket = 3;
+        upload.numbers = PacketNumbers::CountedSentAgain;
         upload.sendFailureLog = SendFailureLog::PerSend;
     }
 

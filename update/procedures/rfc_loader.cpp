@@ -74,8 +74,7 @@ struct Member {
     bool unansweredActivateIsTry = false;  // an activate without an answer is a failed try, not the end
     uint16_t packetLimit = 0;
     uint16_t serialCap = 0;
-    PacketNumbers numbers = PacketNumbers::Zero;
-    int sendsPerPacket = 1;             // while the result is negative
+    PacketNumbers numbers = PacketNumbers::Zero;  // CountedSentAgain: a failed send sent again
     bool halfTimeoutForUpload = false;  // the port "Timeout" is half the reader's maximum while uploading
     uint32_t pauseBeforeRetryMs = 0;
     std::optional<ReaderWait> retryReconnection = std::nullopt;  // TCP, before a try after a lost answer
@@ -114,8 +113,7 @@ constexpr Member kType50{.enumeration = RW::RfcType50LoaderEnumeration,
                          .pauseBeforeActivateMs = 1000,
                          .packetLimit = 4000,
                          .serialCap = 256,
-                         .numbers = PN::Counted,
-                         .sendsPerPacket = 3,
+                         .numbers = PN::CountedSentAgain,
                          .reboot = RW::RfcType50Reboot,
                          .endsWhenNotBack = true};
 constexpr Member kType62{.cpuResetProbe = 0x52,
@@ -124,8 +122,7 @@ constexpr Member kType62{.cpuResetProbe = 0x52,
                          .enumeration = RW::RfcType62LoaderEnumeration,
                          .pauseBeforeActivateMs = 1000,
                          .packetLimit = 256,
-                         .numbers = PN::Counted,
-                         .sendsPerPacket = 3,
+                         .numbers = PN::CountedSentAgain,
                          .restoreAfterReset = true,
                          .reboot = RW::RfcType62Reboot,
                          .endsWhenNotBack = true};
@@ -137,8 +134,7 @@ constexpr Member kType64{.cpuResetProbe = 0x65,
                          .activate = AF::ByRevision,
                          .unansweredActivateIsTry = true,
                          .packetLimit = 4000,
-                         .numbers = PN::Counted,
-                         .sendsPerPacket = 3,
+                         .numbers = PN::CountedSentAgain,
                          .halfTimeoutForUpload = true,
                          .pauseBeforeRetryMs = 5000,
                          .retryReconnection = RW::RfcType64RetryReconnection,
@@ -309,9 +305,9 @@ bool TransferImage(TransferSession& s, const Member& member, std::span<const uin
     UploadRules upload;
     upload.target = TARGET_RFC;
     upload.numbers = member.numbers;
-    upload.sendsPerPacket = member.sendsPerPacket;
-    upload.sendFailureLog = member.sendsPerPacket > 1 ? SendFailureLog::PerSend : SendFailureLog::None;
-    upload.transferFailureText = member.sendsPerPacket == 1;
+    const bool sentAgain = member.numbers == PacketNumbers::CountedSentAgain;
+    upload.sendFailureLog = sentAgain ? SendFailureLog::PerSend : SendFailureLog::None;
+    upload.transferFailureText = !sentAgain;
     upload.status18 = Status18::Bootloader;
 
     s.Say("2. Step: Activate File Upload...").Pn().Ln();

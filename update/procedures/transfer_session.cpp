@@ -950,6 +950,7 @@ UploadOutcome TransferSession::Upload(std::span<const uint8_t> image, const Uplo
     UploadOutcome outcome;
     const size_t packet = static_cast<size_t>(std::max(module_.packetLength, 1));
     size_t offset = 0;
+    const int sends = rules.numbers == PacketNumbers::CountedSentAgain ? SendsOf(Rewrite::CountedPacket) : 1;
     module_.currentPacket = 0;
     while (offset < image.size()) {
         const size_t bytes = std::min(packet, image.size() - offset);
@@ -961,7 +962,7 @@ UploadOutcome TransferSession::Upload(std::span<const uint8_t> image, const Uplo
         request.target = rules.target;
         request.function = FUNCTION_UPLOAD;
         request.flags = number < module_.totalPackets ? kTransferFlagMore : 0x00;
-        request.parameter = rules.numbers == PacketNumbers::Counted ? static_cast<uint16_t>(number) : 0;
+        request.parameter = rules.numbers != PacketNumbers::Zero ? static_cast<uint16_t>(number) : 0;
         request.data = image.subspan(offset, bytes);
 
         TransferReply reply;
@@ -977,7 +978,7 @@ UploadOutcome TransferSession::Upload(std::span<const uint8_t> image, const Uplo
                     reader_->GetErrorText(reply.error))
                     .L();
             }
-            if (send >= rules.sendsPerPacket) break;
+            if (send >= sends) break;
         }
         if (rules.cancelAfterSend && CancelRequested()) {
             outcome.end = UploadOutcome::Cancelled;
@@ -1091,7 +1092,7 @@ bool TransferSession::PollUpdateFlash(uint8_t target, int failCode) {
     const zv::os::Deadline bound(kFlashBusyLimitMs);
     for (;;) {
         TransferReply reply;
-        for (int attempt = 1; attempt <= 3; ++attempt) {
+        for (int attempt = 1; attempt <= SendsOf(Rewrite::UpdateFlash); ++attempt) {
             reply = Exchange(request, kLargeReply);
             if (reply.Cancelled()) return false;
             if (!reply.Failed()) break;

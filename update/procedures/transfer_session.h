@@ -132,9 +132,56 @@ struct ActivateRules {
     const char* indent = "";  // before the packet-length lines ("\t" where they are indented)
 };
 
+// ---- writes sent again ------------------------------------------------------------------------
+// A write whose answer came damaged or not at all may have taken effect all the same. The session
+// brings the line in step first (a late answer is the write's own, judged as such); a write is sent
+// again only where the reader takes the second for what it is. These are all the writes the
+// procedures send again, how often, and why that is sound; every other write goes out once.
+// (docs/host-protocol.md, "Writes sent again", has the same table by family.)
+enum class Rewrite : uint8_t {
+    CountedPacket,  // an upload packet that carries its number (PacketNumbers::CountedSentAgain)
+    Delete,         // a bootloader's delete whose answer the reader did not give
+    UpdateFlash,    // the update-flash frame of the flash poll
+    EngineStart,    // the barcode engine's start of its internal update, which is also its poll
+};
+
+struct RewriteRow {
+    Rewrite write;
+    int sends;             // in all, the first one included
+    const char* families;  // the procedures that send it again
+    const char* why;       // why the reader takes a second one for what it is
+};
+
+inline constexpr RewriteRow kRewrites[] = {
+    {Rewrite::CountedPacket, 3,
+     "bootloader of type 64; RF controller through the loader, types 50, 62 and 64; RF controller "
+     "through the flash loader on the WLAN types; WLAN module, type 64 and Kermit",
+     "the packet carries its number, and the reader drops a packet whose number it took already "
+     "(a Kermit packet carries its sequence number as well)"},
+    {Rewrite::Delete, 3, "every bootloader",
+     "sent again only where the line came in step without the delete's answer (the reader dropped "
+     "it, or its answer was damaged): a second delete erases nothing the first did not"},
+    {Rewrite::UpdateFlash, 3, "ACC; RF controller with FPGA (types 44 and 94)",
+     "the reader answers it busy while it writes the image, and done once it has: a second one "
+     "asks for what the first began"},
+    {Rewrite::EngineStart, 3, "barcode engine",
+     "the engine answers it busy while it installs its image, and done once it has: a start whose "
+     "answer was lost is asked again as its own poll"},
+};
+
+// How often `write` goes out in all.
+constexpr int SendsOf(Rewrite write) {
+    for (const RewriteRow& row : kRewrites)
+        if (row.write == write) return row.sends;
+    return 1;
+}
+
 enum class PacketNumbers : uint8_t {
-    Zero,     // parameter bytes 00 00
-    Counted,  // the packet number, from 1, big-endian
+    Zero,              // parameter bytes 00 00
+    Counted,           // the packet number, from 1, big-endian
+    CountedSentAgain,  // counted, and a packet whose answer did not come (or came damaged) sent
+                       // again, SendsOf(Rewrite::CountedPacket) times in all: only a counted
+                       // packet may be, as the reader drops a number it took already
 };
 
 // How a failed send of an upload packet is logged before the packet is judged.
@@ -147,7 +194,6 @@ enum class SendFailureLog : uint8_t {
 struct UploadRules {
     uint8_t target = 0;
     PacketNumbers numbers = PacketNumbers::Zero;
-    int sendsPerPacket = 1;  // sends of one packet while the result is negative
     SendFailureLog sendFailureLog = SendFailureLog::None;
     bool transferFailureText = true;  // "failed (error code = %d - %s)" once the sends failed
     bool cancelAfterSend = false;     // a cancel seen after a send leaves the loop at once

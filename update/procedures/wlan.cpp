@@ -24,8 +24,6 @@ namespace {
 constexpr uint16_t kWlanPacketLimit = 4000;
 // TIME announced to the module: it gives up on the sender after this many seconds.
 constexpr uint8_t kKermitTimeoutS = 15;
-// Sends of one upload frame while the transfer fails.
-constexpr int kSendsPerPacket = 3;
 // The module answers "start internal update" with this while it installs the file.
 constexpr uint8_t kModuleBusy = 0xFF;
 constexpr uint32_t kBusyPauseMs = 5000;
@@ -83,7 +81,9 @@ PacketEnd SendKermitPacket(TransferSession& s, const KermitPacket& packet) {
     s.Say("Upload Package %u...", static_cast<unsigned>(module.currentPacket)).Ln();
 
     TransferReply reply;
-    for (int send = 1; send <= kSendsPerPacket; ++send) {
+    // A packet carries its number (and its Kermit sequence number): one whose answer did not come
+    // is sent again (Rewrite::CountedPacket).
+    for (int send = 1; send <= SendsOf(Rewrite::CountedPacket); ++send) {
         reply = s.Exchange(request, kSmallReply);
         if (reply.Cancelled()) return PacketEnd::Cancelled;
         if (!reply.Failed()) break;
@@ -295,8 +295,7 @@ TransferRequest Type64Activate(const ZVDM_FwUpdModule& module, uint8_t& assembly
 UploadRules Type64Upload() {
     UploadRules rules;
     rules.target = TARGET_WLAN;
-    rules.numbers = PacketNumbers::Counted;
-    rules.sendsPerPacket = kSendsPerPacket;
+    rules.numbers = PacketNumbers::CountedSentAgain;
     rules.sendFailureLog = SendFailureLog::PerSend;
     rules.transferFailureText = false;
     rules.status18 = Status18::Bootloader;
