@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/os/time.h"
-#include "update/fwupd_module.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/reader_wait.h"
 #include "update/procedures/transfer_session.h"
@@ -86,7 +85,7 @@ void Begin(TransferSession& s, const FirmwareControllerRecord& record, bool twoD
     s.ProgressReset();
     s.SaveTimeout();
     s.SaveUsbDeviceId();
-    const auto& acc = s.Module().readerInfo.AccInfo;
+    const auto& acc = s.Run().readerInfo.AccInfo;
     const char* format = twoDigits ? "Firmware Update of ACC from V%02d.%02d.%02d to V%s"
                                    : "Firmware Update of ACC from V%d.%d.%d to V%s";
     s.Say(format, acc[0], acc[1], acc[2], record.firmwareVersion.c_str()).P().L();
@@ -123,7 +122,7 @@ int UpdateOneImage(ZVDM_FwUpdModule* module, const OneImage& variant) {
     if (!TransferImage(s, image, "")) return 0;
     if (!ResetAcc(s)) return 0;
     if (variant.restoreBeforeTheWait) s.RestoreTimeout();
-    if (module->reconnectAfterReset && EndsTheProcedure(WaitForReader(s, variant.wait))) return 0;
+    if (s.Run().reconnectAfterReset && EndsTheProcedure(WaitForReader(s, variant.wait))) return 0;
     s.RestoreTimeout();
     s.Finish();
     return 0;
@@ -168,7 +167,7 @@ int UpdateAccPartitions(ZVDM_FwUpdModule* module) {
     }
     if (record->accReset) {
         if (!ResetAcc(s)) return 0;
-        if (module->reconnectAfterReset) {
+        if (s.Run().reconnectAfterReset) {
             WaitOptions options;
             options.deadlineS = deadlineS;
             if (EndsTheProcedure(WaitForReader(s, ReaderWait::AccPartitionsReboot, options))) return 0;

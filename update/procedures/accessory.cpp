@@ -16,7 +16,6 @@
 #include "library/base/errors.h"
 #include "library/reader/reader_info.h"
 #include "platform/os/time.h"
-#include "update/fwupd_module.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/record_rules.h"
 #include "update/procedures/transfer_session.h"
@@ -175,7 +174,7 @@ bool CheckStep(TransferSession& s, Tunnel& t, int result, int minLength, int fai
     if (result == UPD_ERR_CANCELED) return false;  // nothing was sent; the cancel's end is written
     if (result < 0) {
         s.Say("failed").P().L();
-        s.Say("%s", s.Module().GetErrorText(result).c_str()).L();
+        s.Say("%s", s.ErrorText(result).c_str()).L();
     } else if (result > 0) {
         s.Say("failed (status byte = 0x%02X)", result).P().L();
     } else if (t.AnswerLength() < minLength) {
@@ -199,39 +198,38 @@ enum class Try : uint8_t { Done, PacketFailed, Stop };
 
 // Activate, delete and upload of one try.
 Try TryTransfer(TransferSession& s, Tunnel& t, std::span<const uint8_t> image) {
-    ZVDM_FwUpdModule& module = s.Module();
+    RunFields& run = s.Run();
     s.Say("2. Step: Activate File Upload...").Pn().Ln();
     if (!CheckStep(s, t, t.Transfer(FUNCTION_ACTIVATE), 12, UPD_ERR_ACTIVATION)) return Try::Stop;
-    module.packetLength = t.AnswerWord(6);
-    module.maxTimeout = t.AnswerWord(8);
-    if (module.packetLength == 0 || module.packetLength > kAccessoryPacketLimit) {
-        s.Say(
-             module.packetLength == 0 ? "Packet length (%d) is not valid" : "Packet length (%d) is oversized",
-             module.packetLength)
+    run.packetLength = t.AnswerWord(6);
+    run.maxTimeout = t.AnswerWord(8);
+    if (run.packetLength == 0 || run.packetLength > kAccessoryPacketLimit) {
+        s.Say(run.packetLength == 0 ? "Packet length (%d) is not valid" : "Packet length (%d) is oversized",
+              run.packetLength)
             .P()
             .L();
         s.Fail(UPD_ERR_ACTIVATION);
         return Try::Stop;
     }
-    s.Say("Packet length responded from reader is: %d", module.packetLength).L();
-    s.Say("Max. Timeout responded from reader is: %dms", module.maxTimeout).L();
+    s.Say("Packet length responded from reader is: %d", run.packetLength).L();
+    s.Say("Max. Timeout responded from reader is: %dms", run.maxTimeout).L();
     s.BeginTransfer(image.size());
 
-    module.factoryDefaultsNote = 0;
+    run.factoryDefaultsNote = 0;
     s.Say("3. Step: Delete Flash...").Pn().Ln();
     if (!CheckStep(s, t, t.Transfer(FUNCTION_DELETE), kReplyOverhead, UPD_ERR_DELETE_FLASH)) return Try::Stop;
 
     s.Say("4. Step: Upload and flash Data...").Pn().L();
     s.ProtocolLogOff();
-    const size_t packet = static_cast<size_t>(module.packetLength);
+    const size_t packet = static_cast<size_t>(run.packetLength);
     size_t offset = 0;
-    module.currentPacket = 0;
+    run.currentPacket = 0;
     while (offset < image.size()) {
         const size_t bytes = std::min(packet, image.size() - offset);
         s.PacketTick();
-        const int number = module.currentPacket;
+        const int number = run.currentPacket;
         s.Say("Upload Package %d...", number).Ln();
-        const uint8_t flags = number < module.totalPackets ? kTransferFlagMore : 0x00;
+        const uint8_t flags = number < run.totalPackets ? kTransferFlagMore : 0x00;
         if (t.BuildTransfer(FUNCTION_UPLOAD, flags, image.subspan(offset, bytes)) <= 0) {
             s.Say("Error: Bulid internal Protocol for reader").L();
             s.Fail(UPD_ERR_FILE_CORRUPTION);
@@ -270,7 +268,7 @@ bool ResetAndWait(TransferSession& s, Tunnel& t, const Accessory& kind) {
     s.Say("%s", kind.rebootText).Pn().Ln();
     if (!s.Pause(kPauseMs)) return false;
     const zv::os::Deadline deadline(kRestartDeadlineS * 1000LL);
-    const int64_t ownTimeoutMs = std::max(s.Module().maxTimeout, 1);
+    const int64_t ownTimeoutMs = std::max(s.Run().maxTimeout, 1);
     // A poll is asked again and again: a lost answer is "not yet". After one, the line is probed
     // within the poll's time-out first, so no probe outlasts the deadline.
     const auto answered = [&] {
@@ -305,7 +303,7 @@ bool UpdateOne(TransferSession& s, const Accessory& kind, uint8_t busAddress, st
     if (loader == UPD_ERR_CANCELED) return false;
     if (loader != 0 && loader != kLoaderRunning) {
         s.Say("failed").P().L();
-        if (loader < 0) s.Say("%s", s.Module().GetErrorText(loader).c_str()).L();
+        if (loader < 0) s.Say("%s", s.ErrorText(loader).c_str()).L();
         if (AnswerLost(loader)) s.TellLoaderMayRun(kind.name);
         s.Fail(UPD_ERR_ACTIVATION);
         return false;
@@ -334,14 +332,13 @@ bool UpdateOne(TransferSession& s, const Accessory& kind, uint8_t busAddress, st
 // The reader's closing frame. A failure of it is reported as an error: the reader may still
 // hold its bus for the update.
 void Close(TransferSession& s, const Accessory& kind, bool cancelled) {
-    ZVDM_FwUpdModule& module = s.Module();
     // The closing frame gives the reader its bus back and changes no flash: it goes out after
     // a cancel as well.
     const TransferSession::FinishFirst wayBack(s, CANCEL_HOLD_NONE);
     // The reader answers with the port's own time-out again, not an accessory's.
     s.RestoreTimeout();
     const bool ok = !s.Failed() && !cancelled;
-    if (ok) module.SetLastError(0);
+    if (ok) s.ClearLastError();
     if (kind.closeText == nullptr) {
         if (ok) {
             s.Say("OK").P().L();
@@ -368,8 +365,7 @@ void Close(TransferSession& s, const Accessory& kind, bool cancelled) {
     }
     if (!closed) {
         // The first error of the call stays; a closing frame that alone failed gives its own.
-        if (module.GetLastError() == 0) module.SetLastError(UPD_ERR_RESET);
-        module.failed = 1;
+        s.Fail(s.LastError() != 0 ? s.LastError() : UPD_ERR_RESET);
         // "Ready" only where every accessory took its image as the run's record has it.
         if (s.ImageUpdated()) s.Say("Ready").P();
         return;

@@ -13,7 +13,6 @@
 
 #include "library/reader/reader_info.h"
 #include "platform/os/time.h"
-#include "update/fwupd_module.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/reader_wait.h"
 #include "update/procedures/transfer_session.h"
@@ -225,15 +224,15 @@ bool PacketFailed(TransferSession& s, const TransferReply& reply) {
 
 // Every record in one frame of its own; -411 on the first that is not taken.
 bool UploadRecords(TransferSession& s, BarcodeImage& image) {
-    ZVDM_FwUpdModule& module = s.Module();
+    RunFields& run = s.Run();
     s.ProtocolLogOff();
     s.Say("3. Step: Upload and flash Data...").Pn().L();
     for (std::vector<uint8_t> record = image.GetFirstRecord(); !record.empty();
          record = image.GetNextRecord()) {
         s.PacketTick();
-        const int packet = module.currentPacket;
+        const int packet = run.currentPacket;
         TransferRequest request = EngineFrame(FUNCTION_UPLOAD);
-        request.flags = packet < module.totalPackets ? kTransferFlagMore : 0;
+        request.flags = packet < run.totalPackets ? kTransferFlagMore : 0;
         request.parameter = static_cast<uint16_t>(packet);
         request.data = record;
         s.Say("Upload Package %u...", static_cast<unsigned>(packet)).Ln();
@@ -369,7 +368,7 @@ bool ResetConfigurationAndReport(TransferSession& s) {
         s.Say("Error %d on reset barcode engine configuration", reset).P().L();
     }
     zv::os::SleepMs(kPauseAfterConfigResetMs);
-    if (s.Module().CancelInEffect()) return reset == 0;
+    if (s.CancelInEffect()) return reset == 0;
 
     // One byte more than the answers may fill, so the version text always ends.
     std::array<uint8_t, 33> info{};
@@ -393,7 +392,7 @@ int UpdateBarcodeEngine(ZVDM_FwUpdModule* module) {
     if (module == nullptr) return 0;
     TransferSession s(*module);
     if (!s.HasReader()) return 0;
-    const ReaderInfo& info = module->readerInfo;
+    const ReaderInfo& info = s.Run().readerInfo;
     // The device the engine's reboot brings back; a reader whose device id was not read is
     // found again under the id of the device it is connected through.
     s.SaveUsbDeviceId();
@@ -406,7 +405,7 @@ int UpdateBarcodeEngine(ZVDM_FwUpdModule* module) {
     const TaggedVersion image(record->firmwareVersion);
     if (EngineVersion(info.BarcodeModuleInfo, rfc, engine) && !image.IsDifferent(engine)) {
         s.Say("No update required").P().L();
-        module->SetLastError(0);
+        s.ClearLastError();
         return 0;
     }
 
@@ -419,8 +418,8 @@ int UpdateBarcodeEngine(ZVDM_FwUpdModule* module) {
         s.Fail(UPD_ERR_FILE_CORRUPTION);
         return 0;
     }
-    module->totalPackets = count;
-    module->currentPacket = 0;
+    s.Run().totalPackets = count;
+    s.Run().currentPacket = 0;
     s.ProgressTotal();
     s.ProgressReset();
     s.SaveTimeout();
@@ -430,7 +429,7 @@ int UpdateBarcodeEngine(ZVDM_FwUpdModule* module) {
     ActivateRules activate;
     activate.packetLimit = kEnginePacketLimit;
     if (!s.Activate(EngineFrame(FUNCTION_ACTIVATE), activate)) return 0;
-    s.SetTimeout(module->maxTimeout);
+    s.SetTimeout(s.Run().maxTimeout);
     s.ProgressTotal();
 
     s.Say("2. Step: Delete Flash...").Pn().Ln();
@@ -463,6 +462,6 @@ int UpdateBarcodeEngine(ZVDM_FwUpdModule* module) {
         s.Fail(UPD_ERR_RESET);
         return 0;
     }
-    module->SetLastError(0);
+    s.ClearLastError();
     return 0;
 }

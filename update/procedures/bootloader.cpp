@@ -8,7 +8,6 @@
 
 #include "platform/os/message_box.h"
 #include "platform/os/time.h"
-#include "update/fwupd_module.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/reader_wait.h"
 #include "update/procedures/transfer_session.h"
@@ -144,7 +143,7 @@ bool DeleteFlash(TransferSession& s, const StepRules& rules) {
 // activate (a connection that lost an answer made anew first), and the fourth failure gives
 // up. False when the procedure ends here.
 bool TransferTries(TransferSession& s, const Member& member, std::span<const uint8_t> image, Hold& hold) {
-    ZVDM_FwUpdModule& m = s.Module();
+    RunFields& m = s.Run();
     ActivateRules activate;
     activate.packetLimit = member.packetLimit;
     activate.serialCap = member.serialCap;
@@ -214,7 +213,7 @@ int UpdateBootloader(ZVDM_FwUpdModule* module, const Member& member) {
         // A version that does not read as numbers shows its unread parts as 0.
         int major = 0, minor = 0, patch = 0;
         std::sscanf(record->firmwareVersion.c_str(), "%d.%d.%d", &major, &minor, &patch);
-        const auto& bl = module->readerInfo.RfcBootloaderInfo;
+        const auto& bl = s.Run().readerInfo.RfcBootloaderInfo;
         s.Say("Firmware Update of BL from V%d.%d to V%d.%d", bl[0], bl[1], major, minor).P().L();
     }
     std::span<const uint8_t> image;

@@ -12,7 +12,6 @@
 #include <span>
 
 #include "platform/os/time.h"
-#include "update/fwupd_module.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/reader_wait.h"
 #include "update/procedures/transfer_session.h"
@@ -125,8 +124,8 @@ bool Begin(TransferSession& s, ControllerType type, FirmwareControllerRecord*& r
 
 // A reboot into ACC firmware 3.0.0 converts the reader's data and takes up to three minutes;
 // only a file with exactly one ACC record says which firmware the reader boots.
-int RfcFpgaRebootDeadlineS(ZVDM_FwUpdModule& module) {
-    auto [first, last] = module.controllerMap().equal_range(CONTROLLER_ACC);
+int RfcFpgaRebootDeadlineS(const ControllerRecordMap& records) {
+    auto [first, last] = records.equal_range(CONTROLLER_ACC);
     if (std::distance(first, last) != 1) return 60;
     unsigned major = 0, minor = 0, patch = 0;
     const bool threeZeroZero =
@@ -145,7 +144,7 @@ int UpdateFpga(ZVDM_FwUpdModule* module) {
     if (!Begin(s, CONTROLLER_FPGA, record)) return 0;
     // The restart of the RF controller takes a USB device off the bus: the wait re-opens it.
     s.SaveUsbDeviceId();
-    const auto& fpga = module->readerInfo.FpgaInfo;
+    const auto& fpga = s.Run().readerInfo.FpgaInfo;
     s.Say("Firmware Update of FPGA from V%d.%d.%d to V%s", fpga[0], fpga[1], fpga[2],
           record->firmwareVersion.c_str())
         .P()
@@ -161,7 +160,7 @@ int UpdateFpga(ZVDM_FwUpdModule* module) {
         if (rc < 0) {
             s.Fail(UPD_ERR_RESET);
             s.Say("failed").P().L();
-            s.Say("%s", module->GetErrorText(rc).c_str()).L();
+            s.Say("%s", s.ErrorText(rc).c_str()).L();
             return 0;
         }
         // A status is the reader's refusal: the RF controller did not restart, and the FPGA runs
@@ -182,12 +181,12 @@ int UpdateRfcFpga(ZVDM_FwUpdModule* module) {
     if (module == nullptr) return 0;
     TransferSession s(*module);
     if (!s.HasReader()) return 0;
-    const int deadlineS = RfcFpgaRebootDeadlineS(*module);
+    const int deadlineS = RfcFpgaRebootDeadlineS(s.Run().records);
     FirmwareControllerRecord* record = nullptr;
     std::span<const uint8_t> image;
     if (!Begin(s, CONTROLLER_FPGA, record)) return 0;
     s.SaveUsbDeviceId();
-    const auto& rfc = module->readerInfo.RfcInfo;
+    const auto& rfc = s.Run().readerInfo.RfcInfo;
     s.Say("Firmware Update of RFC/FPGA from V%02d.%02d.%02d to V%s", rfc[0], rfc[1], rfc[2],
           record->firmwareVersion.c_str())
         .P()
@@ -209,7 +208,7 @@ int UpdateRfcFpga(ZVDM_FwUpdModule* module) {
     // A reader that lost its configuration with the new RF firmware says so here; the driver
     // tells the user after the run. The read is answered whole: a cancel meanwhile must not
     // lose the note.
-    if (s.ReadConfigBlock(1) == kStatusFactoryDefaults) module->factoryDefaultsNote = 1;
+    if (s.ReadConfigBlock(1) == kStatusFactoryDefaults) s.Run().factoryDefaultsNote = 1;
     s.Finish();
     return 0;
 }
@@ -223,7 +222,7 @@ int UpdateKeyboardController(ZVDM_FwUpdModule* module) {
     // A version text that does not start with two numbers shows 0 for the missing ones.
     int major = 0, minor = 0, patch = 0;
     std::sscanf(record->firmwareVersion.c_str(), "%d.%d.%d", &major, &minor, &patch);
-    const auto& kb = module->readerInfo.KeyboardInfo;
+    const auto& kb = s.Run().readerInfo.KeyboardInfo;
     s.Say("Firmware Update of Keyboard Controller from V%d.%d to V%d.%d", kb[2], kb[3], major, minor).P().L();
     if (!s.ImageOf(record->Image(), record->dataSize, image)) return 0;
     if (!ActivateDeleteUpload(s, kKeyboard, image)) return 0;

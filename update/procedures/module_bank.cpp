@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <span>
 
-#include "update/fwupd_module.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/transfer_session.h"
 
@@ -29,7 +28,7 @@ int UpdateModuleBank(ZVDM_FwUpdModule* module) {
     if (module == nullptr) return 0;
     TransferSession s(*module);
     if (!s.HasReader()) return 0;
-    FirmwareControllerRecord* record = s.SingleRecord(static_cast<ControllerType>(module->bankCode));
+    FirmwareControllerRecord* record = s.SingleRecord(static_cast<ControllerType>(s.Run().bankCode));
     if (record == nullptr) return 0;
     s.ProgressReset();
     s.SaveTimeout();

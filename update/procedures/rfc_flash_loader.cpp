@@ -11,7 +11,6 @@
 
 #include "library/base/data_base.h"
 #include "platform/os/time.h"
-#include "update/fwupd_module.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/reader_wait.h"
 #include "update/procedures/transfer_session.h"
@@ -124,7 +123,7 @@ bool StartFlashLoader(TransferSession& s, const Member& m) {
     if (rc == UPD_ERR_CANCELED) return false;
     if (rc != 0 && rc != kStatusFactoryDefaults) {
         s.Say("failed").P().L();
-        s.Say("%s", s.Module().GetErrorText(rc).c_str()).L();
+        s.Say("%s", s.ErrorText(rc).c_str()).L();
         if (AnswerLost(rc)) s.TellLoaderMayRun();
         s.Fail(UPD_ERR_ACTIVATION);
         return false;
@@ -138,9 +137,8 @@ bool StartFlashLoader(TransferSession& s, const Member& m) {
 
 // Up to four tries of activate, delete and upload; the outcome is set when it returns false.
 bool TransferInTries(TransferSession& s, const Member& m, std::span<const uint8_t> image, bool wlanType) {
-    ZVDM_FwUpdModule& module = s.Module();
     uint8_t assembly = 0;
-    const TransferRequest activate = ActivateFrame(m, module.readerInfo, assembly);
+    const TransferRequest activate = ActivateFrame(m, s.Run().readerInfo, assembly);
     ActivateRules activateRules;
     activateRules.packetLimit = kPacketLimit;
 
@@ -163,7 +161,7 @@ bool TransferInTries(TransferSession& s, const Member& m, std::span<const uint8_
         s.BeginTransfer(image.size());
 
         s.Say("3. Step: Delete Flash...").Pn().Ln();
-        module.factoryDefaultsNote = 0;
+        s.Run().factoryDefaultsNote = 0;
         if (!s.Step(Frame(FUNCTION_DELETE), erase)) return false;
 
         s.Say("4. Step: Upload and flash Data...").Pn().L();
@@ -182,7 +180,6 @@ bool TransferInTries(TransferSession& s, const Member& m, std::span<const uint8_
 
 // The configuration read after the reboot. False when the procedure ends without "Ready".
 bool CheckConfiguration(TransferSession& s, const Member& m, bool wlanType) {
-    ZVDM_FwUpdModule& module = s.Module();
     ZVDM_DataBase& store = s.Store();
     if (m.check == ConfigCheck::None) return true;
     if (m.check == ConfigCheck::Judged) s.Say(" Check of update message...").Ln();
@@ -200,7 +197,7 @@ bool CheckConfiguration(TransferSession& s, const Member& m, bool wlanType) {
         store.SetUInt8("03 10 01 02 01 00 00", 1);
     }
     const int rc = s.Whole([&] { return s.Read(command); });
-    if (rc == kStatusFactoryDefaults) module.factoryDefaultsNote = 1;
+    if (rc == kStatusFactoryDefaults) s.Run().factoryDefaultsNote = 1;
     if (m.check != ConfigCheck::Judged || rc == 0 || rc == kStatusFactoryDefaults) return true;
     if (rc > 0) {
         s.Say("failed with return value 0x%02X", rc).L();
@@ -209,8 +206,7 @@ bool CheckConfiguration(TransferSession& s, const Member& m, bool wlanType) {
     }
     // A reader that cannot tell its configuration after the update is not taken as updated;
     // the code replaces that of a failed wait.
-    module.SetLastError(rc);
-    module.failed = 1;
+    s.Fail(rc);
     return false;
 }
 
@@ -223,7 +219,7 @@ int UpdateRfcWithFlashLoader(ZVDM_FwUpdModule* module, const Member& m) {
     s.ProgressReset();
     s.SaveTimeout();
     if (m.readsUsbId) s.SaveUsbDeviceId();
-    const auto& rfc = module->readerInfo.RfcInfo;
+    const auto& rfc = s.Run().readerInfo.RfcInfo;
     s.Say("Firmware Update of RFC from V%d.%d.%d to V%s", rfc[0], rfc[1], rfc[2],
           record->firmwareVersion.c_str())
         .P()
@@ -246,7 +242,7 @@ int UpdateRfcWithFlashLoader(ZVDM_FwUpdModule* module, const Member& m) {
     // The reset restarts the reader: it is always waited for.
     if (EndsTheProcedure(WaitForReader(s, wlanType ? m.rebootWlanTypes : m.reboot))) return 0;
     s.RestoreTimeout();
-    if (!module->failed) module->SetLastError(0);
+    if (!s.Failed()) s.ClearLastError();
     if (!CheckConfiguration(s, m, wlanType)) return 0;
     if (s.ImageUpdated()) s.Say("Ready").P();
     return 0;

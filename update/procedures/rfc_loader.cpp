@@ -16,7 +16,6 @@
 #include "library/reader/rlx_reader.h"
 #include "platform/os/message_box.h"
 #include "platform/os/time.h"
-#include "update/fwupd_module.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/reader_wait.h"
 #include "update/procedures/transfer_session.h"
@@ -152,7 +151,7 @@ TransferRequest RfcFrame(uint8_t function) {
 // hardware type of fresh reader information (bit 3 clear: revision 1). False when that
 // information cannot be read (-410 set).
 bool ApplyType77Rule(TransferSession& s) {
-    ZVDM_FwUpdModule& m = s.Module();
+    RunFields& m = s.Run();
     if (s.ReaderType() != 77) return true;
     auto& rfc = m.readerInfo.RfcInfo;
     if (rfc[0] != 2 || rfc[1] != 9) return true;
@@ -168,8 +167,8 @@ bool ApplyType77Rule(TransferSession& s) {
 // The activate frame of this try; `data` keeps the assembly byte of the revision frame.
 TransferRequest ActivateFrame(TransferSession& s, const Member& member, uint8_t& data) {
     TransferRequest request = RfcFrame(FUNCTION_ACTIVATE);
-    const auto& rfc = s.Module().readerInfo.RfcInfo;
-    if (member.bankItems && s.Module().bankDefined) {
+    const auto& rfc = s.Run().readerInfo.RfcInfo;
+    if (member.bankItems && s.Run().bankDefined) {
         request.form = FrameForm::Function;
         return request;
     }
@@ -241,7 +240,7 @@ bool WaitForButton(TransferSession& s, const char* window) {
     };
     const auto queryFailed = [&](int rc) {
         if (rc == UPD_ERR_CANCELED) return;  // the procedure has ended the cancel's way
-        s.Say("%s", s.Module().GetErrorText(rc).c_str()).P().L();
+        s.Say("%s", s.ErrorText(rc).c_str()).P().L();
         s.Fail(rc);
     };
     if (const int rc = s.Query(kCmdReadInput); rc != 0) {
@@ -295,7 +294,7 @@ Button ButtonOfType64(const ReaderInfo& info) {
 // Activate, delete and the upload, repeated from the activate after a failed upload (and,
 // for type 64, after an activate without an answer). False when the procedure ends here.
 bool TransferImage(TransferSession& s, const Member& member, std::span<const uint8_t> image) {
-    ZVDM_FwUpdModule& m = s.Module();
+    RunFields& m = s.Run();
     ActivateRules activate;
     activate.packetLimit = member.packetLimit;
     activate.serialCap = member.serialCap;
@@ -377,7 +376,7 @@ bool TransferImage(TransferSession& s, const Member& member, std::span<const uin
 // Configuration block 1 read after the reboot: status 0x10 tells that the reader fell back
 // to its factory defaults, which the driver then reports.
 void CheckConfiguration(TransferSession& s) {
-    if (s.ReadConfigBlock(1) == kStatusFactoryDefaults) s.Module().factoryDefaultsNote = 1;
+    if (s.ReadConfigBlock(1) == kStatusFactoryDefaults) s.Run().factoryDefaultsNote = 1;
 }
 
 int UpdateThroughLoader(ZVDM_FwUpdModule* module, const Member& member) {
@@ -390,12 +389,12 @@ int UpdateThroughLoader(ZVDM_FwUpdModule* module, const Member& member) {
     s.ProgressReset();
     s.SaveTimeout();
     s.SaveUsbDeviceId();
-    if (member.bankItems && module->bankDefined) {
+    if (member.bankItems && s.Run().bankDefined) {
         s.Say("Firmware Update of RFC (Bank %u) to V%s", record->bankNumber, record->firmwareVersion.c_str())
             .P()
             .L();
     } else {
-        const auto& rfc = module->readerInfo.RfcInfo;
+        const auto& rfc = s.Run().readerInfo.RfcInfo;
         s.Say("Firmware Update of RFC from V%d.%d.%d to V%s", rfc[0], rfc[1], rfc[2],
               record->firmwareVersion.c_str())
             .P()
@@ -406,7 +405,7 @@ int UpdateThroughLoader(ZVDM_FwUpdModule* module, const Member& member) {
 
     Button button = Button::None;
     if (member.buttonWindow != nullptr && (!member.buttonOnSerialOnly || s.Port() == PortKind::Serial)) {
-        button = member.buttonByReaderInfo ? ButtonOfType64(module->readerInfo) : Button::Early;
+        button = member.buttonByReaderInfo ? ButtonOfType64(s.Run().readerInfo) : Button::Early;
         if (!CpuResetIfAsked(s, member.cpuResetProbe)) return 0;
     }
     if (button == Button::Early && !WaitForButton(s, member.buttonWindow)) return 0;
@@ -417,7 +416,7 @@ int UpdateThroughLoader(ZVDM_FwUpdModule* module, const Member& member) {
     if (rc == UPD_ERR_CANCELED) return 0;
     if (rc != 0 && rc != 0x10) {
         s.Say("failed").P().L();
-        s.Say("%s", module->GetErrorText(rc).c_str()).L();
+        s.Say("%s", s.ErrorText(rc).c_str()).L();
         if (AnswerLost(rc)) s.TellLoaderMayRun();
         s.Fail(UPD_ERR_ACTIVATION);
         return 0;

@@ -19,27 +19,8 @@
 
 namespace {
 
-// Room kept in the message buffer for the terminating zero and the line ends the module
-// appends ("\n" for the progress, "\r\n" for the log).
-constexpr size_t kMessageTextLimit = kMessageBufferSize - 4;
-
-void CutToMessage(std::string& text) {
-    if (text.size() > kMessageTextLimit) text.resize(kMessageTextLimit);
-}
-
-void Route(ProcedureMessage& message, Order order) {
-    if (order == Order::ProgressFirst) {
-        message.P().L();
-    } else {
-        message.L().P();
-    }
-}
-
 // Room for a late answer: the longest frame of the host protocol.
 constexpr size_t kLateAnswerRoom = 65535;
-
-// Caption of the message boxes the procedures show.
-constexpr const char* kBoxCaption = "Firmware Update";
 
 // The request fields of host command 0xAE (reader authentication).
 constexpr const char* kAuthKeyField = "03 10 50 03 32 00 00";
@@ -81,87 +62,10 @@ PortKind PortKindOf(int handle) {
     return PortKind::Other;
 }
 
-// ---- messages ------------------------------------------------------------------------------
-
-std::string FormatMessageV(const char* format, va_list args) {
-    // Most texts are short: one formatting into a small buffer, a second only for a long one.
-    std::string text(128, '\0');
-    va_list again;
-    va_copy(again, args);
-    int n = std::vsnprintf(text.data(), text.size(), format, args);
-    if (n >= static_cast<int>(text.size())) {
-        text.resize(std::min(static_cast<size_t>(n) + 1, kMessageBufferSize));
-        n = std::vsnprintf(text.data(), text.size(), format, again);
-    }
-    va_end(again);
-    text.resize(n < 0 ? 0 : std::min(static_cast<size_t>(n), text.size() - 1));
-    CutToMessage(text);
-    return text;
-}
-
-std::string FormatMessage(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::string text = FormatMessageV(format, args);
-    va_end(args);
-    return text;
-}
-
-ProcedureMessage::ProcedureMessage(ZVDM_FwUpdModule& module, std::string text)
-    : module_(module), text_(std::move(text)) {
-    CutToMessage(text_);
-}
-
-ProcedureMessage& ProcedureMessage::P() {
-    module_.ReportProgress(text_, true, PROGRESS_TEXT);
-    return *this;
-}
-
-ProcedureMessage& ProcedureMessage::Pn() {
-    module_.ReportProgress(text_, false, PROGRESS_TEXT);
-    return *this;
-}
-
-ProcedureMessage& ProcedureMessage::L() {
-    module_.WriteLogLine(text_, true);
-    return *this;
-}
-
-ProcedureMessage& ProcedureMessage::Ln() {
-    module_.WriteLogLine(text_, false);
-    return *this;
-}
-
-ProcedureMessage& ProcedureMessage::Busy() {
-    module_.ReportProgress(text_, false, PROGRESS_BUSY);
-    return *this;
-}
-
-ProcedureMessage& ProcedureMessage::Append(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    text_ += FormatMessageV(format, args);
-    va_end(args);
-    CutToMessage(text_);
-    return *this;
-}
-
-ProcedureMessage& ProcedureMessage::AppendDump(std::span<const uint8_t> bytes) {
-    text_ += " - << ";
-    char hex[4];
-    for (uint8_t b : bytes) {
-        if (text_.size() + 3 > kMessageTextLimit) break;
-        std::snprintf(hex, sizeof hex, "%02X ", b);
-        text_ += hex;
-    }
-    CutToMessage(text_);
-    return *this;
-}
-
 // ---- the session ----------------------------------------------------------------------------
 
 TransferSession::TransferSession(ZVDM_FwUpdModule& module)
-    : module_(module), reader_(module.readerModule), reply_(kLargeReply) {
+    : ProcedureTexts(module), module_(module), reader_(module.readerModule), reply_(kLargeReply) {
     if (reader_ == nullptr) Fail(ZVDM_ERR_NULL_POINTER);
 }
 
@@ -173,35 +77,12 @@ TransferSession::~TransferSession() {
     if (timeoutChanged_) RestoreTimeout();
 }
 
-ProcedureMessage TransferSession::Say(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::string text = FormatMessageV(format, args);
-    va_end(args);
-    return ProcedureMessage(module_, std::move(text));
-}
-
-void TransferSession::Fail(int code) {
-    module_.SetLastError(code);
-    module_.failed = 1;
-}
-
-void TransferSession::Finish() {
-    if (!module_.failed) module_.SetLastError(0);
-    // "Ready" says the controller holds its new image: only where the reader's answers say so.
-    if (ImageUpdated()) Say("Ready").P();
-}
-
-bool TransferSession::ImageUpdated() const {
-    return module_.flashRecord.CurrentUpdated();
-}
-
 bool TransferSession::CancelRequested() const {
     return module_.CancelTakesEffect();
 }
 
-bool TransferSession::Failed() const {
-    return module_.failed.load() != 0;
+bool TransferSession::CancelInEffect() const {
+    return module_.CancelInEffect();
 }
 
 // ---- records -----------------------------------------------------------------------------------
@@ -250,21 +131,6 @@ bool TransferSession::ImageOf(const std::vector<uint8_t>& data, int32_t size,
     }
     image = std::span<const uint8_t>(data.data(), static_cast<size_t>(size));
     return true;
-}
-
-// ---- progress -----------------------------------------------------------------------------------
-
-void TransferSession::ProgressReset() {
-    module_.ReportProgress(nullptr, false, PROGRESS_RESET);
-}
-
-void TransferSession::ProgressTotal() {
-    module_.ReportProgress(nullptr, false, PROGRESS_TOTAL);
-}
-
-void TransferSession::PacketTick() {
-    ++module_.currentPacket;
-    module_.ReportProgress(nullptr, true, PROGRESS_TEXT);
 }
 
 // ---- port ---------------------------------------------------------------------------------------
@@ -868,7 +734,7 @@ bool TransferSession::CheckReply(const TransferReply& reply, const StepRules& ru
     if (reply.Status() == ZVDM_STATUS_AUTH_REQUIRED) {
         auto message = Say(
             "failed (status byte = 0x19): the Reader asks for its key; please detect it again and log in");
-        Route(message, rules.statusOrder);
+        message.Both(rules.statusOrder);
         Fail(rules.failCode);
         return false;
     }
@@ -882,7 +748,7 @@ bool TransferSession::CheckReply(const TransferReply& reply, const StepRules& ru
         const char* who = rules.status18 == Status18::Keyboard ? "keyboard controller" : "bootloader";
         auto message =
             Say("failed (status byte = 0x%02X, %s error code = %d)", status, who, reply.DataByte(0));
-        Route(message, rules.statusOrder);
+        message.Both(rules.statusOrder);
         Fail(rules.failCode);
         return false;
     }
@@ -890,7 +756,7 @@ bool TransferSession::CheckReply(const TransferReply& reply, const StepRules& ru
         auto message = rules.statusText
                            ? Say("failed (status byte = 0x%02X - %s)", status, reader_->GetStatusText(status))
                            : Say("failed (status byte = 0x%02X)", status);
-        Route(message, rules.statusOrder);
+        message.Both(rules.statusOrder);
         Fail(rules.failCode);
         return false;
     }
@@ -991,7 +857,7 @@ UploadOutcome TransferSession::Upload(std::span<const uint8_t> image, const Uplo
             if (rules.transferFailureText) {
                 const int result = reply.Result();
                 auto message = Say("failed (error code = %d - %s)", result, reader_->GetErrorText(result));
-                Route(message, rules.failureOrder);
+                message.Both(rules.failureOrder);
             }
             outcome.end = UploadOutcome::TransferFailed;
             return outcome;
@@ -999,7 +865,7 @@ UploadOutcome TransferSession::Upload(std::span<const uint8_t> image, const Uplo
         // A status is read only from a reply that holds one.
         if (!reply.HasStatus()) {
             auto message = Say("failed: too less chars received (%d)", reply.Count());
-            Route(message, rules.failureOrder);
+            message.Both(rules.failureOrder);
             outcome.end = UploadOutcome::StatusFailed;
             return outcome;
         }
@@ -1011,7 +877,7 @@ UploadOutcome TransferSession::Upload(std::span<const uint8_t> image, const Uplo
                           rules.status18 == Status18::Keyboard ? "keyboard controller" : "bootloader",
                           reply.DataByte(0))
                     : Say("failed (status byte = 0x%02X)", status);
-            Route(message, rules.failureOrder);
+            message.Both(rules.failureOrder);
             outcome.end = UploadOutcome::StatusFailed;
             return outcome;
         }
@@ -1145,7 +1011,7 @@ bool TransferSession::PollUpdateFlash(uint8_t target, int failCode) {
                     if (piece.find('\n') != std::string_view::npos) lines.append(piece);
                     start = end + 1;
                 }
-                ProcedureMessage(module_, lines).P().L();
+                Say("%s", lines.c_str()).P().L();
             }
             return true;
         }
@@ -1167,20 +1033,4 @@ bool TransferSession::Pause(uint32_t programMs) {
         if (left <= 0) return true;
         zv::os::SleepMs(static_cast<uint32_t>(std::min(left, slice)));
     }
-}
-
-// ---- repeated tries ----------------------------------------------------------------------------
-
-void TransferSession::AnnounceRetry(int tryNumber) {
-    Say("Update will be repeated for %d. time", tryNumber).P().L();
-}
-
-void TransferSession::GiveUp(const char* device) {
-    const std::string text = FormatMessage(
-        "Update process must be cancelled.\nThe %s may not work after power-up.\nPlease get in contact with "
-        "%s",
-        device, kSupportContact);
-    ProcedureMessage(module_, text).P().L();
-    Fail(UPD_ERR_UPLOAD);
-    zv::os::MessageBox(text, kBoxCaption, zv::os::kMbOk | zv::os::kMbIconError);
 }

@@ -29,7 +29,9 @@
 #include "files/firmware_data.h"
 #include "update/flash_record.h"
 #include "update/fwupd_types.h"
+#include "update/procedures/session/procedure_texts.h"
 #include "update/procedures/transfer_frame.h"
+#include "update/update_errors.h"
 
 class ZVDM_FwUpdModule;
 class ZVDM_RLXReaderModule;
@@ -38,9 +40,6 @@ struct ReaderInfo;
 
 // ---- constants shared by the procedures ----------------------------------------------------
 
-// Every message is formatted into one buffer of this size (terminating zero and the line
-// ends the module appends included); a longer text is cut.
-inline constexpr size_t kMessageBufferSize = 16384;
 // Texts of the flash poll's 0x94 answers are collected up to this size; a piece that would
 // reach it is dropped.
 inline constexpr size_t kFlashTextCollectorSize = 16384;
@@ -53,8 +52,6 @@ inline constexpr int kBusyMarksPerLine = 42;
 // Real milliseconds between two looks at the cancel while a procedure pauses: a cancel ends
 // any pause within about this, whatever the time scale.
 inline constexpr int kCancelLookRealMs = 20;
-// The give-up text of the procedures with repeated tries ends with this contact.
-inline constexpr const char* kSupportContact = "your reader's supplier.";
 
 // Whether a result of the protocol library says that the request went out and no good
 // answer came (none in time, or a damaged one): the request may have taken effect.
@@ -67,42 +64,7 @@ bool NotSentOutOfStep(int result);
 enum class PortKind : uint8_t { None, Serial, Usb, Tcp, Other };
 PortKind PortKindOf(int portHandle);
 
-// ---- messages ----------------------------------------------------------------------------
-
-// One message of a procedure, handed in the order of the calls to the progress and the log.
-// The module appends each line end to the text in place, so a text reported with a line end
-// and then logged carries "\n" before the log's "\r\n", as the design has it.
-class ProcedureMessage {
-  public:
-    ProcedureMessage(ZVDM_FwUpdModule& module, std::string text);
-
-    ProcedureMessage& P();     // progress, with line end
-    ProcedureMessage& Pn();    // progress, without
-    ProcedureMessage& L();     // update log, with line end
-    ProcedureMessage& Ln();    // update log, without
-    ProcedureMessage& Busy();  // progress without line end, as a busy mark
-    ProcedureMessage& Append(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    // " - << " and one "%02X " per byte.
-    ProcedureMessage& AppendDump(std::span<const uint8_t> bytes);
-    const std::string& Text() const { return text_; }
-
-  private:
-    // -401 ("No Controller info in map") or -425 ("Multiple firmware banks not supported").
-    FirmwareControllerRecord* NoRecord(int code);
-
-    ZVDM_FwUpdModule& module_;
-    std::string text_;
-};
-
-// The text of a printf format, cut to the message buffer.
-std::string FormatMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string FormatMessageV(const char* format, va_list args);
-
 // ---- rules of the common steps --------------------------------------------------------------
-
-// Which of a failure message's two destinations comes first (the log's line end then
-// precedes the progress's, or the other way round).
-enum class Order : uint8_t { ProgressFirst, LogFirst };
 
 // How a reply with status 0x18 is told.
 enum class Status18 : uint8_t {
@@ -211,7 +173,7 @@ struct UploadOutcome {
 
 // ---- the session -------------------------------------------------------------------------------
 
-class TransferSession {
+class TransferSession : public ProcedureTexts {
   public:
     explicit TransferSession(ZVDM_FwUpdModule& module);
     // Puts "LOGPROT" and "Timeout" back when they were changed and not restored yet.
@@ -225,18 +187,6 @@ class TransferSession {
     // reader object is theirs alone (ReaderWaitPort), a procedure asks them.
     bool HasReader() const { return reader_ != nullptr; }
 
-    // ---- messages and results
-    ProcedureMessage Say(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    // last error := code, failed := 1.
-    void Fail(int code);
-    // The end of a procedure: the last error becomes 0 unless it failed, then "Ready" P when the
-    // run's record holds the procedure's controller updated (the reader confirmed its image).
-    void Finish();
-    bool Failed() const;
-    // Whether the run's record holds the procedure's controller updated, as far as the answers
-    // tell (the version read back after the run has the last word).
-    bool ImageUpdated() const;
-
     // ---- stopping
     // A cancel is a promise that nothing more is written to the reader but what gives it
     // back. It is looked at immediately before every frame or command that changes the
@@ -246,6 +196,9 @@ class TransferSession {
     // Whether a cancel takes effect: asked for, not declined by the user, and not held off by
     // a FinishFirst (ZVDM_FwUpdModule::CancelTakesEffect). Reads only.
     bool CancelRequested() const;
+    // Whether a cancel was asked for and the user has not declined it, held off or not (after one,
+    // a procedure reads nothing more of the reader it would only tell).
+    bool CancelInEffect() const;
     // The one check: when a cancel is in effect (and the user, where the procedure asks, does
     // not decline it), ends the procedure the cancel's way: protocol logging and "Timeout"
     // back, -417 without `failed`, "failed (error code = %d - ...)" L, P with the code of the
@@ -318,11 +271,6 @@ class TransferSession {
     // The first `size` bytes of `data` as the image to send. An empty image, or a size the
     // buffer does not hold: "Firmware image is empty or damaged" P, L, -403, false.
     bool ImageOf(const std::vector<uint8_t>& data, int32_t size, std::span<const uint8_t>& image);
-
-    // ---- progress
-    void ProgressReset();  // PROGRESS_RESET
-    void ProgressTotal();  // PROGRESS_TOTAL (totalPackets set)
-    void PacketTick();     // currentPacket + 1, then a packet tick
 
     // ---- port
     int PortHandle();
@@ -531,14 +479,6 @@ class TransferSession {
     // time (whatever the time scale) and is cut short when one takes effect; false then, and
     // the procedure has ended the cancel's way (StopsOnCancel).
     bool Pause(uint32_t programMs);
-
-    // ---- repeated tries
-    // "Update will be repeated for %d. time" P, L.
-    void AnnounceRetry(int tryNumber);
-    // "Update process must be cancelled.\nThe <device> may not work after power-up.\n
-    // Please get in contact with <kSupportContact>" P, L; -411; the same text in a message
-    // box (OK), which holds the procedure until it is closed.
-    void GiveUp(const char* device = "Reader");
 
   private:
     // -401 ("No Controller info in map") or -425 ("Multiple firmware banks not supported").

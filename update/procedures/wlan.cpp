@@ -13,7 +13,6 @@
 #include "library/reader/reader_info.h"
 #include "platform/os/message_box.h"
 #include "platform/os/time.h"
-#include "update/fwupd_module.h"
 #include "update/procedures/kermit.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/reader_wait.h"
@@ -72,13 +71,13 @@ enum class PacketEnd : uint8_t { Taken, Refused, Cancelled };
 
 // Sends one Kermit packet and judges the module's answer.
 PacketEnd SendKermitPacket(TransferSession& s, const KermitPacket& packet) {
-    ZVDM_FwUpdModule& module = s.Module();
+    RunFields& run = s.Run();
     s.PacketTick();
     TransferRequest request = Frame(TARGET_WLAN_KERMIT, FUNCTION_UPLOAD);
-    request.parameter = static_cast<uint16_t>(module.currentPacket);
-    request.flags = module.currentPacket < module.totalPackets ? kTransferFlagMore : 0x00;
+    request.parameter = static_cast<uint16_t>(run.currentPacket);
+    request.flags = run.currentPacket < run.totalPackets ? kTransferFlagMore : 0x00;
     request.data = std::span<const uint8_t>(packet.bytes.data(), packet.length);
-    s.Say("Upload Package %u...", static_cast<unsigned>(module.currentPacket)).Ln();
+    s.Say("Upload Package %u...", static_cast<unsigned>(run.currentPacket)).Ln();
 
     TransferReply reply;
     // A packet carries its number (and its Kermit sequence number): one whose answer did not come
@@ -141,7 +140,7 @@ bool StartKermitUpdate(TransferSession& s) {
         if (reply.Cancelled()) return false;
         if (reply.Failed()) {
             s.Say("failed").P().L();
-            s.Say("%s", s.Module().GetErrorText(reply.error).c_str()).L();
+            s.Say("%s", s.ErrorText(reply.error).c_str()).L();
             s.Fail(UPD_ERR_RESET);
             return false;
         }
@@ -170,7 +169,7 @@ bool StartKermitUpdate(TransferSession& s) {
 // (diagnostic mode 0x04, bit 3 of the first byte: an error).
 void ReportModule(TransferSession& s) {
     // After a cancel nothing more goes to the reader, reads included.
-    if (s.Module().CancelInEffect()) return;
+    if (s.CancelInEffect()) return;
     std::array<uint8_t, 32> info{};
     std::array<uint8_t, 32> diag{};
     int length = 0;
@@ -194,7 +193,7 @@ int UpdateWlanKermit(ZVDM_FwUpdModule* module) {
     if (!s.HasReader()) return 0;
     FirmwareControllerRecord* record = s.SingleRecord(CONTROLLER_WLAN);
     if (record == nullptr) return 0;
-    const auto& wlan = module->readerInfo.WlanModuleInfo;
+    const auto& wlan = s.Run().readerInfo.WlanModuleInfo;
     const auto title = [&] {
         s.Say("Firmware Update of WLAN-Modul from V%u.%u.%u to V%s", wlan[0], wlan[1], wlan[2],
               record->firmwareVersion.c_str())
@@ -210,7 +209,7 @@ int UpdateWlanKermit(ZVDM_FwUpdModule* module) {
     }
     if (major == wlan[0] && minor == wlan[1] && patch == wlan[2]) {
         s.Say("No update required").P().L();
-        module->SetLastError(0);
+        s.ClearLastError();
         return 0;
     }
     // An empty image is still one (empty) file; a size the data does not hold is no image.
@@ -227,12 +226,12 @@ int UpdateWlanKermit(ZVDM_FwUpdModule* module) {
 
     s.Say("1. Step: Activate File Upload...").Pn().Ln();
     if (!s.Activate(Frame(TARGET_WLAN_KERMIT, FUNCTION_ACTIVATE), WlanActivate())) return 0;
-    s.SetTimeout(module->maxTimeout);
+    s.SetTimeout(s.Run().maxTimeout);
     s.ProgressTotal();
 
     s.Say("2. Step: Delete Flash...").Pn().Ln();
     if (!s.Step(Frame(TARGET_WLAN_KERMIT, FUNCTION_DELETE), WlanStep(UPD_ERR_DELETE_FLASH))) return 0;
-    s.SetTimeout(module->maxTimeout / 2);
+    s.SetTimeout(s.Run().maxTimeout / 2);
 
     s.Say("3. Step: Upload and flash Data...").Pn().L();
     KermitSession kermit;
@@ -249,8 +248,8 @@ int UpdateWlanKermit(ZVDM_FwUpdModule* module) {
         return 0;
     }
     s.ProtocolLogOff();
-    module->totalPackets = static_cast<int>(sender.PacketCount());
-    module->currentPacket = 0;
+    s.Run().totalPackets = static_cast<int>(sender.PacketCount());
+    s.Run().currentPacket = 0;
     s.ProgressTotal();
     // Each packet is made as it goes out. A refused packet ends the transfer, and so does a
     // cancel (the module gives the transfer up by its timeout).
@@ -280,10 +279,10 @@ int UpdateWlanKermit(ZVDM_FwUpdModule* module) {
 namespace {
 
 // The activate frame: with the reader's revision and assembly bytes unless both are 0.
-TransferRequest Type64Activate(const ZVDM_FwUpdModule& module, uint8_t& assembly) {
+TransferRequest Type64Activate(const ReaderInfo& info, uint8_t& assembly) {
     TransferRequest request = Frame(TARGET_WLAN, FUNCTION_ACTIVATE);
-    const uint8_t revision = module.readerInfo.RfcInfo[13];
-    assembly = module.readerInfo.RfcInfo[14];
+    const uint8_t revision = info.RfcInfo[13];
+    assembly = info.RfcInfo[14];
     if (revision != 0 || assembly != 0) {
         request.flags = kTransferFlagExtended;
         request.parameter = static_cast<uint16_t>(0x0300 | revision);
@@ -323,7 +322,7 @@ int UpdateWlanType64(ZVDM_FwUpdModule* module) {
     s.ProgressReset();
     s.SaveTimeout();
     s.SaveUsbDeviceId();
-    const auto& w = module->readerInfo.WlanModuleInfo;
+    const auto& w = s.Run().readerInfo.WlanModuleInfo;
     s.Say("Firmware Update of WLAN-Modul from V%d.%d.%d to V%s", w[0] << 8 | w[1], w[2] << 8 | w[3],
           w[4] << 8 | w[5], record->firmwareVersion.c_str())
         .P()
@@ -336,11 +335,11 @@ int UpdateWlanType64(ZVDM_FwUpdModule* module) {
     uint8_t assembly = 0;
     for (int attempt = 1;; ++attempt) {
         if (attempt > 1) s.RestoreTimeout();
-        if (!s.Activate(Type64Activate(*module, assembly), WlanActivate())) return 0;
+        if (!s.Activate(Type64Activate(s.Run().readerInfo, assembly), WlanActivate())) return 0;
         s.BeginTransfer(image.size());
         s.Say("2. Step: Delete Flash...").Pn().Ln();
         if (!s.Step(Frame(TARGET_WLAN, FUNCTION_DELETE), WlanStep(UPD_ERR_DELETE_FLASH))) return 0;
-        s.SetTimeout(module->maxTimeout / 2);
+        s.SetTimeout(s.Run().maxTimeout / 2);
         s.Say("3. Step: Upload and flash Data...").Pn().L();
         s.ProtocolLogOff();
         const UploadOutcome outcome = s.Upload(image, Type64Upload());

@@ -13,7 +13,6 @@
 
 #include "platform/os/message_box.h"
 #include "platform/os/time.h"
-#include "update/fwupd_module.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/reader_wait.h"
 #include "update/procedures/record_rules.h"
@@ -198,8 +197,7 @@ enum class Next : uint8_t { Go, Restart, End };
 // Every write to the terminal goes through one look at the cancel (Type, Listen).
 class XmodemRun {
   public:
-    XmodemRun(TransferSession& s, std::span<const uint8_t> image)
-        : s_(s), module_(s.Module()), image_(image) {}
+    XmodemRun(TransferSession& s, std::span<const uint8_t> image) : s_(s), run_(s.Run()), image_(image) {}
 
     ~XmodemRun() { RestoreLine(); }
 
@@ -209,9 +207,9 @@ class XmodemRun {
     int Handle() { return s_.PortHandle(); }
     bool Serial() { return kind_ == PortKind::Serial; }
     // Run mode 1: the texts that stand in for the message boxes.
-    bool Unattended() const { return module_.runMode.load() == RUN_FILE; }
+    bool Unattended() const { return run_.runMode.load() == RUN_FILE; }
     // Only the wizard has a window to ask the user in; the file runs answer as nobody would.
-    bool Windowed() const { return module_.runMode.load() == RUN_WIZARD; }
+    bool Windowed() const { return run_.runMode.load() == RUN_WIZARD; }
     int AnswerMs() { return Serial() ? kSerialAnswerMs : kUsbAnswerMs; }
 
     // ---- the port as a terminal (the session's)
@@ -289,10 +287,7 @@ class XmodemRun {
         }
         return AskRestart(question) ? restart : XMODEM_GIVE_UP;
     }
-    void ProgressTotalText(const char* text) {
-        std::string t = text;
-        module_.ReportProgress(t, true, PROGRESS_TOTAL);
-    }
+    void ProgressTotalText(const char* text) { s_.ProgressTotal(text); }
 
     // ---- steps
     bool StartFlashLoader();
@@ -326,7 +321,7 @@ class XmodemRun {
     bool TerminalAnswers();
 
     TransferSession& s_;
-    ZVDM_FwUpdModule& module_;
+    RunFields& run_;
     std::span<const uint8_t> image_;
     PortKind kind_ = PortKind::None;
     bool lineKept_ = false;
@@ -423,7 +418,7 @@ bool XmodemRun::StartFlashLoader() {
     } else {
         s_.Say("failed").P().L();
     }
-    s_.Say("%s", module_.GetErrorText(result).c_str()).L();
+    s_.Say("%s", s_.ErrorText(result).c_str()).L();
     // No answer: the start may have reached the reader all the same.
     if (AnswerLost(result)) GiveBackFromLoaderStart();
     s_.Fail(UPD_ERR_ACTIVATION);
@@ -526,7 +521,7 @@ Next XmodemRun::WaitForCrcRequest() {
 }
 
 XmodemResult XmodemRun::SendXmodemBlock() {
-    const int number = module_.currentPacket;
+    const int number = run_.currentPacket;
     const XmodemFrame block = BuildXmodemBlock(image_, static_cast<size_t>(number));
     SayR(false, FormatMessage("%d. Package...", number));
     int naks = 0;
@@ -585,10 +580,10 @@ XmodemResult XmodemRun::SendXmodemBlock() {
 
 Next XmodemRun::TransferBlocks() {
     zv::os::SleepMs(kRawPauseMs);
-    module_.currentPacket = 0;
-    while (module_.currentPacket < module_.totalPackets) {
+    run_.currentPacket = 0;
+    while (run_.currentPacket < run_.totalPackets) {
         s_.PacketTick();
-        if (module_.currentPacket == module_.totalPackets && !tail_) {
+        if (run_.currentPacket == run_.totalPackets && !tail_) {
             // The last look before the last block: once it is out, the bootloader may have the
             // whole image, and the tail is finished whatever a cancel says.
             if (s_.StopsOnCancel()) return Next::End;
@@ -811,7 +806,7 @@ void XmodemRun::ResetReader() {
         s_.Say("refused (status byte = 0x%02X - %s)", result, s_.ResultText(result)).P().L();
     } else {
         s_.Say("failed").P().L();
-        s_.Say("%s", module_.GetErrorText(result).c_str()).L();
+        s_.Say("%s", s_.ErrorText(result).c_str()).L();
     }
 }
 
@@ -819,12 +814,12 @@ void XmodemRun::Run(const FirmwareControllerRecord& record) {
     kind_ = s_.Port();
     s_.SaveUsbDeviceId();
     s_.ProgressReset();
-    module_.totalPackets = static_cast<int>(XmodemBlockCount(image_.size()));
-    module_.packetLength = static_cast<int>(kXmodemBlockSize);
+    run_.totalPackets = static_cast<int>(XmodemBlockCount(image_.size()));
+    run_.packetLength = static_cast<int>(kXmodemBlockSize);
     s_.ProgressTotal();
     s_.SaveTimeout();
     KeepLine();
-    const auto& rfc = module_.readerInfo.RfcInfo;
+    const auto& rfc = run_.readerInfo.RfcInfo;
     s_.Say("Firmware Update of RFC from V%d.%d.%d to V%s", rfc[0], rfc[1], rfc[2],
            record.firmwareVersion.c_str())
         .P()
@@ -854,7 +849,7 @@ void XmodemRun::Run(const FirmwareControllerRecord& record) {
         if (!tail_) tail_.emplace(s_, CANCEL_HOLD_RFC_FLASH, "the RF controller was flashed");
         EndTransfer();
         ResetReader();
-        if (module_.readerInfo.GetReaderType() == kReaderType61 && kind_ == PortKind::Usb) {
+        if (run_.readerInfo.GetReaderType() == kReaderType61 && kind_ == PortKind::Usb) {
             // A device that is not back has failed the run (-420); "Ready" still ends it.
             WaitForReader(s_, ReaderWait::RfcXmodemType61Enumeration);
         } else {

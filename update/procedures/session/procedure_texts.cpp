@@ -1,0 +1,193 @@
+#include "update/procedures/session/procedure_texts.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "platform/os/message_box.h"
+#include "update/fwupd_module.h"
+
+namespace {
+
+// Room kept in the message buffer for the terminating zero and the line ends the module
+// appends ("\n" for the progress, "\r\n" for the log).
+constexpr size_t kMessageTextLimit = kMessageBufferSize - 4;
+
+// Caption of the message boxes the procedures show.
+constexpr const char* kBoxCaption = "Firmware Update";
+
+void CutToMessage(std::string& text) {
+    if (text.size() > kMessageTextLimit) text.resize(kMessageTextLimit);
+}
+
+}  // namespace
+
+// ---- messages ------------------------------------------------------------------------------
+
+std::string FormatMessageV(const char* format, va_list args) {
+    // Most texts are short: one formatting into a small buffer, a second only for a long one.
+    std::string text(128, '\0');
+    va_list again;
+    va_copy(again, args);
+    int n = std::vsnprintf(text.data(), text.size(), format, args);
+    if (n >= static_cast<int>(text.size())) {
+        text.resize(std::min(static_cast<size_t>(n) + 1, kMessageBufferSize));
+        n = std::vsnprintf(text.data(), text.size(), format, again);
+    }
+    va_end(again);
+    text.resize(n < 0 ? 0 : std::min(static_cast<size_t>(n), text.size() - 1));
+    CutToMessage(text);
+    return text;
+}
+
+std::string FormatMessage(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = FormatMessageV(format, args);
+    va_end(args);
+    return text;
+}
+
+ProcedureMessage::ProcedureMessage(ZVDM_FwUpdModule& module, std::string text)
+    : module_(module), text_(std::move(text)) {
+    CutToMessage(text_);
+}
+
+ProcedureMessage& ProcedureMessage::P() {
+    module_.ReportProgress(text_, true, PROGRESS_TEXT);
+    return *this;
+}
+
+ProcedureMessage& ProcedureMessage::Pn() {
+    module_.ReportProgress(text_, false, PROGRESS_TEXT);
+    return *this;
+}
+
+ProcedureMessage& ProcedureMessage::L() {
+    module_.WriteLogLine(text_, true);
+    return *this;
+}
+
+ProcedureMessage& ProcedureMessage::Ln() {
+    module_.WriteLogLine(text_, false);
+    return *this;
+}
+
+ProcedureMessage& ProcedureMessage::Busy() {
+    module_.ReportProgress(text_, false, PROGRESS_BUSY);
+    return *this;
+}
+
+ProcedureMessage& ProcedureMessage::Both(Order order) {
+    return order == Order::ProgressFirst ? P().L() : L().P();
+}
+
+ProcedureMessage& ProcedureMessage::Append(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    text_ += FormatMessageV(format, args);
+    va_end(args);
+    CutToMessage(text_);
+    return *this;
+}
+
+ProcedureMessage& ProcedureMessage::AppendDump(std::span<const uint8_t> bytes) {
+    text_ += " - << ";
+    char hex[4];
+    for (uint8_t b : bytes) {
+        if (text_.size() + 3 > kMessageTextLimit) break;
+        std::snprintf(hex, sizeof hex, "%02X ", b);
+        text_ += hex;
+    }
+    CutToMessage(text_);
+    return *this;
+}
+
+// ---- the procedure's texts and result --------------------------------------------------------
+
+ProcedureTexts::ProcedureTexts(ZVDM_FwUpdModule& module)
+    : module_(module),
+      run_{.readerInfo = module.readerInfo,
+           .records = module.controllerMap(),
+           .reconnectAfterReset = module.reconnectAfterReset,
+           .bankDefined = module.bankDefined,
+           .currentBank = module.currentBank,
+           .bankCode = module.bankCode,
+           .maxTimeout = module.maxTimeout,
+           .packetLength = module.packetLength,
+           .currentPacket = module.currentPacket,
+           .totalPackets = module.totalPackets,
+           .factoryDefaultsNote = module.factoryDefaultsNote,
+           .runMode = module.runMode} {}
+
+ProcedureMessage ProcedureTexts::Say(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = FormatMessageV(format, args);
+    va_end(args);
+    return ProcedureMessage(module_, std::move(text));
+}
+
+void ProcedureTexts::Fail(int code) {
+    module_.SetLastError(code);
+    module_.failed = 1;
+}
+
+void ProcedureTexts::Finish() {
+    if (!module_.failed) module_.SetLastError(0);
+    // "Ready" says the controller holds its new image: only where the reader's answers say so.
+    if (ImageUpdated()) Say("Ready").P();
+}
+
+bool ProcedureTexts::Failed() const {
+    return module_.failed.load() != 0;
+}
+
+int ProcedureTexts::LastError() const {
+    return module_.GetLastError();
+}
+
+void ProcedureTexts::ClearLastError() {
+    module_.SetLastError(0);
+}
+
+std::string ProcedureTexts::ErrorText(int code) {
+    return module_.GetErrorText(code);
+}
+
+bool ProcedureTexts::ImageUpdated() const {
+    return module_.flashRecord.CurrentUpdated();
+}
+
+void ProcedureTexts::ProgressReset() {
+    module_.ReportProgress(nullptr, false, PROGRESS_RESET);
+}
+
+void ProcedureTexts::ProgressTotal() {
+    module_.ReportProgress(nullptr, false, PROGRESS_TOTAL);
+}
+
+void ProcedureTexts::ProgressTotal(const char* text) {
+    std::string told = text;
+    module_.ReportProgress(told, true, PROGRESS_TOTAL);
+}
+
+void ProcedureTexts::PacketTick() {
+    ++module_.currentPacket;
+    module_.ReportProgress(nullptr, true, PROGRESS_TEXT);
+}
+
+void ProcedureTexts::AnnounceRetry(int tryNumber) {
+    Say("Update will be repeated for %d. time", tryNumber).P().L();
+}
+
+void ProcedureTexts::GiveUp(const char* device) {
+    const std::string text = FormatMessage(
+        "Update process must be cancelled.\nThe %s may not work after power-up.\nPlease get in contact with "
+        "%s",
+        device, kSupportContact);
+    Say("%s", text.c_str()).P().L();
+    Fail(UPD_ERR_UPLOAD);
+    zv::os::MessageBox(text, kBoxCaption, zv::os::kMbOk | zv::os::kMbIconError);
+}
