@@ -8,7 +8,7 @@
 #include <string>
 
 #include "files/firmware_data.h"
-#include "update/procedures/transfer_session.h"
+#include "update/procedures/port_kind.h"
 
 struct ReaderInfo;
 

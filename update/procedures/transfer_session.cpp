@@ -65,7 +65,7 @@ PortKind PortKindOf(int handle) {
 // ---- the session ----------------------------------------------------------------------------
 
 TransferSession::TransferSession(ZVDM_FwUpdModule& module)
-    : ProcedureTexts(module), module_(module), reader_(module.readerModule), reply_(kLargeReply) {
+    : RecordChoice(module), module_(module), reader_(module.readerModule), reply_(kLargeReply) {
     if (reader_ == nullptr) Fail(ZVDM_ERR_NULL_POINTER);
 }
 
@@ -83,54 +83,6 @@ bool TransferSession::CancelRequested() const {
 
 bool TransferSession::CancelInEffect() const {
     return module_.CancelInEffect();
-}
-
-// ---- records -----------------------------------------------------------------------------------
-
-FirmwareControllerRecord* TransferSession::SingleRecord(ControllerType type) {
-    const RecordFound found = FindSingleRecord(module_.controllerMap(), type, module_.bankDefined != 0);
-    return found.record != nullptr ? found.record : NoRecord(RecordFaultCode(found.fault));
-}
-
-FirmwareControllerRecord* TransferSession::RecordOfCurrentBank(ControllerType type) {
-    // The driver judges the whole file by the same rule before the first frame of a run; this
-    // look is for a file that changed since.
-    const RecordFound found = FindRecordOfBank(module_.controllerMap(), type, module_.bankDefined != 0,
-                                               static_cast<uint32_t>(module_.currentBank));
-    return found.record != nullptr ? found.record : NoRecord(RecordFaultCode(found.fault));
-}
-
-FirmwareControllerRecord* TransferSession::RecordNumberedByDriver(ControllerType type) {
-    auto [first, last] = module_.controllerMap().equal_range(type);
-    const auto count = std::distance(first, last);
-    if (count == 0) return NoRecord(UPD_ERR_WRONG_CONTROLLER);
-    if (count == 1 && !module_.bankDefined) return first->second.get();
-    for (auto it = first; it != last; ++it) {
-        if (it->second->bankNumber == static_cast<uint32_t>(module_.currentBank)) return it->second.get();
-    }
-    // The driver always hands over a number that one record carries; should none, nothing is
-    // sent rather than the wrong image.
-    return NoRecord(UPD_ERR_MULTIPLE_BANKS);
-}
-
-FirmwareControllerRecord* TransferSession::NoRecord(int code) {
-    Say(code == UPD_ERR_WRONG_CONTROLLER ? "No Controller info in map"
-                                         : "Multiple firmware banks not supported")
-        .P()
-        .L();
-    Fail(code);
-    return nullptr;
-}
-
-bool TransferSession::ImageOf(const std::vector<uint8_t>& data, int32_t size,
-                              std::span<const uint8_t>& image) {
-    if (size <= 0 || static_cast<size_t>(size) > data.size()) {
-        Say("Firmware image is empty or damaged").P().L();
-        Fail(UPD_ERR_FILE_CORRUPTION);
-        return false;
-    }
-    image = std::span<const uint8_t>(data.data(), static_cast<size_t>(size));
-    return true;
 }
 
 // ---- port ---------------------------------------------------------------------------------------

@@ -29,7 +29,8 @@
 #include "files/firmware_data.h"
 #include "update/flash_record.h"
 #include "update/fwupd_types.h"
-#include "update/procedures/session/procedure_texts.h"
+#include "update/procedures/port_kind.h"
+#include "update/procedures/record_choice.h"
 #include "update/procedures/transfer_frame.h"
 #include "update/update_errors.h"
 
@@ -59,10 +60,6 @@ bool AnswerLost(int result);
 // Whether a result says that the protocol library sent nothing because the line to the reader
 // was not in step (an answer still owed, none shown since): no answer, and nothing carried out.
 bool NotSentOutOfStep(int result);
-
-// Kinds of port, by the high bits of the port handle.
-enum class PortKind : uint8_t { None, Serial, Usb, Tcp, Other };
-PortKind PortKindOf(int portHandle);
 
 // ---- rules of the common steps --------------------------------------------------------------
 
@@ -173,7 +170,7 @@ struct UploadOutcome {
 
 // ---- the session -------------------------------------------------------------------------------
 
-class TransferSession : public ProcedureTexts {
+class TransferSession : public RecordChoice {
   public:
     explicit TransferSession(ZVDM_FwUpdModule& module);
     // Puts "LOGPROT" and "Timeout" back when they were changed and not restored yet.
@@ -253,24 +250,6 @@ class TransferSession : public ProcedureTexts {
         const FinishFirst answered(*this, CANCEL_HOLD_NONE);
         return query();
     }
-
-    // ---- records and images
-    // The one record of `type`. None: "No Controller info in map" P, L, -401. Several, or
-    // a bank item handed over (bankDefined): "Multiple firmware banks not supported" P, L,
-    // -425. nullptr after a failure.
-    FirmwareControllerRecord* SingleRecord(ControllerType type);
-    // The one record of `type` when there is one and no bank item was handed over; else, in a
-    // run by bank (bankDefined) where every record of `type` carries a bank number, the one
-    // record whose bankNumber is the module's currentBank. -401 / -425 as above, also for
-    // records without a bank number or a bank named twice.
-    FirmwareControllerRecord* RecordOfCurrentBank(ControllerType type);
-    // The one record of `type`, or of several the one the driver numbered with the module's
-    // currentBank (the driver numbers several ACC records 1, 2, ... in their bankNumber).
-    // -401 / -425 as above.
-    FirmwareControllerRecord* RecordNumberedByDriver(ControllerType type);
-    // The first `size` bytes of `data` as the image to send. An empty image, or a size the
-    // buffer does not hold: "Firmware image is empty or damaged" P, L, -403, false.
-    bool ImageOf(const std::vector<uint8_t>& data, int32_t size, std::span<const uint8_t>& image);
 
     // ---- port
     int PortHandle();
@@ -481,8 +460,6 @@ class TransferSession : public ProcedureTexts {
     bool Pause(uint32_t programMs);
 
   private:
-    // -401 ("No Controller info in map") or -425 ("Multiple firmware banks not supported").
-    FirmwareControllerRecord* NoRecord(int code);
     // The run's record of what the requests do to a flash: a request about to go out, and then
     // its answer (or that it did not go out after all).
     void NoteSent(FlashRoad road, uint8_t target, uint8_t code, bool last);
