@@ -31,6 +31,7 @@
 #include "tests/common/temp_dir.h"
 #include "update/fwupd_module.h"
 #include "update/procedures/reader_wait.h"
+#include "update/procedures/transfer_frame.h"
 #include "update/update_dispatch.h"
 
 namespace zvupd {

@@ -122,7 +122,7 @@ int UpdateOneImage(ZVDM_FwUpdModule* module, const OneImage& variant) {
     if (!TransferImage(s, image, "")) return 0;
     if (!ResetAcc(s)) return 0;
     if (variant.restoreBeforeTheWait) s.RestoreTimeout();
-    if (s.Run().reconnectAfterReset && EndsTheProcedure(WaitForReader(s, variant.wait))) return 0;
+    if (s.Run().reconnectAfterReset && EndsTheProcedure(s.WaitForReader(variant.wait))) return 0;
     s.RestoreTimeout();
     s.Finish();
     return 0;
@@ -170,7 +170,7 @@ int UpdateAccPartitions(ZVDM_FwUpdModule* module) {
         if (s.Run().reconnectAfterReset) {
             WaitOptions options;
             options.deadlineS = deadlineS;
-            if (EndsTheProcedure(WaitForReader(s, ReaderWait::AccPartitionsReboot, options))) return 0;
+            if (EndsTheProcedure(s.WaitForReader(ReaderWait::AccPartitionsReboot, options))) return 0;
         }
     }
     s.RestoreTimeout();

@@ -120,7 +120,7 @@ class Tunnel {
     // Sends the frame built last: 0 when the accessory answered with status 0, above 0 a
     // status, below 0 an error. After a cancel nothing is sent (-417; the procedure has ended
     // the cancel's way). A lost answer is followed as `afterLoss` says.
-    int Send(TransferSession::AfterLoss afterLoss = TransferSession::AfterLoss::Probe) {
+    int Send(AfterLoss afterLoss = AfterLoss::Probe) {
         const auto frame =
             std::span<const uint8_t>(frame_).first(std::min(static_cast<size_t>(built_), frame_.size()));
         const bool lastPacket = function_ == FUNCTION_UPLOAD && (flags_ & kTransferFlagMore) == 0;
@@ -273,7 +273,7 @@ bool ResetAndWait(TransferSession& s, Tunnel& t, const Accessory& kind) {
     // within the poll's time-out first, so no probe outlasts the deadline.
     const auto answered = [&] {
         s.SetTimeout(static_cast<int>(std::clamp<int64_t>(deadline.RemainingMs(), 1, ownTimeoutMs)));
-        return s.ProbeWithinTimeout() >= 0 && t.Send(TransferSession::AfterLoss::Poll) == 0;
+        return s.ProbeWithinTimeout() >= 0 && t.Send(AfterLoss::Poll) == 0;
     };
     bool back = t.Build(kCmdRestartPoll, {}) > 0;
     while (back && !answered()) {

@@ -289,8 +289,7 @@ Install RunInternalUpdate(TransferSession& s, Hold& hold) {
     int lostInARow = 0;
     uint8_t status = kEngineBusy;
     while (status == kEngineBusy) {
-        const TransferReply reply =
-            s.Exchange(EngineFrame(FUNCTION_RESET), kLargeReply, TransferSession::AfterLoss::Poll);
+        const TransferReply reply = s.Exchange(EngineFrame(FUNCTION_RESET), kLargeReply, AfterLoss::Poll);
         if (reply.Cancelled()) return Install::Failed;
         const bool notSent = NotSentOutOfStep(reply.error);
         if (reply.Failed() && (AnswerLost(reply.error) || notSent)) {
@@ -354,7 +353,7 @@ bool Reconnect(TransferSession& s) {
     // The port "Timeout" goes back before the device is closed; the reconnected port keeps
     // the one set after.
     s.RestoreTimeout();
-    return WaitForReader(s, ReaderWait::BarcodeEngineReboot) == WaitEnd::Back;
+    return s.WaitForReader(ReaderWait::BarcodeEngineReboot) == WaitEnd::Back;
 }
 
 // The engine's configuration back to its defaults, then its new version and state (read only

@@ -180,7 +180,7 @@ bool TransferTries(TransferSession& s, const Member& member, std::span<const uin
         }
         s.AnnounceRetry(tryNumber + 1);
         if (outcome.end == UploadOutcome::TransferFailed && s.Port() == PortKind::Tcp) {
-            const WaitEnd reconnected = WaitForReader(s, ReaderWait::BlType64RetryReconnection);
+            const WaitEnd reconnected = s.WaitForReader(ReaderWait::BlType64RetryReconnection);
             if (reconnected == WaitEnd::Cancelled) return false;
             if (reconnected != WaitEnd::Back) {
                 s.GiveUp();
@@ -239,7 +239,7 @@ int UpdateBootloader(ZVDM_FwUpdModule* module, const Member& member) {
         options.shown = [&] { shown.emplace(member.rebootWindow); };
         options.over = [&] { shown.reset(); };
     }
-    if (EndsTheProcedure(WaitForReader(s, member.reboot, options))) return 0;
+    if (EndsTheProcedure(s.WaitForReader(member.reboot, options))) return 0;
     hold.reset();  // the bootloader is whole and the reader back: a cancel may take effect
     s.Finish();
     return 0;

@@ -170,7 +170,7 @@ int UpdateFpga(ZVDM_FwUpdModule* module) {
         } else {
             s.Say("OK").P().L();
         }
-        if (EndsTheProcedure(WaitForReader(s, ReaderWait::FpgaReboot))) return 0;
+        if (EndsTheProcedure(s.WaitForReader(ReaderWait::FpgaReboot))) return 0;
     }
     s.RestoreTimeout();
     s.Finish();
@@ -202,7 +202,7 @@ int UpdateRfcFpga(ZVDM_FwUpdModule* module) {
     // The reset restarts the reader: it is always waited for, whatever follows in the run.
     WaitOptions options;
     options.deadlineS = deadlineS;
-    if (EndsTheProcedure(WaitForReader(s, ReaderWait::RfcFpgaReboot, options))) return 0;
+    if (EndsTheProcedure(s.WaitForReader(ReaderWait::RfcFpgaReboot, options))) return 0;
     s.RestoreTimeout();
 
     // A reader that lost its configuration with the new RF firmware says so here; the driver

@@ -35,7 +35,14 @@
 #include <functional>
 #include <optional>
 
-#include "update/procedures/transfer_session.h"
+#include "update/procedures/port_kind.h"
+
+class ZVDM_FwUpdModule;
+
+// Texts the table's rows and the wait share.
+inline constexpr const char* kRebootTitle = "Waiting for reboot of Reader...";
+inline constexpr const char* kBackText = "reconnected successful";
+inline constexpr const char* kOkText = "OK";
 
 // The waits of the procedures, one per place a procedure waits for its reader.
 enum class ReaderWait : uint8_t {
@@ -130,7 +137,7 @@ enum class WaitEnd : uint8_t {
     Back,                  // reconnected (and authenticated again where asked)
     TimedOut,              // -419 or -420 set with `failed`
     AuthenticationFailed,  // -419 set with `failed`; the procedure ends at once
-    Cancelled,             // the procedure has ended on a cancel (TransferSession::StopsOnCancel)
+    Cancelled,             // the procedure has ended on a cancel (Road::StopsOnCancel)
 };
 
 // Whether the procedure ends where its wait ended so.
@@ -148,7 +155,8 @@ struct WaitOptions {
     std::function<void()> over;
 };
 
-WaitEnd WaitForReader(TransferSession& session, ReaderWait wait, const WaitOptions& options = {});
+// The wait itself is the session's (Road::WaitForReader, in the session's reader_wait.cpp): it
+// reaches the port, which no procedure does.
 
 // Host command 0xAE with the run's key type and key (the key bytes in the request fields are
 // wiped afterwards). The command's result; a key that cannot be stored gives the store's

@@ -129,7 +129,7 @@ bool StartFlashLoader(TransferSession& s, const Member& m) {
         return false;
     }
     s.Say("OK").P().L();
-    if (m.hasLoaderWait && WaitForReader(s, m.loaderWait) != WaitEnd::Back) return false;
+    if (m.hasLoaderWait && s.WaitForReader(m.loaderWait) != WaitEnd::Back) return false;
     if (!s.Pause(m.pauseAfterLoader)) return false;
     if (m.firstActivateTimeout) s.SetTimeout(kFirstActivateTimeoutMs);
     return true;
@@ -240,7 +240,7 @@ int UpdateRfcWithFlashLoader(ZVDM_FwUpdModule* module, const Member& m) {
     if (!s.Step(Frame(FUNCTION_RESET), reset)) return 0;
 
     // The reset restarts the reader: it is always waited for.
-    if (EndsTheProcedure(WaitForReader(s, wlanType ? m.rebootWlanTypes : m.reboot))) return 0;
+    if (EndsTheProcedure(s.WaitForReader(wlanType ? m.rebootWlanTypes : m.reboot))) return 0;
     s.RestoreTimeout();
     if (!s.Failed()) s.ClearLastError();
     if (!CheckConfiguration(s, m, wlanType)) return 0;

@@ -354,7 +354,7 @@ bool TransferImage(TransferSession& s, const Member& member, std::span<const uin
         s.AnnounceRetry(tryNumber + 1);
         if (member.retryReconnection && !answered && s.Port() == PortKind::Tcp) {
             // A connection that lost an answer is made anew before the next try.
-            const WaitEnd reconnected = WaitForReader(s, *member.retryReconnection);
+            const WaitEnd reconnected = s.WaitForReader(*member.retryReconnection);
             if (reconnected == WaitEnd::Cancelled) return false;
             if (reconnected != WaitEnd::Back) {
                 if (activated) {
@@ -424,10 +424,10 @@ int UpdateThroughLoader(ZVDM_FwUpdModule* module, const Member& member) {
     s.Say("OK").P().L();
     // The loader of the late-button readers starts in place: the port stays as it is.
     if (member.reconnection && button != Button::Late &&
-        WaitForReader(s, *member.reconnection) != WaitEnd::Back)
+        s.WaitForReader(*member.reconnection) != WaitEnd::Back)
         return 0;
     if (member.enumeration && s.Port() == PortKind::Usb &&
-        WaitForReader(s, *member.enumeration) != WaitEnd::Back)
+        s.WaitForReader(*member.enumeration) != WaitEnd::Back)
         return 0;
     if (!s.Pause(member.pauseBeforeActivateMs)) return 0;
 
@@ -449,12 +449,12 @@ int UpdateThroughLoader(ZVDM_FwUpdModule* module, const Member& member) {
         WaitOptions options;
         options.shown = [&] { shown.emplace(kPressToFinish); };
         options.over = [&] { shown.reset(); };
-        if (EndsTheProcedure(WaitForReader(s, member.reboot, options))) return 0;
+        if (EndsTheProcedure(s.WaitForReader(member.reboot, options))) return 0;
     } else {
         if (member.restoreAfterReset) s.RestoreTimeout();
         // The reset restarts the reader: a reader that is not back on its port is given up
         // at once, as nothing more can reach it.
-        const WaitEnd back = WaitForReader(s, member.reboot);
+        const WaitEnd back = s.WaitForReader(member.reboot);
         if (EndsTheProcedure(back)) return 0;
         if (member.endsWhenNotBack) {
             if (back != WaitEnd::Back) return 0;

@@ -62,7 +62,7 @@ WaitEnd WaitForModule(TransferSession& s, ReaderWait wait) {
             "Do NOT interrupt the update process!!!");
     };
     options.over = [&notice] { notice.reset(); };
-    return WaitForReader(s, wait, options);
+    return s.WaitForReader(wait, options);
 }
 
 // ---- Kermit --------------------------------------------------------------------------------------
@@ -305,7 +305,7 @@ UploadRules Type64Upload() {
 // does not come back (-411), or on a cancel.
 bool ReconnectBetweenTries(TransferSession& s) {
     if (s.Port() != PortKind::Tcp) return true;
-    const WaitEnd end = WaitForReader(s, ReaderWait::WlanType64RetryReconnection);
+    const WaitEnd end = s.WaitForReader(ReaderWait::WlanType64RetryReconnection);
     if (end == WaitEnd::Back) return true;
     if (end != WaitEnd::Cancelled) s.Fail(UPD_ERR_UPLOAD);
     return false;

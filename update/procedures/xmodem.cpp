@@ -204,7 +204,6 @@ class XmodemRun {
     void Run(const FirmwareControllerRecord& record);
 
   private:
-    int Handle() { return s_.PortHandle(); }
     bool Serial() { return kind_ == PortKind::Serial; }
     // Run mode 1: the texts that stand in for the message boxes.
     bool Unattended() const { return run_.runMode.load() == RUN_FILE; }
@@ -387,7 +386,7 @@ void XmodemRun::TerminalLine() {
 }
 
 void XmodemRun::RestoreLine() {
-    if (!lineKept_ || !terminalLine_ || Handle() <= 0) return;
+    if (!lineKept_ || !terminalLine_ || s_.Port() == PortKind::None) return;
     SetLine(baud_, frame_);
     terminalLine_ = false;
 }
@@ -851,9 +850,9 @@ void XmodemRun::Run(const FirmwareControllerRecord& record) {
         ResetReader();
         if (run_.readerInfo.GetReaderType() == kReaderType61 && kind_ == PortKind::Usb) {
             // A device that is not back has failed the run (-420); "Ready" still ends it.
-            WaitForReader(s_, ReaderWait::RfcXmodemType61Enumeration);
+            s_.WaitForReader(ReaderWait::RfcXmodemType61Enumeration);
         } else {
-            WaitForReader(s_, ReaderWait::RfcXmodemReboot);
+            s_.WaitForReader(ReaderWait::RfcXmodemReboot);
         }
         s_.Finish();
         tail_.reset();

@@ -1,0 +1,303 @@
+// The rule every request of a procedure follows on its way to the reader (SendOnTheRoad), the
+// line brought in step after a lost answer, the login the reader asks for, and the cancel: its
+// look before a request, the holds that make it wait, the pause, and a cut wait's end.
+#include "update/procedures/session/road.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "library/base/errors.h"
+#include "library/reader/rlx_reader_module.h"
+#include "platform/os/time.h"
+#include "platform/zvrlx.h"
+#include "update/fwupd_module.h"
+
+namespace {
+
+// Room for a late answer: the longest frame of the host protocol.
+constexpr size_t kLateAnswerRoom = 65535;
+// Host command 0x52: its answer says nothing but "here".
+constexpr uint8_t kCmdProbe = 0x52;
+
+}  // namespace
+
+bool AnswerLost(int result) {
+    return result == ZVRLX_ERR_TIMEOUT || result == ZVRLX_ERR_CRC || result == ZVRLX_ERR_FRAME ||
+           result == ZVRLX_ERR_WRONG_COMMAND;
+}
+
+bool NotSentOutOfStep(int result) {
+    return result == ZVRLX_ERR_OUT_OF_STEP;
+}
+
+int StatusOfFrame(std::span<const uint8_t> frame) {
+    const size_t at = !frame.empty() && frame[0] == 0x02 ? 5 : 3;
+    return frame.size() > at + 2 ? frame[at] : static_cast<int>(ZVRLX_ERR_FRAME);
+}
+
+int RoadRequest::TakeLate(std::span<const uint8_t> late) {
+    return StatusOfFrame(late);
+}
+
+Road::Road(ZVDM_FwUpdModule& module) : RecordChoice(module), module_(module), reply_(kLargeReply) {
+    if (Reader() == nullptr) Fail(ZVDM_ERR_NULL_POINTER);
+}
+
+Road::~Road() {
+    if (Reader() == nullptr) return;
+    // What the reader announced holds for this session's requests only.
+    if (announced_) ZVRLX_SetReaderPara(Reader()->GetReaderHandle(), "AnnouncedTimeout", "0");
+    ProtocolLogBack();
+    if (timeoutChanged_) RestoreTimeout();
+}
+
+bool Road::HasReader() const {
+    return Reader() != nullptr;
+}
+
+ZVDM_RLXReaderModule* Road::Reader() const {
+    return module_.readerModule;
+}
+
+FlashRecord& Road::Record() {
+    return module_.flashRecord;
+}
+
+// ---- the road ----------------------------------------------------------------------------------
+
+int Road::SendOnTheRoad(RoadRequest& request) {
+    request.wentOut = false;
+    // A run that stopped sending (a lost answer whose line did not come in step) sends nothing more.
+    if (module_.SendingStopped()) return ZVRLX_ERR_OUT_OF_STEP;
+    const bool wayBack = EndedOnCancel();  // a way back after a cancel sends all the same
+    AnnounceTimeout(request.afterLoss);
+    int result = SendOnce(request);
+    result = SendAgainWhenNothingWentOut(request, result);
+    if (!LogInWhenAsked(request, result, wayBack)) return UPD_ERR_CANCELED;
+    result = InStepWhenLost(request, result);
+    if (!wayBack && EndedOnCancel()) return UPD_ERR_CANCELED;
+    // An answer of the host protocol: the reader's firmware (or its loader) runs, not its terminal.
+    if (result >= 0 && !request.onTerminal) Record().ReaderAnswered();
+    // A wait for the answer that a cancel cut: the request went out, and the procedure ends here.
+    return CutShort(result) ? UPD_ERR_CANCELED : result;
+}
+
+int Road::SendOnce(RoadRequest& request) {
+    const int result = request.SendOnce();
+    if (result != ZVRLX_ERR_NOT_SENT && result != ZVRLX_ERR_OUT_OF_STEP) request.wentOut = true;
+    return result;
+}
+
+// The request's settling wait was cut before it went out: nothing went out. A cancel the user then
+// declined (or that waits behind a hold) lets the request go now.
+int Road::SendAgainWhenNothingWentOut(RoadRequest& request, int result) {
+    if (result == ZVRLX_ERR_NOT_SENT && !StopsOnCancel()) return SendOnce(request);
+    return result;
+}
+
+// A reader that restarted (or started its flash loader) takes nothing before its key: the request
+// was not carried out, so it goes out again once the reader is logged in. False when a cancel
+// took effect before that.
+bool Road::LogInWhenAsked(RoadRequest& request, int& result, bool wayBack) {
+    if (!LoggedInWhenAsked(request.StatusOf(result))) return true;
+    request.wentOut = false;
+    if (!wayBack && StopsOnCancel()) return false;
+    result = SendOnce(request);
+    return true;
+}
+
+// An answer lost: the line is brought in step before anything else goes out, and an answer that
+// comes late is this request's, judged as its own. A read, which changes nothing, is asked once
+// more whenever the line is in step again, also when its answer came damaged or not at all. A
+// poll's next request is kept in step by the protocol library; a reader that restarts is found
+// again by the reboot wait that follows.
+int Road::InStepWhenLost(RoadRequest& request, int result) {
+    const AfterLoss afterLoss = request.afterLoss;
+    if (afterLoss == AfterLoss::Poll || afterLoss == AfterLoss::Restarts || !AnswerLost(result))
+        return result;
+    std::span<const uint8_t> late;
+    bool inStep = false;
+    result = InStepAgain(result, afterLoss, late, inStep);
+    if (!late.empty() || (inStep && afterLoss == AfterLoss::AskAgain)) result = request.TakeLate(late);
+    return result;
+}
+
+// ---- the line -------------------------------------------------------------------------------------
+
+int Road::InStepAgain(int lost, AfterLoss afterLoss, std::span<const uint8_t>& late, bool& inStep) {
+    late = {};
+    inStep = false;
+    if (Reader() == nullptr) return lost;
+    // The reader announced how long it may take; a probe is given its window beyond that.
+    const int bound = std::max(Run().maxTimeout, 0);
+    const bool probe = afterLoss != AfterLoss::WaitItOut;
+    if (!probe) Say("waiting up to %d s for the answer...", (bound + 999) / 1000).Pn().Ln();
+    late_.resize(kLateAnswerRoom);
+    int length = 0;
+    const int64_t startMs = zv::os::NowMs();
+    const int rc = ZVRLX_SyncLine(Reader()->GetReaderHandle(), probe ? ZVRLX_SYNC_PROBE : ZVRLX_SYNC_WAIT,
+                                  bound, late_.data(), static_cast<int>(late_.size()), &length);
+    const int64_t waitedMs = zv::os::NowMs() - startMs;
+    inStep = rc == 0 || rc == ZVRLX_ERR_BUFFER_TOO_SMALL;
+    if (rc == 0 && length > 0) {
+        Say("answered late...").Ln();
+        late = std::span<const uint8_t>(late_.data(), static_cast<size_t>(length));
+        return lost;
+    }
+    // In step without its answer: the reader dropped the request, or its answer was damaged.
+    if (inStep) return lost;
+    // A cancel cut the wait: the cancel's end (CutShort), the request having gone out.
+    if (rc == ZVRLX_ERR_CANCELLED) return rc;
+    // The connection is gone (a reader that restarts): a new one starts in step.
+    if (rc != ZVRLX_ERR_OUT_OF_STEP) return lost;
+    module_.StopSending();
+    Say("answer lost (error code = %d - %s); the Reader did not show within %d s that it answers again, so "
+        "nothing more is sent to it in this run...",
+        lost, ResultText(lost), static_cast<int>((waitedMs + 500) / 1000))
+        .Pn()
+        .Ln();
+    return lost;
+}
+
+void Road::AnnounceTimeout(AfterLoss afterLoss) {
+    if (Reader() == nullptr) return;
+    // The answer of a request whose loss is waited for may come as late as the reader announced,
+    // and stays owed that long on the port should the wait be cut (a later run waits for it).
+    // A poll's is owed its own time-out only: the next poll follows.
+    const int ms = afterLoss == AfterLoss::Poll ? 0 : Run().maxTimeout;
+    const int bound = std::clamp(ms, 0, 65535);
+    if (ZVRLX_SetReaderPara(Reader()->GetReaderHandle(), "AnnouncedTimeout", std::to_string(bound).c_str()) ==
+        0)
+        announced_ = announced_ || bound > 0;
+}
+
+bool Road::SendingStopped() const {
+    return module_.SendingStopped();
+}
+
+int Road::BringLineInStep() {
+    if (Reader() == nullptr || Reader()->GetReaderHandle() <= 0) return 0;
+    late_.resize(kLateAnswerRoom);
+    int length = 0;
+    const int rc = ZVRLX_SyncLine(Reader()->GetReaderHandle(), ZVRLX_SYNC_PROBE, 0, late_.data(),
+                                  static_cast<int>(late_.size()), &length);
+    if (rc == ZVRLX_ERR_CANCELLED) return UPD_ERR_CANCELED;
+    // Another failure (a port that is gone) is the first request's to tell.
+    return rc == ZVRLX_ERR_OUT_OF_STEP ? rc : 0;
+}
+
+int Road::ProbeWithinTimeout() {
+    if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
+    return module_.LineInStep() ? 0 : Query(kCmdProbe, WhenLocked::Tell);
+}
+
+// ---- login on request ------------------------------------------------------------------------
+
+bool Road::LoggedInWhenAsked(int status) {
+    if (status != ZVDM_STATUS_AUTH_REQUIRED || !module_.settings.authenticationUsed || loggingIn_)
+        return false;
+    const int rc = Authenticate();
+    // A login whose answer a cancel cut: the procedure ends there.
+    return !CutShort(rc) && rc == 0;
+}
+
+// ---- the run's record of what the requests do --------------------------------------------------
+
+void Road::NoteSent(FlashRoad road, uint8_t target, uint8_t code, bool last) {
+    // Noted before the request goes out, so that whoever looks while its answer is awaited finds
+    // it as a request that may have taken effect.
+    noted_ = Noted{true, road, target, code, last};
+    Record().Sent(road, target, code, last);
+}
+
+void Road::NoteAnswer(const RoadRequest& request, FlashRecord::Answer answer) {
+    if (!noted_.open) return;
+    noted_.open = false;
+    // A request that never went out (a line out of step, a settling wait a cancel cut, one the
+    // reader refused for want of its key and not sent again) took no effect.
+    if (!request.wentOut) {
+        Record().Withdraw();
+        return;
+    }
+    Record().Answered(noted_.road, noted_.target, noted_.code, noted_.last, answer);
+}
+
+// ---- the cancel ----------------------------------------------------------------------------------
+
+bool Road::CancelRequested() const {
+    return module_.CancelTakesEffect();
+}
+
+bool Road::CancelInEffect() const {
+    return module_.CancelInEffect();
+}
+
+bool Road::StopsOnCancel() {
+    // What a FinishFirst holds goes on, the way back after a cancel included.
+    if (module_.cancelHolds.load() > 0) return false;
+    // Ended already: whatever looks again is told the same.
+    if (cancelTold_) return true;
+    if (!module_.CancelInEffect()) return false;
+    if (ask_) {
+        // A request made while the question is open is not declined with the ones before it.
+        const uint32_t mark = module_.CancelRequestMark();
+        if (!ask_()) {
+            module_.DeclineCancel(mark);
+            return false;
+        }
+    }
+    EndCancelled();
+    return true;
+}
+
+void Road::EndCancelled() {
+    ProtocolLogBack();
+    RestoreTimeout();
+    module_.SetLastError(UPD_ERR_CANCELED);
+    cancelTold_ = true;
+    // The error that ended the last transfer, or the cancel itself: never a byte count.
+    const int code = lastResult_ < 0 ? lastResult_ : UPD_ERR_CANCELED;
+    Say("failed (error code = %d - %s)", code, module_.GetErrorText(code).c_str()).L().P();
+}
+
+bool Road::CutShort(int result) {
+    // A settling wait cut before the request went out: the cancel's end, but nothing was sent.
+    if (result == ZVRLX_ERR_NOT_SENT) return StopsOnCancel();
+    // Within a FinishFirst the port libraries cut no wait; a wait cut outside one is the
+    // cancel's, and the frame before it went out.
+    if (result != ZVRLX_ERR_CANCELLED || !StopsOnCancel()) return false;
+    answerCut_ = true;
+    return true;
+}
+
+bool Road::Pause(uint32_t programMs) {
+    // Slices of real time, not of program time: under a slow clock a program-time slice
+    // could keep a cancel waiting for seconds.
+    const int64_t slice = std::max<int64_t>(1, zv::os::ToProgramMs(kCancelLookRealMs));
+    const zv::os::Deadline end(programMs);
+    for (;;) {
+        // A cancel the user declined lets the pause run on to its end.
+        if (StopsOnCancel()) return false;
+        const int64_t left = end.RemainingMs();
+        if (left <= 0) return true;
+        zv::os::SleepMs(static_cast<uint32_t>(std::min(left, slice)));
+    }
+}
+
+int Road::Whole(const std::function<int()>& query) {
+    const FinishFirst answered(*this, CANCEL_HOLD_NONE);
+    return query();
+}
+
+Road::FinishFirst::FinishFirst(Road& session, CancelHold what, const char* finished)
+    : s_(session), what_(what), finished_(finished) {
+    ++s_.module_.cancelHolds;
+    if (what_ != CANCEL_HOLD_NONE) s_.module_.cancelHeldFor = what_;
+}
+
+Road::FinishFirst::~FinishFirst() {
+    if (what_ != CANCEL_HOLD_NONE) s_.module_.cancelHeldFor = CANCEL_HOLD_NONE;
+    if (--s_.module_.cancelHolds == 0 && finished_ != nullptr && !s_.Failed() && s_.module_.CancelInEffect())
+        s_.Say("The update was cancelled while %s: it was finished first", finished_).P().L();
+}

@@ -1,0 +1,385 @@
+#pragma once
+// The one road from a procedure to the reader.
+//
+// Every frame, host command, read, raw terminal byte and reconnect of a procedure goes through
+// here, so the rules of a request are written once and hold on every road (SendOnTheRoad, in
+// road.cpp, reads as their list):
+//   - the run that stopped sending sends nothing more (ZVDM_FwUpdModule::SendingStopped);
+//   - a cancel is looked at immediately before every request that changes the reader, and takes
+//     effect there (StopsOnCancel), unless a FinishFirst holds it off;
+//   - a request whose settling wait a cancel cut went nowhere: it goes out once the cancel does
+//     not take effect after all;
+//   - a reader that asks for its key (status 0x19) is logged in once and the request sent again;
+//   - after a lost answer (none in time, a damaged one, another command's) the line is brought
+//     in step before anything else goes out, and a late answer is the request's own;
+//   - a wait for an answer that a cancel cut ends the procedure the cancel's way, the request
+//     having gone out (CutShort).
+// The reader object, the port and the protocol library are the road's alone: nothing here hands
+// them out, and the procedures' objects are checked at build time for any call of them.
+//
+// The port's "Timeout" and the protocol library's "LOGPROT" are put back as they were found on
+// every way out of the procedure (the destructor).
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "update/flash_record.h"
+#include "update/fwupd_types.h"
+#include "update/procedures/port_kind.h"
+#include "update/procedures/reader_wait.h"
+#include "update/procedures/record_choice.h"
+#include "update/procedures/transfer_frame.h"
+
+class ZVDM_FwUpdModule;
+class ZVDM_RLXReaderModule;
+class ZVDM_DataBase;
+struct ReaderInfo;
+
+// Real milliseconds between two looks at the cancel while a procedure pauses: a cancel ends
+// any pause within about this, whatever the time scale.
+inline constexpr int kCancelLookRealMs = 20;
+
+// Whether a result of the protocol library says that the request went out and no good
+// answer came (none in time, or a damaged one): the request may have taken effect.
+bool AnswerLost(int result);
+// Whether a result says that nothing was sent because the line to the reader was not in step (an
+// answer still owed, none shown since, or the run stopped sending): no answer, nothing carried out.
+bool NotSentOutOfStep(int result);
+
+// What follows a request whose answer was lost (none in time, a damaged one, another
+// command's). Answers carry no sequence number, so nothing more goes to the reader until the
+// line is in step again (ZVRLX_SyncLine): a probe the reader answers at once, or, where it
+// answers no frame now, the request's time waited out; bounded by the longest time-out the
+// reader announced (the run's maxTimeout). An answer that comes late is the request's, judged
+// as its own. When nothing shows the line in step, the run stops sending (StopSending): nothing
+// more is sent in it, and the request stays lost.
+enum class AfterLoss : uint8_t {
+    Probe,      // a probe (host command 0x52) brings the line in step
+    WaitItOut,  // the reader may answer no frame now (a loader it starts): waited for
+    Poll,       // asked again and again: a lost answer is "not yet" (the library keeps the
+                // line in step before the next request)
+    AskAgain,   // a read (changes nothing): as Probe, and once the line is in step the read is
+                // asked once more, whether a late answer came or none (a damaged one)
+    Restarts,   // the reader restarts on the frame (a CPU reset): it hears nothing while it
+                // boots, so a probe now would be lost; the reboot wait that follows finds it
+                // again, probing within its deadline, and so brings the line in step
+};
+
+// One request on the road: how it goes out once, which status its result tells, and how the lost
+// request's late answer is taken in its place. The kinds are the road's own (road_requests.cpp,
+// bootloader_terminal.cpp).
+class RoadRequest {
+  public:
+    explicit RoadRequest(AfterLoss afterLoss, bool onTerminal = false)
+        : afterLoss(afterLoss), onTerminal(onTerminal) {}
+    virtual ~RoadRequest() = default;
+    RoadRequest(const RoadRequest&) = delete;
+    RoadRequest& operator=(const RoadRequest&) = delete;
+
+    // Sends the request once: its result (a byte count, a status, or an error).
+    virtual int SendOnce() = 0;
+    // The reader's status in a result of SendOnce; -1: none the road looks at (for a login).
+    virtual int StatusOf(int result) const { return result; }
+    // The result taken from the lost request's late answer (its whole frame; empty where a read is
+    // asked again once the line is in step without it). By default the status the frame carries.
+    virtual int TakeLate(std::span<const uint8_t> late);
+
+    const AfterLoss afterLoss;
+    // On the bootloader terminal: its answers are no host command's.
+    const bool onTerminal;
+    // The road's: the request may have reached the reader (all but a settling wait that a cancel
+    // cut, and a line out of step, leave it on its way).
+    bool wentOut = false;
+};
+
+// The status of an answer frame of either kind: the result of the command it answers.
+int StatusOfFrame(std::span<const uint8_t> frame);
+
+class Road : public RecordChoice {
+  public:
+    explicit Road(ZVDM_FwUpdModule& module);
+    // Puts "LOGPROT" and "Timeout" back when they were changed and not restored yet.
+    ~Road();
+
+    // False when the module has no reader: the procedure ends at once (the session has set -121
+    // then).
+    bool HasReader() const;
+
+    // ---- stopping
+    // A cancel is a promise that nothing more is written to the reader but what gives it
+    // back. It is looked at immediately before every frame or command that changes the
+    // reader (Exchange, Command, and the procedures' own ways to the reader), and in every
+    // pause and wait; it takes effect there, and nowhere else.
+    //
+    // Whether a cancel takes effect: asked for, not declined by the user, and not held off by
+    // a FinishFirst (ZVDM_FwUpdModule::CancelTakesEffect). Reads only.
+    bool CancelRequested() const;
+    // Whether a cancel was asked for and the user has not declined it, held off or not (after one,
+    // a procedure reads nothing more of the reader it would only tell).
+    bool CancelInEffect() const;
+    // The one check: when a cancel is in effect (and the user, where the procedure asks, does
+    // not decline it), ends the procedure the cancel's way: protocol logging and "Timeout"
+    // back, -417 without `failed`, "failed (error code = %d - ...)" L, P with the code of the
+    // last transfer when it failed, else -417 (never a byte count); written once per
+    // procedure, however many steps look. True when the procedure ends here.
+    bool StopsOnCancel();
+    // Whether the procedure has ended on a cancel (StopsOnCancel returned true).
+    bool EndedOnCancel() const { return cancelTold_; }
+    // A procedure whose cancel would leave the reader worse off asks the user first: `ask`
+    // returns false when the user wants the update to go on (the module then declines the
+    // requests made before the question). None by default.
+    void AskBeforeCancel(std::function<bool()> ask) { ask_ = std::move(ask); }
+    // A frame that went out may have taken effect, whatever became of its answer. When
+    // `result` says that the port library cut the wait for the answer short (a cancel took
+    // effect meanwhile), the procedure ends the cancel's way here and AnswerCut() tells that
+    // the frame went out; true then. Every send of the procedures that a cancel may cut comes
+    // through here.
+    bool CutShort(int result);
+    // A frame or command of this session went out and the cancel cut the wait for its answer
+    // (the procedure has ended the cancel's way there).
+    bool AnswerCut() const { return answerCut_; }
+    // The one pause of the procedures: it looks at the cancel every kCancelLookRealMs of real
+    // time (whatever the time scale) and is cut short when one takes effect; false then, and
+    // the procedure has ended the cancel's way (StopsOnCancel).
+    bool Pause(uint32_t programMs);
+
+    // While one lives, a cancel waits, and no wait for an answer is cut: the steps that
+    // finish a flash the reader needs whole go on to their end. It begins before the frame
+    // whose effect it finishes goes out (a bootloader's delete, the RF controller's last
+    // XMODEM block, the barcode engine's internal update), so that frame's answer is waited
+    // for as well. The window learns from the module what is being finished; with
+    // CANCEL_HOLD_NONE it learns nothing (a way back after a cancel that took effect, which
+    // must not be cut short itself). When it ends and a cancel is waiting, the log says that
+    // the flash was finished first.
+    class FinishFirst {
+      public:
+        FinishFirst(Road& session, CancelHold what, const char* finished = nullptr);
+        ~FinishFirst();
+        // What it held is not finished after all (a transfer started again, or given up): it
+        // ends without saying that anything was finished first.
+        void Unneeded() { finished_ = nullptr; }
+        FinishFirst(const FinishFirst&) = delete;
+        FinishFirst& operator=(const FinishFirst&) = delete;
+
+      private:
+        Road& s_;
+        CancelHold what_;
+        const char* finished_;
+    };
+
+    // An exchange that changes nothing on the reader (a read of its configuration or its
+    // information) is answered whole: a cancel waits for its answer and takes effect at the
+    // next look, so what the answer tells (a note owed to the user) is not lost. `query`'s result.
+    int Whole(const std::function<int()>& query);
+
+    // ---- the line
+    // Whether this run stopped sending (a lost answer whose line did not come in step): nothing
+    // more goes to the reader in it.
+    bool SendingStopped() const;
+    // Before a run's first request: where an earlier run left an answer owed on the port (a wait
+    // its cancel cut), the line is brought in step by the rule of every request. 0; -417 when a
+    // cancel cut the wait; -4021 when the line did not come in step in time.
+    int BringLineInStep();
+    // Where the line lost an answer, a probe (host command 0x52) sent as a request of its own,
+    // within the port's time-out: a wait that polls sends it before each poll, so the probe waits
+    // no longer than the poll may (the protocol library's own probe is given a window of its own,
+    // which would outlast the deadline of the wait). 0 when the line is in step already; else the
+    // probe's result (an answer with any status shows the reader there).
+    int ProbeWithinTimeout();
+
+    // ---- frames and host commands
+    // One exchange; the reply is valid until the next one. A frame that cannot be built
+    // gives the builder's error as the reply's error. After a cancel nothing is sent: the
+    // procedure ends the cancel's way (StopsOnCancel) and the reply is Cancelled(). A lost
+    // answer is followed as `afterLoss` says: the reply is the late answer when it came.
+    TransferReply Exchange(const TransferRequest& request, int replySize,
+                           AfterLoss afterLoss = AfterLoss::Probe);
+    // A host command that changes the reader (a flash-loader start, a CPU reset), sent by
+    // the reader object; after a cancel it is not sent, as with Exchange (-417). A cut wait
+    // for its answer ends the procedure the cancel's way as well (-417, AnswerCut()).
+    int Command(uint8_t command);
+    // Host command 0x8C (configuration back to its defaults) of `mode`, sent as a Command.
+    int ResetConfiguration(uint8_t mode, uint8_t b1, uint8_t location, uint16_t firstBlock,
+                           uint8_t blockCount);
+    // RF field off with host command 0x6A (results not looked at), sent as a Command: false when
+    // the procedure ended on a cancel there.
+    bool RfOff();
+    // Result of the last exchange (byte count or error).
+    int LastResult() const { return lastResult_; }
+
+    // ---- reads that change nothing on the reader
+    // What a request answered with "authentication required" (status 0x19) leads to.
+    enum class WhenLocked : uint8_t {
+        LogIn,  // the reader is logged in once with the run's key and the request sent again
+        Tell,   // the status is the request's result: the caller logs in (the reader wait, which
+                // logs in once after a reboot)
+    };
+    // A host command that changes nothing and is asked again and again (an input or a poll):
+    // sent whatever a cancel says (the pause or wait around it looks at the cancel), answered as
+    // any command (CutShort; a reader asking for its key as `whenLocked` says). A lost answer is
+    // "not yet": the protocol library brings the line in step before the next request. Its result.
+    int Query(uint8_t command, WhenLocked whenLocked = WhenLocked::LogIn);
+    // A host command that reads (changes nothing): as Query, but a lost answer is followed at
+    // once by the line brought in step (see Exchange), and the command asked again once it is.
+    int Read(uint8_t command);
+    // Configuration block `block` read with host command 0x80, answered whole: its status.
+    int ReadConfigBlock(uint8_t block);
+    // Configuration block `block` written back as the reader object read it (host command 0x81):
+    // its status. It changes the reader: the caller looks at the cancel first.
+    int WriteConfigBlock(uint8_t block);
+    // The reader's information read anew (its own record), answered whole unless `whole` is
+    // false (a run's first request, which a cancel may cut); nullptr on a failure.
+    const ReaderInfo* ReadReaderInfo(int frame, bool whole = true);
+    // The serial baud-rate search of the reader object, a cancel of the run stopping it: its
+    // result (0, a reader status, or an error). A reader that asks for its key is logged in once.
+    int SearchBaudRate();
+    // Reader information of `mode` (host command 0x66) and diagnostic data of `mode` (0x6E)
+    // into `answer`, answered whole: the command's result; `length` the bytes written.
+    int ReadInfoMode(uint8_t mode, std::span<uint8_t> answer, int& length);
+    int ReadDiagnostic(uint8_t mode, std::span<uint8_t> answer, int& length);
+
+    // ---- the reader's peripheral bus
+    // A frame of `command` with `data` for the device at `busAddress` on the reader's peripheral
+    // bus, built by the protocol library into `frame`: its length, or an error.
+    int BuildPeripheralFrame(uint8_t busAddress, uint8_t command, std::span<const uint8_t> data,
+                             std::span<uint8_t> frame);
+    // Sends a built frame to a device behind the reader through host command 0x9F (`channel`,
+    // `variant`), as Exchange sends its frames: after a cancel nothing is sent (-417), the frame
+    // and its answer are noted in the run's record (`function`: of the device's transfer frame, 0
+    // for another command; `last`: an upload frame without the more-flag), a reader asking for
+    // its key is logged in once, a cut wait ends the procedure the cancel's way (-417), a lost
+    // answer followed as `afterLoss` says. The command's result; `answerLength` the bytes of the
+    // device's answer in `answer`.
+    int Piggyback(uint8_t channel, uint8_t variant, std::span<const uint8_t> frame, std::span<uint8_t> answer,
+                  int& answerLength, uint8_t function, bool last, AfterLoss afterLoss = AfterLoss::Probe);
+    // While one lives, the protocol library sends the reader's own frames in the advanced kind
+    // (the tunnelled frames need it); the kind found is put back.
+    class AdvancedFrames {
+      public:
+        explicit AdvancedFrames(Road& session);
+        ~AdvancedFrames();
+        AdvancedFrames(const AdvancedFrames&) = delete;
+        AdvancedFrames& operator=(const AdvancedFrames&) = delete;
+
+      private:
+        Road& s_;
+        bool kept_ = false;
+        char frame_[16] = {};
+    };
+
+    // ---- authentication
+    // Host command 0xAE with the run's key type and key (the key bytes in the request fields are
+    // wiped afterwards): the command's result; a key that cannot be stored gives the store's
+    // error and nothing is sent.
+    int Authenticate(AfterLoss afterLoss = AfterLoss::Probe);
+
+    // ---- port settings
+    // The kind of the port the reader is connected through (None when none is open).
+    PortKind Port() const;
+    // Reads the port's "Timeout" as the one every way out puts back.
+    void SaveTimeout();
+    int SavedTimeout() const { return savedTimeout_; }
+    // Writes the port's "Timeout" (ms); the session puts the saved one back at its end.
+    void SetTimeout(int ms);
+    void SetTimeoutText(const char* text);
+    // Writes the saved "Timeout" back when a port is open.
+    void RestoreTimeout();
+    // Writes the port's "Timeout" (a text) that stays after the procedure.
+    void LeaveTimeout(const char* text);
+    // The port's "Timeout" as its text.
+    std::string TimeoutText();
+    // On a USB port: reads "Device-ID" (up to 8 hexadecimal digits, padded on the left) as
+    // the device the reboot wait re-opens. Other ports, or a text that is not such an id: 0.
+    void SaveUsbDeviceId();
+    // The device the reboot wait re-opens, known otherwise (the reader's own information).
+    void SaveUsbDeviceId(uint32_t id) { usbDeviceId_ = id; }
+    uint32_t SavedUsbDeviceId() const { return usbDeviceId_; }
+    // Protocol logging off for an upload: the first call keeps the value found, "1"
+    // becomes "0". ProtocolLogBack writes the kept value back (also at the session's end).
+    void ProtocolLogOff();
+    void ProtocolLogBack();
+
+    // ---- the reader as a procedure may know it (nothing is sent)
+    unsigned ReaderType() const;
+    // The reader object's own information record (the module keeps a copy of its own).
+    const ReaderInfo& ReaderInformation() const;
+    uint8_t BusAddress() const;
+    // The request fields and the results of host commands in the reader object's data store.
+    ZVDM_DataBase& Store();
+    // The reader's text of a result: an error's text, a status byte's text, "OK" for 0.
+    const char* ResultText(int result);
+
+    // ---- waiting for the reader after a reboot (reader_wait.cpp)
+    // Runs the wait `wait` of the table in reader_wait.cpp (update/procedures/reader_wait.h):
+    // what is gone with the reboot closed, the pause, the port made anew and polled until the
+    // reader answers there or the deadline has passed, the login again where the run uses one.
+    WaitEnd WaitForReader(ReaderWait wait, const WaitOptions& options = {});
+
+  protected:
+    // Sends `request` the one way every request of a procedure goes (road.cpp): the last result,
+    // or -417 when the procedure ended on a cancel.
+    int SendOnTheRoad(RoadRequest& request);
+    // The handle of the port the reader is connected through (0: none).
+    int PortHandle() const;
+    // The run's record of each controller's outcome, which the requests feed where they pass.
+    FlashRecord& Record();
+
+  private:
+    // The steps of SendOnTheRoad, each one way an answer may be lost, in the order they come.
+    int SendOnce(RoadRequest& request);
+    int SendAgainWhenNothingWentOut(RoadRequest& request, int result);
+    bool LogInWhenAsked(RoadRequest& request, int& result, bool wayBack);
+    int InStepWhenLost(RoadRequest& request, int result);
+    // After a request whose answer `lost` was lost: brings the line in step (ZVRLX_SyncLine) and
+    // hands over the late answer in `late` when it came; `inStep` whether the line is in step
+    // again. `lost`, or the cancel's -4019; a line that does not come in step makes the run stop
+    // sending (told in the progress and the log).
+    int InStepAgain(int lost, AfterLoss afterLoss, std::span<const uint8_t>& late, bool& inStep);
+    // Whether `status` asks for the reader's key and this run has one to give: then the reader
+    // is logged in once (true when that succeeded and the request is to be sent again).
+    bool LoggedInWhenAsked(int status);
+    // The reader instance's "AnnouncedTimeout" for the next request: how long beyond its own
+    // time-out its answer stays owed should it be lost (0 for a poll).
+    void AnnounceTimeout(AfterLoss afterLoss);
+    // The run's record of what the requests do to a flash: a request about to go out, and then
+    // its answer (or that it did not go out after all).
+    void NoteSent(FlashRoad road, uint8_t target, uint8_t code, bool last);
+    void NoteAnswer(const RoadRequest& request, FlashRecord::Answer answer);
+    // The end of a cancelled procedure.
+    void EndCancelled();
+    // A read of up to answer.size() bytes by the protocol library (`read` sends it with the
+    // reader's handle, bus address and that size, and sets `length`), answered whole.
+    int ReadWhole(std::span<uint8_t> answer, int& length,
+                  const std::function<int(int handle, uint8_t bus, int size)>& read);
+    // The reader object (nullptr: none).
+    ZVDM_RLXReaderModule* Reader() const;
+
+    ZVDM_FwUpdModule& module_;
+    std::vector<uint8_t> late_;  // room for a late answer
+    std::vector<uint8_t> frame_;
+    std::vector<uint8_t> reply_;
+    int lastResult_ = 0;
+    // The request noted in the run's record (NoteSent) whose answer is to be noted.
+    struct Noted {
+        bool open = false;
+        FlashRoad road = FlashRoad::Frame;
+        uint8_t target = 0;
+        uint8_t code = 0;
+        bool last = false;
+    };
+    Noted noted_;
+    bool timeoutSaved_ = false;
+    bool timeoutChanged_ = false;
+    bool announced_ = false;  // the reader instance's "AnnouncedTimeout" was set above 0
+    int savedTimeout_ = 0;
+    uint32_t usbDeviceId_ = 0;
+    bool logprotOff_ = false;
+    std::string keptLogprot_;
+    bool cancelTold_ = false;
+    bool answerCut_ = false;
+    std::function<bool()> ask_;
+    bool loggingIn_ = false;
+};

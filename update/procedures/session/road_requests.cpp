@@ -1,0 +1,353 @@
+// The kinds of request a procedure sends, each on the road (road.cpp): the firmware transfer's
+// frames, host commands that change the reader, polls and reads that change nothing, the login,
+// and frames for a device behind the reader. Each says how it goes out once, which status its
+// result tells, and how a late answer is taken in its place; the road does the rest.
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "library/base/errors.h"
+#include "library/reader/rlx_reader_module.h"
+#include "platform/zvrlx.h"
+#include "update/fwupd_module.h"
+#include "update/procedures/session/road.h"
+
+namespace {
+
+// The request fields of host command 0xAE (reader authentication).
+constexpr const char* kAuthKeyField = "03 10 50 03 32 00 00";
+constexpr int kAuthKeyFieldBytes = 32;
+// Configuration block address of host command 0x80.
+constexpr const char* kConfigBlockField = "03 10 01 02 01 00 00";
+constexpr uint8_t kCmdReadConfigBlock = 0x80;
+// Configuration block address of host command 0x81.
+constexpr const char* kConfigBlockWriteField = "03 10 01 03 01 00 00";
+constexpr uint8_t kCmdWriteConfigBlock = 0x81;
+// The request byte of host command 0x6A (RF field on or off).
+constexpr const char* kRfOnOffField = "03 10 01 01 01 00 00";
+constexpr uint8_t kCmdRfOnOff = 0x6A;
+constexpr uint8_t kCmdAuthenticate = 0xAE;
+constexpr uint8_t kCmdStartFlashLoader = 0x55;
+constexpr uint8_t kCmdCpuReset = 0x63;
+// A module that installs its image by itself (the barcode engine, the WLAN module) answers this
+// while it is at work.
+constexpr int kModuleBusyStatus = 0xFF;
+
+// What the status of a transfer answer (-1: no readable answer) says of the request: done, not
+// carried out, or not yet (busy, a piece of a text, the busy of a module installing its image).
+FlashRecord::Answer AnswerOfReply(int status) {
+    if (status < 0) return FlashRecord::Answer::Lost;
+    if (status == kTransferStatusOk) return FlashRecord::Answer::Good;
+    if (status == kTransferStatusBusy || status == kTransferStatusMoreData || status == kModuleBusyStatus)
+        return FlashRecord::Answer::Lost;
+    return FlashRecord::Answer::Refused;
+}
+
+// What the result of a host command says of it: done, refused with a status, or lost.
+FlashRecord::Answer AnswerOfResult(int result) {
+    return result == 0  ? FlashRecord::Answer::Good
+           : result > 0 ? FlashRecord::Answer::Refused
+                        : FlashRecord::Answer::Lost;
+}
+
+// A request sent in one call (`send`), whose result is the reader's status or an error; with
+// `statusTold` false, a status the caller judges itself (no login on it).
+template <class Send>
+class CallRequest final : public RoadRequest {
+  public:
+    CallRequest(AfterLoss afterLoss, Send send, bool statusTold = true)
+        : RoadRequest(afterLoss), send_(std::move(send)), statusTold_(statusTold) {}
+    int SendOnce() override { return send_(); }
+    int StatusOf(int result) const override { return statusTold_ ? result : -1; }
+
+  private:
+    Send send_;
+    bool statusTold_;
+};
+
+// A read that changes nothing: where its answer was lost it is asked once more when the line is in
+// step again, whether the late answer came or not (the reader object takes no bare frame, so a
+// late answer is not taken in its place).
+template <class Send>
+class ReadRequest final : public RoadRequest {
+  public:
+    explicit ReadRequest(Send send) : RoadRequest(AfterLoss::AskAgain), send_(std::move(send)) {}
+    int SendOnce() override { return send_(); }
+    int TakeLate(std::span<const uint8_t>) override { return send_(); }
+
+  private:
+    Send send_;
+};
+
+// A firmware-transfer frame, sent as built, its answer read into `reply`: the reply's length, or an
+// error. A late answer is the lost frame's reply.
+class FrameRequest final : public RoadRequest {
+  public:
+    FrameRequest(AfterLoss afterLoss, int handle, std::span<const uint8_t> frame, std::span<uint8_t> reply)
+        : RoadRequest(afterLoss), handle_(handle), frame_(frame), reply_(reply) {}
+    int SendOnce() override {
+        return ZVRLX_SendTransparent(handle_, frame_.data(), static_cast<int>(frame_.size()), reply_.data(),
+                                     static_cast<int>(reply_.size()), 1, 0);
+    }
+    int StatusOf(int sent) const override { return StatusOfReply(sent); }
+    int TakeLate(std::span<const uint8_t> late) override {
+        if (late.size() > reply_.size()) return ZVRLX_ERR_BUFFER_TOO_SMALL;
+        std::copy(late.begin(), late.end(), reply_.begin());
+        return static_cast<int>(late.size());
+    }
+    // The status of a reply of `sent` bytes; -1 when it holds none.
+    int StatusOfReply(int sent) const {
+        return sent >= kReplyOverhead && sent <= static_cast<int>(reply_.size()) ? reply_[5] : -1;
+    }
+
+  private:
+    int handle_;
+    std::span<const uint8_t> frame_;
+    std::span<uint8_t> reply_;
+};
+
+// A frame for a device behind the reader, carried by host command 0x9F; the device's answer frame
+// goes into `answer` (its length into `answerLength`), and the result is the reader's status.
+class TunnelRequest final : public RoadRequest {
+  public:
+    struct Path {
+        int handle;
+        uint8_t bus;
+        uint8_t channel;
+        uint8_t variant;
+    };
+    TunnelRequest(AfterLoss afterLoss, Path path, std::span<const uint8_t> frame, std::span<uint8_t> answer,
+                  int& answerLength)
+        : RoadRequest(afterLoss), path_(path), frame_(frame), answer_(answer), answerLength_(answerLength) {}
+    int SendOnce() override {
+        answerLength_ = 0;
+        return ZVRLX_0x9F_Piggyback_Command(path_.handle, path_.bus, 0, path_.channel, path_.variant,
+                                            frame_.data(), static_cast<int>(frame_.size()), answer_.data(),
+                                            static_cast<int>(answer_.size()), &answerLength_);
+    }
+    int TakeLate(std::span<const uint8_t> late) override {
+        // The reader's answer carries the device's whole answer frame after its status.
+        const size_t at = late[0] == 0x02 ? 6 : 4;
+        const int status = StatusOfFrame(late);
+        if (status < 0 || late.size() < at + 2)
+            return status < 0 ? status : static_cast<int>(ZVRLX_ERR_FRAME);
+        const size_t device = late.size() - at - 2;
+        if (device > answer_.size()) return ZVRLX_ERR_BUFFER_TOO_SMALL;
+        std::copy_n(late.begin() + static_cast<std::ptrdiff_t>(at), device, answer_.begin());
+        answerLength_ = static_cast<int>(device);
+        if (status != 0) return status;
+        uint8_t deviceStatus = 0;
+        const int split = ZVRLX_SplitRecProtocol(path_.handle, answer_.data(), answerLength_, &deviceStatus,
+                                                 nullptr, nullptr, 0, nullptr, 0);
+        return split < 0 ? split : deviceStatus;
+    }
+
+  private:
+    Path path_;
+    std::span<const uint8_t> frame_;
+    std::span<uint8_t> answer_;
+    int& answerLength_;
+};
+
+}  // namespace
+
+// ---- frames and host commands that change the reader --------------------------------------------
+
+TransferReply Road::Exchange(const TransferRequest& request, int replySize, AfterLoss afterLoss) {
+    if (Reader() == nullptr) return TransferReply{ZVDM_ERR_NULL_POINTER, {}};
+    const int length = BuildTransferFrame(Reader()->GetBusAddress(), request, frame_);
+    if (length < 0) {
+        lastResult_ = length;
+        return TransferReply{length, {}};
+    }
+    // The last look before the frame goes out: after the progress tick, before the send.
+    if (StopsOnCancel()) return TransferReply{UPD_ERR_CANCELED, {}};
+    // The run's record learns what the frame may do to a flash, and what its answer says.
+    const bool last = request.function == FUNCTION_UPLOAD && (request.flags & kTransferFlagMore) == 0;
+    NoteSent(FlashRoad::Frame, request.target, request.function, last);
+    const size_t size = static_cast<size_t>(std::clamp(replySize, 1, static_cast<int>(reply_.size())));
+    FrameRequest frame(afterLoss, Reader()->GetReaderHandle(),
+                       std::span<const uint8_t>(frame_).first(static_cast<size_t>(length)),
+                       std::span<uint8_t>(reply_).first(size));
+    const int result = SendOnTheRoad(frame);
+    NoteAnswer(frame, AnswerOfReply(frame.StatusOfReply(result)));
+    if (result == UPD_ERR_CANCELED) return TransferReply{UPD_ERR_CANCELED, {}};
+    lastResult_ = result;
+    if (result < 0) return TransferReply{result, {}};
+    return TransferReply{
+        0, std::span<const uint8_t>(reply_.data(), std::min(static_cast<size_t>(result), size))};
+}
+
+int Road::Command(uint8_t command) {
+    if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
+    if (StopsOnCancel()) return UPD_ERR_CANCELED;
+    // A loader started by the command may speak no host protocol: its answer is waited for,
+    // not probed for.
+    AfterLoss afterLoss = AfterLoss::Probe;
+    if (command == kCmdStartFlashLoader) afterLoss = AfterLoss::WaitItOut;
+    if (command == kCmdCpuReset) afterLoss = AfterLoss::Restarts;
+    NoteSent(FlashRoad::Command, 0, command, false);
+    CallRequest sent(afterLoss, [&] { return Reader()->SendCommand(command); });
+    const int result = SendOnTheRoad(sent);
+    NoteAnswer(sent, AnswerOfResult(result));
+    return result;
+}
+
+int Road::ResetConfiguration(uint8_t mode, uint8_t b1, uint8_t location, uint16_t firstBlock,
+                             uint8_t blockCount) {
+    if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
+    if (StopsOnCancel()) return UPD_ERR_CANCELED;
+    CallRequest reset(AfterLoss::Probe, [&] {
+        return ZVRLX_0x8C_ResetConfiguration(Reader()->GetReaderHandle(), Reader()->GetBusAddress(), mode, b1,
+                                             location, firstBlock, blockCount);
+    });
+    return SendOnTheRoad(reset);
+}
+
+bool Road::RfOff() {
+    if (Reader() == nullptr) return false;
+    Reader()->SetUInt8(kRfOnOffField, 0);
+    Command(kCmdRfOnOff);
+    return !EndedOnCancel();
+}
+
+int Road::WriteConfigBlock(uint8_t block) {
+    if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
+    Reader()->SetUInt8(kConfigBlockWriteField, block);
+    CallRequest write(AfterLoss::Probe, [&] { return Reader()->SendCommand(kCmdWriteConfigBlock); });
+    return SendOnTheRoad(write);
+}
+
+// ---- polls and reads that change nothing ------------------------------------------------------------
+
+int Road::Query(uint8_t command, WhenLocked whenLocked) {
+    if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
+    // A status the caller judges itself is not looked at for a login.
+    CallRequest query(
+        AfterLoss::Poll, [&] { return Reader()->SendCommand(command); }, whenLocked == WhenLocked::LogIn);
+    return SendOnTheRoad(query);
+}
+
+int Road::Read(uint8_t command) {
+    if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
+    ReadRequest read([&] { return Reader()->SendCommand(command); });
+    return SendOnTheRoad(read);
+}
+
+int Road::ReadConfigBlock(uint8_t block) {
+    if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
+    Reader()->SetUInt8(kConfigBlockField, block);
+    return Whole([&] { return Read(kCmdReadConfigBlock); });
+}
+
+const ReaderInfo* Road::ReadReaderInfo(int frame, bool whole) {
+    if (Reader() == nullptr) return nullptr;
+    const ReaderInfo* info = nullptr;
+    const auto read = [&] {
+        ReadRequest request([&] {
+            info = Reader()->QueryReaderInfo(frame);
+            if (info != nullptr) return 0;
+            const int error = Reader()->GetLastError();
+            return error < 0 ? error : Reader()->GetLastStatus();
+        });
+        return SendOnTheRoad(request);
+    };
+    const int result = whole ? Whole(read) : read();
+    return result == 0 ? info : nullptr;
+}
+
+int Road::SearchBaudRate() {
+    if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
+    // Each setting's probe that nobody answers is the next setting's turn, not a lost answer.
+    CallRequest search(AfterLoss::Poll, [&] {
+        return Reader()->DetectBaudRate(&module_.cancelRequested, 300, 3, nullptr, nullptr);
+    });
+    return SendOnTheRoad(search);
+}
+
+int Road::ReadWhole(std::span<uint8_t> answer, int& length,
+                    const std::function<int(int handle, uint8_t bus, int size)>& read) {
+    length = 0;
+    if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
+    ReadRequest request([&] {
+        length = 0;
+        return read(Reader()->GetReaderHandle(), Reader()->GetBusAddress(), static_cast<int>(answer.size()));
+    });
+    const int result = Whole([&] { return SendOnTheRoad(request); });
+    if (length < 0 || length > static_cast<int>(answer.size())) length = 0;
+    return result;
+}
+
+int Road::ReadInfoMode(uint8_t mode, std::span<uint8_t> answer, int& length) {
+    return ReadWhole(answer, length, [&](int handle, uint8_t bus, int size) {
+        return ZVRLX_0x66_ReaderInfo(handle, bus, mode, answer.data(), size, &length);
+    });
+}
+
+int Road::ReadDiagnostic(uint8_t mode, std::span<uint8_t> answer, int& length) {
+    return ReadWhole(answer, length, [&](int handle, uint8_t bus, int size) {
+        return ZVRLX_0x6E_RdDiag(handle, bus, mode, nullptr, 0, answer.data(), size, &length);
+    });
+}
+
+// ---- the login -------------------------------------------------------------------------------------
+
+int Road::Authenticate(AfterLoss afterLoss) {
+    if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
+    const std::string& key = module_.settings.authenticationKey;
+    CallRequest login(afterLoss, [&] {
+        ZVDM_RLXReaderModule& reader = *Reader();
+        reader.SetUInt8("03 10 50 00 01 00 00", 0);
+        reader.SetUInt8("03 10 50 01 01 00 00", module_.settings.authenticationKeyType);
+        reader.SetUInt8("03 10 50 02 01 00 00", static_cast<uint8_t>(key.size() / 2));
+        if (const int rc = reader.SetHexString(kAuthKeyField, key.c_str()); rc < 0) return rc;
+        const int result = reader.SendCommand(kCmdAuthenticate);
+        // The key has done its work; it does not stay in the request fields.
+        const std::array<uint8_t, kAuthKeyFieldBytes> zeros{};
+        reader.SetBytes(kAuthKeyField, zeros.data(), static_cast<int>(zeros.size()));
+        return result;
+    });
+    // The login itself is never answered by a request for the login.
+    const bool wasLoggingIn = std::exchange(loggingIn_, true);
+    const int result = SendOnTheRoad(login);
+    loggingIn_ = wasLoggingIn;
+    return result;
+}
+
+// ---- the reader's peripheral bus ------------------------------------------------------------------
+
+int Road::BuildPeripheralFrame(uint8_t busAddress, uint8_t command, std::span<const uint8_t> data,
+                               std::span<uint8_t> frame) {
+    if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
+    return ZVRLX_BuildSendProtocol(Reader()->GetReaderHandle(), busAddress, command, data.data(),
+                                   static_cast<int>(data.size()), frame.data(),
+                                   static_cast<int>(frame.size()), 0);
+}
+
+int Road::Piggyback(uint8_t channel, uint8_t variant, std::span<const uint8_t> frame,
+                    std::span<uint8_t> answer, int& answerLength, uint8_t function, bool last,
+                    AfterLoss afterLoss) {
+    answerLength = 0;
+    if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
+    if (StopsOnCancel()) return UPD_ERR_CANCELED;
+    if (function != 0) NoteSent(FlashRoad::Tunnel, 0, function, last);
+    TunnelRequest tunnel(afterLoss,
+                         {Reader()->GetReaderHandle(), Reader()->GetBusAddress(), channel, variant}, frame,
+                         answer, answerLength);
+    const int result = SendOnTheRoad(tunnel);
+    if (answerLength < 0 || answerLength > static_cast<int>(answer.size())) answerLength = 0;
+    if (function != 0) NoteAnswer(tunnel, AnswerOfResult(result));
+    return result;
+}
+
+Road::AdvancedFrames::AdvancedFrames(Road& session) : s_(session) {
+    if (s_.Reader() == nullptr) return;
+    const int handle = s_.Reader()->GetReaderHandle();
+    kept_ = ZVRLX_GetReaderPara(handle, "FrameSupport", frame_, sizeof frame_) == 0;
+    ZVRLX_SetReaderPara(handle, "FrameSupport", "Advanced");
+}
+
+Road::AdvancedFrames::~AdvancedFrames() {
+    if (kept_ && s_.Reader() != nullptr)
+        ZVRLX_SetReaderPara(s_.Reader()->GetReaderHandle(), "FrameSupport", frame_);
+}
