@@ -9,7 +9,6 @@
 #include <initializer_list>
 #include <span>
 
-#include "library/base/data_base.h"
 #include "platform/os/time.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/reader_wait.h"
@@ -20,8 +19,8 @@ namespace {
 constexpr uint16_t kPacketLimit = 256;
 constexpr int kTries = 4;
 constexpr uint8_t kCmdStartFlashLoader = 0x55;
-constexpr uint8_t kCmdReadConfigBlock = 0x80;
-constexpr uint8_t kCmdReadConfiguration = 0x8A;
+// The configuration block whose status tells whether the reader fell back to its defaults.
+constexpr uint8_t kConfigBlockOne = 1;
 // The loader start answers 0x10 when it runs with the configuration at its factory defaults;
 // the same status of a configuration read tells the driver to say so after the run.
 constexpr int kStatusFactoryDefaults = 0x10;
@@ -180,23 +179,13 @@ bool TransferInTries(TransferSession& s, const Member& m, std::span<const uint8_
 
 // The configuration read after the reboot. False when the procedure ends without "Ready".
 bool CheckConfiguration(TransferSession& s, const Member& m, bool wlanType) {
-    ZVDM_DataBase& store = s.Store();
     if (m.check == ConfigCheck::None) return true;
     if (m.check == ConfigCheck::Judged) s.Say(" Check of update message...").Ln();
-    uint8_t command = kCmdReadConfigBlock;
-    if (m.countedOnWlanTypes && wlanType) {
-        // Configuration block 1 of the EEPROM, read as one block.
-        store.SetUInt8("03 10 01 10 01 00 00", 0);
-        store.SetBool("03 10 01 10 01 00 01", true);
-        store.SetUInt8("03 10 01 08 01 00 00", 2);
-        store.SetUInt8("03 10 01 09 01 00 00", 1);
-        store.SetUInt32("03 10 01 11 02 00 00", 1);
-        store.SetUInt8("03 10 01 13 01 00 00", 1);
-        command = kCmdReadConfiguration;
-    } else {
-        store.SetUInt8("03 10 01 02 01 00 00", 1);
-    }
-    const int rc = s.Whole([&] { return s.Read(command); });
+    // Configuration block 1: on the WLAN types of the EEPROM, read as one block with host command
+    // 0x8A (mode 2, b1 1, location 0x01, first block 1, one block); else with 0x80. Both are
+    // answered whole.
+    const int rc = m.countedOnWlanTypes && wlanType ? s.ReadConfiguration(2, 1, 0x01, kConfigBlockOne, 1)
+                                                    : s.ReadConfigBlock(kConfigBlockOne);
     if (rc == kStatusFactoryDefaults) s.Run().factoryDefaultsNote = 1;
     if (m.check != ConfigCheck::Judged || rc == 0 || rc == kStatusFactoryDefaults) return true;
     if (rc > 0) {

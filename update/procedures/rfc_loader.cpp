@@ -12,7 +12,6 @@
 #include <optional>
 #include <span>
 
-#include "library/base/data_base.h"
 #include "library/reader/rlx_reader.h"
 #include "platform/os/message_box.h"
 #include "platform/os/time.h"
@@ -27,7 +26,6 @@ constexpr uint8_t kCmdReadInput = 0x74;
 constexpr uint8_t kCmdCpuReset = 0x63;
 constexpr uint8_t kStatusCpuResetNeeded = 0x10;
 constexpr uint8_t kStatusFactoryDefaults = 0x10;
-constexpr const char* kButtonBit = "03 10 01 00 01 00 01";
 constexpr uint8_t kRevisionMark = 0x03;  // high parameter byte of the revision activate frame
 constexpr int kTries = 4;                // tries of the upload before the procedure gives up
 constexpr int64_t kCpuResetDeadlineMs = 20 * 1000;
@@ -234,10 +232,7 @@ bool CpuResetIfAsked(TransferSession& s, uint8_t probe) {
 // while the button is not pressed yet. False when the procedure ends (the query's code,
 // -419, or a cancel).
 bool WaitForButton(TransferSession& s, const char* window) {
-    const auto pressed = [&] {
-        bool bit = false;
-        return s.Store().GetBool(kButtonBit, &bit) == 0 && bit;
-    };
+    const auto pressed = [&] { return s.ButtonPressed(); };
     const auto queryFailed = [&](int rc) {
         if (rc == UPD_ERR_CANCELED) return;  // the procedure has ended the cancel's way
         s.Say("%s", s.ErrorText(rc).c_str()).P().L();

@@ -35,7 +35,6 @@
 
 class ZVDM_FwUpdModule;
 class ZVDM_RLXReaderModule;
-class ZVDM_DataBase;
 struct ReaderInfo;
 
 // Real milliseconds between two looks at the cancel while a procedure pauses: a cancel ends
@@ -227,6 +226,9 @@ class Road : public RecordChoice {
     int Read(uint8_t command);
     // Configuration block `block` read with host command 0x80, answered whole: its status.
     int ReadConfigBlock(uint8_t block);
+    // `count` configuration blocks from `firstBlock` of `location` (mode and b1 as host command
+    // 0x8A takes them) read with host command 0x8A, answered whole: its status.
+    int ReadConfiguration(uint8_t mode, uint8_t b1, uint8_t location, uint16_t firstBlock, uint8_t count);
     // Configuration block `block` written back as the reader object read it (host command 0x81):
     // its status. It changes the reader: the caller looks at the cancel first.
     int WriteConfigBlock(uint8_t block);
@@ -307,8 +309,9 @@ class Road : public RecordChoice {
     // The reader object's own information record (the module keeps a copy of its own).
     const ReaderInfo& ReaderInformation() const;
     uint8_t BusAddress() const;
-    // The request fields and the results of host commands in the reader object's data store.
-    ZVDM_DataBase& Store();
+    // Whether the reader's answer to the last input query (host command 0x74, Query) says that
+    // the user pressed the reader's button.
+    bool ButtonPressed() const;
     // The reader's text of a result: an error's text, a status byte's text, "OK" for 0.
     const char* ResultText(int result);
 

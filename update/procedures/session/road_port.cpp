@@ -9,6 +9,13 @@
 #include "update/fwupd_module.h"
 #include "update/procedures/session/road.h"
 
+namespace {
+
+// The button bit of the answer to host command 0x74 (the reader's inputs).
+constexpr const char* kButtonBit = "03 10 01 00 01 00 01";
+
+}  // namespace
+
 PortKind PortKindOf(int handle) {
     if (handle <= 0) return PortKind::None;
     if ((handle & 0xF0000000) == 0) return PortKind::Serial;
@@ -109,8 +116,9 @@ uint8_t Road::BusAddress() const {
     return Reader() != nullptr ? Reader()->GetBusAddress() : 0;
 }
 
-ZVDM_DataBase& Road::Store() {
-    return *Reader();
+bool Road::ButtonPressed() const {
+    bool pressed = false;
+    return Reader() != nullptr && Reader()->GetBool(kButtonBit, &pressed) == 0 && pressed;
 }
 
 const char* Road::ResultText(int result) {

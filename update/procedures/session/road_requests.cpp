@@ -20,6 +20,13 @@ constexpr int kAuthKeyFieldBytes = 32;
 // Configuration block address of host command 0x80.
 constexpr const char* kConfigBlockField = "03 10 01 02 01 00 00";
 constexpr uint8_t kCmdReadConfigBlock = 0x80;
+// The request fields of host command 0x8A (several configuration blocks).
+constexpr const char* kConfigurationModeField = "03 10 01 08 01 00 00";
+constexpr const char* kConfigurationB1Field = "03 10 01 09 01 00 00";
+constexpr const char* kConfigurationLocationField = "03 10 01 10 01 00 00";
+constexpr const char* kConfigurationFirstBlockField = "03 10 01 11 02 00 00";
+constexpr const char* kConfigurationCountField = "03 10 01 13 01 00 00";
+constexpr uint8_t kCmdReadConfiguration = 0x8A;
 // Configuration block address of host command 0x81.
 constexpr const char* kConfigBlockWriteField = "03 10 01 03 01 00 00";
 constexpr uint8_t kCmdWriteConfigBlock = 0x81;
@@ -238,6 +245,17 @@ int Road::ReadConfigBlock(uint8_t block) {
     if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
     Reader()->SetUInt8(kConfigBlockField, block);
     return Whole([&] { return Read(kCmdReadConfigBlock); });
+}
+
+int Road::ReadConfiguration(uint8_t mode, uint8_t b1, uint8_t location, uint16_t firstBlock, uint8_t count) {
+    if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
+    ZVDM_RLXReaderModule& reader = *Reader();
+    reader.SetUInt8(kConfigurationLocationField, location);
+    reader.SetUInt8(kConfigurationModeField, mode);
+    reader.SetUInt8(kConfigurationB1Field, b1);
+    reader.SetUInt32(kConfigurationFirstBlockField, firstBlock);
+    reader.SetUInt8(kConfigurationCountField, count);
+    return Whole([&] { return Read(kCmdReadConfiguration); });
 }
 
 const ReaderInfo* Road::ReadReaderInfo(int frame, bool whole) {
