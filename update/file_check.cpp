@@ -12,6 +12,8 @@
 // changes two things for good, and the driver and the wizard see the changes afterwards:
 // for T 44 and 94 the criteria lose reader-function bit 0x2000, and for I 77 with LAN the
 // module's copy of the reader's port byte loses its RS232 bit.
+#include "update/file_check.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -23,8 +25,6 @@
 #include "library/base/errors.h"
 #include "library/base/hex_conversions.h"
 #include "library/reader/reader_type.h"
-#include "library/reader/rlx_reader_module.h"
-#include "update/fwupd_module.h"
 #include "update/procedures/transfer_session.h"
 
 namespace {
@@ -94,27 +94,20 @@ bool Contains(const std::vector<std::string>& entries, std::string_view entry) {
     return std::find(entries.begin(), entries.end(), entry) != entries.end();
 }
 
-// Result of one check: code 0 lets the file pass, else the code and the text to report.
-struct Verdict {
-    int code = 0;
-    std::string text;
-};
+using Verdict = FileVerdict;
 
-// One run of the check over a module. RevisionMatched lives here: it belongs to one run.
+// One run of the check. RevisionMatched lives here: it belongs to one run.
 class FileCheck {
   public:
-    explicit FileCheck(ZVDM_FwUpdModule& module)
-        : module_(module),
-          reader_(*module.readerModule),
-          info_(module.readerInfo),
-          criteria_(module.criteria()),
-          T_(reader_.GetReaderType()),
+    FileCheck(TransferSession& session, const FileCheckInput& input)
+        : s_(session),
+          input_(input),
+          info_(session.Run().readerInfo),
+          criteria_(input.criteria),
+          T_(session.ReaderType()),
           I_(info_.GetReaderType()) {}
 
     Verdict Run() {
-        // Outside a run (the wizard's file list and its Start) the check's requests begin a line of
-        // their own: what an earlier run or check met does not refuse them before they are asked.
-        if (!InARun()) module_.BeginRequests();
         using Step = Verdict (FileCheck::*)();
         static constexpr Step kSteps[] = {
             &FileCheck::ReaderInfoPresent,
@@ -147,33 +140,24 @@ class FileCheck {
     static Verdict Pass() { return {}; }
     static Verdict Fail(int code, std::string text) { return {code, std::move(text)}; }
     // The code with its own text.
-    Verdict FailWithCodeText(int code) { return {code, module_.GetErrorText(code)}; }
+    Verdict FailWithCodeText(int code) { return {code, s_.ErrorText(code)}; }
     Verdict MissingMode() { return FailWithCodeText(UPD_ERR_READER_INFO_MISSING); }
     bool Has(uint8_t mode) const { return info_.IsModeValid(mode); }
 
     // ---- what the file holds ---------------------------------------------------------------
     const FirmwareControllerRecord* FirstRecord(ControllerType type) const {
-        const auto it = module_.controllerMap().find(type);
-        return it == module_.controllerMap().end() ? nullptr : it->second.get();
+        const auto it = s_.Run().records.find(type);
+        return it == s_.Run().records.end() ? nullptr : it->second.get();
     }
     bool FileHas(ControllerType type) const { return FirstRecord(type) != nullptr; }
-    bool IsFormat13() const {
-        const int version = module_.fileParser ? module_.fileParser->fileHeader.documentVersion : 0;
-        return version < 0x0200;
-    }
+    bool IsFormat13() const { return input_.documentVersion < 0x0200; }
 
     // ---- what the reader holds -------------------------------------------------------------
     PackedFirmwareVersion RfcVersion() const { return PackedVersion(info_.RfcInfo.data()); }
     uint8_t HardwareType() const { return info_.RfcInfo[kHardwareTypeByte]; }
     uint8_t& PortByte() { return info_.HardwareInfo[kPortTypesByte]; }
-    int PortHandle() {
-        if (!portHandleRead_) {
-            portHandle_ = reader_.GetPortHandle();
-            portHandleRead_ = true;
-        }
-        return portHandle_;
-    }
-    std::string ModelName() const { return reader_.GetReaderName(); }
+    bool PortIs(PortKind kind) const { return s_.Port() == kind; }
+    std::string ModelName() const { return s_.ReaderName(); }
 
     // ---- 1. the reader information is there ------------------------------------------------
     Verdict ReaderInfoPresent() { return Has(kModeRfc) ? Pass() : MissingMode(); }
@@ -293,7 +277,7 @@ class FileCheck {
     Verdict AccVersionStep() {
         const FirmwareControllerRecord* acc = FirstRecord(CONTROLLER_ACC);
         if (acc == nullptr || (T_ != 44 && T_ != 94)) return Pass();
-        if (module_.CheckVersionStep(*acc, info_)) return Pass();
+        if (AccVersionStepAllowed(*acc, info_)) return Pass();
         return FailWithCodeText(UPD_ERR_VERSION_CHANGE);
     }
 
@@ -350,7 +334,7 @@ class FileCheck {
     // effect (between runs, as when the wizard lists files, there is no cancel to look at).
     Verdict PortTypesOfType60() {
         if (!criteria_.hasPortTypes) return MissingPortSpecification();
-        TransferSession s(module_);
+        TransferSession& s = s_;
         int status = s.ReadConfigBlock(kBluetoothCfgBlock);
         // No answer is no answer (a cancel's among them): the reader's ports stay unknown and the
         // user learns why.
@@ -360,11 +344,11 @@ class FileCheck {
         // check that sends nothing that changes the reader cannot ask: the file fits when it fits
         // either kind. The update tells them apart by the write back before anything changes, so
         // it refuses a file that fits the other kind only, with nothing sent that writes a flash.
-        if (module_.checkWithoutWrites) {
+        if (input_.withoutWrites) {
             const Verdict bluetooth = BluetoothTest();
             return bluetooth.code == 0 ? bluetooth : SerialTest().code == 0 ? Pass() : bluetooth;
         }
-        if (InARun() && s.StopsOnCancel()) return FailWithCodeText(UPD_ERR_CANCELED);
+        if (input_.inARun && s.StopsOnCancel()) return FailWithCodeText(UPD_ERR_CANCELED);
         // The block is written back as it was read, so the reader keeps its settings.
         status = s.WriteConfigBlock(kBluetoothCfgBlock);
         if (status == ZVDM_ERR_CFG_BLOCK_NOT_READ) {
@@ -376,11 +360,6 @@ class FileCheck {
         if (status < 0) return FailWithCodeText(status);
         if (status == kStatusParameterRange) return SerialTest();
         return BluetoothTest();
-    }
-
-    // Whether the check is part of a file run or an update worker's run, whose cancel it obeys.
-    bool InARun() const {
-        return module_.threadActive || module_.runMode == RUN_FILE || module_.runMode == RUN_FILE_CALLBACK;
     }
 
     Verdict PortTypes() {
@@ -578,7 +557,7 @@ class FileCheck {
     // ---- 13. bootloader images and the port they need --------------------------------------
     Verdict BootloaderAndPort() {
         const bool bootloader = FileHas(CONTROLLER_BL);
-        if (T_ == 43 && bootloader && IsUsbPortHandle(PortHandle()) && RfcVersion() <= 0x010400) {
+        if (T_ == 43 && bootloader && PortIs(PortKind::Usb) && RfcVersion() <= 0x010400) {
             const uint8_t* v = info_.RfcInfo.data();
             return Fail(
                 UPD_ERR_FIRMWARE_REQUIREMENTS,
@@ -587,13 +566,12 @@ class FileCheck {
                        v[0], v[1], v[2]));
         }
         if (T_ == 84 || T_ == 100) {
-            const int handle = PortHandle();
-            if (bootloader && (IsSerialPortHandle(handle) || IsUsbPortHandle(handle))) {
+            if (bootloader && (PortIs(PortKind::Serial) || PortIs(PortKind::Usb))) {
                 return Fail(UPD_ERR_FIRMWARE_REQUIREMENTS,
                             "A firmware with TCP/IP bootloader is detected.\n"
                             "Please connect your reader via TCP/IP and try again.");
             }
-            if (!bootloader && IsTcpPortHandle(handle)) {
+            if (!bootloader && PortIs(PortKind::Tcp)) {
                 return Fail(UPD_ERR_FIRMWARE_REQUIREMENTS,
                             "A firmware without TCP/IP bootloader is detected.\n"
                             "Please connect your reader via serial port or USB and try again.");
@@ -611,7 +589,7 @@ class FileCheck {
             if (!Has(kModeRfc)) return MissingMode();
             // Hardware-type bit 0x02 marks the reader without multiple banks.
             const bool singleBank = (HardwareType() & 0x02) != 0;
-            for (const auto& [type, record] : module_.controllerMap()) {
+            for (const auto& [type, record] : s_.Run().records) {
                 if (type == CONTROLLER_RFC) {
                     if (record->hasBankNumber && singleBank) return refusal;
                     if (!record->hasBankNumber && !singleBank) {
@@ -626,7 +604,7 @@ class FileCheck {
             }
             return Pass();
         }
-        for (const auto& entry : module_.controllerMap()) {
+        for (const auto& entry : s_.Run().records) {
             if (entry.second->hasBankNumber) return refusal;
         }
         return Pass();
@@ -654,10 +632,10 @@ class FileCheck {
 
     // ---- 16. an edition this program does not update ---------------------------------------
     Verdict Edition() {
-        if (I_ != 82 || RfcVersion() < 0x020100 || !IsUsbPortHandle(PortHandle())) return Pass();
-        char name[128] = {};
-        if (reader_.ReadPortSetting("PCSC-Name", name, sizeof name) != 0) return Pass();
-        if (std::string_view(name) != "Ulvo Hallvex basic") return Pass();
+        if (I_ != 82 || RfcVersion() < 0x020100 || !PortIs(PortKind::Usb)) return Pass();
+        std::string name;
+        if (!s_.UsbDeviceName(name)) return Pass();
+        if (name != "Ulvo Hallvex basic") return Pass();
         return Fail(ZVDM_ERR_UNSUPPORTED,
                     "A Reader of type 'Ulvo Hallvex basic' is detected.\n"
                     "Firmware update is not supported with this program version.");
@@ -665,23 +643,20 @@ class FileCheck {
 
     // ---- 17. WLAN firmware cannot come over the WLAN it replaces ---------------------------
     Verdict WlanOverTcp() {
-        if ((I_ != 140 && I_ != 396) || !FileHas(CONTROLLER_WLAN) || !IsTcpPortHandle(PortHandle()))
-            return Pass();
+        if ((I_ != 140 && I_ != 396) || !FileHas(CONTROLLER_WLAN) || !PortIs(PortKind::Tcp)) return Pass();
         return Fail(ZVDM_ERR_UNSUPPORTED,
                     "The update package contains a new Wifi firmware,\n"
                     "but the Wifi firmware update over Wifi is not supported.\n"
                     "Please connect the scanner at USB and repeat the update process again.");
     }
 
-    ZVDM_FwUpdModule& module_;
-    ZVDM_RLXReaderModule& reader_;
+    TransferSession& s_;
+    const FileCheckInput& input_;
     ReaderInfo& info_;
     FirmwareFileCriteria& criteria_;
     const unsigned T_;  // reader type of the reader object
     const unsigned I_;  // reader type of the information record
     bool revisionMatched_ = false;
-    bool portHandleRead_ = false;
-    int portHandle_ = 0;
 };
 
 // Three decimal numbers separated by points at the start of text ("3.0.0", "03.00.01");
@@ -704,16 +679,11 @@ bool ParseVersionText(std::string_view text, unsigned (&parts)[3]) {
 
 }  // namespace
 
-int ZVDM_FwUpdModule::CheckFileAgainstReader() {
-    if (readerModule == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
-    Verdict verdict = FileCheck(*this).Run();
-    if (verdict.code == 0) return SetLastError(0);
-    SetLastErrorText(verdict.text, verdict.code);
-    WriteLogLine(verdict.text, true);
-    return SetLastError(verdict.code);
+FileVerdict JudgeFileAgainstReader(TransferSession& session, const FileCheckInput& input) {
+    return FileCheck(session, input).Run();
 }
 
-bool ZVDM_FwUpdModule::CheckVersionStep(const FirmwareControllerRecord& accRecord, const ReaderInfo& info) {
+bool AccVersionStepAllowed(const FirmwareControllerRecord& accRecord, const ReaderInfo& info) {
     unsigned target[3] = {};
     if (!ParseVersionText(accRecord.firmwareVersion, target)) return false;
     // An update may not take the ACC firmware across major version 3 in either direction;

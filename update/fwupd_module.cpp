@@ -14,6 +14,7 @@
 #include "library/reader/rlx_reader_module.h"
 #include "platform/os/paths.h"
 #include "platform/zvrlx.h"
+#include "update/file_check.h"
 #include "update/procedures/transfer_session.h"
 #include "update/update_dispatch.h"
 #include "update/update_plan.h"
@@ -401,6 +402,29 @@ void ZVDM_FwUpdModule::EnterOutcome(size_t index, const FirmwareControllerRecord
     // A controller whose version the reader tells outside the plan's lines (the barcode engine).
     const std::string told = rules != nullptr && rules->told != nullptr ? rules->told(readerInfo) : "";
     flashRecord.Enter(index, rules, parts, told);
+}
+
+int ZVDM_FwUpdModule::CheckFileAgainstReader() {
+    if (readerModule == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
+    const FileCheckInput input{.criteria = criteria(),
+                               .documentVersion = fileParser ? fileParser->fileHeader.documentVersion : 0,
+                               .withoutWrites = checkWithoutWrites,
+                               .inARun = threadActive || runMode == RUN_FILE || runMode == RUN_FILE_CALLBACK};
+    // Outside a run (the wizard's file list and its Start) the check's requests begin a line of
+    // their own: what an earlier run or check met does not refuse them before they are asked.
+    if (!input.inARun) BeginRequests();
+    // The check reaches the reader through a session, as the procedures do.
+    TransferSession s(*this);
+    const FileVerdict verdict = JudgeFileAgainstReader(s, input);
+    if (verdict.code == 0) return SetLastError(0);
+    std::string text = verdict.text;
+    SetLastErrorText(text, verdict.code);
+    WriteLogLine(text, true);
+    return SetLastError(verdict.code);
+}
+
+bool ZVDM_FwUpdModule::CheckVersionStep(const FirmwareControllerRecord& accRecord, const ReaderInfo& info) {
+    return AccVersionStepAllowed(accRecord, info);
 }
 
 void ZVDM_FwUpdModule::BeginRequests() {

@@ -13,7 +13,8 @@
 //   fwupd_file.cpp       ReadFirmwareFile (full read and image checksums)
 //   fwupd_progress.cpp   ReportProgress, SetLastErrorText, ReportResult, ShowProgress
 //   fwupd_logs.cpp       the update log, its header, and the library trace logs
-//   file_check.cpp       CheckFileAgainstReader, CheckVersionStep
+//   file_check.cpp       the check of a file against the reader, through a session (the
+//                        module's CheckFileAgainstReader hands it one, in fwupd_module.cpp)
 //   update_driver.cpp    ExecuteUpdates (the update driver)
 //   record_set_check.cpp the whole file judged before the driver's first frame
 //   update_dispatch.cpp  the driver's table: which conversion and procedure serve a record,

@@ -309,6 +309,11 @@ class Road : public RecordChoice {
     // The reader object's own information record (the module keeps a copy of its own).
     const ReaderInfo& ReaderInformation() const;
     uint8_t BusAddress() const;
+    // The reader object's model name (by the reader type it was given).
+    std::string ReaderName() const;
+    // The PC/SC name a USB device tells of itself ("PCSC-Name") into `name`; false where the port
+    // tells none.
+    bool UsbDeviceName(std::string& name) const;
     // Whether the reader's answer to the last input query (host command 0x74, Query) says that
     // the user pressed the reader's button.
     bool ButtonPressed() const;

@@ -116,6 +116,17 @@ uint8_t Road::BusAddress() const {
     return Reader() != nullptr ? Reader()->GetBusAddress() : 0;
 }
 
+std::string Road::ReaderName() const {
+    return Reader() != nullptr ? Reader()->GetReaderName() : "";
+}
+
+bool Road::UsbDeviceName(std::string& name) const {
+    char text[128] = {};
+    if (Reader() == nullptr || Reader()->ReadPortSetting("PCSC-Name", text, sizeof text) != 0) return false;
+    name = text;
+    return true;
+}
+
 bool Road::ButtonPressed() const {
     bool pressed = false;
     return Reader() != nullptr && Reader()->GetBool(kButtonBit, &pressed) == 0 && pressed;

@@ -1,0 +1,34 @@
+#pragma once
+// The check of a loaded firmware file against the connected reader, before any byte of it goes
+// to the reader (ZVDM_FwUpdModule::CheckFileAgainstReader hands it over). It knows the reader only
+// through a session: the module's copy of the reader information and the file's records through
+// the session's run, the reader object's type, model name and port through what the session tells
+// of it, and the one request it makes (a type-60 reader's configuration block 48) on the session's
+// road.
+#include <string>
+
+#include "files/firmware_data.h"
+#include "library/reader/reader_info.h"
+
+class TransferSession;
+
+// What the check reads of the loaded file and of the call, besides what the session holds.
+struct FileCheckInput {
+    FirmwareFileCriteria& criteria;  // for T 44 and 94 the check drops reader-function bit 0x2000, for good
+    int documentVersion = 0;         // of the loaded file (0: none read)
+    bool withoutWrites = false;      // nothing that changes the reader: the type-60 block is not written back
+    bool inARun = false;             // part of a file run or an update worker's run, whose cancel it obeys
+};
+
+// Code 0 lets the file pass; else the code of the first check that fails and the text to report.
+struct FileVerdict {
+    int code = 0;
+    std::string text;
+};
+
+FileVerdict JudgeFileAgainstReader(TransferSession& session, const FileCheckInput& input);
+
+// Whether the ACC firmware may go from the reader's version to the record's: both must lie on the
+// same side of major version 3 (a target of exactly 3.0.0 counts below). False when the record's
+// version is not three numbers.
+bool AccVersionStepAllowed(const FirmwareControllerRecord& accRecord, const ReaderInfo& info);
