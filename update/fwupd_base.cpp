@@ -5,7 +5,11 @@
 #include "library/base/errors.h"
 #include "update/fwupd_module.h"
 
-ZVDM_FwUpdBase::ZVDM_FwUpdBase(ZVDM_RLXReaderModule* reader) : readerModule(reader) {}
+ZVDM_FwUpdBase::ZVDM_FwUpdBase(ZVDM_RLXReaderModule* reader) : readerModule_(reader) {}
+
+ZVDM_RLXReaderModule* ZVDM_FwUpdBase::ReaderObject() const {
+    return readerModule_;
+}
 
 ZVDM_FwUpdBase::~ZVDM_FwUpdBase() {
     mainDialog.reset();

@@ -99,17 +99,17 @@ std::tm ZVDM_FwUpdModule::LocalDateTime() {
 }
 
 std::string ZVDM_FwUpdModule::ReadPortText(const char* name) {
-    if (readerModule == nullptr) return {};
+    if (ReaderObject() == nullptr) return {};
     char value[256] = {};
-    if (readerModule->ReadPortSetting(name, value, sizeof value) != 0) return {};
+    if (ReaderObject()->ReadPortSetting(name, value, sizeof value) != 0) return {};
     value[sizeof value - 1] = '\0';
     return value;
 }
 
 std::string ZVDM_FwUpdModule::SerialLibraryVersion() {
-    if (readerModule == nullptr) return {};
+    if (ReaderObject() == nullptr) return {};
     auto getVersion = reinterpret_cast<decltype(&ZVCOM_GetDLLVersion)>(
-        readerModule->GetComLibFunction(FN_ZVCOM_GetDLLVersion));
+        ReaderObject()->GetComLibFunction(FN_ZVCOM_GetDLLVersion));
     char version[64] = {};
     if (getVersion == nullptr || getVersion(version, sizeof version) != 0) return {};
     version[sizeof version - 1] = '\0';
@@ -117,9 +117,9 @@ std::string ZVDM_FwUpdModule::SerialLibraryVersion() {
 }
 
 int ZVDM_FwUpdModule::WriteUpdateLogHeader() {
-    if (readerModule == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
+    if (ReaderObject() == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
     std::string report;
-    ZvdmRlxReport_ReaderInfo(readerModule).BuildReport(255, report);
+    ZvdmRlxReport_ReaderInfo(ReaderObject()).BuildReport(255, report);
 
     const std::tm now = LocalDateTime();
     const std::string month = TwoDigits(now.tm_mon + 1), day = TwoDigits(now.tm_mday),
@@ -127,15 +127,15 @@ int ZVDM_FwUpdModule::WriteUpdateLogHeader() {
     const std::string hours = TwoDigits(now.tm_hour), minutes = TwoDigits(now.tm_min),
                       seconds = TwoDigits(now.tm_sec);
 
-    const int handle = readerModule->GetPortHandle();
+    const int handle = ReaderObject()->GetPortHandle();
     std::string portPiece;
     std::string portText;
     if (IsSerialPortHandle(handle)) {
         std::string number = ReadPortText("PortNr");
         if (number.empty()) number = "XX";
         portPiece = "_SERIAL" + SafeLogNamePart(number);
-        portText =
-            "COM " + Printable(number) + " with busaddress " + std::to_string(readerModule->GetBusAddress());
+        portText = "COM " + Printable(number) + " with busaddress " +
+                   std::to_string(ReaderObject()->GetBusAddress());
     } else if (IsUsbPortHandle(handle)) {
         const std::string deviceId = ReadPortText("Device-ID");
         portPiece = "_USB" + SafeLogNamePart(deviceId);
@@ -147,7 +147,7 @@ int ZVDM_FwUpdModule::WriteUpdateLogHeader() {
         portText = "TCP/IP with host address " + Printable(host) + " and port number " +
                    Printable(ReadPortText("PortNr"));
     }
-    const char* readerName = readerModule->GetReaderName();
+    const char* readerName = ReaderObject()->GetReaderName();
     const std::string name = readerName != nullptr ? readerName : "";
     const std::string suffix = "_" + SafeLogNamePart(name) + "_D" + month + day + year + "_T" + hours +
                                minutes + seconds + portPiece + ".txt";
@@ -183,7 +183,7 @@ int ZVDM_FwUpdModule::WriteUpdateLogHeader() {
     if (const int r = OpenUpdateLog(path); r < 0) return SetLastError(r);
 
     const std::string rule(40, '#');
-    const unsigned type = readerModule->GetReaderType();
+    const unsigned type = ReaderObject()->GetReaderType();
     std::string readerLine = "#### Reader\t:\t";
     if (type == 11 || type == 12 || type == 32) {
         readerLine += "RM-" + std::to_string(type);
@@ -369,8 +369,8 @@ std::string ZVDM_FwUpdModule::ClaimPortLog() {
 }
 
 int ZVDM_FwUpdModule::EnableProtocolLog() {
-    if (readerModule == nullptr) return ZVDM_ERR_NULL_POINTER;
-    const int reader = readerModule->GetReaderHandle();
+    if (ReaderObject() == nullptr) return ZVDM_ERR_NULL_POINTER;
+    const int reader = ReaderObject()->GetReaderHandle();
     if (reader == 0) return ZVDM_ERR_NO_READER_HANDLE;
     if (ClaimProtocolLog().empty()) return ZVDM_ERR_FILE_OPEN;
     if (const int r = ZVRLX_SetReaderPara(reader, "LogFilename", protocolLogPath.c_str()); r < 0) return r;
@@ -380,28 +380,28 @@ int ZVDM_FwUpdModule::EnableProtocolLog() {
 }
 
 int ZVDM_FwUpdModule::EnablePortLog() {
-    if (readerModule == nullptr) return ZVDM_ERR_NULL_POINTER;
-    if (!IsSerialPortHandle(readerModule->GetPortHandle())) return 0;
+    if (ReaderObject() == nullptr) return ZVDM_ERR_NULL_POINTER;
+    if (!IsSerialPortHandle(ReaderObject()->GetPortHandle())) return 0;
     // The serial library writes under the name it is given: the run's own file.
     if (ClaimPortLog().empty()) return ZVDM_ERR_FILE_OPEN;
-    if (const int r = readerModule->WritePortSetting("LogFilename", portLogFile_.c_str()); r < 0) return r;
-    if (const int r = readerModule->WritePortSetting("LogFile", "1"); r < 0) return r;
+    if (const int r = ReaderObject()->WritePortSetting("LogFilename", portLogFile_.c_str()); r < 0) return r;
+    if (const int r = ReaderObject()->WritePortSetting("LogFile", "1"); r < 0) return r;
     char level[16];
     std::snprintf(level, sizeof level, "%u", settings.portLogLevel);
-    if (const int r = readerModule->WritePortSetting("LogLevel", level); r < 0) return r;
+    if (const int r = ReaderObject()->WritePortSetting("LogLevel", level); r < 0) return r;
     settings.portLogActive = 1;
     return 0;
 }
 
 void ZVDM_FwUpdModule::SwitchProtocolLogOff() {
-    if (readerModule == nullptr) return;
-    if (const int reader = readerModule->GetReaderHandle(); reader != 0)
+    if (ReaderObject() == nullptr) return;
+    if (const int reader = ReaderObject()->GetReaderHandle(); reader != 0)
         ZVRLX_SetReaderPara(reader, "LogFile", "0");
 }
 
 void ZVDM_FwUpdModule::SwitchPortLogOff() {
-    if (readerModule == nullptr) return;
-    if (IsSerialPortHandle(readerModule->GetPortHandle())) readerModule->WritePortSetting("LogFile", "0");
+    if (ReaderObject() == nullptr) return;
+    if (IsSerialPortHandle(ReaderObject()->GetPortHandle())) ReaderObject()->WritePortSetting("LogFile", "0");
 }
 
 std::string ZVDM_FwUpdModule::KeepTraceLog(const char* what, const std::string& current,
@@ -466,7 +466,7 @@ int ZVDM_FwUpdModule::KeepProtocolLog() {
 int ZVDM_FwUpdModule::KeepPortLog() {
     // The trace is the file this run created, wherever the port went meanwhile (a serial
     // reconnect that failed leaves no serial port): kept by what it is, not by the port.
-    if (readerModule == nullptr || logNameSuffix.empty()) return 0;
+    if (ReaderObject() == nullptr || logNameSuffix.empty()) return 0;
     const std::string kept = kPortLogPrefix + SafeLogNamePart(SerialLibraryVersion()) + logNameSuffix;
     if (kept.size() >= kPathSize) return ZVDM_ERR_STRING_TOO_LONG;
     SwitchPortLogOff();

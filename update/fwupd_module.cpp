@@ -39,7 +39,7 @@ ZVDM_FwUpdModule::~ZVDM_FwUpdModule() {
 
 int ZVDM_FwUpdModule::Run(void* data, const char* filePath, const char* logFileName,
                           const char* logDirectoryArg, int mode, ProgressCallback callback) {
-    if (readerModule == nullptr) return ZVDM_ERR_NULL_POINTER;
+    if (ReaderObject() == nullptr) return ZVDM_ERR_NULL_POINTER;
     // One run at a time: a second one would pull the flags and the logs from under the first.
     if (runActive || threadActive) return SetLastError(ZVDM_ERR_TASK_RUNNING);
 
@@ -157,7 +157,7 @@ int ZVDM_FwUpdModule::RunWizard(void* data, const char* logDirectoryArg, int mod
     runMode = RUN_WIZARD;
     runFlags = mode & 0xFF00;
     const bool extended = (mode & 0xFFFFFF) > 0xFFFF;
-    mainDialog = factory(*this, *readerModule, extended);
+    mainDialog = factory(*this, *ReaderObject(), extended);
     if (mainDialog) {
         mainDialog->SetRunDirectory(baseDirectory);
         mainDialog->SetSettingsFilePath(zv::os::JoinPath(baseDirectory, kSettingsFileName));
@@ -178,9 +178,9 @@ int ZVDM_FwUpdModule::RunWizard(void* data, const char* logDirectoryArg, int mod
 
 int ZVDM_FwUpdModule::UpdateFromFile(const char* filePath) {
     readerInfo.Clear();
-    if (readerModule == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
+    if (ReaderObject() == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
 
-    const int handle = readerModule->GetPortHandle();
+    const int handle = ReaderObject()->GetPortHandle();
     if (handle < 1) {
         const int code = handle < 0 ? handle : ZVDM_ERR_NOT_CONNECTED;
         std::string text = GetErrorText(code);
@@ -209,7 +209,7 @@ int ZVDM_FwUpdModule::UpdateFromFile(const char* filePath) {
     TransferSession first(*this);
     const ReaderInfo* info = first.ReadReaderInfo(ZVDM_FRAME_STANDARD, false);
     if (info == nullptr) {
-        int code = readerModule->GetLastError();
+        int code = ReaderObject()->GetLastError();
         // No record without an error (the reader wants authentication first) is still no
         // record: never a success.
         if (code >= 0) code = UPD_ERR_READER_INFO_MISSING;
@@ -405,7 +405,7 @@ void ZVDM_FwUpdModule::EnterOutcome(size_t index, const FirmwareControllerRecord
 }
 
 int ZVDM_FwUpdModule::CheckFileAgainstReader() {
-    if (readerModule == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
+    if (ReaderObject() == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
     const FileCheckInput input{.criteria = criteria(),
                                .documentVersion = fileParser ? fileParser->fileHeader.documentVersion : 0,
                                .withoutWrites = checkWithoutWrites,
@@ -442,14 +442,14 @@ void ZVDM_FwUpdModule::FinishRun() {
 }
 
 int ZVDM_FwUpdModule::RecordConnectionSettings() {
-    if (readerModule == nullptr) return ZVDM_ERR_NULL_POINTER;
-    const int handle = readerModule->GetPortHandle();
+    if (ReaderObject() == nullptr) return ZVDM_ERR_NULL_POINTER;
+    const int handle = ReaderObject()->GetPortHandle();
     if (handle < 1) return ZVDM_ERR_NOT_CONNECTED;
     if (IsSerialPortHandle(handle)) {
         settings.portType = 0;
         int port = 0;
-        if (readerModule->ReadPortSetting("PortNr", port) == 0) settings.comPort = port;
-        settings.busAddress = readerModule->GetBusAddress();
+        if (ReaderObject()->ReadPortSetting("PortNr", port) == 0) settings.comPort = port;
+        settings.busAddress = ReaderObject()->GetBusAddress();
     } else if (IsUsbPortHandle(handle)) {
         settings.portType = 1;
     } else if (IsTcpPortHandle(handle)) {
@@ -464,15 +464,15 @@ int ZVDM_FwUpdModule::RecordConnectionSettings() {
             }
         }
         int port = 0;
-        if (readerModule->ReadPortSetting("PortNr", port) == 0) settings.ipPort = port;
+        if (ReaderObject()->ReadPortSetting("PortNr", port) == 0) settings.ipPort = port;
     }
     return 0;
 }
 
 std::string ZVDM_FwUpdModule::ReaderPara(const char* name) {
-    if (readerModule == nullptr || readerModule->GetReaderHandle() < 1) return {};
+    if (ReaderObject() == nullptr || ReaderObject()->GetReaderHandle() < 1) return {};
     char text[32] = {};
-    if (ZVRLX_GetReaderPara(readerModule->GetReaderHandle(), name, text, sizeof text) != 0) return {};
+    if (ZVRLX_GetReaderPara(ReaderObject()->GetReaderHandle(), name, text, sizeof text) != 0) return {};
     return text;
 }
 
@@ -488,7 +488,7 @@ bool ZVDM_FwUpdModule::LineInStep() {
 }
 
 int ZVDM_FwUpdModule::SettleConnection(bool tell) {
-    if (readerModule == nullptr || readerModule->GetPortHandle() < 1 || LineInStep()) return 0;
+    if (ReaderObject() == nullptr || ReaderObject()->GetPortHandle() < 1 || LineInStep()) return 0;
     // An earlier run lost an answer on this port (a wait its cancel cut): the rule of every
     // request holds before this run's first one too, on every port. A probe goes out; what the
     // reader still owes comes first, then the probe's answer, and the run begins in step. A

@@ -4,8 +4,9 @@
 // It owns the firmware data read from an update file, a copy of the reader's information
 // record, the settings, the log switches and the progress channel. Its one entry is Run, in
 // four run modes: an update from a file without (1) or with (2) a progress callback, a
-// reserved mode (4, refused), and the wizard (8). The wizard pages and the controller update
-// procedures read and write its public members directly.
+// reserved mode (4, refused), and the wizard (8). The wizard pages read and write its public
+// members directly; the controller update procedures never see the module, only what their
+// session offers them (the run's fields they use: RunFields, update/procedures/session/).
 //
 // Where things live:
 //   fwupd_module.cpp     construction, Run, UpdateFromFile, the worker thread, settings
@@ -118,10 +119,16 @@ class ZVDM_FwUpdBase : public ZVDM_XMLBase {
     FirmwareUpdateData firmwareUpdateData;
     // Parser of the current update file; null until the first file is chosen.
     std::unique_ptr<ZVDM_XmlParser_Base> fileParser;
-    // The connected reader; not owned.
-    ZVDM_RLXReaderModule* readerModule = nullptr;
     // The wizard frame while run mode 8 runs, else null.
     std::unique_ptr<ZVDM_FwUpdMainDialogBase> mainDialog;
+
+    // The connected reader; not owned. The module's own code asks the reader through it, and
+    // the procedures' session is their one road to it (update/procedures/session/road.h): no
+    // procedure reaches the reader object, so it is no public field.
+    ZVDM_RLXReaderModule* ReaderObject() const;
+
+  private:
+    ZVDM_RLXReaderModule* readerModule_ = nullptr;
 };
 
 // ---- the module ------------------------------------------------------------------------------

@@ -148,8 +148,8 @@ int ZVDM_FwUpdModule::GetErrorText(char* buffer, size_t size, int code) {
     if (code == 0 || (code >= UPD_ERR_FIRST && code <= UPD_ERR_LAST)) {
         return GetUpdateServiceErrorText(buffer, size, code);
     }
-    if (readerModule == nullptr) return ZVDM_ERR_NULL_POINTER;
-    return readerModule->GetErrorText(buffer, size, code);
+    if (ReaderObject() == nullptr) return ZVDM_ERR_NULL_POINTER;
+    return ReaderObject()->GetErrorText(buffer, size, code);
 }
 
 std::string ZVDM_FwUpdModule::GetErrorText(int code) {

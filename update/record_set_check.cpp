@@ -37,7 +37,7 @@ class RecordSetJudgment {
   public:
     explicit RecordSetJudgment(ZVDM_FwUpdModule& module)
         : module_(module),
-          reader_(*module.readerModule),
+          reader_(*module.ReaderObject()),
           records_(module.controllerMap()),
           sequence_(module.updateSequence()),
           readerType_(reader_.GetReaderType()) {}
@@ -220,7 +220,7 @@ class RecordSetJudgment {
 }  // namespace
 
 RecordSetVerdict JudgeRecordSet(ZVDM_FwUpdModule& module) {
-    if (module.readerModule == nullptr) return {};
+    if (module.ReaderObject() == nullptr) return {};
     return RecordSetJudgment(module).Run();
 }
 

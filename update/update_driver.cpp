@@ -109,12 +109,12 @@ ZVDM_FwUpdModule::RunWaitCheck::~RunWaitCheck() {
 }
 
 int ZVDM_FwUpdModule::ExecuteUpdates() {
-    if (readerModule == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
+    if (ReaderObject() == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
     ResetRunState();
     // The record of what the run does to each controller, before anything is sent.
     BeginOutcomes();
     const RunWaitCheck waits(*this);
-    ZVDM_RLXReaderModule& reader = *readerModule;
+    ZVDM_RLXReaderModule& reader = *ReaderObject();
     const unsigned readerType = reader.GetReaderType();
     const ControllerRecordMap& records = controllerMap();
     const UpdateSequence sequence = updateSequence();

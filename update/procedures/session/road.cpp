@@ -57,7 +57,7 @@ bool Road::HasReader() const {
 }
 
 ZVDM_RLXReaderModule* Road::Reader() const {
-    return module_.readerModule;
+    return module_.ReaderObject();
 }
 
 FlashRecord& Road::Record() {
