@@ -48,3 +48,19 @@ function(zv_glob_library)
     target_link_libraries(${L_NAME} INTERFACE ${L_LIBS})
   endif()
 endfunction()
+
+# zv_one_road_check(TARGET target OBJECTS object_library)
+# Before `target` links, the objects of `object_library` are read (cmake/ZvOneRoadCheck.cmake):
+# the link fails, naming the object, the symbol and why, when one refers to the reader object,
+# the update module or a function of the protocol or a port library.
+function(zv_one_road_check)
+  cmake_parse_arguments(C "" "TARGET;OBJECTS" "" ${ARGN})
+  set(_list ${CMAKE_CURRENT_BINARY_DIR}/${C_OBJECTS}_objects.txt)
+  file(GENERATE OUTPUT ${_list} CONTENT "$<JOIN:$<TARGET_OBJECTS:${C_OBJECTS}>,\n>\n")
+  set(_script ${PROJECT_SOURCE_DIR}/cmake/ZvOneRoadCheck.cmake)
+  add_custom_command(TARGET ${C_TARGET} PRE_LINK
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOBJECT_LIST=${_list} -P ${_script}
+    COMMENT "Checking that ${C_OBJECTS} reach the reader only through their session"
+    VERBATIM)
+  set_property(TARGET ${C_TARGET} APPEND PROPERTY LINK_DEPENDS ${_script})
+endfunction()

@@ -124,7 +124,8 @@ class ZVDM_FwUpdBase : public ZVDM_XMLBase {
 
     // The connected reader; not owned. The module's own code asks the reader through it, and
     // the procedures' session is their one road to it (update/procedures/session/road.h): no
-    // procedure reaches the reader object, so it is no public field.
+    // procedure reaches the reader object, so it is no public field. Defined out of line: the
+    // build refuses a procedure or file check whose object calls it (cmake/ZvOneRoadCheck.cmake).
     ZVDM_RLXReaderModule* ReaderObject() const;
 
   private:

@@ -1,9 +1,14 @@
-// The procedures reach the reader one way: through their TransferSession (and the reader wait
-// for a reconnect). What every frame must obey (the look at the cancel before it, a cut or lost
-// answer taken for a frame that went out, reads answered whole, the login when the reader asks
-// for its key) is written there once; a procedure that called the reader object or a port
-// library itself would go around all of it. This test reads the procedures' sources and fails
-// on such a call.
+// The procedures reach the reader one way: through their TransferSession, whose road lives in
+// update/procedures/session/. What every frame must obey (the look at the cancel before it, a cut
+// or lost answer taken for a frame that went out, reads answered whole, the login when the reader
+// asks for its key) is written there once; a procedure that called the reader object or a port
+// library itself would go around all of it.
+//
+// The build refuses such a procedure: the procedures' objects are read before the update module
+// links, and a symbol of the reader object, the module or a port library in them fails the build
+// (cmake/ZvOneRoadCheck.cmake; its own cases are the OneRoadCheck tests). This scan of the
+// sources is the cheap early word with the line to look at, and it sees what leaves no symbol: a
+// port library's header included, a call in code that the optimiser dropped.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,12 +22,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// The files that are the road itself.
-bool IsRoad(const fs::path& file) {
-    const std::string stem = file.stem().string();
-    return stem == "transfer_session" || stem == "reader_wait";
-}
 
 // The text without comments and string literals, so that a comment naming a library function
 // (or a message text) is not taken for a call.
@@ -114,11 +113,11 @@ TEST(OneRoad, TheProceduresReachTheReaderOnlyThroughTheirSession) {
     ASSERT_NE(root, nullptr) << "ZV_SOURCE_DIR names the source tree";
     const fs::path folder = fs::path(root) / "update" / "procedures";
     ASSERT_TRUE(fs::is_directory(folder)) << folder;
+    // Every file of the folder: the road is in session/, which this does not read.
     int procedures = 0;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const fs::path file = entry.path();
         if (file.extension() != ".cpp" && file.extension() != ".h") continue;
-        if (IsRoad(file)) continue;
         ++procedures;
         std::ifstream in(file);
         std::stringstream text;
