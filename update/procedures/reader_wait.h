@@ -106,7 +106,7 @@ enum class PortPoll : uint8_t {
                        // command 0x66 once a second until it answers without an error
 };
 
-// One wait, written with the names of its fields (the rows are in reader_wait.cpp).
+// One wait, written with the names of its fields (the rows are in session/reader_wait_rows.cpp).
 struct ReaderWaitRow {
     ReaderWait wait;
     const char* procedure;  // the procedure that waits (for the reader of the table)
