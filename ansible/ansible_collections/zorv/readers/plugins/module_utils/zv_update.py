@@ -9,6 +9,8 @@ __metaclass__ = type
 import json
 import os
 
+from ansible.module_utils.basic import AnsibleModule
+
 # Statuses of a reader's result line.
 FAILING_STATUSES = ('failed', 'unreachable', 'refused', 'cancelled')
 # Statuses after which the reader should be run again: it was not reached, the run broke off,
@@ -55,6 +57,17 @@ def check_reader_params(module):
     jobs = params.get('jobs')
     if jobs is not None and not 1 <= jobs <= 1024:
         module.fail_json(msg='jobs must be from 1 to 1024, not %d' % jobs)
+
+
+def reader_module(argument_spec):
+    """The module of the collection that takes ARGUMENT_SPEC: one of readers or readers_file,
+    check mode supported, the reader options checked before zv-update runs."""
+    module = AnsibleModule(argument_spec=argument_spec,
+                           mutually_exclusive=READER_MUTUALLY_EXCLUSIVE,
+                           required_one_of=READER_REQUIRED_ONE_OF,
+                           supports_check_mode=True)
+    check_reader_params(module)
+    return module
 
 
 def executable_path(module):

@@ -169,19 +169,16 @@ cmd:
   elements: str
 '''
 
-from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.zorv.readers.plugins.module_utils.zv_update import (
     FAILING_STATUSES,
-    READER_MUTUALLY_EXCLUSIVE,
-    READER_REQUIRED_ONE_OF,
     WRITTEN_OUTCOMES,
-    check_reader_params,
     controllers_of,
     describe,
     fail_unless_every_reader_ran,
     named_readers,
     reader_argument_spec,
     reader_arguments,
+    reader_module,
     rerun_list,
     run_zv_update,
 )
@@ -234,11 +231,7 @@ def argument_spec():
 
 
 def main():
-    module = AnsibleModule(argument_spec=argument_spec(),
-                           mutually_exclusive=READER_MUTUALLY_EXCLUSIVE,
-                           required_one_of=READER_REQUIRED_ONE_OF,
-                           supports_check_mode=True)
-    check_reader_params(module)
+    module = reader_module(argument_spec())
     params = module.params
 
     args = reader_arguments(params)

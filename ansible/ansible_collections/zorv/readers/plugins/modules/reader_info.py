@@ -79,16 +79,13 @@ exit_status:
   type: int
 '''
 
-from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.zorv.readers.plugins.module_utils.zv_update import (
-    READER_MUTUALLY_EXCLUSIVE,
-    READER_REQUIRED_ONE_OF,
-    check_reader_params,
     describe,
     fail_unless_every_reader_ran,
     named_readers,
     reader_argument_spec,
     reader_arguments,
+    reader_module,
     run_zv_update,
 )
 
@@ -98,11 +95,7 @@ def argument_spec():
 
 
 def main():
-    module = AnsibleModule(argument_spec=argument_spec(),
-                           mutually_exclusive=READER_MUTUALLY_EXCLUSIVE,
-                           required_one_of=READER_REQUIRED_ONE_OF,
-                           supports_check_mode=True)
-    check_reader_params(module)
+    module = reader_module(argument_spec())
     run = run_zv_update(module, ['--info'] + reader_arguments(module.params))
 
     info = {}
