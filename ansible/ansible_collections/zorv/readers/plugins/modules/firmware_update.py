@@ -221,13 +221,13 @@ def diff_of(result, check_mode):
 
 
 def argument_spec():
-    spec = reader_argument_spec()
-    spec.update(
+    accepted = reader_argument_spec()
+    accepted.update(
         file=dict(type='path', required=True),
         force=dict(type='bool', default=False),
         log_dir=dict(type='path'),
     )
-    return spec
+    return accepted
 
 
 def main():

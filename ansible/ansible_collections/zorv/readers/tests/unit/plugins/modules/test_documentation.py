@@ -28,11 +28,11 @@ class Documentation(unittest.TestCase):
                 doc = json.loads(run.stdout)['zorv.readers.' + name]
                 self.assertTrue(doc['doc']['short_description'])
                 self.assertTrue(doc['examples'].strip())
-                options = doc['doc']['options']
-                spec = module.argument_spec()
-                self.assertEqual(sorted(options), sorted(spec))
-                for option, taken in spec.items():
-                    shown = options[option]
+                documented = doc['doc']['options']
+                accepted = module.argument_spec()
+                self.assertEqual(sorted(documented), sorted(accepted))
+                for option, taken in accepted.items():
+                    shown = documented[option]
                     self.assertEqual(shown['type'], taken['type'], option)
                     self.assertEqual(shown.get('default'), taken.get('default'), option)
                     self.assertEqual(bool(shown.get('required')), bool(taken.get('required')), option)
