@@ -158,7 +158,7 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
     };
 
     // After the records: the reader's information read again where a frame that changes a flash
-    // went out (a read, answered whole: a cancel does not cut it), and every controller judged
+    // went out and no cancel is in effect (a read, answered whole), and every controller judged
     // by the answers and by what the reader tells now.
     const auto judge = [&] {
         if (!flashRecord.AnyTouched()) {
@@ -172,6 +172,9 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
         const ReaderInfo* info = nullptr;
         if (SendingStopped()) {
             why = "not asked: nothing more is sent to the Reader in this run";
+        } else if (CancelInEffect()) {
+            // A cancel promised that nothing more is sent, a read included.
+            why = "not asked: the update was cancelled";
         } else if (flashRecord.ReaderMayBeInTerminal()) {
             // A frame of the host protocol would be typed into its bootloader terminal.
             why = "not asked: the Reader may still be in its bootloader terminal";

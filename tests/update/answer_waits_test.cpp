@@ -451,8 +451,7 @@ TEST(AnswerWaits, ATerminalThatDropsBackspacesNeverRunsTheCommandBegun) {
 
 // An RF controller and the barcode engine of a type-396 reader, a cancel while the reader
 // reboots after the engine's install: the engine's configuration reset belongs to its record
-// and is sent, and nothing follows it but the read of the reader's information that changes
-// nothing; the record and the run end as they would have.
+// and is sent, and nothing follows it; the record and the run end as they would have.
 TEST(AnswerWaits, TheBarcodeEnginesConfigurationResetBelongsToItsRecord) {
     ProcedureRig rig(0.05);
     zv::sim::ReaderOptions options;
@@ -479,15 +478,14 @@ TEST(AnswerWaits, TheBarcodeEnginesConfigurationResetBelongsToItsRecord) {
     EXPECT_EQ(reboots, 2);
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), rfc);
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), engine);
-    // After it only the reader information is read (the run's look at what each controller runs).
     bool reset = false;
     for (const auto& c : rig.Reader().CommandLog()) {
-        EXPECT_FALSE(reset && c.command != 0x66)
-            << "after the configuration reset: 0x" << std::hex << static_cast<int>(c.command);
+        EXPECT_FALSE(reset) << "after the configuration reset: 0x" << std::hex << static_cast<int>(c.command);
         if (c.command == 0x8C) reset = true;
     }
     EXPECT_TRUE(reset);
     EXPECT_TRUE(Has(rig.Log(), "The update was cancelled after its last record had finished")) << rig.Log();
+    EXPECT_TRUE(Has(rig.Log(), "not asked: the update was cancelled")) << rig.Log();
 }
 
 // ---- reads that change nothing ---------------------------------------------------------------------
