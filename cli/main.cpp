@@ -136,9 +136,10 @@ class Interrupts {
         bool any = false;
         bool whole = true;
         for (auto& run : runs_) {
+            // A run that has ended counts as well: what it left is left.
+            whole = whole && AllWhole(run->Outcomes());
             if (!run->Running()) continue;
             any = true;
-            whole = whole && AllWhole(run->Outcomes());
             const int held = run->HeldFor();
             output_.Note(
                 run->Job(), "finishing",

@@ -340,16 +340,8 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
     result.log = module.keptUpdateLogPath;
     // From here on the module's record tells what the run did to each controller.
     result.controllers = module.Outcomes();
-    if (rc == 0 && AllWhole(result.controllers)) return end(Status::Updated, 0, "The update is finished.");
-    if (rc == 0) {
-        // The run ended without an error, but its record does not call every controller whole.
-        std::string advice;
-        for (const ControllerOutcome& c : result.controllers) {
-            if (!IsWhole(c.outcome) && advice.empty()) advice = c.advice;
-        }
-        return end(Status::Failed, 0,
-                   advice.empty() ? std::string("The update ended, but a controller is not whole.") : advice);
-    }
+    // The module ends 0 only where its record calls every controller whole.
+    if (rc == 0) return end(Status::Updated, 0, "The update is finished.");
     std::string text = module.lastErrorText.empty() ? module.GetErrorText(rc) : module.lastErrorText;
     while (!text.empty() && text.back() == '\n') text.pop_back();
     // Stopped on request, or failed after one: cancelled only where every controller is whole.
@@ -394,6 +386,7 @@ ReaderResult ReaderRun::Execute() {
         {
             std::lock_guard<std::mutex> lock(moduleMutex_);
             module_ = nullptr;
+            endedWith_ = result.controllers;
         }
         module.reset();
         if (reader.IsConnected()) reader.ClosePort();
@@ -412,7 +405,7 @@ ReaderResult ReaderRun::Execute() {
 
 std::vector<ControllerOutcome> ReaderRun::Outcomes() {
     std::lock_guard<std::mutex> lock(moduleMutex_);
-    return module_ != nullptr ? module_->Outcomes() : std::vector<ControllerOutcome>();
+    return module_ != nullptr ? module_->Outcomes() : endedWith_;
 }
 
 }  // namespace zv::cli

@@ -69,8 +69,9 @@ class ReaderRun {
     bool Running() const { return running_.load(); }
     // What the run finishes before it stops (a CancelHold), while a cancel waits for it.
     int HeldFor();
-    // What the update under way has done to each controller so far (its module's record; empty
-    // before the update starts, when nothing that changes the reader has gone out).
+    // What the run has done to each controller: while the update goes, its module's record so
+    // far; once the run has ended, its result's. Empty before the update starts, when nothing
+    // that changes the reader has gone out.
     std::vector<ControllerOutcome> Outcomes();
     size_t Job() const { return job_; }
     const ReaderAddress& Address() const { return address_; }
@@ -96,6 +97,7 @@ class ReaderRun {
     // Set and cleared by the run's own thread under moduleMutex_; other threads read it under
     // the lock, the run's own progress callback without it.
     ZVDM_FwUpdModule* module_ = nullptr;
+    std::vector<ControllerOutcome> endedWith_;  // the result's controllers, once module_ is gone
     std::string currentKind_;
     std::vector<std::string> planKinds_;  // the controller of each planned update, in order
 };

@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "cli/output.h"
 #include "cli/reader_address.h"
+#include "cli/reader_run.h"
 #include "cli_fixture.h"
 #include "simulator/reader_service.h"
 #include "tests/common/fake_serial_devices.h"
 #include "tests/common/temp_dir.h"
 #include "tests/samples/sample_firmware.h"
+#include "update/controller_outcome.h"
 
 namespace {
 
@@ -879,6 +882,39 @@ TEST_F(Cli, ABootloaderLeftHalfWrittenIsNeverCalledWhole) {
     EXPECT_TRUE(finishing) << o.out;
     EXPECT_TRUE(ends) << o.out;
     EXPECT_EQ(TcpAddress(*service) + "\n", TempDir::Read(dir_.File("again.txt")));
+}
+
+// A second interrupt weighs what every run left, those that have ended too: a run whose reader
+// went away in the middle of its bootloader still tells its record once it has ended.
+TEST_F(Cli, AnEndedRunStillTellsWhatItLeft) {
+    ServiceOptions so = ReaderFor(kAccBl);
+    so.reader.transfer[0x04].packetLength = 256;
+    so.faults.push_back(*zv::sim::ParseFaultRule("0x0F/bl/upload#20:gone", nullptr));
+    auto service = StartTcp(so);
+    ASSERT_TRUE(service);
+    const auto address = zv::cli::ParseReaderAddress(TcpAddress(*service), nullptr);
+    ASSERT_TRUE(address);
+    zv::cli::RunOptions options;
+    options.firmwareFile = Firmware(kAccBl);
+    options.logDirectory = dir_.Path();
+    std::FILE* quiet = std::fopen("/dev/null", "w");
+    ASSERT_NE(nullptr, quiet);
+    zv::cli::Output::Options form;
+    form.form = zv::cli::Output::Form::Json;
+    form.out = form.err = quiet;
+    const auto output = zv::cli::Output::Make(form, {address->text});
+    zv::cli::ReaderRun run(0, *address, options, *output);
+    const zv::cli::ReaderResult result = run.Execute();
+    std::fclose(quiet);
+    EXPECT_FALSE(run.Running());
+    EXPECT_EQ(zv::cli::Status::Failed, result.status);
+    ASSERT_FALSE(AllWhole(result.controllers));
+    const std::vector<ControllerOutcome> told = run.Outcomes();
+    ASSERT_EQ(result.controllers.size(), told.size());
+    for (size_t i = 0; i < told.size(); ++i) {
+        EXPECT_EQ(result.controllers[i].kind, told[i].kind);
+        EXPECT_EQ(result.controllers[i].outcome, told[i].outcome) << told[i].kind;
+    }
 }
 
 }  // namespace
