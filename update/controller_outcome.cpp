@@ -72,13 +72,6 @@ std::string Told(const std::string& version) {
     return version.empty() ? "(not told)" : version;
 }
 
-bool RunsTheFilesVersion(const ControllerOutcome& c) {
-    PlannedUpdate update;
-    update.from = c.now;
-    update.to = c.to;
-    return RunsVersion(update);
-}
-
 }  // namespace
 
 std::string OutcomeLine(const ControllerOutcome& c) {
@@ -86,7 +79,7 @@ std::string OutcomeLine(const ControllerOutcome& c) {
                        Told(c.now) + ": " + OutcomeName(c.outcome);
     if (!c.advice.empty()) {
         line += " - " + c.advice;
-    } else if (c.outcome == Outcome::Updated && !c.now.empty() && !RunsTheFilesVersion(c)) {
+    } else if (c.outcome == Outcome::Updated && !c.now.empty() && !RunsVersion(c.now, c.to)) {
         // Written and confirmed, and not restarted by the run: it runs the old firmware until then.
         line += " - the Reader runs it from its next restart";
     }

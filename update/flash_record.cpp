@@ -28,14 +28,6 @@ std::string Upper(std::string text) {
     return text;
 }
 
-// Whether `now`, a version as the reader tells it, is the file's version `to`.
-bool Runs(const std::string& now, const std::string& to) {
-    PlannedUpdate update;
-    update.from = now;
-    update.to = to;
-    return RunsVersion(update);
-}
-
 }  // namespace
 
 void FlashRecord::Begin(std::vector<ControllerOutcome> entries, std::vector<std::string> to) {
@@ -68,7 +60,7 @@ void FlashRecord::Enter(size_t index, const FlashRules* rules, int parts, const 
     e.parts = std::max(parts, 1);
     if (!from.empty() && e.phase == Phase::Clean) {
         e.out.from = PlainVersion(from);
-        if (e.initial == Outcome::Untouched && Runs(from, e.to)) e.initial = Outcome::UpToDate;
+        if (e.initial == Outcome::Untouched && RunsVersion(from, e.to)) e.initial = Outcome::UpToDate;
     }
 }
 
@@ -345,7 +337,7 @@ void FlashRecord::Judge(const std::vector<std::string>* now, const ReaderInfo* i
         if (now != nullptr && info != nullptr && e.rules != nullptr && e.rules->told != nullptr)
             told = e.rules->told(*info);
         e.out.now = PlainVersion(told);
-        const bool runs = !told.empty() && Runs(told, e.to);
+        const bool runs = !told.empty() && RunsVersion(told, e.to);
         Outcome outcome = Running(e);
         switch (e.phase) {
             case Phase::Clean:

@@ -69,7 +69,7 @@ std::string CancelledText(const ControllerOutcome& c) {
         case Outcome::UpToDate:
             return " cancelled before its flash was changed";
         case Outcome::Updated:
-            if (!c.now.empty() && PlainVersion(c.now) == c.to)
+            if (RunsVersion(c.now, c.to))
                 return " cancelled after its image was written and checked: the Reader runs it";
             return " cancelled after its image was written and checked: the Reader runs it from its next "
                    "restart on (detect the Reader again once it answers)";

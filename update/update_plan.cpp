@@ -292,10 +292,14 @@ void AppendSummaryText(std::string& text, const char* format, ...) {
 }
 
 bool RunsVersion(const PlannedUpdate& update) {
+    return RunsVersion(update.from, update.to);
+}
+
+bool RunsVersion(const std::string& from, const std::string& to) {
     unsigned running[3] = {}, wanted[3] = {};
-    const int told = std::sscanf(update.from.c_str(), "%u.%u.%u", &running[0], &running[1], &running[2]);
-    const int carried = std::sscanf(update.to.c_str(), "%u.%u.%u", &wanted[0], &wanted[1], &wanted[2]);
-    if (update.from.empty() || told < 1 || carried < told) return false;
+    const int told = std::sscanf(from.c_str(), "%u.%u.%u", &running[0], &running[1], &running[2]);
+    const int carried = std::sscanf(to.c_str(), "%u.%u.%u", &wanted[0], &wanted[1], &wanted[2]);
+    if (from.empty() || told < 1 || carried < told) return false;
     // A field the reader does not tell ("2.1" against "2.1.1") may differ: only a file version
     // whose further fields are 0 can be the running one.
     return std::equal(running, running + told, wanted) && std::all_of(wanted + told, wanted + carried, [](unsigned f) {

@@ -53,6 +53,8 @@ __attribute__((format(printf, 2, 3))) void AppendSummaryText(std::string& text, 
 // file's version must be 0 ("2.1" runs "2.1.0", not "2.1.1"). False when the reader does not
 // tell the running version, or either text is no version.
 bool RunsVersion(const PlannedUpdate& update);
+// The same for a running version and the file's as texts.
+bool RunsVersion(const std::string& running, const std::string& file);
 
 // Whether the reader already runs every version the plan installs: at least one update, every
 // one possible and running its version.
