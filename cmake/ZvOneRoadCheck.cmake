@@ -41,6 +41,10 @@ set(_rules
   "the update module: a procedure reads and writes the run's state through its session (RunFields), never the module"
   "^Road::(PortHandle|Reader)\\("
   "the road's port handle or reader object: for the session's own parts (update/procedures/session/)"
+  "^Road::Record\\("
+  "the run's record of outcomes: the session's requests feed it from the reader's answers, a procedure never writes it"
+  "${_scope}FlashRecord::"
+  "the run's record of outcomes: the session's requests feed it from the reader's answers, a procedure never writes it"
 )
 
 file(STRINGS "${OBJECT_LIST}" _objects)

@@ -74,9 +74,11 @@ std::vector<std::string> SideRoadsIn(const std::string& source) {
         if (std::regex_search(code, match, road.pattern))
             found.push_back(std::string(road.name) + ": " + match.str());
     }
-    // The library headers themselves, included (a define or a type could still lead there).
+    // The library headers themselves, included (a define or a type could still lead there), and
+    // the module's and the record's, whose public fields a procedure would write by no symbol.
     static const std::regex include(
-        R"re(#include\s+"(platform/zv(rlx|com|usb|tcp)\.h|library/reader/rlx_reader_module\.h)")re");
+        R"re(#include\s+"(platform/zv(rlx|com|usb|tcp)\.h|library/reader/rlx_reader_module\.h|)re"
+        R"re(update/fwupd_module\.h|update/flash_record\.h)")re");
     std::smatch match;
     if (std::regex_search(source, match, include)) found.push_back("a library header: " + match.str());
     return found;
@@ -95,6 +97,8 @@ TEST(OneRoad, TheCheckFindsEachSideRoad) {
         {"module->readerModule->ClosePort();", true},
         {"reader.WritePortSetting(\"Timeout\", 5000);", true},
         {"#include \"platform/zvcom.h\"\nint x;", true},
+        {"#include \"update/fwupd_module.h\"\nint x;", true},
+        {"#include \"update/flash_record.h\"\nint x;", true},
         {"auto& r = static_cast<ZVDM_RLXReaderModule&>(s.Store());", true},
         {"s.Query(0x74);", false},
         {"// ZVRLX_SendTransparent(handle, frame) is the session's\ns.Command(0x63);", false},

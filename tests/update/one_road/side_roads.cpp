@@ -57,6 +57,16 @@ int SideRoad(ZVDM_FwUpdModule& module) {
 int SideRoad(ZVDM_RLXReaderModule& reader) {
     return reader.GetPortHandle() > 0 ? reader.SendCommand(0x80) : -1;
 }
+#elif SIDE_ROAD == 8
+// The run's record of outcomes written by a session of its own: an answer the reader never gave.
+class OwnSession : public TransferSession {
+  public:
+    using TransferSession::TransferSession;
+    void Confirm() { Record().Withdraw(); }
+};
+void SideRoad(ZVDM_FwUpdModule& module) {
+    OwnSession(module).Confirm();
+}
 #else
 #error "SIDE_ROAD names no case"
 #endif
