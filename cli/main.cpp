@@ -439,7 +439,12 @@ int main(int argc, char** argv) {
         // The file as read here serves every reader: it is not read again.
         options.sharedFile = SharedFirmwareFile::TakeFrom(reading, options.firmwareFile);
     }
-    // Last of the checks: a usage error leaves an earlier list where it is.
+    // Last of the checks: a usage error leaves an earlier list where it is. The list of readers
+    // read above is not the one emptied now: a kill before every result came would lose the rest.
+    if (std::error_code same; !rerunFile.empty() && !readersFile.empty() &&
+                              std::filesystem::equivalent(rerunFile, readersFile, same))
+        return Usage("--rerun-list: " + rerunFile +
+                     " is the list of --readers, which it would empty as the run starts: name another file");
     RerunList rerun;
     if (!rerunFile.empty() && rerun.Open(rerunFile, &error) != 0) return Usage(error);
 

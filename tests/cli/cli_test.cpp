@@ -596,6 +596,7 @@ TEST_F(Cli, UsageAndUnreadableFiles) {
         std::string says;
     };
     const std::string list = dir_.Write("readers.txt", "# hall 3\ntcp:127.0.0.1:9\nbogus:1\n");
+    const std::string again = dir_.Write("again.txt", "tcp:127.0.0.1:9\n");
     const std::string deep =
         dir_.File(std::string(100, 'd') + "/" + std::string(100, 'd') + "/" + std::string(100, 'd'));
     std::filesystem::create_directories(deep);
@@ -620,6 +621,9 @@ TEST_F(Cli, UsageAndUnreadableFiles) {
         {{"--log-dir", deep, "--tcp", "127.0.0.1", Firmware(kAccBl)},
          "--log-dir: the folder's path is too long"},
         {{"--rerun-list", dir_.Path(), "--tcp", "127.0.0.1", Firmware(kAccBl)}, "the rerun list"},
+        // The list a run reads is not the one it empties as it starts: a kill would lose it.
+        {{"--readers", again, "--rerun-list", dir_.Path() + "/./again.txt", Firmware(kAccBl)},
+         "is the list of --readers"},
         {{"--key", "00", "--tcp", "127.0.0.1", Firmware(kAccBl)}, "--key"},
     };
     for (const Case& c : cases) {
@@ -629,6 +633,7 @@ TEST_F(Cli, UsageAndUnreadableFiles) {
         EXPECT_NE(std::string::npos, o.err.find(c.says)) << o.err;
         EXPECT_TRUE(o.out.empty()) << o.out;
     }
+    EXPECT_EQ("tcp:127.0.0.1:9\n", TempDir::Read(again));
     const Outcome help = RunUpdate({"--help"});
     EXPECT_EQ(0, help.exit);
     EXPECT_NE(std::string::npos, help.out.find("Exit status: 0")) << help.out;
