@@ -49,7 +49,7 @@ constexpr const char* kFooter =
     "argument. It is never printed or logged.\n"
     "\n"
     "Each reader's result: updated, up-to-date, ready (--check), refused, failed, unreachable\n"
-    "(nothing was sent to it), cancelled (stopped with every controller whole) or read (--info),\n"
+    "(it never answered: nothing that changes it was sent), cancelled (stopped with every controller whole) or read (--info),\n"
     "with what became of each controller: untouched, up-to-date, updated, incomplete or erased.\n"
     "\n"
     "Exit status: 0 every reader updated or up to date (with --check: the file fits every\n"

@@ -14,7 +14,7 @@
 //   5. the update: the module's run mode 2 with a progress callback, its update log named for
 //      the reader; the module's record of each controller's outcome is the result's.
 // A reader that could not be connected, or that did not answer the first query, is
-// `unreachable`: nothing at all went out to it.
+// `unreachable`: it never answered, and nothing that changes it went out.
 // A cancel (RequestCancel, from the thread that takes the interrupts) stops the run at its
 // next safe point, as the wizard's close does; a step before the update that has not started
 // is not started.

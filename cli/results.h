@@ -16,7 +16,8 @@ enum class Status {
     Ready,        // --check: the file fits the reader and would change it
     Refused,      // the file does not fit the reader: nothing was written to it
     Failed,       // the update failed, or stopped with a controller not whole
-    Unreachable,  // nothing was sent: no connection, or no answer to the first query
+    Unreachable,  // never answered (no connection, or no answer to the first query): nothing that
+                  // changes it was sent
     Cancelled,    // an interrupt stopped it, every controller whole
     Read,         // --info: the reader information was read
 };

@@ -584,7 +584,7 @@ TEST_F(Cli, ReadersOnOneSerialLineTakeTurns) {
     EXPECT_EQ(1, o.exit) << o.out << o.err;
     EXPECT_EQ("ready", o.ResultOf(onTheBus).value("status", "")) << o.out;
     const json other = o.ResultOf(nobody);
-    EXPECT_EQ("unreachable", other.value("status", "")) << o.out;  // nobody answered: nothing was sent
+    EXPECT_EQ("unreachable", other.value("status", "")) << o.out;  // nobody answered: nothing that changes it was sent
     EXPECT_EQ(0u, other.value("text", "").find("No Reader answers on ")) << other.dump();
 }
 
@@ -741,7 +741,7 @@ TEST_F(Cli, InfoPrintsTheReport) {
 }
 
 // Unreachable: no connection (a port nobody listens on), or no answer to the first query;
-// nothing was sent to such a reader, and it is told apart from one that failed.
+// nothing that changes such a reader was sent, and it is told apart from one that failed.
 TEST_F(Cli, UnreachableReadersAreToldApartFromFailedOnes) {
     ServiceOptions silent = ReaderFor(kAccBl);
     silent.faults.push_back(*zv::sim::ParseFaultRule("0x66:noanswer@1x0", nullptr));

@@ -110,7 +110,8 @@ results:
     status:
       description:
         - C(updated), C(up-to-date), C(ready) (check mode - the file fits and would change the
-          reader), C(refused), C(failed), C(unreachable) (nothing was sent), or C(cancelled).
+          reader), C(refused), C(failed), C(unreachable) (it never answered; nothing that changes
+          it was sent), or C(cancelled).
       type: str
     result:
       description: The update's result code, 0 for success.
