@@ -168,6 +168,15 @@ cmd:
   returned: when zv-update ran
   type: list
   elements: str
+failed_readers:
+  description: The readers that failed, were unreachable, were cancelled or refused the file.
+  returned: when the module fails for them
+  type: list
+  elements: str
+stderr:
+  description: What zv-update wrote on its error output (the notes of an interrupt, a usage error).
+  returned: when zv-update wrote any
+  type: str
 '''
 
 from ansible_collections.zorv.readers.plugins.module_utils.zv_update import (
@@ -211,7 +220,8 @@ def diff_of(result, check_mode):
             now = controller.get('to')
         elif controller.get('now'):
             now = controller.get('now')
-        elif result.get('status') == 'updated' or controller.get('outcome') == 'updated':
+        elif controller.get('outcome') in ('updated', 'up-to-date'):
+            # The reader does not tell this controller's version: its record says it holds the file's.
             now = controller.get('to')
         else:
             now = None

@@ -77,6 +77,15 @@ exit_status:
   description: zv-update's exit status.
   returned: when zv-update ran
   type: int
+failed_readers:
+  description: The readers that could not be read (failed or unreachable).
+  returned: when the module fails for them
+  type: list
+  elements: str
+stderr:
+  description: What zv-update wrote on its error output.
+  returned: when zv-update wrote any
+  type: str
 '''
 
 from ansible_collections.zorv.readers.plugins.module_utils.zv_update import (
