@@ -29,18 +29,23 @@ struct SimReaderBench {
         // The port goes with the reader, or the next case would find it still open.
         if (reader.GetPortType() != ZVDM_PORT_NONE) reader.ClosePort();
         if (service) service->Stop();
+        if (!devices_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(devices_, ignored);
+        }
     }
 
     // `baud` 0: TCP; kUsb: the simulated USB device; else a pseudo-terminal at that rate, the
     // reader's answers paced at the line rate.
     bool Start(zv::sim::ServiceOptions o, uint32_t baud) {
-        const std::string devices =
-            std::filesystem::temp_directory_path() / ("zvbench-usb-" + std::to_string(getpid()));
         if (baud == kUsb) {
-            std::filesystem::create_directories(devices);
-            setenv("ZVUSB_DEVICE_DIR", devices.c_str(), 1);
+            // A folder of its own for the simulated device, which no other user can have made.
+            std::string pattern = (std::filesystem::temp_directory_path() / "zvbench-usb-XXXXXX").string();
+            if (mkdtemp(pattern.data()) == nullptr) return Fail("cannot make the USB device folder");
+            devices_ = pattern;
+            setenv("ZVUSB_DEVICE_DIR", devices_.c_str(), 1);
             o.usbDeviceId = kUsbId;
-            o.usbDeviceDir = devices;
+            o.usbDeviceDir = devices_;
         } else if (baud != 0) {
             o.reader.baud = baud;
             o.pty = true;
@@ -64,6 +69,8 @@ struct SimReaderBench {
     }
 
   private:
+    std::string devices_;  // the simulated USB device's folder, removed with the bench
+
     bool Fail(const char* what) {
         error = what;
         return false;

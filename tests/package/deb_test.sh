@@ -29,9 +29,11 @@ fail() {
 
 tmp=$(mktemp -d)
 sim_pid=
+playbooks_pid=
 installed=
 cleanup() {
     [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+    [ -n "$playbooks_pid" ] && kill "$playbooks_pid" 2>/dev/null && wait "$playbooks_pid" 2>/dev/null
     [ -n "$installed" ] && apt-get remove -y -qq --purge "$name" >/dev/null 2>&1
     rm -rf "$tmp"
 }
@@ -115,12 +117,15 @@ sim_pid=
 cd "$source_dir" || exit 1
 
 wait "$playbooks_pid" || fail "the playbooks with the installed zv-update: $(cat "$tmp/playbooks.log")"
+playbooks_pid=
 tail -n 1 "$tmp/playbooks.log"
 
 # -- Removed again, leaving nothing behind.
 apt-get remove -y -qq --purge "$name" >"$tmp/apt.log" 2>&1 || fail "apt-get remove: $(cat "$tmp/apt.log")"
 installed=
-for path in /usr/bin/zv-update /usr/lib/$name /usr/share/$name /usr/share/doc/$name $entry; do
+for path in /usr/bin/zv-update /usr/bin/ZorvFirmwareUpdateTool /usr/bin/zv-reader-sim /usr/lib/$name \
+    /usr/share/$name /usr/share/doc/$name $entry /usr/share/man/man1/zv-update.1.gz \
+    /usr/share/man/man1/ZorvFirmwareUpdateTool.1.gz /usr/share/man/man1/zv-reader-sim.1.gz; do
     [ ! -e "$path" ] || fail "left after removal: $path"
 done
 

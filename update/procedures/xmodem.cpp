@@ -849,7 +849,8 @@ void XmodemRun::Run(const FirmwareControllerRecord& record) {
         EndTransfer();
         ResetReader();
         if (run_.readerInfo.GetReaderType() == kReaderType61 && kind_ == PortKind::Usb) {
-            // A device that is not back has failed the run (-420); "Ready" still ends it.
+            // A device that is not back has failed the run (-420); the record then says what the
+            // RF controller holds.
             s_.WaitForReader(ReaderWait::RfcXmodemType61Enumeration);
         } else {
             s_.WaitForReader(ReaderWait::RfcXmodemReboot);
