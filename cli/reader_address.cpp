@@ -114,6 +114,11 @@ std::optional<ReaderAddress> ParseReaderAddress(const std::string& text, std::st
         if (byte < 0x20 || byte == 0x7F)
             return Fail(error, Quoted(text) + ": a reader's address holds no control characters"),
                    std::nullopt;
+        // In a list of readers (--readers, --rerun-list) a '#' begins a comment: an address that
+        // held one would be another reader when the list is read again.
+        if (c == '#')
+            return Fail(error, Quoted(text) + ": a reader's address holds no '#' (it begins a comment in a list)"),
+                   std::nullopt;
     }
     const size_t colon = text.find(':');
     const std::string kind = colon == std::string::npos ? text : text.substr(0, colon);

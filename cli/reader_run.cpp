@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <utility>
 
 #include "library/base/errors.h"
 #include "library/reader/reader_info.h"
@@ -338,8 +339,10 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
     const int rc = module.Run(this, options_.firmwareFile.c_str(), logName.c_str(),
                               options_.logDirectory.c_str(), mode, &ReaderRun::Progress);
     result.log = module.keptUpdateLogPath;
-    // From here on the module's record tells what the run did to each controller.
-    result.controllers = module.Outcomes();
+    // From here on the module's record tells what the run did to each controller; a run that
+    // ended before its records began (no record: nothing was written) keeps the plan's.
+    if (std::vector<ControllerOutcome> recorded = module.Outcomes(); !recorded.empty())
+        result.controllers = std::move(recorded);
     // The module ends 0 only where its record calls every controller whole.
     if (rc == 0) return end(Status::Updated, 0, "The update is finished.");
     std::string text = module.lastErrorText.empty() ? module.GetErrorText(rc) : module.lastErrorText;

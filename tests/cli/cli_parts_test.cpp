@@ -53,6 +53,7 @@ TEST(ReaderAddresses, KindsPortsAndRefusals) {
         {"tcp:bad host", false, {}, "", 0, "", 0, 0},
         {"serial:", false, {}, "", 0, "", 0, 0},
         {"serial:/dev/ttyS0@256", false, {}, "", 0, "", 0, 0},
+        {"serial:/dev/a#b", false, {}, "", 0, "", 0, 0},  // a list read again would cut it at '#'
         {"usb:0", false, {}, "", 0, "", 0, 0},
         {"usb:xyz", false, {}, "", 0, "", 0, 0},
         {"usb:123456789", false, {}, "", 0, "", 0, 0},
