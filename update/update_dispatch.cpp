@@ -7,6 +7,7 @@
 #include "update/procedures/barcode.h"
 #include "update/procedures/transfer_frame.h"
 #include "update/update_errors.h"
+#include "update/update_plan.h"
 
 namespace {
 
@@ -272,11 +273,6 @@ constexpr const char* kBootloaderErased =
 constexpr const char* kTerminalErased =
     "its flash is erased and the Reader stays in its bootloader, the update can't be repeated";
 
-// Peripheral device types of the accessories.
-constexpr uint8_t kDeviceGatePeopleCounter = 1;
-constexpr uint8_t kDeviceGateLed = 3;
-constexpr uint8_t kDeviceUhfPeopleCounter = 4;
-
 const FlashRules kAccFlash{.target = TARGET_ACC, .steps = kAccSteps};
 const FlashRules kFpgaFlash{.target = TARGET_FPGA, .steps = kFpgaSteps};
 // The combined image of the RF controller and the FPGA has no one version the reader tells for
@@ -402,13 +398,7 @@ const FlashRules* FlashRulesOf(const DispatchRow& row) {
 
 int ConfirmationsNeeded(const FirmwareControllerRecord& record, const FlashRules& rules,
                         const ReaderInfo& info) {
-    if (rules.accessoryType != 0) {
-        int devices = 0;
-        const int count = info.GetPeripheralDeviceCount();
-        for (int i = 0; i < count; ++i)
-            if (info.PeripheralDeviceList[1 + 2 * static_cast<size_t>(i)] == rules.accessoryType) ++devices;
-        return std::max(devices, 1);
-    }
+    if (rules.accessoryType != 0) return std::max(CountDevices(info, rules.accessoryType), 1);
     if (record.hasPartitions) return std::max(static_cast<int>(record.PartitionImages().size()), 1);
     return 1;
 }

@@ -27,25 +27,11 @@ constexpr uint8_t kModeKeyboard = 0x06;
 constexpr uint8_t kModeWlan = 0x09;
 constexpr uint8_t kModePeripherals = 0x61;
 
-// Peripheral device types on the reader's bus.
-constexpr uint8_t kDeviceGatePeopleCounter = 1;
-constexpr uint8_t kDeviceGateLed = 3;
-constexpr uint8_t kDeviceUhfPeopleCounter = 4;
-
 // The first two numbers of a "%d.%d.%d" version; 0 for a number that cannot be read.
 std::pair<int, int> MajorMinor(const std::string& version) {
     int major = 0, minor = 0, patch = 0;
     std::sscanf(version.c_str(), "%d.%d.%d", &major, &minor, &patch);
     return {major, minor};
-}
-
-int CountDevices(const ReaderInfo& info, uint8_t deviceType) {
-    int count = 0;
-    const int devices = info.GetPeripheralDeviceCount();
-    for (int i = 0; i < devices; ++i) {
-        if (info.PeripheralDeviceList[1 + 2 * i] == deviceType) ++count;
-    }
-    return count;
 }
 
 bool IsRfcFpgaReader(unsigned readerType) {
@@ -289,6 +275,15 @@ void AppendSummaryText(std::string& text, const char* format, ...) {
     const int n = std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
     if (n > 0) text.append(line, std::min(static_cast<size_t>(n), sizeof line - 1));
+}
+
+int CountDevices(const ReaderInfo& info, uint8_t deviceType) {
+    int count = 0;
+    const int devices = info.GetPeripheralDeviceCount();
+    for (int i = 0; i < devices; ++i) {
+        if (info.PeripheralDeviceList[1 + 2 * i] == deviceType) ++count;
+    }
+    return count;
 }
 
 bool RunsVersion(const PlannedUpdate& update) {

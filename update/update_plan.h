@@ -10,6 +10,7 @@
 // where the record does not tell it (a type-84 bootloader, the accessories, a bank of a
 // multi-bank controller, the barcode engine), and such an update is never judged done.
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,13 @@ __attribute__((format(printf, 2, 3))) void AppendSummaryText(std::string& text, 
 bool RunsVersion(const PlannedUpdate& update);
 // The same for a running version and the file's as texts.
 bool RunsVersion(const std::string& running, const std::string& file);
+
+// Peripheral device types of the accessories on the reader's bus (reader information 0x61).
+constexpr uint8_t kDeviceGatePeopleCounter = 1;
+constexpr uint8_t kDeviceGateLed = 3;
+constexpr uint8_t kDeviceUhfPeopleCounter = 4;
+// How many devices of `deviceType` the reader's peripheral list names.
+int CountDevices(const ReaderInfo& info, uint8_t deviceType);
 
 // Whether the reader already runs every version the plan installs: at least one update, every
 // one possible and running its version.
