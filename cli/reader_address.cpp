@@ -117,7 +117,8 @@ std::optional<ReaderAddress> ParseReaderAddress(const std::string& text, std::st
         // In a list of readers (--readers, --rerun-list) a '#' begins a comment: an address that
         // held one would be another reader when the list is read again.
         if (c == '#')
-            return Fail(error, Quoted(text) + ": a reader's address holds no '#' (it begins a comment in a list)"),
+            return Fail(error,
+                        Quoted(text) + ": a reader's address holds no '#' (it begins a comment in a list)"),
                    std::nullopt;
     }
     const size_t colon = text.find(':');

@@ -65,23 +65,14 @@ ReaderFacts FactsOf(const ReaderInfo& info, const std::string& name) {
     ReaderFacts facts;
     facts.type = info.GetReaderType();
     facts.name = name;
-    const auto add = [&](const char* kind, uint8_t mode, const std::string& version) {
-        if (info.IsModeValid(mode) && !PlainVersion(version).empty())
-            facts.versions.emplace_back(kind, PlainVersion(version));
+    const std::pair<const char*, ControllerType> kinds[] = {
+        {"RFC", CONTROLLER_RFC}, {"ACC", CONTROLLER_ACC}, {"FPGA", CONTROLLER_FPGA},
+        {"BL", CONTROLLER_BL},   {"KB", CONTROLLER_KB},   {"WLAN", CONTROLLER_WLAN},
     };
-    const auto three = [](int a, int b, int c) {
-        return std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c);
-    };
-    add("RFC", 0x00, three(info.RfcInfo[0], info.RfcInfo[1], info.RfcInfo[2]));
-    add("ACC", 0x01, three(info.AccInfo[0], info.AccInfo[1], info.AccInfo[2]));
-    add("FPGA", 0x03, three(info.FpgaInfo[0], info.FpgaInfo[1], info.FpgaInfo[2]));
-    add("BL", 0x05,
-        std::to_string(info.RfcBootloaderInfo[0]) + "." + std::to_string(info.RfcBootloaderInfo[1]));
-    add("KB", 0x06, std::to_string(info.KeyboardInfo[2]) + "." + std::to_string(info.KeyboardInfo[3]));
-    const auto& w = info.WlanModuleInfo;
-    add("WLAN", 0x09,
-        info.GetReaderType() == 64 ? three(w[0] << 8 | w[1], w[2] << 8 | w[3], w[4] << 8 | w[5])
-                                   : three(w[0], w[1], w[2]));
+    for (const auto& [kind, type] : kinds) {
+        const std::string version = PlainVersion(RunningVersion(info, type));
+        if (!version.empty()) facts.versions.emplace_back(kind, version);
+    }
     return facts;
 }
 

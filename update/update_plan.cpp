@@ -77,8 +77,7 @@ PlannedUpdate LineOf(const FirmwareControllerRecord& record, const ReaderInfo& i
                 }
                 line.label = "RFC/FPGA";
                 line.text = "Firmware Update of RFC/FPGA " + BankOrVersion(record, info);
-                if (!record.hasBankNumber)
-                    line.from = VersionText(info.RfcInfo[0], info.RfcInfo[1], info.RfcInfo[2]);
+                if (!record.hasBankNumber) line.from = RunningVersion(info, CONTROLLER_RFC);
             } else {
                 if (!info.IsModeValid(kModeFpga)) {
                     refuse("Error: Update FPGA-Firmware not possible!\n");
@@ -91,7 +90,7 @@ PlannedUpdate LineOf(const FirmwareControllerRecord& record, const ReaderInfo& i
                 } else {
                     AppendSummaryText(line.text, "from version %d.%d.%d ", info.FpgaInfo[0], info.FpgaInfo[1],
                                       info.FpgaInfo[2]);
-                    line.from = VersionText(info.FpgaInfo[0], info.FpgaInfo[1], info.FpgaInfo[2]);
+                    line.from = RunningVersion(info, CONTROLLER_FPGA);
                 }
             }
             AppendSummaryText(line.text, "to version %s\n", to);
@@ -103,8 +102,7 @@ PlannedUpdate LineOf(const FirmwareControllerRecord& record, const ReaderInfo& i
             }
             line.label = "RFC";
             line.text = "Firmware Update of RFC " + BankOrVersion(record, info);
-            if (!record.hasBankNumber)
-                line.from = VersionText(info.RfcInfo[0], info.RfcInfo[1], info.RfcInfo[2]);
+            if (!record.hasBankNumber) line.from = RunningVersion(info, CONTROLLER_RFC);
             AppendSummaryText(line.text, "to version %s", to);
             if (readerType == 11) {
                 // This reader cannot change its RF controller's major version.
@@ -126,7 +124,7 @@ PlannedUpdate LineOf(const FirmwareControllerRecord& record, const ReaderInfo& i
             }
             line.label = "ACC";
             // The reader tells the version of its active bank only.
-            if (!record.hasBankNumber) line.from = VersionText(info.AccInfo[0], info.AccInfo[1], info.AccInfo[2]);
+            if (!record.hasBankNumber) line.from = RunningVersion(info, CONTROLLER_ACC);
             AppendSummaryText(line.text, "Firmware Update of ACC from version %d.%d.%d to version %s\n",
                               info.AccInfo[0], info.AccInfo[1], info.AccInfo[2], to);
             if (info.AccInfo[4] != 0 || info.AccInfo[5] != 0 || info.AccInfo[6] != 0) {
@@ -149,7 +147,7 @@ PlannedUpdate LineOf(const FirmwareControllerRecord& record, const ReaderInfo& i
                 const auto [major, minor] = MajorMinor(record.firmwareVersion);
                 AppendSummaryText(line.text, "Firmware Update of BL from version %d.%d to version %d.%d\n",
                                   info.RfcBootloaderInfo[0], info.RfcBootloaderInfo[1], major, minor);
-                AppendSummaryText(line.from, "%d.%d", info.RfcBootloaderInfo[0], info.RfcBootloaderInfo[1]);
+                line.from = RunningVersion(info, CONTROLLER_BL);
             }
             break;
         case CONTROLLER_KB:
@@ -163,7 +161,7 @@ PlannedUpdate LineOf(const FirmwareControllerRecord& record, const ReaderInfo& i
                 AppendSummaryText(
                     line.text, "Firmware Update of Keyboard Controller from version %d.%d to version %d.%d\n",
                     info.KeyboardInfo[2], info.KeyboardInfo[3], major, minor);
-                AppendSummaryText(line.from, "%d.%d", info.KeyboardInfo[2], info.KeyboardInfo[3]);
+                line.from = RunningVersion(info, CONTROLLER_KB);
             }
             break;
         case CONTROLLER_GPC:
@@ -187,13 +185,12 @@ PlannedUpdate LineOf(const FirmwareControllerRecord& record, const ReaderInfo& i
                 AppendSummaryText(line.text,
                                   "Firmware Update of WLAN-Module from version %d.%d.%d to version %s",
                                   w[0] << 8 | w[1], w[2] << 8 | w[3], w[4] << 8 | w[5], to);
-                line.from = VersionText(w[0] << 8 | w[1], w[2] << 8 | w[3], w[4] << 8 | w[5]);
+                line.from = RunningVersion(info, CONTROLLER_WLAN);
             } else {
                 AppendSummaryText(line.text,
                                   "Firmware Update of WLAN-Module from version %u.%u.%u to version %s",
                                   info.WlanModuleInfo[0], info.WlanModuleInfo[1], info.WlanModuleInfo[2], to);
-                line.from =
-                    VersionText(info.WlanModuleInfo[0], info.WlanModuleInfo[1], info.WlanModuleInfo[2]);
+                line.from = RunningVersion(info, CONTROLLER_WLAN);
             }
             line.text += "\n";
             break;
@@ -277,6 +274,44 @@ void AppendSummaryText(std::string& text, const char* format, ...) {
     if (n > 0) text.append(line, std::min(static_cast<size_t>(n), sizeof line - 1));
 }
 
+std::string RunningVersion(const ReaderInfo& info, ControllerType type) {
+    std::string text;
+    switch (type) {
+        case CONTROLLER_RFC:
+            if (info.IsModeValid(kModeRfc))
+                text = VersionText(info.RfcInfo[0], info.RfcInfo[1], info.RfcInfo[2]);
+            break;
+        case CONTROLLER_ACC:
+            if (info.IsModeValid(kModeAcc))
+                text = VersionText(info.AccInfo[0], info.AccInfo[1], info.AccInfo[2]);
+            break;
+        case CONTROLLER_FPGA:
+            if (info.IsModeValid(kModeFpga))
+                text = VersionText(info.FpgaInfo[0], info.FpgaInfo[1], info.FpgaInfo[2]);
+            break;
+        case CONTROLLER_BL:
+            if (info.IsModeValid(kModeBootloader))
+                AppendSummaryText(text, "%d.%d", info.RfcBootloaderInfo[0], info.RfcBootloaderInfo[1]);
+            break;
+        case CONTROLLER_KB:
+            if (info.IsModeValid(kModeKeyboard))
+                AppendSummaryText(text, "%d.%d", info.KeyboardInfo[2], info.KeyboardInfo[3]);
+            break;
+        case CONTROLLER_WLAN:
+            if (info.IsModeValid(kModeWlan)) {
+                const auto& w = info.WlanModuleInfo;
+                // Type 64 tells each number in two bytes, high byte first.
+                text = info.GetReaderType() == 64
+                           ? VersionText(w[0] << 8 | w[1], w[2] << 8 | w[3], w[4] << 8 | w[5])
+                           : VersionText(w[0], w[1], w[2]);
+            }
+            break;
+        default:
+            break;
+    }
+    return text;
+}
+
 int CountDevices(const ReaderInfo& info, uint8_t deviceType) {
     int count = 0;
     const int devices = info.GetPeripheralDeviceCount();
@@ -297,9 +332,8 @@ bool RunsVersion(const std::string& from, const std::string& to) {
     if (from.empty() || told < 1 || carried < told) return false;
     // A field the reader does not tell ("2.1" against "2.1.1") may differ: only a file version
     // whose further fields are 0 can be the running one.
-    return std::equal(running, running + told, wanted) && std::all_of(wanted + told, wanted + carried, [](unsigned f) {
-               return f == 0;
-           });
+    return std::equal(running, running + told, wanted) &&
+           std::all_of(wanted + told, wanted + carried, [](unsigned f) { return f == 0; });
 }
 
 bool PlanIsDone(const UpdatePlan& plan) {

@@ -46,6 +46,11 @@ struct UpdatePlan {
 UpdatePlan PlanUpdates(const FirmwareUpdateData& data, const ReaderInfo& info,
                        const std::array<std::string, 6>& labels = {});
 
+// The running version of a controller as the reader's information tells it ("1.8.3"; a
+// bootloader's and a keyboard controller's two numbers, "1.3"); "" where the reader tells none
+// (its mode is not valid, or the controller has no version there).
+std::string RunningVersion(const ReaderInfo& info, ControllerType type);
+
 // Appends a printf-formatted piece of a summary (at most 511 bytes of it) to text.
 __attribute__((format(printf, 2, 3))) void AppendSummaryText(std::string& text, const char* format, ...);
 

@@ -584,7 +584,8 @@ TEST_F(Cli, ReadersOnOneSerialLineTakeTurns) {
     EXPECT_EQ(1, o.exit) << o.out << o.err;
     EXPECT_EQ("ready", o.ResultOf(onTheBus).value("status", "")) << o.out;
     const json other = o.ResultOf(nobody);
-    EXPECT_EQ("unreachable", other.value("status", "")) << o.out;  // nobody answered: nothing that changes it was sent
+    // Nobody answered: nothing that changes it was sent.
+    EXPECT_EQ("unreachable", other.value("status", "")) << o.out;
     EXPECT_EQ(0u, other.value("text", "").find("No Reader answers on ")) << other.dump();
 }
 

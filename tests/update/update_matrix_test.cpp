@@ -501,8 +501,10 @@ TEST_P(UpdateMatrixRun, InstallsTheImageAndTheReaderReportsTheNewVersion) {
                 // (A bootloader and a keyboard controller tell two numbers.)
                 const std::string& now = outcomes[0].now;
                 EXPECT_TRUE(now.empty() || now == "2.1.0" || now == "2.1") << OutcomeLine(outcomes[0]);
-                if (!now.empty())
-                    EXPECT_TRUE(Has(progress, "Reading the Reader's information after the update...OK\n")) << progress;
+                if (!now.empty()) {
+                    EXPECT_TRUE(Has(progress, "Reading the Reader's information after the update...OK\n"))
+                        << progress;
+                }
                 EXPECT_TRUE(Has(progress, OutcomeLine(outcomes[0]) + "\n")) << progress;
             }
             ASSERT_TRUE(ReachReaderAgain(rig));
