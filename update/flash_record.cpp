@@ -200,7 +200,8 @@ void FlashRecord::TerminalSent(std::span<const uint8_t> bytes) {
         terminal_.line.clear();
         terminal_.endSent = true;
         terminal_.endAnswered = false;
-        terminal_.flashAnswered = false;
+        terminal_.flashRefused = false;
+        terminal_.confirmed.reset();
         terminal_.answer.clear();
         Event(FlashRoad::Terminal, 0, kTerminalEnd, false, Happened::Sent);
         return;
@@ -240,19 +241,26 @@ void FlashRecord::TerminalReceived(std::span<const uint8_t> bytes) {
               bytes[0] == kAck ? Happened::Good : Happened::Refused);
         at = 1;
     }
-    if (terminal_.flashAnswered) return;
+    if (terminal_.flashRefused) return;
     for (; at < bytes.size() && terminal_.answer.size() < kTerminalAnswerRoom; ++at)
         if (bytes[at] != 0) terminal_.answer.push_back(static_cast<char>(bytes[at]));
     State* e = CurrentState();
     if (e == nullptr) return;
     const FlashStep* step = Find(*e, FlashRoad::Terminal, 0, kTerminalFlashAnswer, nullptr);
     if (step == nullptr || step->text == nullptr) return;
+    // The whole answer so far is judged on every read, so its verdict is the same however the
+    // reads cut it: a failure word anywhere in it (before "done" or after it) is a failure.
     const std::string answer = Upper(terminal_.answer);
     if (answer.find("FAIL") != std::string::npos || answer.find("ERROR") != std::string::npos) {
-        terminal_.flashAnswered = true;
+        terminal_.flashRefused = true;
+        if (const auto before = std::exchange(terminal_.confirmed, std::nullopt)) {
+            e->phase = before->phase;
+            e->confirmations = before->confirmations;
+            e->owed = before->owed;
+        }
         Apply(*e, *step, false, Happened::Refused);
-    } else if (answer.find(Upper(step->text)) != std::string::npos) {
-        terminal_.flashAnswered = true;
+    } else if (!terminal_.confirmed && answer.find(Upper(step->text)) != std::string::npos) {
+        terminal_.confirmed = Terminal::Unconfirmed{e->phase, e->confirmations, e->owed};
         Apply(*e, *step, false, Happened::Good);
     }
 }

@@ -40,8 +40,9 @@ enum TerminalEvent : uint8_t {
     kTerminalLine = 1,   // a command typed and ended (the step's `text`)
     kTerminalBlock = 2,  // an XMODEM block
     kTerminalEnd = 3,    // EOT; its good answer is ACK
-    // What the terminal says after the end; good: it holds the step's `text` and no "FAIL" or
-    // "ERROR"; refused: it holds one of them.
+    // What the terminal says after the end, until the next command is typed; good: it holds the
+    // step's `text` and no "FAIL" or "ERROR"; refused: it holds one of them, before or after the
+    // `text`, whichever read brought it.
     kTerminalFlashAnswer = 4,
 };
 
@@ -176,7 +177,15 @@ class FlashRecord {
         std::string line;      // characters typed, their carriage return not yet
         bool endSent = false;  // EOT went out
         bool endAnswered = false;
-        bool flashAnswered = false;
+        bool flashRefused = false;  // the answer holds a failure word: its verdict is final
+        // The answer holds the word that confirms the flash and no failure word so far: the entry
+        // as it stood before, so that a failure word in a later read takes the confirmation back.
+        struct Unconfirmed {
+            Phase phase = Phase::Clean;
+            int confirmations = 0;
+            int owed = 0;
+        };
+        std::optional<Unconfirmed> confirmed;
         std::string answer;       // received since the end
         bool onTerminal = false;  // the line's last traffic was the terminal's
     };

@@ -12,6 +12,7 @@
 #include "procedure_fixture.h"
 #include "simulator/firmware/bootloader_terminal.h"
 #include "update/flash_record.h"
+#include "update/procedures/transfer_session.h"
 #include "update/update_dispatch.h"
 
 namespace {
@@ -211,9 +212,49 @@ TEST(OutcomeRecord, ARequestThatDidNotGoOutIsTakenBack) {
     EXPECT_EQ(Now(record), kUntouched);
 }
 
+// The road notes each request in the record as it went and as the reader answered it: only a
+// good answer confirms the ACC's flash, a busy one is "not yet" (the flash being written), one the
+// reader refused is taken back, and one that never went out (a run that stopped sending) was never
+// carried out.
+TEST(OutcomeRecord, TheRoadNotesEachRequestAsItWentAndAsItWasAnswered) {
+    struct Row {
+        const char* name;
+        const char* fault;  // of the update-flash frame; nullptr: none
+        bool sendingStopped;
+        Outcome after;
+    };
+    const Row rows[] = {
+        {"answered OK", "0x0F/acc/flash:status:0x00", false, kUpdated},
+        {"answered busy", "0x0F/acc/flash:busy", false, kIncomplete},
+        {"refused", "0x0F/acc/flash:status:0x84", false, kUntouched},
+        {"never sent: the run stopped sending", nullptr, true, kUntouched},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ProcedureRig rig;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions()));
+        if (row.fault != nullptr) {
+            ASSERT_NO_FATAL_FAILURE(rig.AddFault(row.fault));
+        }
+        rig.AddRecord(CONTROLLER_ACC, MakeTestImage(600, kNew));
+        if (row.sendingStopped) rig.module.StopSending();
+        {
+            TransferSession s(rig.module);
+            s.Exchange(TransferRequest{.target = TARGET_ACC, .function = FUNCTION_UPDATE_FLASH}, kLargeReply);
+        }
+        EXPECT_EQ(rig.TransferFrames().size(), row.sendingStopped ? 0u : 1u);
+        const ControllerOutcome c = rig.module.Outcomes().at(0);
+        EXPECT_EQ(c.outcome, row.after) << OutcomeLine(c);
+        EXPECT_EQ(rig.module.flashRecord.AnyTouched(), row.after != kUntouched);
+    }
+}
+
 // The bootloader terminal's bytes as the record tells them apart: FLASHALL typed one character
-// at a time (a backspace taking one back) or in one packet, the blocks, EOT and its ACK, and what
-// the terminal says of the flash.
+// at a time (a backspace taking one back) or in one packet, the blocks, EOT and its answer, and
+// what the terminal says of the flash. Its word is judged over all it says up to the next command
+// typed: a failure word before "done" or after it, in the same read or a later one, is a failure,
+// so the verdict does not depend on how the reads cut the bytes. An EOT the bootloader refuses
+// ends no image.
 TEST(OutcomeRecord, TheTerminalsBytesMoveTheRfControllerByWhatItSays) {
     const auto bytes = [](const std::string& text) { return Bytes(text.begin(), text.end()); };
     const Bytes block = [] {
@@ -221,18 +262,76 @@ TEST(OutcomeRecord, TheTerminalsBytesMoveTheRfControllerByWhatItSays) {
         b[0] = 0x01;
         return b;
     }();
+    const std::string ack(1, '\x06');
+    const std::string nak(1, '\x15');
     struct Row {
         const char* name;
-        std::string flashAnswer;
+        std::string endAnswer;           // what the terminal answers EOT with
+        std::vector<std::string> reads;  // what it says then, read by read
         bool typedOneByOne;
+        Outcome afterEnd;
         Outcome after;
     };
     for (const Row& row : {
-             Row{"done", "\r\nProgramming flash... done\r\n>", true, kUpdated},
-             Row{"done, in one packet", "\r\nProgramming flash... done\r\n>", false, kUpdated},
-             Row{"a failure text", "\r\nProgramming flash... FAILED: verify error\r\n>", true, kIncomplete},
-             Row{"no done", "\r\nProgramming flash...\r\n>", true, kIncomplete},
-             Row{"silence", "", true, kIncomplete},
+             Row{"done", ack, {"\r\nProgramming flash... done\r\n>"}, true, kIncomplete, kUpdated},
+             Row{"done, in one packet",
+                 ack,
+                 {"\r\nProgramming flash... done\r\n>"},
+                 false,
+                 kIncomplete,
+                 kUpdated},
+             Row{"done, cut over two reads",
+                 ack,
+                 {"\r\nProgramming flash... do", "ne\r\n>"},
+                 true,
+                 kIncomplete,
+                 kUpdated},
+             Row{"done, with the end's ACK",
+                 ack + "\r\nProgramming flash... done\r\n>",
+                 {},
+                 true,
+                 kUpdated,
+                 kUpdated},
+             Row{"a failure text",
+                 ack,
+                 {"\r\nProgramming flash... FAILED: verify error\r\n>"},
+                 true,
+                 kIncomplete,
+                 kIncomplete},
+             Row{"done and FAILED in one read",
+                 ack,
+                 {"\r\nProgramming flash... done\r\nVerifying... FAILED\r\n>"},
+                 true,
+                 kIncomplete,
+                 kIncomplete},
+             Row{"done, then FAILED in the next read",
+                 ack,
+                 {"\r\nProgramming flash... done\r\n", "Verifying... FAILED\r\n>"},
+                 true,
+                 kIncomplete,
+                 kIncomplete},
+             Row{"done with the end's ACK, then FAILED",
+                 ack + "\r\nProgramming flash... done\r\n",
+                 {"Verifying... FAILED\r\n>"},
+                 true,
+                 kUpdated,
+                 kIncomplete},
+             Row{"done, then ERROR cut over two reads",
+                 ack,
+                 {"\r\nProgramming flash... done\r\nVerifying... ER", "ROR 3\r\n>"},
+                 true,
+                 kIncomplete,
+                 kIncomplete},
+             Row{"FAILED, then done",
+                 ack,
+                 {"\r\nVerifying... failed\r\n", "Programming flash... done\r\n>"},
+                 true,
+                 kIncomplete,
+                 kIncomplete},
+             Row{"no done", ack, {"\r\nProgramming flash...\r\n>"}, true, kIncomplete, kIncomplete},
+             Row{"silence", ack, {}, true, kIncomplete, kIncomplete},
+             // Refused: the blocks are no image, and nothing after it confirms one.
+             Row{"a refused EOT", nak, {"\r\n>"}, true, kErased, kErased},
          }) {
         SCOPED_TRACE(row.name);
         FlashRecord record;
@@ -255,11 +354,12 @@ TEST(OutcomeRecord, TheTerminalsBytesMoveTheRfControllerByWhatItSays) {
         record.TerminalReceived(Bytes{0x06});
         EXPECT_EQ(Now(record), kErased);
         record.TerminalSent(Bytes{0x04});
-        record.TerminalReceived(Bytes{0x06});
-        EXPECT_EQ(Now(record), kIncomplete) << "the whole image is in, nothing confirmed it yet";
+        record.TerminalReceived(bytes(row.endAnswer));
+        EXPECT_EQ(Now(record), row.afterEnd) << "after the end's answer";
         record.TerminalSent(bytes("\r"));
-        record.TerminalReceived(bytes(row.flashAnswer));
+        for (const std::string& read : row.reads) record.TerminalReceived(bytes(read));
         record.TerminalSent(bytes("RESET"));
+        // What the terminal says after the next command is no word on the flash.
         record.TerminalReceived(bytes("RESET\r\n done"));
         EXPECT_EQ(Now(record), row.after);
         record.ReaderAnswered();
