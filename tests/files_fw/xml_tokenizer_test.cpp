@@ -123,6 +123,28 @@ TEST(XmlTokenizer, ScanReadsMarkupAsStepDoes) {
     for (const std::string& text : texts) ExpectScanAsStep(text);
 }
 
+// A ">" inside a comment, a processing instruction or a CDATA section ends none of them: the tags
+// written inside are text, and the element behind the markup is the one tag read, by Step and by
+// Scan alike, whole or a character at a time.
+TEST(XmlTokenizer, AGreaterThanInsideOpaqueMarkupEndsNothing) {
+    const std::string texts[] = {
+        "<!-- a > <data-length>9</data-length> --><data>",
+        "<!-- a -> <data-length>9</data-length> - > --><data>",
+        "<?note a > <data-length>9</data-length> ?><data>",
+        "<![CDATA[ a ]> <data-length>9</data-length> ]] > ]]><data>",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const std::string expected =
+            Describe(Outcome{{Event{text.size(), XmlTokenizer::Tag::Start, 0}}, XmlTokenizer::State::Text});
+        EXPECT_EQ(Describe(ByStep(text)), expected);
+        EXPECT_EQ(Describe(ByScan(text, {})), expected);
+        std::vector<size_t> each;
+        for (size_t i = 1; i < text.size(); ++i) each.push_back(i);
+        EXPECT_EQ(Describe(ByScan(text, each)), expected);
+    }
+}
+
 // Texts put together from the pieces markup is made of, cut anywhere.
 TEST(XmlTokenizer, ScanReadsGeneratedTextsAsStepDoes) {
     const std::string fragments[] = {

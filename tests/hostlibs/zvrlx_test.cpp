@@ -976,6 +976,51 @@ TEST_F(ProtocolLibrary, TheLateAnswerIsKeptForTheInstanceThatLostIt) {
     ZVRLX_DeleteReader(other);
 }
 
+// Two instances on one port at once: while the first waits for an answer that comes late, the
+// second's request of the same command waits for the port's turn, goes out only after the line is
+// in step, and gets its own answer, never the first's late one; that one is the first's alone.
+TEST_F(ProtocolLibrary, AnotherInstancesRequestNeverTakesTheLateAnswer) {
+    const zvtest::ScopedTimeScale scale(0.1);
+    ScriptedReader reader([&](const zv::wire::Frame& f, const Bytes& raw) -> Bytes {
+        if (f.command == 0x66 && f.body[0] == 0x01) {
+            // Busy: nothing else is read or answered meanwhile, as on a real reader.
+            std::this_thread::sleep_for(std::chrono::milliseconds(900));
+            return QueryAnswer(f);
+        }
+        if (f.command == 0x52) return zv::wire::BuildAnswer(f.kind, 0x07, 0x52, 0, {});
+        return DefaultReader(f, raw);
+    });
+    Connect(reader);
+    const int other = ZVRLX_NewReader(port_);
+    ASSERT_GT(other, 0);
+    ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "Timeout", "3000"));  // 300 ms real: the answer misses it
+    ASSERT_EQ(0, ZVRLX_SetReaderPara(other, "Timeout", std::to_string(zvtest::AnswerTimeoutMs()).c_str()));
+    int first = 1;
+    std::thread a([&] {
+        uint8_t data[64];
+        first = ZVRLX_0x66_ReaderInfo(reader_, 0, 0x01, data, sizeof data, nullptr);
+    });
+    ASSERT_TRUE(zvtest::WaitUntil([&] { return !reader.Received().empty(); }));
+    uint8_t data[64] = {};
+    const int second = ZVRLX_0x66_ReaderInfo(other, 0, 0x02, data, sizeof data, nullptr);
+    a.join();
+    EXPECT_EQ(ZVRLX_ERR_TIMEOUT, first);
+    EXPECT_EQ(0, second);
+    EXPECT_EQ(0x02, data[0]) << "the other instance took the late answer for its own";
+    // Its request went out after the lost one's late answer was told apart (a probe first).
+    const auto received = reader.Received();
+    ASSERT_GE(received.size(), 3u);
+    EXPECT_EQ(0x52, received[received.size() - 2][2]);
+    EXPECT_EQ(0x66, received.back()[2]);
+    uint8_t late[64] = {};
+    int lateLength = -1;
+    EXPECT_EQ(0, ZVRLX_SyncLine(other, ZVRLX_SYNC_PROBE, 0, late, sizeof late, &lateLength));
+    EXPECT_EQ(0, lateLength);
+    EXPECT_EQ(0, ZVRLX_SyncLine(reader_, ZVRLX_SYNC_PROBE, 0, late, sizeof late, &lateLength));
+    ExpectLateQuery(late, lateLength);
+    ZVRLX_DeleteReader(other);
+}
+
 // A probe's answer that comes after the line was put in step (by the late answer before it) says
 // nothing: met where another command's answer is awaited, it is dropped, and that command's own
 // answer after it is taken.

@@ -159,6 +159,8 @@ TEST_F(OneReader, HiddenDataLengthsAndPayloadsAreNoElementsToAnyRead) {
          InsertBefore(genuine, "<data>", "<!--\n" + hidden + "\n-->\n")},
         {"a data-length in a comment on the line of the ACC's data",
          InsertBefore(genuine, "<data>", "<!-- " + hidden + " -->")},
+        {"a data-length in a comment behind a \">\" of its text",
+         InsertBefore(genuine, "<data>", "<!-- a > " + hidden + " -->\n")},
         {"a data-length in a processing instruction",
          InsertBefore(genuine, "<data>", "<?note\n" + hidden + "\n?>\n")},
         {"a data-length in a CDATA section",

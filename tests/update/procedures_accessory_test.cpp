@@ -208,6 +208,38 @@ TEST(AccessoryProcedures, TheTriesAreSharedByTheAccessoriesOfOneCall) {
     EXPECT_EQ(ReaderFrames(rig).back(), (std::pair<int, int>{0x0D, 0x04}));
 }
 
+// Every accessory of the kind takes the image: the record has the controller updated only once
+// each of them confirmed it, so one confirmation of two is an incomplete update.
+TEST(AccessoryProcedures, TheRecordWantsAConfirmationFromEveryAccessory) {
+    struct Row {
+        const char* what;
+        const char* fault;  // nullptr: none
+        Outcome outcome;
+    };
+    // Accessories that restart at once: per accessory 0x55, then per try activate, delete and two
+    // packets, then reset and one restart poll; the second accessory's calls begin with the 8th.
+    const Row rows[] = {
+        {"both take the image", nullptr, Outcome::Updated},
+        {"the second refuses every activate", "0x9F:status:0x84@9x0", Outcome::Incomplete},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        zv::os::MessageBoxRecorder boxes;
+        ProcedureRig rig(kAccessoryTimeScale);
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, Gate(43, {Device(1, 5, 0), Device(1, 6, 0)})));
+        if (row.fault != nullptr) {
+            ASSERT_NO_FATAL_FAILURE(rig.AddFault(row.fault));
+        }
+        const Bytes image = MakeTestImage(300, kNew);
+        rig.AddRecord(CONTROLLER_GPC, image);
+        UpdateGpcType43(&rig.module);
+        ExpectRuns(rig, 5, image, kNew);
+        if (row.fault != nullptr) ExpectRuns(rig, 6, {}, zv::sim::Version{1, 0, 0});
+        ASSERT_EQ(rig.module.Outcomes().size(), 1u);
+        EXPECT_EQ(rig.module.Outcomes()[0].outcome, row.outcome) << OutcomeLine(rig.module.Outcomes()[0]);
+    }
+}
+
 TEST(AccessoryProcedures, AnAccessoryThatDoesNotComeBackDoesNotStopTheNext) {
     ProcedureRig rig(kAccessoryTimeScale);
     PeripheralDevice gone = Device(1, 5);

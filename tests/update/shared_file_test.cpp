@@ -124,6 +124,68 @@ TEST(SharedFirmwareFile, EveryModuleTakesTheRecordsOfTheOneReadWithTheImagesShar
     }
 }
 
+// Each conversion of a record is one of its own: a record asked for as S2, S3 and Intel HEX gets
+// what the module's own converter makes of its text in each form (the image of its form, and the
+// converter's refusal of the others), each made once, and a banked S3 conversion is the S3 one.
+TEST(SharedFirmwareFile, EachConversionOfARecordIsItsOwn) {
+    ::unsetenv(kFirmwareFileKeySetting);
+    TempDir dir;
+    const Conversion conversions[] = {Conversion::S2, Conversion::S3, Conversion::IntelHex};
+    for (const auto& sample : samples::SampleFirmwareFiles()) {
+        const std::string path = dir.File(sample.name);
+        ASSERT_EQ(samples::WriteSampleFirmwareFile(sample, path), 0);
+        ZVDM_RLXReaderModule nobody;
+        ZVDM_FwUpdModule own(&nobody);
+        ASSERT_EQ(own.ReadFirmwareFile(path.c_str()), 0);
+        ZVDM_FwUpdModule reading(&nobody);
+        ASSERT_EQ(reading.ReadFirmwareFile(path.c_str()), 0);
+        const auto shared = SharedFirmwareFile::TakeFrom(reading, path);
+        size_t index = 0;
+        for (const auto& [type, record] : own.firmwareUpdateData.controllerRecords) {
+            const auto c = std::find_if(sample.controllers.begin(), sample.controllers.end(),
+                                        [&](const samples::SampleController& s) { return s.type == type; });
+            const Conversion form = c == sample.controllers.end() ? Conversion::None : ConversionOf(c->form);
+            if (form == Conversion::None) {
+                ++index;
+                continue;
+            }
+            // The record's own form first: a shared file that kept one result per record would
+            // hand it out for every other form after it.
+            std::vector<Conversion> order = {form};
+            for (const Conversion other : conversions)
+                if (other != form) order.push_back(other);
+            for (const Conversion conversion : order) {
+                SCOPED_TRACE(std::string(sample.name) + " record " + std::to_string(type) + " as " +
+                             std::to_string(static_cast<int>(conversion)));
+                FirmwareControllerRecord copy = *record;
+                const int expected = conversion == Conversion::S2   ? ConvertS2Records(copy)
+                                     : conversion == Conversion::S3 ? ConvertS3Records(copy)
+                                                                    : ConvertIntelHex(copy);
+                EXPECT_EQ(expected == 0, conversion == form);
+                for (int ask = 0; ask < 2; ++ask) {
+                    std::shared_ptr<const std::vector<uint8_t>> image;
+                    int32_t size = -1;
+                    ASSERT_EQ(shared->Converted(index, conversion, image, size), expected);
+                    if (expected != 0) {
+                        EXPECT_EQ(image, nullptr);
+                        continue;
+                    }
+                    ASSERT_NE(image, nullptr);
+                    ASSERT_EQ(size, copy.dataSize);
+                    EXPECT_EQ(std::vector<uint8_t>(image->begin(), image->begin() + size),
+                              std::vector<uint8_t>(copy.data.begin(), copy.data.begin() + copy.dataSize));
+                    std::shared_ptr<const std::vector<uint8_t>> again;
+                    int32_t againSize = 0;
+                    const Conversion same = conversion == Conversion::S3 ? Conversion::S3Banked : conversion;
+                    ASSERT_EQ(shared->Converted(index, same, again, againSize), 0);
+                    EXPECT_EQ(again, image) << "made once";
+                }
+            }
+            ++index;
+        }
+    }
+}
+
 // A text that does not convert is refused with the converter's code, for every reader alike.
 TEST(SharedFirmwareFile, AConversionThatFailsFailsForEveryReader) {
     ::unsetenv(kFirmwareFileKeySetting);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -17,6 +18,8 @@
 #include "library/base/file_limits.h"
 #include "matrix_fixture.h"
 #include "procedure_fixture.h"
+#include "tests/common/record_text.h"
+#include "update/shared_firmware_file.h"
 #include "update/update_dispatch.h"
 #include "update_fixture.h"
 
@@ -235,6 +238,53 @@ TEST(UpdateDriver, ACancelStartsNoFurtherRecordAndTheLogNamesTheOnesLeftOut) {
     rig.module.cancelRequested = 1;
     EXPECT_EQ(rig.module.ExecuteUpdates(), UPD_ERR_CANCELED);
     EXPECT_TRUE(rig.Reader().CommandLog().empty());
+}
+
+// After the records the reader's information is read again, only where no cancel is in effect:
+// a cancel promised that nothing more is sent, so after a cancel while the reader flashes, or once
+// the last record has ended, the run asks nothing and says so, and its controller is judged by the
+// answers.
+TEST(UpdateDriver, TheReadersInformationIsNotReadAfterACancel) {
+    struct Row {
+        const char* what;
+        const char* cancelAt;  // the text on which the cancel is given; nullptr: none
+        const char* told;      // the read's line
+        int reads;             // of the reader's information, after the run
+    };
+    const Row rows[] = {
+        {"no cancel", nullptr, "Reading the Reader's information after the update...OK\n", 1},
+        {"while the reader flashes", "+",
+         "Reading the Reader's information after the update...not asked: the update was cancelled\n", 0},
+        {"once the last record ended", "Ready",
+         "Reading the Reader's information after the update...not asked: the update was cancelled\n", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ProcedureRig rig;
+        zv::sim::ReaderOptions options = AccReaderOptions(45);
+        options.transfer[TARGET_ACC].flashBusyPolls = 2;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
+        rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
+        rig.module.imagesPrepared = 1;
+        rig.module.reconnectAlways = 1;  // the reader waited for after the ACC's reset: it answers then
+        uint64_t asked = UINT64_MAX;     // the last command before the read's turn
+        rig.progress.onCall = [&](const std::string& text, int) {
+            const std::string shown = text.ends_with("\n") ? text.substr(0, text.size() - 1) : text;
+            if (row.cancelAt != nullptr && shown == row.cancelAt) rig.module.RequestCancel();
+            if (Has(text, "Reading the Reader's information after the update...")) {
+                asked = 0;
+                for (const auto& c : rig.Reader().CommandLog()) asked = std::max(asked, c.seq);
+            }
+        };
+        rig.module.ExecuteUpdates();
+        EXPECT_TRUE(Has(rig.Progress(), row.told)) << rig.Progress();
+        EXPECT_TRUE(Has(rig.Log(), row.told)) << rig.Log();
+        ASSERT_NE(asked, UINT64_MAX) << rig.Progress();
+        int reads = 0;
+        for (const auto& c : rig.Reader().CommandLog())
+            if (c.seq > asked && c.command == 0x66) ++reads;
+        EXPECT_EQ(reads, row.reads);
+    }
 }
 
 // The demo of the README (a type-84 reader over TCP/IP, its ACC and its bootloader from
@@ -523,6 +573,49 @@ TEST(UpdateDriver, ABootloaderOfType64ThatIsNotNewerIsPassedOver) {
     rig.module.imagesPrepared = 1;
     EXPECT_EQ(rig.module.ExecuteUpdates(), 0);
     EXPECT_TRUE(Has(rig.Progress(), "Firmware Update of BL not nessesary\n"));
+}
+
+// A module given the file read once for many readers converts an image as its own read would:
+// the bootloader record a type-86 reader of revision 0 only converts, run twice without a new
+// read, is converted again the second time, as the module's own converter converts its result
+// again (and refuses it: it is no text any more). Each run ends as it ends with the module's own
+// read.
+TEST(UpdateDriver, ASharedFilesImageIsConvertedAsTheModulesOwnRead) {
+    ProcedureRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions(86)));
+    ::unsetenv(kFirmwareFileKeySetting);  // the program's own key
+    TempDir dir;
+    const std::vector<uint8_t> image = MakeTestImage(600, kNew);
+    const std::string text = record_text::SRecordText(image, 32, 0x1000, true);
+    const std::string path = WriteFirmwareFile(dir, "bl.ulvo.fw.xml", true, 86, [&](FirmwareUpdateData& d) {
+        d.ClearControllerMap();
+        d.AddRecord(Record(CONTROLLER_BL, std::vector<uint8_t>(text.begin(), text.end())));
+    });
+    ZVDM_FwUpdModule reading(&rig.reader);
+    ASSERT_EQ(reading.ReadFirmwareFile(path.c_str()), 0);
+    const auto file = SharedFirmwareFile::TakeFrom(reading, path);
+
+    std::vector<int> results[2];
+    std::vector<uint8_t> converted[2];
+    for (const bool shares : {false, true}) {
+        SCOPED_TRACE(shares ? "the shared file" : "its own read");
+        ZVDM_FwUpdModule m(&rig.reader);
+        m.readerInfo = rig.module.readerInfo;
+        if (shares) m.UseSharedFile(file);
+        ASSERT_EQ(m.ReadFirmwareFile(path.c_str()), 0);
+        for (int run = 0; run < 2; ++run) {
+            results[shares].push_back(m.ExecuteUpdates());
+            if (run == 0) {
+                const FirmwareControllerRecord& bl = *m.controllerMap().find(CONTROLLER_BL)->second;
+                converted[shares].assign(bl.Image().begin(), bl.Image().begin() + bl.dataSize);
+            }
+        }
+    }
+    EXPECT_EQ(results[0], (std::vector<int>{0, UPD_ERR_FILE_CORRUPTION}));
+    EXPECT_EQ(results[1], results[0]);
+    EXPECT_EQ(converted[0], image);
+    EXPECT_EQ(converted[1], image);
+    EXPECT_TRUE(rig.Reader().CommandLog().empty()) << "a record that is only converted sends nothing";
 }
 
 TEST(UpdateDriver, SeveralAccRecordsAreHandedOverByTheirPlace) {
