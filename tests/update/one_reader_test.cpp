@@ -161,6 +161,8 @@ TEST_F(OneReader, HiddenDataLengthsAndPayloadsAreNoElementsToAnyRead) {
          InsertBefore(genuine, "<data>", "<!-- " + hidden + " -->")},
         {"a data-length in a comment behind a \">\" of its text",
          InsertBefore(genuine, "<data>", "<!-- a > " + hidden + " -->\n")},
+        {"a data start tag in a comment behind a \">\" of its text",
+         InsertBefore(genuine, "<data>", "<!-- a > <data> -->\n")},
         {"a data-length in a processing instruction",
          InsertBefore(genuine, "<data>", "<?note\n" + hidden + "\n?>\n")},
         {"a data-length in a CDATA section",
