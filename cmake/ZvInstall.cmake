@@ -99,14 +99,12 @@ if(TARGET ZorvFirmwareUpdateTool)
   install(FILES ${_zv_desktop_src}/ZorvFirmwareUpdateTool.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT icon)
   # The entry starts the program by its full path, so it works for any prefix, also one
-  # that is not on the PATH; that path is known only when installing (--prefix).
+  # that is not on the PATH; that path is known only when installing (--prefix), so the entry
+  # is made then, in the install.
   install(CODE "
-    set(_exec_path \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/ZorvFirmwareUpdateTool\")
     include(\"${PROJECT_SOURCE_DIR}/cmake/ZvDesktopExec.cmake\")
-    zv_desktop_exec_quote(ZV_DESKTOP_EXEC \"\${_exec_path}\")
-    configure_file(\"${_zv_desktop_src}/ZorvFirmwareUpdateTool.desktop.in\"
-                   \"${CMAKE_BINARY_DIR}/ZorvFirmwareUpdateTool.desktop\" @ONLY)
-    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\"
-         TYPE FILE FILES \"${CMAKE_BINARY_DIR}/ZorvFirmwareUpdateTool.desktop\")
+    zv_install_desktop_entry(\"${_zv_desktop_src}/ZorvFirmwareUpdateTool.desktop.in\"
+      \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\"
+      \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/ZorvFirmwareUpdateTool\")
   " COMPONENT desktop)
 endif()

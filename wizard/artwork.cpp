@@ -4,6 +4,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -91,4 +93,70 @@ QPixmap PagePicture() {
     p.drawEllipse(QPointF(48, 70), 7, 7);
     DrawLogo(p, QRectF(8, 160, 80, 24));
     return pixmap;
+}
+
+namespace {
+
+// The program's icon as wizard/desktop/ZorvFirmwareUpdateTool.svg draws it (the menu's icon),
+// on its 128 x 128 grid, scaled to the pixmap: a reader, its radio field, and an arrow for the
+// firmware that goes into it.
+QPixmap IconPixmap(int size) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 128.0, size / 128.0);
+    QPainterPath badge;
+    badge.addRoundedRect(QRectF(4, 4, 120, 120), 24, 24);
+    QLinearGradient sky(4, 4, 124, 124);
+    sky.setColorAt(0, kDeep);
+    sky.setColorAt(1, kLight);
+    p.fillPath(badge, sky);
+    p.save();
+    p.setClipPath(badge);
+    p.setPen(QPen(QColor(255, 255, 255, 41), 3));
+    for (const double y : {92.0, 104.0}) {
+        QPainterPath wave;
+        wave.moveTo(4, y);
+        wave.cubicTo(40, y - 14, 80, y + 20, 124, y - 4);
+        p.drawPath(wave);
+    }
+    p.restore();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(22, 50, 56, 52), 9, 9);
+    p.setBrush(kDeep);
+    p.drawRoundedRect(QRectF(31, 60, 38, 8), 3, 3);
+    p.setBrush(kLight);
+    p.drawEllipse(QPointF(36, 86), 5, 5);
+    p.drawEllipse(QPointF(50, 86), 5, 5);
+    p.setBrush(kAccent);
+    p.drawEllipse(QPointF(64, 86), 5, 5);
+    // Three arcs through the points of the picture, opening to the right.
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(kAccent, 6, Qt::SolidLine, Qt::RoundCap));
+    for (const auto& [x, half, r] : {std::tuple{86.0, 10.0, 14.0}, {94.0, 18.0, 26.0}, {102.0, 26.0, 38.0}}) {
+        const double cx = x - std::sqrt(r * r - half * half);
+        const double angle = std::asin(half / r) * 180.0 / M_PI;
+        p.drawArc(QRectF(cx - r, 54 - r, 2 * r, 2 * r), static_cast<int>(-angle * 16),
+                  static_cast<int>(2 * angle * 16));
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(44, 14, 12, 18), 2, 2);
+    QPainterPath arrow;
+    arrow.moveTo(36, 30);
+    arrow.lineTo(64, 30);
+    arrow.lineTo(50, 44);
+    arrow.closeSubpath();
+    p.drawPath(arrow);
+    return pixmap;
+}
+
+}  // namespace
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) icon.addPixmap(IconPixmap(size));
+    return icon;
 }

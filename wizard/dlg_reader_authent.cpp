@@ -98,9 +98,10 @@ ZVDM_FwUpdDlgReaderAuthent::ZVDM_FwUpdDlgReaderAuthent(QWidget* parent) : QDialo
     // The key opens the reader to anyone who reads it off the screen: the field shows one
     // mask character per key character, so the length stays visible while the key does not.
     keyField->setEchoMode(QLineEdit::Password);
-    form->addRow("Key-Type", keyTypeList);
+    // Alt+T and Alt+K reach the fields (the length only shows), Alt+L and Alt+C the buttons.
+    form->addRow("Key-&Type", keyTypeList);
     form->addRow("Key-Length", keyLengthField);
-    form->addRow("Key", keyField);
+    form->addRow("&Key", keyField);
     layout->addLayout(form);
 
     auto* bottom = new QHBoxLayout;
@@ -111,10 +112,9 @@ ZVDM_FwUpdDlgReaderAuthent::ZVDM_FwUpdDlgReaderAuthent(QWidget* parent) : QDialo
     busyBar->hide();
     bottom->addWidget(busyBar);
     bottom->addStretch(1);
-    loginButton = new QPushButton("Login", this);
+    loginButton = new QPushButton("&Login", this);
     loginButton->setDefault(true);
-    cancelButton = new QPushButton("Cancel", this);
-    cancelButton->setAutoDefault(false);
+    cancelButton = new QPushButton("&Cancel", this);
     bottom->addWidget(loginButton);
     bottom->addWidget(cancelButton);
     layout->addLayout(bottom);

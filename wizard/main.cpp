@@ -8,6 +8,7 @@
 
 #include "update/fwupd_module.h"
 #include "wizard/app.h"
+#include "wizard/artwork.h"
 
 namespace {
 
@@ -63,6 +64,10 @@ int main(int argc, char** argv) {
 
     QApplication qt(argc, argv);
     QApplication::setApplicationName(kProgramName);
+    // Every window of the program, boxes included, shows its own icon; the desktop ties the
+    // windows to the menu entry of that name.
+    QApplication::setWindowIcon(ProgramIcon());
+    QGuiApplication::setDesktopFileName(kProgramName);
     CUlvoFirmwareUpdateToolApp app;
     // The wizard runs inside InitInstance; when it returns the program ends, whatever it says.
     app.InitInstance();

@@ -21,6 +21,7 @@
 #include "platform/os/shell.h"
 #include "platform/zvrlx.h"
 #include "update/fwupd_module.h"
+#include "wizard/artwork.h"
 #include "wizard/dlg_log_options.h"
 #include "wizard/page_detect.h"
 #include "wizard/page_process_update.h"
@@ -49,7 +50,8 @@ QString VersionWithoutZeros(const char* text) {
 QPushButton* MakeButton(const char* text, const char* name, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
-    button->setAutoDefault(false);
+    // Enter presses the button with the focus (as Space does), else the default one.
+    button->setAutoDefault(true);
     return button;
 }
 
@@ -60,6 +62,7 @@ ZVDM_FwUpdMainDialog::ZVDM_FwUpdMainDialog(ZVDM_FwUpdModule* owner, ZVDM_RLXRead
     : QDialog(parent), ZVDM_FwUpdMainDialogBase(owner, extendedWizard), readerModule_(reader) {
     setObjectName("wizardFrame");
     setWindowTitle(kWizardCaption);
+    setWindowIcon(ProgramIcon());
     settings_.SetDefaults();
 
     auto* layout = new QVBoxLayout(this);
@@ -312,8 +315,8 @@ void ZVDM_FwUpdMainDialog::LockNavigation(bool locked) {
 // ---- closing -------------------------------------------------------------------------------------
 
 void ZVDM_FwUpdMainDialog::reject() {
-    // Escape is the Cancel button's key: while an update runs the button is disabled, and
-    // Escape does nothing either.
+    // Escape is the Cancel button's key: while an update runs both stop it, as the close box
+    // does; where the button is disabled (the wizard closes already), Escape does nothing.
     if (cancelButton->isEnabled()) OnCancelWizard();
 }
 
@@ -387,6 +390,8 @@ void ZVDM_FwUpdMainDialog::OnCancelWizard() {
     closing_ = true;
     LockNavigation(true);
     cancelButton->setEnabled(false);
+    // A run this close stops says how it ended before the window goes.
+    const bool stopsARun = processUpdatePage->RunUnderWay();
 
     // 1. Nothing may run on when the module and the port go: cancel the update, stop the
     // pages' work, answer the boxes workers wait on, and wait for all of it to end.
@@ -397,6 +402,7 @@ void ZVDM_FwUpdMainDialog::OnCancelWizard() {
     }
     DismissWorkerMessageBoxes();
     WaitForWorkers();
+    if (stopsARun) processUpdatePage->TellStoppedRun();
 
     // 2. The protocol log of an unfinished run is not kept.
     if (settings_.protocolLogActive) DeleteProtocolLogFile();

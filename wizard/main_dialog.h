@@ -123,7 +123,9 @@ class ZVDM_FwUpdMainDialog : public QDialog, public ZVDM_FwUpdMainDialogBase {
     std::string readerName;    // model name of the reader chosen on the Detect page
     std::string readerFamily;  // its family text
     std::string portText;      // "COM<n>", "USB" or "TCP/IP"
-    int selectedRow = -1;      // row of the chosen file on the Select File page
+    // A serial port as the Detect page names it ("5 - /dev/ttyUSB0 (...)"), for the Summary.
+    std::string portName;
+    int selectedRow = -1;  // row of the chosen file on the Select File page
     std::string fileDirectory;
     std::string fileName;
     std::array<std::string, 6> controllerLabels;  // index 1-5: labels of the planned updates

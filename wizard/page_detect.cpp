@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 
 #include "files/master_db.h"
@@ -36,7 +37,9 @@
 #include "update/fwupd_module.h"
 #include "wizard/dlg_reader_authent.h"
 #include "wizard/dlg_serial_options.h"
+#include "wizard/keyboard.h"
 #include "wizard/main_dialog.h"
+#include "wizard/port_combo_box.h"
 #include "wizard/settings_file.h"
 #include "wizard/text_codec.h"
 
@@ -133,9 +136,11 @@ std::string VersionText(const uint8_t* v) {
     return text;
 }
 
-QLabel* FieldLabel(const char* text, QWidget* parent) {
+// A field's label; its Alt letter moves the focus to the field.
+QLabel* FieldLabel(const char* text, QWidget* field, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setBuddy(field);
     return label;
 }
 
@@ -204,6 +209,7 @@ ZVDM_FwUpdDlgDetect::ZVDM_FwUpdDlgDetect(ZVDM_FwUpdMainDialog* frame, QWidget* p
     readerList->setShowGrid(true);
     readerList->setWordWrap(false);
     readerList->setMinimumHeight(90);
+    KeepListChoiceToArrows(readerList);
     // Where the list is, a note says why it is empty when the reader was let go after an
     // update; it lies over the list, which shows through.
     readerNote = new QLabel(kReaderLetGo, this);
@@ -222,45 +228,55 @@ ZVDM_FwUpdDlgDetect::ZVDM_FwUpdDlgDetect(ZVDM_FwUpdMainDialog* frame, QWidget* p
     content->addLayout(bottom);
     portGroup_ = new QGroupBox("Port Settings", this);
     auto* grid = new QGridLayout(portGroup_);
-    radioCom = new QRadioButton("COM-Port", portGroup_);
-    radioUsb = new QRadioButton("USB", portGroup_);
-    radioTcp = new QRadioButton("TCP/IP", portGroup_);
-    comPortList = new QComboBox(portGroup_);
+    // Each control has its Alt letter, none of them one of the frame's (L, S, B, N, C) or
+    // Detect's.
+    radioCom = new QRadioButton("C&OM-Port", portGroup_);
+    radioUsb = new QRadioButton("&USB", portGroup_);
+    radioTcp = new QRadioButton("&TCP/IP", portGroup_);
+    radioCom->setObjectName("radioCom");
+    radioUsb->setObjectName("radioUsb");
+    radioTcp->setObjectName("radioTcp");
+    // An entry names its device ("3 - /dev/ttyUSB0"): the field grows with the window and
+    // shows as much of the chosen entry as there is room for.
+    comPortList = new PortComboBox(portGroup_);
     comPortList->setObjectName("comPortList");
-    // An entry names its device ("3 - /dev/ttyUSB0"): the field shows the number and the
-    // device's name, its drop-down list the whole entries.
-    comPortList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    comPortList->setMinimumContentsLength(18);
     busAddressEdit = new QLineEdit(portGroup_);
     busAddressEdit->setObjectName("busAddressEdit");
     // Keeps every character typed, as the address and the port below do: Detect refuses a bus
     // address that is not one, rather than a validator making 255 of "999" without a word.
     // Each field as wide as its longest value, whatever size the window has.
     busAddressEdit->setFixedWidth(WidthFor(busAddressEdit, "255"));
-    moreButton = new QPushButton("More...", portGroup_);
-    moreButton->setAutoDefault(false);
+    moreButton = new QPushButton("&More...", portGroup_);
+    moreButton->setObjectName("moreButton");
     // The address and the port keep what is typed, every character of it: a character left
     // out would make another address or port without a word. Detect takes them only whole
     // and valid, and says which field is wrong otherwise.
     ipAddressEdit = new QLineEdit(portGroup_);
     ipAddressEdit->setObjectName("ipAddressEdit");
-    ipAddressEdit->setMinimumWidth(WidthFor(ipAddressEdit, "000.000.000.000"));
+    ipAddressEdit->setFixedWidth(WidthFor(ipAddressEdit, "000.000.000.000"));
     ipPortEdit = new QLineEdit(portGroup_);
     ipPortEdit->setObjectName("ipPortEdit");
     ipPortEdit->setFixedWidth(WidthFor(ipPortEdit, "65535"));
+    // Row by row: the serial port's field takes the width the window gives; the TCP/IP row
+    // keeps its fields together on the left.
+    auto* serialRow = new QHBoxLayout;
+    serialRow->addWidget(comPortList, 1);
+    serialRow->addWidget(FieldLabel("Bus&Adr.", busAddressEdit, portGroup_));
+    serialRow->addWidget(busAddressEdit);
+    serialRow->addWidget(moreButton);
+    auto* tcpRow = new QHBoxLayout;
+    tcpRow->addWidget(ipAddressEdit);
+    tcpRow->addWidget(FieldLabel("&Port", ipPortEdit, portGroup_));
+    tcpRow->addWidget(ipPortEdit);
+    tcpRow->addStretch(1);
     grid->addWidget(radioCom, 0, 0);
-    grid->addWidget(FieldLabel("Nr.", portGroup_), 0, 1);
-    grid->addWidget(comPortList, 0, 2);
-    grid->addWidget(FieldLabel("BusAdr.", portGroup_), 0, 3);
-    grid->addWidget(busAddressEdit, 0, 4);
-    grid->addWidget(moreButton, 0, 5);
+    grid->addWidget(FieldLabel("N&r.", comPortList, portGroup_), 0, 1);
+    grid->addLayout(serialRow, 0, 2);
     grid->addWidget(radioUsb, 1, 0);
     grid->addWidget(radioTcp, 2, 0);
-    grid->addWidget(FieldLabel("IP-Adr.", portGroup_), 2, 1);
-    grid->addWidget(ipAddressEdit, 2, 2);
-    grid->addWidget(FieldLabel("Port", portGroup_), 2, 3);
-    grid->addWidget(ipPortEdit, 2, 4);
-    grid->setColumnStretch(6, 1);
+    grid->addWidget(FieldLabel("&IP-Adr.", ipAddressEdit, portGroup_), 2, 1);
+    grid->addLayout(tcpRow, 2, 2);
+    grid->setColumnStretch(2, 1);
     bottom->addWidget(portGroup_, 1);
 
     auto* side = new QVBoxLayout;
@@ -279,7 +295,6 @@ ZVDM_FwUpdDlgDetect::ZVDM_FwUpdDlgDetect(ZVDM_FwUpdMainDialog* frame, QWidget* p
     }
     detectButton = new QPushButton("&Detect", this);
     detectButton->setObjectName("detectButton");
-    detectButton->setAutoDefault(false);
     detectButton->setMinimumWidth(110);
     side->addWidget(detectButton);
     bottom->addLayout(side);
@@ -288,7 +303,8 @@ ZVDM_FwUpdDlgDetect::ZVDM_FwUpdDlgDetect(ZVDM_FwUpdMainDialog* frame, QWidget* p
     // present.
     ipAddress = 0xC0A80000;
     // Each entry carries its port number as its data: the number is what the page keeps.
-    comPortList->addItem("-", QString("-"));
+    auto* ports = static_cast<PortComboBox*>(comPortList);
+    ports->AddPort("-", QString("-"));
     for (int port = 1; port <= 256; ++port) {
         if (ZVCOM_DetectPort(port) != 0) continue;
         char device[512] = {}, stable[512] = {};
@@ -299,12 +315,8 @@ ZVDM_FwUpdDlgDetect::ZVDM_FwUpdDlgDetect(ZVDM_FwUpdMainDialog* frame, QWidget* p
             if (ZVCOM_GetPortDevice(port, 1, stable, sizeof stable) == 0 && stable[0] != '\0')
                 text += " (" + QFileInfo(QString::fromLocal8Bit(stable)).fileName() + ")";
         }
-        comPortList->addItem(text, QString::number(port));
+        ports->AddPort(text, QString::number(port));
     }
-    int widest = 0;
-    for (int i = 0; i < comPortList->count(); ++i)
-        widest = std::max(widest, comPortList->fontMetrics().horizontalAdvance(comPortList->itemText(i)));
-    comPortList->view()->setMinimumWidth(widest + 2 * comPortList->fontMetrics().averageCharWidth());
     masterDatabase_ = &owner->MasterDatabase();
     UpdateData(false);
     UpdateData(true);
@@ -328,6 +340,12 @@ ZVDM_FwUpdDlgDetect::ZVDM_FwUpdDlgDetect(ZVDM_FwUpdMainDialog* frame, QWidget* p
     connect(moreButton, &QPushButton::clicked, this, &ZVDM_FwUpdDlgDetect::OnMore);
     connect(readerList, &QTableWidget::cellClicked, this, [this](int row, int) { OnReaderListClick(row); });
     connect(&worker_, &BackgroundTask::finished, this, &ZVDM_FwUpdDlgDetect::OnWorkFinished);
+
+    // Tab goes as the page reads: the list, the port settings row by row, Detect. Of the three
+    // port types, the chosen one is the Tab stop; the arrow keys choose another.
+    QWidget* order[] = {readerList, radioCom, comPortList,   busAddressEdit, moreButton,
+                        radioUsb,   radioTcp, ipAddressEdit, ipPortEdit,     detectButton};
+    for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 ZVDM_FwUpdDlgDetect::~ZVDM_FwUpdDlgDetect() {
@@ -405,10 +423,10 @@ void ZVDM_FwUpdDlgDetect::ClearList() {
 // ---- entering the page ------------------------------------------------------------------------------
 
 void ZVDM_FwUpdDlgDetect::OnPageActivated() {
-    // Enter detects on this page.
-    detectButton->setDefault(true);
-    // Until a reader is identified on this entry nothing may lead on.
+    // Until a reader is identified on this entry nothing may lead on, and Enter detects.
     owner->EnableNext(false);
+    ChooseDefaultButton();
+    detectButton->setFocus();
     ClearList();
     ShowReaderNote(owner->readerLetGo);
     detectTimer_.start();
@@ -467,8 +485,11 @@ void ZVDM_FwUpdDlgDetect::OnPageStart() {
         }
         EnablePortControls(portType);
         UpdateData(false);
+        if (IsSerialPortHandle(handle)) owner->portName = ToProgramText(comPortList->currentText());
         // The reader holds its information already: it is listed again without a query.
         ShowReaderRow(connectedUsbDeviceId_, false);
+        ChooseDefaultButton();
+        if (owner->nextButton->isEnabled()) owner->nextButton->setFocus();
         return;
     }
 
@@ -515,6 +536,7 @@ void ZVDM_FwUpdDlgDetect::SelectPortType(int type) {
     owner->SettingsFile().WritePortType(type);
     ClearList();
     owner->EnableNext(false);
+    ChooseDefaultButton();
 }
 
 void ZVDM_FwUpdDlgDetect::OnComPortChange(int /*index*/) {
@@ -526,6 +548,7 @@ void ZVDM_FwUpdDlgDetect::OnComPortChange(int /*index*/) {
     owner->SettingsFile().WriteCom(comText);
     ClearList();
     owner->EnableNext(false);
+    ChooseDefaultButton();
 }
 
 void ZVDM_FwUpdDlgDetect::OnBusAddressChange() {
@@ -538,6 +561,17 @@ void ZVDM_FwUpdDlgDetect::DropListedReader() {
     // ("256" would leave "25" behind): Detect saves what it takes.
     ClearList();
     owner->EnableNext(false);
+    ChooseDefaultButton();
+}
+
+void ZVDM_FwUpdDlgDetect::ChooseDefaultButton() {
+    // Enter does the page's next step: Next once a reader is listed that may be updated,
+    // Detect until then.
+    if (owner->nextButton->isEnabled()) {
+        owner->nextButton->setDefault(true);
+    } else {
+        detectButton->setDefault(true);
+    }
 }
 
 void ZVDM_FwUpdDlgDetect::SaveBusAddress() {
@@ -566,10 +600,16 @@ void ZVDM_FwUpdDlgDetect::StartWork(std::function<void()> job) {
 
 void ZVDM_FwUpdDlgDetect::OnWorkFinished() {
     SetBusy(false);
+    ChooseDefaultButton();
+    // The focus goes on where the work left it: to Next when a reader is listed, else back
+    // to Detect; a focus the user moved meanwhile stays.
+    if (owner->CurrentPage() == this && FocusParked(this))
+        (owner->nextButton->isEnabled() ? owner->nextButton : detectButton)->setFocus();
     emit workFinished();
 }
 
 void ZVDM_FwUpdDlgDetect::SetBusy(bool busy) {
+    if (busy) ParkFocus(this);
     portGroup_->setEnabled(!busy);
     detectButton->setEnabled(!busy);
     readerList->setEnabled(!busy);
@@ -805,6 +845,7 @@ bool ZVDM_FwUpdDlgDetect::IdentifyReader() {
             if (!QueryReaderWithLogin()) return false;
             settings().portType = 0;
             owner->portText = "COM" + comText;
+            Ui([this] { owner->portName = ToProgramText(comPortList->currentText()); });
             return true;
         }
     }

@@ -131,6 +131,8 @@ class ZVDM_FwUpdDlgDetect : public ZVDM_FwUpdBaseDialog {
     void ClearList();
     // An address field edited: the listed reader goes and Next waits for Detect.
     void DropListedReader();
+    // Next is the default button while it is enabled, else Detect.
+    void ChooseDefaultButton();
     // A port-type button: its controls, the record, the settings file; the list emptied.
     void SelectPortType(int type);
     // Enables the controls of the port kind and disables the others.

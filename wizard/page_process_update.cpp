@@ -10,11 +10,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "library/reader/rlx_reader_module.h"
 #include "platform/os/message_box.h"
@@ -22,6 +24,7 @@
 #include "update/controller_outcome.h"
 #include "update/fwupd_module.h"
 #include "update/procedures/transfer_session.h"
+#include "wizard/keyboard.h"
 #include "wizard/main_dialog.h"
 #include "wizard/please_wait.h"
 #include "wizard/text_codec.h"
@@ -29,6 +32,8 @@
 namespace {
 
 constexpr const char* kRepeatHint = "If you want to cancel, uncheck 'Repeat'.\n";
+constexpr const char* kStopHint =
+    "To stop the update, press Cancel or Esc: a controller that is being written is finished first.";
 // Byte of the hardware information (mode 0x10) with the port types the reader has.
 constexpr size_t kPortTypesByte = 7;
 constexpr uint8_t kPortBluetooth = 0x20;
@@ -63,6 +68,8 @@ QLineEdit* MakeCounter(const char* name, QWidget* parent) {
     edit->setReadOnly(true);
     edit->setAlignment(Qt::AlignRight);
     edit->setMaximumWidth(80);
+    // They only show numbers, as the boxes do: Tab passes them by.
+    edit->setFocusPolicy(Qt::ClickFocus);
     return edit;
 }
 
@@ -81,6 +88,19 @@ void ZVDM_FwUpdRichEditCtrl::OnAppend(const char* text, bool scrollDown) {
     end.movePosition(QTextCursor::End);
     end.insertText(DisplayText(text));
     if (scrollDown) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void ZVDM_FwUpdRichEditCtrl::ShowFrom(int blockNumber) {
+    // The end first, then the block: when both do not fit, the block is the top line and the
+    // rest follows below it.
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    setTextCursor(end);
+    ensureCursorVisible();
+    const QTextBlock block = document()->findBlockByNumber(blockNumber);
+    if (!block.isValid()) return;
+    setTextCursor(QTextCursor(block));
+    ensureCursorVisible();
 }
 
 void ZVDM_FwUpdRichEditCtrl::OnClear(int first, int last) {
@@ -137,15 +157,25 @@ ZVDM_FwUpdDlgProcessUpd::ZVDM_FwUpdDlgProcessUpd(ZVDM_FwUpdMainDialog* frame, QW
     top->addWidget(packageGroup, 1);
 
     auto* controls = new QHBoxLayout;
-    // Alt+U: the frame's buttons have N, B, C (F), L and S.
+    // Alt+U: the frame's buttons have N, B, C (F), L and S. Enter presses it where it has
+    // the focus, and it is the page's default while an update may start.
     startButton = new QPushButton("Start &Update", this);
     startButton->setObjectName("startButton");
-    startButton->setAutoDefault(false);
-    repeatBox = new QCheckBox("Repeat", this);
+    // How a run is stopped, said while it runs; the room stays when it is hidden, so nothing
+    // moves when it shows.
+    stopHint = new QLabel(kStopHint, this);
+    stopHint->setObjectName("stopHint");
+    stopHint->setWordWrap(true);
+    QSizePolicy hintPolicy = stopHint->sizePolicy();
+    hintPolicy.setRetainSizeWhenHidden(true);
+    hintPolicy.setHorizontalPolicy(QSizePolicy::Expanding);
+    stopHint->setSizePolicy(hintPolicy);
+    stopHint->hide();
+    repeatBox = new QCheckBox("&Repeat", this);
     repeatBox->setObjectName("repeatBox");
     repeatCounterEdit = MakeCounter("repeatCounterEdit", this);
     controls->addWidget(startButton);
-    controls->addStretch(1);
+    controls->addWidget(stopHint, 1);
     controls->addWidget(repeatBox);
     controls->addWidget(repeatCounterEdit);
     content->addLayout(controls);
@@ -192,6 +222,10 @@ void ZVDM_FwUpdDlgProcessUpd::OnPageActivated() {
     logView->clear();
     UpdateData(false);
     startButton->setEnabled(false);
+    stopHint->hide();
+    runUnderWay_ = false;
+    // Where the page is refused, the log view says why and Enter goes on with Next Reader.
+    logView->setFocus();
     if (module == nullptr) return;
     // Repeat starts unchecked, so nothing of an earlier run's Repeat lives on.
     module->reconnectAlways = 0;
@@ -226,6 +260,7 @@ void ZVDM_FwUpdDlgProcessUpd::OnPageActivated() {
     UpdateData(false);
     owner->EnableNext(false);
     startButton->setEnabled(true);
+    startButton->setDefault(true);
     startButton->setFocus();
     ShowReaderNotice();
 }
@@ -322,6 +357,8 @@ bool ZVDM_FwUpdDlgProcessUpd::StartWorker() {
     const int started = module->StartUpdateThread();
     if (started == 0) {
         ran_ = true;
+        runUnderWay_ = true;
+        stopHint->show();
         return true;
     }
     logView->OnAppend((module->GetErrorText(started) + "\n").c_str());
@@ -338,7 +375,10 @@ void ZVDM_FwUpdDlgProcessUpd::OnStartUpdate() {
     owner->EnableLogOptions(false);
     owner->EnableNext(false);
     owner->EnableBack(false);
-    owner->EnableCancel(false);
+    // Cancel (and Escape) stay: they stop the run as the close box does, by the stop rule.
+    // The focus waits on the log view, which the run fills, not on the next button of the
+    // Tab chain.
+    logView->setFocus();
     startButton->setEnabled(false);
     stopRequested_ = false;
     queried_.reset();
@@ -470,6 +510,8 @@ void ZVDM_FwUpdDlgProcessUpd::OnThreadReport(const char* text, int kind) {
 void ZVDM_FwUpdDlgProcessUpd::OnUpdateDone(int /*result*/) {
     ZVDM_FwUpdModule* module = owner->Module();
     if (module == nullptr) return;
+    runUnderWay_ = false;
+    stopHint->hide();
     owner->EnableLogOptions(true);
     owner->SetCancelCaption("&Finish");
     owner->EnableCancel(true);
@@ -478,20 +520,37 @@ void ZVDM_FwUpdDlgProcessUpd::OnUpdateDone(int /*result*/) {
     UpdateData(true);
     // The run's last word on its controllers, from the module's record (the lines of each
     // controller came as the run's last texts): a user who reads only the end learns whether
-    // something is left half-written.
-    const std::string summary = OutcomeSummary(module->Outcomes());
-    if (!summary.empty()) logView->OnAppend(("\n" + summary + "\n").c_str());
+    // something is left half-written. The view shows those lines and the result, from the
+    // first controller's line on.
+    const std::vector<ControllerOutcome> outcomes = module->Outcomes();
+    int firstLine = -1;
+    if (!outcomes.empty()) {
+        const QString first = DisplayText(OutcomeLine(outcomes.front()));
+        for (QTextBlock block = logView->document()->lastBlock(); block.isValid(); block = block.previous()) {
+            if (block.text() == first) {
+                firstLine = block.blockNumber();
+                break;
+            }
+        }
+    }
+    const std::string summary = OutcomeSummary(outcomes);
+    if (!summary.empty()) {
+        if (firstLine < 0) firstLine = logView->document()->blockCount();
+        logView->OnAppend(("\n" + summary + "\n").c_str());
+    }
+    if (firstLine >= 0) logView->ShowFrom(firstLine);
     if (module->failed) {
         // A failed run keeps its logs for inspection, whatever the setting; it never repeats.
         EndLogs(true);
         module->logNameSuffix.clear();
         owner->ShowLogfileButton(!module->noLogging);
     } else if (repeat && !stopRequested_) {
-        // A run the user chose not to cancel when closing the window is the last one.
+        // A run the user chose not to cancel when closing the window is the last one. Cancel
+        // stops the repetitions as it stops a run.
         owner->EnableLogOptions(false);
-        owner->EnableCancel(false);
         owner->EnableNext(false);
         owner->EnableBack(false);
+        owner->SetCancelCaption("&Cancel");
         QTimer::singleShot(0, this, &ZVDM_FwUpdDlgProcessUpd::OnRepeatUpdate);
         return;
     } else if (owner->Settings().keepLogs) {
@@ -503,6 +562,10 @@ void ZVDM_FwUpdDlgProcessUpd::OnUpdateDone(int /*result*/) {
         module->logNameSuffix.clear();
         owner->ShowLogfileButton(false);
     }
+    // Enter goes on with Next Reader; the focus goes there unless the user moved it.
+    owner->nextButton->setDefault(true);
+    if (owner->CurrentPage() == this && (FocusParked(this) || logView->hasFocus()))
+        owner->nextButton->setFocus();
     emit updateFinished();
 }
 
@@ -518,8 +581,62 @@ void ZVDM_FwUpdDlgProcessUpd::OnRepeatUpdate() {
         owner->EnableLogOptions(true);
         owner->EnableBack(true);
         owner->EnableCancel(true);
+        owner->SetCancelCaption("&Finish");
         emit updateFinished();
     }
+}
+
+// ---- a run stopped by a close ------------------------------------------------------------------------
+
+std::string ZVDM_FwUpdDlgProcessUpd::StoppedRunText(int result, const std::string& errorText,
+                                                    const std::vector<ControllerOutcome>& outcomes,
+                                                    const std::string& updateLog) {
+    std::string text;
+    if (result == UPD_ERR_CANCELED) {
+        text = "The update was stopped.";
+    } else if (result == 0) {
+        text = "The update ran to its end before the window closed.";
+    } else {
+        text = "The update ended with an error:\n" + errorText;
+    }
+    if (!outcomes.empty()) {
+        // The lines the update log and the page end with: each controller's versions, what it
+        // holds now and, for one left neither old nor new, what to do.
+        text += "\n\n";
+        for (const ControllerOutcome& c : outcomes) text += OutcomeLine(c) + "\n";
+        text += "\n" + OutcomeSummary(outcomes);
+        const bool untouched = std::any_of(outcomes.begin(), outcomes.end(), [](const ControllerOutcome& c) {
+            return c.outcome == Outcome::Untouched;
+        });
+        if (!AllWhole(outcomes)) {
+            text += "\n\nPlease do what the lines above say before the Reader is used.";
+        } else if (untouched) {
+            text +=
+                "\n\nEvery controller holds a whole firmware. The untouched ones keep their firmware;"
+                "\nto bring them to the file's, run the update again.";
+        }
+    }
+    if (!updateLog.empty()) text += "\n\nThe update log is kept:\n" + updateLog;
+    return text;
+}
+
+void ZVDM_FwUpdDlgProcessUpd::TellStoppedRun() {
+    ZVDM_FwUpdModule* module = owner->Module();
+    runUnderWay_ = false;
+    stopHint->hide();
+    if (module == nullptr) return;
+    const int result = module->GetLastError();
+    const std::vector<ControllerOutcome> outcomes = module->Outcomes();
+    std::string log;
+    if (!module->updateLogPath.empty()) {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(module->updateLogPath, error);
+        log = error ? module->updateLogPath : absolute.lexically_normal().string();
+        if (!std::filesystem::exists(log, error)) log.clear();
+    }
+    zv::os::MessageBox(
+        StoppedRunText(result, module->GetErrorText(result), outcomes, log), "",
+        zv::os::kMbOk | (AllWhole(outcomes) ? zv::os::kMbIconInformation : zv::os::kMbIconWarning));
 }
 
 // ---- logs

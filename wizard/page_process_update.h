@@ -15,8 +15,10 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "library/reader/reader_info.h"
+#include "update/controller_outcome.h"
 #include "wizard/base_dialog.h"
 #include "wizard/ui_thread.h"
 
@@ -35,6 +37,9 @@ class ZVDM_FwUpdRichEditCtrl : public QPlainTextEdit {
     void OnAppend(const char* text, bool scrollDown = true);
     // Deletes the characters first .. last (last -1: to the end).
     void OnClear(int first, int last);
+    // Scrolls so that the text from the block (paragraph) on is in view as far as it fits, the
+    // block itself on the top line when not all of it does.
+    void ShowFrom(int blockNumber);
 };
 
 class ZVDM_FwUpdDlgProcessUpd : public ZVDM_FwUpdBaseDialog {
@@ -53,7 +58,16 @@ class ZVDM_FwUpdDlgProcessUpd : public ZVDM_FwUpdBaseDialog {
     // waits for them and then starts nothing.
     bool IsBusy() const override { return query_.IsRunning() || reread_.IsRunning(); }
     void RequestStop() override { stopRequested_ = true; }
-
+    // An update was started on the page and its end has not been shown yet.
+    bool RunUnderWay() const { return runUnderWay_; }
+    // After a close that stopped the run under way: how the run ended, from its record of
+    // outcomes (each controller's line, what it holds and what to do), in a box the window
+    // waits for.
+    void TellStoppedRun();
+    // The box's text: the run's result code, its outcomes, the kept update log ("" if none).
+    static std::string StoppedRunText(int result, const std::string& errorText,
+                                      const std::vector<ControllerOutcome>& outcomes,
+                                      const std::string& updateLog);
     // ---- handlers (UI thread) -------------------------------------------------------------------
     void OnStartUpdate();
     void OnRepeat();
@@ -78,6 +92,7 @@ class ZVDM_FwUpdDlgProcessUpd : public ZVDM_FwUpdBaseDialog {
     QProgressBar* progressBar = nullptr;
     ZVDM_FwUpdRichEditCtrl* logView = nullptr;
     QPushButton* startButton = nullptr;
+    QLabel* stopHint = nullptr;  // how to stop the run, shown while it runs
     QCheckBox* repeatBox = nullptr;
     std::array<QCheckBox*, kMaxUpdates> updateBoxes{};
     std::array<QLabel*, kMaxUpdates> updateLabels{};
@@ -107,6 +122,8 @@ class ZVDM_FwUpdDlgProcessUpd : public ZVDM_FwUpdBaseDialog {
     BackgroundTask reread_;
     // A run was started on this entry of the page.
     bool ran_ = false;
+    // A run was started and its end has not reached the page.
+    bool runUnderWay_ = false;
     bool stopRequested_ = false;
     // Written by the query's thread, read once it has been joined.
     std::optional<ReaderInfo> queried_;

@@ -23,7 +23,9 @@
 #include "files/xml_file_framework.h"
 #include "platform/os/message_box.h"
 #include "update/fwupd_module.h"
+#include "wizard/keyboard.h"
 #include "wizard/main_dialog.h"
+#include "wizard/natural_order.h"
 #include "wizard/please_wait.h"
 #include "wizard/settings_file.h"
 #include "wizard/text_codec.h"
@@ -61,13 +63,12 @@ ZVDM_FwUpdDlgSelFile::ZVDM_FwUpdDlgSelFile(ZVDM_FwUpdMainDialog* frame, QWidget*
     pathEdit->setMaxLength(static_cast<int>(kMaxPathLength));
     selectPathButton = new QPushButton("&Select Path...", this);
     selectPathButton->setObjectName("selectPathButton");
-    selectPathButton->setAutoDefault(false);
     pathRow->addWidget(pathEdit, 1);
     pathRow->addWidget(selectPathButton);
     content->addLayout(pathRow);
 
     showAllBox =
-        new QCheckBox("Show all files and disable Verification (press right mouse button to verify)", this);
+        new QCheckBox("Show &all files and disable Verification (press right mouse button to verify)", this);
     showAllBox->setObjectName("showAllBox");
     showAllBox->setVisible(owner->IsExtended());
     content->addWidget(showAllBox);
@@ -93,6 +94,7 @@ ZVDM_FwUpdDlgSelFile::ZVDM_FwUpdDlgSelFile(ZVDM_FwUpdMainDialog* frame, QWidget*
     fileList->setShowGrid(true);
     fileList->setWordWrap(false);
     fileList->setContextMenuPolicy(Qt::CustomContextMenu);
+    KeepListChoiceToArrows(fileList);
     content->addWidget(fileList, 1);
 
     connect(fileList, &QTableWidget::itemSelectionChanged, this, &ZVDM_FwUpdDlgSelFile::OnFileSelected);
@@ -125,6 +127,8 @@ void ZVDM_FwUpdDlgSelFile::OnPageActivated() {
     active_ = true;
     PostPageStart();
     owner->EnableNext(false);
+    // The page's work is choosing a file: the arrows choose in the list as it fills.
+    fileList->setFocus();
 }
 
 void ZVDM_FwUpdDlgSelFile::OnPageLeaving() {
@@ -202,9 +206,8 @@ void ZVDM_FwUpdDlgSelFile::ScanFilesThreadProc(const std::string& directory, boo
                                                unsigned generation) {
     namespace fs = std::filesystem;
     ZVDM_FwUpdModule* module = owner->Module();
-    // The folder's files in the order of their names (byte by byte, capitals as small
-    // letters, as the names are matched), not in the order the folder happens to hold them: a
-    // list of many files is read as a list.
+    // The folder's files in the order a person reads their names (NaturalLess: "fw-9" before
+    // "fw-10", capitals as small letters), not in the order the folder happens to hold them.
     std::vector<std::pair<std::string, std::string>> candidates;  // name, path
     std::error_code error;
     fs::directory_iterator it(fs::path(directory.empty() ? "." : directory), error);
@@ -217,14 +220,8 @@ void ZVDM_FwUpdDlgSelFile::ScanFilesThreadProc(const std::string& directory, boo
         if (!it->is_regular_file(typeError)) continue;
         candidates.emplace_back(name, file);
     }
-    const auto lower = [](std::string text) {
-        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return text;
-    };
-    std::sort(candidates.begin(), candidates.end(), [&](const auto& a, const auto& b) {
-        const std::string la = lower(a.first), lb = lower(b.first);
-        return la != lb ? la < lb : a.first < b.first;
-    });
+    std::sort(candidates.begin(), candidates.end(),
+              [](const auto& a, const auto& b) { return NaturalLess(a.first, b.first); });
     int row = 0;
     for (const auto& [name, file] : candidates) {
         if (stop_) break;

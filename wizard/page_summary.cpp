@@ -52,6 +52,8 @@ ZVDM_FwUpdDlgSummary::ZVDM_FwUpdDlgSummary(ZVDM_FwUpdMainDialog* frame, QWidget*
     textView->setObjectName("summaryText");
     textView->setReadOnly(true);
     textView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A Tab stop of its own, read with the arrow keys; Tab goes on to the frame's buttons.
+    textView->setTabChangesFocus(true);
     // The head's labels end in one or two tabs ("Reader:\t\t", "Device-ID:\t"); a tab stop
     // just under the width of "Device-ID:" lines all their values up on the second stop.
     const QFontMetrics metrics(textView->font());
@@ -73,6 +75,8 @@ void ZVDM_FwUpdDlgSummary::UpdateData() {
 
 void ZVDM_FwUpdDlgSummary::OnPageActivated() {
     owner->EnableNext(true);
+    // The page's work is reading the summary; Enter goes on with Next.
+    textView->setFocus();
     ZVDM_FwUpdModule* module = owner->Module();
     ZVDM_RLXReaderModule* reader = owner->Reader();
     if (module == nullptr) return;
@@ -84,7 +88,9 @@ void ZVDM_FwUpdDlgSummary::OnPageActivated() {
     text += "\ndetected at Port:\t";
     switch (settings.portType) {
         case ZVDM_PORT_SERIAL:
-            AppendSummaryText(text, "%s with busaddress %d", owner->portText.c_str(),
+            // The port as the Detect page names it, whole (a device's name may be long).
+            text += owner->portName;
+            AppendSummaryText(text, " with busaddress %d",
                               reader != nullptr ? static_cast<int>(reader->GetBusAddress()) : 0);
             break;
         case ZVDM_PORT_USB:

@@ -1,6 +1,7 @@
 #include "wizard/page_welcome.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "wizard/artwork.h"
@@ -19,4 +20,5 @@ ZVDM_FwUpdDlgWelcome::ZVDM_FwUpdDlgWelcome(ZVDM_FwUpdMainDialog* frame, QWidget*
 
 void ZVDM_FwUpdDlgWelcome::OnPageActivated() {
     owner->EnableNext(true);
+    owner->nextButton->setFocus();
 }

@@ -4,13 +4,18 @@
 // application's USB messages.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/os/ini.h"
@@ -22,6 +27,7 @@
 #include "wizard/dlg_log_options.h"
 #include "wizard/dlg_reader_authent.h"
 #include "wizard/dlg_serial_options.h"
+#include "wizard/natural_order.h"
 #include "wizard/page_detect.h"
 #include "wizard/qt_message_box.h"
 #include "wizard/settings_file.h"
@@ -258,6 +264,56 @@ class PartsTest : public QObject {
                  QString::fromUtf8("Fehler in Modul ZVDM: Versionskonflikt abhängiger Bibliotheken €"));
         QCOMPARE(DisplayText("/home/j\xC3\xBCrgen/firmware"), QString::fromUtf8("/home/jürgen/firmware"));
         QCOMPARE(FromWindows1252("\x84\x93\x96\xDF"), QString::fromUtf8("„“–ß"));
+    }
+
+    // File names in the order a person reads them: numbers by their value, letters without
+    // case, a name before its longer names; of names that read the same, fewer leading zeros
+    // first, then the capital. The order is total, so a sort is the same from any start.
+    void namesInNaturalOrder_data() {
+        QTest::addColumn<QStringList>("sorted");
+        QTest::newRow("numbers by value") << QStringList{"v2", "v9", "v10", "v100"};
+        QTest::newRow("numbers inside names")
+            << QStringList{"fw-1.9.0", "fw-1.10.0", "fw-2.0.0", "fw-10.0.0"};
+        QTest::newRow("letters without case") << QStringList{"a", "B", "c", "D10", "d11"};
+        QTest::newRow("a name before its longer names") << QStringList{"acc", "acc-9", "acc-10", "acc9"};
+        QTest::newRow("leading zeros, then capitals")
+            << QStringList{"Bl-1", "bl-1", "bl-01", "bl-001", "bl-2"};
+        QTest::newRow("digits among other bytes") << QStringList{"a-1", "a.1", "a0", "a9", "a_1", "aa"};
+        QTest::newRow("long numbers")
+            << QStringList{"n99999999999999999998", "n99999999999999999999", "n100000000000000000000"};
+        QTest::newRow("bytes beyond ASCII") << QStringList{"z", "\u00e4", "\u00f6"};
+    }
+    void namesInNaturalOrder() {
+        QFETCH(QStringList, sorted);
+        std::vector<std::string> names;
+        for (const QString& name : sorted) names.push_back(name.toStdString());
+        for (size_t i = 0; i < names.size(); ++i) {
+            QVERIFY2(!NaturalLess(names[i], names[i]), names[i].c_str());
+            for (size_t j = i + 1; j < names.size(); ++j) {
+                QVERIFY2(NaturalLess(names[i], names[j]), (names[i] + " < " + names[j]).c_str());
+                QVERIFY2(!NaturalLess(names[j], names[i]), (names[j] + " < " + names[i]).c_str());
+            }
+        }
+        std::vector<std::string> shuffled(names.rbegin(), names.rend());
+        std::rotate(shuffled.begin(), shuffled.begin() + 1, shuffled.end());
+        std::sort(shuffled.begin(), shuffled.end(), NaturalLess);
+        QCOMPARE(shuffled, names);
+    }
+
+    // The window's icon is the program's own, as the menu entry's picture draws it, in the
+    // sizes a desktop asks for.
+    void windowIconIsTheProgramsOwn() {
+        Wizard wizard;
+        const QIcon icon = wizard.frame->windowIcon();
+        QVERIFY(!icon.isNull());
+        for (const int size : {16, 32, 48, 256}) QVERIFY(icon.availableSizes().contains(QSize(size, size)));
+        const QImage picture = icon.pixmap(128, 128).toImage();
+        QCOMPARE(picture.pixelColor(1, 1).alpha(), 0);                   // outside the rounded badge
+        QCOMPARE(picture.pixelColor(50, 20), QColor(Qt::white));         // the arrow's stem
+        QCOMPARE(picture.pixelColor(50, 64), QColor(0x12, 0x3a, 0x63));  // the reader's display
+        QLabel shown;
+        shown.setPixmap(icon.pixmap(128, 128));
+        Screenshot(&shown, "program_icon");
     }
 
     // A worker's box shows on the UI thread with the converted text and hands the answer back;

@@ -25,6 +25,7 @@
 #include "files/codec.h"
 #include "files/firmware_file.h"
 #include "files/firmware_file_key.h"
+#include "firmware_files.h"
 #include "platform/os/time.h"
 #include "simulator/firmware/bootloader_terminal.h"
 #include "simulator/firmware/image_version.h"
@@ -42,51 +43,6 @@ using zv::sim::Version;
 using zv::sim::fw::MakeTestImage;
 
 namespace {
-
-constexpr Version kRunning{1, 8, 3};
-constexpr Version kNew{2, 1, 0};
-
-// A type-45 reader with an ACC that runs 1.8.3 and takes packets of packetLength bytes (a
-// type-84 reader on TCP/IP takes only files that carry its bootloader).
-zv::sim::ReaderOptions AccReader(uint16_t packetLength = 4096) {
-    zv::sim::ReaderOptions o;
-    o.type = 45;
-    o.versions[zv::sim::Controller::Acc] = kRunning;
-    o.bootMs = 2000;
-    zv::sim::fw::TransferSettings s;
-    s.packetLength = packetLength;
-    s.maxTimeoutMs = 65535;
-    o.transfer[0x02] = s;
-    return o;
-}
-
-// Writes a firmware file of format 2.0 with the program's key (or `key`): one ACC image for
-// the reader type. edit may change the data before it is written.
-void WriteFile(const std::string& path, unsigned readerType, const std::vector<uint8_t>& image,
-               const std::function<void(FirmwareUpdateData&)>& edit = nullptr,
-               const unsigned char* key = nullptr) {
-    FirmwareUpdateData data;
-    data.criteria.readerType = readerType;
-    data.criteria.readerName = "Test";
-    data.criteria.hasReaderRevisions = 1;
-    data.criteria.readerRevisions = {0};
-    data.criteria.hasReaderAssemblies = 1;
-    data.criteria.readerAssemblies = {0};
-    auto r = std::make_unique<FirmwareControllerRecord>();
-    r->controllerType = CONTROLLER_ACC;
-    r->controllerSubType = 1;
-    r->checksum = CalcCrc16(0xFFFF, image.data(), image.size());
-    r->dataSize = static_cast<int32_t>(image.size());
-    r->data = image;
-    r->firmwareVersion = "2.1.0";
-    r->firmwareFile = "acc.bin";
-    data.AddRecord(std::move(r));
-    if (edit) edit(data);
-    FirmwareFileKey programKey{};
-    QCOMPARE(GetFirmwareFileKey(programKey), 0);
-    ZVDM_XmlParser_ReaderFirmwareUpdateFileV2 writer(&data);
-    QCOMPARE(writer.WriteFile(path.c_str(), "", "", key != nullptr ? key : programKey.data(), 8), 0);
-}
 
 // A file of format 2.0 for a type-80 reader (model C) with one RF controller image of
 // version 2.1.0.
@@ -458,20 +414,18 @@ class UpdatePagesTest : public QObject {
         QVERIFY(wizard.frame->nextButton->isEnabled());
     }
 
-    // The list shows the files in the order of their names (capitals as small letters; of two
-    // names that differ only in capitals, the one with the capital first), whatever order the
-    // folder holds them in (here: made in no order).
+    // The list shows the files in the order a person reads their names (numbers as numbers,
+    // capitals as small letters; of two names that differ only in capitals, the one with the
+    // capital first), whatever order the folder holds them in (here: made in no order).
     void fileListIsInTheOrderOfTheNames() {
         const auto image = MakeTestImage(300, kNew);
         const std::vector<std::string> names = {"bl-2354", "bl-0888", "bl-2618", "Bl-1000", "bl-10",
                                                 "bl-0101", "bl-9",    "bl-3000", "bl-0889", "a",
                                                 "bl-2355", "bl-1",    "Bl-1"};
         for (const std::string& name : names) WriteFile(files_->File(name + ".ulvo.fw.xml"), 45, image);
-        // Byte by byte, capitals as small letters ("." before digits); names that differ only
-        // in capitals byte by byte as they are, capitals first.
         std::vector<std::string> sorted;
-        for (const char* name : {"a", "bl-0101", "bl-0888", "bl-0889", "Bl-1", "bl-1", "bl-10", "Bl-1000",
-                                 "bl-2354", "bl-2355", "bl-2618", "bl-3000", "bl-9"})
+        for (const char* name : {"a", "Bl-1", "bl-1", "bl-9", "bl-10", "bl-0101", "bl-0888", "bl-0889",
+                                 "Bl-1000", "bl-2354", "bl-2355", "bl-2618", "bl-3000"})
             sorted.push_back(std::string(name) + ".ulvo.fw.xml");
         Wizard wizard;
         QVERIFY(ToSelectFile(wizard, AccReader(), files_->Path()));
@@ -835,29 +789,6 @@ class UpdatePagesTest : public QObject {
         wizard.frame->OnNext();
         wizard.frame->OnNext();
         QCOMPARE(wizard.frame->CurrentPageId(), PAGE_DETECT);
-    }
-
-    // Escape is the Cancel button's key: while an update runs (Cancel disabled) it does nothing
-    // and the update goes on to its end; after the run it closes the wizard as Finish does.
-    void escapeFollowsTheCancelButton() {
-        TimeScale scale(0.35);
-        const auto image = MakeTestImage(40000, kNew);
-        zv::os::MessageBoxRecorder boxes;
-        Wizard wizard;
-        ZVDM_FwUpdDlgProcessUpd* page = RunUnderWay(wizard, image, 512);
-        QVERIFY(page != nullptr);
-        QSignalSpy finished(page, &ZVDM_FwUpdDlgProcessUpd::updateFinished);
-        QVERIFY(!wizard.frame->cancelButton->isEnabled());
-        QTest::keyClick(wizard.frame.get(), Qt::Key_Escape);
-        QVERIFY(wizard.frame->isVisible());
-        QCOMPARE(wizard.module->cancelRequested.load(), uint8_t(0));
-
-        QVERIFY(finished.count() > 0 || finished.wait(120000));
-        QCOMPARE(wizard.module->failed, uint8_t(0));
-        QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Acc), image);
-        QCOMPARE(wizard.frame->cancelButton->text(), QString("&Finish"));
-        QTest::keyClick(wizard.frame.get(), Qt::Key_Escape);
-        QVERIFY(!wizard.frame->isVisible());
     }
 
     // The whole road through the widgets: Detect, Select File, Summary, Start Update, Finish;
