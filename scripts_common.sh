@@ -7,7 +7,7 @@ zv_jobs() { nproc 2>/dev/null || echo 2; }
 zv_install_packages() {
     local pkgs=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
                 libtinyxml2-dev libcli11-dev nlohmann-json3-dev clang libclang-rt-14-dev xvfb xauth srecord binutils
-                desktop-file-utils man-db libsqlite3-dev libsodium-dev minisign "$@")
+                desktop-file-utils libglib2.0-bin man-db libsqlite3-dev libsodium-dev minisign "$@")
     local missing=()
     for p in "${pkgs[@]}"; do
         dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

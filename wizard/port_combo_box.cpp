@@ -46,13 +46,20 @@ void PortComboBox::paintEvent(QPaintEvent* /*event*/) {
 }
 
 void PortComboBox::showPopup() {
-    // The list may be wider than the field, as wide as its longest entry, but it ends at the
-    // window's right edge; entries longer than that are shortened in the middle.
-    int widest = 0;
-    for (int i = 0; i < count(); ++i) widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(i)));
-    const int margins = 4 * fontMetrics().averageCharWidth();
-    const int room = window()->mapToGlobal(QPoint(window()->width(), 0)).x() - mapToGlobal(QPoint(0, 0)).x();
-    view()->setMinimumWidth(std::max(width(), std::min(widest + margins, room)));
-    view()->setMaximumWidth(std::max(width(), room));
     QComboBox::showPopup();
+    // The list is as wide as its longest entry, at least as wide as the field, and it ends at
+    // the window's right edge; entries longer than that are shortened in the middle.
+    QWidget* popup = view()->window();
+    if (popup == window()) return;
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, view()->fontMetrics().horizontalAdvance(itemText(i)));
+    // The entry's margins, the list's frame and its scroll bar where it has one.
+    widest += 4 * view()->fontMetrics().averageCharWidth() + popup->width() - view()->viewport()->width();
+    const QPoint left = mapToGlobal(QPoint(0, 0));
+    const int room = window()->mapToGlobal(QPoint(window()->width(), 0)).x() - left.x();
+    QRect geometry = popup->geometry();
+    geometry.moveLeft(left.x());
+    geometry.setWidth(std::clamp(widest, width(), std::max(width(), room)));
+    popup->setGeometry(geometry);
 }

@@ -21,6 +21,8 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 prefix="$tmp/first place"
 
+entry_in_build() { stat -c '%i %Y %s' "$build/ZorvFirmwareUpdateTool.desktop" 2>/dev/null || echo none; }
+build_entry=$(entry_in_build)
 if ! cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1; then
     cat "$tmp/install.log"
     echo "FAIL: cmake --install"
@@ -72,6 +74,41 @@ if command -v desktop-file-validate >/dev/null; then
 else
     echo "note: desktop-file-validate is not installed; the entry was not validated"
 fi
+
+# -- The entry is made in the install, not in the build tree (two installs of one build would
+# share that file), also when two installs run at once: each entry names its own prefix, one
+# with a '%' and a blank too. The entry that names a '%' passes the validator, and a desktop's
+# launcher (GLib's, where it is installed) starts the program it names.
+[ "$(entry_in_build)" = "$build_entry" ] || fail "the install wrote a desktop entry into the build tree"
+odd=("$tmp/100% sure" "$tmp/per%cent")
+for p in "${odd[@]}"; do
+    cmake --install "$build" --prefix "$p" --component desktop >"$p.log" 2>&1 &
+done
+wait
+for p in "${odd[@]}"; do
+    entry="$p/$desktop"
+    [ -f "$entry" ] || { fail "no desktop entry under $p: $(cat "$p.log")"; continue; }
+    name=${p##*/}
+    grep -qF "/${name//%/%%}/bin/ZorvFirmwareUpdateTool\"" "$entry" || fail "the entry under $p names another program: $(grep ^Exec= "$entry")"
+    grep -q "%[^%]" <<<"$(grep ^Exec= "$entry" | sed 's/%%//g')" && fail "a lone '%' in: $(grep ^Exec= "$entry")"
+    if command -v desktop-file-validate >/dev/null; then
+        out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate ($p): $out"
+        [ -z "$out" ] || fail "desktop-file-validate says ($p): $out"
+    fi
+    if command -v gio >/dev/null; then
+        # A stand-in program that tells where it was started from.
+        mkdir -p "$p/bin"
+        printf '#!/bin/sh\nprintf "%%s" "$0" > "%s"\n' "$tmp/started" >"$p/bin/ZorvFirmwareUpdateTool"
+        chmod +x "$p/bin/ZorvFirmwareUpdateTool"
+        rm -f "$tmp/started"
+        gio launch "$entry" >"$tmp/gio.log" 2>&1 || fail "gio launch refuses the entry under $p: $(cat "$tmp/gio.log")"
+        for _ in $(seq 50); do [ -s "$tmp/started" ] && break; sleep 0.1; done
+        [ "$(cat "$tmp/started" 2>/dev/null)" = "$p/bin/ZorvFirmwareUpdateTool" ] ||
+            fail "the entry under $p started: '$(cat "$tmp/started" 2>/dev/null)'"
+    else
+        echo "note: gio is not installed; the entries were not launched"
+    fi
+done
 
 # -- The copy is moved: nothing in it may depend on where it was installed.
 moved="$tmp/moved elsewhere"

@@ -192,7 +192,8 @@ class KeyboardTest : public QObject {
         wizard.frame->OnNext();
         wizard.frame->OnNext();
         ZVDM_FwUpdDlgProcessUpd* page = wizard.frame->processUpdatePage;
-        if (wizard.frame->CurrentPage() != page || !QTest::qWaitFor([] { return FocusName() == "startButton"; }))
+        if (wizard.frame->CurrentPage() != page ||
+            !QTest::qWaitFor([] { return FocusName() == "startButton"; }))
             return nullptr;
         QSignalSpy finished(page, &ZVDM_FwUpdDlgProcessUpd::updateFinished);
         Press(Qt::Key_Return);
@@ -366,6 +367,13 @@ class KeyboardTest : public QObject {
         if (shots) Shots(frame, "process_update");
         QCOMPARE(frame->size(), kSmallest);
         QSignalSpy finished(page, &ZVDM_FwUpdDlgProcessUpd::updateFinished);
+        if (!serial) {
+            // A large font, as a desktop may set it: the run's tail (two controllers and the
+            // result) is then taller than what the view shows from its end.
+            QFont large = page->logView->font();
+            large.setPointSize(16);
+            page->logView->setFont(large);
+        }
         Press(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(page->stopHint->isVisible() || finished.count() > 0, 30000);
         if (finished.count() == 0) {
@@ -385,7 +393,7 @@ class KeyboardTest : public QObject {
         QVERIFY(!page->stopHint->isVisible());
         QCOMPARE(FocusName(), QString("nextButton"));
         QVERIFY(frame->nextButton->isDefault());
-        if (shots) Screenshot(frame, "keys_finished_828x334");
+        Screenshot(frame, serial ? "keys_finished_serial_828x334" : "keys_finished_828x334");
         if (shots) {
             frame->resize(kLarge);
             QTest::qWait(30);
@@ -547,11 +555,14 @@ class KeyboardTest : public QObject {
             QWidget* popup = field->view()->window();
             const QRect window(wizard.frame->mapToGlobal(QPoint(0, 0)), wizard.frame->size());
             QVERIFY2(popup->geometry().right() <= window.right() + 1, qPrintable(where));
+            // Wider than the field where the window has room for more of the name.
+            if (!large) QVERIFY2(popup->width() > field->width() + 100, qPrintable(where));
             if (large)
                 QVERIFY(field->view()->visualRect(field->model()->index(field->currentIndex(), 0)).width() >=
                         field->fontMetrics().horizontalAdvance(whole));
             Screenshot(wizard.frame.get(),
                        QString("keys_port_field_%1x%2").arg(size.width()).arg(size.height()));
+            Screenshot(popup, QString("keys_port_list_%1x%2").arg(size.width()).arg(size.height()));
             field->hidePopup();
         }
         QVERIFY2(widthAt[1] > widthAt[0] + 300,
