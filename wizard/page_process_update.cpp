@@ -608,12 +608,12 @@ std::string ZVDM_FwUpdDlgProcessUpd::StoppedRunText(int result, const std::strin
         const bool untouched = std::any_of(outcomes.begin(), outcomes.end(), [](const ControllerOutcome& c) {
             return c.outcome == Outcome::Untouched;
         });
-        if (!AllWhole(outcomes)) {
-            text += "\n\nPlease do what the lines above say before the Reader is used.";
-        } else if (untouched) {
+        // A controller left neither old nor new has its line say what to do (the result points
+        // there); one that keeps its old firmware needs the update run again.
+        if (AllWhole(outcomes) && untouched) {
             text +=
-                "\n\nEvery controller holds a whole firmware. The untouched ones keep their firmware;"
-                "\nto bring them to the file's, run the update again.";
+                "\n\nAn untouched controller keeps the firmware it had. To bring it to the firmware of "
+                "the file, run the update again.";
         }
     }
     if (!updateLog.empty()) text += "\n\nThe update log is kept:\n" + updateLog;

@@ -511,6 +511,8 @@ class KeyboardTest : public QObject {
             QVERIFY2(told.find(part) != std::string::npos, told.c_str());
         }
         QVERIFY(std::filesystem::exists(absoluteLog));
+        if (how == "Escape")
+            ScreenshotBox(told, zv::os::kMbOk | zv::os::kMbIconInformation, "stopped_run_told");
     }
 
     // The serial port's field grows with the window: a long device name shows whole in a large

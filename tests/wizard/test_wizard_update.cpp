@@ -829,8 +829,9 @@ class UpdatePagesTest : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(wizard.frame.get()));
         QCOMPARE(page->startButton->text(), QString("Start &Update"));
         QTest::keyClick(wizard.frame.get(), Qt::Key_U, Qt::AltModifier);
+        // Back goes; Cancel stays, to stop the run.
         QTRY_VERIFY_WITH_TIMEOUT(
-            !wizard.frame->backButton->isEnabled() && !wizard.frame->cancelButton->isEnabled(), 5000);
+            !wizard.frame->backButton->isEnabled() && wizard.frame->cancelButton->isEnabled(), 5000);
         // A picture of the run under way, once some packets are through.
         if (WaitFor([&] { return page->currentPacketEdit->text().toInt() >= 10 || finished.count() > 0; },
                     60000) &&
@@ -1166,7 +1167,10 @@ class UpdatePagesTest : public QObject {
         QTest::mouseClick(page->startButton, Qt::LeftButton);
         QVERIFY(WaitFor([&] { return page->repeatCounterEdit->text() == "2"; }, 120000));
         QVERIFY(page->logView->toPlainText().startsWith("If you want to cancel, uncheck 'Repeat'.\n"));
-        QVERIFY(!wizard.frame->cancelButton->isEnabled());
+        // Cancel stops the repetitions as it stops a run, and reads so.
+        QVERIFY(wizard.frame->cancelButton->isEnabled());
+        QCOMPARE(wizard.frame->cancelButton->text(), QString("&Cancel"));
+        QVERIFY(!wizard.frame->nextButton->isEnabled() && !wizard.frame->backButton->isEnabled());
         QTest::mouseClick(page->repeatBox, Qt::LeftButton);
         QVERIFY(finished.wait(120000));
         QCOMPARE(page->repeatCounterEdit->text(), QString("2"));
@@ -1321,6 +1325,7 @@ class UpdatePagesTest : public QObject {
             QString told;
             QStringList others;
             QString waited;
+            QString ended;  // how the run ended, said as the window closes
             QElapsedTimer shown;
             QTimer user;
             QObject::connect(&user, &QTimer::timeout, [&] {
@@ -1347,6 +1352,11 @@ class UpdatePagesTest : public QObject {
                 } else if (box->text().startsWith(erasedTold)) {
                     told = box->text();
                     Screenshot(box, "close_during_xmodem_cancelled_after_the_erase");
+                    ClickAsTheWindowSystem(box->button(QMessageBox::Ok));
+                } else if (box->text().startsWith("The update ")) {
+                    ended = box->text();
+                    Screenshot(box, row.answer == QMessageBox::No ? "close_during_xmodem_declined_ended"
+                                                                  : "close_during_xmodem_stopped_ended");
                     ClickAsTheWindowSystem(box->button(QMessageBox::Ok));
                 } else {
                     others << box->text();
@@ -1384,6 +1394,10 @@ class UpdatePagesTest : public QObject {
                 QCOMPARE(page->currentPacketEdit->text(), QString("128"));
                 QVERIFY(page->logView->toPlainText().contains("Update successfully finished."));
                 QVERIFY(!waited.isEmpty());
+                QVERIFY2(ended.startsWith("The update ran to its end before the window closed.\n\n"
+                                          "Controller RFC: from ") &&
+                             ended.contains("\nResult: every controller holds the firmware of the file."),
+                         qPrintable(ended));
             } else {
                 QVERIFY2(told.startsWith(erasedTold), qPrintable(told));
                 QCOMPARE(wizard.module->GetLastError(), UPD_ERR_CANCELED);
@@ -1391,6 +1405,11 @@ class UpdatePagesTest : public QObject {
                 QCOMPARE(record->eots, 0u);
                 QVERIFY(service_->Reader().FlashImage(zv::sim::Controller::Rfc) != image);
                 QVERIFY(service_->Reader().InRawSession());
+                // The window's last word names the RF controller left without its firmware.
+                QVERIFY2(ended.startsWith("The update was stopped.\n\nController RFC: from ") &&
+                             ended.contains(
+                                 "\nResult: left neither old nor new: RFC erased (see above what to do)."),
+                         qPrintable(ended));
             }
         }
     }
@@ -1664,7 +1683,14 @@ class UpdatePagesTest : public QObject {
         for (const auto& device : service_->Reader().Peripherals())
             updated = updated || (device.busAddress == 3 && device.flash == image && device.firmware == kNew);
         QVERIFY(updated);
-        QCOMPARE(Texts(boxes), std::vector<std::string>{});
+        // The window's last word: the run was finished, as its record tells.
+        const auto texts = Texts(boxes);
+        QCOMPARE(texts.size(), size_t(1));
+        QVERIFY2(
+            texts[0].rfind("The update ran to its end before the window closed.\n\nController ", 0) == 0 &&
+                texts[0].find("\nResult: every controller holds the firmware of the file.") !=
+                    std::string::npos,
+            texts[0].c_str());
     }
 };
 
