@@ -86,8 +86,10 @@ ZVDM_FwUpdDlgReaderAuthent::ZVDM_FwUpdDlgReaderAuthent(QWidget* parent) : QDialo
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     keyTypeList = new QComboBox(this);
+    keyTypeList->setObjectName("keyTypeList");
     keyTypeList->addItems({"AES 128 Bit", "AES 192 Bit", "AES 256 Bit"});
     keyLengthField = new QLineEdit(this);
+    keyLengthField->setObjectName("keyLengthField");
     keyLengthField->setReadOnly(true);
     keyLengthField->setMaximumWidth(60);
     keyField = new QLineEdit(this);
@@ -113,8 +115,10 @@ ZVDM_FwUpdDlgReaderAuthent::ZVDM_FwUpdDlgReaderAuthent(QWidget* parent) : QDialo
     bottom->addWidget(busyBar);
     bottom->addStretch(1);
     loginButton = new QPushButton("&Login", this);
+    loginButton->setObjectName("loginButton");
     loginButton->setDefault(true);
     cancelButton = new QPushButton("&Cancel", this);
+    cancelButton->setObjectName("cancelButton");
     bottom->addWidget(loginButton);
     bottom->addWidget(cancelButton);
     layout->addLayout(bottom);

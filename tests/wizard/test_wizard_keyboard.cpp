@@ -25,6 +25,7 @@
 
 #include "firmware_files.h"
 #include "tests/common/real_time.h"
+#include "wizard/dlg_reader_authent.h"
 #include "wizard/page_process_update.h"
 #include "wizard/page_select_file.h"
 #include "wizard/page_summary.h"
@@ -450,6 +451,35 @@ class KeyboardTest : public QObject {
         QCOMPARE(AltLetters(frame), with({}));
         frame->OnNext();
         QCOMPARE(AltLetters(frame), with({{'U', "startButton"}, {'R', "repeatBox"}}));
+        QCOMPARE(Texts(boxes), std::vector<std::string>{});
+    }
+
+    // The login dialog by keys: the focus in the key field, Alt+T and Alt+K reach the fields,
+    // Tab goes as the dialog reads, Enter presses the focused button (Cancel here).
+    void authenticationDialogByKeys() {
+        zv::os::MessageBoxRecorder boxes;
+        ZVDM_RLXReaderModule reader;
+        ZVDM_FwUpdDlgReaderAuthent dialog;
+        dialog.reader = &reader;
+        dialog.open();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QCOMPARE(FocusName(), QString("keyField"));
+        QCOMPARE(AltLetters(&dialog),
+                 (std::multimap<QChar, QString>{
+                     {'T', "keyTypeList"}, {'K', "keyField"}, {'L', "loginButton"}, {'C', "cancelButton"}}));
+        Press(Qt::Key_T, Qt::AltModifier);
+        QCOMPARE(FocusName(), QString("keyTypeList"));
+        CheckTabCycle({"keyTypeList", "keyLengthField", "keyField", "loginButton", "cancelButton"}, "Login");
+        Press(Qt::Key_K, Qt::AltModifier);
+        QCOMPARE(FocusName(), QString("keyField"));
+        QVERIFY(dialog.loginButton->isDefault());
+        Press(Qt::Key_Tab);
+        Press(Qt::Key_Tab);
+        QCOMPARE(FocusName(), QString("cancelButton"));
+        Press(Qt::Key_Return);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(Texts(boxes), std::vector<std::string>{});
     }
 
