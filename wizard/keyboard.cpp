@@ -30,9 +30,11 @@ void KeepListChoiceToArrows(QAbstractItemView* list) {
     list->installEventFilter(new NoTypeAhead(list));
 }
 
-void ParkFocus(QWidget* page) {
+QWidget* ParkFocus(QWidget* page) {
     QWidget* focus = page->window()->focusWidget();
-    if (focus != nullptr && page->isAncestorOf(focus)) page->setFocus(Qt::OtherFocusReason);
+    if (focus == nullptr || !page->isAncestorOf(focus)) return nullptr;
+    page->setFocus(Qt::OtherFocusReason);
+    return focus;
 }
 
 bool FocusParked(QWidget* page) {

@@ -15,7 +15,8 @@ void KeepListChoiceToArrows(QAbstractItemView* list);
 // the Tab chain, which may be the frame's Cancel, so that the next Enter would close the
 // wizard. Before a page disables its controls for a while it parks the focus on the page
 // itself (it takes Tab, Enter and Escape as the window does); the page puts it where its work
-// goes on afterwards. Nothing happens when the focus is elsewhere.
-void ParkFocus(QWidget* page);
+// goes on afterwards. Nothing happens when the focus is elsewhere. Returns the control that
+// had the focus in the page (null: none).
+QWidget* ParkFocus(QWidget* page);
 // Whether the focus is parked on the page, or nowhere in its window.
 bool FocusParked(QWidget* page);

@@ -339,6 +339,7 @@ ZVDM_FwUpdDlgDetect::ZVDM_FwUpdDlgDetect(ZVDM_FwUpdMainDialog* frame, QWidget* p
     }
     connect(moreButton, &QPushButton::clicked, this, &ZVDM_FwUpdDlgDetect::OnMore);
     connect(readerList, &QTableWidget::cellClicked, this, [this](int row, int) { OnReaderListClick(row); });
+    connect(readerList, &QTableWidget::itemSelectionChanged, this, &ZVDM_FwUpdDlgDetect::FollowSelection);
     connect(&worker_, &BackgroundTask::finished, this, &ZVDM_FwUpdDlgDetect::OnWorkFinished);
 
     // Tab goes as the page reads: the list, the port settings row by row, Detect. Of the three
@@ -418,6 +419,19 @@ void ZVDM_FwUpdDlgDetect::ShowReaderNote(bool show) {
 void ZVDM_FwUpdDlgDetect::ClearList() {
     readerList->setRowCount(0);
     rows_.clear();
+    chosenRow_ = -1;
+}
+
+int ZVDM_FwUpdDlgDetect::SelectedRow() const {
+    const QList<QTableWidgetItem*> selected = readerList->selectedItems();
+    return selected.isEmpty() ? -1 : selected.first()->row();
+}
+
+void ZVDM_FwUpdDlgDetect::FollowSelection() {
+    // A row chosen with the arrow keys (or Space) counts as a click on it; while the device of
+    // another row is being opened, the last row chosen is taken once that has ended.
+    const int row = SelectedRow();
+    if (row >= 0 && row != chosenRow_ && !worker_.IsRunning()) OnReaderListClick(row);
 }
 
 // ---- entering the page ------------------------------------------------------------------------------
@@ -601,15 +615,22 @@ void ZVDM_FwUpdDlgDetect::StartWork(std::function<void()> job) {
 void ZVDM_FwUpdDlgDetect::OnWorkFinished() {
     SetBusy(false);
     ChooseDefaultButton();
-    // The focus goes on where the work left it: to Next when a reader is listed, else back
-    // to Detect; a focus the user moved meanwhile stays.
-    if (owner->CurrentPage() == this && FocusParked(this))
-        (owner->nextButton->isEnabled() ? owner->nextButton : detectButton)->setFocus();
+    // The focus goes on where the work left it: back to the list when a row was chosen in
+    // it, else to Next when a reader is listed, else back to Detect; a focus the user moved
+    // meanwhile stays.
+    if (owner->CurrentPage() == this && FocusParked(this)) {
+        if (focusBeforeWork_ == readerList && readerList->rowCount() > 0) {
+            readerList->setFocus();
+        } else {
+            (owner->nextButton->isEnabled() ? owner->nextButton : detectButton)->setFocus();
+        }
+    }
     emit workFinished();
+    FollowSelection();
 }
 
 void ZVDM_FwUpdDlgDetect::SetBusy(bool busy) {
-    if (busy) ParkFocus(this);
+    if (busy) focusBeforeWork_ = ParkFocus(this);
     portGroup_->setEnabled(!busy);
     detectButton->setEnabled(!busy);
     readerList->setEnabled(!busy);
@@ -1056,6 +1077,7 @@ void ZVDM_FwUpdDlgDetect::ShowReaderRow(uint32_t usbDeviceId, bool severalDevice
 
 void ZVDM_FwUpdDlgDetect::OnReaderListClick(int row) {
     if (worker_.IsRunning() || row < 0 || row >= readerList->rowCount()) return;
+    chosenRow_ = row;
     auto text = [&](int column) {
         const QTableWidgetItem* item = readerList->item(row, column);
         return item != nullptr ? ToProgramText(item->text()) : std::string();

@@ -133,6 +133,9 @@ class ZVDM_FwUpdDlgDetect : public ZVDM_FwUpdBaseDialog {
     void DropListedReader();
     // Next is the default button while it is enabled, else Detect.
     void ChooseDefaultButton();
+    // The row selected in the list (-1: none), and the row a click or the keys chose last.
+    int SelectedRow() const;
+    void FollowSelection();
     // A port-type button: its controls, the record, the settings file; the list emptied.
     void SelectPortType(int type);
     // Enables the controls of the port kind and disables the others.
@@ -162,4 +165,7 @@ class ZVDM_FwUpdDlgDetect : public ZVDM_FwUpdBaseDialog {
     };
     std::optional<ReaderIdentity> loggedInReader_;
     bool loadingControls_ = false;
+    int chosenRow_ = -1;
+    // The control that had the focus when the page's work began.
+    QPointer<QWidget> focusBeforeWork_;
 };

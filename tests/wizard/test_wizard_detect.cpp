@@ -510,6 +510,21 @@ class DetectTest : public QObject {
         QVERIFY(ZVDM_FwUpdDlgDetect::ParseUsbDeviceId(id, opened));
         QCOMPARE(opened, 0xF00DBEEFu);
         QCOMPARE(wizard.module->readerInfo.GetReaderType(), uint16_t(101));
+
+        // The arrow keys choose the other row as a click does; the focus stays in the list.
+        wizard.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(wizard.frame.get()));
+        list->setFocus();
+        finished.clear();
+        QTest::keyClick(list, row == 0 ? Qt::Key_Down : Qt::Key_Up);
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(wizard.frame->readerName, std::string("RM-84"));
+        QCOMPARE(wizard.reader.ReadPortSetting("Device-ID", id, sizeof id), 0);
+        QVERIFY(ZVDM_FwUpdDlgDetect::ParseUsbDeviceId(id, opened));
+        QCOMPARE(opened, 0x0000A1B2u);
+        QCOMPARE(wizard.module->readerInfo.GetReaderType(), uint16_t(84));
+        QVERIFY(wizard.frame->nextButton->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
         unsetenv("ZVUSB_DEVICE_DIR");
     }
 
