@@ -20,3 +20,9 @@ void KeepListChoiceToArrows(QAbstractItemView* list);
 QWidget* ParkFocus(QWidget* page);
 // Whether the focus is parked on the page, or nowhere in its window.
 bool FocusParked(QWidget* page);
+
+// A dialog or box over the window takes the activation while it shows; when it goes, the
+// window gets it back, so the keyboard goes on where it was. A window manager does that, but
+// without one (a kiosk's bare X server, a virtual display) nothing would: keys would reach no
+// window. Watches every dialog of the window while the window lives.
+void KeepTheKeyboardInTheWindow(QWidget* window);

@@ -23,6 +23,7 @@
 #include "update/fwupd_module.h"
 #include "wizard/artwork.h"
 #include "wizard/dlg_log_options.h"
+#include "wizard/keyboard.h"
 #include "wizard/page_detect.h"
 #include "wizard/page_process_update.h"
 #include "wizard/page_select_file.h"
@@ -111,6 +112,7 @@ ZVDM_FwUpdMainDialog::ZVDM_FwUpdMainDialog(ZVDM_FwUpdModule* owner, ZVDM_RLXRead
         pages_->addWidget(page);
     }
     for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->installEventFilter(this);
+    KeepTheKeyboardInTheWindow(this);
     resize(800, 540);
 }
 

@@ -90,17 +90,6 @@ void ZVDM_FwUpdPleaseWait::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 
-void ZVDM_FwUpdPleaseWait::hideEvent(QHideEvent* event) {
-    QDialog::hideEvent(event);
-    if (waitingWindow_.isNull() || !waitingWindow_->isVisible()) return;
-    QWidget* active = QApplication::activeWindow();
-    if (active != nullptr && active != this) return;  // the user went to another window
-    QPointer<QWidget> window = waitingWindow_;
-    QTimer::singleShot(0, window.data(), [window] {
-        if (window && window->isVisible() && QApplication::activeWindow() == nullptr) window->activateWindow();
-    });
-}
-
 void ZVDM_FwUpdPleaseWait::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
     if (!waitingWindow_.isNull() && modifiers == Qt::AltModifier) {

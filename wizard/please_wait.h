@@ -29,9 +29,6 @@ class ZVDM_FwUpdPleaseWait : public QDialog {
     // window's, as it would be without the box: a close there is remembered.
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
-    // The box took the activation from the waiting window when it showed: that window gets
-    // it back, so the keyboard goes on where it was (no window manager need do it).
-    void hideEvent(QHideEvent* event) override;
     // The box is the active window while it shows, so the key of a button of the waiting
     // window that closes it (Alt with the button's letter) reaches the box: it is taken as
     // that button's click, as the button's click and the close box are.

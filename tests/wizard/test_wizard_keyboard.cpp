@@ -12,11 +12,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTextBlock>
+#include <QTimer>
 #include <QtTest>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +27,7 @@
 
 #include "firmware_files.h"
 #include "tests/common/real_time.h"
+#include "wizard/dlg_log_options.h"
 #include "wizard/dlg_reader_authent.h"
 #include "wizard/page_process_update.h"
 #include "wizard/page_select_file.h"
@@ -452,6 +455,34 @@ class KeyboardTest : public QObject {
         frame->OnNext();
         QCOMPARE(AltLetters(frame), with({{'U', "startButton"}, {'R', "repeatBox"}}));
         QCOMPARE(Texts(boxes), std::vector<std::string>{});
+    }
+
+    // A box or a dialog over the window gives the keyboard back to the window when it closes,
+    // also where no window manager does it: the focus is where it was.
+    void theKeyboardComesBackAfterABox() {
+        zv::os::MessageBoxRecorder recorder;
+        Wizard wizard;
+        QVERIFY(Start(wizard));
+        QVERIFY(wizard.EnterDetect());
+        QCOMPARE(FocusName(), QString("detectButton"));
+        // A box the program shows, answered with Enter.
+        const auto previous = zv::os::SetMessageBoxHandler(&ShowQtMessageBox);
+        QTimer::singleShot(200, [] {
+            if (auto* box = FindVisible<QMessageBox>()) QTest::keyClick(box, Qt::Key_Return);
+        });
+        zv::os::MessageBox("A box over the wizard", "", zv::os::kMbOk | zv::os::kMbIconInformation);
+        zv::os::SetMessageBoxHandler(previous);
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(wizard.frame.get()));
+        QCOMPARE(FocusName(), QString("detectButton"));
+        // The log options, opened by their letter and closed with Escape.
+        QTimer::singleShot(200, [] {
+            if (auto* dialog = FindVisible<ZVDM_FwUpdDlgLogOptions>())
+                QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        Press(Qt::Key_L, Qt::AltModifier);
+        QTRY_VERIFY(FindVisible<ZVDM_FwUpdDlgLogOptions>() == nullptr);
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(wizard.frame.get()));
+        QCOMPARE(FocusName(), QString("detectButton"));
     }
 
     // The login dialog by keys: the focus in the key field, Alt+T and Alt+K reach the fields,
