@@ -23,8 +23,7 @@ class InfoWindowTest : public QObject {
   private slots:
     void aWorkersWindowStaysUpUntilItsWaitEnds() {
         InstallQtMessageBoxHandler();
-        const std::string text =
-            "Please press the\n\nPower-On Button shortly\n\nto start the update process.";
+        const std::string text = "Please press the\n\nPower-On Button shortly\n\nto start the update process.";
         std::atomic<int> step{0};
         std::thread worker([&] {
             std::optional<zv::os::InfoWindow> window;
