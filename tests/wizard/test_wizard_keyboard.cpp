@@ -536,9 +536,12 @@ class KeyboardTest : public QObject {
         Wizard wizard;
         ZVDM_FwUpdDlgProcessUpd* page = RunUnderWay(wizard, afterTheRun);
         QVERIFY(page != nullptr);
-        if (!afterTheRun) {
+        QVERIFY(wizard.frame->cancelButton->isEnabled());
+        if (afterTheRun) {
+            QCOMPARE(wizard.frame->cancelButton->text(), QString("&Finish"));
+        } else {
             QVERIFY(page->stopHint->isVisible());
-            QVERIFY(wizard.frame->cancelButton->isEnabled());
+            QCOMPARE(wizard.frame->cancelButton->text(), QString("&Cancel"));
         }
         const std::string log = wizard.module->updateLogPath;
         if (how == "close box") {
