@@ -7,16 +7,21 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "cli/file_choice.h"
+#include "cli/history_view.h"
 #include "cli/input_file.h"
 #include "cli/output.h"
 #include "cli/reader_address.h"
@@ -29,6 +34,7 @@
 #include "platform/os/paths.h"
 #include "platform/zvusb.h"
 #include "update/fwupd_module.h"
+#include "update/install_history.h"
 #include "update/shared_firmware_file.h"
 #include "update/update_plan.h"
 
@@ -37,16 +43,25 @@ namespace {
 using namespace zv::cli;
 
 constexpr const char* kDescription =
-    "Updates the firmware of RFID readers with a firmware update file (*.ulvo.fw.xml), one reader\n"
-    "or many at once, over TCP/IP, a serial line or USB; or prints their reader information.";
+    "Updates the firmware of RFID readers with firmware update files (*.ulvo.fw.xml), one reader\n"
+    "or many at once, over TCP/IP, a serial line or USB; or prints their reader information, or\n"
+    "the history of what was installed on them.";
 
 constexpr const char* kFooter =
     "Readers in a list file (--readers) and with --reader: tcp:HOST[:PORT], serial:DEVICE[@BUS] or\n"
     "usb:[ID], one a line, '#' starts a comment; a list is a regular file of at most 1 MiB.\n"
     "\n"
+    "Several FILEs: each reader takes the one for its reader type (and for its port, where a file\n"
+    "says which ports it takes); a reader no file is for is refused, and two files that fit one\n"
+    "reader are a usage error.\n"
+    "\n"
     "The readers' key (when a reader asks for it) comes from --key-file FILE, a file of yours that\n"
     "no one else can read, or from the environment variable ZV_AUTHENTICATION_KEY; never from an\n"
     "argument. It is never printed or logged.\n"
+    "\n"
+    "Each install is recorded in a history (--history lists it): /var/lib/zv-update/history.sqlite\n"
+    "for root, else $XDG_STATE_HOME/zv-update/history.sqlite; --history-db or ZV_HISTORY_DB\n"
+    "names another.\n"
     "\n"
     "Each reader's result: updated, up-to-date, ready (--check), refused, failed, unreachable\n"
     "(it never answered: nothing that changes it was sent), cancelled (stopped with every\n"
@@ -54,8 +69,9 @@ constexpr const char* kFooter =
     "up-to-date, updated, incomplete or erased.\n"
     "\n"
     "Exit status: 0 every reader updated or up to date (with --check: the file fits every\n"
-    "reader; with --info: every reader read), 1 a reader failed, was unreachable or was\n"
-    "cancelled, 2 usage or an unreadable file, 3 the file does not fit a reader (nothing was\n"
+    "reader; with --info: every reader read; a rerun list given back without a reader: nothing\n"
+    "to do), 1 a reader failed, was unreachable or was cancelled, or the output could not be\n"
+    "written, 2 usage or an unreadable file, 3 the file does not fit a reader (nothing was\n"
     "written to it; the others were still done),\n"
     "130 interrupted (SIGINT, SIGTERM or SIGHUP: every run stops at its next safe point; what a\n"
     "reader needs whole is finished first).\n"
@@ -281,9 +297,76 @@ std::vector<std::vector<size_t>> Queues(const std::vector<ReaderAddress>& addres
     return queues;
 }
 
+// The first failed write of the output (its errno), for the end of the program.
+int g_lostOutput = 0;
+
+// Writes text to the standard output and flushes it, noting the error of a write that failed.
+void WriteOutput(const std::string& text) {
+    if (text.empty()) return;
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    const int writeError = written ? 0 : errno;
+    const int flushError = std::fflush(stdout) != 0 ? errno : 0;
+    const int error = writeError != 0 ? writeError : flushError;
+    if (error != 0 && g_lostOutput == 0) g_lostOutput = error;
+}
+
+// An output path (the rerun list, the history) never names a file the run reads: it would be
+// emptied or replaced under the run. The first input it names, or "".
+std::string InputNamedBy(const std::string& output,
+                         const std::vector<std::pair<std::string, std::string>>& inputs) {
+    for (const auto& [what, path] : inputs) {
+        std::error_code same;
+        if (!path.empty() && std::filesystem::equivalent(output, path, same)) return what;
+    }
+    return {};
+}
+
+// Tells installs the history could not take, once: the first reason, and at the end how many
+// more.
+class HistoryWarnings {
+  public:
+    void Failed(const std::string& reader, const std::string& why) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (count_++ == 0)
+            std::fprintf(stderr, "zv-update: warning: %s; the installs of %s are not recorded there\n",
+                         why.c_str(), reader.c_str());
+    }
+    void End() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (count_ > 1)
+            std::fprintf(
+                stderr,
+                "zv-update: warning: the installs of %d more readers are not recorded in the history\n",
+                count_ - 1);
+    }
+
+  private:
+    std::mutex mutex_;
+    int count_ = 0;
+};
+
+int Run(int argc, char** argv);
+
 }  // namespace
 
+// Standard output is flushed and judged last of all, as the coreutils do: output that could
+// not be written (a full disk, a closed pipe) is an error of the run, unless a worse one ended it.
 int main(int argc, char** argv) {
+    int status = Run(argc, argv);
+    int lost = g_lostOutput;
+    const bool earlier = std::ferror(stdout) != 0;
+    if (std::fflush(stdout) != 0 && lost == 0) lost = errno;
+    if (lost == 0 && earlier) lost = EIO;
+    if (lost != 0) {
+        std::fprintf(stderr, "zv-update: write error: %s\n", std::strerror(lost));
+        if (status == kExitOk || status == kExitRefused) status = kExitFailed;
+    }
+    return status;
+}
+
+namespace {
+
+int Run(int argc, char** argv) {
     // Before any thread exists, so that every thread inherits the mask.
     Interrupts::Block();
     // A reader of the output that went away (a pipe closed early) must not end the process in
@@ -292,10 +375,10 @@ int main(int argc, char** argv) {
     // Each reader at work holds a connection and its update log open: many readers at once
     // take more descriptors than the usual soft limit of 1024 allows, and the hard limit is
     // the user's to use.
-    struct rlimit files {};
-    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
-        files.rlim_cur = files.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &files);
+    struct rlimit limits {};
+    if (getrlimit(RLIMIT_NOFILE, &limits) == 0 && limits.rlim_cur < limits.rlim_max) {
+        limits.rlim_cur = limits.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limits);
     }
 
     CLI::App app{kDescription, "zv-update"};
@@ -304,16 +387,19 @@ int main(int argc, char** argv) {
     app.failure_message([](const CLI::App*, const CLI::Error& e) {
         return std::string("zv-update: ") + e.what() + "\nRun with --help for more information.\n";
     });
-    std::string file;
-    std::string tcp, serial, usb, readersFile, keyFile, logDir, rerunFile;
+    std::vector<std::string> files;
+    std::string tcp, serial, usb, readersFile, keyFile, logDir, rerunFile, historyDb;
     std::vector<std::string> readerAddresses;
     int busAddress = kAnyBusAddress;
     int jobs = 8;
     bool check = false, force = false, info = false, json = false, keepLogs = false, trace = false,
-         quiet = false;
+         quiet = false, history = false;
     auto* fileOption =
-        app.add_option("FILE", file, "the firmware update file (*.ulvo.fw.xml)")->type_name("");
-    app.add_option("--tcp", tcp, "a reader on TCP/IP (port 10001 when left out)")->type_name("HOST[:PORT]");
+        app.add_option("FILE", files,
+                       "the firmware update files (*.ulvo.fw.xml): each reader takes the one for its type")
+            ->type_name("");
+    auto* tcpOption = app.add_option("--tcp", tcp, "a reader on TCP/IP (port 10001 when left out)")
+                          ->type_name("HOST[:PORT]");
     auto* serialOption =
         app.add_option("--serial", serial,
                        "a reader on a serial device (a path such as /dev/ttyUSB0, or a port number)")
@@ -323,26 +409,44 @@ int main(int argc, char** argv) {
                           ->type_name("N")
                           ->check(CLI::Range(0, 255))
                           ->needs(serialOption);
-    app.add_option("--usb", usb, "a USB reader by its hexadecimal device id; without: the only one found")
-        ->type_name("[ID]");
+    auto* usbOption =
+        app.add_option("--usb", usb, "a USB reader by its hexadecimal device id; without: the only one found")
+            ->type_name("[ID]");
     app.add_option("--reader", readerAddresses,
                    "a reader: tcp:HOST[:PORT], serial:DEVICE[@BUS] or usb:[ID] (repeatable)")
         ->type_name("ADDRESS")
         ->allow_extra_args(false);
-    app.add_option("--readers", readersFile,
-                   "a file of readers, one ADDRESS a line, '#' comments (at most 1 MiB)")
-        ->type_name("LISTFILE")
-        ->check(RegularFile(kMaxReaderListBytes));
+    auto* readersOption =
+        app.add_option("--readers", readersFile,
+                       "a file of readers, one ADDRESS a line, '#' comments (at most 1 MiB)")
+            ->type_name("LISTFILE")
+            ->check(RegularFile(kMaxReaderListBytes));
     app.add_option("--jobs", jobs, "update at most N readers at once (default 8)")
         ->type_name("N")
         ->check(CLI::Range(1, kMaxJobs));
     auto* checkFlag = app.add_flag(
         "--check", check,
         "check the file against each reader and tell what would change; send nothing that changes a reader");
-    app.add_flag("--force", force, "update a reader that already runs every version of the file");
-    app.add_flag("--info", info, "print the reader information of the reader(s) instead of updating")
+    auto* forceFlag =
+        app.add_flag("--force", force, "update a reader that already runs every version of the file");
+    auto* infoFlag =
+        app.add_flag("--info", info, "print the reader information of the reader(s) instead of updating")
+            ->excludes(checkFlag)
+            ->excludes(fileOption);
+    app.add_flag("--history", history,
+                 "list what was installed on the readers (of those named with --reader), newest first")
+        ->excludes(fileOption)
         ->excludes(checkFlag)
-        ->excludes(fileOption);
+        ->excludes(infoFlag)
+        ->excludes(forceFlag)
+        ->excludes(tcpOption)
+        ->excludes(serialOption)
+        ->excludes(usbOption)
+        ->excludes(readersOption);
+    app.add_option("--history-db", historyDb,
+                   "the history of installs (default: /var/lib/zv-update/history.sqlite for root, else "
+                   "$XDG_STATE_HOME/zv-update/history.sqlite; or ZV_HISTORY_DB)")
+        ->type_name("PATH");
     app.add_option("--key-file", keyFile, "the readers' key (hexadecimal) in a file that only you can read")
         ->type_name("FILE")
         ->check(RegularFile(kMaxKeyFileBytes));
@@ -350,7 +454,8 @@ int main(int argc, char** argv) {
     app.add_flag("-q,--quiet", quiet,
                  "no progress: only the results and the table (--json: results, summary)");
     app.add_option("--rerun-list", rerunFile,
-                   "write the readers to run again to FILE as their results come (a list for --readers)")
+                   "keep in FILE the readers not known to be whole, from the start to the end of the run "
+                   "(a list for --readers)")
         ->type_name("FILE");
     app.add_option("--log-dir", logDir,
                    "the folder of the update logs and traces (default: the current folder)")
@@ -367,9 +472,15 @@ int main(int argc, char** argv) {
     try {
         app.parse(args);
     } catch (const CLI::ParseError& e) {
-        const int exit = app.exit(e);
+        // --help and --version go to the output as one piece, whose failure is told.
+        std::ostringstream out, err;
+        const int exit = app.exit(e, out, err);
+        WriteOutput(out.str());
+        std::fputs(err.str().c_str(), stderr);
         return exit == 0 ? kExitOk : kExitUsage;
     }
+
+    if (historyDb.empty()) historyDb = DefaultHistoryPath();
 
     // ---- the readers: every address that is wrong is told, then every reader named twice
     std::vector<ReaderAddress> addresses;
@@ -390,14 +501,30 @@ int main(int argc, char** argv) {
             "--serial");
     if (app.count("--usb") > 0) add("usb:" + (usb == "*" ? std::string() : usb), "--usb");
     for (const std::string& text : readerAddresses) add(text, "--reader");
+    if (history) {
+        if (!errors.empty()) return Usage(errors);
+        std::string text;
+        const int shown = ShowHistory(historyDb, addresses, json, text, stderr);
+        WriteOutput(text);
+        return shown;
+    }
+    // A rerun list of an earlier run given back: without a reader on it, there is nothing to do.
+    ListOrigin listOrigin;
     if (!readersFile.empty()) {
         std::string text, error;
         if (ReadInputFile("the list of readers", readersFile, kMaxReaderListBytes, text, &error) != 0)
             return Usage(error);
         ParseReaderList(text, readersFile, addresses, &errors);
+        listOrigin = OriginOfList(text);
     }
     if (!errors.empty()) return Usage(errors);
-    if (addresses.empty())
+    if (listOrigin.rerunList && !listOrigin.ended)
+        std::fprintf(stderr,
+                     "zv-update: warning: the rerun list %s was cut short: the run that wrote it did not end "
+                     "(it was killed, crashed or lost its power); every reader on it is run again\n",
+                     readersFile.c_str());
+    const bool nothingToDo = addresses.empty() && listOrigin.rerunList;
+    if (addresses.empty() && !nothingToDo)
         return Usage(
             "no reader given: name one with --tcp, --serial, --usb, --reader or --readers (see --help)");
     for (ReaderAddress& address : addresses) {
@@ -420,34 +547,60 @@ int main(int argc, char** argv) {
     options.force = force;
     options.keepLogs = keepLogs;
     options.trace = trace;
-    if (!info && file.empty()) return Usage("the firmware update file is missing (see --help)");
+    if (!info && files.empty()) return Usage("the firmware update file is missing (see --help)");
     options.logDirectory = Absolute(logDir.empty() ? "." : logDir);
     std::string error;
     if (ReadReaderKey(keyFile, options.key, &error) != 0) return Usage(error);
 
-    if (!info) {
-        // An unreadable file is told once, before any reader is reached.
-        options.firmwareFile = Absolute(file);
-        if (options.firmwareFile.size() > ZVDM_FwUpdModule::kMaxFirmwarePathLength)
-            return Usage("the firmware file's path is too long (at most 255 characters)");
+    // Each file is read once, before any reader is reached (an unreadable one is told then), and
+    // serves every reader that takes it.
+    for (const std::string& file : files) {
+        FirmwareChoice choice;
+        choice.named = file;
+        choice.path = Absolute(file);
+        if (choice.path.size() > ZVDM_FwUpdModule::kMaxFirmwarePathLength)
+            return Usage(file + ": the firmware file's path is too long (at most 255 characters)");
         ZVDM_RLXReaderModule nobody;
         ZVDM_FwUpdModule reading(&nobody);
-        if (const int rc = reading.ReadFirmwareFile(options.firmwareFile.c_str()); rc != 0) {
+        if (const int rc = reading.ReadFirmwareFile(choice.path.c_str()); rc != 0) {
             std::string text = reading.GetErrorText(rc);
-            if (rc == UPD_ERR_FILE_NOT_FOUND) text += FirmwareFileKindText(options.firmwareFile.c_str());
+            if (rc == UPD_ERR_FILE_NOT_FOUND) text += FirmwareFileKindText(choice.path.c_str());
             return Usage(file + ": " + text);
         }
-        // The file as read here serves every reader: it is not read again.
-        options.sharedFile = SharedFirmwareFile::TakeFrom(reading, options.firmwareFile);
+        choice.readerType = reading.criteria().readerType;
+        choice.hasBootloader = reading.controllerMap().count(CONTROLLER_BL) != 0;
+        choice.shared = SharedFirmwareFile::TakeFrom(reading, choice.path);
+        options.files.push_back(std::move(choice));
     }
-    // Last of the checks: a usage error leaves an earlier list where it is. The list of readers
-    // read above is not the one emptied now: a kill before every result came would lose the rest.
-    if (std::error_code same; !rerunFile.empty() && !readersFile.empty() &&
-                              std::filesystem::equivalent(rerunFile, readersFile, same))
-        return Usage("--rerun-list: " + rerunFile +
-                     " is the list of --readers, which it would empty as the run starts: name another file");
+    if (errors = FilesThatFitOneReader(options.files); !errors.empty()) return Usage(errors);
+
+    // Last of the checks: a usage error leaves an earlier list where it is. No output names a
+    // file the run reads: the rerun list replaces its file as the run starts, and a kill before
+    // every result came would lose what the run was to read.
+    std::vector<std::pair<std::string, std::string>> inputs{{"the list of --readers", readersFile},
+                                                            {"the --key-file", keyFile}};
+    for (const FirmwareChoice& f : options.files) inputs.emplace_back("the firmware file " + f.named, f.path);
+    if (const std::string what = rerunFile.empty() ? "" : InputNamedBy(rerunFile, inputs); !what.empty())
+        return Usage("--rerun-list: " + rerunFile + " is " + what +
+                     ", which the list would replace as the run starts: name another file");
+    if (const std::string what = InputNamedBy(historyDb, inputs); !what.empty())
+        return Usage("--history-db: " + historyDb + " is " + what + ": name another file");
+    std::vector<std::string> names;
+    for (const ReaderAddress& address : addresses) names.push_back(address.text);
     RerunList rerun;
-    if (!rerunFile.empty() && rerun.Open(rerunFile, &error) != 0) return Usage(error);
+    if (!rerunFile.empty() && rerun.Open(rerunFile, names, &error) != 0) return Usage(error);
+    if (nothingToDo) {
+        rerun.Close(kExitOk);
+        std::fprintf(stderr, "zv-update: no reader to run again (%s holds none)\n", readersFile.c_str());
+        if (json) {
+            Output::Options form;
+            form.form = Output::Form::Json;
+            const auto output = Output::Make(form, {});
+            output->Summary({}, kExitOk);
+            g_lostOutput = output->WriteError();
+        }
+        return kExitOk;
+    }
 
     // ---- the runs
     Output::Options form;
@@ -455,14 +608,15 @@ int main(int argc, char** argv) {
                 : ::isatty(STDOUT_FILENO) ? Output::Form::Terminal
                                           : Output::Form::Plain;
     form.quiet = quiet;
-    std::vector<std::string> names;
-    for (const ReaderAddress& address : addresses) names.push_back(address.text);
     const auto output = Output::Make(form, names);
     RouteMessageBoxesToRuns();
     std::vector<std::unique_ptr<ReaderRun>> runs;
     for (size_t i = 0; i < addresses.size(); ++i)
         runs.push_back(std::make_unique<ReaderRun>(i, addresses[i], options, *output));
     std::vector<ReaderResult> results(addresses.size());
+    // Each reader's installs go into the history as its result comes.
+    const InstallHistory store(historyDb);
+    HistoryWarnings historyWarnings;
     Interrupts interrupts(runs, *output);
     interrupts.Start();
     const std::vector<std::vector<size_t>> queues = Queues(addresses);
@@ -476,7 +630,9 @@ int main(int argc, char** argv) {
                 for (size_t q; (q = next++) < queues.size();) {
                     for (const size_t i : queues[q]) {
                         results[i] = runs[i]->Execute();
-                        rerun.Add(results[i]);
+                        rerun.Ended(i, results[i]);
+                        if (std::string why; store.Add(results[i].installs, &why) != 0)
+                            historyWarnings.Failed(results[i].reader, why);
                     }
                 }
             });
@@ -486,12 +642,18 @@ int main(int argc, char** argv) {
     }
     if (threads.empty()) {
         interrupts.Stop();
+        rerun.Close(kExitFailed);
         std::fprintf(stderr, "zv-update: no thread could be started for the readers; nothing was sent\n");
         return kExitFailed;
     }
     for (std::thread& t : threads) t.join();
     interrupts.Stop();
+    historyWarnings.End();
     const int exit = ExitStatus(results, interrupts.Interrupted());
+    rerun.Close(exit);
     output->Summary(results, exit);
+    g_lostOutput = output->WriteError();
     return exit;
 }
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -231,7 +232,7 @@ class TextOutput : public Output {
     void Redraw(const std::vector<std::string>& lines) {
         if (!terminal_) {
             for (const std::string& line : lines) std::fprintf(out_, "%s\n", line.c_str());
-            std::fflush(out_);
+            Flush(out_);
             return;
         }
         std::string screen = "\r\x1b[K";  // the cursor's line
@@ -262,7 +263,7 @@ class TextOutput : public Output {
         }
         barLines_ = static_cast<int>(bars.size());
         std::fwrite(screen.data(), 1, screen.size(), out_);
-        std::fflush(out_);
+        Flush(out_);
         lastDraw_ = Clock::now();
     }
 
@@ -361,7 +362,7 @@ class JsonOutput : public Output {
     void Line(const nlohmann::ordered_json& line) {
         const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         std::fprintf(out_, "%s\n", text.c_str());
-        std::fflush(out_);
+        Flush(out_);
     }
     void ToErrorOutput(const std::string& text) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -377,6 +378,16 @@ class JsonOutput : public Output {
 };
 
 }  // namespace
+
+void Output::Flush(std::FILE* out) {
+    // A write that failed leaves the stream's error mark (its errno is gone by now); the flush
+    // tells its own.
+    const bool earlier = std::ferror(out) != 0;
+    int error = std::fflush(out) != 0 ? errno : 0;
+    if (error == 0 && earlier) error = EIO;
+    int none = 0;
+    if (error != 0) writeError_.compare_exchange_strong(none, error);
+}
 
 std::string ShownVersion(const std::string& version) {
     return version.empty() ? "?" : version;
@@ -398,6 +409,7 @@ std::string ResultLine(const ReaderResult& result) {
         result.status != Status::UpToDate)
         line += " (" + std::to_string(result.result) + ") " + OneLine(result.text);
     if (const std::string c = ControllersText(result.controllers); !c.empty()) line += " [" + c + "]";
+    if (!result.file.empty()) line += "; file: " + result.file;
     if (!result.log.empty()) line += "; log: " + result.log;
     return line;
 }
@@ -413,7 +425,8 @@ nlohmann::ordered_json ResultJson(const ReaderResult& result) {
     }
     nlohmann::ordered_json json = {{"reader", result.reader},           {"status", StatusName(result.status)},
                                    {"result", result.result},           {"text", result.text},
-                                   {"controllers", controllers},        {"log", TextOrNull(result.log)},
+                                   {"file", TextOrNull(result.file)},   {"controllers", controllers},
+                                   {"rerun", NeedsRerun(result)},       {"log", TextOrNull(result.log)},
                                    {"started", IsoUtc(result.started)}, {"ended", IsoUtc(result.ended)},
                                    {"seconds", result.seconds}};
     if (!result.report.empty()) json["report"] = result.report;
@@ -427,33 +440,40 @@ nlohmann::ordered_json ResultJson(const ReaderResult& result) {
 
 std::vector<std::string> EndTable(const std::vector<ReaderResult>& results, int width) {
     using Row = std::vector<std::string>;
+    constexpr size_t kColumns = 10;
     std::vector<Row> rows{
-        {"READER", "STATUS", "RESULT", "CONTROLLER", "FROM", "TO", "NOW", "OUTCOME", "TEXT"}};
+        {"READER", "STATUS", "RESULT", "FILE", "CONTROLLER", "FROM", "TO", "NOW", "OUTCOME", "TEXT"}};
     for (const size_t i : TableOrder(results)) {
         const ReaderResult& r = results[i];
         std::vector<std::string> texts{OneLine(r.text)};
         if (!r.log.empty()) texts.push_back("log: " + r.log);
         const size_t count = std::max(r.controllers.size(), texts.size());
         for (size_t k = 0; k < count; ++k) {
-            Row row(9);
+            Row row(kColumns);
             if (k == 0) {
                 row[0] = r.reader;
                 row[1] = StatusName(r.status);
                 row[2] = std::to_string(r.result);
+                // The file's name without its folder: the table stays narrow.
+                row[3] = r.file.empty() ? "-" : r.file.substr(r.file.find_last_of('/') + 1);
             }
             if (k < r.controllers.size()) {
                 const ControllerOutcome& c = r.controllers[k];
-                row[3] = c.kind;
-                row[4] = ShownVersion(c.from);
-                row[5] = ShownVersion(c.to);
-                row[6] = ShownVersion(c.now);
-                row[7] = OutcomeName(c.outcome);
+                row[4] = c.kind;
+                row[5] = ShownVersion(c.from);
+                row[6] = ShownVersion(c.to);
+                row[7] = ShownVersion(c.now);
+                row[8] = OutcomeName(c.outcome);
             }
-            if (k < texts.size()) row[8] = texts[k];
+            if (k < texts.size()) row[9] = texts[k];
             rows.push_back(std::move(row));
         }
     }
-    std::vector<size_t> widths(9, 0);
+    // No reader took a file (--info, or none was reached): the column tells nothing.
+    if (std::all_of(results.begin(), results.end(), [](const ReaderResult& r) { return r.file.empty(); })) {
+        for (Row& row : rows) row.erase(row.begin() + 3);
+    }
+    std::vector<size_t> widths(kColumns, 0);
     for (const Row& row : rows) {
         for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
     }

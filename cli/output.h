@@ -10,6 +10,7 @@
 // do goes to the error output instead.
 // Every call may come from any reader's thread; each is whole before the next one starts.
 // With several readers the lines of Terminal and Plain begin with the reader's address.
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -21,8 +22,9 @@
 namespace zv::cli {
 
 // The version of the JSON lines' form, in the summary: 2 added the controllers' outcomes, the
-// times of each result, `unreachable` and --info's facts.
-constexpr int kJsonSchema = 2;
+// times of each result, `unreachable` and --info's facts; 3 the file each reader took and
+// whether to run it again (`rerun`).
+constexpr int kJsonSchema = 3;
 
 class Output {
   public:
@@ -56,6 +58,17 @@ class Output {
     virtual void Result(size_t job, const ReaderResult& result) = 0;
     // The end: every reader's result, and the run's exit status.
     virtual void Summary(const std::vector<ReaderResult>& results, int exitStatus) = 0;
+
+    // The error of the first write or flush of the output that failed (ENOSPC, EPIPE, ...), or
+    // 0: a run whose output was lost does not end as though it had been read.
+    int WriteError() const { return writeError_.load(); }
+
+  protected:
+    // Flushes `out`, noting a failure of it or of a write before it.
+    void Flush(std::FILE* out);
+
+  private:
+    std::atomic<int> writeError_{0};
 };
 
 // ---- the renderings of a result, shared by the forms -----------------------------------------
@@ -64,14 +77,15 @@ class Output {
 std::string ShownVersion(const std::string& version);
 // The controllers on one line: "ACC 1.8.3 -> 1.9.0 (now 1.9.0): updated, BL ? -> 1.3.0 (now ?): erased".
 std::string ControllersText(const std::vector<ControllerOutcome>& controllers);
-// The result's line of the text forms:
-// "tcp:10.0.0.7: failed (-411) Error ... [ACC 1.8.3 -> 1.9.0 (now 1.8.3): untouched]; log: PATH".
+// The result's line of the text forms: "tcp:10.0.0.7: failed (-411) Error ...
+// [ACC 1.8.3 -> 1.9.0 (now 1.8.3): untouched]; file: rm84-acc-1.9.0.ulvo.fw.xml; log: PATH".
 std::string ResultLine(const ReaderResult& result);
-// The result's JSON object (without "event"): reader, status, result, text, controllers, log,
-// started, ended, seconds; with --info also report and info.
+// The result's JSON object (without "event"): reader, status, result, text, file, controllers,
+// rerun, log, started, ended, seconds; with --info also report and info.
 nlohmann::ordered_json ResultJson(const ReaderResult& result);
 // The table at the end: a head line, then a row per controller of each reader (a row for a
-// reader without any), failures first; the text and the kept log in the last column. Each row
+// reader without any), failures first, with the name of the file it took; the text and the
+// kept log in the last column. Each row
 // is cut to `width` - 1 characters when `width` > 0 (a terminal, where a longer row would wrap).
 std::vector<std::string> EndTable(const std::vector<ReaderResult>& results, int width);
 

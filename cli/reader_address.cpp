@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/zvcom.h"
+#include "update/install_history.h"
 
 namespace zv::cli {
 namespace {
@@ -41,6 +42,33 @@ int SerialPortNumber(const ReaderAddress& address) {
     unsigned long number = 0;
     if (ParseNumber(address.device, 999, 10, number)) return static_cast<int>(number);
     return ZVCOM_GetPortNumber(address.device.c_str());
+}
+
+std::string HistoryAddress(const ReaderAddress& address, int busAddress) {
+    switch (address.kind) {
+        case ReaderAddress::Kind::Tcp:
+            return HistoryTcpAddress(address.host, address.tcpPort);
+        case ReaderAddress::Kind::Usb:
+            return HistoryUsbAddress(address.usbId);
+        case ReaderAddress::Kind::Serial:
+            break;
+    }
+    std::string device = address.device;
+    unsigned long number = 0;
+    char path[512] = {};
+    if (ParseNumber(device, 256, 10, number) &&
+        ZVCOM_GetPortDevice(static_cast<int>(number), 0, path, sizeof path) == 0 && path[0] != '\0')
+        device = path;
+    return HistorySerialAddress(device, busAddress);
+}
+
+bool IsHistoryOf(const std::string& recorded, const ReaderAddress& address) {
+    const std::string wanted = HistoryAddress(address, address.busAddress);
+    if (recorded == wanted) return true;
+    if (address.kind != ReaderAddress::Kind::Serial || address.busAddress != kAnyBusAddress) return false;
+    const std::string line = wanted.substr(0, wanted.rfind('@') + 1);  // "serial:/dev/ttyUSB0@"
+    return recorded.compare(0, line.size(), line) == 0 &&
+           recorded.find('@', line.size()) == std::string::npos;
 }
 
 std::optional<ReaderAddress> TcpAddress(const std::string& hostPort, std::string* error) {

@@ -47,6 +47,15 @@ int SerialPortNumber(const ReaderAddress& address);
 bool ParseReaderList(const std::string& text, const std::string& name, std::vector<ReaderAddress>& addresses,
                      std::vector<std::string>* errors);
 
+// The reader's address as the history of installs keeps it (update/install_history.h): a serial
+// device named by its port number goes by its path, with `busAddress`, the bus address the
+// reader answered on.
+std::string HistoryAddress(const ReaderAddress& address, int busAddress);
+// Whether a row of the history kept at `recorded` is of the reader at `address`: the same
+// address in the history's form; a serial reader named without a bus address (255) stands for
+// every reader on its line.
+bool IsHistoryOf(const std::string& recorded, const ReaderAddress& address);
+
 // Text given by a user, for a message: quoted, bytes that do not print as themselves shown as
 // \xNN, and cut after `most` bytes ("...").
 std::string Quoted(const std::string& text, size_t most = 80);

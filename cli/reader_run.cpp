@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -15,6 +16,8 @@
 #include "platform/zvrlx.h"
 #include "update/controller_outcome.h"
 #include "update/fwupd_module.h"
+#include "update/install_history.h"
+#include "update/procedures/port_kind.h"
 #include "update/procedures/reader_wait.h"
 #include "update/record_set_check.h"
 #include "update/update_plan.h"
@@ -287,7 +290,19 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
     };
     module.readerInfo = reader.GetReaderInfo();
     module.RecordConnectionSettings();
-    if (const int rc = module.ReadFirmwareFile(options_.firmwareFile.c_str()); rc != 0)
+    // The file for the reader's type and port, among those given; nothing is sent to a reader
+    // none is for.
+    const int chosen = ChooseFile(options_.files, reader.GetReaderType(), PortKindOf(reader.GetPortHandle()));
+    const std::string readerName = reader.GetReaderName() != nullptr ? reader.GetReaderName() : "";
+    if (chosen == kNoFileFits)
+        return end(Status::Refused, ZVDM_ERR_WRONG_READER_TYPE, NoFileFitsText(options_.files, readerName));
+    if (chosen == kSeveralFilesFit)
+        return end(Status::Refused, ZVDM_ERR_WRONG_READER_TYPE,
+                   "More than one of the firmware files fits the detected Reader (" + readerName + ").");
+    const FirmwareChoice& file = options_.files[static_cast<size_t>(chosen)];
+    result.file = file.named;
+    module.UseSharedFile(file.shared);
+    if (const int rc = module.ReadFirmwareFile(file.path.c_str()); rc != 0)
         return end(Status::Failed, rc, module.GetErrorText(rc));
     // Up to the update nothing that changes the reader is sent: each controller is as the plan
     // finds it, a refused file included.
@@ -327,13 +342,22 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
     module.settings.portLogWanted = options_.trace ? 1 : 0;
     module.settings.portLogLevel = 2;
     const std::string logName = LogFileName();
-    const int rc = module.Run(this, options_.firmwareFile.c_str(), logName.c_str(),
-                              options_.logDirectory.c_str(), mode, &ReaderRun::Progress);
+    const int rc = module.Run(this, file.path.c_str(), logName.c_str(), options_.logDirectory.c_str(), mode,
+                              &ReaderRun::Progress);
     result.log = module.keptUpdateLogPath;
     // From here on the module's record tells what the run did to each controller; a run that
-    // ended before its records began (no record: nothing was written) keeps the plan's.
-    if (std::vector<ControllerOutcome> recorded = module.Outcomes(); !recorded.empty())
+    // ended before its records began (no record: nothing was written) keeps the plan's, and
+    // leaves nothing to the history of installs. The times come when the run has ended.
+    if (std::vector<ControllerOutcome> recorded = module.Outcomes(); !recorded.empty()) {
+        InstallRecord run;
+        run.deviceId = module.readerInfo.IsModeValid(0x80) ? module.readerInfo.GetDeviceId() : 0;
+        run.readerType = module.readerInfo.GetReaderType();
+        run.address = HistoryAddress(address_, module.settings.busAddress);
+        run.file = std::filesystem::path(file.path).filename().string();
+        run.user = CurrentUserName();
+        result.installs = InstallRecordsOf(module.firmwareUpdateData, recorded, run);
         result.controllers = std::move(recorded);
+    }
     // The module ends 0 only where its record calls every controller whole.
     if (rc == 0) return end(Status::Updated, 0, "The update is finished.");
     std::string text = module.lastErrorText.empty() ? module.GetErrorText(rc) : module.lastErrorText;
@@ -359,7 +383,6 @@ ReaderResult ReaderRun::Execute() {
     } else {
         ZVDM_RLXReaderModule reader;
         auto module = std::make_unique<ZVDM_FwUpdModule>(&reader);
-        module->UseSharedFile(options_.sharedFile);
         {
             std::lock_guard<std::mutex> lock(moduleMutex_);
             module_ = module.get();
@@ -390,6 +413,10 @@ ReaderResult ReaderRun::Execute() {
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun)
             .count();
     result.seconds = static_cast<double>(ms) / 1000.0;
+    for (InstallRecord& install : result.installs) {
+        install.started = IsoUtc(result.started);
+        install.ended = IsoUtc(result.ended);
+    }
     output_.Result(job_, result);
     t_run = nullptr;
     t_output = nullptr;

@@ -6,13 +6,15 @@
 //      searches it) or the USB device;
 //   2. identify: the reader information, with a login where the reader asks for its key;
 //   3. --info: the reader information report, and done;
-//   4. the file against the reader: the checks of the update module (what the file needs of
+//   4. the file against the reader: the file for its type and port among those given
+//      (ChooseFile; none is `refused`), then the checks of the update module (what the file needs of
 //      the reader, the whole record set) and the plan of updates, from which version to which.
 //      Nothing that changes the reader is sent up to here. A file that does not fit is
 //      `refused`; a reader that runs every version of the file is `up-to-date` (unless
 //      --force); --check ends here (`ready`);
 //   5. the update: the module's run mode 2 with a progress callback, its update log named for
-//      the reader; the module's record of each controller's outcome is the result's.
+//      the reader; the module's record of each controller's outcome is the result's, and the
+//      rows of the history of installs are made from it.
 // A reader that could not be connected, or that did not answer the first query, is
 // `unreachable`: it never answered, and nothing that changes it went out.
 // A cancel (RequestCancel, from the thread that takes the interrupts) stops the run at its
@@ -25,12 +27,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/file_choice.h"
 #include "cli/output.h"
 #include "cli/reader_address.h"
 #include "cli/reader_key.h"
 #include "cli/results.h"
 
-class SharedFirmwareFile;
 class ZVDM_FwUpdModule;
 class ZVDM_RLXReaderModule;
 
@@ -39,14 +41,14 @@ namespace zv::cli {
 struct RunOptions {
     enum class Action { Update, Check, Info };
     Action action = Action::Update;
-    std::string firmwareFile;  // the file to install (Update, Check)
+    // The files to install (Update, Check), each read once for every reader of the run; each
+    // reader takes the one that fits it (ChooseFile).
+    std::vector<FirmwareChoice> files;
     bool force = false;        // update a reader that is up to date
     bool keepLogs = false;     // keep the update log (and traces) of successful runs too
     bool trace = false;        // write the protocol and serial-port traces
     std::string logDirectory;  // the update logs and protocol traces go here
     ReaderKey key;
-    // The firmware file, read once for every reader of the run (Update, Check).
-    std::shared_ptr<const SharedFirmwareFile> sharedFile;
 };
 
 // What is being finished before a cancel takes effect (a CancelHold of the update module), as

@@ -1,50 +1,160 @@
 #include "cli/rerun_list.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/os/files.h"
 
 namespace zv::cli {
+namespace {
 
-RerunList::~RerunList() {
-    if (fd_ >= 0) ::close(fd_);
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-int RerunList::Open(const std::string& path, std::string* error) {
-    const int fd = zv::os::OpenOwnFileForWriting(path, zv::os::WriteMode::Truncate);
-    if (fd < 0) {
-        if (error != nullptr)
-            *error = "the rerun list " + path + " cannot be written: " + zv::os::WriteRefusalText(errno);
-        return -1;
+std::string NameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int WriteAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : ENOSPC;
+        done += static_cast<size_t>(n);
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    fd_ = fd;
+    return 0;
+}
+
+std::string TrimmedLine(const std::string& text, size_t start, size_t end) {
+    std::string line = text.substr(start, end - start);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+        line.pop_back();
+    return line;
+}
+
+}  // namespace
+
+ListOrigin OriginOfList(const std::string& text) {
+    ListOrigin origin;
+    size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    const size_t firstEnd = std::min(text.find('\n', start), text.size());
+    if (TrimmedLine(text, start, firstEnd).rfind(kRerunListHead, 0) != 0) return origin;
+    origin.rerunList = true;
+    // The last line that holds anything.
+    std::string last;
+    for (size_t end; start < text.size(); start = end + 1) {
+        end = std::min(text.find('\n', start), text.size());
+        if (std::string line = TrimmedLine(text, start, end); !line.empty()) last = std::move(line);
+    }
+    origin.ended = last.rfind(kRerunListEnd, 0) == 0;
+    return origin;
+}
+
+int ReplaceFileWhole(const std::string& path, const std::string& text) {
+    const std::string folder = FolderOf(path);
+    // Beside the list, under a name of this process's own: two runs never share one.
+    const std::string beside =
+        folder + "/." + NameOf(path) + "." + std::to_string(static_cast<long>(::getpid())) + ".tmp";
+    int fd = zv::os::OpenOwnFileForWriting(beside, zv::os::WriteMode::CreateNew);
+    if (fd < 0 && errno == EEXIST && zv::os::RemoveOwnFile(beside) == 0)
+        fd = zv::os::OpenOwnFileForWriting(beside, zv::os::WriteMode::CreateNew);
+    if (fd < 0) return errno;
+    int error = WriteAll(fd, text);
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(beside.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
+        zv::os::RemoveOwnFile(beside);
+        return error;
+    }
+    // The rename itself is on the disk once the folder is.
+    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return 0;
+}
+
+int RerunList::Open(const std::string& path, const std::vector<std::string>& readers, std::string* error) {
+    const auto refuse = [&](int e) {
+        if (error != nullptr)
+            *error = "the rerun list " + path + " cannot be written: " + zv::os::WriteRefusalText(e);
+        return -1;
+    };
+    if (const int judged = zv::os::CheckOwnFile(path); judged != 0 && judged != ENOENT) return refuse(judged);
+    std::unique_lock<std::mutex> lock(mutex_);
+    readers_ = readers;
+    onList_.assign(readers.size(), true);
+    const std::string text = Text();
+    if (const int e = ReplaceFileWhole(path, text); e != 0) {
+        readers_.clear();
+        onList_.clear();
+        return refuse(e);
+    }
     path_ = path;
     return 0;
 }
 
-void RerunList::Add(const ReaderResult& result) {
-    if (!NeedsRerun(result)) return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (fd_ < 0 || failed_) return;
-    // Straight to the file: no buffer of the program's own holds a line back.
-    const std::string line = result.reader + "\n";
-    size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            failed_ = true;
-            std::fprintf(stderr, "zv-update: the rerun list %s cannot be written: %s\n", path_.c_str(),
-                         std::strerror(n < 0 ? errno : ENOSPC));
-            return;
-        }
-        done += static_cast<size_t>(n);
+std::string RerunList::Text() const {
+    std::string text = std::string(kRerunListHead) + "\n";
+    for (size_t i = 0; i < readers_.size(); ++i) {
+        if (onList_[i]) text += readers_[i] + "\n";
     }
+    if (!last_.empty()) text += last_ + "\n";
+    return text;
+}
+
+void RerunList::Commit(std::unique_lock<std::mutex>& lock) {
+    const uint64_t mine = ++changes_;
+    // One write takes in every change made before it starts: readers that end together wait
+    // for one write, not one each.
+    while (changesOnDisk_ < mine) {
+        if (writing_) {
+            written_.wait(lock);
+            continue;
+        }
+        writing_ = true;
+        const uint64_t taken = changes_;
+        const std::string text = Text();
+        lock.unlock();
+        const int error = ReplaceFileWhole(path_, text);
+        lock.lock();
+        writing_ = false;
+        // A change that could not be written is given up: the next change writes the whole list
+        // again, this one with it.
+        changesOnDisk_ = taken;
+        if (error != 0 && !told_) {
+            told_ = true;
+            std::fprintf(stderr, "zv-update: the rerun list %s cannot be written: %s\n", path_.c_str(),
+                         std::strerror(error));
+        }
+        written_.notify_all();
+    }
+}
+
+void RerunList::Ended(size_t job, const ReaderResult& result) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (path_.empty() || job >= onList_.size() || NeedsRerun(result) || !onList_[job]) return;
+    onList_[job] = false;
+    Commit(lock);
+}
+
+void RerunList::Close(int exitStatus) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (path_.empty()) return;
+    last_ = std::string(kRerunListEnd) + " " + IsoUtc(std::chrono::system_clock::now()) +
+            " with exit status " + std::to_string(exitStatus);
+    Commit(lock);
 }
 
 }  // namespace zv::cli

@@ -1,35 +1,77 @@
 #pragma once
-// --rerun-list FILE: the readers to run again, one address a line in the form of a list of
-// readers (--readers), so the same command with --readers FILE runs exactly them. A reader is
-// written the moment its result comes, straight to the file: a hang-up, an output that went
-// away or a kill after it loses none of the lines written so far.
+// --rerun-list FILE: a journal of the readers not known to be whole, in the form of a list of
+// readers (--readers), so the same command with --readers FILE runs exactly them again.
+//
+// Every reader of the run is on it before the first run starts, and each is taken off once it
+// ends whole (NeedsRerun says no: updated, up to date, refused with nothing written, ...). Each
+// change replaces the file whole: the new text is written beside it, flushed to the disk and
+// put in its place with rename, so a kill, a crash or a power cut at any moment leaves the list
+// as it was before or after a change, never a part of one, and every reader not known to be
+// whole on it. The first line says what the file is; the last one, written when the run ends,
+// says that it ended. A list without that last line was cut short (the run did not end), which
+// zv-update tells when it reads the list back.
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "cli/results.h"
 
 namespace zv::cli {
+
+// The first line of a rerun list, and the start of its last one.
+inline constexpr const char* kRerunListHead =
+    "# rerun list of zv-update: the readers not known to be whole, for --readers";
+inline constexpr const char* kRerunListEnd = "# the run ended";
+
+// What a list of readers says of itself: a rerun list of zv-update (its first line), and
+// whether the run that wrote it ended (its last line).
+struct ListOrigin {
+    bool rerunList = false;
+    bool ended = false;
+};
+ListOrigin OriginOfList(const std::string& text);
 
 class RerunList {
   public:
     RerunList() = default;
     RerunList(const RerunList&) = delete;
     RerunList& operator=(const RerunList&) = delete;
-    ~RerunList();
 
-    // Starts the list in `path`, emptied (or created with mode 0600) by the rule of the files
-    // the program writes: no symbolic link, no file of another user or with a second name, no
-    // FIFO. 0, or -1 with the reason in *error.
-    int Open(const std::string& path, std::string* error);
-    // Adds the reader of `result` when it is to be run again (NeedsRerun). A write that fails
-    // is told once on the error output; the run goes on.
-    void Add(const ReaderResult& result);
+    // Starts the list at `path` with every reader of the run, `readers` by job index. The name
+    // must hold nothing or a file the program may write (no symbolic link, no file of another
+    // user or with a second name, nothing but a regular file); the list is created with mode
+    // 0600. 0, or -1 with the reason in *error, and then nothing was written.
+    int Open(const std::string& path, const std::vector<std::string>& readers, std::string* error);
+    // The reader of job `job` has ended with `result`: taken off the list unless it is to be
+    // run again (NeedsRerun). Returns once the change is on the disk. A write that fails is told
+    // once on the error output; the run goes on.
+    void Ended(size_t job, const ReaderResult& result);
+    // The run has ended with `exitStatus`: the list gets its last line.
+    void Close(int exitStatus);
 
   private:
+    // The list as it stands now.
+    std::string Text() const;
+    // Writes the list as it stands now, or waits for a write under way that takes it in.
+    void Commit(std::unique_lock<std::mutex>& lock);
+
     std::mutex mutex_;
+    std::condition_variable written_;
     std::string path_;
-    int fd_ = -1;
-    bool failed_ = false;
+    std::vector<std::string> readers_;
+    std::vector<bool> onList_;
+    std::string last_;            // the last line, once the run has ended
+    uint64_t changes_ = 0;        // changes made so far
+    uint64_t changesOnDisk_ = 0;  // changes the file holds (or that were given up)
+    bool writing_ = false;
+    bool told_ = false;  // a failed write was told
 };
+
+// Writes `text` to `path` whole: into a new file of mode 0600 beside it, flushed to the disk,
+// then put in its place with rename (and the folder flushed), so the name holds the old text or
+// the new, never a part. 0, or the errno of the step that failed (the old file is left).
+int ReplaceFileWhole(const std::string& path, const std::string& text);
 
 }  // namespace zv::cli

@@ -1,8 +1,6 @@
 #include "cli/results.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <ctime>
 
 namespace zv::cli {
 
@@ -50,15 +48,7 @@ std::vector<size_t> TableOrder(const std::vector<ReaderResult>& results) {
 }
 
 std::string IsoUtc(ReaderResult::Time time) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
-    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-    const int millis = static_cast<int>(ms % 1000);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[96];  // room for any year the formats can print
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
-                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, millis);
-    return text;
+    return IsoUtcTime(time);
 }
 
 int ExitStatus(const std::vector<ReaderResult>& results, bool interrupted) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "update/controller_outcome.h"
+#include "update/install_history.h"
 
 namespace zv::cli {
 
@@ -40,6 +41,7 @@ struct ReaderResult {
     Status status = Status::Failed;
     int result = 0;    // the module's result code (0 success)
     std::string text;  // the result's text
+    std::string file;  // the firmware file the reader took, as it was named; "": none
     // What the run left of each controller of the file, in update order: the module's record
     // where an update ran, else what the plan says before anything is sent.
     std::vector<ControllerOutcome> controllers;
@@ -49,6 +51,9 @@ struct ReaderResult {
     Time started{};
     Time ended{};
     double seconds = 0;  // ended - started, to the millisecond
+    // What the update did to each controller, for the history of installs: filled where the
+    // update ran (something may have been written), else empty.
+    std::vector<InstallRecord> installs;
 };
 
 // The status of a run that stopped before its end (an interrupt, or a failure after one):
@@ -56,7 +61,8 @@ struct ReaderResult {
 Status StoppedStatus(const std::vector<ControllerOutcome>& controllers);
 
 // Whether the reader belongs on the list of readers to run again: it failed, was unreachable
-// or was cancelled, or a controller of it is not whole.
+// or was cancelled, or a controller of it is not whole. The one rule: the rerun list, the
+// JSON result's "rerun" and the end table's order all ask it.
 bool NeedsRerun(const ReaderResult& result);
 
 // The order of the end table: failures first (failed, unreachable, cancelled, a controller

@@ -58,13 +58,15 @@ extern "C" {
 #define ZVCOM_ERR_NOT_PRESENT -1016       /* no device behind this port number */
 #define ZVCOM_ERR_READ_ONLY -1017         /* parameter can only be read */
 #define ZVCOM_ERR_CANCELLED -1018         /* the wait check ended the wait (ZVCOM_SetWaitCancel) */
+#define ZVCOM_ERR_PORT_IN_USE -1019       /* another program holds the serial device (see OpenPort) */
 
 /* Event codes of ZVCOM_AddEventHandler callbacks. */
 #define ZVCOM_EVENT_CLOSED 1
 
 /* Version text "03.04.01" into version[size]. Returns 0. */
 ZVHOST_API int ZVCOM_GetDLLVersion(char* version, size_t size);
-/* Text of a serial-library error code (-1099..-1000). Returns 0. */
+/* Text of a serial-library error code (-1099..-1000). Returns 0. The text of
+ * ZVCOM_ERR_PORT_IN_USE names the device of the calling thread's last refused open. */
 ZVHOST_API int ZVCOM_GetErrorText(int errorCode, char* text, size_t size);
 /* Last error of the calling thread (0 when the last call succeeded). */
 ZVHOST_API int ZVCOM_GetLastError(void);
@@ -86,7 +88,13 @@ ZVHOST_API int ZVCOM_AddEventHandler(int portHandle, ZvHostEventCallback callbac
 ZVHOST_API int ZVCOM_DelEventHandler(int portHandle, ZvHostEventCallback callback);
 
 /* Opens the port given as decimal text ("1".."256") with the default settings (38400,
- * "8E1", 3000 ms). Returns the port handle (> 0) or a negative error. */
+ * "8E1", 3000 ms). Returns the port handle (> 0) or a negative error.
+ * A serial device is one program's at a time: the open takes an exclusive lock on the device
+ * (flock, without waiting) and asks the driver to refuse further opens (TIOCEXCL, where the
+ * device offers it). A device another program holds that way is refused at once with
+ * ZVCOM_ERR_PORT_IN_USE, before anything is sent; the error text of that code, asked for on
+ * the same thread, names the device and, where it can be found, the program and its process
+ * id ("The serial port /dev/ttyUSB0 is in use by zv-update (process 4711)"). */
 ZVHOST_API int ZVCOM_OpenPort(const char* portNumber);
 /* Closes a port. Returns 0. */
 ZVHOST_API int ZVCOM_ClosePort(int portHandle);

@@ -565,17 +565,15 @@ class FileCheck {
                        "LAN only.\n Please connect your reader via serial port or LAN and try again.",
                        v[0], v[1], v[2]));
         }
-        if (T_ == 84 || T_ == 100) {
-            if (bootloader && (PortIs(PortKind::Serial) || PortIs(PortKind::Usb))) {
+        if (!PortTakesFile(T_, bootloader, s_.Port())) {
+            if (bootloader) {
                 return Fail(UPD_ERR_FIRMWARE_REQUIREMENTS,
                             "A firmware with TCP/IP bootloader is detected.\n"
                             "Please connect your reader via TCP/IP and try again.");
             }
-            if (!bootloader && PortIs(PortKind::Tcp)) {
-                return Fail(UPD_ERR_FIRMWARE_REQUIREMENTS,
-                            "A firmware without TCP/IP bootloader is detected.\n"
-                            "Please connect your reader via serial port or USB and try again.");
-            }
+            return Fail(UPD_ERR_FIRMWARE_REQUIREMENTS,
+                        "A firmware without TCP/IP bootloader is detected.\n"
+                        "Please connect your reader via serial port or USB and try again.");
         }
         return Pass();
     }
@@ -681,6 +679,12 @@ bool ParseVersionText(std::string_view text, unsigned (&parts)[3]) {
 
 FileVerdict JudgeFileAgainstReader(TransferSession& session, const FileCheckInput& input) {
     return FileCheck(session, input).Run();
+}
+
+bool PortTakesFile(unsigned readerType, bool fileHasBootloader, PortKind port) {
+    if (readerType != 84 && readerType != 100) return true;
+    if (fileHasBootloader) return port != PortKind::Serial && port != PortKind::Usb;
+    return port != PortKind::Tcp;
 }
 
 bool AccVersionStepAllowed(const FirmwareControllerRecord& accRecord, const ReaderInfo& info) {

@@ -9,6 +9,7 @@
 
 #include "files/firmware_data.h"
 #include "library/reader/reader_info.h"
+#include "update/procedures/port_kind.h"
 
 class TransferSession;
 
@@ -27,6 +28,13 @@ struct FileVerdict {
 };
 
 FileVerdict JudgeFileAgainstReader(TransferSession& session, const FileCheckInput& input);
+
+// Whether a file for readers of `readerType`, with or without a bootloader image, may be installed
+// over a port of `port`'s kind: a reader of type 84 or 100 takes its bootloader over TCP/IP only,
+// and a file without one over a serial port or USB only; every other file takes every port as
+// far as this rule goes (the check's other rules still apply). zv-update chooses among several
+// files by it.
+bool PortTakesFile(unsigned readerType, bool fileHasBootloader, PortKind port);
 
 // Whether the ACC firmware may go from the reader's version to the record's: both must lie on the
 // same side of major version 3 (a target of exactly 3.0.0 counts below). False when the record's

@@ -15,6 +15,7 @@
 #include "platform/os/paths.h"
 #include "platform/zvrlx.h"
 #include "update/file_check.h"
+#include "update/install_history.h"
 #include "update/procedures/transfer_session.h"
 #include "update/update_dispatch.h"
 #include "update/update_plan.h"
@@ -301,6 +302,17 @@ int ZVDM_FwUpdModule::UpdateThreadProc(ZVDM_FwUpdModule* module) {
             m.mainDialog->ShowProgress(nullptr, PROGRESS_DONE);
         }
     }
+    // Each run of the wizard goes into the history of installs, however it ended (a close or
+    // Cancel included); a history that cannot be written is the user's warning, never the
+    // run's failure.
+    if (mode == RUN_WIZARD) {
+        if (std::string warning; RecordModuleRun(m, &warning) != 0) {
+            std::string line = "Warning: " + warning;
+            std::string shown = line;
+            m.ReportProgress(shown, true, PROGRESS_TEXT);
+            m.WriteLogLine(line, true);
+        }
+    }
     m.ReportResult(result);
     return 0;
 }
@@ -366,6 +378,7 @@ void ZVDM_FwUpdModule::DeclineCancel(uint32_t mark) {
 }
 
 void ZVDM_FwUpdModule::ResetRunState() {
+    runStartedAt = std::chrono::system_clock::now();
     failed = 0;
     factoryDefaultsNote = 0;
     cancelHeldFor = CANCEL_HOLD_NONE;

@@ -34,6 +34,7 @@
 // hands a progress datum to the wizard page it waits for the page (acknowledgeEvent), so the
 // page reads a consistent picture of the counters. Texts of the update never carry a key.
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -412,14 +413,17 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     std::atomic<uint8_t> bankDefined{0};  // the current item's hasBankNumber
     std::string firmwareFilePath;         // file of the run (at most 255 characters)
     static constexpr int kDefaultMaxTimeoutMs = 3000;
-    int maxTimeout = kDefaultMaxTimeoutMs;      // ms; the reader's maximum timeout
-    int currentBank = 0;                        // bank number of the current item
-    int bankCode = 0;                           // ModuleBankCode of the current multi-bank item
-    int packetLength = 0;                       // packet length of the running upload
-    std::atomic<int> currentPacket{0};          // number of the packet just sent
-    std::atomic<int> totalPackets{0};           // packets of the running upload
-    std::atomic<int> updateCounter{0};          // items started in this run, from 1
-    std::atomic<int> repeatCounter{0};          // repetitions done by the wizard's Repeat
+    int maxTimeout = kDefaultMaxTimeoutMs;  // ms; the reader's maximum timeout
+    int currentBank = 0;                    // bank number of the current item
+    int bankCode = 0;                       // ModuleBankCode of the current multi-bank item
+    int packetLength = 0;                   // packet length of the running upload
+    std::atomic<int> currentPacket{0};      // number of the packet just sent
+    std::atomic<int> totalPackets{0};       // packets of the running upload
+    std::atomic<int> updateCounter{0};      // items started in this run, from 1
+    std::atomic<int> repeatCounter{0};      // repetitions done by the wizard's Repeat
+    // When the run under way (or the last run) began, for the history of installs; set with
+    // the run's state (ResetRunState), read once the run has ended.
+    std::chrono::system_clock::time_point runStartedAt{};
     std::thread threadHandle;                   // the worker (StartUpdateThread)
     zv::os::ManualResetEvent acknowledgeEvent;  // set by the page after each report
     std::string lastErrorText;                  // text of the last failure

@@ -7,12 +7,15 @@
 #include <limits.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -322,6 +325,90 @@ bool SameCharDevice(const std::string& path, dev_t device) {
     return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device;
 }
 
+// ---- Who holds a device -------------------------------------------------------------------
+//
+// A device another program holds is refused, and the user is told which program to end: the
+// process whose lock /proc/locks lists for the device's inode, else one that has the device
+// open (its descriptors under /proc, readable for one's own processes and for root).
+
+// The text of the calling thread's last refused open (ZVCOM_ERR_PORT_IN_USE).
+thread_local std::string t_inUseText;
+
+// The name of a process ("zv-update"), or "" when it cannot be read.
+std::string ProcessName(long pid) {
+    std::string name;
+    if (FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/comm").c_str(), "r")) {
+        char text[64] = {};
+        if (std::fgets(text, sizeof text, f) != nullptr) name = text;
+        std::fclose(f);
+    }
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+    // A name is what the process chose: only printable bytes are shown.
+    for (char& c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+    }
+    return name;
+}
+
+// The process with a flock lock on the inode of `st` (the device node), or 0.
+long LockHolder(const struct stat& st) {
+    FILE* f = std::fopen("/proc/locks", "r");
+    if (f == nullptr) return 0;
+    long holder = 0;
+    char line[256];
+    while (holder == 0 && std::fgets(line, sizeof line, f) != nullptr) {
+        char kind[16] = {};
+        long pid = 0;
+        unsigned major = 0, minor = 0;
+        unsigned long inode = 0;
+        // "1: FLOCK  ADVISORY  WRITE 4711 00:19:5 0 EOF"; lines of waiters begin "1: ->".
+        if (std::sscanf(line, "%*d: %15s %*s %*s %ld %x:%x:%lu", kind, &pid, &major, &minor, &inode) != 5)
+            continue;
+        if (std::strcmp(kind, "FLOCK") != 0 || pid <= 0) continue;
+        if (major == ::major(st.st_dev) && minor == ::minor(st.st_dev) && inode == st.st_ino) holder = pid;
+    }
+    std::fclose(f);
+    return holder;
+}
+
+// A process other than this one with the device `rdev` open, or 0.
+long OpenerOf(dev_t rdev) {
+    const long self = static_cast<long>(::getpid());
+    for (const std::string& entry : FolderNames("/proc")) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry.c_str(), &end, 10);
+        if (end == entry.c_str() || *end != '\0' || pid <= 0 || pid == self) continue;
+        const std::string fds = "/proc/" + entry + "/fd";
+        for (const std::string& fd : FolderNames(fds)) {
+            struct stat st;
+            if (::stat((fds + "/" + fd).c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == rdev)
+                return pid;
+        }
+    }
+    return 0;
+}
+
+// Remembers, for this thread's next error text, that `path` is held by another program.
+int PortInUse(const std::string& path, const struct stat* st) {
+    long holder = 0;
+    if (st != nullptr) {
+        holder = LockHolder(*st);
+        if (holder == 0) holder = OpenerOf(st->st_rdev);
+    }
+    // The text fits the reader library's room for an error text, whatever the device's name.
+    std::string device = path.size() > 120 ? "..." + path.substr(path.size() - 117) : path;
+    std::string text = "The serial port " + device + " is in use by ";
+    if (holder > 0) {
+        const std::string name = ProcessName(holder);
+        text += (name.empty() ? std::string("process ") : name + " (process ") + std::to_string(holder) +
+                (name.empty() ? "" : ")");
+    } else {
+        text += "another program";
+    }
+    t_inUseText = text + "; nothing was sent";
+    return ZVCOM_ERR_PORT_IN_USE;
+}
+
 // ---- Port log ---------------------------------------------------------------------------
 
 std::string LogFileName(int number) {
@@ -461,6 +548,8 @@ const char* ErrorText(int code) {
             return "The wait for bytes was cancelled by the caller";
         case ZVCOM_ERR_READ_ONLY:
             return "The port parameter can only be read";
+        case ZVCOM_ERR_PORT_IN_USE:
+            return t_inUseText.empty() ? "The serial port is in use by another program" : t_inUseText.c_str();
         default:
             return nullptr;
     }
@@ -562,12 +651,34 @@ ZVHOST_API int ZVCOM_OpenPort(const char* portNumber) {
     port->path = DevicePath(number);
     port->logFilename = LogFileName(number);
     port->fd = ::open(port->path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (port->fd < 0) return Api::Fail(ZVCOM_ERR_OPEN);
+    if (port->fd < 0) {
+        // A device in exclusive use (TIOCEXCL) refuses every further open but root's.
+        if (errno != EBUSY) return Api::Fail(ZVCOM_ERR_OPEN);
+        struct stat st;
+        return Api::Fail(PortInUse(port->path, ::stat(port->path.c_str(), &st) == 0 ? &st : nullptr));
+    }
     if (!isatty(port->fd)) {
         ::close(port->fd);
         return Api::Fail(ZVCOM_ERR_OPEN);
     }
-    ioctl(port->fd, TIOCEXCL);  // keep other programs off the line; not every device offers it
+    // One program at a time on a line: two that send on it take each other's answers. The lock
+    // is the device's (its inode), so it holds against a program that names the device by
+    // another path, and against root, whom TIOCEXCL does not keep off. Nothing is set on the
+    // line before the lock is held.
+    if (::flock(port->fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        struct stat st;
+        const bool known = ::fstat(port->fd, &st) == 0;
+        ::close(port->fd);
+        if (error == EWOULDBLOCK) return Api::Fail(PortInUse(port->path, known ? &st : nullptr));
+        return Api::Fail(ZVCOM_ERR_OPEN);
+    }
+    // Other programs that open the device without locking it are kept off by the driver, where
+    // it offers that (a pseudo-terminal may not).
+    if (ioctl(port->fd, TIOCEXCL) != 0 && errno != ENOTTY && errno != EINVAL && errno != ENOTSUP) {
+        ::close(port->fd);
+        return Api::Fail(ZVCOM_ERR_OPEN);
+    }
     tcflag_t frameFlags;
     std::string canonical;
     ParseFrame(port->frame.c_str(), &frameFlags, &canonical);
@@ -585,6 +696,9 @@ ZVHOST_API int ZVCOM_OpenPort(const char* portNumber) {
 ZVHOST_API int ZVCOM_ClosePort(int portHandle) {
     bool known = g_ports.Close(portHandle, ZVCOM_EVENT_CLOSED, [](Port& port) {
         LogLine(port, 0, "port closed");
+        // The device is left as it was found: open to the next program (a pseudo-terminal
+        // whose other side stays open would keep refusing it).
+        if (port.fd >= 0) ioctl(port.fd, TIOCNXCL);
         if (port.fd >= 0) ::close(port.fd);
         port.fd = -1;
     });

@@ -67,8 +67,9 @@ struct Outcome {
 class Program {
   public:
     // `outputRead` false: nobody reads the standard output (a pipe whose reader went away).
+    // `outputFile`: the standard output goes to this file (such as /dev/full) instead.
     Program(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-            const std::string& folder = {}, bool outputRead = true) {
+            const std::string& folder = {}, bool outputRead = true, const std::string& outputFile = {}) {
         std::vector<std::string> argv{ProgramPath()};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<std::string> envp;
@@ -79,7 +80,11 @@ class Program {
         if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        if (outputFile.empty()) {
+            posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY, 0);
+        }
         posix_spawn_file_actions_adddup2(&actions, err[1], 2);
         if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
         std::vector<char*> a, e;

@@ -43,6 +43,7 @@ TEST(Rendering, ResultJsonCarriesTheRecordAndTheTimes) {
                              Entry("BL", "", "1.3.0", "", Outcome::Erased)});
     r.result = -411;
     r.text = "Error -411";
+    r.file = "fw/rm84-acc-bl-1.9.0.ulvo.fw.xml";
     r.log = "/var/log/zorv/FwUpdLogFile_x.txt";
     using namespace std::chrono;
     r.started = system_clock::time_point(seconds(1797400572)) + milliseconds(345);
@@ -50,13 +51,25 @@ TEST(Rendering, ResultJsonCarriesTheRecordAndTheTimes) {
     r.seconds = 12.8;
     const json j = json::parse(ResultJson(r).dump());
     EXPECT_EQ(json::parse(R"({"reader":"tcp:10.0.0.7","status":"failed","result":-411,"text":"Error -411",
+        "file":"fw/rm84-acc-bl-1.9.0.ulvo.fw.xml",
         "controllers":[{"kind":"ACC","from":"1.8.3","to":"1.9.0","now":"1.9.0","outcome":"updated"},
                        {"kind":"BL","from":null,"to":"1.3.0","now":null,"outcome":"erased"}],
-        "log":"/var/log/zorv/FwUpdLogFile_x.txt","started":"2026-12-16T05:56:12.345Z",
+        "rerun":true,"log":"/var/log/zorv/FwUpdLogFile_x.txt","started":"2026-12-16T05:56:12.345Z",
         "ended":"2026-12-16T05:56:25.145Z","seconds":12.8})"),
               j);
     // The fields in the order a reader of the line expects them.
     EXPECT_EQ(0u, ResultJson(r).dump().find(R"({"reader":"tcp:10.0.0.7","status":"failed","result":-411,)"));
+
+    // "rerun" is the rerun list's own rule, whatever the status; no file taken is null.
+    for (const Status status : {Status::Updated, Status::UpToDate, Status::Ready, Status::Refused,
+                                Status::Failed, Status::Unreachable, Status::Cancelled, Status::Read}) {
+        for (const Outcome left : {Outcome::Updated, Outcome::Erased}) {
+            const ReaderResult one = Result("tcp:x", status, {Entry("ACC", "", "1.9.0", "", left)});
+            const json line = json::parse(ResultJson(one).dump());
+            EXPECT_EQ(NeedsRerun(one), line.value("rerun", !NeedsRerun(one))) << StatusName(status);
+            EXPECT_TRUE(line["file"].is_null());
+        }
+    }
 
     // --info: the reader's facts beside the report.
     ReaderResult info = Result("tcp:10.0.0.8", Status::Read);
@@ -85,6 +98,10 @@ TEST(Rendering, ResultLineTellsEachControllersOutcome) {
     EXPECT_EQ("usb:1A: updated [ACC 1.8.3 -> 1.9.0 (now 1.9.0): updated]",
               ResultLine(Result("usb:1A", Status::Updated,
                                 {Entry("ACC", "1.8.3", "1.9.0", "1.9.0", Outcome::Updated)})));
+    r.file = "fw/rm84.ulvo.fw.xml";
+    EXPECT_NE(std::string::npos,
+              ResultLine(r).find("incomplete]; file: fw/rm84.ulvo.fw.xml; log: /tmp/l.txt"))
+        << ResultLine(r);
 }
 
 // Failures first (and every reader with a controller not whole), then refused, then the rest,
@@ -130,6 +147,23 @@ TEST(Rendering, EndTableFailuresFirstWithFromToAndNow) {
         << table[e + 1];
     // On a terminal no row is longer than the screen is wide.
     for (const std::string& line : EndTable(results, 100)) EXPECT_LE(line.size(), 99u) << line;
+
+    // Where a reader took a file, the table names it (without its folder) after the result.
+    results[0].file = "/srv/fw/rm84-acc-1.9.0.ulvo.fw.xml";
+    const std::vector<std::string> withFiles = EndTable(results, 0);
+    EXPECT_TRUE(
+        std::regex_search(withFiles[0], std::regex("^READER +STATUS +RESULT +FILE +CONTROLLER +FROM")))
+        << withFiles[0];
+    for (const std::string& line : withFiles) {
+        if (line.rfind("tcp:a ", 0) == 0) {
+            EXPECT_TRUE(
+                std::regex_search(line, std::regex(R"(updated +0 +rm84-acc-1\.9\.0\.ulvo\.fw\.xml +ACC )")))
+                << line;
+        }
+        if (line.rfind("tcp:b ", 0) == 0) {
+            EXPECT_TRUE(std::regex_search(line, std::regex(R"(refused +0 +- *$)"))) << line;
+        }
+    }
 }
 
 // A screen of a terminal with its history, as a terminal multiplexer keeps it: the bytes
@@ -342,7 +376,7 @@ TEST(Quiet, ResultsAndTheEndOnly) {
             for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
                 events.push_back(json::parse(text.substr(start, end - start)).value("event", ""));
             EXPECT_EQ((std::vector<std::string>{"result", "summary"}), events) << text;
-            EXPECT_NE(std::string::npos, text.find(R"("event":"summary","schema":2,)")) << text;
+            EXPECT_NE(std::string::npos, text.find(R"("event":"summary","schema":3,)")) << text;
         } else {
             EXPECT_NE(std::string::npos, text.find("tcp:a: cancelled (0)")) << text;
             EXPECT_NE(std::string::npos, text.find("READER")) << text;

@@ -8,13 +8,17 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "cli/file_choice.h"
 #include "cli/input_file.h"
 #include "cli/reader_address.h"
 #include "cli/reader_identity.h"
 #include "cli/reader_key.h"
+#include "cli/rerun_list.h"
 #include "cli/results.h"
 #include "library/reader/reader_info.h"
 #include "tests/common/temp_dir.h"
@@ -406,6 +410,166 @@ TEST(Statuses, CancelledOnlyWhenWholeAndWhoIsRunAgain) {
         r.status = status;
         r.controllers = whole;
         EXPECT_EQ(again, NeedsRerun(r)) << StatusName(status);
+    }
+}
+
+// A rerun list says what it is on its first line and that its run ended on its last; only then
+// is it whole.
+TEST(RerunLists, WhatAListSaysOfItself) {
+    const std::string head = kRerunListHead;
+    const struct {
+        std::string text;
+        bool rerun, ended;
+    } cases[] = {
+        {head + "\ntcp:10.0.0.1\n# the run ended 2026-12-16T05:56:12.345Z with exit status 1\n", true, true},
+        {head + "\n# the run ended 2026-12-16T05:56:12.345Z with exit status 0\n", true, true},
+        {head + "\r\ntcp:10.0.0.1\r\n# the run ended x\r\n\r\n  \n", true, true},  // CRLF, blank lines after
+        {"\xEF\xBB\xBF" + head + "\ntcp:10.0.0.1\n# the run ended x", true, true},
+        {head + "\ntcp:10.0.0.1\ntcp:10.0.0.2\n", true, false},  // cut short
+        {head + "\n", true, false},
+        {head + "\n# the run ended x\ntcp:10.0.0.1\n", true, false},  // not the last line
+        {"# hall 3\ntcp:10.0.0.1\n# the run ended x\n", false, false},
+        {"tcp:10.0.0.1\n" + head + "\n", false, false},
+        {"", false, false},
+    };
+    for (const auto& c : cases) {
+        const ListOrigin origin = OriginOfList(c.text);
+        EXPECT_EQ(c.rerun, origin.rerunList) << c.text;
+        EXPECT_EQ(c.ended, origin.ended) << c.text;
+    }
+}
+
+// The journal: every reader from the start, each taken off when it ends whole, the last line at
+// the end; each state a whole file of the user's own, nothing left beside it; a name that is no
+// file of the user's own is refused before anything is written.
+TEST(RerunLists, AJournalReplacedWholeAtEachChange) {
+    TempDir dir;
+    const std::string path = dir.File("again.txt");
+    RerunList list;
+    std::string error;
+    ASSERT_EQ(0, list.Open(path, {"tcp:a", "tcp:b", "tcp:c"}, &error)) << error;
+    const auto text = [&] { return TempDir::Read(path); };
+    const std::string head = std::string(kRerunListHead) + "\n";
+    EXPECT_EQ(head + "tcp:a\ntcp:b\ntcp:c\n", text());
+    ReaderResult whole;
+    whole.status = Status::Updated;
+    ReaderResult failed;
+    failed.status = Status::Failed;
+    list.Ended(1, whole);
+    EXPECT_EQ(head + "tcp:a\ntcp:c\n", text());
+    list.Ended(0, failed);
+    EXPECT_EQ(head + "tcp:a\ntcp:c\n", text());
+    list.Close(1);
+    const std::string last = text().substr((head + "tcp:a\ntcp:c\n").size());
+    EXPECT_TRUE(std::regex_match(last, std::regex(R"(# the run ended \S+Z with exit status 1\n)"))) << last;
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(path.c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 07777);
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.Path()),
+                               std::filesystem::directory_iterator()));
+
+    // Readers ending at once on many threads: each change is in the file when its call returns.
+    RerunList many;
+    std::vector<std::string> names;
+    for (int i = 0; i < 64; ++i) names.push_back("tcp:10.0.0." + std::to_string(i));
+    ASSERT_EQ(0, many.Open(path, names, &error)) << error;
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < names.size(); ++i) {
+        threads.emplace_back([&, i] {
+            const bool ended = i % 2 == 0;
+            many.Ended(i, ended ? whole : failed);
+            const bool listed = TempDir::Read(path).find("\n" + names[i] + "\n") != std::string::npos;
+            EXPECT_NE(ended, listed) << names[i];
+        });
+    }
+    for (auto& t : threads) t.join();
+    std::vector<ReaderAddress> left;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(ParseReaderList(TempDir::Read(path), "again.txt", left, &errors));
+    ASSERT_EQ(32u, left.size());
+    for (size_t i = 0; i < left.size(); ++i) EXPECT_EQ(names[2 * i + 1], left[i].text);
+
+    const std::string target = dir.Write("target", "keep\n");
+    std::filesystem::create_symlink(target, dir.File("link.txt"));
+    std::filesystem::create_directory(dir.File("folder"));
+    for (const std::string& refused : {dir.File("link.txt"), dir.File("folder")}) {
+        RerunList other;
+        EXPECT_EQ(-1, other.Open(refused, {"tcp:a"}, &error)) << refused;
+        EXPECT_EQ(0u, error.find("the rerun list " + refused + " cannot be written: ")) << error;
+    }
+    EXPECT_EQ("keep\n", TempDir::Read(target));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.txt")));
+}
+
+// Which file a reader takes among several: the one for its type, and among those the one whose
+// ports take the reader's; files that one reader could both take are named before any run.
+TEST(FileChoice, EachReaderTakesTheFileForItsTypeAndPort) {
+    const std::vector<FirmwareChoice> files{
+        {"acc-bl.xml", "/f/acc-bl.xml", nullptr, 84, true},
+        {"acc.xml", "/f/acc.xml", nullptr, 84, false},
+        {"fpga.xml", "/f/fpga.xml", nullptr, 44, false},
+    };
+    const struct {
+        unsigned type;
+        PortKind port;
+        int file;
+    } cases[] = {
+        {84, PortKind::Tcp, 0},
+        {84, PortKind::Serial, 1},
+        {84, PortKind::Usb, 1},
+        {44, PortKind::Tcp, 2},
+        {44, PortKind::Usb, 2},
+        {45, PortKind::Tcp, kNoFileFits},
+        {100, PortKind::Tcp, kNoFileFits},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.file, ChooseFile(files, c.type, c.port)) << c.type << " " << static_cast<int>(c.port);
+    EXPECT_TRUE(FilesThatFitOneReader(files).empty());
+    // One file is every reader's: the check against the reader says why it does not fit.
+    EXPECT_EQ(0, ChooseFile({files[1]}, 45, PortKind::Tcp));
+    // The only file for a type is the reader's whatever its port: the check names the port it needs.
+    EXPECT_EQ(1, ChooseFile({files[2], files[1]}, 84, PortKind::Tcp));
+    EXPECT_EQ(
+        0u,
+        NoFileFitsText(files, "RM-45")
+            .find(
+                "None of the firmware files is specified for the detected Reader (RM-45): acc-bl.xml is for "
+                "readers of type 84, acc.xml for type 84, fpga.xml for type 44."));
+
+    const std::vector<FirmwareChoice> twice{files[0],
+                                            files[1],
+                                            {"bl.xml", "/f/bl.xml", nullptr, 84, true},
+                                            {"fpga-2.xml", "/f/fpga-2.xml", nullptr, 44, false}};
+    EXPECT_EQ((std::vector<std::string>{
+                  "acc-bl.xml and bl.xml both fit a reader of type 84 over TCP/IP: give one of them",
+                  "fpga.xml and fpga-2.xml both fit a reader of type 44 over TCP/IP: give one of them"}),
+              FilesThatFitOneReader({twice[0], twice[1], twice[2], files[2], twice[3]}));
+    EXPECT_EQ(kSeveralFilesFit, ChooseFile(twice, 84, PortKind::Tcp));
+}
+
+// A reader's rows in the history, by any name of its address.
+TEST(HistoryAddresses, TheRowsOfAReaderUnderItsNames) {
+    const struct {
+        std::string recorded;
+        std::string named;
+        bool of;
+    } cases[] = {
+        {"tcp:10.0.0.7:10001", "tcp:10.0.0.7", true},
+        {"tcp:10.0.0.7:10001", "tcp:10.0.0.7:10001", true},
+        {"tcp:10.0.0.7:4001", "tcp:10.0.0.7", false},
+        {"tcp:[::1]:10002", "tcp:[::1]:10002", true},
+        {"usb:1A2B", "usb:0x1a2b", true},
+        {"usb:1A2B", "usb:1A2C", false},
+        {"serial:/dev/nowhere0@3", "serial:/dev/nowhere0@3", true},
+        {"serial:/dev/nowhere0@3", "serial:/dev/nowhere0",
+         true},  // any bus address: every reader on the line
+        {"serial:/dev/nowhere0@3", "serial:/dev/nowhere0@4", false},
+        {"serial:/dev/nowhere01@3", "serial:/dev/nowhere0", false},
+    };
+    for (const auto& c : cases) {
+        const auto address = ParseReaderAddress(c.named, nullptr);
+        ASSERT_TRUE(address) << c.named;
+        EXPECT_EQ(c.of, IsHistoryOf(c.recorded, *address)) << c.recorded << " / " << c.named;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -16,12 +17,17 @@
 #include "cli/output.h"
 #include "cli/reader_address.h"
 #include "cli/reader_run.h"
+#include "cli/rerun_list.h"
 #include "cli_fixture.h"
+#include "library/reader/rlx_reader_module.h"
+#include "platform/zvcom.h"
 #include "simulator/reader_service.h"
 #include "tests/common/fake_serial_devices.h"
 #include "tests/common/temp_dir.h"
 #include "tests/samples/sample_firmware.h"
 #include "update/controller_outcome.h"
+#include "update/fwupd_module.h"
+#include "update/install_history.h"
 
 namespace {
 
@@ -113,6 +119,26 @@ std::vector<std::string> LinesOf(const std::string& text) {
     return lines;
 }
 
+// A rerun list as zv-update writes it: its first line says what it is, its readers, and whether
+// its last line says the run ended.
+struct RerunFile {
+    bool head = false;
+    bool ended = false;
+    std::vector<std::string> readers;
+};
+RerunFile ReadRerunList(const std::string& path) {
+    const std::string text = TempDir::Read(path);
+    RerunFile file;
+    const zv::cli::ListOrigin origin = zv::cli::OriginOfList(text);
+    file.head = origin.rerunList;
+    file.ended = origin.ended;
+    std::vector<zv::cli::ReaderAddress> addresses;
+    std::vector<std::string> errors;
+    EXPECT_TRUE(zv::cli::ParseReaderList(text, path, addresses, &errors)) << text;
+    for (const auto& a : addresses) file.readers.push_back(a.text);
+    return file;
+}
+
 // A TCP port nobody listens on.
 int FreePort() {
     auto service = StartTcp(ServiceOptions{});
@@ -159,7 +185,7 @@ TEST_F(Cli, TcpReaderUpdated) {
     // The summary closes the output.
     EXPECT_EQ("summary", o.lines.back().value("event", ""));
     EXPECT_EQ(0, o.lines.back().value("exit", -1));
-    EXPECT_EQ(2, o.lines.back().value("schema", 0));
+    EXPECT_EQ(3, o.lines.back().value("schema", 0));
 }
 
 TEST_F(Cli, SerialReaderByItsPathUpdatedThenUpToDate) {
@@ -396,14 +422,39 @@ TEST_F(Cli, InterruptDuringAnUpload) {
 }
 
 // Nobody reads the output (a pipe closed early, as `| head` does): the update goes on to its
-// end all the same, the reader whole.
+// end all the same, the reader whole; the lost output is told, and the run does not end 0.
 TEST_F(Cli, OutputThatGoesAwayStopsNothing) {
     auto service = StartTcp(ReaderFor(kAccBl));
     ASSERT_TRUE(service);
     Program program({"--json", "--reader", TcpAddress(*service), Firmware(kAccBl)}, {}, dir_.Path(), false);
     const Outcome o = program.Wait();
-    EXPECT_EQ(0, o.exit) << o.err;
+    EXPECT_EQ(1, o.exit) << o.err;
+    EXPECT_EQ("zv-update: write error: Broken pipe\n", o.err);
     ExpectInstalled(*service, kAccBl);
+}
+
+// Output that cannot be written (a full disk) is an error, told as the coreutils tell it, in
+// every form; a worse status stays.
+TEST_F(Cli, LostOutputIsAnError) {
+    auto service = StartTcp(ReaderFor(kAccBl));
+    ASSERT_TRUE(service);
+    const std::string nobody = "tcp:127.0.0.1:" + std::to_string(FreePort());
+    const std::string db = dir_.File("history.sqlite");
+    const std::vector<std::string> cases[] = {
+        {"--check", "--reader", TcpAddress(*service), Firmware(kAccBl)},
+        {"--check", "--json", "--reader", TcpAddress(*service), Firmware(kAccBl)},
+        {"--check", "--json", "-q", "--reader", TcpAddress(*service), Firmware(kAccBl)},
+        {"--check", "--reader", nobody, Firmware(kAccBl)},  // failed already: 1 all the same
+        {"--help"},
+        {"--history", "--json", "--history-db", db},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        Program program(args, {}, dir_.Path(), true, "/dev/full");
+        const Outcome o = program.Wait();
+        EXPECT_EQ(1, o.exit) << o.err;
+        EXPECT_EQ("zv-update: write error: No space left on device\n", o.err);
+    }
 }
 
 // Readers from a list file (a serial one on its bus address); a second run finds both up to
@@ -626,6 +677,17 @@ TEST_F(Cli, UsageAndUnreadableFiles) {
         {{"--readers", again, "--rerun-list", dir_.Path() + "/./again.txt", Firmware(kAccBl)},
          "is the list of --readers"},
         {{"--key", "00", "--tcp", "127.0.0.1", Firmware(kAccBl)}, "--key"},
+        // Nor a firmware file (the list is replaced as the run starts).
+        {{"--tcp", "127.0.0.1", "--rerun-list", Firmware(kAccBl), Firmware(kAccBl)},
+         "is the firmware file " + Firmware(kAccBl)},
+        // Two files one reader could take: both named.
+        {{"--tcp", "127.0.0.1", Firmware(kAccBl), Firmware("rm84-bl-1.3.0.ulvo.fw.xml")},
+         Firmware(kAccBl) + " and " + Firmware("rm84-bl-1.3.0.ulvo.fw.xml") +
+             " both fit a reader of type 84 over TCP/IP: give one of them"},
+        {{"--tcp", "127.0.0.1", Firmware(kAcc), Firmware(kAcc)},
+         "both fit a reader of type 84 over a serial port"},
+        {{"--history", Firmware(kAccBl)}, "excludes"},
+        {{"--history", "--tcp", "127.0.0.1"}, "excludes"},
     };
     for (const Case& c : cases) {
         const Outcome o = RunUpdate(c.args, {}, dir_.Path());
@@ -642,6 +704,178 @@ TEST_F(Cli, UsageAndUnreadableFiles) {
     const Outcome version = RunUpdate({"--version"});
     EXPECT_EQ(0, version.exit);
     EXPECT_EQ(0u, version.out.find("zv-update ")) << version.out;
+}
+
+// A serial line is one program's at a time: a run on a line another program holds is told at
+// once which program holds it, and sends nothing; once the line is let go, the run has it.
+TEST_F(Cli, ASerialPortInUseIsToldAndNothingIsSent) {
+    ServiceOptions so = ReaderFor(kAcc);
+    so.pty = true;
+    so.reader.baud = 921600;
+    auto service = Start(so);
+    ASSERT_TRUE(service);
+    unsetenv("ZVCOM_PORTS");
+    const std::string address = "serial:" + service->PtyPath();
+    // This process holds the line, as another zv-update or the wizard does while it runs.
+    const int number = ZVCOM_GetPortNumber(service->PtyPath().c_str());
+    ASSERT_GT(number, 0);
+    const int held = ZVCOM_OpenPort(std::to_string(number).c_str());
+    ASSERT_GT(held, 0);
+    service->Reader().ClearCommandLog();
+    const Outcome o = RunUpdate({"--json", "--serial", service->PtyPath(), Firmware(kAcc)}, {}, dir_.Path());
+    EXPECT_EQ(1, o.exit) << o.out << o.err;
+    const json r = o.ResultOf(address);
+    EXPECT_EQ("unreachable", r.value("status", "")) << r.dump();
+    EXPECT_EQ(ZVCOM_ERR_PORT_IN_USE, r.value("result", 0));
+    const std::string text = r.value("text", "");
+    EXPECT_NE(std::string::npos, text.find("The serial port " + service->PtyPath() + " is in use by "))
+        << text;
+    EXPECT_NE(std::string::npos, text.find("(process " + std::to_string(::getpid()) + ")")) << text;
+    // Told at once: no baud rate was searched, no frame reached the reader.
+    EXPECT_EQ(std::string::npos, o.out.find("Searching the baud rate")) << o.out;
+    EXPECT_TRUE(service->Reader().CommandLog().empty());
+    EXPECT_EQ(0, ZVCOM_ClosePort(held));
+    const Outcome after =
+        RunUpdate({"--json", "--check", "--serial", service->PtyPath(), Firmware(kAcc)}, {}, dir_.Path());
+    EXPECT_EQ(0, after.exit) << after.out << after.err;
+    EXPECT_EQ("ready", after.ResultOf(address).value("status", ""));
+}
+
+// The CRC of each controller's image as the file carries it, by controller type.
+std::map<ControllerType, uint32_t> FileCrcs(const std::string& path) {
+    ZVDM_RLXReaderModule nobody;
+    ZVDM_FwUpdModule module(&nobody);
+    EXPECT_EQ(0, module.ReadFirmwareFile(path.c_str())) << path;
+    std::map<ControllerType, uint32_t> crcs;
+    for (const auto& [type, record] : module.controllerMap()) crcs[type] = ImageCrc(*record);
+    return crcs;
+}
+
+// Readers of several types (and one type over two ports) from one call: each takes the file that
+// fits it, a reader no file is for is refused untouched; the results, the line and the table name
+// the file. Each controller's install goes into the history, which --history lists newest first,
+// of every reader or of those named; a history that cannot be written is a warning.
+TEST_F(Cli, ReadersOfEveryTypeFromOneCallAndTheHistoryOfTheirInstalls) {
+    constexpr const char* kFpga44 = "rm44-fpga-1.2.0.ulvo.fw.xml";
+    const std::string devicesDir = dir_.File("usb");
+    std::filesystem::create_directory(devicesDir);
+    const std::vector<std::string> env{"ZVUSB_DEVICE_DIR=" + devicesDir};
+    auto tcp84 = StartTcp(ReaderFor(kAccBl));
+    ServiceOptions usbOptions = ReaderFor(kAcc);
+    usbOptions.usbDeviceId = 0x84;
+    usbOptions.usbDeviceDir = devicesDir;
+    auto usb84 = Start(usbOptions);
+    auto tcp44 = StartTcp(ReaderFor(kFpga44));
+    auto tcp45 = StartTcp(ReaderFor("rm45-rfc-2.6.0.ulvo.fw.xml"));  // no file is for it
+    ASSERT_TRUE(tcp84 && usb84 && tcp44 && tcp45);
+    tcp45->Reader().ClearCommandLog();
+    const std::string db = dir_.File("state/installs.sqlite");
+    const Outcome o = RunUpdate({"--json", "--history-db", db, "--reader", TcpAddress(*tcp84), "--reader",
+                                 "usb:84", "--reader", TcpAddress(*tcp44), "--reader", TcpAddress(*tcp45),
+                                 Firmware(kAccBl), Firmware(kAcc), Firmware(kFpga44)},
+                                env, dir_.Path());
+    EXPECT_EQ(3, o.exit) << o.out << o.err;
+    EXPECT_TRUE(o.err.empty()) << o.err;
+    const std::pair<std::string, std::string> took[] = {
+        {TcpAddress(*tcp84), kAccBl}, {"usb:84", kAcc}, {TcpAddress(*tcp44), kFpga44}};
+    for (const auto& [reader, file] : took) {
+        const json r = o.ResultOf(reader);
+        EXPECT_EQ("updated", r.value("status", "")) << r.dump();
+        EXPECT_EQ(Firmware(file), r.value("file", "")) << r.dump();
+        EXPECT_FALSE(r.value("rerun", true));
+    }
+    ExpectInstalled(*tcp84, kAccBl);
+    ExpectInstalled(*usb84, kAcc);
+    const json refused = o.ResultOf(TcpAddress(*tcp45));
+    EXPECT_EQ("refused", refused.value("status", "")) << refused.dump();
+    EXPECT_EQ(-145, refused.value("result", 0));
+    EXPECT_EQ(
+        0u,
+        refused.value("text", "").find("None of the firmware files is specified for the detected Reader ("))
+        << refused.dump();
+    EXPECT_TRUE(refused["file"].is_null());
+    EXPECT_FALSE(refused.value("rerun", true));
+    std::string command;
+    EXPECT_TRUE(OnlyReads(tcp45->Reader().CommandLog(), &command)) << "command " << command;
+    EXPECT_EQ(3, o.lines.back().value("schema", 0));
+
+    // The history: a row per controller of each reader that was updated, newest first.
+    const Outcome all = RunUpdate({"--history", "--json", "--history-db", db});
+    ASSERT_EQ(0, all.exit) << all.err;
+    std::vector<json> rows;
+    for (const json& line : all.lines) {
+        if (line.value("event", "") == "history") rows.push_back(line);
+    }
+    ASSERT_EQ(4u, rows.size()) << all.out;  // ACC and BL, ACC, FPGA
+    EXPECT_EQ(4, all.lines.back().value("installs", 0));
+    for (size_t i = 1; i < rows.size(); ++i) EXPECT_GT(rows[i - 1].value("id", 0), rows[i].value("id", 0));
+    const auto crcs84 = FileCrcs(Firmware(kAccBl));
+    std::set<std::string> controllers84;
+    uint32_t device84 = 0;
+    for (const json& row : rows) {
+        EXPECT_EQ("updated", row.value("outcome", "")) << row.dump();
+        EXPECT_EQ(CurrentUserName(), row.value("user", "")) << row.dump();
+        EXPECT_TRUE(row["device"].is_number()) << row.dump();
+        EXPECT_LE(row.value("started", ""), row.value("ended", ""));
+        if (row.value("reader", "") != HistoryTcpAddress("127.0.0.1", tcp84->TcpPort())) continue;
+        EXPECT_EQ(84, row.value("type", 0));
+        EXPECT_EQ(kAccBl, row.value("file", ""));
+        const ControllerType type = row.value("controller", "") == "BL" ? CONTROLLER_BL : CONTROLLER_ACC;
+        EXPECT_EQ(crcs84.at(type), row.value("crc", 0u)) << row.dump();
+        controllers84.insert(row.value("controller", ""));
+        device84 = row.value("device", 0u);
+    }
+    EXPECT_EQ((std::set<std::string>{"ACC", "BL"}), controllers84);
+    // The image the history holds as the last one on that device's bootloader is the file's.
+    std::optional<uint32_t> lastBl;
+    std::string error;
+    ASSERT_EQ(0, InstallHistory(db).LastInstalledImage(device84, CONTROLLER_BL, lastBl, &error)) << error;
+    EXPECT_EQ(std::optional<uint32_t>(crcs84.at(CONTROLLER_BL)), lastBl);
+
+    // Of the readers named, under any name of their address; as a table.
+    const Outcome one = RunUpdate({"--history", "--json", "--history-db", db, "--reader", "usb:0084"});
+    ASSERT_EQ(0, one.exit) << one.err;
+    ASSERT_EQ(2u, one.lines.size()) << one.out;
+    EXPECT_EQ("usb:84", one.lines[0].value("reader", ""));
+    EXPECT_EQ("ACC", one.lines[0].value("controller", ""));
+    const Outcome table = RunUpdate({"--history", "--history-db", db, "--reader", TcpAddress(*tcp84)});
+    ASSERT_EQ(0, table.exit) << table.err;
+    const std::vector<std::string> lines = LinesOf(table.out);
+    ASSERT_EQ(3u, lines.size()) << table.out;
+    EXPECT_TRUE(std::regex_match(
+        lines[0],
+        std::regex("ENDED +DEVICE +TYPE +READER +CONTROLLER +FROM +TO +NOW +OUTCOME +CRC +FILE +USER")))
+        << lines[0];
+    EXPECT_TRUE(std::regex_search(lines[1],
+                                  std::regex(R"(BL +\? +1\.3\.0 +\? +updated +0x[0-9A-F]{4} +rm84-acc-bl)")))
+        << lines[1];
+
+    // The plain form names the file on the reader's line and in the table.
+    const Outcome plain = RunUpdate({"--check", "--reader", TcpAddress(*tcp84), "--reader",
+                                     TcpAddress(*tcp45), Firmware(kAccBl), Firmware(kAcc)},
+                                    {}, dir_.Path());
+    EXPECT_EQ(3, plain.exit) << plain.out << plain.err;
+    EXPECT_NE(std::string::npos, plain.out.find("; file: " + Firmware(kAccBl))) << plain.out;
+    const std::vector<std::string> rowsOfTable = LinesOf(plain.out);
+    const auto head = std::find_if(rowsOfTable.begin(), rowsOfTable.end(),
+                                   [](const std::string& l) { return l.rfind("READER ", 0) == 0; });
+    ASSERT_NE(rowsOfTable.end(), head) << plain.out;
+    EXPECT_TRUE(std::regex_search(*head, std::regex("RESULT +FILE +CONTROLLER"))) << *head;
+    EXPECT_TRUE(
+        std::regex_search(plain.out, std::regex("ready +0 +rm84-acc-bl-1\\.9\\.0\\.ulvo\\.fw\\.xml +ACC")))
+        << plain.out;
+
+    // A history that cannot be written does not fail the update.
+    const std::string notAFolder = dir_.Write("plain", "");
+    const Outcome unrecorded = RunUpdate(
+        {"--json", "--force", "--reader", "usb:84", Firmware(kAcc)},
+        {"ZVUSB_DEVICE_DIR=" + devicesDir, "ZV_HISTORY_DB=" + notAFolder + "/h.sqlite"}, dir_.Path());
+    EXPECT_EQ(0, unrecorded.exit) << unrecorded.out << unrecorded.err;
+    EXPECT_EQ("updated", unrecorded.ResultOf("usb:84").value("status", ""));
+    EXPECT_EQ(
+        "zv-update: warning: the history of installs " + notAFolder +
+            "/h.sqlite cannot be written: Not a directory; the installs of usb:84 are not recorded there\n",
+        unrecorded.err);
 }
 
 // A list of readers (and a key file) must be a regular file of bounded size: a FIFO, a folder or
@@ -767,9 +1001,9 @@ TEST_F(Cli, UnreachableReadersAreToldApartFromFailedOnes) {
     EXPECT_EQ(2, o.lines.back()["statuses"].value("unreachable", 0)) << o.lines.back().dump();
 }
 
-// --rerun-list: the readers to run again, written as each result comes. A hang-up in the
-// middle of the uploads, with nobody reading the output: the list holds every result that
-// came, one line each, in the list format.
+// --rerun-list: the readers not known to be whole, from the start of the run. A hang-up in the
+// middle of the uploads, with nobody reading the output: the list holds every reader, one line
+// each, in the list format, and says that the run ended.
 TEST_F(Cli, RerunListAfterAHangUpWithTheOutputGone) {
     std::vector<std::unique_ptr<ReaderService>> uploading;
     const std::string nobody = "tcp:127.0.0.1:" + std::to_string(FreePort());
@@ -791,26 +1025,104 @@ TEST_F(Cli, RerunListAfterAHangUpWithTheOutputGone) {
         }
         return true;
     };
-    // The unreachable reader's line is in the file while the others still upload.
-    ASSERT_TRUE(
-        zvtest::WaitUntil([&] { return TempDir::Read(dir_.File("rerun.txt")) == nobody + "\n"; }, 60000))
-        << TempDir::Read(dir_.File("rerun.txt"));
     ASSERT_TRUE(zvtest::WaitUntil(uploads, 60000));
+    // While the run goes, every reader is on the list, and nothing says the run ended.
+    const std::vector<std::string> all{nobody, TcpAddress(*uploading[0]), TcpAddress(*uploading[1])};
+    RerunFile during = ReadRerunList(dir_.File("rerun.txt"));
+    EXPECT_TRUE(during.head);
+    EXPECT_FALSE(during.ended);
+    EXPECT_EQ(all, during.readers);
     program.Signal(SIGHUP);
     const Outcome o = program.Wait();
     EXPECT_EQ(130, o.exit) << o.err;
-    std::vector<std::string> lines = LinesOf(TempDir::Read(dir_.File("rerun.txt")));
-    ASSERT_EQ(3u, lines.size()) << TempDir::Read(dir_.File("rerun.txt"));
-    EXPECT_EQ(nobody, lines[0]);
-    std::sort(lines.begin() + 1, lines.end());
-    std::vector<std::string> cancelled{TcpAddress(*uploading[0]), TcpAddress(*uploading[1])};
-    std::sort(cancelled.begin(), cancelled.end());
-    EXPECT_EQ(cancelled, std::vector<std::string>(lines.begin() + 1, lines.end()));
-    // The list is a list of readers as --readers takes it.
-    std::vector<zv::cli::ReaderAddress> again;
-    std::vector<std::string> errors;
-    EXPECT_TRUE(zv::cli::ParseReaderList(TempDir::Read(dir_.File("rerun.txt")), "rerun.txt", again, &errors));
-    EXPECT_EQ(3u, again.size());
+    const RerunFile after = ReadRerunList(dir_.File("rerun.txt"));
+    EXPECT_TRUE(after.head);
+    EXPECT_TRUE(after.ended) << TempDir::Read(dir_.File("rerun.txt"));
+    EXPECT_EQ(all, after.readers);
+    const std::vector<std::string> lines = LinesOf(TempDir::Read(dir_.File("rerun.txt")));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(std::regex_match(lines.back(), std::regex(R"(# the run ended \S+Z with exit status 130)")))
+        << lines.back();
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(dir_.File("rerun.txt").c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 07777);
+}
+
+// After a SIGKILL in the middle of a fleet's uploads, the rerun list holds every reader not
+// known to be whole (those uploading and those not started), and no reader that ended whole;
+// it is told as cut short when it is given back, and that run brings every reader to the new
+// version; its own list, given back, is nothing to do.
+TEST_F(Cli, SigkillDuringAFleetsUploadsLeavesEveryReaderNotWholeOnTheList) {
+    std::vector<std::unique_ptr<ReaderService>> readers;
+    std::vector<std::string> addresses;
+    for (int i = 0; i < 4; ++i) {
+        ServiceOptions so = ReaderFor(kAccBl);
+        // The first reader is quick; the others answer each packet late: their uploads last.
+        if (i > 0) so.faults.push_back(*zv::sim::ParseFaultRule("0x0F/acc/upload:late:1000@1x0", nullptr));
+        readers.push_back(StartTcp(so));
+        ASSERT_TRUE(readers.back());
+        addresses.push_back(TcpAddress(*readers.back()));
+    }
+    const std::string list = dir_.File("again.txt");
+    std::vector<std::string> args{"--json", "--jobs", "3", "--rerun-list", list};
+    for (const std::string& a : addresses) args.insert(args.end(), {"--reader", a});
+    args.push_back(Firmware(kAccBl));
+    Program program(args, {}, dir_.Path());
+    const auto uploading = [&](size_t i) {
+        int packets = 0;
+        for (const auto& c : readers[i]->Reader().CommandLog()) packets += c.command == 0x0F ? 1 : 0;
+        return packets >= 3;
+    };
+    ASSERT_TRUE(program.WaitForJson([&](const json& l) {
+        return l.value("event", "") == "result" && l.value("reader", "") == addresses[0];
+    })) << program.Wait().out;
+    ASSERT_TRUE(zvtest::WaitUntil([&] { return uploading(1) && uploading(2); }, 60000));
+    program.Signal(SIGKILL);
+    const Outcome killed = program.Wait();
+    EXPECT_EQ("updated", killed.ResultOf(addresses[0]).value("status", "")) << killed.out;
+    EXPECT_FALSE(killed.ResultOf(addresses[0]).value("rerun", true));
+    const RerunFile left = ReadRerunList(list);
+    EXPECT_TRUE(left.head);
+    EXPECT_FALSE(left.ended);
+    EXPECT_EQ(std::vector<std::string>(addresses.begin() + 1, addresses.end()), left.readers);
+    // Nothing half-written stands beside it.
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.Path()))
+        files += e.path().filename().string().find(".tmp") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(0u, files);
+
+    for (size_t i = 1; i < readers.size(); ++i) {
+        readers[i]->Reader().ClearFaults();
+        EXPECT_TRUE(zvtest::WaitUntil([&] { return readers[i]->Reader().IsUp(); }, 60000));
+    }
+    const std::string again = dir_.File("again-2.txt");
+    const Outcome rerun =
+        RunUpdate({"--json", "--jobs", "3", "--readers", list, "--rerun-list", again, Firmware(kAccBl)}, {},
+                  dir_.Path());
+    EXPECT_EQ(0, rerun.exit) << rerun.out << rerun.err;
+    EXPECT_NE(std::string::npos,
+              rerun.err.find("zv-update: warning: the rerun list " + list + " was cut short"))
+        << rerun.err;
+    for (size_t i = 1; i < readers.size(); ++i) {
+        const json r = rerun.ResultOf(addresses[i]);
+        EXPECT_EQ("updated", r.value("status", "")) << r.dump();
+        EXPECT_FALSE(r.value("rerun", true)) << r.dump();
+        ExpectInstalled(*readers[i], kAccBl);
+    }
+    const RerunFile none = ReadRerunList(again);
+    EXPECT_TRUE(none.head && none.ended);
+    EXPECT_TRUE(none.readers.empty());
+    // Given back, a list without a reader is nothing to do (a plain empty list stays an error).
+    const Outcome nothing = RunUpdate({"--json", "--readers", again, Firmware(kAccBl)}, {}, dir_.Path());
+    EXPECT_EQ(0, nothing.exit) << nothing.err;
+    EXPECT_EQ("zv-update: no reader to run again (" + again + " holds none)\n", nothing.err);
+    ASSERT_EQ(1u, nothing.lines.size()) << nothing.out;
+    EXPECT_EQ("summary", nothing.lines[0].value("event", ""));
+    EXPECT_EQ(0, nothing.lines[0].value("readers", -1));
+    const Outcome empty =
+        RunUpdate({"--readers", dir_.Write("empty.txt", "# no reader\n"), Firmware(kAccBl)}, {}, dir_.Path());
+    EXPECT_EQ(2, empty.exit);
+    EXPECT_NE(std::string::npos, empty.err.find("no reader given")) << empty.err;
 }
 
 // Plain output (a pipe, a log) ends with the table, failures first, with from, to and now;
@@ -842,7 +1154,9 @@ TEST_F(Cli, PlainOutputEndsWithTheTableFailuresFirstAndQuietLeavesOutTheSteps) {
         EXPECT_TRUE(std::regex_search(head[3], std::regex(R"(^ +BL +\? +1\.3\.0 +\? +untouched$)")))
             << head[3];
         EXPECT_EQ("2 readers: 1 ready, 1 unreachable; exit status 1", lines.back());
-        EXPECT_EQ(nobody + "\n", TempDir::Read(dir_.File("again.txt")));
+        const RerunFile again = ReadRerunList(dir_.File("again.txt"));
+        EXPECT_TRUE(again.ended);
+        EXPECT_EQ(std::vector<std::string>{nobody}, again.readers);
     }
 }
 
@@ -887,7 +1201,8 @@ TEST_F(Cli, ABootloaderLeftHalfWrittenIsNeverCalledWhole) {
     }
     EXPECT_TRUE(finishing) << o.out;
     EXPECT_TRUE(ends) << o.out;
-    EXPECT_EQ(TcpAddress(*service) + "\n", TempDir::Read(dir_.File("again.txt")));
+    EXPECT_TRUE(r.value("rerun", false)) << r.dump();
+    EXPECT_EQ(std::vector<std::string>{TcpAddress(*service)}, ReadRerunList(dir_.File("again.txt")).readers);
 }
 
 // A second interrupt weighs what every run left, those that have ended too: a run whose reader
@@ -901,7 +1216,7 @@ TEST_F(Cli, AnEndedRunStillTellsWhatItLeft) {
     const auto address = zv::cli::ParseReaderAddress(TcpAddress(*service), nullptr);
     ASSERT_TRUE(address);
     zv::cli::RunOptions options;
-    options.firmwareFile = Firmware(kAccBl);
+    options.files = {{kAccBl, Firmware(kAccBl), nullptr, 84, true}};
     options.logDirectory = dir_.Path();
     std::FILE* quiet = std::fopen("/dev/null", "w");
     ASSERT_NE(nullptr, quiet);

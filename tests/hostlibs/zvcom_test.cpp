@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -130,6 +131,50 @@ TEST_F(SerialPort, OpenSettingsAndBaudChangeSeenOnTheOtherSide) {
     EXPECT_EQ(ZVCOM_ERR_UNKNOWN_HANDLE, ZVCOM_ClosePort(h));
     EXPECT_EQ(ZVCOM_ERR_UNKNOWN_HANDLE, ZVCOM_SetPortPara(h, "Baud", "9600"));
     EXPECT_EQ(0, ZVCOM_GetPortHnd("7"));
+}
+
+// A line is one program's at a time: a device another program holds (its lock on the device,
+// under whichever name) is refused at once, naming the device and the holder, and nothing goes
+// out on it; once it is let go, the port opens. The port's own lock keeps a second open of the
+// same device under another number off as well.
+TEST_F(SerialPort, ADeviceInUseIsRefusedNamingItsHolder) {
+    const int held = open(slave_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(0, flock(held, LOCK_EX | LOCK_NB));
+    EXPECT_EQ(ZVCOM_ERR_PORT_IN_USE, ZVCOM_OpenPort("7"));
+    EXPECT_EQ(ZVCOM_ERR_PORT_IN_USE, ZVCOM_GetLastError());
+    char text[256];
+    ASSERT_EQ(0, ZVCOM_GetErrorText(ZVCOM_ERR_PORT_IN_USE, text, sizeof text));
+    char self[64] = {};
+    FILE* comm = fopen("/proc/self/comm", "r");
+    ASSERT_NE(nullptr, comm);
+    ASSERT_NE(nullptr, fgets(self, sizeof self, comm));
+    fclose(comm);
+    self[strcspn(self, "\n")] = '\0';
+    EXPECT_EQ("ZVCOM: The serial port " + slave_ + " is in use by " + self + " (process " +
+                  std::to_string(getpid()) + "); nothing was sent",
+              std::string(text));
+    EXPECT_EQ(0, ZVCOM_GetPortHnd("7"));
+    // Nothing reached the line.
+    struct pollfd pfd = {master_, POLLIN, 0};
+    EXPECT_EQ(0, poll(&pfd, 1, 50));
+    close(held);
+
+    const int h = Open();
+    ASSERT_GT(h, 0);
+    // The same device under a second number, by its path: the lock is the device's.
+    const std::string map = std::to_string(kPort) + "=" + slave_ + ",8=" + slave_;
+    setenv("ZVCOM_PORTS", map.c_str(), 1);
+    EXPECT_EQ(ZVCOM_ERR_PORT_IN_USE, ZVCOM_OpenPort("8"));
+    EXPECT_EQ(0, ZVCOM_ClosePort(h));
+    const int again = ZVCOM_OpenPort("8");
+    EXPECT_GT(again, 0);
+    // Once closed, another program may take the device.
+    EXPECT_EQ(0, ZVCOM_ClosePort(again));
+    const int other = open(slave_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(0, flock(other, LOCK_EX | LOCK_NB));
+    close(other);
 }
 
 TEST_F(SerialPort, PortMapAndDetect) {

@@ -1,0 +1,304 @@
+// The history of installs: rows of a run from its record and file, stored and read back newest
+// first, the last image of a device's controller, the place and rights of the database, and
+// writers that meet (threads, another process, a lock held for good).
+#include "update/install_history.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/common/temp_dir.h"
+#include "update/fwupd_module.h"
+
+namespace {
+
+InstallRecord Row(uint32_t device, ControllerType type, const std::string& kind, const std::string& outcome,
+                  std::optional<uint32_t> crc, const std::string& address = "tcp:10.0.0.7:10001") {
+    InstallRecord r;
+    r.deviceId = device;
+    r.readerType = 84;
+    r.address = address;
+    r.controllerType = type;
+    r.controller = kind;
+    r.from = "1.8.3";
+    r.to = "1.9.0";
+    r.outcome = outcome;
+    r.imageCrc = crc;
+    r.file = "rm84-acc-bl-1.9.0.ulvo.fw.xml";
+    r.started = "2026-12-16T05:56:12.345Z";
+    r.ended = "2026-12-16T05:57:00.000Z";
+    r.user = "ops";
+    return r;
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST(InstallHistory, RowsComeBackNewestFirstWithEveryValueAsStored) {
+    TempDir dir;
+    // The folders are made where missing, the user's alone; so is the database.
+    const std::string path = dir.File("state/zv-update/history.sqlite");
+    const InstallHistory history(path);
+    std::vector<InstallRecord> rows;
+    std::string error;
+    ASSERT_EQ(0, history.List(rows, &error)) << error;  // no database yet: no row
+    EXPECT_TRUE(rows.empty());
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    InstallRecord odd = Row(0x12AB34CD, CONTROLLER_BL, "BL", "erased", std::nullopt);
+    // Values are data, never part of a statement.
+    odd.address = "tcp:x'); DROP TABLE installs; --:1";
+    odd.from.clear();  // not told
+    odd.now.clear();
+    odd.user = "o'neil";
+    ASSERT_EQ(0, history.Add({Row(7, CONTROLLER_ACC, "ACC", "updated", 0xBEEF)}, &error)) << error;
+    ASSERT_EQ(0, history.Add({odd, Row(7, CONTROLLER_ACC, "ACC", "up-to-date", 0xBEEF)}, &error)) << error;
+    EXPECT_EQ(0600, ModeOf(path));
+    EXPECT_EQ(0700, ModeOf(dir.File("state/zv-update")));
+    EXPECT_EQ(0700, ModeOf(dir.File("state")));
+
+    ASSERT_EQ(0, history.List(rows, &error)) << error;
+    ASSERT_EQ(3u, rows.size());
+    EXPECT_GT(rows[0].id, rows[1].id);
+    EXPECT_GT(rows[1].id, rows[2].id);
+    EXPECT_EQ("up-to-date", rows[0].outcome);
+    const InstallRecord& back = rows[1];
+    EXPECT_EQ(odd.address, back.address);
+    EXPECT_EQ(0x12AB34CDu, back.deviceId);
+    EXPECT_EQ(84u, back.readerType);
+    EXPECT_EQ(CONTROLLER_BL, back.controllerType);
+    EXPECT_EQ("BL", back.controller);
+    EXPECT_EQ("", back.from);
+    EXPECT_EQ("1.9.0", back.to);
+    EXPECT_EQ("", back.now);
+    EXPECT_EQ("erased", back.outcome);
+    EXPECT_FALSE(back.imageCrc.has_value());
+    EXPECT_EQ("rm84-acc-bl-1.9.0.ulvo.fw.xml", back.file);
+    EXPECT_EQ("2026-12-16T05:56:12.345Z", back.started);
+    EXPECT_EQ("2026-12-16T05:57:00.000Z", back.ended);
+    EXPECT_EQ("o'neil", back.user);
+    ASSERT_TRUE(rows[2].imageCrc.has_value());
+    EXPECT_EQ(0xBEEFu, *rows[2].imageCrc);
+}
+
+// The image last installed on a device's controller: the newest row in which something was
+// written to it, when that row left it whole.
+TEST(InstallHistory, LastInstalledImageOfADevicesController) {
+    TempDir dir;
+    const InstallHistory history(dir.File("history.sqlite"));
+    std::string error;
+    std::optional<uint32_t> crc = 1;
+    ASSERT_EQ(0, history.LastInstalledImage(7, CONTROLLER_BL, crc, &error)) << error;
+    EXPECT_FALSE(crc);  // no database yet
+    ASSERT_EQ(0, history.Add({Row(7, CONTROLLER_ACC, "ACC", "updated", 0x1111),
+                              Row(7, CONTROLLER_BL, "BL", "updated", 0x2222),
+                              Row(8, CONTROLLER_BL, "BL", "updated", 0x5555),
+                              Row(0, CONTROLLER_BL, "BL", "updated", 0x6666)},
+                             &error))
+        << error;
+    // Later runs: the ACC's write stopped half-way; the bootloader was left alone.
+    ASSERT_EQ(0, history.Add({Row(7, CONTROLLER_ACC, "ACC", "incomplete", 0x3333),
+                              Row(7, CONTROLLER_BL, "BL", "untouched", 0x4444),
+                              Row(8, CONTROLLER_BL, "BL", "up-to-date", 0x7777)},
+                             &error))
+        << error;
+    const struct {
+        uint32_t device;
+        ControllerType type;
+        std::optional<uint32_t> crc;
+    } cases[] = {
+        {7, CONTROLLER_BL, 0x2222},       {7, CONTROLLER_ACC, std::nullopt}, {8, CONTROLLER_BL, 0x5555},
+        {9, CONTROLLER_BL, std::nullopt},  // a device the history does not know
+        {0, CONTROLLER_BL, std::nullopt},  // a device that does not tell its id is no one device
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(0, history.LastInstalledImage(c.device, c.type, crc, &error)) << error;
+        EXPECT_EQ(c.crc, crc) << "device " << c.device << " controller " << c.type;
+    }
+    // A whole write after the broken one counts again.
+    ASSERT_EQ(0, history.Add({Row(7, CONTROLLER_ACC, "ACC", "updated", 0x8888)}, &error)) << error;
+    ASSERT_EQ(0, history.LastInstalledImage(7, CONTROLLER_ACC, crc, &error)) << error;
+    EXPECT_EQ(std::optional<uint32_t>(0x8888), crc);
+}
+
+// A run's rows: one per update of its record, with the CRC of the record each update took (the
+// n-th update of a type the n-th record of that type; an image in partitions by all of them).
+TEST(InstallHistory, RowsOfARunTakeEachUpdatesRecord) {
+    FirmwareUpdateData data;
+    const auto add = [&](ControllerType type, uint32_t checksum) -> FirmwareControllerRecord& {
+        auto record = std::make_unique<FirmwareControllerRecord>();
+        record->controllerType = type;
+        record->checksum = checksum;
+        record->dataLength = 8;
+        return data.AddRecord(std::move(record));
+    };
+    add(CONTROLLER_ACC, 0xA001);
+    add(CONTROLLER_BL, 0xB001);
+    add(CONTROLLER_ACC, 0xA002);
+    FirmwareControllerRecord& parts = add(CONTROLLER_FPGA, 0);
+    parts.dataLength = 0;
+    parts.hasPartitions = 1;
+    parts.partitionData[1] = {1, 2, 3};
+    parts.partitionData[2] = {4, 5};
+    const auto outcome = [](ControllerType type, const char* kind, Outcome o) {
+        ControllerOutcome c;
+        c.type = type;
+        c.kind = kind;
+        c.to = "1.9.0";
+        c.outcome = o;
+        return c;
+    };
+    InstallRecord run;
+    run.deviceId = 42;
+    run.address = "usb:2A";
+    run.file = "f.ulvo.fw.xml";
+    const std::vector<InstallRecord> rows = InstallRecordsOf(
+        data,
+        {outcome(CONTROLLER_ACC, "ACC", Outcome::Updated), outcome(CONTROLLER_BL, "BL", Outcome::Erased),
+         outcome(CONTROLLER_ACC, "ACC", Outcome::Untouched),
+         outcome(CONTROLLER_FPGA, "FPGA", Outcome::Updated)},
+        run);
+    ASSERT_EQ(4u, rows.size());
+    const uint8_t whole[] = {1, 2, 3, 4, 5};
+    const uint32_t expected[] = {0xA001, 0xB001, 0xA002,
+                                 static_cast<uint32_t>(ZVDM_FwUpdBase::CalcCrc16(whole, 5, 0xFFFF))};
+    const char* outcomes[] = {"updated", "erased", "untouched", "updated"};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(std::optional<uint32_t>(expected[i]), rows[i].imageCrc) << i;
+        EXPECT_EQ(outcomes[i], rows[i].outcome) << i;
+        EXPECT_EQ(42u, rows[i].deviceId);
+        EXPECT_EQ("usb:2A", rows[i].address);
+        EXPECT_EQ("f.ulvo.fw.xml", rows[i].file);
+    }
+}
+
+TEST(InstallHistory, PlacePerUserAndTheFormsOfAnAddress) {
+    const struct {
+        const char *chosen, *xdg, *home;
+        bool root;
+        std::string path;
+    } cases[] = {
+        {"/srv/h.sqlite", "/x", "/home/a", true, "/srv/h.sqlite"},
+        {"", nullptr, "/home/a", true, "/var/lib/zv-update/history.sqlite"},
+        {nullptr, "/run/state", "/home/a", false, "/run/state/zv-update/history.sqlite"},
+        {nullptr, nullptr, "/home/a", false, "/home/a/.local/state/zv-update/history.sqlite"},
+        {nullptr, "relative", "/home/a", false, "/home/a/.local/state/zv-update/history.sqlite"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.path, HistoryPathFrom(c.chosen, c.root, c.xdg, c.home)) << c.path;
+
+    EXPECT_EQ("tcp:10.0.0.7:10001", HistoryTcpAddress("10.0.0.7", 10001));
+    EXPECT_EQ("tcp:[fe80::1]:4001", HistoryTcpAddress("fe80::1", 4001));
+    EXPECT_EQ("usb:1A2B3C", HistoryUsbAddress(0x1A2B3C));
+    // A line under a name of links is the line itself.
+    TempDir dir;
+    const std::string device = dir.Write("ttyUSB9", "");
+    std::filesystem::create_symlink(device, dir.File("by-id"));
+    EXPECT_EQ("serial:" + device + "@3", HistorySerialAddress(dir.File("by-id"), 3));
+    EXPECT_EQ("serial:/dev/nowhere@255", HistorySerialAddress("/dev/nowhere", 255));
+}
+
+// The database is a file the program writes: a link, a file that is no database, or a folder
+// that cannot be made is refused with the reason, and nothing is written elsewhere.
+TEST(InstallHistory, WhatIsNoHistoryIsRefusedWithItsReason) {
+    TempDir dir;
+    const std::string target = dir.Write("target", "");
+    std::filesystem::create_symlink(target, dir.File("link.sqlite"));
+    dir.Write("text.sqlite", "not a database, but the user's text\n");
+    dir.Write("plain", "");
+    const struct {
+        std::string path;
+        std::string says;
+    } cases[] = {
+        {dir.File("link.sqlite"), "link"},
+        {dir.File("text.sqlite"), "not a database"},
+        {dir.File("plain/history.sqlite"), "Not a directory"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(-1, InstallHistory(c.path).Add({Row(7, CONTROLLER_ACC, "ACC", "updated", 1)}, &error))
+            << c.path;
+        EXPECT_NE(std::string::npos, error.find(c.says)) << error;
+        EXPECT_NE(std::string::npos, error.find(c.path)) << error;
+    }
+    EXPECT_EQ("", TempDir::Read(target));
+    EXPECT_EQ("not a database, but the user's text\n", TempDir::Read(dir.File("text.sqlite")));
+}
+
+// Writers that meet: threads of one process and another process write at once, and every row
+// arrives; a lock another process holds for good costs a writer its wait, then it gives up with
+// the reason.
+TEST(InstallHistory, WritersThatMeet) {
+    TempDir dir;
+    const std::string path = dir.File("history.sqlite");
+    const InstallHistory history(path);
+    std::string error;
+    ASSERT_EQ(0, history.Add({Row(1, CONTROLLER_ACC, "ACC", "updated", 1)}, &error)) << error;
+
+    constexpr int kRows = 25;
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        int failed = 0;
+        for (int i = 0; i < kRows; ++i)
+            failed += InstallHistory(path).Add({Row(1000, 3, "ACC", "updated", 1)}, nullptr) != 0 ? 1 : 0;
+        ::_exit(failed == 0 ? 0 : 1);
+    }
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRows; ++i) {
+                std::string why;
+                if (InstallHistory(path).Add({Row(static_cast<uint32_t>(10 + t), 3, "ACC", "updated", 1),
+                                              Row(static_cast<uint32_t>(10 + t), 4, "BL", "updated", 2)},
+                                             &why) != 0)
+                    ++failures;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    int status = 0;
+    ASSERT_EQ(other, ::waitpid(other, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(0, failures.load());
+    std::vector<InstallRecord> rows;
+    ASSERT_EQ(0, history.List(rows, &error)) << error;
+    EXPECT_EQ(static_cast<size_t>(1 + kRows + 6 * kRows * 2), rows.size());
+
+    // Another process holds the database's lock and does not let go.
+    int ready[2], release[2];
+    ASSERT_EQ(0, ::pipe(ready));
+    ASSERT_EQ(0, ::pipe(release));
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        sqlite3* db = nullptr;
+        char byte = 0;
+        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
+            sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            ::_exit(1);
+        (void)!::write(ready[1], "x", 1);
+        (void)!::read(release[0], &byte, 1);
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(1, ::read(ready[0], &byte, 1));
+    EXPECT_EQ(-1, InstallHistory(path, 300).Add({Row(2, CONTROLLER_ACC, "ACC", "updated", 1)}, &error));
+    EXPECT_NE(std::string::npos, error.find("locked")) << error;
+    (void)!::write(release[1], "x", 1);
+    ASSERT_EQ(holder, ::waitpid(holder, &status, 0));
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+    // Once it is free again, a writer gets in.
+    EXPECT_EQ(0, history.Add({Row(2, CONTROLLER_ACC, "ACC", "updated", 1)}, &error)) << error;
+}
+
+}  // namespace

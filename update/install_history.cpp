@@ -1,0 +1,436 @@
+#include "update/install_history.h"
+
+#include <pwd.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "library/reader/rlx_reader_module.h"
+#include "platform/os/files.h"
+#include "platform/zvcom.h"
+#include "update/fwupd_module.h"
+
+namespace {
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS installs ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " device_id INTEGER NOT NULL,"
+    " reader_type INTEGER NOT NULL,"
+    " address TEXT NOT NULL,"
+    " controller_type INTEGER NOT NULL,"
+    " controller TEXT NOT NULL,"
+    " version_from TEXT,"
+    " version_to TEXT,"
+    " version_now TEXT,"
+    " outcome TEXT NOT NULL,"
+    " image_crc INTEGER,"
+    " file TEXT NOT NULL,"
+    " started TEXT NOT NULL,"
+    " ended TEXT NOT NULL,"
+    " user TEXT NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS installs_by_device ON installs (device_id, controller_type, id);"
+    "CREATE INDEX IF NOT EXISTS installs_by_address ON installs (address, id);";
+
+constexpr const char* kColumns =
+    "id, device_id, reader_type, address, controller_type, controller, version_from, version_to,"
+    " version_now, outcome, image_crc, file, started, ended, user";
+
+// SQLite's locks are POSIX record locks, which a process loses on a file as soon as any of its
+// descriptors of that file closes, the look at the file before the open included. So the
+// connections of one process to the history take turns: while one holds a lock, no other
+// descriptor of the file is opened or closed. Between processes, SQLite's locks do the work.
+std::mutex& HistoryMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+class Connection {
+  public:
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() {
+        if (db_ != nullptr) sqlite3_close_v2(db_);
+    }
+    sqlite3*& Handle() { return db_; }
+    operator sqlite3*() const { return db_; }
+    std::string Error() const { return db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory"; }
+
+  private:
+    sqlite3* db_ = nullptr;
+};
+
+class Statement {
+  public:
+    Statement(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement() { sqlite3_finalize(statement_); }
+    bool Ok() const { return rc_ == SQLITE_OK && statement_ != nullptr; }
+    sqlite3_stmt* operator*() const { return statement_; }
+
+    void Text(int index, const std::string& text) {
+        sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+    // "" (not told) is stored as NULL.
+    void TextOrNull(int index, const std::string& text) {
+        if (text.empty()) {
+            sqlite3_bind_null(statement_, index);
+        } else {
+            Text(index, text);
+        }
+    }
+    void Int(int index, int64_t value) { sqlite3_bind_int64(statement_, index, value); }
+
+    std::string ColumnText(int column) const {
+        const unsigned char* text = sqlite3_column_text(statement_, column);
+        return text != nullptr ? std::string(reinterpret_cast<const char*>(text),
+                                             static_cast<size_t>(sqlite3_column_bytes(statement_, column)))
+                               : std::string();
+    }
+    int64_t ColumnInt(int column) const { return sqlite3_column_int64(statement_, column); }
+    bool ColumnNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+
+  private:
+    sqlite3_stmt* statement_ = nullptr;
+    int rc_ = SQLITE_ERROR;
+};
+
+int Fail(std::string* error, const std::string& text) {
+    if (error != nullptr) *error = text;
+    return -1;
+}
+
+std::string Folder(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Makes the missing folders of `folder`, each with mode 0700 (the history is the user's own).
+// 0, or the errno of the first that cannot be made.
+int MakeFolders(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (errno != ENOENT) return errno;
+    const std::string parent = Folder(folder);
+    if (parent != folder) {
+        if (const int error = MakeFolders(parent); error != 0) return error;
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    return 0;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A connection for writing, the database created where there is none: the file passes the rule
+// of the files the program writes (created 0600; no link, no second name, the user's own), and
+// the one SQLite opens is that very file. Call with HistoryMutex held.
+int OpenForWriting(const std::string& path, int lockWaitMs, Connection& db, std::string* error) {
+    const auto refuse = [&](const std::string& why) {
+        return Fail(error, "the history of installs " + path + " cannot be written: " + why);
+    };
+    if (const int made = MakeFolders(Folder(path)); made != 0) return refuse(std::strerror(made));
+    const int fd = zv::os::OpenOwnFileForWriting(path, zv::os::WriteMode::Append);
+    if (fd < 0) return refuse(zv::os::WriteRefusalText(errno));
+    struct stat checked {};
+    const bool known = ::fstat(fd, &checked) == 0;
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &db.Handle(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    ::close(fd);
+    if (rc != SQLITE_OK) return refuse(db.Error());
+    struct stat opened {};
+    if (!known || ::lstat(path.c_str(), &opened) != 0 || !SameFile(checked, opened))
+        return refuse("it was replaced while it was opened");
+    sqlite3_busy_timeout(db, lockWaitMs);
+    char* message = nullptr;
+    if (sqlite3_exec(db, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string why = message != nullptr ? message : db.Error();
+        sqlite3_free(message);
+        return refuse(why);
+    }
+    return 0;
+}
+
+// A connection for reading; no database is no connection (0 with the handle null).
+int OpenForReading(const std::string& path, int lockWaitMs, Connection& db, std::string* error) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return 0;
+    if (sqlite3_open_v2(path.c_str(), &db.Handle(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr) !=
+        SQLITE_OK)
+        return Fail(error, "the history of installs " + path + " cannot be read: " + db.Error());
+    sqlite3_busy_timeout(db, lockWaitMs);
+    return 0;
+}
+
+// Whether the database has its table yet (a file made by a writer that failed before it).
+bool HasTable(sqlite3* db) {
+    Statement s(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'installs'");
+    return s.Ok() && sqlite3_step(*s) == SQLITE_ROW;
+}
+
+InstallRecord RowOf(const Statement& s) {
+    InstallRecord r;
+    r.id = s.ColumnInt(0);
+    r.deviceId = static_cast<uint32_t>(s.ColumnInt(1));
+    r.readerType = static_cast<unsigned>(s.ColumnInt(2));
+    r.address = s.ColumnText(3);
+    r.controllerType = static_cast<ControllerType>(s.ColumnInt(4));
+    r.controller = s.ColumnText(5);
+    r.from = s.ColumnText(6);
+    r.to = s.ColumnText(7);
+    r.now = s.ColumnText(8);
+    r.outcome = s.ColumnText(9);
+    if (!s.ColumnNull(10)) r.imageCrc = static_cast<uint32_t>(s.ColumnInt(10));
+    r.file = s.ColumnText(11);
+    r.started = s.ColumnText(12);
+    r.ended = s.ColumnText(13);
+    r.user = s.ColumnText(14);
+    return r;
+}
+
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The reader the module's port reaches, as the history names it.
+std::string ModuleAddress(ZVDM_FwUpdModule& module) {
+    const FwUpdSettings& s = module.settings;
+    ZVDM_RLXReaderModule* reader = module.ReaderObject();
+    switch (s.portType) {
+        case 0: {
+            char device[512] = {};
+            if (ZVCOM_GetPortDevice(s.comPort, 0, device, sizeof device) != 0 || device[0] == '\0')
+                std::snprintf(device, sizeof device, "%d", s.comPort);
+            return HistorySerialAddress(device, s.busAddress);
+        }
+        case 1: {
+            char id[32] = {};
+            if (reader != nullptr && reader->ReadPortSetting("Device-ID", id, sizeof id) == 0) {
+                id[sizeof id - 1] = '\0';
+                return HistoryUsbAddress(static_cast<uint32_t>(std::strtoul(id, nullptr, 16)));
+            }
+            return "usb:";
+        }
+        default:
+            return HistoryTcpAddress(s.ipAddressText, s.ipPort);
+    }
+}
+
+}  // namespace
+
+std::string IsoUtcTime(std::chrono::system_clock::time_point time) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    const int millis = static_cast<int>(ms % 1000);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[96];  // room for any year the formats can print
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, millis);
+    return text;
+}
+
+std::string HistoryTcpAddress(const std::string& host, int port) {
+    const bool v6 = host.find(':') != std::string::npos;
+    return "tcp:" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+std::string HistorySerialAddress(const std::string& device, int busAddress) {
+    // A line is one line under every name of it (a stable by-id name, the kernel's name).
+    std::error_code ec;
+    const std::filesystem::path canonical = std::filesystem::canonical(device, ec);
+    return "serial:" + (ec ? device : canonical.string()) + "@" + std::to_string(busAddress);
+}
+
+std::string HistoryUsbAddress(uint32_t deviceId) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(deviceId));
+    return std::string("usb:") + text;
+}
+
+uint32_t ImageCrc(const FirmwareControllerRecord& record) {
+    const auto crc = [](const std::vector<uint8_t>& bytes, int initial) {
+        return ZVDM_FwUpdBase::CalcCrc16(bytes.data(), static_cast<int>(bytes.size()), initial);
+    };
+    if (record.dataLength != 0 || record.PartitionImages().empty()) return record.checksum & 0xFFFFu;
+    int value = 0xFFFF;
+    for (const auto& [number, image] : record.PartitionImages()) value = crc(image, value);
+    return static_cast<uint32_t>(value) & 0xFFFFu;
+}
+
+std::string CurrentUserName() {
+    const uid_t uid = ::getuid();
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_name != nullptr && found->pw_name[0] != '\0')
+        return found->pw_name;
+    return std::to_string(uid);
+}
+
+std::vector<InstallRecord> InstallRecordsOf(const FirmwareUpdateData& data,
+                                            const std::vector<ControllerOutcome>& outcomes,
+                                            const InstallRecord& run) {
+    std::vector<InstallRecord> records;
+    std::map<ControllerType, size_t> seen;  // updates of each type so far
+    for (const ControllerOutcome& c : outcomes) {
+        InstallRecord r = run;
+        r.controllerType = c.type;
+        r.controller = c.kind;
+        r.from = c.from;
+        r.to = c.to;
+        r.now = c.now;
+        r.outcome = OutcomeName(c.outcome);
+        const size_t nth = seen[c.type]++;
+        auto [first, last] = data.controllerRecords.equal_range(c.type);
+        for (size_t i = 0; first != last && i < nth; ++i) ++first;
+        if (first != last && first->second) r.imageCrc = ImageCrc(*first->second);
+        records.push_back(std::move(r));
+    }
+    return records;
+}
+
+std::string HistoryPathFrom(const char* chosen, bool root, const char* xdgStateHome, const char* home) {
+    if (chosen != nullptr && *chosen != '\0') return chosen;
+    if (root) return "/var/lib/zv-update/history.sqlite";
+    std::string state;
+    // A relative XDG_STATE_HOME is no valid setting and is passed over, as the XDG rules ask.
+    if (xdgStateHome != nullptr && xdgStateHome[0] == '/') {
+        state = xdgStateHome;
+    } else {
+        std::string folder = home != nullptr ? home : "";
+        if (folder.empty()) {
+            std::vector<char> buffer(16384);
+            passwd entry{};
+            passwd* found = nullptr;
+            if (getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+                found != nullptr && found->pw_dir != nullptr)
+                folder = found->pw_dir;
+        }
+        state = folder + "/.local/state";
+    }
+    return state + "/zv-update/history.sqlite";
+}
+
+std::string DefaultHistoryPath() {
+    return HistoryPathFrom(std::getenv("ZV_HISTORY_DB"), ::geteuid() == 0, std::getenv("XDG_STATE_HOME"),
+                           std::getenv("HOME"));
+}
+
+int InstallHistory::Add(const std::vector<InstallRecord>& records, std::string* error) const {
+    if (records.empty()) return 0;
+    std::lock_guard<std::mutex> lock(HistoryMutex());
+    Connection db;
+    if (OpenForWriting(path_, lockWaitMs_, db, error) != 0) return -1;
+    const auto failed = [&] {
+        const std::string why = db.Error();
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return Fail(error, "the history of installs " + path_ + " cannot be written: " + why);
+    };
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return failed();
+    Statement insert(db,
+                     "INSERT INTO installs (device_id, reader_type, address, controller_type, controller,"
+                     " version_from, version_to, version_now, outcome, image_crc, file, started, ended, user)"
+                     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
+    if (!insert.Ok()) return failed();
+    for (const InstallRecord& r : records) {
+        sqlite3_reset(*insert);
+        insert.Int(1, r.deviceId);
+        insert.Int(2, r.readerType);
+        insert.Text(3, r.address);
+        insert.Int(4, r.controllerType);
+        insert.Text(5, r.controller);
+        insert.TextOrNull(6, r.from);
+        insert.TextOrNull(7, r.to);
+        insert.TextOrNull(8, r.now);
+        insert.Text(9, r.outcome);
+        if (r.imageCrc) {
+            insert.Int(10, *r.imageCrc);
+        } else {
+            sqlite3_bind_null(*insert, 10);
+        }
+        insert.Text(11, r.file);
+        insert.Text(12, r.started);
+        insert.Text(13, r.ended);
+        insert.Text(14, r.user);
+        if (sqlite3_step(*insert) != SQLITE_DONE) return failed();
+    }
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return failed();
+    return 0;
+}
+
+int InstallHistory::List(std::vector<InstallRecord>& rows, std::string* error) const {
+    rows.clear();
+    std::lock_guard<std::mutex> lock(HistoryMutex());
+    Connection db;
+    if (OpenForReading(path_, lockWaitMs_, db, error) != 0) return -1;
+    if (db.Handle() == nullptr || !HasTable(db)) return 0;
+    const std::string sql = std::string("SELECT ") + kColumns + " FROM installs ORDER BY id DESC";
+    Statement select(db, sql.c_str());
+    if (!select.Ok())
+        return Fail(error, "the history of installs " + path_ + " cannot be read: " + db.Error());
+    int rc;
+    while ((rc = sqlite3_step(*select)) == SQLITE_ROW) rows.push_back(RowOf(select));
+    if (rc != SQLITE_DONE) {
+        rows.clear();
+        return Fail(error, "the history of installs " + path_ + " cannot be read: " + db.Error());
+    }
+    return 0;
+}
+
+int InstallHistory::LastInstalledImage(uint32_t deviceId, ControllerType controller,
+                                       std::optional<uint32_t>& crc, std::string* error) const {
+    crc.reset();
+    if (deviceId == 0) return 0;
+    std::lock_guard<std::mutex> lock(HistoryMutex());
+    Connection db;
+    if (OpenForReading(path_, lockWaitMs_, db, error) != 0) return -1;
+    if (db.Handle() == nullptr || !HasTable(db)) return 0;
+    // The rows in which something went to the controller's flash; untouched and up-to-date
+    // ones change nothing it holds.
+    Statement select(db,
+                     "SELECT outcome, image_crc FROM installs WHERE device_id = ?1 AND controller_type = ?2"
+                     " AND outcome IN ('updated', 'incomplete', 'erased') ORDER BY id DESC LIMIT 1");
+    if (!select.Ok())
+        return Fail(error, "the history of installs " + path_ + " cannot be read: " + db.Error());
+    select.Int(1, deviceId);
+    select.Int(2, controller);
+    const int rc = sqlite3_step(*select);
+    if (rc == SQLITE_ROW) {
+        if (select.ColumnText(0) == OutcomeName(Outcome::Updated) && !select.ColumnNull(1))
+            crc = static_cast<uint32_t>(select.ColumnInt(1));
+        return 0;
+    }
+    if (rc == SQLITE_DONE) return 0;
+    return Fail(error, "the history of installs " + path_ + " cannot be read: " + db.Error());
+}
+
+int RecordModuleRun(ZVDM_FwUpdModule& module, std::string* warning) {
+    const std::vector<ControllerOutcome> outcomes = module.Outcomes();
+    if (outcomes.empty()) return 0;
+    InstallRecord run;
+    run.deviceId = module.readerInfo.IsModeValid(0x80) ? module.readerInfo.GetDeviceId() : 0;
+    run.readerType = module.readerInfo.GetReaderType();
+    run.address = ModuleAddress(module);
+    run.file = BaseName(module.firmwareFilePath);
+    run.started = IsoUtcTime(module.runStartedAt);
+    run.ended = IsoUtcTime(std::chrono::system_clock::now());
+    run.user = CurrentUserName();
+    return InstallHistory(DefaultHistoryPath())
+        .Add(InstallRecordsOf(module.firmwareUpdateData, outcomes, run), warning);
+}
