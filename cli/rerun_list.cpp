@@ -1,12 +1,16 @@
 #include "cli/rerun_list.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/os/files.h"
 
@@ -60,11 +64,42 @@ ListOrigin OriginOfList(const std::string& text) {
     return origin;
 }
 
+namespace {
+
+// The name a process writes the next text of `path` under, beside it: two runs never share one.
+std::string BesideName(const std::string& path, long pid) {
+    return FolderOf(path) + "/." + NameOf(path) + "." + std::to_string(pid) + ".tmp";
+}
+
+// What a run that was killed while it wrote the list left beside it: the files of processes
+// that are gone, of the user's own (a file of another user, or of a process that runs, stays).
+void RemoveLeftovers(const std::string& path) {
+    const std::string prefix = "." + NameOf(path) + ".";
+    DIR* dir = ::opendir(FolderOf(path).c_str());
+    if (dir == nullptr) return;
+    std::vector<std::string> gone;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - 4, 4, ".tmp") != 0)
+            continue;
+        const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const long pid = std::stol(digits);
+        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            gone.push_back(BesideName(path, pid));
+    }
+    ::closedir(dir);
+    for (const std::string& file : gone) zv::os::RemoveOwnFile(file);
+}
+
+}  // namespace
+
 int ReplaceFileWhole(const std::string& path, const std::string& text) {
     const std::string folder = FolderOf(path);
-    // Beside the list, under a name of this process's own: two runs never share one.
-    const std::string beside =
-        folder + "/." + NameOf(path) + "." + std::to_string(static_cast<long>(::getpid())) + ".tmp";
+    const std::string beside = BesideName(path, static_cast<long>(::getpid()));
     int fd = zv::os::OpenOwnFileForWriting(beside, zv::os::WriteMode::CreateNew);
     if (fd < 0 && errno == EEXIST && zv::os::RemoveOwnFile(beside) == 0)
         fd = zv::os::OpenOwnFileForWriting(beside, zv::os::WriteMode::CreateNew);
@@ -92,6 +127,7 @@ int RerunList::Open(const std::string& path, const std::vector<std::string>& rea
         return -1;
     };
     if (const int judged = zv::os::CheckOwnFile(path); judged != 0 && judged != ENOENT) return refuse(judged);
+    RemoveLeftovers(path);
     std::unique_lock<std::mutex> lock(mutex_);
     readers_ = readers;
     onList_.assign(readers.size(), true);

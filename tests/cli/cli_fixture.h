@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -72,10 +73,19 @@ class Program {
             const std::string& folder = {}, bool outputRead = true, const std::string& outputFile = {}) {
         std::vector<std::string> argv{ProgramPath()};
         argv.insert(argv.end(), args.begin(), args.end());
+        // The test's settings replace what the test itself inherited under the same names (the
+        // first of two entries of a name is the one a program reads).
+        std::vector<std::string> settings{"ZV_TIME_SCALE=" + std::to_string(zv::os::TimeScale())};
+        settings.insert(settings.end(), env.begin(), env.end());
         std::vector<std::string> envp;
-        for (char** e = environ; *e != nullptr; ++e) envp.emplace_back(*e);
-        envp.push_back("ZV_TIME_SCALE=" + std::to_string(zv::os::TimeScale()));
-        envp.insert(envp.end(), env.begin(), env.end());
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry = *e;
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            const bool replaced = std::any_of(settings.begin(), settings.end(),
+                                              [&](const std::string& s) { return s.rfind(name, 0) == 0; });
+            if (!replaced) envp.push_back(entry);
+        }
+        envp.insert(envp.end(), settings.begin(), settings.end());
         int out[2], err[2];
         if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t actions;

@@ -445,9 +445,15 @@ TEST(RerunLists, WhatAListSaysOfItself) {
 TEST(RerunLists, AJournalReplacedWholeAtEachChange) {
     TempDir dir;
     const std::string path = dir.File("again.txt");
+    // What a run killed in a write left beside the list goes; a running process's stays.
+    const std::string gone = dir.Write(".again.txt.4194305.tmp", "tcp:a\n");
+    const std::string running = dir.Write(".again.txt." + std::to_string(::getppid()) + ".tmp", "tcp:a\n");
     RerunList list;
     std::string error;
     ASSERT_EQ(0, list.Open(path, {"tcp:a", "tcp:b", "tcp:c"}, &error)) << error;
+    EXPECT_FALSE(std::filesystem::exists(gone));
+    EXPECT_TRUE(std::filesystem::exists(running));
+    std::filesystem::remove(running);
     const auto text = [&] { return TempDir::Read(path); };
     const std::string head = std::string(kRerunListHead) + "\n";
     EXPECT_EQ(head + "tcp:a\ntcp:b\ntcp:c\n", text());

@@ -1073,9 +1073,14 @@ TEST_F(Cli, SigkillDuringAFleetsUploadsLeavesEveryReaderNotWholeOnTheList) {
         for (const auto& c : readers[i]->Reader().CommandLog()) packets += c.command == 0x0F ? 1 : 0;
         return packets >= 3;
     };
-    ASSERT_TRUE(program.WaitForJson([&](const json& l) {
-        return l.value("event", "") == "result" && l.value("reader", "") == addresses[0];
-    })) << program.Wait().out;
+    // The first reader ends whole and is taken off the list; the next two are in their uploads.
+    ASSERT_TRUE(zvtest::WaitUntil(
+        [&] {
+            const std::vector<std::string> on = ReadRerunList(list).readers;
+            return !on.empty() && std::find(on.begin(), on.end(), addresses[0]) == on.end();
+        },
+        60000))
+        << TempDir::Read(list);
     ASSERT_TRUE(zvtest::WaitUntil([&] { return uploading(1) && uploading(2); }, 60000));
     program.Signal(SIGKILL);
     const Outcome killed = program.Wait();
