@@ -26,6 +26,7 @@
 #include "tests/common/file_size_limit.h"
 #include "tests/common/foreign_file.h"
 #include "update/fwupd_module.h"
+#include "update/install_history.h"
 #include "update/update_error_text.h"
 #include "update_fixture.h"
 
@@ -708,7 +709,8 @@ TEST_F(UpdateModuleTest, ALogWhoseHeaderCannotBeWrittenIsRemoved) {
         EXPECT_EQ(module.WriteUpdateLogHeader(), ZVDM_ERR_FILE_OPEN);
     }
     EXPECT_TRUE(module.updateLogPath.empty());
-    EXPECT_NE(module.updateLogProblem.find(" is not written: "), std::string::npos) << module.updateLogProblem;
+    EXPECT_NE(module.updateLogProblem.find(" is not written: "), std::string::npos)
+        << module.updateLogProblem;
     for (const auto& entry : std::filesystem::directory_iterator(logs.Path()))
         EXPECT_EQ(entry.path().filename().string().find("FwUpdLogFile"), std::string::npos) << entry.path();
 }
@@ -1341,6 +1343,50 @@ TEST_F(UpdateModuleTest, ACancelGivenRightAfterTheStartIsKept) {
     EXPECT_EQ(module.cancelSeenByDriver, 1);
     EXPECT_EQ(module.threadActive, 0);
     EXPECT_EQ(module.runActive, 0);
+}
+
+// Every run of the wizard's worker goes into the history of installs, however it ended: one row
+// per controller of its record, with the reader's address, the file and the image's CRC.
+TEST_F(UpdateModuleTest, TheWizardsRunsGoIntoTheHistoryOfInstalls) {
+    StartTcp();
+    const std::string db = work.File("history.sqlite");
+    setenv("ZV_HISTORY_DB", db.c_str(), 1);
+    module.runMode = RUN_WIZARD;
+    module.firmwareFilePath = GoodFile();
+    ASSERT_EQ(module.ReadFirmwareFile(module.firmwareFilePath.c_str()), 0);
+    module.readerInfo = *reader.QueryReaderInfo(ZVDM_FRAME_STANDARD);
+    int runs = 0;
+    module.driver = [&runs](TestModule& m) {
+        m.ResetRunState();
+        m.BeginOutcomes();
+        // The second run is cancelled: it is recorded all the same.
+        return ++runs == 1 ? 0 : m.SetLastError(UPD_ERR_CANCELED);
+    };
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(module.StartUpdateThread(), 0);
+        ASSERT_TRUE(module.WaitForUpdateThread(zv::os::kInfinite));
+    }
+    unsetenv("ZV_HISTORY_DB");
+    std::vector<InstallRecord> rows;
+    std::string error;
+    ASSERT_EQ(InstallHistory(db).List(rows, &error), 0) << error;
+    const std::vector<ControllerOutcome> outcomes = module.Outcomes();
+    ASSERT_FALSE(outcomes.empty());
+    ASSERT_EQ(rows.size(), 2 * outcomes.size());
+    const std::vector<InstallRecord> expected =
+        InstallRecordsOf(module.firmwareUpdateData, outcomes, InstallRecord{});
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const InstallRecord& row = rows[i];
+        const InstallRecord& want = expected[(rows.size() - 1 - i) % outcomes.size()];  // newest first
+        EXPECT_EQ(row.address, HistoryTcpAddress("127.0.0.1", service->TcpPort()));
+        EXPECT_EQ(row.file, "good.ulvo.fw.xml");
+        EXPECT_EQ(row.readerType, 84u);
+        EXPECT_EQ(row.controller, want.controller);
+        EXPECT_EQ(row.imageCrc, want.imageCrc);
+        EXPECT_EQ(row.outcome, "untouched");
+        EXPECT_EQ(row.user, CurrentUserName());
+        EXPECT_LE(row.started, row.ended);
+    }
 }
 
 TEST_F(UpdateModuleTest, WizardRunShowsProgressPostsEveryEndAndRepeats) {
