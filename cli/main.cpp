@@ -434,15 +434,7 @@ int Run(int argc, char** argv) {
             ->excludes(checkFlag)
             ->excludes(fileOption);
     app.add_flag("--history", history,
-                 "list what was installed on the readers (of those named with --reader), newest first")
-        ->excludes(fileOption)
-        ->excludes(checkFlag)
-        ->excludes(infoFlag)
-        ->excludes(forceFlag)
-        ->excludes(tcpOption)
-        ->excludes(serialOption)
-        ->excludes(usbOption)
-        ->excludes(readersOption);
+                 "list what was installed on the readers (of those named with --reader), newest first");
     app.add_option("--history-db", historyDb,
                    "the history of installs (default: /var/lib/zv-update/history.sqlite for root, else "
                    "$XDG_STATE_HOME/zv-update/history.sqlite; or ZV_HISTORY_DB)")
@@ -481,6 +473,16 @@ int Run(int argc, char** argv) {
     }
 
     if (historyDb.empty()) historyDb = DefaultHistoryPath();
+    // --history reads the history and reaches no reader: what names a file to install, an
+    // action on readers, or readers other than those whose rows it lists has no place beside it.
+    for (const CLI::Option* other :
+         {fileOption, checkFlag, infoFlag, forceFlag, tcpOption, serialOption, usbOption, readersOption}) {
+        if (history && other->count() > 0)
+            return Usage(
+                "--history lists the history of installs and reaches no reader: it takes --reader, "
+                "--json and --history-db, not " +
+                other->get_name());
+    }
 
     // ---- the readers: every address that is wrong is told, then every reader named twice
     std::vector<ReaderAddress> addresses;

@@ -686,8 +686,11 @@ TEST_F(Cli, UsageAndUnreadableFiles) {
              " both fit a reader of type 84 over TCP/IP: give one of them"},
         {{"--tcp", "127.0.0.1", Firmware(kAcc), Firmware(kAcc)},
          "both fit a reader of type 84 over a serial port"},
-        {{"--history", Firmware(kAccBl)}, "excludes"},
-        {{"--history", "--tcp", "127.0.0.1"}, "excludes"},
+        {{"--history", Firmware(kAccBl)},
+         "--history lists the history of installs and reaches no reader: it "
+         "takes --reader, --json and --history-db, not FILE"},
+        {{"--history", "--tcp", "127.0.0.1"},
+         "reaches no reader: it takes --reader, --json and --history-db, not --tcp"},
     };
     for (const Case& c : cases) {
         const Outcome o = RunUpdate(c.args, {}, dir_.Path());
