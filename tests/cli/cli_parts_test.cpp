@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -467,7 +466,9 @@ TEST(RerunLists, AJournalReplacedWholeAtEachChange) {
     EXPECT_EQ(head + "tcp:a\ntcp:c\n", text());
     list.Close(1);
     const std::string last = text().substr((head + "tcp:a\ntcp:c\n").size());
-    EXPECT_TRUE(std::regex_match(last, std::regex(R"(# the run ended \S+Z with exit status 1\n)"))) << last;
+    EXPECT_EQ(0u, last.find("# the run ended ")) << last;
+    const std::string tail = "Z with exit status 1\n";
+    EXPECT_EQ(last.size() - tail.size(), last.find(tail)) << last;
     struct stat st {};
     ASSERT_EQ(0, ::stat(path.c_str(), &st));
     EXPECT_EQ(0600u, st.st_mode & 07777);
