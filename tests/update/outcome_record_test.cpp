@@ -240,7 +240,10 @@ TEST(OutcomeRecord, TheRoadNotesEachRequestAsItWentAndAsItWasAnswered) {
         if (row.sendingStopped) rig.module.StopSending();
         {
             TransferSession s(rig.module);
-            s.Exchange(TransferRequest{.target = TARGET_ACC, .function = FUNCTION_UPDATE_FLASH}, kLargeReply);
+            TransferRequest updateFlash;
+            updateFlash.target = TARGET_ACC;
+            updateFlash.function = FUNCTION_UPDATE_FLASH;
+            s.Exchange(updateFlash, kLargeReply);
         }
         EXPECT_EQ(rig.TransferFrames().size(), row.sendingStopped ? 0u : 1u);
         const ControllerOutcome c = rig.module.Outcomes().at(0);
