@@ -10,6 +10,11 @@
 //   Goal: ratio at most 1.
 // - 2.0 files of 1k, 2k, 4k and 8k small controllers, read with ReadFile and ReadFileInfo:
 //   reading must grow with the file, not with its square. Goal: 8k over 1k about 8.
+// - What the signature check costs per file (where a site trusts a key): the same reads with
+//   the signature beside the file judged over the bytes read (its BLAKE2b-512 hash, or the
+//   bytes themselves for a signature of the older form, and two Ed25519 verifications),
+//   against the reads without, for a small file and the 16 MiB one, the full read and the
+//   file list's quick read. Goal: close to 1 for the full read of a large file.
 // - Peak memory of one read, each in a fresh process: the image file, the 8k file, a real-shaped
 //   master database, and hostile files (a 100 MB line, a database of 100,000 copies of one
 //   reader). Goal: at most 2 times the file size for a firmware file, about 4 times for the
@@ -31,7 +36,9 @@
 
 #include "bench/process_run.h"
 #include "bench/ratio_reporter.h"
+#include "tests/common/minisign_signer.h"
 #include "files/codec.h"
+#include "files/file_signature.h"
 #include "files/firmware_file.h"
 #include "files/master_db.h"
 
@@ -107,6 +114,9 @@ struct Fixture {
     std::string base64Path;  // the same text alone, for base64 -d
     std::vector<uint8_t> image;
     std::map<int, std::string> manyControllers;  // count -> path
+    std::string smallPath;        // one controller of a few KiB
+    std::string legacyPath;       // the 16 MiB file, signed over its bytes ("Ed")
+    TrustedKeys trusted;          // the key that signed them
 
     Fixture() {
         dir = MakeTempDir();
@@ -121,6 +131,27 @@ struct Fixture {
             image.data(), base64.data(), static_cast<int>(image.size()), static_cast<int>(base64.size()))));
         base64Path = dir + "/large_image.b64";
         WriteText(base64Path, base64);
+
+        // The signatures: over the hash (what minisign -S makes) beside the 16 MiB file and a
+        // small one, over the bytes beside a copy of the large one.
+        const minisign_test::KeyPair site = minisign_test::MakeKeyPair(7);
+        const std::string keyPath = dir + "/site.pub";
+        WriteText(keyPath, minisign_test::PublicKeyFile(site));
+        AddTrustedKeyFile(keyPath, trusted);
+        if (trusted.keys.size() != 1) std::abort();
+        smallPath = dir + "/small_v20.xml";
+        {
+            FirmwareUpdateData small = Criteria();
+            AddController(small, PseudoRandom(3000, 99));
+            ZVDM_XmlParser_ReaderFirmwareUpdateFileV2 writer(&small);
+            if (writer.WriteFile(smallPath.c_str(), "", "", kKey, 8) != 0) std::abort();
+        }
+        legacyPath = dir + "/large_v20_legacy.xml";
+        const std::string large = ReadText(path);
+        WriteText(legacyPath, large);
+        WriteText(path + ".minisig", minisign_test::SignatureFile(site, large, true));
+        WriteText(legacyPath + ".minisig", minisign_test::SignatureFile(site, large, false));
+        WriteText(smallPath + ".minisig", minisign_test::SignatureFile(site, ReadText(smallPath), true));
 
         for (const int count : kControllerCounts) {
             FirmwareUpdateData many = Criteria();
@@ -196,6 +227,50 @@ void BM_ReadFile20_16MiB(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(ReadOnce(f.path));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.base64.size()));
 }
+
+// One read of a file, whole or as the file list reads it, with its signature judged over the
+// bytes read (`keys` null: no key trusted, nothing judged). Aborts unless the file is taken.
+void ReadJudged(const std::string& path, bool full, const TrustedKeys* keys) {
+    FirmwareUpdateData d;
+    ZVDM_XmlParser_ReaderFirmwareUpdateFileV2 file(&d);
+    FileSignatureEvidence evidence;
+    if (keys != nullptr) {
+        evidence.ReadSignatureOf(path);
+        file.SetByteSink(&evidence);
+    }
+    const int r = full ? file.ReadFile(path.c_str(), "", "", kKey, 8)
+                       : file.ReadFileInfo(path.c_str(), "", "", kKey, 8, false);
+    if (r != 0 || d.controllerRecords.empty()) std::abort();
+    if (full) {
+        const FirmwareControllerRecord& record = *d.controllerRecords.begin()->second;
+        if (CalcCrc16(0xFFFF, record.data.data(), static_cast<size_t>(record.dataSize)) != record.checksum)
+            std::abort();
+    }
+    if (keys != nullptr && JudgeFileSignature(*keys, evidence).code != 0) std::abort();
+}
+
+// range(0): 0 the small file, 1 the 16 MiB file, 2 the 16 MiB file signed over its bytes;
+// range(1): 1 the full read, 0 the quick read; range(2): 1 with the signature judged.
+void BM_SignatureCheck(benchmark::State& state) {
+    Fixture& f = Data();
+    const std::string& path = state.range(0) == 0 ? f.smallPath : state.range(0) == 1 ? f.path : f.legacyPath;
+    const bool full = state.range(1) != 0;
+    const TrustedKeys* keys = state.range(2) != 0 ? &f.trusted : nullptr;
+    for (auto _ : state) ReadJudged(path, full, keys);
+}
+BENCHMARK(BM_SignatureCheck)
+    ->Unit(benchmark::kMillisecond)
+    ->ArgNames({"file", "full", "signed"})
+    ->Args({0, 1, 0})
+    ->Args({0, 1, 1})
+    ->Args({0, 0, 0})
+    ->Args({0, 0, 1})
+    ->Args({1, 1, 0})
+    ->Args({1, 1, 1})
+    ->Args({2, 1, 1})
+    ->Args({1, 0, 0})
+    ->Args({1, 0, 1})
+    ->Args({2, 0, 1});
 
 // Reads one file of many controllers, whole (with images) or as the file list does.
 void ReadControllers(const std::string& path, int count, bool info) {
@@ -396,6 +471,19 @@ int main(int argc, char** argv) {
                "ReadFile 8k controllers / 1k controllers", "goal about 8");
     PrintRatio(reporter, "BM_ReadFileInfo20_Controllers/8000", "BM_ReadFileInfo20_Controllers/1000",
                "ReadFileInfo 8k controllers / 1k controllers", "goal about 8");
+
+    const auto check = [&](const char* file, const char* full, const char* signedBy, const char* what) {
+        const std::string base = std::string("BM_SignatureCheck/file:") + file + "/full:" + full;
+        PrintRatio(reporter, base + "/signed:" + signedBy, base + "/signed:0", what, "the signature's cost");
+    };
+    check("0", "1", "1", "small file, full read, signed (ED) / unsigned");
+    check("0", "0", "1", "small file, quick read, signed (ED) / unsigned");
+    check("1", "1", "1", "16 MiB file, full read, signed (ED) / unsigned");
+    check("1", "0", "1", "16 MiB file, quick read, signed (ED) / unsigned");
+    PrintRatio(reporter, "BM_SignatureCheck/file:2/full:1/signed:1", "BM_SignatureCheck/file:1/full:1/signed:0",
+               "16 MiB file, full read, signed (Ed, over the bytes) / unsigned", "the signature's cost");
+    PrintRatio(reporter, "BM_SignatureCheck/file:2/full:0/signed:1", "BM_SignatureCheck/file:1/full:0/signed:0",
+               "16 MiB file, quick read, signed (Ed, over the bytes) / unsigned", "the signature's cost");
 
     CompareFreshProcesses(Data());
 

@@ -29,6 +29,7 @@
 #include "cli/reader_key.h"
 #include "cli/reader_run.h"
 #include "cli/rerun_list.h"
+#include "files/file_signature.h"
 #include "cli/results.h"
 #include "library/reader/rlx_reader_module.h"
 #include "platform/os/paths.h"
@@ -54,6 +55,10 @@ constexpr const char* kFooter =
     "Several FILEs: each reader takes the one for its reader type (and for its port, where a file\n"
     "says which ports it takes); a reader no file is for is refused, and two files that fit one\n"
     "reader are a usage error.\n"
+    "\n"
+    "Where a key is trusted (--trusted-key, or a *.pub in /etc/zorv/trusted-keys/), a firmware\n"
+    "file is taken only with a good minisign signature by one of those keys beside it\n"
+    "(FILE.minisig); any other file is refused before anything that changes a reader is sent.\n"
     "\n"
     "The readers' key (when a reader asks for it) comes from --key-file FILE, a file of yours that\n"
     "no one else can read, or from the environment variable ZV_AUTHENTICATION_KEY; never from an\n"
@@ -389,7 +394,7 @@ int Run(int argc, char** argv) {
     });
     std::vector<std::string> files;
     std::string tcp, serial, usb, readersFile, keyFile, logDir, rerunFile, historyDb;
-    std::vector<std::string> readerAddresses;
+    std::vector<std::string> readerAddresses, trustedKeyFiles;
     int busAddress = kAnyBusAddress;
     int jobs = 8;
     bool check = false, force = false, info = false, json = false, keepLogs = false, trace = false,
@@ -442,6 +447,11 @@ int Run(int argc, char** argv) {
     app.add_option("--key-file", keyFile, "the readers' key (hexadecimal) in a file that only you can read")
         ->type_name("FILE")
         ->check(RegularFile(kMaxKeyFileBytes));
+    app.add_option("--trusted-key", trustedKeyFiles,
+                   "a minisign public key: files must be signed by it or another trusted key (repeatable)")
+        ->type_name("KEY.pub")
+        ->allow_extra_args(false)
+        ->check(RegularFile(kMaxPublicKeyFileBytes));
     app.add_flag("--json", json, "one JSON object a line on standard output: progress, results, a summary");
     app.add_flag("-q,--quiet", quiet,
                  "no progress: only the results and the table (--json: results, summary)");
@@ -554,6 +564,14 @@ int Run(int argc, char** argv) {
     std::string error;
     if (ReadReaderKey(keyFile, options.key, &error) != 0) return Usage(error);
 
+    // The keys the files must be signed by: those given and those of the site's folder. A key
+    // file that does not read as a key refuses every file, naming itself, at each reader.
+    auto keys = std::make_shared<TrustedKeys>();
+    if (!info) {
+        for (const std::string& key : trustedKeyFiles) AddTrustedKeyFile(key, *keys);
+        AddTrustedKeyFolder(TrustedKeyFolder(), *keys);
+    }
+    options.trustedKeys = keys;
     // Each file is read once, before any reader is reached (an unreadable one is told then), and
     // serves every reader that takes it.
     for (const std::string& file : files) {
@@ -564,6 +582,8 @@ int Run(int argc, char** argv) {
             return Usage(file + ": the firmware file's path is too long (at most 255 characters)");
         ZVDM_RLXReaderModule nobody;
         ZVDM_FwUpdModule reading(&nobody);
+        // The verdict on its signature goes with the file to every reader that takes it.
+        reading.SetTrustedKeys(keys);
         if (const int rc = reading.ReadFirmwareFile(choice.path.c_str()); rc != 0) {
             std::string text = reading.GetErrorText(rc);
             if (rc == UPD_ERR_FILE_NOT_FOUND) text += FirmwareFileKindText(choice.path.c_str());
@@ -582,6 +602,7 @@ int Run(int argc, char** argv) {
     std::vector<std::pair<std::string, std::string>> inputs{{"the list of --readers", readersFile},
                                                             {"the --key-file", keyFile}};
     for (const FirmwareChoice& f : options.files) inputs.emplace_back("the firmware file " + f.named, f.path);
+    for (const std::string& key : trustedKeyFiles) inputs.emplace_back("the --trusted-key " + key, key);
     if (const std::string what = rerunFile.empty() ? "" : InputNamedBy(rerunFile, inputs); !what.empty())
         return Usage("--rerun-list: " + rerunFile + " is " + what +
                      ", which the list would replace as the run starts: name another file");

@@ -308,6 +308,9 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
     // finds it, a refused file included.
     const UpdatePlan plan = PlanUpdates(module.firmwareUpdateData, module.readerInfo);
     result.controllers = OutcomesOfPlan(plan);
+    // A file the site does not trust is refused before anything else is asked of the reader.
+    if (const int rc = module.CheckFileSignature(); rc != 0)
+        return end(Status::Refused, rc, module.lastErrorText.empty() ? module.GetErrorText(rc) : module.lastErrorText);
     // What the file needs of the reader, judged from its information; --check writes nothing.
     module.checkWithoutWrites = options_.action == RunOptions::Action::Check;
     if (const int rc = module.CheckFileAgainstReader(); rc != 0)
@@ -383,6 +386,7 @@ ReaderResult ReaderRun::Execute() {
     } else {
         ZVDM_RLXReaderModule reader;
         auto module = std::make_unique<ZVDM_FwUpdModule>(&reader);
+        module->SetTrustedKeys(options_.trustedKeys);
         {
             std::lock_guard<std::mutex> lock(moduleMutex_);
             module_ = module.get();

@@ -7,8 +7,9 @@
 //   2. identify: the reader information, with a login where the reader asks for its key;
 //   3. --info: the reader information report, and done;
 //   4. the file against the reader: the file for its type and port among those given
-//      (ChooseFile; none is `refused`), then the checks of the update module (what the file needs of
-//      the reader, the whole record set) and the plan of updates, from which version to which.
+//      (ChooseFile; none is `refused`), then the checks of the update module (the file's
+//      signature where a key is trusted, what the file needs of the reader, the whole record
+//      set) and the plan of updates, from which version to which.
 //      Nothing that changes the reader is sent up to here. A file that does not fit is
 //      `refused`; a reader that runs every version of the file is `up-to-date` (unless
 //      --force); --check ends here (`ready`);
@@ -33,6 +34,7 @@
 #include "cli/reader_key.h"
 #include "cli/results.h"
 
+struct TrustedKeys;
 class ZVDM_FwUpdModule;
 class ZVDM_RLXReaderModule;
 
@@ -49,6 +51,8 @@ struct RunOptions {
     bool trace = false;        // write the protocol and serial-port traces
     std::string logDirectory;  // the update logs and protocol traces go here
     ReaderKey key;
+    // The keys a file must be signed by (--trusted-key and the folder of trusted keys).
+    std::shared_ptr<const TrustedKeys> trustedKeys;
 };
 
 // What is being finished before a cancel takes effect (a CancelHold of the update module), as

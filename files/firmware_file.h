@@ -23,12 +23,14 @@
 #include <vector>
 
 #include "files/firmware_data.h"
+#include "files/text_line_reader.h"
 #include "files/xml_file_framework.h"
 
 constexpr int FWFILE_ERR_NO_REVISIONS = -407;              // 2.0 write without reader revisions/assemblies
 constexpr int FWFILE_ERR_PARTITION_NUMBER_MISSING = -423;  // "partition" whose attribute is not "no"
 constexpr int FWFILE_ERR_PARTITION_NUMBER_TWICE = -424;    // a partition number given twice
 constexpr int FWFILE_ERR_NEWER_TOOL_REQUIRED = -428;       // "min-tool-version" above this tool
+constexpr int FWFILE_ERR_NO_CONTROLLER = -430;             // a document without "controller"
 
 // 0, or ZVDM_XML_ERR_FILE_TOO_LARGE when the named file is larger than a firmware update file
 // may be (library/base/file_limits.h); a file that cannot be looked at passes, the open decides.
@@ -67,7 +69,10 @@ class FirmwareUpdateFileBase : public ZVDM_XmlParser_Base {
     // path; vendor (empty = "Zorv Vantral"); rootName (empty = the format's root); key and
     // keyLength (0 = no key). An empty path gives -107, which is not stored in lastError.
     // A file over the limits of library/base/file_limits.h, or a data length beyond them, gives
-    // -212; a document type declaration before the root gives -213 (both reads).
+    // -212; a document type declaration before the root gives -213 (both reads). The file is
+    // read as XML reads it (files/xml_content.h) or refused: -204 for tags that do not match,
+    // -214 a second root, -215 a reference that is none, -216 a zero byte or another control
+    // character XML does not allow; -430 for a document without a controller.
     int ReadFile(const char* path, const char* vendor, const char* rootName, const unsigned char* key,
                  int keyLength) override;
     // withData true: ReadFile with payloads. false: ReadFile without decoding them (every
@@ -84,6 +89,10 @@ class FirmwareUpdateFileBase : public ZVDM_XmlParser_Base {
     uint32_t CalcChecksum() override;
 
     const FirmwareFileFormat& format() const { return format_; }
+    // Hands every byte the next reads take from their file to the sink (null: to nobody), in
+    // the order of the file: what checks the file's bytes (its signature) judges what was
+    // parsed. The caller keeps the sink alive while it is set.
+    void SetByteSink(FileBytesSink* sink) { byteSink_ = sink; }
 
     uint8_t textAlreadyLoaded = 0;  // ReadFileInfo placed the text; ReadFile skips the load
     FirmwareUpdateData* updateData = nullptr;
@@ -101,6 +110,7 @@ class FirmwareUpdateFileBase : public ZVDM_XmlParser_Base {
     int WriteRecord(ZVDM_XmlItem* root, FirmwareControllerRecord& record, ControllerType key);
 
     const FirmwareFileFormat& format_;
+    FileBytesSink* byteSink_ = nullptr;
     // Images of the payloads cut out by the scan, decoded as they were read, until their
     // records take them. The text in place of payload n is kPayloadReference followed by n in
     // decimal. The tokenizer cuts the text of every "data" element the walk can find, so a

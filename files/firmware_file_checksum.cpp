@@ -3,6 +3,13 @@
 // started from a fixed seed and, in ReadFile and WriteFile, continued over the caller's key.
 // Images are not covered: each carries its own CRC-16, which the update run tests. Changing
 // what is covered, or the order, makes every existing file fail.
+//
+// It is a check against damage, not a proof of origin, whatever the key: a CRC continued over
+// a key is still linear, so the difference between two files' checksums does not depend on
+// the key, and anyone holding one good file can give an edited one a checksum that passes.
+// It has 16 bits, and leaves out the controllers' order (the order of the updates) and the
+// partitions' numbers. Who made a file is told by its signature, where a site requires one
+// (files/file_signature.h).
 #include "files/codec.h"
 #include "files/firmware_file.h"
 

@@ -4,7 +4,9 @@
 // It is a setting, not a constant of the code: GetFirmwareFileKey reads the environment
 // variable ZV_FIRMWARE_FILE_KEY (16 hexadecimal digits, the 8 key bytes in order) and falls
 // back to the built-in default when it is not set. Readers and producers of firmware files
-// must use the same key; files made with another key fail with -146.
+// must use the same key; files made with another key fail with -146. The key keeps nobody
+// from making a file that passes (files/firmware_file_checksum.cpp): the checksum finds
+// damage, a signature tells who made a file (files/file_signature.h).
 // The key is never written to a log, a trace or the screen.
 #include <cstddef>
 

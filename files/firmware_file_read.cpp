@@ -158,6 +158,11 @@ int FirmwareUpdateFileBase::ReadDocument(const char* vendor, const char* rootNam
         }
     }
 
+    // A document without a controller is no update: taken, it would look like a file with
+    // nothing left to do (a controller's end tag that does not match its start tag is refused
+    // by the scan, so none is dropped unseen).
+    if (updateData->controllerRecords.empty()) return SetLastError(FWFILE_ERR_NO_CONTROLLER);
+
     isLoaded = 1;
     if (verifyChecksum) {
         uint32_t value = CalcChecksum();

@@ -10,9 +10,12 @@
 //   same in every read. The update's read decodes the payload as it reads it, straight into
 //   the image it keeps aside; the quick read only passes over it. Images of many megabytes
 //   thus never pass through the document text, its searches and its copies.
+// - the text is then read as XML reads it (files/xml_content.h): references decoded, comments
+//   taken out, tags matched, one root; or the file is refused.
 // The element walk then reads the same text in every read, so what one read takes, refuses
 // or finds in a file, every other does too; only the images differ, which the quick read
-// never decodes.
+// never decodes. Every byte of the file is read, once and in order, so a sink given to the
+// file class (its signature's check) takes what was parsed.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -25,6 +28,7 @@
 #include "files/codec.h"
 #include "files/firmware_file.h"
 #include "files/text_line_reader.h"
+#include "files/xml_content.h"
 #include "files/xml_tokenizer.h"
 #include "library/base/errors.h"
 #include "library/base/file_limits.h"
@@ -74,7 +78,7 @@ void AppendDecimal(std::wstring& text, size_t value) {
 int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std::wstring& text,
                                      bool decodePayloads) {
     TextLineReader in;
-    if (!in.Open(path)) return ZVDM_ERR_FILE_OPEN;
+    if (!in.Open(path, byteSink_)) return ZVDM_ERR_FILE_OPEN;
     if (static_cast<uint64_t>(in.Size()) > kMaxFirmwareFileBytes) return ZVDM_XML_ERR_FILE_TOO_LARGE;
 
     const std::string root =
@@ -167,7 +171,8 @@ int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std
         } catch (const std::bad_alloc&) {
             return ZVDM_ERR_NO_MEMORY;
         }
-        if (r < 0) return ZVDM_ERR_FILE_READ;
+        if (r == -1) return ZVDM_ERR_FILE_READ;
+        if (r < 0) return r;                      // what stands in the payload is no XML
         if (r == 0) return ZVDM_XML_ERR_NOT_XML;  // end of file inside a payload
         // (a file that grew while it was read is held to the same limit)
         if (static_cast<uint64_t>(in.Tell()) > kMaxFirmwareFileBytes) return ZVDM_XML_ERR_FILE_TOO_LARGE;
@@ -188,7 +193,14 @@ int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std
             return ZVDM_ERR_NO_MEMORY;
         }
     }
-    return 0;
+    // A zero byte would end a value for every use of it as a C text (the keyed checksum
+    // among them), so what follows it would be read but not checked.
+    if (in.ReadAForbiddenByte()) return ZVDM_XML_ERR_FORBIDDEN_CHARACTER;
+    try {
+        return NormalizeXmlText(text);
+    } catch (const std::bad_alloc&) {
+        return ZVDM_ERR_NO_MEMORY;
+    }
 }
 
 int CheckFirmwareFileSize(const char* path) {

@@ -7,18 +7,19 @@
 #include <string_view>
 
 #include "files/codec.h"
+#include "files/xml_content.h"
 #include "files/xml_tokenizer.h"
+#include "library/base/errors.h"
 #include "platform/os/files.h"
 
 namespace {
 
-constexpr std::string_view kDataEnd = "</data>";
-constexpr std::string_view kEntities[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"};
 
 }  // namespace
 
-bool TextLineReader::Open(const char* path) {
+bool TextLineReader::Open(const char* path, FileBytesSink* sink) {
     Close();
+    sink_ = sink;
     if (path == nullptr || path[0] == '\0') return false;
     // Only a regular file: a folder never reads, a FIFO or a device would block.
     file_ = zv::os::OpenRegularFileStream(path, "rb");
@@ -36,6 +37,56 @@ void TextLineReader::Close() {
     pos_ = len_ = 0;
     bufferStart_ = 0;
     error_ = false;
+    forbiddenByte_ = false;
+    sink_ = nullptr;
+    sunk_ = 0;
+}
+
+namespace {
+
+// Whether the bytes hold a control character XML allows nowhere. Branch-free over blocks of
+// a fixed size, so the compiler reads many bytes at once: every byte of a file passes here.
+bool HoldsForbiddenControl(const char* bytes, size_t length) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    constexpr size_t kBlock = 64;
+    unsigned bad = 0;
+    size_t i = 0;
+    for (; i + kBlock <= length; i += kBlock) {
+        for (size_t j = 0; j < kBlock; ++j) {
+            const unsigned char c = p[i + j];
+            bad |= static_cast<unsigned>(c < 0x20) & static_cast<unsigned>(c != '\t') &
+                   static_cast<unsigned>(c != '\n') & static_cast<unsigned>(c != '\r');
+        }
+        if (bad != 0) return true;
+    }
+    for (; i < length; ++i) {
+        const unsigned char c = p[i];
+        bad |= static_cast<unsigned>(c < 0x20) & static_cast<unsigned>(c != '\t') &
+               static_cast<unsigned>(c != '\n') & static_cast<unsigned>(c != '\r');
+    }
+    return bad != 0;
+}
+
+}  // namespace
+
+void TextLineReader::EndedAt(int64_t at) {
+    if (at > sunk_) sink_->Skipped();
+    sink_->Ended();
+}
+
+void TextLineReader::Arrived(int64_t at, const char* bytes, size_t length) {
+    if (!forbiddenByte_ && HoldsForbiddenControl(bytes, length)) forbiddenByte_ = true;
+    if (sink_ == nullptr) return;
+    if (at > sunk_) {
+        sink_->Skipped();
+        sunk_ = at;
+    }
+    // Bytes read again (after a seek back) went to the sink the first time.
+    const int64_t end = at + static_cast<int64_t>(length);
+    if (end <= sunk_) return;
+    const size_t from = static_cast<size_t>(sunk_ - at);
+    sink_->Take(bytes + from, length - from);
+    sunk_ = end;
 }
 
 bool TextLineReader::Ensure(size_t n) {
@@ -50,9 +101,13 @@ bool TextLineReader::Ensure(size_t n) {
     while (len_ < n) {
         const size_t got = std::fread(buffer_.get() + len_, 1, kBufferSize - len_, file_);
         if (got == 0) {
-            if (std::ferror(file_)) error_ = true;
+            if (std::ferror(file_))
+                error_ = true;
+            else if (sink_ != nullptr)
+                EndedAt(bufferStart_ + static_cast<int64_t>(len_));
             return false;
         }
+        Arrived(bufferStart_ + static_cast<int64_t>(len_), buffer_.get() + len_, got);
         len_ += got;
     }
     return true;
@@ -100,79 +155,65 @@ std::string_view TextLineReader::Peek(size_t n) {
 
 namespace {
 
-// The length of the entity at the start of text (one of the five), or 1 for a lone "&".
-size_t EntityLength(std::string_view text) {
-    for (const std::string_view e : kEntities) {
-        if (text.substr(0, e.size()) == e) return e.size();
-    }
-    return 1;
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
-
-// Text of markup inside a payload, fed as the plain text would be: without "<" and entities.
-void FeedFiltered(Base64StreamDecoder& decoder, std::string_view text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        const size_t stop = std::min(text.find('<', i), text.find('&', i));
-        const size_t end = stop == std::string_view::npos ? text.size() : stop;
-        decoder.Feed(text.data() + i, end - i);
-        if (end == text.size()) break;
-        i = end + (text[end] == '&' ? EntityLength(text.substr(end)) : 1);
-    }
-}
-
-// Markup inside a payload is held back only while it may still be the payload's end tag; a
-// longer stretch of it (a long comment) goes on to the decoder in pieces of this size.
-constexpr size_t kMaxHeldMarkup = 4096;
 
 }  // namespace
 
 int TextLineReader::ReadPayload(XmlTokenizer& tokens, Base64StreamDecoder* decoder) {
+    using State = XmlTokenizer::State;
+    using Tag = XmlTokenizer::Tag;
     if (file_ == nullptr) return -1;
-    int depth = 0;     // "data" elements open inside the payload
-    std::string held;  // the markup read since its "<", not yet fed
     for (;;) {
         if (pos_ == len_ && !Ensure(1)) return error_ ? -1 : 0;
-        if (tokens.state() == XmlTokenizer::State::Text) {
+        if (tokens.state() == State::Text) {
             const char* p = buffer_.get();
             const size_t i = pos_;
-            // The bulk runs up to the next "<" (and, while decoding, "&", which needs a look
-            // ahead); it goes to the decoder as it stands in the buffer.
+            // The bulk runs up to the next "<" or "&"; it goes to the decoder as it stands in
+            // the buffer.
             const void* lt = std::memchr(p + i, '<', len_ - i);
             size_t stop = lt != nullptr ? static_cast<size_t>(static_cast<const char*>(lt) - p) : len_;
-            if (decoder != nullptr) {
-                if (const void* amp = std::memchr(p + i, '&', stop - i); amp != nullptr)
-                    stop = static_cast<size_t>(static_cast<const char*>(amp) - p);
-                decoder->Feed(p + i, stop - i);
-            }
+            if (const void* amp = std::memchr(p + i, '&', stop - i); amp != nullptr)
+                stop = static_cast<size_t>(static_cast<const char*>(amp) - p);
+            if (decoder != nullptr) decoder->Feed(p + i, stop - i);
             pos_ = stop;
             if (pos_ == len_) continue;
             if (buffer_[pos_] == '&') {
-                // Enough look ahead for the longest entity; near the end of the file there may
-                // be less. Plain text changes nothing in the tokenizer.
-                Ensure(6);
-                pos_ += EntityLength(std::string_view(buffer_.get() + pos_, len_ - pos_));
+                // A reference is the character it stands for, whether or not it is decoded:
+                // the quick read refuses what the update refuses.
+                Ensure(kMaxXmlReferenceLength);
+                XmlReference reference;
+                if (ReadXmlReference(std::string_view(buffer_.get() + pos_, len_ - pos_), reference) !=
+                    XmlReference::Read::Complete)
+                    return ZVDM_XML_ERR_REFERENCE;
+                // Only a character of the alphabet means anything to the image.
+                if (decoder != nullptr && reference.character < 0x80) {
+                    const char c = static_cast<char>(reference.character);
+                    decoder->Feed(&c, 1);
+                }
+                pos_ += reference.length;
                 continue;
             }
             tokens.Step('<');
             ++pos_;
-            held.clear();
             continue;
         }
-        // Markup, a character at a time.
+        // Markup, a character at a time. An image is text: comments and processing
+        // instructions are taken out, a CDATA section is text, an element in it is no image.
         const char c = buffer_[pos_++];
-        const XmlTokenizer::Tag tag = tokens.Step(c);
-        if (tag == XmlTokenizer::Tag::End && tokens.NameIs("data")) {
-            if (depth == 0) return 1;
-            --depth;
-        } else if (tag == XmlTokenizer::Tag::Start && tokens.NameIs("data")) {
-            ++depth;
-        }
-        if (decoder == nullptr) continue;
-        held.push_back(c);
-        if (tokens.state() == XmlTokenizer::State::Text || held.size() >= kMaxHeldMarkup) {
-            FeedFiltered(*decoder, held);
-            held.clear();
-        }
+        const State before = tokens.state();
+        // After the name of an end tag only blanks ("</data/>", "</data x>" are no end tags).
+        if ((before == State::EndName && c == '/') || (before == State::EndTag && !IsBlank(c) && c != '>'))
+            return ZVDM_XML_ERR_NOT_WELL_FORMED;
+        const Tag tag = tokens.Step(c);
+        const State after = tokens.state();
+        if (before == State::CData && decoder != nullptr) decoder->Feed(&c, 1);  // "]]>" is no Base64
+        if (after == State::Open || after == State::Declaration) return ZVDM_XML_ERR_NOT_WELL_FORMED;
+        if (tag == Tag::End && tokens.NameIs("data")) return 1;
+        if (tag != Tag::None) return ZVDM_XML_ERR_NOT_WELL_FORMED;
+        const bool opaque = before == State::Comment || before == State::Instruction || before == State::CData;
+        if (after == State::Text && !opaque) return ZVDM_XML_ERR_NOT_WELL_FORMED;  // "< ", "<!>"
     }
 }
 

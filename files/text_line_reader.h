@@ -15,6 +15,18 @@
 class Base64StreamDecoder;
 class XmlTokenizer;
 
+// Takes every byte a TextLineReader reads from its file, once and in the order of the file:
+// a check over the file's bytes (its signature) then judges the bytes that were parsed.
+class FileBytesSink {
+  public:
+    virtual ~FileBytesSink() = default;
+    virtual void Take(const char* bytes, size_t length) = 0;
+    // Bytes were passed over without being read: what was taken is not the whole file.
+    virtual void Skipped() = 0;
+    // The end of the file was read.
+    virtual void Ended() = 0;
+};
+
 class TextLineReader {
   public:
     // Longest piece a single read hands out.
@@ -25,8 +37,9 @@ class TextLineReader {
     TextLineReader& operator=(const TextLineReader&) = delete;
     ~TextLineReader() { Close(); }
 
-    // Opens a regular file (anything else fails, without blocking).
-    bool Open(const char* path);
+    // Opens a regular file (anything else fails, without blocking). The sink, when given,
+    // takes the bytes read from it.
+    bool Open(const char* path, FileBytesSink* sink = nullptr);
     void Close();
     bool IsOpen() const { return file_ != nullptr; }
 
@@ -40,12 +53,13 @@ class TextLineReader {
 
     // Reads on through the end tag of the "data" element whose start tag `tokens` has just
     // read, with that tokenizer: a "</data>" inside a comment, a processing instruction or a
-    // CDATA section ends nothing, and a "data" element nested in it ends at its own end tag.
-    // When a decoder is given, the text met on the way is fed to it, straight from the read
-    // buffer, except "<", the five XML entities ("&amp;", "&lt;", "&gt;", "&quot;", "&apos;"),
-    // which are dropped whole, as their characters would be once replaced, and the end tag.
-    // 1 when the end tag was read, 0 at the end of the file before it, -1 on a read error.
-    // The decoder's std::bad_alloc reaches the caller.
+    // CDATA section ends nothing. The element holds text only, as XML reads it: a comment or a
+    // processing instruction in it is no text, a CDATA section's characters are, and a
+    // reference is the character it stands for. When a decoder is given, that text is fed to
+    // it, straight from the read buffer where it stands as it is.
+    // 1 when the end tag was read, 0 at the end of the file before it, -1 on a read error;
+    // -204 an element (or markup the files never hold) inside the text, -215 an "&" that is no
+    // reference. The decoder's std::bad_alloc reaches the caller.
     int ReadPayload(XmlTokenizer& tokens, Base64StreamDecoder* decoder);
 
     // Up to n (at most 8) characters from the next read on, without reading them; fewer at the
@@ -58,12 +72,19 @@ class TextLineReader {
     bool Seek(int64_t offset);
     // Size of the file in bytes, -1 when unknown.
     int64_t Size() const { return size_; }
+    // Whether a byte read so far is a control character that XML allows nowhere: any below
+    // 0x20 but the tab, the line feed and the carriage return (a zero byte among them).
+    bool ReadAForbiddenByte() const { return forbiddenByte_; }
 
   private:
     static constexpr size_t kBufferSize = 1 << 16;
     static_assert(kMaxPiece <= kBufferSize, "a piece is handed out from the read buffer");
     // Makes at least n bytes available from pos_ when the file has them; false at the end.
     bool Ensure(size_t n);
+    // Looks at the bytes just read into the buffer at file offset `at`.
+    void Arrived(int64_t at, const char* bytes, size_t length);
+    // The end of the file was read at offset `at`.
+    void EndedAt(int64_t at);
 
     FILE* file_ = nullptr;
     int64_t size_ = -1;
@@ -72,6 +93,9 @@ class TextLineReader {
     size_t len_ = 0;           // bytes held in buffer_
     int64_t bufferStart_ = 0;  // file offset of buffer_[0]
     bool error_ = false;
+    bool forbiddenByte_ = false;
+    FileBytesSink* sink_ = nullptr;
+    int64_t sunk_ = 0;  // the file's bytes before this offset went to the sink
 };
 
 // True for a piece that is an empty line (a bare line feed).

@@ -1,4 +1,5 @@
-// Reading a firmware update file completely, with the proof that every image arrived intact.
+// Reading a firmware update file completely, with the proof that every image arrived intact,
+// and the judgement of its signature where the site trusts a key.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,6 +13,10 @@
 #include "update/image_convert.h"
 #include "update/record_set_check.h"
 #include "update/shared_firmware_file.h"
+
+// The file classes name the codes they share with the module's family by number.
+static_assert(FWFILE_ERR_NO_CONTROLLER == UPD_ERR_NO_CONTROLLER);
+static_assert(FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY == UPD_ERR_NOT_SIGNED);
 
 namespace {
 
@@ -64,7 +69,43 @@ int ZVDM_FwUpdModule::LoadSharedFile() {
             fileParser = std::make_unique<ZVDM_XmlParser_ReaderFirmwareUpdateFile>(&firmwareUpdateData);
     }
     fileParser->fileHeader = sharedFile->Header();
+    signatureVerdict = sharedFile->SignatureVerdict();
     return SetLastError(0);
+}
+
+void ZVDM_FwUpdModule::SetTrustedKeys(std::shared_ptr<const TrustedKeys> keys) {
+    std::lock_guard<std::mutex> lock(trustedKeysMutex_);
+    trustedKeys_ = std::move(keys);
+}
+
+std::shared_ptr<const TrustedKeys> ZVDM_FwUpdModule::TrustedKeySet() {
+    std::lock_guard<std::mutex> lock(trustedKeysMutex_);
+    if (!trustedKeys_) trustedKeys_ = TrustedKeysOfFolder();
+    return trustedKeys_;
+}
+
+int ZVDM_FwUpdModule::ReadJudged(const char* path, const std::function<int()>& read) {
+    const std::shared_ptr<const TrustedKeys> keys = TrustedKeySet();
+    signatureVerdict = FileSignatureVerdict{};
+    // Without a trusted key nothing is looked for and nothing hashed.
+    if (!keys->Any() || path == nullptr || !fileParser) return read();
+    FileSignatureEvidence evidence;
+    evidence.ReadSignatureOf(path);
+    auto* parser = dynamic_cast<FirmwareUpdateFileBase*>(fileParser.get());
+    if (parser != nullptr) parser->SetByteSink(&evidence);
+    const int result = read();
+    if (parser != nullptr) parser->SetByteSink(nullptr);
+    signatureVerdict = JudgeFileSignature(*keys, evidence);
+    return result;
+}
+
+int ZVDM_FwUpdModule::CheckFileSignature() {
+    const int code = signatureVerdict.code;
+    if (code == 0) return SetLastError(0);
+    std::string text = signatureVerdict.text;
+    SetLastErrorText(text, code);
+    WriteLogLine(text, true);
+    return SetLastError(code);
 }
 
 int ZVDM_FwUpdModule::ConvertSharedImage(ControllerType type, Conversion conversion,
@@ -116,10 +157,13 @@ int ZVDM_FwUpdModule::ReadFirmwareFile(const char* path) {
     FirmwareFileKey key{};
     if (const int r = GetFirmwareFileKey(key); r != 0) return SetLastError(r);
     fileParser->SetLoadData(true);
-    // The full read always proves the file is the maker's, whatever a quick read of the file
-    // list (which may list every file) left the parser's switch at.
+    // The full read always tests the keyed checksum, whatever a quick read of the file list
+    // (which may list every file) left the parser's switch at. The checksum tells a damaged
+    // file, not who made it: anyone with one good file can make another pass. Who made it is
+    // the signature's to tell (CheckFileSignature), over the bytes this very read takes.
     fileParser->SetVerifyChecksum(true);
-    const int read = fileParser->ReadFile(path, "", "", key.data(), static_cast<int>(key.size()));
+    const int read = ReadJudged(
+        path, [&] { return fileParser->ReadFile(path, "", "", key.data(), static_cast<int>(key.size())); });
     key.fill(0);
     if (read < 0) return SetLastError(read);
 

@@ -243,6 +243,8 @@ int ZVDM_FwUpdModule::UpdateFromFile(const char* filePath) {
         WriteLogLine(text, true);
         return SetLastError(r);
     }
+    // Before the check against the reader, which may write to it (a type-60 reader's block 48).
+    if (const int r = CheckFileSignature(); r != 0) return SetLastError(r);
     if (const int r = CheckFileAgainstReader(); r != 0) return SetLastError(r);
 
     if ((runFlags & RUN_FLAG_THREAD) != 0) {

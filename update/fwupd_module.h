@@ -38,12 +38,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include "files/file_signature.h"
 #include "files/firmware_data.h"
 #include "files/xml_file_framework.h"
 #include "library/base/xml_document.h"
@@ -166,6 +168,11 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // T 44/94 the criteria's reader-function bit 0x2000, for I 77 with LAN the RS232 bit of
     // readerInfo's port byte. Also the last error.
     virtual int CheckFileAgainstReader();
+    // Whether the loaded file may be installed at all: where the site trusts a key, only a file
+    // signed by one of them (files/file_signature.h), as the read of the file found it. 0, or
+    // -431 with the reason as SetLastErrorText (and in the update log when one is open). Talks
+    // to nobody; one call wherever a file is judged before anything is sent.
+    int CheckFileSignature();
     // Whether the ACC firmware may go from the reader's version to the record's: both must lie
     // on the same side of major version 3 (a target of exactly 3.0.0 counts below). False when
     // the record's version is not three numbers.
@@ -287,6 +294,17 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // parser's read; -106 the key setting is malformed; -400 an image or partition checksum
     // differs. Also the last error.
     int ReadFirmwareFile(const char* path);
+    // One read of the file at `path` by `read` (through fileParser, chosen for that file):
+    // when a key is trusted, the signature beside the file is read first and the bytes that
+    // read takes are judged by it, into signatureVerdict. The file list, the Summary and
+    // ReadFirmwareFile read this way. read's result.
+    int ReadJudged(const char* path, const std::function<int()>& read);
+    // The keys the files must be signed by; until set, those of the folder of trusted keys
+    // (files/file_signature.h), read at the first read that needs them.
+    void SetTrustedKeys(std::shared_ptr<const TrustedKeys> keys);
+    std::shared_ptr<const TrustedKeys> TrustedKeySet();
+    // The verdict on the last file read (or taken from the shared file).
+    FileSignatureVerdict signatureVerdict;
     // From now on a read of file->Path() takes the records of that file, read once for many
     // readers, instead of reading it again: copies whose images are shared, read-only (their
     // conversions too). Null goes back to reading. zv-update gives every reader's module the
@@ -450,6 +468,8 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
                            const FirmwareControllerRecord& current);
     int LoadSharedFile();
     std::vector<size_t> sharedConverted_;  // records of the shared file converted in this module
+    std::shared_ptr<const TrustedKeys> trustedKeys_;
+    std::mutex trustedKeysMutex_;  // the wizard's scan thread and its UI thread both read files
     int RunFileMode(int mode, const char* filePath, ProgressCallback callback, void* data);
     int RunWizard(void* data, const char* logDirectoryArgument, int mode);
     // Starts the worker without touching cancelRequested (the run's start cleared it).

@@ -16,6 +16,7 @@ std::shared_ptr<const SharedFirmwareFile> SharedFirmwareFile::TakeFrom(ZVDM_FwUp
         file->format20_ =
             dynamic_cast<ZVDM_XmlParser_ReaderFirmwareUpdateFileV2*>(module.fileParser.get()) != nullptr;
     }
+    file->signatureVerdict_ = module.signatureVerdict;
     FirmwareUpdateData& from = module.firmwareUpdateData;
     for (auto& [type, record] : from.controllerRecords) {
         (void)type;

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/file_signature.h"
 #include "files/firmware_data.h"
 #include "update/update_dispatch.h"
 
@@ -28,8 +29,9 @@ class ZVDM_FwUpdModule;
 class SharedFirmwareFile {
   public:
     // Takes over what module's ReadFirmwareFile(path) read, which must have succeeded: its
-    // records (their images become shared), update sequence, criteria and file header. The
-    // module is left without records.
+    // records (their images become shared), update sequence, criteria, file header and the
+    // verdict on its signature (made over the bytes that read parsed). The module is left
+    // without records.
     static std::shared_ptr<const SharedFirmwareFile> TakeFrom(ZVDM_FwUpdModule& module,
                                                               const std::string& path);
 
@@ -38,6 +40,8 @@ class SharedFirmwareFile {
     const FirmwareFileHeader& Header() const { return header_; }
     // Format 2.0 (root "Zorv"), else 1.3.
     bool Format20() const { return format20_; }
+    // The verdict on the file's signature by the keys of the module that read it.
+    const FileSignatureVerdict& SignatureVerdict() const { return signatureVerdict_; }
 
     // Replaces data with the file's records, sequence and criteria: copies whose images are
     // the ones held here.
@@ -56,6 +60,7 @@ class SharedFirmwareFile {
     FirmwareUpdateData data_;  // records without images of their own: sharedData holds them
     FirmwareFileHeader header_;
     bool format20_ = false;
+    FileSignatureVerdict signatureVerdict_;
 
     struct Made {
         int code = 0;

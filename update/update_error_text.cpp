@@ -9,9 +9,9 @@
 
 namespace {
 
-// Descriptions of -400 (index 0) to -429. The numbers of -429 are those of
+// Descriptions of -400 (index 0) to -431. The numbers of -429 are those of
 // library/base/file_limits.h (a test holds them together).
-constexpr std::array<const char*, 30> kDescriptions = {
+constexpr std::array<const char*, 32> kDescriptions = {
     "Checksum error",
     "Wrong controller type",
     "Unsupported controller type",
@@ -42,8 +42,10 @@ constexpr std::array<const char*, 30> kDescriptions = {
     "firmware file is not supported. One or more required criteria checks failed",
     "Selected update file requires a newer Update Tool version",
     "Firmware file holds more than 64 controllers or 64 partitions",
+    "Firmware file holds no controller",
+    "Firmware file is not signed by a trusted key",
 };
-constexpr int kLastKnownCode = UPD_ERR_TOO_MUCH_WORK;
+constexpr int kLastKnownCode = UPD_ERR_NOT_SIGNED;
 static_assert(kDescriptions.size() == static_cast<size_t>(UPD_ERR_LAST - kLastKnownCode + 1));
 
 }  // namespace

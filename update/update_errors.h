@@ -33,5 +33,9 @@ constexpr int UPD_ERR_CRITERIA = -427;
 constexpr int UPD_ERR_NEWER_TOOL = -428;
 // A firmware file with more records or partitions than a reader takes (library/base/file_limits.h).
 constexpr int UPD_ERR_TOO_MUCH_WORK = -429;
+// A firmware file whose document holds no "controller": nothing it could update.
+constexpr int UPD_ERR_NO_CONTROLLER = -430;
+// A firmware file without a good signature by a key the site trusts (files/file_signature.h).
+constexpr int UPD_ERR_NOT_SIGNED = -431;
 constexpr int UPD_ERR_FIRST = -449;  // lowest code of the family
 constexpr int UPD_ERR_LAST = -400;   // highest code of the family

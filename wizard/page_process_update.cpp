@@ -247,6 +247,14 @@ void ZVDM_FwUpdDlgProcessUpd::OnPageActivated() {
         zv::os::MessageBox(text, "", zv::os::kMbOk | zv::os::kMbIconError);
         return;
     }
+    // The records the run will write come from this read: their file is judged by what this
+    // read took, not by what the Summary read (the file may have been replaced since).
+    if (module->CheckFileSignature() != 0) {
+        const std::string text = module->lastErrorText;
+        logView->OnAppend((text + "\n").c_str());
+        zv::os::MessageBox(text, "", zv::os::kMbOk | zv::os::kMbIconError);
+        return;
+    }
     const int planned = owner->plannedUpdates;
     if (planned < 1 || planned > kMaxUpdates) {
         zv::os::MessageBox("No Controller info in map", "", zv::os::kMbOk | zv::os::kMbIconError);

@@ -36,6 +36,8 @@ namespace {
 constexpr uint32_t kRowAcknowledgeMs = 3000;
 // Where a row keeps the file name's own bytes (the shown text may differ for odd names).
 constexpr int kFileNameRole = Qt::UserRole + 1;
+// Where a row keeps why its file is refused (empty: it may be chosen).
+constexpr int kRefusalRole = Qt::UserRole + 2;
 
 std::string FormatLocal(std::time_t time, const char* format) {
     std::tm local{};
@@ -96,6 +98,12 @@ ZVDM_FwUpdDlgSelFile::ZVDM_FwUpdDlgSelFile(ZVDM_FwUpdMainDialog* frame, QWidget*
     fileList->setContextMenuPolicy(Qt::CustomContextMenu);
     KeepListChoiceToArrows(fileList);
     content->addWidget(fileList, 1);
+    refusalLabel = new QLabel(this);
+    refusalLabel->setObjectName("refusalLabel");
+    refusalLabel->setWordWrap(true);
+    refusalLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    refusalLabel->hide();
+    content->addWidget(refusalLabel);
 
     connect(fileList, &QTableWidget::itemSelectionChanged, this, &ZVDM_FwUpdDlgSelFile::OnFileSelected);
     connect(fileList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -195,9 +203,12 @@ int ZVDM_FwUpdDlgSelFile::ReadHead(const std::string& file, bool verify) {
     FirmwareFileKey key{};
     if (const int r = GetFirmwareFileKey(key); r != 0) return r;
     parser->SetVerifyChecksum(verify);
-    const int read =
-        parser->ReadFileInfo(file.c_str(), owner->expectedVendor.c_str(), owner->expectedRootName.c_str(),
-                             key.data(), static_cast<int>(key.size()), false);
+    // The signature is judged over the bytes this read takes (the module's signatureVerdict).
+    const int read = owner->Module()->ReadJudged(file.c_str(), [&] {
+        return parser->ReadFileInfo(file.c_str(), owner->expectedVendor.c_str(),
+                                    owner->expectedRootName.c_str(), key.data(), static_cast<int>(key.size()),
+                                    false);
+    });
     key.fill(0);
     return read;
 }
@@ -231,6 +242,7 @@ void ZVDM_FwUpdDlgSelFile::ScanFilesThreadProc(const std::string& directory, boo
 
         FoundFile found;
         found.name = name;
+        if (module != nullptr && module->signatureVerdict.code != 0) found.refusal = module->signatureVerdict.text;
         struct stat info {};
         if (::stat(file.c_str(), &info) == 0) found.lastWrite = info.st_mtime;
         const int index = row;
@@ -250,6 +262,12 @@ void ZVDM_FwUpdDlgSelFile::OnFileFound(const FoundFile& file, int row, unsigned 
     fileList->insertRow(at);
     auto* nameItem = new QTableWidgetItem(DisplayText(file.name));
     nameItem->setData(kFileNameRole, QByteArray::fromStdString(file.name));
+    if (!file.refusal.empty()) {
+        // Listed, so the user sees it is there, but shown as one that cannot be chosen.
+        nameItem->setData(kRefusalRole, QByteArray::fromStdString(file.refusal));
+        nameItem->setToolTip(DisplayText(file.refusal));
+        nameItem->setForeground(fileList->palette().brush(QPalette::Disabled, QPalette::Text));
+    }
     fileList->setItem(at, 0, nameItem);
     fileList->setItem(at, 1, new QTableWidgetItem(QString::fromStdString(DateText(file.lastWrite))));
     fileList->setItem(at, 2, new QTableWidgetItem(QString::fromStdString(TimeText(file.lastWrite))));
@@ -285,7 +303,8 @@ void ZVDM_FwUpdDlgSelFile::RestoreSelection() {
     }
     fileList->selectRow(row);
     fileList->setFocus();
-    owner->EnableNext(true);
+    // A file refused since it was chosen (its signature) is not chosen again.
+    owner->EnableNext(owner->selectedRow >= 0);
 }
 
 std::string ZVDM_FwUpdDlgSelFile::DateText(std::time_t time) {
@@ -303,7 +322,18 @@ std::string ZVDM_FwUpdDlgSelFile::RowFileName(int row) const {
     return item != nullptr ? item->data(kFileNameRole).toByteArray().toStdString() : std::string();
 }
 
+std::string ZVDM_FwUpdDlgSelFile::RowRefusal(int row) const {
+    const QTableWidgetItem* item = fileList->item(row, 0);
+    return item != nullptr ? item->data(kRefusalRole).toByteArray().toStdString() : std::string();
+}
+
+void ZVDM_FwUpdDlgSelFile::ShowRefusal(const std::string& text) {
+    refusalLabel->setText(DisplayText(text));
+    refusalLabel->setVisible(!text.empty());
+}
+
 void ZVDM_FwUpdDlgSelFile::ClearList() {
+    ShowRefusal("");
     clearing_ = true;
     fileList->clearSelection();
     fileList->setRowCount(0);
@@ -314,11 +344,20 @@ void ZVDM_FwUpdDlgSelFile::OnFileSelected() {
     if (clearing_) return;
     const QList<QTableWidgetItem*> selected = fileList->selectedItems();
     if (selected.isEmpty()) {
+        ShowRefusal("");
         owner->EnableNext(false);
         owner->selectedRow = -1;
         return;
     }
     const int row = selected.first()->row();
+    // A file the site does not trust is not chosen: the page says why.
+    const std::string refusal = RowRefusal(row);
+    ShowRefusal(refusal);
+    if (!refusal.empty()) {
+        owner->EnableNext(false);
+        owner->selectedRow = -1;
+        return;
+    }
     owner->EnableNext(true);
     owner->fileName = RowFileName(row);
     owner->fileDirectory = path;
@@ -400,6 +439,14 @@ void ZVDM_FwUpdDlgSelFile::OnVerifyFile() {
     // included, and says why a file that does not read is refused.
     if (const int read = ReadHead(file, true); read != 0) {
         zv::os::MessageBox(module->GetErrorText(read), "", zv::os::kMbOk | zv::os::kMbIconError);
+        return;
+    }
+    // Refused by the site, also when the scan found it signed: it is not chosen.
+    if (module->CheckFileSignature() != 0) {
+        ShowRefusal(module->lastErrorText);
+        owner->EnableNext(false);
+        owner->selectedRow = -1;
+        zv::os::MessageBox(module->lastErrorText, "", zv::os::kMbOk | zv::os::kMbIconError);
         return;
     }
     if (module->CheckFileAgainstReader() != 0)

@@ -11,6 +11,11 @@
 // "Show all files ..." lists every readable file without verification and reader check, and
 // a right click checks one file on demand (OnVerifyFile).
 //
+// Where the site trusts a key (files/file_signature.h), a file without a good signature by one
+// of them is listed all the same, so the user sees it is there, but it cannot be chosen: when
+// its row is selected the page says why it is refused (refusalLabel) and Next stays disabled.
+// That holds with "Show all files" too: a site's signature is no verification to switch off.
+//
 // Threads: while a scan runs, the scan owns the module's parser, file data, last error and
 // the reader; the UI thread leaves them alone. A new scan (page entry, typed path, chosen
 // folder, show-all) first stops the old one and starts once it has ended, so only the last
@@ -25,6 +30,7 @@
 #include "wizard/ui_thread.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -45,10 +51,12 @@ class ZVDM_FwUpdDlgSelFile : public ZVDM_FwUpdBaseDialog {
     bool IsBusy() const override { return scanTask_.IsRunning(); }
     void RequestStop() override;
 
-    // A file the scan lists: its name (the file system's bytes) and last-write time.
+    // A file the scan lists: its name (the file system's bytes), last-write time, and why the
+    // site refuses it (its signature's verdict; empty when it may be chosen).
     struct FoundFile {
         std::string name;
         std::time_t lastWrite = 0;
+        std::string refusal;
     };
 
     // ---- handlers (UI thread) ------------------------------------------------------------
@@ -86,6 +94,8 @@ class ZVDM_FwUpdDlgSelFile : public ZVDM_FwUpdBaseDialog {
     QPushButton* selectPathButton = nullptr;
     QCheckBox* showAllBox = nullptr;
     QTableWidget* fileList = nullptr;
+    // Why the selected file is refused; hidden while no refused file is selected.
+    QLabel* refusalLabel = nullptr;
 
   signals:
     // A scan has ended and the page has handled its end (tests wait for it).
@@ -101,6 +111,10 @@ class ZVDM_FwUpdDlgSelFile : public ZVDM_FwUpdBaseDialog {
     void RestoreSelection();
     // The file name of a row as the program's bytes.
     std::string RowFileName(int row) const;
+    // Why the row's file is refused ("" when it may be chosen).
+    std::string RowRefusal(int row) const;
+    // Shows why a file is refused below the list, or hides the line ("").
+    void ShowRefusal(const std::string& text);
     void PostPageStart();
     void StartScan();
 

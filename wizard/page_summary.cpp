@@ -25,6 +25,18 @@ namespace {
 constexpr const char* kLowerCaption = "Please press the 'Next' button.";
 constexpr const char* kUpperCaption = "The Assistant has collected the following informations:";
 
+// A text from outside (the signature's trusted comment, a key's file name) on one line: its
+// tabs as blanks, other control characters as '?'.
+std::string OneLine(std::string text) {
+    for (char& c : text) {
+        if (c == '\t')
+            c = ' ';
+        else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    }
+    return text;
+}
+
 }  // namespace
 
 ZVDM_FwUpdDlgSummary::UpdatePlan ZVDM_FwUpdDlgSummary::PlanUpdates(const FirmwareUpdateData& data,
@@ -58,7 +70,7 @@ ZVDM_FwUpdDlgSummary::ZVDM_FwUpdDlgSummary(ZVDM_FwUpdMainDialog* frame, QWidget*
     // just under the width of "Device-ID:" lines all their values up on the second stop.
     const QFontMetrics metrics(textView->font());
     int tab = 0;
-    for (const char* label : {"detected at Port:", "selected Path:", "selected File:"})
+    for (const char* label : {"detected at Port:", "selected Path:", "selected File:", "signed by:", "trusted comment:"})
         tab = std::max(tab, metrics.horizontalAdvance(label) / 2 + 8);
     tab = std::max(tab, metrics.horizontalAdvance("Reader:") + 8);
     tab = std::min(tab, metrics.horizontalAdvance("Device-ID:") - 1);
@@ -116,17 +128,30 @@ void ZVDM_FwUpdDlgSummary::OnPageActivated() {
         FirmwareFileKey key{};
         read = GetFirmwareFileKey(key);
         if (read == 0) {
-            // The file is proven here too, also when the list showed every file: the user
-            // reads the summary of a file that is the maker's, or an error.
+            // The file's keyed checksum is tested here too, also when the list showed every
+            // file: the user reads the summary of an undamaged file, or an error. Its signature
+            // (where the site trusts a key) is judged over the bytes this read takes.
             parser->SetVerifyChecksum(true);
-            read = parser->ReadFileInfo(module->firmwareFilePath.c_str(), owner->expectedVendor.c_str(),
-                                        owner->expectedRootName.c_str(), key.data(),
-                                        static_cast<int>(key.size()), false);
+            const std::string& path = module->firmwareFilePath;
+            read = module->ReadJudged(path.c_str(), [&] {
+                return parser->ReadFileInfo(path.c_str(), owner->expectedVendor.c_str(),
+                                            owner->expectedRootName.c_str(), key.data(),
+                                            static_cast<int>(key.size()), false);
+            });
         }
         key.fill(0);
     }
+    const FileSignatureVerdict& signature = module->signatureVerdict;
+    if (read == 0 && signature.judged && signature.code == 0) {
+        text += "\nsigned by:\tkey " + signature.keyId + " (" + OneLine(signature.keyFile) + ")";
+        text += "\ntrusted comment:\t" + OneLine(signature.trustedComment);
+    }
     if (read != 0) {
         text += "\n\nError in loading the selected File!";
+        owner->EnableNext(false);
+    } else if (signature.code != 0) {
+        // The same text as the Select File page's for a file the site does not trust.
+        text += "\n\n" + signature.text;
         owner->EnableNext(false);
     } else {
         text += "\n\nThe following Updates will be performed:\n";

@@ -69,9 +69,11 @@ void ZVDM_FwUpdSettingsFile::Write(const char* section, const char* key, const s
     }
     if (told) return;
     if (notes_ != nullptr) notes_->refusalTold = path_;
+    // A save is whole or nothing (platform/os/ini.h): the file keeps every setting it held.
     zv::os::MessageBox("The settings cannot be saved in the file\n" + path_ + ":\n" +
                            zv::os::WriteRefusalText(error) +
-                           ".\n\nWhat you choose holds until the program ends,\n"
+                           ".\n\nNothing in the file was changed: the settings it holds are kept.\n"
+                           "What you choose now holds until the program ends,\n"
                            "but the next start will not know it.",
                        "", zv::os::kMbOk | zv::os::kMbIconWarning);
 }

@@ -7,10 +7,10 @@
 // effect at once too, so a first start shows the values the file will hold. Values out of
 // range fall back: an IP address number above 255, or one that does not parse, counts as 0; an
 // IPPort of 65536 or more as 0; a COM or BusAdr text that is no number leaves the value as it
-// was; Type is compared exactly ("tcp" is not "TCP"). Reads and writes go through platform/os,
-// in place (the user's own links to the settings file stay, and the file keeps its mode;
-// another user's file or link is never read or written); a write that cannot be made is told
-// to the user, once while the file refuses, and so is a lock on the file that another program
+// was; Type is compared exactly ("tcp" is not "TCP"). Reads and writes go through platform/os
+// (the user's own links to the settings file stay, and the file keeps its mode; another user's
+// file or link is never read or written); a save replaces the file whole or leaves it as it
+// was, and one that cannot be made is told to the user (the file kept), once while it fails, and so is a lock on the file that another program
 // holds for too long (the settings are then read and saved without it), once while it lasts.
 #include <cstdint>
 #include <string>

@@ -94,6 +94,9 @@ constexpr CodeText kEnglishTexts[] = {
      "Error in Module ZVDM_XML: File too large (firmware file: 256 MiB, 8 MiB without images; "
      "database: 8 MiB)"},
     {-213, "Error in Module ZVDM_XML: Document type declaration (<!DOCTYPE>) not supported"},
+    {-214, "Error in Module ZVDM_XML: More than one root element"},
+    {-215, "Error in Module ZVDM_XML: Unknown entity or invalid character reference"},
+    {-216, "Error in Module ZVDM_XML: Character not allowed in XML (zero byte or control character)"},
 };
 
 // German texts (Windows-1252). There is no German text for -209: it takes the fallback.
@@ -196,6 +199,9 @@ constexpr CodeText kGermanTexts[] = {
      "Fehler in Modul ZVDM_XML: Datei zu gro\xDF (Firmware-Datei: 256 MiB, 8 MiB ohne Images; "
      "Datenbank: 8 MiB)"},
     {-213, "Fehler in Modul ZVDM_XML: Dokumenttyp-Deklaration (<!DOCTYPE>) wird nicht unterst\xFCtzt"},
+    {-214, "Fehler in Modul ZVDM_XML: Mehr als ein Wurzelelement"},
+    {-215, "Fehler in Modul ZVDM_XML: Unbekannte Entit\xE4t oder ung\xFCltige Zeichenreferenz"},
+    {-216, "Fehler in Modul ZVDM_XML: Zeichen in XML nicht erlaubt (Null-Byte oder Steuerzeichen)"},
 };
 
 template <size_t N>

@@ -92,12 +92,20 @@ constexpr int ZVDM_XML_ERR_FILE_TOO_LARGE = -212;  // over a limit of library/ba
 // A document type declaration before the root: the layer reads no DTD, so what it declares
 // (entities, default attributes) would be read past, and the file not as it is meant.
 constexpr int ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION = -213;
+// A second root element after the first: the document is no XML (the reads would take the
+// first and drop the rest unseen).
+constexpr int ZVDM_XML_ERR_SECOND_ROOT = -214;
+// An "&" that is no reference XML takes without a document type (or a reference to a line end,
+// which the layer cannot hold as written): kept as text it would be read as another value.
+constexpr int ZVDM_XML_ERR_REFERENCE = -215;
+// A byte XML allows nowhere (a zero byte, another control character but tab, CR and LF).
+constexpr int ZVDM_XML_ERR_FORBIDDEN_CHARACTER = -216;
 
 // Code ranges owned by this module (the reader's error-text operation routes by them).
 constexpr int ZVDM_LIBRARY_CODE_FIRST = -101;
 constexpr int ZVDM_LIBRARY_CODE_LAST = -160;
 constexpr int ZVDM_XML_CODE_FIRST = -200;
-constexpr int ZVDM_XML_CODE_LAST = -213;
+constexpr int ZVDM_XML_CODE_LAST = -216;
 
 // Language identifiers (the operating system's primary language ids).
 constexpr int ZVDM_LANG_GERMAN = 7;

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -203,7 +205,7 @@ bool ReadLink(int link, std::string& target) {
 // unchecked. The file at the end is opened without following a link (ELOOP should one take
 // its place now) and must pass the rule for written files, with its errors; its mode is left
 // as it is, and a file made here has mode 0600.
-int OpenThroughOwnLinks(const std::string& path, int access) {
+int OpenThroughOwnLinks(const std::string& path, int access, OwnFilePlace* place = nullptr) {
     if (path.empty()) {
         errno = ENOENT;
         return -1;
@@ -278,6 +280,9 @@ int OpenThroughOwnLinks(const std::string& path, int access) {
             errno = error;
             return -1;
         }
+        if (place != nullptr) {
+            place->Reset(folder.Release(), name);
+        }
         return fd;
     }
     errno = ENOENT;  // not reached: the last name always ends the walk
@@ -292,6 +297,96 @@ int OpenOwnFileInPlace(const std::string& path, bool create) {
 
 int OpenOwnFileInPlaceForReading(const std::string& path) {
     return OpenThroughOwnLinks(path, O_RDONLY);
+}
+
+OwnFilePlace::~OwnFilePlace() {
+    Reset(-1, {});
+}
+
+void OwnFilePlace::Reset(int folderFd, std::string fileName) {
+    if (folder >= 0) ::close(folder);
+    folder = folderFd;
+    name = std::move(fileName);
+}
+
+int OpenOwnFileToReplace(const std::string& path, bool create, OwnFilePlace& place) {
+    return OpenThroughOwnLinks(path, O_RDWR | (create ? O_CREAT : 0), &place);
+}
+
+namespace {
+
+// A name part that no other writer in this or another process picks at the same moment.
+std::string UniqueSuffix() {
+    static std::atomic<uint64_t> counter{0};
+    uint64_t v = static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^
+                 static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                 (counter.fetch_add(1) * 0xBF58476D1CE4E5B9ull);
+    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string out;
+    for (int i = 0; i < 8; ++i) {
+        out.push_back(kDigits[v % 36]);
+        v /= 36;
+    }
+    return out;
+}
+
+int WriteAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool StillInPlace(int fd, const OwnFilePlace& place) {
+    struct stat open {}, named {};
+    if (::fstat(fd, &open) != 0 || place.folder < 0) return false;
+    if (::fstatat(place.folder, place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+int ReplaceOwnFile(int fd, const OwnFilePlace& place, const std::string& text) {
+    struct stat old {};
+    if (::fstat(fd, &old) != 0) return errno;
+    // Beside the file, in the folder it stands in: a rename within one folder is all or
+    // nothing. The name is new (O_EXCL) and never a link (O_NOFOLLOW), whatever was planted.
+    const std::string stem = place.name.substr(0, 200) + ".zvtmp-";
+    int made = -1;
+    std::string temporary;
+    for (int attempt = 0; attempt < 16 && made < 0; ++attempt) {
+        temporary = stem + UniqueSuffix();
+        made = ::openat(place.folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0600);
+        if (made < 0 && errno != EEXIST) return errno;
+    }
+    if (made < 0) return EEXIST;
+    // The user's own mode, and the group the file had where the user may give it.
+    int error = ::fchmod(made, old.st_mode & 07777) == 0 ? 0 : errno;
+    if (error == 0 && ::fchown(made, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // not a group of the user's: the new file keeps the user's own group
+    }
+    if (error == 0) error = WriteAll(made, text);
+    // On the disk before it takes the name, or a power cut could leave an empty file there.
+    if (error == 0 && ::fsync(made) != 0) error = errno;
+    if (::close(made) != 0 && error == 0) error = errno;
+    if (error == 0 && ::renameat(place.folder, temporary.c_str(), place.folder, place.name.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlinkat(place.folder, temporary.c_str(), 0);
+        return error;
+    }
+    // The rename itself on the disk; the folder's own flush failing leaves the new file in place.
+    if (const int dir = ::openat(place.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return 0;
 }
 
 int RenameOwnFile(const std::string& from, const std::string& to) {

@@ -51,6 +51,30 @@ int OpenOwnFileInPlace(const std::string& path, bool create);
 // The same file by the same rule, for reading only (a file the user made read-only is read
 // all the same); it is never created.
 int OpenOwnFileInPlaceForReading(const std::string& path);
+
+// Where a file opened by OpenOwnFileToReplace stands: a descriptor of its folder (O_PATH) and
+// its name there, once every link on the way was followed by the rule above.
+struct OwnFilePlace {
+    OwnFilePlace() = default;
+    ~OwnFilePlace();
+    OwnFilePlace(const OwnFilePlace&) = delete;
+    OwnFilePlace& operator=(const OwnFilePlace&) = delete;
+    void Reset(int folderFd, std::string fileName);
+    int folder = -1;
+    std::string name;
+};
+// OpenOwnFileInPlace, with where the file stands, for a file replaced whole (ReplaceOwnFile)
+// rather than written in place.
+int OpenOwnFileToReplace(const std::string& path, bool create, OwnFilePlace& place);
+// Whether the name in its folder still names the open file (another program may have
+// replaced it since it was opened).
+bool StillInPlace(int fd, const OwnFilePlace& place);
+// Puts `text` in place of the open file fd, whole or not at all: a new file beside it, in the
+// same folder, with its mode (and its group where the user may give it), flushed to the disk,
+// then renamed over its name. Links on the way stay links; the file they lead to is replaced.
+// 0, or the errno of the step that failed; the file is then as it was and nothing is left
+// beside it.
+int ReplaceOwnFile(int fd, const OwnFilePlace& place, const std::string& text);
 // Why OpenOwnFileForWriting refused a name, from its errno, for a message to the user.
 std::string WriteRefusalText(int error);
 

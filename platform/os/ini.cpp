@@ -101,8 +101,8 @@ void Lock(int fd, int how, ProfileAccess* access) {
 }
 
 // A file that cannot be opened, or that the rule for the settings file refuses, reads as an
-// empty one. The shared lock keeps out a writer of another process, which empties and
-// rewrites the file in place, so the text read is one whole version of it.
+// empty one. A save replaces the file whole, so the text read is one whole version of it; the
+// shared lock also keeps a program of ours that wrote in place from being read half done.
 std::vector<std::string> ReadLines(const std::string& file, ProfileAccess* access) {
     const int fd = OpenOwnFileInPlaceForReading(file);
     if (fd < 0) return {};
@@ -163,33 +163,20 @@ uint32_t CopyOut(const std::string& value, char* out, uint32_t size) {
     return static_cast<uint32_t>(n);
 }
 
-// Puts the lines in place of the open file's text; 0, or the errno of what kept them out.
-int WriteLines(int fd, const std::vector<std::string>& lines) {
+// The text of the lines as the file holds them.
+std::string TextOf(const std::vector<std::string>& lines) {
     std::string text;
     for (const auto& l : lines) {
         text += l;
         text += '\n';
     }
-    // The whole new text in one write from the start, then the file cut to its length and
-    // flushed to the disk: a crash midway leaves the new text with, at worst, the end of the
-    // old one behind it, never a file emptied first.
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) return EIO;
-        done += static_cast<size_t>(n);
-    }
-    if (::ftruncate(fd, static_cast<off_t>(text.size())) != 0) return errno;
-    if (::fsync(fd) != 0) return errno;
-    return 0;
+    return text;
 }
 
-// Sets (or, without a value, removes) the key in the lines and writes them to fd; a removal
-// of a key that is not there writes nothing.
-int PutValue(std::vector<std::string> lines, const std::string& sec, const std::string& k, const char* value,
-             int fd) {
+// The text with the key set (or, without a value, removed); nothing when a removal finds no
+// such key, so nothing is written.
+std::optional<std::string> ChangedText(std::vector<std::string> lines, const std::string& sec,
+                                       const std::string& k, const char* value) {
     // Find the section and, inside it, the key.
     size_t secLine = lines.size(), keyLine = lines.size(), insertAt = lines.size();
     bool inSection = false;
@@ -211,9 +198,9 @@ int PutValue(std::vector<std::string> lines, const std::string& sec, const std::
         }
     }
     if (!value) {
-        if (keyLine == lines.size()) return 0;
+        if (keyLine == lines.size()) return std::nullopt;
         lines.erase(lines.begin() + static_cast<long>(keyLine));
-        return WriteLines(fd, lines);
+        return TextOf(lines);
     }
     std::string entry = k + "=" + value;
     if (keyLine < lines.size()) {
@@ -227,8 +214,12 @@ int PutValue(std::vector<std::string> lines, const std::string& sec, const std::
         lines.push_back("[" + sec + "]");
         lines.push_back(entry);
     }
-    return WriteLines(fd, lines);
+    return TextOf(lines);
 }
+
+// How often a save opens the file again when another program replaced it while this one
+// waited for its lock.
+constexpr int kReplacedWhileWaiting = 8;
 
 }  // namespace
 
@@ -250,23 +241,33 @@ int WriteProfileValue(const char* section, const char* key, const char* value, c
                       ProfileAccess* access) {
     if (!section || !key) return EINVAL;
     std::lock_guard<std::mutex> lock(FileMutex());
-    // The file is written in place, not replaced by a new file renamed over its name: a rename
-    // would turn a settings file that is a symbolic link into a plain file (the file the link
-    // names would no longer be written) with a mode of the program's choosing, and in a folder
-    // others may write it would replace another user's file. The text is read and written
-    // through the one descriptor the rule for the settings file let through. A removal never
-    // creates the file. A write in place is not all-or-nothing, so the read, change and write
-    // hold an exclusive lock on that descriptor: two programs saving at once take turns
-    // instead of interleaving, and the second changes what the first wrote. Closing the
-    // descriptor releases the lock.
-    const int fd = OpenOwnFileInPlace(file, value != nullptr);
-    if (fd < 0) return value == nullptr && errno == ENOENT ? 0 : errno;
-    std::string text;
-    Lock(fd, LOCK_EX, access);
-    int error = ReadAll(fd, text);
-    if (error == 0) error = PutValue(SplitLines(text), section, key, value, fd);
-    if (::close(fd) != 0 && error == 0) error = errno;
-    return error;
+    // The file is replaced whole, never rewritten in place: the new text goes into a new file
+    // beside it, in the folder it stands in (after the user's own links on the way, which stay
+    // links), with its mode, flushed to the disk, and takes its name by a rename. A save that
+    // fails midway (a full disk, a size limit) leaves the file as it was, every other key
+    // with it. The read, change and replacement hold an exclusive lock on the file, so two
+    // programs saving at once take turns and the second changes what the first wrote; since
+    // the first one's rename gives the name to a new file, the second, once it has the lock,
+    // makes sure its file still has the name, or opens the new one. A removal never creates
+    // the file. Closing the descriptor releases the lock.
+    for (int attempt = 0;; ++attempt) {
+        OwnFilePlace place;
+        const int fd = OpenOwnFileToReplace(file, value != nullptr, place);
+        if (fd < 0) return value == nullptr && errno == ENOENT ? 0 : errno;
+        Lock(fd, LOCK_EX, access);
+        if (!StillInPlace(fd, place) && attempt < kReplacedWhileWaiting) {
+            ::close(fd);
+            continue;
+        }
+        std::string text;
+        int error = ReadAll(fd, text);
+        if (error == 0) {
+            if (const std::optional<std::string> changed = ChangedText(SplitLines(text), section, key, value))
+                error = ReplaceOwnFile(fd, place, *changed);
+        }
+        if (::close(fd) != 0 && error == 0) error = errno;
+        return error;
+    }
 }
 
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,

@@ -4,15 +4,17 @@
 // - section and key names match without regard to case; values keep their case;
 // - a read copies at most size-1 characters and a terminating zero and returns the count
 //   copied; a missing key (or section, or file) gives the default, cut the same way;
-// - a write creates the file, the section and the key, or replaces the key's value in
-//   place, leaving every other line as it was;
+// - a write creates the file, the section and the key, or replaces the key's value, leaving
+//   every other line as it was;
 // - a null value removes the key.
-// Lines may end in LF or CRLF; the file is written with LF, in place (see WriteProfileValue).
+// Lines may end in LF or CRLF; the file is written with LF, replaced whole (see
+// WriteProfileValue).
 //
 // The file is read and written only when it is the user's own and every symbolic link on the
 // way to it is too (OpenOwnFileInPlace, platform/os/files.h); anything else reads as a missing
 // file and is not written. A read holds a shared lock on the file and a write an exclusive
-// one, so a save of another process is never seen half done nor interleaved with this one.
+// one, so a save of another process is never interleaved with this one; a save puts a whole
+// new file in place with a rename, so a read never sees one half done.
 // Another holder of the lock is waited for kProfileLockWaitMs at most: one that holds it longer
 // (a program stopped while it saved) is passed by, and the access goes on without the lock,
 // as on a file system that keeps no locks; until the lock is had again, later accesses to the
@@ -41,11 +43,13 @@ uint32_t GetPrivateProfileString(const char* section, const char* key, const cha
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const std::string& file);
 // The same with the reason: 0, or an errno: EINVAL for a null section or key, the refusal
-// of OpenOwnFileInPlace (platform/os/files.h), or the read's or the write's own error
-// (nothing is written when the old text cannot be read, so no other key is lost). The file
-// is written in place: the user's own symbolic links stay and the file they lead to gets the
-// text, with the mode it had (0600 when the write creates it); another user's file or link,
-// or a file with a second name, is never written.
+// of OpenOwnFileInPlace (platform/os/files.h), or the read's or the write's own error. The
+// file is saved whole or not at all (ReplaceOwnFile, platform/os/files.h): the new text is
+// written beside it, flushed and renamed over it, so a save that fails (also when the old
+// text cannot be read) leaves the file as it was, and no other key is lost. The user's own
+// symbolic links stay and the file they lead to is replaced, with the mode it had (0600 when
+// the write creates it); another user's file or link, or a file with a second name, is never
+// written or replaced.
 int WriteProfileValue(const char* section, const char* key, const char* value, const std::string& file,
                       ProfileAccess* access = nullptr);
 

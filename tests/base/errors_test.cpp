@@ -58,6 +58,11 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{7, -213, 0,
                  "Fehler in Modul ZVDM_XML: Dokumenttyp-Deklaration (<!DOCTYPE>) wird nicht unterst\xFC"
                  "tzt"},
+        TextCase{9, -214, 0, "Error in Module ZVDM_XML: More than one root element"},
+        TextCase{9, -215, 0, "Error in Module ZVDM_XML: Unknown entity or invalid character reference"},
+        TextCase{9, -216, 0,
+                 "Error in Module ZVDM_XML: Character not allowed in XML (zero byte or control character)"},
+        TextCase{7, -216, 0, "Fehler in Modul ZVDM_XML: Zeichen in XML nicht erlaubt (Null-Byte oder Steuerzeichen)"},
         // German texts are Windows-1252 bytes.
         TextCase{7, -101, 0,
                  "Fehler in Modul ZVDM: Blockgr\xF6\xDF"
@@ -76,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{9, -100, -116, "Error in Module ZVDM: unknown error code (-100 | 0xFFFFFF9C)"},
         TextCase{9, -161, -116, "Error in Module ZVDM: unknown error code (-161 | 0xFFFFFF5F)"},
         TextCase{9, -199, -116, "Error in Module ZVDM: unknown error code (-199 | 0xFFFFFF39)"},
-        TextCase{9, -214, -116, "Error in Module ZVDM: unknown error code (-214 | 0xFFFFFF2A)"},
+        TextCase{9, -217, -116, "Error in Module ZVDM: unknown error code (-217 | 0xFFFFFF27)"},
         TextCase{9, -1, -116, "Error in Module ZVDM: unknown error code (-1 | 0xFFFFFFFF)"},
         TextCase{9, 5, -116, "Error in Module ZVDM: unknown error code (5 | 0x00000005)"},
         TextCase{7, -4000, -116, "Fehler in Modul ZVDM: Unbekannter Fehlercode (-4000 | 0xFFFFF060)"},
@@ -90,7 +95,7 @@ TEST(ErrorTexts, BothTablesCoverTheSameCodesExceptGerman209) {
         char de[ZVDM_ERROR_TEXT_SIZE];
         const int enRc = ErrorCodeToTextInLanguage(9, en, code);
         const int deRc = ErrorCodeToTextInLanguage(7, de, code);
-        const bool owned = code == 0 || (code <= -101 && code >= -160) || (code <= -200 && code >= -213);
+        const bool owned = code == 0 || (code <= -101 && code >= -160) || (code <= -200 && code >= -216);
         EXPECT_EQ(enRc, owned ? 0 : -116) << code;
         EXPECT_EQ(deRc, owned && code != -209 ? 0 : -116) << code;
         if (owned && code != 0) {

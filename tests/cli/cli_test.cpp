@@ -23,6 +23,7 @@
 #include "platform/zvcom.h"
 #include "simulator/reader_service.h"
 #include "tests/common/fake_serial_devices.h"
+#include "tests/common/minisign_signer.h"
 #include "tests/common/temp_dir.h"
 #include "tests/samples/sample_firmware.h"
 #include "update/controller_outcome.h"
@@ -1244,6 +1245,76 @@ TEST_F(Cli, AnEndedRunStillTellsWhatItLeft) {
         EXPECT_EQ(result.controllers[i].kind, told[i].kind);
         EXPECT_EQ(result.controllers[i].outcome, told[i].outcome) << told[i].kind;
     }
+}
+
+// Where a key is trusted (--trusted-key, or the folder of trusted keys), a file is taken only
+// with a good signature by one of them: every other case is `refused` with exit status 3 and
+// the reason, before any frame that changes the reader. Without a trusted key nothing changes.
+TEST_F(Cli, FilesNotSignedByATrustedKeyAreRefusedBeforeAnyChange) {
+    using namespace minisign_test;
+    auto service = StartTcp(ReaderFor(kAccBl));
+    ASSERT_TRUE(service);
+    const KeyPair site = MakeKeyPair(1), stranger = MakeKeyPair(3);
+    const std::string sitePub = dir_.Write("site.pub", PublicKeyFile(site));
+    const std::string folder = dir_.File("trusted-keys");
+    std::filesystem::create_directory(folder);
+    const std::string genuine = TempDir::Read(Firmware(kAccBl));
+    const std::string file = dir_.File(kAccBl);
+    struct Case {
+        const char* what;
+        std::string file;       // the firmware file's bytes
+        std::string signature;  // beside it ("" none)
+        std::vector<std::string> options;
+        bool siteInFolder;
+        int exit;
+        std::string status;
+        std::string told;  // a part of the result's text
+    };
+    const std::vector<Case> cases = {
+        {"no key trusted, unsigned", genuine, "", {"--check"}, false, 0, "ready", ""},
+        {"signed (Ed) by the key in the folder", genuine, SignatureFile(site, genuine, false), {"--check"}, true, 0,
+         "ready", ""},
+        {"unsigned", genuine, "", {"--trusted-key", sitePub}, false, 3, "refused",
+         "The firmware file is not signed: " + file + ".minisig is missing"},
+        {"signed by another key", genuine, SignatureFile(stranger, genuine), {}, true, 3, "refused",
+         "signed by key " + KeyIdText(stranger) + ", which is not trusted here."},
+        {"changed after it was signed", genuine + "\n", SignatureFile(site, genuine), {"--trusted-key", sitePub},
+         false, 3, "refused", "was changed after it was signed by key " + KeyIdText(site)},
+        {"a garbled signature", genuine, "untrusted comment: x\n\n\n\n", {}, true, 3, "refused",
+         "is not a minisign signature"},
+        {"a garbled trusted key", genuine, SignatureFile(site, genuine),
+         {"--trusted-key", sitePub, "--trusted-key", dir_.Write("typo.pub", "RWQ\n")}, false, 3, "refused",
+         "The trusted key file " + dir_.File("typo.pub") + " is not a minisign public key"},
+        {"signed (ED) by a key given", genuine, SignatureFile(site, genuine), {"--trusted-key", sitePub}, false, 0,
+         "updated", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir_.Write(kAccBl, c.file);
+        std::filesystem::remove(file + ".minisig");
+        if (!c.signature.empty()) dir_.Write(std::string(kAccBl) + ".minisig", c.signature);
+        std::filesystem::remove(folder + "/site.pub");
+        if (c.siteInFolder) std::filesystem::copy_file(sitePub, folder + "/site.pub");
+        service->Reader().ClearCommandLog();
+        std::vector<std::string> args = {"--json", "--reader", TcpAddress(*service)};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(file);
+        const Outcome o = RunUpdate(args, {"ZV_TRUSTED_KEY_DIR=" + folder}, dir_.Path());
+        EXPECT_EQ(c.exit, o.exit) << o.out << o.err;
+        const json r = o.ResultOf(TcpAddress(*service));
+        EXPECT_EQ(c.status, r.value("status", "")) << r.dump();
+        EXPECT_NE(std::string::npos, r.value("text", "").find(c.told)) << r.dump();
+        std::string first;
+        if (c.status != "updated") {
+            EXPECT_TRUE(OnlyReads(service->Reader().CommandLog(), &first)) << "command " << first;
+        }
+        if (c.exit == 3) {
+            EXPECT_EQ(-431, r.value("result", 0));
+            EXPECT_EQ(json::parse(R"(["untouched","untouched"])"),
+                      json({r["controllers"][0]["outcome"], r["controllers"][1]["outcome"]}));
+        }
+    }
+    ExpectInstalled(*service, kAccBl);
 }
 
 }  // namespace

@@ -541,6 +541,8 @@ TEST_F(WrittenFile, ReaderRulesAndFailures) {
         {"vendor with trailing blank", "<vendor>Zorv Vantral<", "<vendor>Zorv Vantral <",
          ZVDM_XML_ERR_FILE_TYPE},
         {"header without checksum", "<checksum>", "<chksum>", ZVDM_XML_ERR_ELEMENT_NOT_FOUND},
+        {"a start tag renamed without its end tag", "<reader-type>", "<reader-kind>",
+         ZVDM_XML_ERR_NOT_WELL_FORMED},
         {"no reader-type", "<reader-type>84</reader-type>", "", ZVDM_XML_ERR_ELEMENT_NOT_FOUND},
         {"minimum version for GPC", "controller-type=\"ACC\"", "controller-type=\"GPC\"",
          ZVDM_XML_ERR_NO_ATTRIBUTE},
@@ -567,9 +569,12 @@ TEST_F(WrittenFile, ReaderRulesAndFailures) {
         FirmwareUpdateData d;
         ZVDM_XmlParser_ReaderFirmwareUpdateFileV2 f(&d);
         std::string edited = Edit(text, c.from, c.to);
+        // An element renamed is renamed in its end tag too: the file stays XML.
         if (c.from == std::string("<partition no=\"1\">") && c.expected == ZVDM_XML_ERR_ELEMENT_NOT_FOUND) {
             edited = Edit(edited, "<partition no=\"3\">", "<section no=\"3\">");
+            edited = Edit(Edit(edited, "</partition>", "</section>"), "</partition>", "</section>");
         }
+        if (c.from == std::string("<checksum>")) edited = Edit(edited, "</checksum>", "</chksum>");
         const std::string path = dir.Write("edited.xml", edited);
         EXPECT_EQ(f.ReadFile(path.c_str(), "", "", kTestKey, 8), c.expected);
         // A failed read leaves no controller record behind.
@@ -980,8 +985,13 @@ TEST_F(WrittenFile, PayloadForms) {
          "</data-length><data> C&amp;Q&lt;&quot;= =\n</data>",
          0,
          {0x09}},
-        // "<" and ">" are dropped like any character outside the alphabet; the letter stays.
-        {"markup in the text", "<data>CQ==</data>", "<data>C<b>Q</data>", 0, {0x09, 0xB4}},
+        // An image is text: an element inside it is no image, refused by every read.
+        {"markup in the text", "<data>CQ==</data>", "<data>C<b>Q</data>", ZVDM_XML_ERR_NOT_WELL_FORMED, {}},
+        {"an empty element in the text", "<data>CQ==</data>", "<data>C<b/>Q==</data>",
+         ZVDM_XML_ERR_NOT_WELL_FORMED, {}},
+        // A comment is no text, a CDATA section's characters are, a reference is its character.
+        {"a comment, CDATA and a reference in the text", "<data>CQ==</data>",
+         "<data>C<!-- x -->&#81;<![CDATA[==]]></data>", 0, {0x09}},
         {"line break after the start tag",
          "<data>CQ==</data>",
          "<data>\nCQ==</data>",
@@ -990,6 +1000,11 @@ TEST_F(WrittenFile, PayloadForms) {
         {"markup right after the start tag",
          "<data>CQ==</data>",
          "<data><x/>CQ==</data>",
+         ZVDM_XML_ERR_NOT_WELL_FORMED,
+         {}},
+        {"a comment right after the start tag",
+         "<data>CQ==</data>",
+         "<data><!-- x -->CQ==</data>",
          ZVDM_XML_ERR_NO_CONTENT,
          {}},
         {"end tag on the next line", "<data>CQ==</data>", "<data>CQ==\n</data>", 0, {0x09}},

@@ -21,6 +21,7 @@
 #include "platform/os/message_box.h"
 #include "platform/os/paths.h"
 #include "platform/os/time.h"
+#include "tests/common/file_size_limit.h"
 #include "tests/common/foreign_file.h"
 #include "tests/common/real_time.h"
 #include "tests/common/stopped_lock_holder.h"
@@ -318,9 +319,9 @@ TEST(Ini, WriteNeverFollowsAPlantedLinkAndLeavesNoSibling) {
     EXPECT_EQ(entries, 2);  // the settings file and the victim; only the planted link besides
 }
 
-// The settings file is written in place: a symbolic link of the user's own stays a link and
-// the file it names gets the text (also one still to be made); the file keeps its inode, and
-// a shorter text leaves nothing of the longer one behind.
+// The settings file is replaced whole: a symbolic link of the user's own stays a link and the
+// file it names is replaced, in its own folder (also one still to be made), with its mode; a
+// shorter text leaves nothing of the longer one behind.
 TEST(Ini, WriteGoesThroughAnOwnLinkIntoTheFileItNames) {
     TempDir dir;
     const std::string target = dir.File("real.ini"), link = dir.File("s.ini");
@@ -328,14 +329,12 @@ TEST(Ini, WriteGoesThroughAnOwnLinkIntoTheFileItNames) {
     ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
     fs::create_symlink("real.ini", link);
     struct stat st {};
-    ASSERT_EQ(::stat(target.c_str(), &st), 0);
-    const ino_t inode = st.st_ino;
     EXPECT_EQ(WriteProfileValue("Port", "COM", "12", link), 0);
     EXPECT_EQ(WriteProfileValue("Port", "Type", nullptr, link), 0);
     EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), fs::path("real.ini"));
     EXPECT_EQ(Slurp(target), "[Port]\nCOM=12\n");
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_ino, inode);
     EXPECT_EQ(st.st_mode & 0777, 0644u) << "the mode the user gave it";
 
     // A link whose file is still to be made: the file is made where the link points, the
@@ -521,16 +520,38 @@ TEST(Ini, ALockHeldByAStoppedProgramIsWaitedForABoundedTime) {
         EXPECT_TRUE(access.lockWaitedOut);
     }
     EXPECT_EQ(Slurp(file), "[Port]\nCOM=1\nType=TCP\n");
-    // Unscaled: a second wait would last the whole bound.
+    // The save replaced the file: the stopped program holds the lock of the old one, which no
+    // longer has the name, so nothing waits for it any more. Unscaled: a wait would last the
+    // whole bound.
     for (int i = 0; i < 3; ++i) {
         ProfileAccess read, write;
         const int64_t start = NowMs();
         EXPECT_EQ(ReadProfileValue("Port", "Type", file, &read), std::optional<std::string>("TCP"));
         EXPECT_EQ(WriteProfileValue("Port", "COM", std::to_string(i).c_str(), file, &write), 0);
         EXPECT_LT(NowMs() - start, static_cast<int64_t>(kProfileLockWaitMs)) << "waited again";
-        EXPECT_TRUE(read.lockWaitedOut);
-        EXPECT_TRUE(write.lockWaitedOut);
+        EXPECT_FALSE(read.lockWaitedOut);
+        EXPECT_FALSE(write.lockWaitedOut);
     }
+    // A read alone replaces nothing: while the holder keeps the file's own lock, later reads
+    // of it do not wait again either, and say so.
+    const std::string other = dir.File("r.ini");
+    Spit(other, "[Port]\nCOM=1\n");
+    StoppedLockHolder readHolder(other);
+    ASSERT_TRUE(readHolder.Holding());
+    {
+        ScopedTimeScale scale(0.01);
+        ProfileAccess access;
+        EXPECT_EQ(ReadProfileValue("Port", "COM", other, &access), std::optional<std::string>("1"));
+        EXPECT_TRUE(access.lockWaitedOut);
+    }
+    for (int i = 0; i < 2; ++i) {
+        ProfileAccess read;
+        const int64_t start = NowMs();
+        EXPECT_EQ(ReadProfileValue("Port", "COM", other, &read), std::optional<std::string>("1"));
+        EXPECT_LT(NowMs() - start, static_cast<int64_t>(kProfileLockWaitMs)) << "waited again";
+        EXPECT_TRUE(read.lockWaitedOut);
+    }
+    readHolder.Release();
     holder.Release();
     ProfileAccess access;
     EXPECT_EQ(WriteProfileValue("Port", "COM", "7", file, &access), 0);
@@ -572,6 +593,61 @@ TEST(Ini, AWriteWaitsForAnotherWritersLockAndKeepsItsChange) {
     writer.join();
     EXPECT_EQ(result, 0);
     EXPECT_EQ(Slurp(file), "[Port]\nCOM=1\nIPPort=10001\nType=TCP\n");
+}
+
+// Another program replaces the file (a save of ours in another process) while a save here
+// waits for the old file's lock: once it has the lock, the save finds its file no longer has
+// the name, opens the new one and changes what that program wrote, which is kept.
+TEST(Ini, ASaveWaitingWhileAnotherReplacesTheFileKeepsTheOthersChange) {
+    TempDir dir;
+    const std::string file = dir.File("s.ini");
+    Spit(file, "[Port]\nCOM=1\n");
+    const int other = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    int result = -1;
+    std::thread writer([&] { result = WriteProfileValue("Port", "Type", "TCP", file); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Spit(dir.File("new.ini"), "[Port]\nCOM=1\nIPPort=10001\n");
+    ASSERT_EQ(::rename(dir.File("new.ini").c_str(), file.c_str()), 0);
+    ::close(other);  // releases the old file's lock
+    writer.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(Slurp(file), "[Port]\nCOM=1\nIPPort=10001\nType=TCP\n");
+}
+
+// A save that fails midway (the file system's size limit: a full disk behaves alike) leaves
+// the file as it was, every key with it, through an own link as well, and nothing beside it;
+// the next save that fits goes through.
+TEST(Ini, ASaveThatFailsLeavesTheFileAsItWas) {
+    TempDir dir;
+    const std::string target = dir.File("real.ini"), link = dir.File("s.ini");
+    const std::string longPath(3911, 'p');
+    const std::string before = "[Port]\nType=TCP\nCOM=3\n\n[LastPath]\nPath=" + longPath + "\n\n[Zeta]\nKey=1\n";
+    Spit(target, before);
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    fs::create_symlink("real.ini", link);
+    for (const std::string& name : {link, target}) {
+        SCOPED_TRACE(name);
+        int error = 0;
+        {
+            FileSizeLimit limit(before.size() / 2);
+            error = WriteProfileValue("Port", "IPAdr", "192.168.10.20", name);
+        }
+        EXPECT_EQ(error, EFBIG);
+        EXPECT_EQ(Slurp(target), before);
+        EXPECT_EQ(foreign_file::StatOf(target).mode, 0640u);
+        EXPECT_TRUE(fs::is_symlink(link));
+        int entries = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.Path())) ++entries;
+        EXPECT_EQ(entries, 2) << "nothing left beside the file";
+        EXPECT_EQ(ReadProfileValue("Zeta", "Key", name), std::optional<std::string>("1"));
+        EXPECT_EQ(ReadProfileValue("LastPath", "Path", name), std::optional<std::string>(longPath));
+    }
+    EXPECT_EQ(WriteProfileValue("Port", "IPAdr", "192.168.10.20", link), 0);
+    EXPECT_EQ(ReadProfileValue("LastPath", "Path", link), std::optional<std::string>(longPath));
+    EXPECT_EQ(ReadProfileValue("Zeta", "Key", link), std::optional<std::string>("1"));
+    EXPECT_EQ(ReadProfileValue("Port", "IPAdr", link), std::optional<std::string>("192.168.10.20"));
 }
 
 TEST(Ini, AReadWaitsForAWriterAndSeesItsWholeText) {

@@ -5,13 +5,19 @@
 //
 // - Crafted files: a "data-length" or a "data" element inside a comment, a processing
 //   instruction or a CDATA section, "data" elements without text, empty and nested elements.
+// - The XML cases: another spelling of the same document is the same file; what is no XML
+//   (tags that do not match, a second root, an "&" that is no reference, a zero byte) or holds
+//   no controller is refused by both.
 // - Generated files: thousands of variants of the sample files (small images), each made from
 //   a deterministic seed by inserting elements, comments, instructions and CDATA sections
-//   holding tags, splitting and joining lines, nesting elements, a byte-order mark and CRLF
-//   line ends. Both reads must agree on each; the variants must take in files that are taken,
+//   holding tags, references, end tags with blanks, in another case or with a prefix, second
+//   roots and zero bytes, splitting and joining lines, nesting elements, characters written as
+//   references, a byte-order mark and CRLF line ends. Both reads must agree on each; the variants must take in files that are taken,
 //   refused, and read with other records than the sample holds.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -185,14 +191,9 @@ TEST_F(OneReader, HiddenDataLengthsAndPayloadsAreNoElementsToAnyRead) {
         const Verdict update = UpdateRead(file);
         EXPECT_EQ(list.code, 0);
         EXPECT_EQ(list.records, expected.records);
-        // A comment inside a payload leaves the element whole, but its letters are the
-        // payload's text: the update proves the image spoilt. Anywhere else nothing changes.
-        if (std::string(c.what).find("inside the ACC's payload") != std::string::npos) {
-            EXPECT_EQ(update.code, UPD_ERR_CHECKSUM);
-        } else {
-            EXPECT_EQ(update.code, 0);
-            EXPECT_EQ(update.records, expected.records);
-        }
+        // A comment is no text, inside a payload too: the image stays whole.
+        EXPECT_EQ(update.code, 0);
+        EXPECT_EQ(update.records, expected.records);
     }
 }
 
@@ -242,6 +243,90 @@ TEST_F(OneReader, DataWithoutTextAndEmptyOrNestedElementsAreJudgedAlike) {
                 EXPECT_LT(update.code, 0);
             else
                 EXPECT_EQ(update.code, c.code);
+        }
+    }
+}
+
+// The XML of a file as XML reads it, by both reads alike. Another spelling of the same document
+// (character references, a comment, an instruction or CDATA inside a value, blanks before an
+// end tag's ">", a reference in an attribute; a comment, a reference or CDATA inside an image's
+// text) is the same file: the same records, the keyed checksum passes, the images are intact.
+// What is no XML, or holds no controller, both reads refuse with one code.
+TEST_F(OneReader, XmlIsReadAsXmlIsOrRefusedByBothReads) {
+    for (const bool v2 : {true, false}) {
+        const std::string path = WriteFirmwareFile(files, "g.ulvo.fw.xml", v2, 84);
+        const std::string genuine = TempDir::Read(path);
+        const Verdict expected = UpdateRead(path);
+        ASSERT_EQ(expected.code, 0);
+        const std::string root = v2 ? "Zorv" : "Ulvo";
+        // The first version and the first image as the writer spells them.
+        const size_t at = genuine.find("<firmware-version>") + 18;
+        const std::string version = genuine.substr(at, genuine.find('<', at) - at);
+        ASSERT_GE(version.size(), 4u);
+        const size_t image = genuine.find("<data>") + 6;
+        ASSERT_NE(genuine.substr(image, 8).find_first_of("<\n"), 0u);
+        const auto withVersion = [&](const std::string& spelt) {
+            return genuine.substr(0, at) + spelt + genuine.substr(at + version.size());
+        };
+        const auto withImageAt = [&](size_t n, const std::string& what, size_t replaced = 0) {
+            return genuine.substr(0, image + n) + what + genuine.substr(image + n + replaced);
+        };
+        const auto reference = [](char c) { return "&#" + std::to_string(static_cast<unsigned char>(c)) + ";"; };
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "&#x%X;", static_cast<unsigned char>(version[0]));
+        const std::string controllers = genuine.substr(0, genuine.find("<controller>")) +
+                                        genuine.substr(genuine.rfind("</controller>") + 14);
+        struct Case {
+            const char* what;
+            std::string text;
+            int code;  // 0: the genuine file's records
+        };
+        const Case cases[] = {
+            {"a decimal character reference in a value", withVersion(reference(version[0]) + version.substr(1)), 0},
+            {"a hexadecimal character reference in a value", withVersion(hex + version.substr(1)), 0},
+            {"a reference in the vendor", ReplaceFirst(genuine, "Zorv Vantral", "Zorv&#32;Vantral"), 0},
+            {"a comment inside a value", withVersion(version.substr(0, 2) + "<!-- a -->" + version.substr(2)), 0},
+            {"an instruction inside a value", withVersion(version.substr(0, 2) + "<?pi a?>" + version.substr(2)), 0},
+            {"CDATA inside a value",
+             withVersion(version.substr(0, 2) + "<![CDATA[" + version.substr(2) + "]]>"), 0},
+            {"blanks before an end tag's >", ReplaceFirst(genuine, "</controller>", "</controller >"), 0},
+            {"a line break before an end tag's >",
+             ReplaceFirst(genuine, "</firmware-version>", "</firmware-version\n\t>"), 0},
+            {"a reference in an attribute", ReplaceFirst(genuine, "<partition no=\"1\">", "<partition no=\"&#49;\">"), 0},
+            {"a comment inside an image", withImageAt(4, "<!-- </data> -->"), 0},
+            {"an instruction inside an image", withImageAt(4, "<?pi?>"), 0},
+            {"a reference inside an image", withImageAt(4, reference(genuine[image + 4]), 1), 0},
+            {"CDATA inside an image",
+             withImageAt(4, "<![CDATA[" + genuine.substr(image + 4, 4) + "]]>", 4), 0},
+            {"an end tag in upper case", ReplaceFirst(genuine, "</controller>", "</CONTROLLER>"),
+             ZVDM_XML_ERR_NOT_WELL_FORMED},
+            {"an end tag with a prefix", ReplaceFirst(genuine, "</controller>", "</x:controller>"),
+             ZVDM_XML_ERR_NOT_WELL_FORMED},
+            {"an unknown entity", withVersion("&v;" + version), ZVDM_XML_ERR_REFERENCE},
+            {"a bare ampersand", withVersion("1 & " + version), ZVDM_XML_ERR_REFERENCE},
+            {"a bare ampersand in an image", withImageAt(4, "&"), ZVDM_XML_ERR_REFERENCE},
+            {"a zero byte in a value", withVersion(version.substr(0, 2) + std::string(1, '\0') + version.substr(2)),
+             ZVDM_XML_ERR_FORBIDDEN_CHARACTER},
+            {"a zero byte in an image", withImageAt(4, std::string(1, '\0')), ZVDM_XML_ERR_FORBIDDEN_CHARACTER},
+            {"a control character in a comment", InsertBefore(genuine, "<" + root + ">", "<!-- \x01 -->\n"),
+             ZVDM_XML_ERR_FORBIDDEN_CHARACTER},
+            {"a second root element", genuine + "<" + root + "></" + root + ">\n", ZVDM_XML_ERR_SECOND_ROOT},
+            {"text after the root", genuine + "more\n", ZVDM_XML_ERR_NOT_WELL_FORMED},
+            {"the root left open", genuine.substr(0, genuine.rfind("</")), ZVDM_XML_ERR_NOT_WELL_FORMED},
+            {"an element inside an image", withImageAt(4, "<b/>"), ZVDM_XML_ERR_NOT_WELL_FORMED},
+            {"no controller", controllers, UPD_ERR_NO_CONTROLLER},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(v2 ? "2.0: " : "1.3: ") + c.what);
+            const std::string file = files.Write("case.ulvo.fw.xml", c.text);
+            const Verdict list = ListRead(file);
+            const Verdict update = UpdateRead(file);
+            EXPECT_EQ(list.code, c.code);
+            EXPECT_EQ(update.code, c.code);
+            if (c.code == 0) {
+                EXPECT_EQ(list.records, expected.records);
+                EXPECT_EQ(update.records, expected.records);
+            }
         }
     }
 }
@@ -316,6 +401,17 @@ class Variants {
             "<controller-type>2</controller-type>",
             "<document-version>1.0</document-version>",
             "<reader-type>99</reader-type>",
+            "<firmware-version>&#48;9.09.09</firmware-version>",
+            "<firmware-version>09<!-- c -->.09.09</firmware-version>",
+            "</controller >",
+            "</CONTROLLER>",
+            "</x:controller>",
+            "&#48;",
+            "&amp;",
+            "&bogus;",
+            "<Zorv></Zorv>",
+            "<Ulvo/>",
+            std::string(1, '\0'),
             otherController_,
         };
         std::string e = OneOf(elements);
@@ -363,7 +459,14 @@ class Variants {
     }
 
     void Edit(std::string& t, std::string& what) {
-        switch (Pick(0, 9)) {
+        switch (Pick(0, 10)) {
+            case 10: {  // a letter or digit as its character reference
+                const size_t at = Position(t);
+                if (at >= t.size() || !std::isalnum(static_cast<unsigned char>(t[at]))) return;
+                t.replace(at, 1, "&#" + std::to_string(static_cast<unsigned char>(t[at])) + ";");
+                what += " | reference";
+                return;
+            }
             case 0: {  // join two lines
                 const size_t nl = t.find('\n', Position(t));
                 if (nl != std::string::npos) t.erase(nl, 1);

@@ -37,7 +37,9 @@ TEST(UpdateErrorText, EveryCodeOfTheFamilyHasItsText) {
         {-429, 0,
          "Error -429 in Firmware Update Service: Firmware file holds more than 64 controllers or 64 "
          "partitions"},
-        {-430, -116, "Error -430 in Firmware Update Service: Unknown error code (-430 | 0xFFFFFE52)"},
+        {-430, 0, "Error -430 in Firmware Update Service: Firmware file holds no controller"},
+        {-431, 0, "Error -431 in Firmware Update Service: Firmware file is not signed by a trusted key"},
+        {-432, -116, "Error -432 in Firmware Update Service: Unknown error code (-432 | 0xFFFFFE50)"},
         {-449, -116, "Error -449 in Firmware Update Service: Unknown error code (-449 | 0xFFFFFE3F)"},
     };
     for (const Case& c : cases) {
@@ -69,8 +71,8 @@ TEST(UpdateErrorText, TheModuleHandsOtherCodesToTheReader) {
     char mine[256], theirs[256];
     EXPECT_EQ(module.GetErrorText(mine, sizeof mine, 0), 0);
     EXPECT_STREQ(mine, "OK");
-    EXPECT_EQ(module.GetErrorText(mine, sizeof mine, -430), -116);
-    EXPECT_STREQ(mine, "Error -430 in Firmware Update Service: Unknown error code (-430 | 0xFFFFFE52)");
+    EXPECT_EQ(module.GetErrorText(mine, sizeof mine, -432), -116);
+    EXPECT_STREQ(mine, "Error -432 in Firmware Update Service: Unknown error code (-432 | 0xFFFFFE50)");
     for (int code : {-399, -450, -116, -138, -4003}) {
         const int expected = reader.GetErrorText(theirs, sizeof theirs, code);
         EXPECT_EQ(module.GetErrorText(mine, sizeof mine, code), expected) << code;

@@ -867,8 +867,9 @@ class DetectTest : public QObject {
         QVERIFY(wizard.EnterDetect());
         ZVDM_FwUpdDlgDetect* page = wizard.Detect();
         const std::string told = "The settings cannot be saved in the file\n" + wizard.IniPath() +
-                                 ":\nthe name is taken by something other than a regular file.\n\nWhat you "
-                                 "choose holds until the program ends,\nbut the next start will not know it.";
+                                 ":\nthe name is taken by something other than a regular file.\n\nNothing in "
+                                 "the file was changed: the settings it holds are kept.\nWhat you choose "
+                                 "now holds until the program ends,\nbut the next start will not know it.";
         QCOMPARE(Texts(boxes), std::vector<std::string>{told});
         QCOMPARE(boxes.Boxes()[0].flags & 0xF0, uint32_t(zv::os::kMbIconWarning));
         QTest::mouseClick(page->radioUsb, Qt::LeftButton);
@@ -894,8 +895,9 @@ class DetectTest : public QObject {
         const std::string ini = shared.File("ZorvFirmwareUpdateTool.ini");
         std::filesystem::create_directory(ini);
         const std::string told = "The settings cannot be saved in the file\n" + ini +
-                                 ":\nthe name is taken by something other than a regular file.\n\nWhat you "
-                                 "choose holds until the program ends,\nbut the next start will not know it.";
+                                 ":\nthe name is taken by something other than a regular file.\n\nNothing in "
+                                 "the file was changed: the settings it holds are kept.\nWhat you choose "
+                                 "now holds until the program ends,\nbut the next start will not know it.";
         for (const int run : {1, 2}) {
             Wizard wizard;
             wizard.frame->SetSettingsFilePath(ini);

@@ -389,7 +389,7 @@ class UpdatePagesTest : public QObject {
         QCOMPARE(wizard.ReadIni("LastPath", "Path"), files_->Path());
 
         // A row of a scan that was given up is dropped, and acknowledged all the same.
-        ZVDM_FwUpdDlgSelFile::FoundFile stray{"stray.ulvo.fw.xml", 0};
+        ZVDM_FwUpdDlgSelFile::FoundFile stray{"stray.ulvo.fw.xml", 0, ""};
         page->acknowledgeEvent.Reset();
         page->OnFileFound(stray, 0, 12345);
         QVERIFY(page->acknowledgeEvent.IsSet());

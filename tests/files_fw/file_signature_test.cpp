@@ -1,0 +1,313 @@
+// Signatures a site requires of its firmware files: the minisign forms, the verdict on a file by
+// the keys trusted, judged over the bytes each read of the file takes (the update's full read
+// and the file list's quick read alike), and files made by the minisign program itself.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "files/file_signature.h"
+#include "files/firmware_file.h"
+#include "fw_fixtures.h"
+#include "tests/common/minisign_signer.h"
+#include "tests/common/temp_dir.h"
+
+namespace {
+
+using minisign_test::KeyPair;
+using minisign_test::PublicKeyFile;
+using minisign_test::SignatureFile;
+
+// A 2.0 firmware file of the sample data set.
+std::string WriteFirmware(const TempDir& dir, const std::string& name) {
+    FirmwareUpdateData d;
+    FillSample(d, true);
+    ZVDM_XmlParser_ReaderFirmwareUpdateFileV2 writer(&d);
+    const std::string path = dir.File(name);
+    EXPECT_EQ(writer.WriteFile(path.c_str(), "", "", kTestKey, 8), 0);
+    return path;
+}
+
+// The verdict on the file by the keys, through one read of the file class: the full read, or
+// the quick read of the file list. The read itself must succeed.
+FileSignatureVerdict Judge(const std::string& path, const TrustedKeys& keys, bool full) {
+    FirmwareUpdateData d;
+    ZVDM_XmlParser_ReaderFirmwareUpdateFileV2 file(&d);
+    FileSignatureEvidence evidence;
+    evidence.ReadSignatureOf(path);
+    file.SetByteSink(&evidence);
+    const int read = full ? file.ReadFile(path.c_str(), "", "", kTestKey, 8)
+                          : file.ReadFileInfo(path.c_str(), "", "", kTestKey, 8, false);
+    EXPECT_EQ(read, 0) << path;
+    return JudgeFileSignature(keys, evidence);
+}
+
+TrustedKeys Trusting(const TempDir& dir, const std::vector<KeyPair>& pairs) {
+    TrustedKeys keys;
+    for (size_t i = 0; i < pairs.size(); ++i)
+        AddTrustedKeyFile(dir.Write("trusted-" + std::to_string(i) + ".pub", PublicKeyFile(pairs[i])), keys);
+    EXPECT_TRUE(keys.problems.empty()) << keys.problems.front();
+    return keys;
+}
+
+// Every way a file can stand before a site that trusts a key: taken only when signed by a
+// trusted key over the bytes read, with its trusted comment as signed; else refused with a
+// text that says what is wrong. Both forms of signature, both reads.
+TEST(FileSignature, AFileIsTakenOnlyWithAGoodSignatureByATrustedKey) {
+    TempDir dir;
+    const KeyPair site = minisign_test::MakeKeyPair(1), second = minisign_test::MakeKeyPair(2),
+                  stranger = minisign_test::MakeKeyPair(3);
+    const std::string genuine = TempDir::Read(WriteFirmware(dir, "genuine.ulvo.fw.xml"));
+    const std::string comment = "approved for hall 3";
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> make;  // the file and what stands beside it
+        std::vector<KeyPair> trusted;
+        std::string told;  // "" taken, else a part of the text
+    };
+    const auto name = [&](const std::string& path) { return path.substr(dir.Path().size() + 1); };
+    const auto signedBy = [&](const KeyPair& key, bool prehashed) {
+        return [&, key, prehashed](const std::string& path) {
+            dir.Write(name(path), genuine);
+            dir.Write(name(path) + ".minisig", SignatureFile(key, genuine, prehashed, comment));
+        };
+    };
+    const std::vector<Case> cases = {
+        {"signed by the trusted key (ED)", signedBy(site, true), {site}, ""},
+        {"signed by the trusted key (Ed, over the file itself)", signedBy(site, false), {site}, ""},
+        {"signed by the second of two trusted keys", signedBy(second, true), {site, second}, ""},
+        {"unsigned",
+         [&](const std::string& path) { dir.Write(name(path), genuine); },
+         {site},
+         "is not signed: "},
+        {"signed by a key not trusted", signedBy(stranger, true), {site},
+         "signed by key " + minisign_test::KeyIdText(stranger) + ", which is not trusted here"},
+        {"changed after it was signed (ED)",
+         [&](const std::string& path) {
+             dir.Write(name(path) + ".minisig", SignatureFile(site, genuine, true, comment));
+             dir.Write(name(path), genuine + "\n");
+         },
+         {site},
+         "was changed after it was signed by key " + minisign_test::KeyIdText(site)},
+        {"changed after it was signed (Ed)",
+         [&](const std::string& path) {
+             dir.Write(name(path) + ".minisig", SignatureFile(site, genuine, false, comment));
+             std::string changed = genuine;
+             changed[changed.find("<comment>") + 9] ^= 0x20;
+             dir.Write(name(path), changed);
+         },
+         {site},
+         "was changed after it was signed"},
+        {"trusted comment changed after signing",
+         [&](const std::string& path) {
+             std::string signature = SignatureFile(site, genuine, true, comment);
+             signature.replace(signature.find("hall 3"), 6, "hall 4");
+             dir.Write(name(path), genuine);
+             dir.Write(name(path) + ".minisig", signature);
+         },
+         {site},
+         "trusted comment of"},
+        {"signature garbled",
+         [&](const std::string& path) {
+             dir.Write(name(path), genuine);
+             dir.Write(name(path) + ".minisig", "untrusted comment: x\nnot base64 at all\n");
+         },
+         {site},
+         "is not a minisign signature: "},
+        {"signature unreadable (a folder under its name)",
+         [&](const std::string& path) {
+             dir.Write(name(path), genuine);
+             std::filesystem::create_directory(path + ".minisig");
+         },
+         {site},
+         ".minisig cannot be read: "},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.File("case" + std::to_string(i) + ".ulvo.fw.xml");
+        c.make(path);
+        const TrustedKeys keys = Trusting(dir, c.trusted);
+        for (const bool full : {true, false}) {
+            const FileSignatureVerdict v = Judge(path, keys, full);
+            EXPECT_TRUE(v.judged);
+            if (c.told.empty()) {
+                EXPECT_EQ(v.code, 0) << v.text;
+                EXPECT_EQ(v.trustedComment, comment);
+                EXPECT_FALSE(v.keyId.empty());
+            } else {
+                EXPECT_EQ(v.code, FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY);
+                EXPECT_NE(v.text.find(c.told), std::string::npos) << v.text;
+                EXPECT_TRUE(v.keyId.empty());
+            }
+        }
+    }
+}
+
+// No key trusted: every file is taken as before, signed or not, and nothing is judged. A key
+// file that is not a key refuses every file, naming itself, good signature or not: a site that
+// meant to require signatures still does.
+TEST(FileSignature, WithoutATrustedKeyNothingChangesAndABrokenKeyFileRefusesAll) {
+    TempDir dir;
+    const KeyPair site = minisign_test::MakeKeyPair(1);
+    const std::string path = WriteFirmware(dir, "f.ulvo.fw.xml");
+    const FileSignatureVerdict none = Judge(path, TrustedKeys{}, true);
+    EXPECT_EQ(none.code, 0);
+    EXPECT_FALSE(none.judged);
+
+    dir.Write("f.ulvo.fw.xml.minisig", SignatureFile(site, TempDir::Read(path)));
+    for (const std::string& broken : {std::string("untrusted comment: x\nRWQ=\n"), std::string("garbage"),
+                                      std::string()}) {
+        TrustedKeys keys = Trusting(dir, {site});
+        const std::string keyFile = dir.Write("broken.pub", broken);
+        AddTrustedKeyFile(keyFile, keys);
+        ASSERT_EQ(keys.problems.size(), 1u);
+        const FileSignatureVerdict v = Judge(path, keys, true);
+        EXPECT_EQ(v.code, FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY);
+        EXPECT_EQ(v.text.rfind("The trusted key file " + keyFile + " is not a minisign public key: ", 0), 0u)
+            << v.text;
+    }
+    // A key file that cannot be read, and a folder of keys with one that is no key.
+    TrustedKeys keys;
+    AddTrustedKeyFile(dir.File("missing.pub"), keys);
+    ASSERT_EQ(keys.problems.size(), 1u);
+    EXPECT_NE(keys.problems[0].find("missing.pub cannot be read"), std::string::npos) << keys.problems[0];
+    const std::string folder = dir.File("keys");
+    std::filesystem::create_directory(folder);
+    dir.Write("keys/site.pub", PublicKeyFile(site));
+    dir.Write("keys/notes.txt", "not a key, not looked at");
+    TrustedKeys fromFolder;
+    AddTrustedKeyFolder(folder, fromFolder);
+    EXPECT_EQ(fromFolder.keys.size(), 1u);
+    EXPECT_TRUE(fromFolder.problems.empty());
+    dir.Write("keys/z-broken.pub", "untrusted comment: x\n");
+    AddTrustedKeyFolder(folder, fromFolder);
+    EXPECT_EQ(fromFolder.problems.size(), 1u);
+    TrustedKeys noFolder;
+    AddTrustedKeyFolder(dir.File("no-such-folder"), noFolder);
+    EXPECT_FALSE(noFolder.Any());
+}
+
+// The bytes judged are the bytes the read parsed: a file replaced after its signature was read
+// and before the read is judged by what the read took, never by the file that was signed.
+TEST(FileSignature, TheBytesJudgedAreTheBytesRead) {
+    TempDir dir;
+    const KeyPair site = minisign_test::MakeKeyPair(1);
+    const std::string path = WriteFirmware(dir, "f.ulvo.fw.xml");
+    const std::string genuine = TempDir::Read(path);
+    dir.Write("f.ulvo.fw.xml.minisig", SignatureFile(site, genuine));
+    const TrustedKeys keys = Trusting(dir, {site});
+
+    FirmwareUpdateData d;
+    ZVDM_XmlParser_ReaderFirmwareUpdateFileV2 file(&d);
+    FileSignatureEvidence evidence;
+    evidence.ReadSignatureOf(path);
+    std::string swapped = genuine;
+    swapped.replace(swapped.find("01.02.04"), 8, "09.09.09");
+    dir.Write("f.ulvo.fw.xml", swapped);
+    file.SetVerifyChecksum(false);
+    file.SetByteSink(&evidence);
+    ASSERT_EQ(file.ReadFile(path.c_str(), "", "", kTestKey, 8), 0);
+    EXPECT_EQ(JudgeFileSignature(keys, evidence).code, FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY);
+
+    // A read that stops before the end of the file (here at its root, of a file larger than
+    // what one read from the disk takes) took only part of it, and is never judged whole.
+    FileSignatureEvidence partial;
+    dir.Write("short.xml", "<?xml version=\"1.0\"?>\n<Ulvo>\n" + std::string(200000, '\n'));
+    dir.Write("short.xml.minisig", SignatureFile(site, TempDir::Read(dir.File("short.xml"))));
+    partial.ReadSignatureOf(dir.File("short.xml"));
+    file.SetByteSink(&partial);
+    EXPECT_NE(file.ReadFile(dir.File("short.xml").c_str(), "", "", kTestKey, 8), 0);
+    const FileSignatureVerdict cut = JudgeFileSignature(keys, partial);
+    EXPECT_EQ(cut.code, FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY);
+    EXPECT_NE(cut.text.find("not read to its end"), std::string::npos) << cut.text;
+}
+
+// The forms: what minisign writes reads, and what it never writes is refused with the reason.
+TEST(FileSignature, GarbledFormsAreRefusedWithTheirReason) {
+    const KeyPair site = minisign_test::MakeKeyPair(1);
+    const std::string key = PublicKeyFile(site);
+    SignaturePublicKey parsed;
+    std::string why;
+    ASSERT_TRUE(ParsePublicKey(key, parsed, &why)) << why;
+    EXPECT_EQ(KeyIdText(parsed.id), minisign_test::KeyIdText(site));
+    const std::string signature = SignatureFile(site, "x");
+    FileSignature sig;
+    ASSERT_TRUE(ParseSignature(signature, sig, &why)) << why;
+    EXPECT_TRUE(sig.prehashed);
+    // CR LF line ends (a file copied through another system) read the same.
+    std::string crlf;
+    for (const char c : signature) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_TRUE(ParseSignature(crlf, sig, &why)) << why;
+
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        size_t start = 0;
+        for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            out.push_back(text.substr(start, end - start));
+        return out;
+    };
+    const std::vector<std::string> k = lines(key), s = lines(signature);
+    struct Case {
+        const char* what;
+        std::string text;
+        bool isKey;
+        const char* why;
+    };
+    std::string otherAlgorithm = s[1];
+    otherAlgorithm[2] = 'V';  // "RUQ..." -> "RUV...": the algorithm's second letter
+    const Case cases[] = {
+        {"key without comment", k[1] + "\n", true, "first line"},
+        {"key line cut", k[0] + "\n" + k[1].substr(0, 20) + "\n", true, "Base64"},
+        {"key of a signature's length", k[0] + "\n" + s[1] + "\n", true, "Base64"},
+        {"empty key file", "", true, "first line"},
+        {"signature of three lines", s[0] + "\n" + s[1] + "\n" + s[2] + "\n", false, "four lines"},
+        {"signature without trusted comment", s[0] + "\n" + s[1] + "\nuntrusted: x\n" + s[3] + "\n", false,
+         "trusted comment"},
+        {"signature of another algorithm", s[0] + "\n" + otherAlgorithm + "\n" + s[2] + "\n" + s[3] + "\n",
+         false, "algorithm"},
+        {"global signature cut", s[0] + "\n" + s[1] + "\n" + s[2] + "\n" + s[3].substr(4) + "\n", false,
+         "global signature"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        why.clear();
+        EXPECT_FALSE(c.isKey ? ParsePublicKey(c.text, parsed, &why) : ParseSignature(c.text, sig, &why));
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
+}
+
+// Keys and signatures made by the minisign program itself: both of its forms are taken, and a
+// key id reads as minisign shows it.
+TEST(FileSignature, TheMinisignProgramsOwnFilesAreTaken) {
+    if (std::system("minisign -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "no minisign program";
+    TempDir dir;
+    const std::string path = WriteFirmware(dir, "f.ulvo.fw.xml");
+    const std::string pub = dir.File("site.pub"), sec = dir.File("site.key");
+    const std::string quiet = " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(("minisign -G -W -p " + pub + " -s " + sec + quiet).c_str()), 0);
+    TrustedKeys keys;
+    AddTrustedKeyFile(pub, keys);
+    ASSERT_EQ(keys.keys.size(), 1u) << (keys.problems.empty() ? "" : keys.problems[0]);
+    const std::string shown = TempDir::Read(pub).substr(0, TempDir::Read(pub).find('\n'));
+    EXPECT_EQ(shown, "untrusted comment: minisign public key " + KeyIdText(keys.keys[0].id));
+    for (const bool legacy : {false, true}) {
+        SCOPED_TRACE(legacy ? "Ed" : "ED");
+        ASSERT_EQ(std::system(("minisign -S " + std::string(legacy ? "-l " : "") + "-s " + sec + " -m " + path +
+                               " -t 'hall 3'" + quiet)
+                                  .c_str()),
+                  0);
+        const FileSignatureVerdict v = Judge(path, keys, true);
+        EXPECT_EQ(v.code, 0) << v.text;
+        EXPECT_EQ(v.trustedComment, "hall 3");
+        EXPECT_EQ(v.keyFile, pub);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// The text of a firmware file read as XML reads it (files/xml_content.h): references are the
+// characters they stand for, comments and processing instructions are no text, CDATA is, tags
+// match and there is one root; what is no XML is refused with its code.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "files/xml_content.h"
+#include "library/base/errors.h"
+#include "library/base/xml_document.h"
+
+namespace {
+
+struct Case {
+    const char* what;
+    std::string in;
+    int code;
+    std::string out;  // the form the XML layer reads (code 0)
+};
+
+TEST(XmlContent, TextIsReadAsXmlReadsItOrRefused) {
+    const std::string decl = "<?xml version=\"1.0\"?>\n<!-- head -->\n";
+    std::string deep;
+    for (int i = 0; i < 300; ++i) deep += "<e>";
+    for (int i = 0; i < 300; ++i) deep += "</e>";
+    const Case cases[] = {
+        // What the layer reads as it stands.
+        {"plain document", decl + "<a>\n<b>1</b>\n</a>\n", 0, "\n\n<a>\n<b>1</b>\n</a>\n"},
+        {"a byte-order mark", "\xEF\xBB\xBF<a/>", 0, "<a/>"},
+        {"the five entities stay for the layer", "<a>&lt;&amp;&gt;&quot;&apos;</a>", 0,
+         "<a>&lt;&amp;&gt;&quot;&apos;</a>"},
+        // References.
+        {"decimal character reference", "<v>&#48;2.02</v>", 0, "<v>02.02</v>"},
+        {"hexadecimal character reference", "<v>&#x30;&#X31;</v>", -215, ""},
+        {"hexadecimal, small x", "<v>&#x30;&#x4A;&#x4a;</v>", 0, "<v>0JJ</v>"},
+        {"leading zeros", "<v>&#0000065;</v>", 0, "<v>A</v>"},
+        {"a reference to < stays an entity", "<v>&#60;b&#62;</v>", 0, "<v>&lt;b&gt;</v>"},
+        {"a reference to & stays an entity", "<v>&#38;amp;</v>", 0, "<v>&amp;amp;</v>"},
+        {"quotes are text in a value", "<v>&#34;&#39;</v>", 0, "<v>\"'</v>"},
+        {"quotes are entities in an attribute", "<v a=\"&#34;x&#39;\"/>", 0, "<v a=\"&quot;x&apos;\"/>"},
+        {"a reference in an attribute", "<p no=\"&#49;\">x</p>", 0, "<p no=\"1\">x</p>"},
+        {"a character beyond ASCII as UTF-8", "<v>&#233;&#x20AC;</v>", 0, "<v>\xC3\xA9\xE2\x82\xAC</v>"},
+        {"a tab", "<v>a&#9;b</v>", 0, "<v>a\tb</v>"},
+        {"an unknown entity", "<v>&nbsp;</v>", -215, ""},
+        {"a bare ampersand", "<v>a & b</v>", -215, ""},
+        {"an ampersand at the end", "<v>a&</v>", -215, ""},
+        {"no semicolon", "<v>&#48</v>", -215, ""},
+        {"an empty reference", "<v>&#;</v>", -215, ""},
+        {"a reference to a zero byte", "<v>&#0;</v>", -215, ""},
+        {"a reference to a control character", "<v>&#1;</v>", -215, ""},
+        {"a reference to a line feed", "<v>&#10;02</v>", -215, ""},
+        {"a reference to a carriage return", "<v>02&#xD;</v>", -215, ""},
+        {"a reference beyond Unicode", "<v>&#x110000;</v>", -215, ""},
+        {"a surrogate", "<v>&#xD800;</v>", -215, ""},
+        {"a reference too long", "<v>&#" + std::string(40, '0') + "65;</v>", -215, ""},
+        {"a bad reference in an attribute", "<v a=\"&x;\"/>", -215, ""},
+        {"a reference outside the root", "&#48;<a/>", -204, ""},
+        // Markup inside text.
+        {"a comment inside a value", "<v>02<!-- a -->.02.00</v>", 0, "<v>02.02.00</v>"},
+        {"a comment holding a tag", "<v>0<!-- <w>1</w> -->2</v>", 0, "<v>02</v>"},
+        {"a processing instruction inside a value", "<v>02<?pi x?>.02</v>", 0, "<v>02.02</v>"},
+        {"a CDATA section inside a value", "<v>02<![CDATA[.0<&>]]>2</v>", 0, "<v>02.0&lt;&amp;&gt;2</v>"},
+        {"]]> in text", "<v>a]]>b</v>", -204, ""},
+        // End tags.
+        {"blanks before the end tag's >", "<a><b>1</b \t>\n</a\n>", 0, "<a><b>1</b>\n</a>"},
+        {"an end tag in upper case", "<controller>1</CONTROLLER>", -204, ""},
+        {"an end tag with a prefix", "<controller>1</x:controller>", -204, ""},
+        {"an end tag with an attribute", "<a>1</a x>", -204, ""},
+        {"an end tag with a slash", "<a>1</a/>", -204, ""},
+        {"end tags crossed", "<a><b>1</a></b>", -204, ""},
+        {"an end tag without its start", "<a>1</a></b>", -204, ""},
+        {"an element left open", "<a><b>1</b>", -204, ""},
+        {"a long name closed by another long name",
+         "<" + std::string(80, 'n') + "x>1</" + std::string(80, 'n') + "y>", -204, ""},
+        // The root.
+        {"a second root element", "<a>1</a>\n<a>2</a>\n", -214, ""},
+        {"a second root after an empty root", "<a/><b/>", -214, ""},
+        {"text after the root", "<a>1</a>\ntail", -204, ""},
+        {"text before the root", "head<a>1</a>", -204, ""},
+        {"a comment after the root", "<a>1</a>\n<!-- end -->\n", 0, "<a>1</a>\n\n"},
+        {"CDATA outside the root", "<a/><![CDATA[x]]>", -204, ""},
+        // Markup these files never hold.
+        {"a < that opens nothing", "<a>1 < 2</a>", -204, ""},
+        {"a tag left unfinished", "<a><b <c>1</c></a>", -204, ""},
+        {"a declaration inside the root", "<a><!ELEMENT a ANY></a>", -204, ""},
+        {"an unfinished comment", "<a>1</a><!-- open", -204, ""},
+        {"nested deeper than any file", deep, -204, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::wstring text = XmlWiden(c.in);
+        const std::wstring before = text;
+        EXPECT_EQ(NormalizeXmlText(text), c.code);
+        if (c.code == 0) {
+            EXPECT_EQ(XmlNarrow(text), c.out);
+        } else {
+            EXPECT_EQ(text, before) << "left as it was";
+        }
+    }
+}
+
+// A reference split between two pieces of a file is incomplete, not wrong, until its end.
+TEST(XmlContent, AReferenceIsReadWholeOrKnownIncomplete) {
+    XmlReference r;
+    EXPECT_EQ(ReadXmlReference(std::string_view("&#4"), r), XmlReference::Read::Incomplete);
+    EXPECT_EQ(ReadXmlReference(std::string_view("&am"), r), XmlReference::Read::Incomplete);
+    EXPECT_EQ(ReadXmlReference(std::string_view("&#48;x"), r), XmlReference::Read::Complete);
+    EXPECT_EQ(r.character, 48u);
+    EXPECT_EQ(r.length, 5u);
+    EXPECT_FALSE(r.predefined);
+    EXPECT_EQ(ReadXmlReference(std::string_view("&quot;"), r), XmlReference::Read::Complete);
+    EXPECT_TRUE(r.predefined);
+    EXPECT_EQ(r.character, static_cast<uint32_t>('"'));
+    EXPECT_EQ(ReadXmlReference(std::string_view("&#4x;"), r), XmlReference::Read::Invalid);
+    EXPECT_EQ(ReadXmlReference(std::string_view("&" + std::string(40, 'a')), r), XmlReference::Read::Invalid);
+}
+
+}  // namespace

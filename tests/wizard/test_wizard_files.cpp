@@ -1,0 +1,261 @@
+// The files a site trusts, and the user's own, in the wizard: where the site trusts a key (the
+// folder of trusted keys), the Select File page refuses every file without a good signature by
+// it, with the reason, and the Summary names the key that signed the chosen one; a file
+// replaced after the Summary is refused by the read the update installs from; nothing is sent
+// to the reader that changes it. A settings save that fails leaves the file as it was, and the
+// wizard says so.
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QtTest>
+#include <filesystem>
+#include <set>
+
+#include "files/codec.h"
+#include "files/firmware_file.h"
+#include "files/firmware_file_key.h"
+#include "simulator/firmware/image_version.h"
+#include "tests/common/file_size_limit.h"
+#include "tests/common/minisign_signer.h"
+#include "wizard/page_detect.h"
+#include "wizard/page_process_update.h"
+#include "wizard/page_select_file.h"
+#include "wizard/page_summary.h"
+#include "wizard_fixture.h"
+
+using namespace wiztest;
+
+namespace {
+
+// A type-45 reader with an ACC that runs 1.8.3.
+zv::sim::ReaderOptions AccReader() {
+    zv::sim::ReaderOptions o;
+    o.type = 45;
+    o.versions[zv::sim::Controller::Acc] = zv::sim::Version{1, 8, 3};
+    return o;
+}
+
+// A firmware file of format 2.0 for the type-45 reader: one ACC image of version 2.1.0.
+std::string FirmwareText(const TempDir& dir) {
+    const auto image = zv::sim::fw::MakeTestImage(2000, zv::sim::Version{2, 1, 0});
+    FirmwareUpdateData data;
+    data.criteria.readerType = 45;
+    data.criteria.hasReaderRevisions = 1;
+    data.criteria.readerRevisions = {0};
+    data.criteria.hasReaderAssemblies = 1;
+    data.criteria.readerAssemblies = {0};
+    auto r = std::make_unique<FirmwareControllerRecord>();
+    r->controllerType = CONTROLLER_ACC;
+    r->controllerSubType = 1;
+    r->checksum = CalcCrc16(0xFFFF, image.data(), image.size());
+    r->dataSize = static_cast<int32_t>(image.size());
+    r->data = image;
+    r->firmwareVersion = "2.1.0";
+    data.AddRecord(std::move(r));
+    FirmwareFileKey key{};
+    GetFirmwareFileKey(key);
+    ZVDM_XmlParser_ReaderFirmwareUpdateFileV2 writer(&data);
+    const std::string path = dir.File("made.xml");
+    writer.WriteFile(path.c_str(), "", "", key.data(), 8);
+    const std::string text = TempDir::Read(path);
+    std::filesystem::remove(path);
+    return text;
+}
+
+// Only commands that read (reader information, versions, the baud rate) went to the reader.
+bool OnlyReads(const std::vector<zv::sim::LoggedCommand>& log) {
+    static const std::set<uint8_t> kReading = {0x52, 0x65, 0x66, 0x6E, 0x80, 0xAE};
+    for (const auto& c : log) {
+        if (kReading.count(c.command) == 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+class FilesTrustedTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<zv::sim::ReaderService> service_;
+    std::unique_ptr<TempDir> files_;
+    std::unique_ptr<TempDir> keys_;
+
+    // The reader on TCP, detected; the wizard on the Select File page, its first scan over.
+    bool ToSelectFile(Wizard& wizard) {
+        zv::sim::ServiceOptions so;
+        so.reader = AccReader();
+        so.tcpPort = 0;
+        service_ = StartReader(so);
+        if (!service_) return false;
+        wizard.WriteIni("Port", "Type", "TCP");
+        wizard.WriteIni("Port", "IPAdr", "127.0.0.1");
+        wizard.WriteIni("Port", "IPPort", std::to_string(service_->TcpPort()));
+        wizard.WriteIni("LastPath", "Path", files_->Path());
+        wizard.Start();
+        if (!wizard.EnterDetect() || !wizard.PressDetect()) return false;
+        QSignalSpy scanned(wizard.frame->selectFilePage, &ZVDM_FwUpdDlgSelFile::scanFinished);
+        wizard.frame->OnNext();
+        return scanned.wait(30000);
+    }
+
+    // Selects the row of the file; false when it is not listed.
+    static bool Select(Wizard& wizard, const std::string& name) {
+        QTableWidget* list = wizard.frame->selectFilePage->fileList;
+        for (int r = 0; r < list->rowCount(); ++r) {
+            if (list->item(r, 0)->text().toStdString() == name) {
+                list->selectRow(r);
+                return true;
+            }
+        }
+        return false;
+    }
+
+  private slots:
+    void init() {
+        files_ = std::make_unique<TempDir>();
+        keys_ = std::make_unique<TempDir>();
+        qputenv(kTrustedKeyFolderSetting, QByteArray::fromStdString(keys_->Path()));
+    }
+    void cleanup() {
+        qunsetenv(kTrustedKeyFolderSetting);
+        if (service_) service_->Stop();
+        service_.reset();
+        files_.reset();
+        keys_.reset();
+    }
+
+    // Every file is listed, but only one signed by the trusted key can be chosen; each other
+    // one says why when its row is selected (the same texts as zv-update's), and Next stays
+    // off. The Summary names the key and the trusted comment. A file replaced after the
+    // Summary is refused by the read the update would install from. Nothing but reads reached
+    // the reader.
+    void onlyFilesSignedByATrustedKeyCanBeChosen() {
+        using namespace minisign_test;
+        const KeyPair site = MakeKeyPair(1), stranger = MakeKeyPair(3);
+        const std::string keyFile = keys_->Write("site.pub", PublicKeyFile(site));
+        const std::string text = FirmwareText(*files_);
+        const std::string comment = "approved for hall 3";
+        const auto put = [&](const std::string& name, const std::string& bytes, const std::string& signature) {
+            files_->Write(name, bytes);
+            if (!signature.empty()) files_->Write(name + ".minisig", signature);
+        };
+        put("signed.ulvo.fw.xml", text, SignatureFile(site, text, true, comment));
+        put("signed-legacy.ulvo.fw.xml", text, SignatureFile(site, text, false, comment));
+        put("unsigned.ulvo.fw.xml", text, "");
+        put("other-key.ulvo.fw.xml", text, SignatureFile(stranger, text));
+        put("changed.ulvo.fw.xml", text + "\n", SignatureFile(site, text));
+        put("garbled.ulvo.fw.xml", text, "untrusted comment: x\n");
+        const std::string id = KeyIdText(site);
+        const std::string folder = files_->Path();
+        struct Row {
+            const char* name;
+            std::string told;  // "" may be chosen
+        };
+        const Row rows[] = {
+            {"signed.ulvo.fw.xml", ""},
+            {"signed-legacy.ulvo.fw.xml", ""},
+            {"unsigned.ulvo.fw.xml", "The firmware file is not signed: " + folder +
+                                         "/unsigned.ulvo.fw.xml.minisig is missing, and only files signed "
+                                         "by a trusted key are taken here."},
+            {"other-key.ulvo.fw.xml",
+             "The firmware file is signed by key " + KeyIdText(stranger) + ", which is not trusted here."},
+            {"changed.ulvo.fw.xml", "The firmware file was changed after it was signed by key " + id +
+                                        ": its signature does not match it."},
+            {"garbled.ulvo.fw.xml", "The signature " + folder +
+                                        "/garbled.ulvo.fw.xml.minisig is not a minisign signature: it has "
+                                        "fewer than the four lines of a signature."},
+        };
+
+        zv::os::MessageBoxRecorder boxes;
+        Wizard wizard;
+        QVERIFY(ToSelectFile(wizard));
+        service_->Reader().ClearCommandLog();
+        ZVDM_FwUpdDlgSelFile* page = wizard.frame->selectFilePage;
+        QCOMPARE(page->fileList->rowCount(), 6);
+        for (const Row& row : rows) {
+            QVERIFY2(Select(wizard, row.name), row.name);
+            QCOMPARE(page->refusalLabel->isVisible(), !row.told.empty());
+            QCOMPARE(wizard.frame->nextButton->isEnabled(), row.told.empty());
+            if (!row.told.empty()) {
+                QCOMPARE(page->refusalLabel->text().toStdString(), row.told);
+                QCOMPARE(wizard.frame->selectedRow, -1);
+            }
+            if (std::string(row.name) == "changed.ulvo.fw.xml") Screenshot(wizard.frame.get(), "select_file_refused");
+        }
+        QVERIFY(Texts(boxes).empty());
+
+        QVERIFY(Select(wizard, "signed.ulvo.fw.xml"));
+        wizard.frame->OnNext();
+        QCOMPARE(wizard.frame->CurrentPageId(), PAGE_SUMMARY);
+        const std::string summary = wizard.frame->summaryPage->textView->toPlainText().toStdString();
+        const std::string signedBy = "\nsigned by:\tkey " + id + " (" + keyFile + ")\ntrusted comment:\t" + comment;
+        QVERIFY2(summary.find(signedBy) != std::string::npos, summary.c_str());
+        QVERIFY(wizard.frame->nextButton->isEnabled());
+        Screenshot(wizard.frame.get(), "summary_signed");
+
+        // Replaced after the Summary read it: the update's own read refuses it.
+        files_->Write("signed.ulvo.fw.xml", text + "<!-- more -->\n");
+        wizard.frame->OnNext();
+        QCOMPARE(wizard.frame->CurrentPageId(), PAGE_PROCESSUPD);
+        QVERIFY(!wizard.frame->processUpdatePage->startButton->isEnabled());
+        const auto texts = Texts(boxes);
+        QCOMPARE(texts.size(), size_t(1));
+        QVERIFY2(texts[0].find("was changed after it was signed by key " + id) != std::string::npos,
+                 texts[0].c_str());
+        QVERIFY(OnlyReads(service_->Reader().CommandLog()));
+    }
+
+    // A trusted key file that is no key refuses every file, naming itself: the site meant to
+    // require signatures, and a good signature by another key of it proves nothing now.
+    void aBrokenTrustedKeyFileRefusesEveryFile() {
+        using namespace minisign_test;
+        const KeyPair site = MakeKeyPair(1);
+        keys_->Write("site.pub", PublicKeyFile(site));
+        const std::string broken = keys_->Write("typo.pub", "untrusted comment: minisign public key\nRWQ\n");
+        const std::string text = FirmwareText(*files_);
+        files_->Write("signed.ulvo.fw.xml", text);
+        files_->Write("signed.ulvo.fw.xml.minisig", SignatureFile(site, text));
+        Wizard wizard;
+        QVERIFY(ToSelectFile(wizard));
+        ZVDM_FwUpdDlgSelFile* page = wizard.frame->selectFilePage;
+        QVERIFY(Select(wizard, "signed.ulvo.fw.xml"));
+        QVERIFY(!wizard.frame->nextButton->isEnabled());
+        QVERIFY2(page->refusalLabel->text().startsWith(
+                     QString::fromStdString("The trusted key file " + broken + " is not a minisign public key")),
+                 qPrintable(page->refusalLabel->text()));
+    }
+
+    // A save that cannot be made whole (the file system's size limit, as on a full disk) leaves
+    // the settings file as it was, every other section with it, and the wizard says so.
+    void aSettingsSaveThatFailsLeavesTheFileAsItWas() {
+        zv::os::MessageBoxRecorder boxes;
+        Wizard wizard;
+        wizard.WriteIni("Port", "Type", "SERIAL");
+        for (const char* key : {"COM", "RTS", "DTR", "BusAdr", "IPAdr", "IPPort"}) wizard.WriteIni("Port", key, "1");
+        wizard.WriteIni("LastPath", "Path", "/srv/firmware/" + std::string(3000, 'p'));
+        wizard.WriteIni("Zeta", "Kept", "yes");
+        const std::string before = TempDir::Read(wizard.IniPath());
+        wizard.Start();
+        QVERIFY(wizard.EnterDetect());
+        {
+            FileSizeLimit limit(before.size() / 2);
+            QTest::mouseClick(wizard.Detect()->radioUsb, Qt::LeftButton);
+        }
+        QCOMPARE(wizard.frame->Settings().portType, 1);  // holds for the run
+        QCOMPARE(TempDir::Read(wizard.IniPath()), before);
+        const auto texts = Texts(boxes);
+        QCOMPARE(texts.size(), size_t(1));
+        QVERIFY2(texts[0].find("File too large.\n\nNothing in the file was changed: the settings it holds are kept.") !=
+                     std::string::npos,
+                 texts[0].c_str());
+        QTest::mouseClick(wizard.Detect()->radioTcp, Qt::LeftButton);
+        QCOMPARE(wizard.ReadIni("Port", "Type"), std::string("TCP"));
+        QCOMPARE(wizard.ReadIni("Zeta", "Kept"), std::string("yes"));
+    }
+};
+
+QTEST_MAIN(FilesTrustedTest)
+#include "test_wizard_files.moc"
