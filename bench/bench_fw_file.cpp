@@ -36,11 +36,11 @@
 
 #include "bench/process_run.h"
 #include "bench/ratio_reporter.h"
-#include "tests/common/minisign_signer.h"
 #include "files/codec.h"
 #include "files/file_signature.h"
 #include "files/firmware_file.h"
 #include "files/master_db.h"
+#include "tests/common/minisign_signer.h"
 
 namespace {
 
@@ -110,13 +110,13 @@ void WriteText(const std::string& path, std::string_view text) {
 struct Fixture {
     std::string dir;
     std::string path;
-    std::string base64;  // the image's text as the file carries it
+    std::string base64;      // the image's text as the file carries it
     std::string base64Path;  // the same text alone, for base64 -d
     std::vector<uint8_t> image;
     std::map<int, std::string> manyControllers;  // count -> path
-    std::string smallPath;        // one controller of a few KiB
-    std::string legacyPath;       // the 16 MiB file, signed over its bytes ("Ed")
-    TrustedKeys trusted;          // the key that signed them
+    std::string smallPath;                       // one controller of a few KiB
+    std::string legacyPath;                      // the 16 MiB file, signed over its bytes ("Ed")
+    TrustedKeys trusted;                         // the key that signed them
 
     Fixture() {
         dir = MakeTempDir();
@@ -480,9 +480,11 @@ int main(int argc, char** argv) {
     check("0", "0", "1", "small file, quick read, signed (ED) / unsigned");
     check("1", "1", "1", "16 MiB file, full read, signed (ED) / unsigned");
     check("1", "0", "1", "16 MiB file, quick read, signed (ED) / unsigned");
-    PrintRatio(reporter, "BM_SignatureCheck/file:2/full:1/signed:1", "BM_SignatureCheck/file:1/full:1/signed:0",
+    PrintRatio(reporter, "BM_SignatureCheck/file:2/full:1/signed:1",
+               "BM_SignatureCheck/file:1/full:1/signed:0",
                "16 MiB file, full read, signed (Ed, over the bytes) / unsigned", "the signature's cost");
-    PrintRatio(reporter, "BM_SignatureCheck/file:2/full:0/signed:1", "BM_SignatureCheck/file:1/full:0/signed:0",
+    PrintRatio(reporter, "BM_SignatureCheck/file:2/full:0/signed:1",
+               "BM_SignatureCheck/file:1/full:0/signed:0",
                "16 MiB file, quick read, signed (Ed, over the bytes) / unsigned", "the signature's cost");
 
     CompareFreshProcesses(Data());

@@ -310,7 +310,8 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
     result.controllers = OutcomesOfPlan(plan);
     // A file the site does not trust is refused before anything else is asked of the reader.
     if (const int rc = module.CheckFileSignature(); rc != 0)
-        return end(Status::Refused, rc, module.lastErrorText.empty() ? module.GetErrorText(rc) : module.lastErrorText);
+        return end(Status::Refused, rc,
+                   module.lastErrorText.empty() ? module.GetErrorText(rc) : module.lastErrorText);
     // What the file needs of the reader, judged from its information; --check writes nothing.
     module.checkWithoutWrites = options_.action == RunOptions::Action::Check;
     if (const int rc = module.CheckFileAgainstReader(); rc != 0)

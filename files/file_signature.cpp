@@ -115,7 +115,8 @@ bool ParsePublicKey(std::string_view text, SignaturePublicKey& key, std::string*
         return Fail(why, "its first line is not an \"untrusted comment: \" line");
     if (lines.size() < 2) return Fail(why, "it has no key line");
     uint8_t bytes[kKeyBytes];
-    if (!DecodeBase64(lines[1], bytes, sizeof bytes)) return Fail(why, "its key line is not the Base64 of a key");
+    if (!DecodeBase64(lines[1], bytes, sizeof bytes))
+        return Fail(why, "its key line is not the Base64 of a key");
     if (bytes[0] != 'E' || bytes[1] != 'd') return Fail(why, "its key is not an Ed25519 key (\"Ed\")");
     std::memcpy(key.id.data(), bytes + 2, key.id.size());
     std::memcpy(key.key.data(), bytes + 10, key.key.size());
@@ -140,7 +141,8 @@ bool ParseSignature(std::string_view text, FileSignature& signature, std::string
     }
     std::memcpy(signature.keyId.data(), bytes + 2, signature.keyId.size());
     std::memcpy(signature.signature.data(), bytes + 10, signature.signature.size());
-    if (!lines[2].starts_with(kTrustedPrefix)) return Fail(why, "its third line is not a \"trusted comment: \" line");
+    if (!lines[2].starts_with(kTrustedPrefix))
+        return Fail(why, "its third line is not a \"trusted comment: \" line");
     signature.trustedComment = std::string(lines[2].substr(kTrustedPrefix.size()));
     if (!DecodeBase64(lines[3], signature.globalSignature.data(), signature.globalSignature.size()))
         return Fail(why, "its last line is not the Base64 of a global signature");
@@ -164,8 +166,8 @@ void AddTrustedKeyFile(const std::string& path, TrustedKeys& keys) {
     SignaturePublicKey key;
     std::string why;
     if (!ParsePublicKey(text, key, &why)) {
-        keys.problems.push_back("The trusted key file " + Shown(path) + " is not a minisign public key: " +
-                                why + ".");
+        keys.problems.push_back("The trusted key file " + Shown(path) +
+                                " is not a minisign public key: " + why + ".");
         return;
     }
     key.file = path;
@@ -293,8 +295,8 @@ FileSignatureVerdict JudgeFileSignature(const TrustedKeys& keys, const FileSigna
         case Found::Unreadable:
             return refuse("The signature " + signature + " cannot be read: " + evidence.Problem() + ".");
         case Found::Garbled:
-            return refuse("The signature " + signature + " is not a minisign signature: " + evidence.Problem() +
-                          ".");
+            return refuse("The signature " + signature +
+                          " is not a minisign signature: " + evidence.Problem() + ".");
         case Found::Read:
             break;
     }
@@ -322,8 +324,8 @@ FileSignatureVerdict JudgeFileSignature(const TrustedKeys& keys, const FileSigna
         return refuse("The firmware file was changed after it was signed by key " + id +
                       ": its signature does not match it.");
     if (!evidence.CommentSignedBy(*signer))
-        return refuse("The trusted comment of " + signature + " was changed after it was signed by key " + id +
-                      ".");
+        return refuse("The trusted comment of " + signature + " was changed after it was signed by key " +
+                      id + ".");
     verdict.keyId = id;
     verdict.keyFile = signer->file;
     verdict.trustedComment = evidence.Signature().trustedComment;

@@ -111,7 +111,6 @@ class FileSignatureEvidence final : public FileBytesSink {
     bool Whole() const { return ended_ && !skipped_; }
 
   private:
-
     Found found_ = Found::Nothing;
     std::string signaturePath_;
     std::string problem_;  // what is wrong with the signature file
@@ -125,11 +124,11 @@ class FileSignatureEvidence final : public FileBytesSink {
 
 // The verdict on a file by the keys a site trusts.
 struct FileSignatureVerdict {
-    int code = 0;          // 0: taken; FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY: refused
-    bool judged = false;   // keys were trusted, so the file had to be signed
-    std::string text;      // why it is refused
-    std::string keyId;     // the trusted key that signed it (taken files)
-    std::string keyFile;   // that key's file
+    int code = 0;         // 0: taken; FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY: refused
+    bool judged = false;  // keys were trusted, so the file had to be signed
+    std::string text;     // why it is refused
+    std::string keyId;    // the trusted key that signed it (taken files)
+    std::string keyFile;  // that key's file
     std::string trustedComment;
 };
 

@@ -12,10 +12,7 @@
 #include "library/base/errors.h"
 #include "platform/os/files.h"
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 bool TextLineReader::Open(const char* path, FileBytesSink* sink) {
     Close();
@@ -212,7 +209,8 @@ int TextLineReader::ReadPayload(XmlTokenizer& tokens, Base64StreamDecoder* decod
         if (after == State::Open || after == State::Declaration) return ZVDM_XML_ERR_NOT_WELL_FORMED;
         if (tag == Tag::End && tokens.NameIs("data")) return 1;
         if (tag != Tag::None) return ZVDM_XML_ERR_NOT_WELL_FORMED;
-        const bool opaque = before == State::Comment || before == State::Instruction || before == State::CData;
+        const bool opaque =
+            before == State::Comment || before == State::Instruction || before == State::CData;
         if (after == State::Text && !opaque) return ZVDM_XML_ERR_NOT_WELL_FORMED;  // "< ", "<!>"
     }
 }

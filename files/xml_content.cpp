@@ -131,7 +131,8 @@ XmlReference::Read ReadXmlReference(std::basic_string_view<Char> text, XmlRefere
             value = value * (hex ? 16 : 10) + static_cast<uint32_t>(d);
             if (value > 0x10FFFF) return Read::Invalid;
         }
-        if (i == limit) return limit < kMaxXmlReferenceLength && limit == text.size() ? Read::Incomplete : Read::Invalid;
+        if (i == limit)
+            return limit < kMaxXmlReferenceLength && limit == text.size() ? Read::Incomplete : Read::Invalid;
         if (i == digits || !IsXmlCharacter(value)) return Read::Invalid;
         reference = {value, i + 1, false};
         return Read::Complete;
@@ -139,7 +140,8 @@ XmlReference::Read ReadXmlReference(std::basic_string_view<Char> text, XmlRefere
     for (; i < limit && text[i] != ';'; ++i) {
         if (!((text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z'))) return Read::Invalid;
     }
-    if (i == limit) return limit < kMaxXmlReferenceLength && limit == text.size() ? Read::Incomplete : Read::Invalid;
+    if (i == limit)
+        return limit < kMaxXmlReferenceLength && limit == text.size() ? Read::Incomplete : Read::Invalid;
     for (const auto& entity : kPredefined) {
         if (entity.name.size() != i - 1) continue;
         bool same = true;
@@ -200,9 +202,9 @@ int NormalizeXmlText(std::wstring& text) {
         if (tag == Tag::None) {
             if (after != State::Text) continue;
             if (before == State::Comment || before == State::Instruction) continue;  // taken out
-            if (before != State::CData) return ZVDM_XML_ERR_NOT_WELL_FORMED;  // "< ", "<!>"
-            if (open.empty()) return ZVDM_XML_ERR_NOT_WELL_FORMED;            // text outside the root
-            constexpr size_t kOpening = 9, kClosing = 3;                          // "<![CDATA[", "]]>"
+            if (before != State::CData) return ZVDM_XML_ERR_NOT_WELL_FORMED;         // "< ", "<!>"
+            if (open.empty()) return ZVDM_XML_ERR_NOT_WELL_FORMED;                   // text outside the root
+            constexpr size_t kOpening = 9, kClosing = 3;                             // "<![CDATA[", "]]>"
             AppendEscaped(in.substr(markup + kOpening, i - kClosing - markup - kOpening), out);
             continue;
         }
@@ -214,7 +216,8 @@ int NormalizeXmlText(std::wstring& text) {
         const std::wstring_view name = raw.substr(nameAt, nameEnd - nameAt);
         if (tag == Tag::End) {
             // Blanks only between the name and ">".
-            if (!AllBlank(raw.substr(nameEnd, raw.size() - 1 - nameEnd)) || open.empty() || open.back() != name)
+            if (!AllBlank(raw.substr(nameEnd, raw.size() - 1 - nameEnd)) || open.empty() ||
+                open.back() != name)
                 return ZVDM_XML_ERR_NOT_WELL_FORMED;
             open.pop_back();
             rootClosed = open.empty();

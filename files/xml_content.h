@@ -31,8 +31,8 @@ constexpr size_t kMaxXmlDepth = 256;
 
 struct XmlReference {
     enum class Read { Complete, Incomplete, Invalid };
-    uint32_t character = 0;  // what it stands for
-    size_t length = 0;       // characters from "&" through ";"
+    uint32_t character = 0;   // what it stands for
+    size_t length = 0;        // characters from "&" through ";"
     bool predefined = false;  // one of the five entities
 };
 

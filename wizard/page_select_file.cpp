@@ -101,6 +101,8 @@ ZVDM_FwUpdDlgSelFile::ZVDM_FwUpdDlgSelFile(ZVDM_FwUpdMainDialog* frame, QWidget*
     refusalLabel = new QLabel(this);
     refusalLabel->setObjectName("refusalLabel");
     refusalLabel->setWordWrap(true);
+    // In the dark red of a refusal: it says why the row just chosen cannot be taken.
+    refusalLabel->setStyleSheet("color: #a40000;");
     refusalLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     refusalLabel->hide();
     content->addWidget(refusalLabel);
@@ -242,7 +244,8 @@ void ZVDM_FwUpdDlgSelFile::ScanFilesThreadProc(const std::string& directory, boo
 
         FoundFile found;
         found.name = name;
-        if (module != nullptr && module->signatureVerdict.code != 0) found.refusal = module->signatureVerdict.text;
+        if (module != nullptr && module->signatureVerdict.code != 0)
+            found.refusal = module->signatureVerdict.text;
         struct stat info {};
         if (::stat(file.c_str(), &info) == 0) found.lastWrite = info.st_mtime;
         const int index = row;

@@ -70,7 +70,8 @@ ZVDM_FwUpdDlgSummary::ZVDM_FwUpdDlgSummary(ZVDM_FwUpdMainDialog* frame, QWidget*
     // just under the width of "Device-ID:" lines all their values up on the second stop.
     const QFontMetrics metrics(textView->font());
     int tab = 0;
-    for (const char* label : {"detected at Port:", "selected Path:", "selected File:", "signed by:", "trusted comment:"})
+    for (const char* label :
+         {"detected at Port:", "selected Path:", "selected File:", "signed by:", "trusted comment:"})
         tab = std::max(tab, metrics.horizontalAdvance(label) / 2 + 8);
     tab = std::max(tab, metrics.horizontalAdvance("Reader:") + 8);
     tab = std::min(tab, metrics.horizontalAdvance("Device-ID:") - 1);

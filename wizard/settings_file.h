@@ -10,8 +10,9 @@
 // was; Type is compared exactly ("tcp" is not "TCP"). Reads and writes go through platform/os
 // (the user's own links to the settings file stay, and the file keeps its mode; another user's
 // file or link is never read or written); a save replaces the file whole or leaves it as it
-// was, and one that cannot be made is told to the user (the file kept), once while it fails, and so is a lock on the file that another program
-// holds for too long (the settings are then read and saved without it), once while it lasts.
+// was, and one that cannot be made is told to the user (the file kept), once while it fails,
+// and so is a lock on the file that another program holds for too long (the settings are then
+// read and saved without it), once while it lasts.
 #include <cstdint>
 #include <string>
 

@@ -345,7 +345,8 @@ int WriteAll(int fd, const std::string& text) {
 }  // namespace
 
 bool StillInPlace(int fd, const OwnFilePlace& place) {
-    struct stat open {}, named {};
+    struct stat open {
+    }, named{};
     if (::fstat(fd, &open) != 0 || place.folder < 0) return false;
     if (::fstatat(place.folder, place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return false;
     return open.st_dev == named.st_dev && open.st_ino == named.st_ino;

@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{9, -215, 0, "Error in Module ZVDM_XML: Unknown entity or invalid character reference"},
         TextCase{9, -216, 0,
                  "Error in Module ZVDM_XML: Character not allowed in XML (zero byte or control character)"},
-        TextCase{7, -216, 0, "Fehler in Modul ZVDM_XML: Zeichen in XML nicht erlaubt (Null-Byte oder Steuerzeichen)"},
+        TextCase{7, -216, 0,
+                 "Fehler in Modul ZVDM_XML: Zeichen in XML nicht erlaubt (Null-Byte oder Steuerzeichen)"},
         // German texts are Windows-1252 bytes.
         TextCase{7, -101, 0,
                  "Fehler in Modul ZVDM: Blockgr\xF6\xDF"

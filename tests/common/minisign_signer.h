@@ -53,8 +53,9 @@ inline std::string PublicKeyFile(const KeyPair& pair) {
 }
 
 // The signature file of the bytes as `minisign -S` (prehashed) or `minisign -S -l` writes it.
-inline std::string SignatureFile(const KeyPair& pair, std::string_view file, bool prehashed = true,
-                                 const std::string& trustedComment = "timestamp:1797400000\tfile:test\thashed") {
+inline std::string SignatureFile(
+    const KeyPair& pair, std::string_view file, bool prehashed = true,
+    const std::string& trustedComment = "timestamp:1797400000\tfile:test\thashed") {
     if (sodium_init() < 0) return {};
     std::array<uint8_t, crypto_sign_BYTES> signature{};
     if (prehashed) {
@@ -72,7 +73,8 @@ inline std::string SignatureFile(const KeyPair& pair, std::string_view file, boo
     std::vector<uint8_t> global(signature.begin(), signature.end());
     global.insert(global.end(), trustedComment.begin(), trustedComment.end());
     std::array<uint8_t, crypto_sign_BYTES> globalSignature{};
-    crypto_sign_detached(globalSignature.data(), nullptr, global.data(), global.size(), pair.secretKey.data());
+    crypto_sign_detached(globalSignature.data(), nullptr, global.data(), global.size(),
+                         pair.secretKey.data());
     return "untrusted comment: signature from minisign secret key\n" + Base64(line.data(), line.size()) +
            "\ntrusted comment: " + trustedComment + "\n" +
            Base64(globalSignature.data(), globalSignature.size()) + "\n";

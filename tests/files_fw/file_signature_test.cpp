@@ -1,6 +1,8 @@
 // Signatures a site requires of its firmware files: the minisign forms, the verdict on a file by
 // the keys trusted, judged over the bytes each read of the file takes (the update's full read
 // and the file list's quick read alike), and files made by the minisign program itself.
+#include "files/file_signature.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "files/file_signature.h"
 #include "files/firmware_file.h"
 #include "fw_fixtures.h"
 #include "tests/common/minisign_signer.h"
@@ -86,7 +87,9 @@ TEST(FileSignature, AFileIsTakenOnlyWithAGoodSignatureByATrustedKey) {
          [&](const std::string& path) { dir.Write(name(path), genuine); },
          {site},
          "is not signed: "},
-        {"signed by a key not trusted", signedBy(stranger, true), {site},
+        {"signed by a key not trusted",
+         signedBy(stranger, true),
+         {site},
          "signed by key " + minisign_test::KeyIdText(stranger) + ", which is not trusted here"},
         {"changed after it was signed (ED)",
          [&](const std::string& path) {
@@ -162,8 +165,8 @@ TEST(FileSignature, WithoutATrustedKeyNothingChangesAndABrokenKeyFileRefusesAll)
     EXPECT_FALSE(none.judged);
 
     dir.Write("f.ulvo.fw.xml.minisig", SignatureFile(site, TempDir::Read(path)));
-    for (const std::string& broken : {std::string("untrusted comment: x\nRWQ=\n"), std::string("garbage"),
-                                      std::string()}) {
+    for (const std::string& broken :
+         {std::string("untrusted comment: x\nRWQ=\n"), std::string("garbage"), std::string()}) {
         TrustedKeys keys = Trusting(dir, {site});
         const std::string keyFile = dir.Write("broken.pub", broken);
         AddTrustedKeyFile(keyFile, keys);
@@ -299,8 +302,8 @@ TEST(FileSignature, TheMinisignProgramsOwnFilesAreTaken) {
     EXPECT_EQ(shown, "untrusted comment: minisign public key " + KeyIdText(keys.keys[0].id));
     for (const bool legacy : {false, true}) {
         SCOPED_TRACE(legacy ? "Ed" : "ED");
-        ASSERT_EQ(std::system(("minisign -S " + std::string(legacy ? "-l " : "") + "-s " + sec + " -m " + path +
-                               " -t 'hall 3'" + quiet)
+        ASSERT_EQ(std::system(("minisign -S " + std::string(legacy ? "-l " : "") + "-s " + sec + " -m " +
+                               path + " -t 'hall 3'" + quiet)
                                   .c_str()),
                   0);
         const FileSignatureVerdict v = Judge(path, keys, true);

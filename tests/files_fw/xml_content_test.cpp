@@ -1,11 +1,12 @@
 // The text of a firmware file read as XML reads it (files/xml_content.h): references are the
 // characters they stand for, comments and processing instructions are no text, CDATA is, tags
 // match and there is one root; what is no XML is refused with its code.
+#include "files/xml_content.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "files/xml_content.h"
 #include "library/base/errors.h"
 #include "library/base/xml_document.h"
 

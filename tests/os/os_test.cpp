@@ -623,7 +623,8 @@ TEST(Ini, ASaveThatFailsLeavesTheFileAsItWas) {
     TempDir dir;
     const std::string target = dir.File("real.ini"), link = dir.File("s.ini");
     const std::string longPath(3911, 'p');
-    const std::string before = "[Port]\nType=TCP\nCOM=3\n\n[LastPath]\nPath=" + longPath + "\n\n[Zeta]\nKey=1\n";
+    const std::string before =
+        "[Port]\nType=TCP\nCOM=3\n\n[LastPath]\nPath=" + longPath + "\n\n[Zeta]\nKey=1\n";
     Spit(target, before);
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
     fs::create_symlink("real.ini", link);

@@ -12,8 +12,8 @@
 //   a deterministic seed by inserting elements, comments, instructions and CDATA sections
 //   holding tags, references, end tags with blanks, in another case or with a prefix, second
 //   roots and zero bytes, splitting and joining lines, nesting elements, characters written as
-//   references, a byte-order mark and CRLF line ends. Both reads must agree on each; the variants must take in files that are taken,
-//   refused, and read with other records than the sample holds.
+//   references, a byte-order mark and CRLF line ends. Both reads must agree on each; the variants must take
+//   in files that are taken, refused, and read with other records than the sample holds.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -271,7 +271,9 @@ TEST_F(OneReader, XmlIsReadAsXmlIsOrRefusedByBothReads) {
         const auto withImageAt = [&](size_t n, const std::string& what, size_t replaced = 0) {
             return genuine.substr(0, image + n) + what + genuine.substr(image + n + replaced);
         };
-        const auto reference = [](char c) { return "&#" + std::to_string(static_cast<unsigned char>(c)) + ";"; };
+        const auto reference = [](char c) {
+            return "&#" + std::to_string(static_cast<unsigned char>(c)) + ";";
+        };
         char hex[16];
         std::snprintf(hex, sizeof hex, "&#x%X;", static_cast<unsigned char>(version[0]));
         const std::string controllers = genuine.substr(0, genuine.find("<controller>")) +
@@ -282,22 +284,26 @@ TEST_F(OneReader, XmlIsReadAsXmlIsOrRefusedByBothReads) {
             int code;  // 0: the genuine file's records
         };
         const Case cases[] = {
-            {"a decimal character reference in a value", withVersion(reference(version[0]) + version.substr(1)), 0},
+            {"a decimal character reference in a value",
+             withVersion(reference(version[0]) + version.substr(1)), 0},
             {"a hexadecimal character reference in a value", withVersion(hex + version.substr(1)), 0},
             {"a reference in the vendor", ReplaceFirst(genuine, "Zorv Vantral", "Zorv&#32;Vantral"), 0},
-            {"a comment inside a value", withVersion(version.substr(0, 2) + "<!-- a -->" + version.substr(2)), 0},
-            {"an instruction inside a value", withVersion(version.substr(0, 2) + "<?pi a?>" + version.substr(2)), 0},
+            {"a comment inside a value", withVersion(version.substr(0, 2) + "<!-- a -->" + version.substr(2)),
+             0},
+            {"an instruction inside a value",
+             withVersion(version.substr(0, 2) + "<?pi a?>" + version.substr(2)), 0},
             {"CDATA inside a value",
              withVersion(version.substr(0, 2) + "<![CDATA[" + version.substr(2) + "]]>"), 0},
             {"blanks before an end tag's >", ReplaceFirst(genuine, "</controller>", "</controller >"), 0},
             {"a line break before an end tag's >",
              ReplaceFirst(genuine, "</firmware-version>", "</firmware-version\n\t>"), 0},
-            {"a reference in an attribute", ReplaceFirst(genuine, "<partition no=\"1\">", "<partition no=\"&#49;\">"), 0},
+            {"a reference in an attribute",
+             ReplaceFirst(genuine, "<partition no=\"1\">", "<partition no=\"&#49;\">"), 0},
             {"a comment inside an image", withImageAt(4, "<!-- </data> -->"), 0},
             {"an instruction inside an image", withImageAt(4, "<?pi?>"), 0},
             {"a reference inside an image", withImageAt(4, reference(genuine[image + 4]), 1), 0},
-            {"CDATA inside an image",
-             withImageAt(4, "<![CDATA[" + genuine.substr(image + 4, 4) + "]]>", 4), 0},
+            {"CDATA inside an image", withImageAt(4, "<![CDATA[" + genuine.substr(image + 4, 4) + "]]>", 4),
+             0},
             {"an end tag in upper case", ReplaceFirst(genuine, "</controller>", "</CONTROLLER>"),
              ZVDM_XML_ERR_NOT_WELL_FORMED},
             {"an end tag with a prefix", ReplaceFirst(genuine, "</controller>", "</x:controller>"),
@@ -305,9 +311,11 @@ TEST_F(OneReader, XmlIsReadAsXmlIsOrRefusedByBothReads) {
             {"an unknown entity", withVersion("&v;" + version), ZVDM_XML_ERR_REFERENCE},
             {"a bare ampersand", withVersion("1 & " + version), ZVDM_XML_ERR_REFERENCE},
             {"a bare ampersand in an image", withImageAt(4, "&"), ZVDM_XML_ERR_REFERENCE},
-            {"a zero byte in a value", withVersion(version.substr(0, 2) + std::string(1, '\0') + version.substr(2)),
+            {"a zero byte in a value",
+             withVersion(version.substr(0, 2) + std::string(1, '\0') + version.substr(2)),
              ZVDM_XML_ERR_FORBIDDEN_CHARACTER},
-            {"a zero byte in an image", withImageAt(4, std::string(1, '\0')), ZVDM_XML_ERR_FORBIDDEN_CHARACTER},
+            {"a zero byte in an image", withImageAt(4, std::string(1, '\0')),
+             ZVDM_XML_ERR_FORBIDDEN_CHARACTER},
             {"a control character in a comment", InsertBefore(genuine, "<" + root + ">", "<!-- \x01 -->\n"),
              ZVDM_XML_ERR_FORBIDDEN_CHARACTER},
             {"a second root element", genuine + "<" + root + "></" + root + ">\n", ZVDM_XML_ERR_SECOND_ROOT},

@@ -138,7 +138,8 @@ class FilesTrustedTest : public QObject {
         const std::string keyFile = keys_->Write("site.pub", PublicKeyFile(site));
         const std::string text = FirmwareText(*files_);
         const std::string comment = "approved for hall 3";
-        const auto put = [&](const std::string& name, const std::string& bytes, const std::string& signature) {
+        const auto put = [&](const std::string& name, const std::string& bytes,
+                             const std::string& signature) {
             files_->Write(name, bytes);
             if (!signature.empty()) files_->Write(name + ".minisig", signature);
         };
@@ -183,7 +184,8 @@ class FilesTrustedTest : public QObject {
                 QCOMPARE(page->refusalLabel->text().toStdString(), row.told);
                 QCOMPARE(wizard.frame->selectedRow, -1);
             }
-            if (std::string(row.name) == "changed.ulvo.fw.xml") Screenshot(wizard.frame.get(), "select_file_refused");
+            if (std::string(row.name) == "changed.ulvo.fw.xml")
+                Screenshot(wizard.frame.get(), "select_file_refused");
         }
         QVERIFY(Texts(boxes).empty());
 
@@ -191,7 +193,8 @@ class FilesTrustedTest : public QObject {
         wizard.frame->OnNext();
         QCOMPARE(wizard.frame->CurrentPageId(), PAGE_SUMMARY);
         const std::string summary = wizard.frame->summaryPage->textView->toPlainText().toStdString();
-        const std::string signedBy = "\nsigned by:\tkey " + id + " (" + keyFile + ")\ntrusted comment:\t" + comment;
+        const std::string signedBy =
+            "\nsigned by:\tkey " + id + " (" + keyFile + ")\ntrusted comment:\t" + comment;
         QVERIFY2(summary.find(signedBy) != std::string::npos, summary.c_str());
         QVERIFY(wizard.frame->nextButton->isEnabled());
         Screenshot(wizard.frame.get(), "summary_signed");
@@ -223,8 +226,8 @@ class FilesTrustedTest : public QObject {
         ZVDM_FwUpdDlgSelFile* page = wizard.frame->selectFilePage;
         QVERIFY(Select(wizard, "signed.ulvo.fw.xml"));
         QVERIFY(!wizard.frame->nextButton->isEnabled());
-        QVERIFY2(page->refusalLabel->text().startsWith(
-                     QString::fromStdString("The trusted key file " + broken + " is not a minisign public key")),
+        QVERIFY2(page->refusalLabel->text().startsWith(QString::fromStdString(
+                     "The trusted key file " + broken + " is not a minisign public key")),
                  qPrintable(page->refusalLabel->text()));
     }
 
@@ -234,7 +237,8 @@ class FilesTrustedTest : public QObject {
         zv::os::MessageBoxRecorder boxes;
         Wizard wizard;
         wizard.WriteIni("Port", "Type", "SERIAL");
-        for (const char* key : {"COM", "RTS", "DTR", "BusAdr", "IPAdr", "IPPort"}) wizard.WriteIni("Port", key, "1");
+        for (const char* key : {"COM", "RTS", "DTR", "BusAdr", "IPAdr", "IPPort"})
+            wizard.WriteIni("Port", key, "1");
         wizard.WriteIni("LastPath", "Path", "/srv/firmware/" + std::string(3000, 'p'));
         wizard.WriteIni("Zeta", "Kept", "yes");
         const std::string before = TempDir::Read(wizard.IniPath());
@@ -248,7 +252,8 @@ class FilesTrustedTest : public QObject {
         QCOMPARE(TempDir::Read(wizard.IniPath()), before);
         const auto texts = Texts(boxes);
         QCOMPARE(texts.size(), size_t(1));
-        QVERIFY2(texts[0].find("File too large.\n\nNothing in the file was changed: the settings it holds are kept.") !=
+        QVERIFY2(texts[0].find(
+                     "File too large.\n\nNothing in the file was changed: the settings it holds are kept.") !=
                      std::string::npos,
                  texts[0].c_str());
         QTest::mouseClick(wizard.Detect()->radioTcp, Qt::LeftButton);
