@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -67,12 +68,18 @@ int ReadAll(int fd, std::string& text) {
     }
 }
 
-// The files whose lock was found held for longer than the wait (by device and inode), under
-// FileMutex: until the lock is had again, an access there only tries it once, so the holder
-// costs one wait, not one per key.
-std::set<std::pair<dev_t, ino_t>>& StuckLocks() {
-    static std::set<std::pair<dev_t, ino_t>> files;
+// The files whose lock was found held for longer than the wait, under FileMutex: until the
+// lock is had again, an access there only tries it once, so the holder costs one wait, not one
+// per key. A file is told by its device, inode and change time together: a save replaces the
+// file, and the inode number of a file gone is soon another file's, whose lock is its own.
+using FileInstance = std::tuple<dev_t, ino_t, time_t, long>;
+std::set<FileInstance>& StuckLocks() {
+    static std::set<FileInstance> files;
     return files;
+}
+
+FileInstance InstanceOf(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
 }
 
 // Takes the lock, waiting for another holder at most kProfileLockWaitMs. A file system that
@@ -83,7 +90,7 @@ std::set<std::pair<dev_t, ino_t>>& StuckLocks() {
 void Lock(int fd, int how, ProfileAccess* access) {
     struct stat st {};
     const bool known = ::fstat(fd, &st) == 0;
-    const std::pair<dev_t, ino_t> file{st.st_dev, st.st_ino};
+    const FileInstance file = InstanceOf(st);
     const bool stuck = known && StuckLocks().count(file) != 0;
     const Deadline deadline(stuck ? 0 : kProfileLockWaitMs);
     for (;;) {
