@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "library/base/file_limits.h"
 #include "platform/os/files.h"
 
 namespace {
@@ -237,6 +238,13 @@ void FileSignatureEvidence::ReadSignatureOf(const std::string& path) {
         hash_ = std::make_unique<Hash>();
         crypto_generichash_init(&hash_->state, nullptr, 0, crypto_generichash_BYTES_MAX);
     }
+}
+
+void FileSignatureEvidence::Opened(int64_t size) {
+    // A signature over the bytes themselves needs them all at the end: room for them once,
+    // rather than copies as they grow (the size only guides; the bytes taken count).
+    if (found_ == Found::Read && !hash_ && size > 0 && static_cast<uint64_t>(size) <= kMaxFirmwareFileBytes)
+        message_.reserve(static_cast<size_t>(size));
 }
 
 void FileSignatureEvidence::Take(const char* bytes, size_t length) {

@@ -94,6 +94,7 @@ class FileSignatureEvidence final : public FileBytesSink {
     // Reads the signature beside the file (path + ".minisig"); the file's bytes come next.
     void ReadSignatureOf(const std::string& path);
 
+    void Opened(int64_t size) override;
     void Take(const char* bytes, size_t length) override;
     void Skipped() override { skipped_ = true; }
     void Ended() override { ended_ = true; }

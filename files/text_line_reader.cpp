@@ -24,6 +24,7 @@ bool TextLineReader::Open(const char* path, FileBytesSink* sink) {
     struct stat st {};
     if (fstat(fileno(file_), &st) == 0) size_ = static_cast<int64_t>(st.st_size);
     buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    if (sink_ != nullptr) sink_->Opened(size_);
     return true;
 }
 

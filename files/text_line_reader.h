@@ -20,6 +20,8 @@ class XmlTokenizer;
 class FileBytesSink {
   public:
     virtual ~FileBytesSink() = default;
+    // The file was opened; its size as it was then (-1 unknown), so room can be had at once.
+    virtual void Opened(int64_t size) { (void)size; }
     virtual void Take(const char* bytes, size_t length) = 0;
     // Bytes were passed over without being read: what was taken is not the whole file.
     virtual void Skipped() = 0;

@@ -438,8 +438,9 @@ void ZVDM_FwUpdDlgSelFile::OnVerifyFile() {
     if (file.size() > kMaxPathLength) return;
     ZVDM_FwUpdModule* module = owner->Module();
     if (module == nullptr) return;
-    // A check on demand proves the file as the scan without show-all would, keyed checksum
-    // included, and says why a file that does not read is refused.
+    // A check on demand judges the file as the scan without show-all would, keyed checksum
+    // (against damage) and signature (where the site trusts a key) included, and says why a
+    // file that does not read is refused.
     if (const int read = ReadHead(file, true); read != 0) {
         zv::os::MessageBox(module->GetErrorText(read), "", zv::os::kMbOk | zv::os::kMbIconError);
         return;

@@ -1312,6 +1312,14 @@ TEST_F(Cli, FilesNotSignedByATrustedKeyAreRefusedBeforeAnyChange) {
          3,
          "refused",
          "is not a minisign signature"},
+        {"an unreadable signature (a folder under its name)",
+         genuine,
+         "folder",
+         {},
+         true,
+         3,
+         "refused",
+         ".minisig cannot be read: "},
         {"a garbled trusted key",
          genuine,
          SignatureFile(site, genuine),
@@ -1332,8 +1340,11 @@ TEST_F(Cli, FilesNotSignedByATrustedKeyAreRefusedBeforeAnyChange) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dir_.Write(kAccBl, c.file);
-        std::filesystem::remove(file + ".minisig");
-        if (!c.signature.empty()) dir_.Write(std::string(kAccBl) + ".minisig", c.signature);
+        std::filesystem::remove_all(file + ".minisig");
+        if (c.signature == "folder")
+            std::filesystem::create_directory(file + ".minisig");
+        else if (!c.signature.empty())
+            dir_.Write(std::string(kAccBl) + ".minisig", c.signature);
         std::filesystem::remove(folder + "/site.pub");
         if (c.siteInFolder) std::filesystem::copy_file(sitePub, folder + "/site.pub");
         service->Reader().ClearCommandLog();
