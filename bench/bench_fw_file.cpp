@@ -14,7 +14,8 @@
 //   the signature beside the file judged over the bytes read (its BLAKE2b-512 hash, or the
 //   bytes themselves for a signature of the older form, and two Ed25519 verifications),
 //   against the reads without, for a small file and the 16 MiB one, the full read and the
-//   file list's quick read. Goal: close to 1 for the full read of a large file.
+//   file list's quick read. Goal: no more than the hash of the file's bytes, once, and the two
+//   verifications (about 0.1 ms) on top of the read.
 // - Peak memory of one read, each in a fresh process: the image file, the 8k file, a real-shaped
 //   master database, and hostile files (a 100 MB line, a database of 100,000 copies of one
 //   reader). Goal: at most 2 times the file size for a firmware file, about 4 times for the
