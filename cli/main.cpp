@@ -78,37 +78,33 @@ constexpr const char* kFooter =
     "to do), 1 a reader failed, was unreachable or was cancelled, or the output could not be\n"
     "written, 2 usage or an unreadable file, 3 the file does not fit a reader (nothing was\n"
     "written to it; the others were still done),\n"
-    "130 interrupted (SIGINT, SIGTERM or SIGHUP: every run stops at its next safe point; what a\n"
-    "reader needs whole is finished first).\n"
+    "130 interrupted (SIGINT, SIGTERM or SIGHUP).\n"
+    "\n"
+    "A stop (SIGINT, SIGTERM, SIGHUP) takes effect at once where no controller's flash has been\n"
+    "touched. A controller whose flash was erased or partly written is finished first: its\n"
+    "upload, the steps that make the reader run it (update flash, reset, the reboot wait), so\n"
+    "every controller holds a whole image, old or new. That can take as long as the upload's\n"
+    "rest and the longest wait of its family (up to 3 min, for a WLAN module's reboot); the\n"
+    "output says what is finished and every wait with its bound. While the input is read, a\n"
+    "signal ends zv-update at once (nothing was sent).\n"
     "\n"
     "See zv-update(1).";
 
 constexpr int kMaxJobs = 1024;
 
-// The interrupts of the run, taken by a thread of their own (sigtimedwait): SIGINT, SIGTERM and
-// SIGHUP are blocked in every thread, so no handler runs inside a library. That thread asks each
-// reader's run to stop, tells what a run still finishes, and repeats the request until every
-// run has ended, so that a run whose module starts just then is stopped as well.
+// The interrupts, taken by a thread of their own (sigtimedwait) from the first instruction on:
+// SIGINT, SIGTERM and SIGHUP are blocked in every thread, so no handler runs inside a library.
+// While zv-update reads its input (the reader list, the key file, the firmware file: a read of
+// any of them may block, on a hung mount or a device), a signal ends the process at once with
+// 130: nothing was sent to any reader. Once the runs are handed over, the thread asks each run
+// to stop, tells which controllers of which readers are finished first and which stop at once,
+// and repeats the request until every run has ended, so that a run whose module starts just
+// then is stopped as well. A second interrupt lists what is still being finished.
 class Interrupts {
   public:
-    Interrupts(std::vector<std::unique_ptr<ReaderRun>>& runs, Output& output)
-        : runs_(runs), output_(output) {}
+    Interrupts() = default;
     ~Interrupts() { Stop(); }
 
-    static void Block() {
-        sigset_t set = Signals();
-        pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    }
-    void Start() {
-        thread_ = std::thread([this] { Loop(); });
-    }
-    void Stop() {
-        done_ = true;
-        if (thread_.joinable()) thread_.join();
-    }
-    bool Interrupted() const { return count_.load() > 0; }
-
-  private:
     static sigset_t Signals() {
         sigset_t set;
         sigemptyset(&set);
@@ -117,72 +113,156 @@ class Interrupts {
         sigaddset(&set, SIGHUP);
         return set;
     }
+    static void Block() {
+        const sigset_t set = Signals();
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    }
+    // Starts the thread; false when the system gives none (the signals then stay blocked and
+    // pending, and are taken by the runs' end: see Interrupted).
+    bool Start() {
+        try {
+            thread_ = std::thread([this] { Loop(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
+    void Stop() {
+        done_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    // The input is read: a signal from now on stops the runs (none may have started yet)
+    // instead of ending the process, so that what the run writes (the rerun list) is whole.
+    void InputRead() { exitAtOnce_ = false; }
+    // The runs and the output: a signal taken before is told and acted on now.
+    void Attach(std::vector<std::unique_ptr<ReaderRun>>& runs, Output& output) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        runs_ = &runs;
+        output_ = &output;
+        told_.assign(runs.size(), std::string());
+        if (count_ > 0) FirstInterrupt(first_);
+    }
+    bool Interrupted() const { return count_.load() > 0; }
 
+  private:
     void Loop() {
         const sigset_t set = Signals();
-        std::vector<int> told(runs_.size(), CANCEL_HOLD_NONE);
         while (!done_) {
             const timespec tick{0, 100 * 1000 * 1000};
             const int signal = sigtimedwait(&set, nullptr, &tick);
-            if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP) {
-                const int count = ++count_;
-                if (count == 1) {
-                    output_.Message(
-                        "interrupt",
-                        std::string(signal == SIGINT    ? "Interrupted"
-                                    : signal == SIGTERM ? "Terminated"
-                                                        : "Hung up") +
-                            ": every update stops at its next safe point; what a Reader needs whole "
-                            "is finished first.");
-                } else {
-                    StillFinishing();
-                }
-            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP) Take(signal);
+            if (runs_ == nullptr) continue;
+            output_->Tick();
             if (count_ == 0) continue;
-            for (auto& run : runs_) {
-                if (!run->Running()) {
-                    run->Cancel();  // not started yet: it never starts
-                    continue;
-                }
-                run->Cancel();
-                const int held = run->HeldFor();
-                if (held != told[run->Job()] && held != CANCEL_HOLD_NONE)
-                    output_.Note(run->Job(), "held", CancelHoldText(held));
-                told[run->Job()] = held;
+            for (auto& run : *runs_) {
+                run->Cancel(first_);  // not started yet: it never starts
+                if (!run->Running()) continue;
+                // What the run finishes, told again when its step changes.
+                const auto held = run->Held();
+                const std::string key = held ? HeldStopStep(WithoutPackets(*held)) : std::string();
+                if (held && key != told_[run->Job()])
+                    output_->Note(run->Job(), "held", HeldStopNote(*held, "the update stops"));
+                told_[run->Job()] = key;
             }
         }
     }
 
-    // A second interrupt: what each run still finishes.
+    void Take(int signal) {
+        const int count = ++count_;
+        if (count == 1) first_ = signal;
+        if (runs_ == nullptr) {
+            if (!exitAtOnce_) return;  // told once the runs are there
+            // The input is still being read (a read may block for ever): nothing was sent.
+            const std::string text = "zv-update: " + SignalName(signal) +
+                                     " while the input was read: nothing was sent to any reader\n";
+            [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+            ::_exit(kExitInterrupted);
+        }
+        if (count == 1) {
+            FirstInterrupt(signal);
+        } else {
+            StillFinishing();
+        }
+    }
+
+    // A step without its packets: the note is told again when the step changes, not each packet.
+    static HeldStop WithoutPackets(HeldStop held) {
+        held.packet = held.packets = 0;
+        if (held.wait) held.wait->startedMs = 0;
+        return held;
+    }
+
+    // The first interrupt: which controllers of which readers are finished first, and which
+    // readers stop at once (and how many never start).
+    void FirstInterrupt(int signal) {
+        std::string finishing, stopping;
+        size_t waiting = 0;
+        for (auto& run : *runs_) {
+            run->Cancel(signal);
+            if (!run->Running()) {
+                // Not started, or ended already.
+                waiting += run->Ended() ? 0 : 1;
+                continue;
+            }
+            const std::string reader = run->Address().text;
+            if (const auto held = run->Held()) {
+                finishing += "\n  " + reader + ": " + HeldStopStep(*held);
+            } else {
+                stopping += (stopping.empty() ? "" : ", ") + reader;
+            }
+        }
+        std::string text = "Interrupted by " + SignalName(signal) + ":";
+        if (finishing.empty() && stopping.empty() && waiting == 0) text += " nothing is running.";
+        if (!finishing.empty())
+            text += " finishing first what a Reader needs whole (it may take as long as its step's bound),"
+                    " then stopping:" +
+                    finishing;
+        if (!stopping.empty())
+            text += std::string(finishing.empty() ? " " : "\n  ") + "stopping at once: " + stopping + ".";
+        if (waiting > 0)
+            text += std::string(finishing.empty() && stopping.empty() ? " " : "\n  ") +
+                    std::to_string(waiting) + " reader" + (waiting == 1 ? "" : "s") + " not started: none starts.";
+        output_->Message("interrupt", text);
+    }
+
+    // A further interrupt: what each run still finishes, its packets done and to do.
     void StillFinishing() {
         bool any = false;
         bool whole = true;
-        for (auto& run : runs_) {
+        for (auto& run : *runs_) {
             // A run that has ended counts as well: what it left is left.
             whole = whole && AllWhole(run->Outcomes());
             if (!run->Running()) continue;
             any = true;
-            const int held = run->HeldFor();
-            output_.Note(
-                run->Job(), "finishing",
-                held != CANCEL_HOLD_NONE
-                    ? "Still finishing: " + CancelHoldText(held)
-                    : std::string("Still stopping: the update stops at its next safe point (an answer "
-                                  "of the Reader it waits for, at most its time-out)."));
+            const auto held = run->Held();
+            output_->Note(run->Job(), "finishing",
+                          held ? "Still finishing: " + HeldStopStep(*held)
+                               : std::string("Still stopping: the update stops at its next safe point (an "
+                                             "answer of the Reader it waits for, at most its time-out)."));
         }
         // Whether anything is half-written is what the runs' records say now, not a promise.
         if (any)
-            output_.Message("interrupt",
-                            whole ? "Nothing is left half-written: zv-update ends once these are done."
-                                  : "zv-update ends once these are done.");
+            output_->Message("interrupt", whole ? "Nothing is left half-written: zv-update ends once these are done."
+                                                : "zv-update ends once these are done.");
     }
 
-    std::vector<std::unique_ptr<ReaderRun>>& runs_;
-    Output& output_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<ReaderRun>>* runs_ = nullptr;
+    Output* output_ = nullptr;
+    std::vector<std::string> told_;
     std::thread thread_;
     std::atomic<bool> done_{false};
+    std::atomic<bool> exitAtOnce_{true};
     std::atomic<int> count_{0};
+    int first_ = 0;  // the first signal taken
 };
+
+// Before anything else of the program runs (static objects, main): a signal in the first moments
+// of the process is taken by the thread of the interrupts, never its default action.
+__attribute__((constructor(101))) void BlockInterruptsFirst() {
+    Interrupts::Block();
+}
 
 std::string Absolute(const std::string& path) {
     std::error_code ec;
@@ -372,8 +452,11 @@ int main(int argc, char** argv) {
 namespace {
 
 int Run(int argc, char** argv) {
-    // Before any thread exists, so that every thread inherits the mask.
+    // Before any thread exists, so that every thread inherits the mask (blocked before main
+    // already), and the thread that takes them runs before any input is read.
     Interrupts::Block();
+    Interrupts interrupts;
+    interrupts.Start();
     // A reader of the output that went away (a pipe closed early) must not end the process in
     // the middle of an update: the writes fail, and the runs go on to their end.
     signal(SIGPIPE, SIG_IGN);
@@ -610,6 +693,9 @@ int Run(int argc, char** argv) {
         return Usage("--history-db: " + historyDb + " is " + what + ": name another file");
     std::vector<std::string> names;
     for (const ReaderAddress& address : addresses) names.push_back(address.text);
+    // From here on a signal stops the runs (before any has started, none starts): what the run
+    // writes is written whole.
+    interrupts.InputRead();
     RerunList rerun;
     if (!rerunFile.empty() && rerun.Open(rerunFile, names, &error) != 0) return Usage(error);
     if (nothingToDo) {
@@ -640,8 +726,7 @@ int Run(int argc, char** argv) {
     // Each reader's installs go into the history as its result comes.
     const InstallHistory store(historyDb);
     HistoryWarnings historyWarnings;
-    Interrupts interrupts(runs, *output);
-    interrupts.Start();
+    interrupts.Attach(runs, *output);
     const std::vector<std::vector<size_t>> queues = Queues(addresses);
     std::atomic<size_t> next{0};
     const size_t workers = std::min(queues.size(), static_cast<size_t>(jobs));

@@ -25,7 +25,17 @@ struct JobView {
     int sent = 0;
     int total = 0;
     int shownTenth = -1;  // Plain: the last tenth of the upload told
+    std::string wait;     // the wait under way, with its bound ("" none)
+    Clock::time_point waitStart{};
+    int waitBoundS = 0;
+    int shownSecond = -1;  // Terminal: the wait's second last drawn
 };
+
+// A wait with its bound: "Waiting for reboot of Reader (up to 20 s)".
+std::string WaitWithBound(std::string what, int boundS) {
+    while (!what.empty() && (what.back() == '.' || what.back() == ' ')) what.pop_back();
+    return what + " (up to " + std::to_string(boundS) + " s)";
+}
 
 // The lines of a text, and what is left of it without a line end, appended to `partial`.
 std::vector<std::string> WholeLines(JobView& view, const std::string& text) {
@@ -90,6 +100,7 @@ class TextOutput : public Output {
         std::lock_guard<std::mutex> lock(mutex_);
         views_[job].running = true;
         views_[job].step = "connecting";
+        views_[job].wait.clear();
         Redraw({});
     }
 
@@ -131,6 +142,36 @@ class TextOutput : public Output {
                 " packets"});
     }
 
+    void Wait(size_t job, const std::string& what, int boundS) override {
+        if (quiet_) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        JobView& view = views_[job];
+        if (what.empty()) {
+            view.wait.clear();
+            if (terminal_) Redraw({});
+            return;
+        }
+        view.wait = WaitWithBound(what, boundS);
+        view.waitStart = Clock::now();
+        view.waitBoundS = boundS;
+        view.shownSecond = 0;
+        // A terminal shows it in the reader's bar; plain output as a line as it begins.
+        Redraw(terminal_ ? std::vector<std::string>{} : std::vector<std::string>{Prefix(view) + view.wait});
+    }
+
+    void Tick() override {
+        if (quiet_ || !terminal_) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        bool changed = false;
+        for (JobView& view : views_) {
+            if (!view.running || view.wait.empty()) continue;
+            const int second = WaitSeconds(view);
+            changed = changed || second != view.shownSecond;
+            view.shownSecond = second;
+        }
+        if (changed) Redraw({});
+    }
+
     void Note(size_t job, const std::string& /*event*/, const std::string& text) override {
         std::lock_guard<std::mutex> lock(mutex_);
         const JobView& view = views_[job];
@@ -153,6 +194,7 @@ class TextOutput : public Output {
         if (!view.partial.empty() && !quiet_) lines.push_back(Prefix(view) + view.partial);
         view.partial.clear();
         view.running = false;
+        view.wait.clear();
         if (!result.report.empty()) {
             lines.push_back("Reader information of " + result.reader + ":");
             for (const std::string& line : SplitLines(result.report)) lines.push_back(line);
@@ -206,6 +248,11 @@ class TextOutput : public Output {
         return std::max(rows - std::max(4, rows / 4), 1);
     }
 
+    static int WaitSeconds(const JobView& view) {
+        return static_cast<int>(
+            std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - view.waitStart).count());
+    }
+
     std::string Bar(const JobView& view, int width) const {
         std::string line = view.reader;
         if (!view.kind.empty() && view.total > 0) {
@@ -215,7 +262,9 @@ class TextOutput : public Output {
                     std::string(static_cast<size_t>(kCells - filled), '.') + "] " +
                     std::to_string(view.sent) + "/" + std::to_string(view.total);
         }
-        const std::string step = view.partial.empty() ? view.step : view.step + " " + view.partial;
+        std::string step = view.partial.empty() ? view.step : view.step + " " + view.partial;
+        // A wait shows what it waits for and how long it has lasted, second by second.
+        if (!view.wait.empty()) step = view.wait + ": " + std::to_string(WaitSeconds(view)) + " s";
         if (!step.empty()) line += "  " + step;
         for (char& c : line) {
             if (static_cast<unsigned char>(c) < 0x20) c = ' ';  // a control byte would move the cursor
@@ -318,6 +367,30 @@ class JsonOutput : public Output {
               {"controller", kind},
               {"packet", sent},
               {"packets", total}});
+    }
+
+    void Wait(size_t job, const std::string& what, int boundS) override {
+        if (quiet_) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        JobView& view = views_[job];
+        if (what.empty()) {
+            if (view.wait.empty()) return;
+            const double seconds =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - view.waitStart).count() /
+                1000.0;
+            Line({{"event", "wait"},
+                  {"reader", view.reader},
+                  {"text", view.wait},
+                  {"bound", view.waitBoundS},
+                  {"ended", true},
+                  {"seconds", seconds}});
+            view.wait.clear();
+            return;
+        }
+        view.wait = WaitWithBound(what, boundS);
+        view.waitStart = Clock::now();
+        view.waitBoundS = boundS;
+        Line({{"event", "wait"}, {"reader", view.reader}, {"text", view.wait}, {"bound", boundS}, {"ended", false}});
     }
 
     void Note(size_t job, const std::string& event, const std::string& text) override {

@@ -49,6 +49,13 @@ class Output {
     virtual void Text(size_t job, const std::string& text) = 0;
     // Packets of the controller `kind` sent so far (0 of total: a new upload).
     virtual void Packets(size_t job, const std::string& kind, int sent, int total) = 0;
+    // A wait of the reader's update begins (`what`: "Waiting for reboot of Reader", at most
+    // `boundS` seconds), or ends (`what` empty). Terminal: the bar shows it with its seconds
+    // counted; Plain: a line as it begins; Json: a `wait` event as it begins and as it ends.
+    virtual void Wait(size_t job, const std::string& what, int boundS) = 0;
+    // A tick a few times a second (from the thread that takes the interrupts): the terminal's
+    // bars count the seconds of a wait.
+    virtual void Tick() {}
     // A note on a reader's stop after an interrupt (`event` "held": what is finished first;
     // "finishing": what it still finishes, on a second interrupt).
     virtual void Note(size_t job, const std::string& event, const std::string& text) = 0;

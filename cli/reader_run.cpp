@@ -1,5 +1,7 @@
 #include "cli/reader_run.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -81,29 +83,14 @@ ReaderFacts FactsOf(const ReaderInfo& info, const std::string& name) {
 
 }  // namespace
 
-std::string CancelHoldText(int hold) {
-    switch (hold) {
-        case CANCEL_HOLD_BOOTLOADER:
-            return "The bootloader of the Reader is being written.\n"
-                   "The Reader needs it to start: it is written to its end first,\n"
-                   "and the update stops once the Reader is back.";
-        case CANCEL_HOLD_RFC_FLASH:
-            return "The RF controller's new firmware is being flashed.\n"
-                   "It is finished first, and the update stops once the Reader is back.";
-        case CANCEL_HOLD_BARCODE_ENGINE:
-            return "The barcode engine is installing its new firmware.\n"
-                   "It is finished first (its configuration reset included),\n"
-                   "and the update stops once the Reader is back.";
-        case CANCEL_HOLD_GPC_RESTART:
-        case CANCEL_HOLD_LED_RESTART:
-        case CANCEL_HOLD_UPC_RESTART: {
-            const char* accessory = hold == CANCEL_HOLD_GPC_RESTART   ? "gate people counter"
-                                    : hold == CANCEL_HOLD_LED_RESTART ? "gate LED controller"
-                                                                      : "UHF people counter";
-            return std::string("The ") + accessory +
-                   " restarts with its new firmware.\nIt is given the time to start, and the update stops "
-                   "then.";
-        }
+std::string SignalName(int signal) {
+    switch (signal) {
+        case SIGINT:
+            return "SIGINT";
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGHUP:
+            return "SIGHUP";
         default:
             return {};
     }
@@ -122,17 +109,25 @@ void RouteMessageBoxesToRuns() {
 ReaderRun::ReaderRun(size_t job, const ReaderAddress& address, const RunOptions& options, Output& output)
     : job_(job), address_(address), options_(options), output_(output) {}
 
-void ReaderRun::Cancel() {
+void ReaderRun::Cancel(int signal) {
+    int none = 0;
+    if (signal != 0) signal_.compare_exchange_strong(none, signal);
     cancelled_ = true;
     stopSearch_ = 1;
     std::lock_guard<std::mutex> lock(moduleMutex_);
     if (module_ != nullptr) module_->RequestCancel();
 }
 
-int ReaderRun::HeldFor() {
+std::optional<HeldStop> ReaderRun::Held() {
     std::lock_guard<std::mutex> lock(moduleMutex_);
-    if (module_ == nullptr || module_->cancelHolds.load() == 0) return CANCEL_HOLD_NONE;
-    return module_->cancelHeldFor.load();
+    if (module_ == nullptr) return std::nullopt;
+    return module_->HeldStopNow();
+}
+
+std::string ReaderRun::StoppedText(const std::string& user, const std::string& when) const {
+    const std::string name = SignalName(signal_.load());
+    if (name.empty()) return user;
+    return "Stopped by " + name + (when.empty() ? "" : " " + when) + ".";
 }
 
 void ReaderRun::Say(const std::string& line) {
@@ -220,7 +215,7 @@ int ReaderRun::Connect(ZVDM_RLXReaderModule& reader, ReaderResult& result) {
             if (Stopped()) {
                 result.status = Status::Cancelled;
                 result.result = UPD_ERR_CANCELED;
-                result.text = "Cancelled before the Reader was found.";
+                result.text = StoppedText("Cancelled before the Reader was found.", "before the Reader was found");
                 return UPD_ERR_CANCELED;
             }
             if (found != ZVDM_STATUS_OK && found != ZVDM_STATUS_AUTH_REQUIRED)
@@ -241,7 +236,10 @@ int ReaderRun::Identify(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& module, 
         return code < 0 ? code : -1;
     };
     // A cancel during the connect sends nothing more.
-    if (Stopped()) return fail(UPD_ERR_CANCELED, "Cancelled before the Reader was asked.", Status::Cancelled);
+    if (Stopped())
+        return fail(UPD_ERR_CANCELED,
+                    StoppedText("Cancelled before the Reader was asked.", "before the Reader was asked"),
+                    Status::Cancelled);
     const ReaderInfo* info = reader.QueryReaderInfo(reader.GetProtocolFrame());
     if (info == nullptr && FirstQueryUnanswered(reader)) {
         int code = reader.GetLastError();
@@ -267,7 +265,9 @@ int ReaderRun::Identify(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& module, 
         }
         info = reader.QueryReaderInfo(ZVDM_FRAME_STANDARD);
     }
-    if (Stopped()) return fail(UPD_ERR_CANCELED, "Cancelled before the update.", Status::Cancelled);
+    if (Stopped())
+        return fail(UPD_ERR_CANCELED, StoppedText("Cancelled before the update.", "before the update"),
+                    Status::Cancelled);
     if (info == nullptr || !info->IsModeValid(0x00)) {
         int code = reader.GetLastError();
         if (code >= 0) code = UPD_ERR_READER_INFO_MISSING;
@@ -336,7 +336,9 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
                    "The Reader runs every version the file carries: nothing was written.");
     if (options_.action == RunOptions::Action::Check)
         return end(Status::Ready, 0, "The file fits the Reader; nothing that changes it was sent.");
-    if (Stopped()) return end(Status::Cancelled, UPD_ERR_CANCELED, "Cancelled before the update started.");
+    if (Stopped())
+        return end(Status::Cancelled, UPD_ERR_CANCELED,
+                   StoppedText("Cancelled before the update started.", "before the update started"));
 
     int mode = RUN_FILE_CALLBACK;
     if (address_.kind == ReaderAddress::Kind::Serial) mode |= RUN_FLAG_NO_BAUD_SEARCH;  // found above
@@ -346,6 +348,14 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
     module.settings.portLogWanted = options_.trace ? 1 : 0;
     module.settings.portLogLevel = 2;
     const std::string logName = LogFileName();
+    // Every wait of the engine is shown while it lasts.
+    module.stopRule.waitListener = [this](const WaitNotice* wait) {
+        if (wait == nullptr) {
+            output_.Wait(job_, "", 0);
+        } else {
+            output_.Wait(job_, wait->what, static_cast<int>((wait->boundMs + 999) / 1000));
+        }
+    };
     const int rc = module.Run(this, file.path.c_str(), logName.c_str(), options_.logDirectory.c_str(), mode,
                               &ReaderRun::Progress);
     result.log = module.keptUpdateLogPath;
@@ -366,6 +376,8 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
     if (rc == 0) return end(Status::Updated, 0, "The update is finished.");
     std::string text = module.lastErrorText.empty() ? module.GetErrorText(rc) : module.lastErrorText;
     while (!text.empty() && text.back() == '\n') text.pop_back();
+    // A signal is no user: the result names what stopped the run.
+    if (rc == UPD_ERR_CANCELED) text = StoppedText(text);
     // Stopped on request, or failed after one: cancelled only where every controller is whole.
     end(rc == UPD_ERR_CANCELED || Stopped() ? StoppedStatus(result.controllers) : Status::Failed, rc,
         Lf(text));
@@ -383,7 +395,7 @@ ReaderResult ReaderRun::Execute() {
     if (Stopped()) {
         result.status = Status::Cancelled;
         result.result = UPD_ERR_CANCELED;
-        result.text = "Cancelled before the Reader was reached.";
+        result.text = StoppedText("Cancelled before the Reader was reached.", "before the Reader was reached");
     } else {
         ZVDM_RLXReaderModule reader;
         auto module = std::make_unique<ZVDM_FwUpdModule>(&reader);
@@ -425,6 +437,7 @@ ReaderResult ReaderRun::Execute() {
     output_.Result(job_, result);
     t_run = nullptr;
     t_output = nullptr;
+    ended_ = true;
     running_ = false;
     return result;
 }

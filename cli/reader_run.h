@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@
 #include "cli/reader_address.h"
 #include "cli/reader_key.h"
 #include "cli/results.h"
+#include "update/stop_rule.h"
 
 struct TrustedKeys;
 class ZVDM_FwUpdModule;
@@ -55,9 +57,8 @@ struct RunOptions {
     std::shared_ptr<const TrustedKeys> trustedKeys;
 };
 
-// What is being finished before a cancel takes effect (a CancelHold of the update module), as
-// the wizard tells it: "The bootloader of the Reader is being written. ..."; "" for none.
-std::string CancelHoldText(int hold);
+// The name of a signal that stops runs: "SIGINT", "SIGTERM", "SIGHUP"; "" for another number.
+std::string SignalName(int signal);
 
 class ReaderRun {
   public:
@@ -69,12 +70,15 @@ class ReaderRun {
     ReaderResult Execute();
 
     // From another thread: asks the run to stop at its next safe point (again and again is
-    // fine: a request made while the module starts its run is not lost).
-    void Cancel();
+    // fine: a request made while the module starts its run is not lost). `signal`: the signal
+    // that stops it (its result says so), 0 for none.
+    void Cancel(int signal = 0);
     // Whether the run is under way (between Execute's start and end).
     bool Running() const { return running_.load(); }
-    // What the run finishes before it stops (a CancelHold), while a cancel waits for it.
-    int HeldFor();
+    // Whether the run has ended (Execute returned).
+    bool Ended() const { return ended_.load(); }
+    // What the run finishes before it stops, while a stop waits for it (the module's stop rule).
+    std::optional<HeldStop> Held();
     // What the run has done to each controller: while the update goes, its module's record so
     // far; once the run has ended, its result's. Empty before the update starts, when nothing
     // that changes the reader has gone out.
@@ -86,6 +90,9 @@ class ReaderRun {
     static int Progress(void* user, int code, int type, int n, int total, const char* text);
     void Say(const std::string& line);
     bool Stopped() const { return cancelled_.load(); }
+    // What stopped the run, for its result's text: "Stopped by SIGTERM", or `user` (the
+    // module's text, or one of zv-update's) where no signal did.
+    std::string StoppedText(const std::string& user, const std::string& when = "") const;
     // Steps 1 and 2; 0 or the failure's code with result filled.
     int Connect(ZVDM_RLXReaderModule& reader, ReaderResult& result);
     int Identify(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& module, ReaderResult& result);
@@ -97,7 +104,9 @@ class ReaderRun {
     const RunOptions& options_;
     Output& output_;
     std::atomic<bool> running_{false};
+    std::atomic<bool> ended_{false};
     std::atomic<bool> cancelled_{false};
+    std::atomic<int> signal_{0};  // the signal that stopped the run (the first one)
     std::atomic<uint8_t> stopSearch_{0};  // the baud-rate search's stop flag
     std::mutex moduleMutex_;              // the module lives while it is set
     // Set and cleared by the run's own thread under moduleMutex_; other threads read it under

@@ -33,7 +33,8 @@
  *   "AnnouncedTimeout" the longest time-out (ms, 0..65535) the reader announced for its
  *                   answers (the firmware transfer's activate answer); default "0". The
  *                   answer of a request of this instance that is lost is owed this long
- *                   beyond the request's own time-out, to every instance on the port
+ *                   from its send where the request's own time-out is shorter, to every
+ *                   instance on the port
  *   "LastStatus"    read only: status byte of the last answer, decimal
  *   "LastError"     read only: last negative result, decimal
  *   "AnswerOwedMs"  read only: how long (program ms, decimal) the answer of a request on
@@ -139,9 +140,9 @@ ZVHOST_API int ZVRLX_SendTransparent(int readerHandle, const uint8_t* frame, int
  * the probe's is its late answer; the late answer or the probe's own puts the line in step. With
  * ZVRLX_SYNC_WAIT (a reader that answers no frame now) it sends nothing and waits until the late
  * answer comes or the lost request's time has run; a damaged answer or another command's meanwhile
- * does not end the wait. The wait lasts until the lost request's own time-out and the time-out
- * its sender announced ("AnnouncedTimeout") have run since its send, or boundMs (program ms) from
- * now, whichever is later; the first probe's answer is awaited at least a probe window
+ * does not end the wait. The wait lasts until the longer of the lost request's own time-out and
+ * the time-out its sender announced ("AnnouncedTimeout") has run since its send, or boundMs
+ * (program ms) from now, whichever is later; the first probe's answer is awaited at least a probe window
  * (ZVRLX_GetProbeWindowMs), a probe without an answer is followed by another while the wait leaves
  * it a window (a reader that restarts drops what it hears while it boots), and once the late
  * answer came its probe's answer is awaited at most a probe window more. One exchange or sync at a

@@ -296,6 +296,41 @@ Outcome FlashRecord::Running(const State& e) const {
     return Outcome::Incomplete;
 }
 
+std::optional<HeldStep> FlashRecord::HeldStepOf(const State& e) const {
+    switch (e.phase) {
+        case Phase::Clean:
+            return std::nullopt;
+        case Phase::Erased:
+        case Phase::Writing:
+            return HeldStep::Writing;
+        case Phase::Written:
+            return HeldStep::Finishing;
+        case Phase::Confirmed:
+            break;
+    }
+    // A part confirmed and the next still to go in (a partition, the next accessory of the type):
+    // the image is not whole until all of them are.
+    if (e.confirmations < e.parts) return HeldStep::Writing;
+    if (e.rules == nullptr) return std::nullopt;
+    const bool restarts = std::any_of(e.rules->steps.begin(), e.rules->steps.end(), [](const FlashStep& s) {
+        return ((s.effect | s.lastEffect) & kFlashRestarts) != 0;
+    });
+    // The reset that makes the image the one the controller runs, and the reader's return after it.
+    if (restarts && e.restart == Restart::None) return HeldStep::Restarting;
+    if (restarting_ && !e.rules->restartKeepsReader) return HeldStep::Restarting;
+    if (e.rules->holdsToEnd) return HeldStep::Ending;
+    return std::nullopt;
+}
+
+std::optional<HeldEntry> FlashRecord::Holding() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!current_ || *current_ >= entries_.size()) return std::nullopt;
+    const State& e = entries_[*current_];
+    const std::optional<HeldStep> step = HeldStepOf(e);
+    if (!step) return std::nullopt;
+    return HeldEntry{*current_, e.out.kind, *step};
+}
+
 ControllerOutcome FlashRecord::View(const State& e) const {
     ControllerOutcome c = e.out;
     if (!e.judged) c.outcome = Running(e);

@@ -83,10 +83,29 @@ struct FlashRules {
     bool restartKeepsReader = false;
     // What to do about an erased flash; nullptr: kIncompleteAdvice.
     const char* erasedAdvice = nullptr;
+    // The controller is usable only once its procedure has ended (the barcode engine's
+    // configuration reset after its install, an accessory's restart): a stop waits for that once
+    // its flash was touched.
+    bool holdsToEnd = false;
     // The version the reader tells of the controller, where its information has it outside the
     // plan's lines (the barcode engine's block); "" when it does not tell one. nullptr: the plan's
     // running version.
     std::string (*told)(const ReaderInfo& info) = nullptr;
+};
+
+// What a stop waits for, as the record tells it (FlashRecord::Holding).
+enum class HeldStep : uint8_t {
+    Writing,     // the flash is erased or partly written (or its next part is due)
+    Finishing,   // the whole image is in, not yet confirmed (written, checked, installed)
+    Restarting,  // confirmed: the controller is restarted and the reader waited for
+    Ending,      // its family's last steps after the restart (FlashRules::holdsToEnd)
+};
+
+// The entry a stop waits for.
+struct HeldEntry {
+    size_t index = 0;
+    std::string kind;  // ControllerOutcome::kind
+    HeldStep step = HeldStep::Writing;
 };
 
 // What to do about a controller left incomplete.
@@ -133,6 +152,13 @@ class FlashRecord {
     // A controller was restarted (a reset that restarts the reader, a CPU reset) and the reader
     // has not answered since: it may be booting, or on a connection that is gone.
     bool ReaderMayRestart() const;
+
+    // ---- stopping
+    // The entry under way while a stop must wait for it: a request that erases or writes its flash
+    // went out, and it does not yet hold a whole image it runs (erased or writing; written and not
+    // confirmed; confirmed and its restart, or the reader's return after it, still to come; the
+    // parts of its image not all confirmed). None outside a procedure, or once it is whole and runs.
+    std::optional<HeldEntry> Holding() const;
 
     // ---- views
     // Whether the entry under way is updated as far as the answers tell.
@@ -200,6 +226,7 @@ class FlashRecord {
     void Event(FlashRoad road, uint8_t target, uint8_t code, bool last, Happened happened,
                const char* line = nullptr);
     Outcome Running(const State& e) const;
+    std::optional<HeldStep> HeldStepOf(const State& e) const;
     ControllerOutcome View(const State& e) const;
     State* CurrentState();
 

@@ -383,8 +383,7 @@ void ZVDM_FwUpdModule::ResetRunState() {
     runStartedAt = std::chrono::system_clock::now();
     failed = 0;
     factoryDefaultsNote = 0;
-    cancelHeldFor = CANCEL_HOLD_NONE;
-    cancelHolds = 0;
+    stopRule.BeginRun();
     BeginRequests();
     reconnectAfterReset = 0;
     severalItems = 0;
@@ -417,6 +416,16 @@ void ZVDM_FwUpdModule::EnterOutcome(size_t index, const FirmwareControllerRecord
     // A controller whose version the reader tells outside the plan's lines (the barcode engine).
     const std::string told = rules != nullptr && rules->told != nullptr ? rules->told(readerInfo) : "";
     flashRecord.Enter(index, rules, parts, told);
+    stopRule.BeginRecord();
+}
+
+bool ZVDM_FwUpdModule::CancelTakesEffect() const {
+    return CancelInEffect() && !stopRule.Holds(flashRecord, SendingStopped());
+}
+
+std::optional<HeldStop> ZVDM_FwUpdModule::HeldStopNow() const {
+    if (stopRule.InWayBack()) return std::nullopt;
+    return stopRule.Held(flashRecord, SendingStopped(), currentPacket.load(), totalPackets.load());
 }
 
 int ZVDM_FwUpdModule::CheckFileAgainstReader() {
@@ -509,11 +518,14 @@ int ZVDM_FwUpdModule::SettleConnection(bool tell) {
     // reader still owes comes first, then the probe's answer, and the run begins in step. A
     // reader that still carries the old request out (a flash it writes) answers once it is done,
     // which may take the old request's whole time-out: the progress says so.
-    if (const int64_t owedMs = AnswerOwedMs(); tell && owedMs > 0) {
+    const int64_t owedMs = AnswerOwedMs();
+    if (tell && owedMs > 0) {
         std::string text = OwedAnswerText(owedMs + ZVRLX_GetProbeWindowMs());
         ReportProgress(text, true, PROGRESS_TEXT);
     }
     TransferSession s(*this);
+    const TransferSession::Waiting waiting(s, "Waiting for an answer the Reader still owes",
+                                           owedMs + ZVRLX_GetProbeWindowMs());
     return s.BringLineInStep();
 }
 

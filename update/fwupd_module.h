@@ -41,6 +41,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -53,6 +54,7 @@
 #include "platform/os/event.h"
 #include "update/controller_outcome.h"
 #include "update/flash_record.h"
+#include "update/stop_rule.h"
 #include "update/fwupd_main_dialog.h"
 #include "update/fwupd_settings.h"
 #include "update/fwupd_types.h"
@@ -220,9 +222,13 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // the question was open, or later, does.
     void DeclineCancel(uint32_t mark);
     // Whether a cancel takes effect now: it is in effect and nothing under way holds it off
-    // (a FinishFirst of the procedures). The procedures' session and, while a run waits for
-    // an answer, the port libraries look at it (the driver gives it to them for the run).
-    bool CancelTakesEffect() const { return CancelInEffect() && cancelHolds.load() == 0; }
+    // (the stop rule: a controller whose flash was touched and is not whole again, a way back).
+    // The procedures' session and, while a run waits for an answer, the port libraries look at
+    // it (the driver gives it to them for the run).
+    bool CancelTakesEffect() const;
+    // What a stop waits for now (the controller, its step, the packets and the wait under way),
+    // for the views; none while nothing holds it. Safe from any thread.
+    std::optional<HeldStop> HeldStopNow() const;
     // Every field that belongs to one run back to its start; the driver calls it first, so
     // nothing of an earlier run (a note owed to the user, a bank, a counter) reaches this one.
     void ResetRunState();
@@ -419,8 +425,8 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     std::atomic<uint8_t> reconnectAlways{0};           // the wizard's Repeat box
     std::atomic<uint8_t> noLogging{0};                 // RUN_FLAG_NO_LOG was given once
     std::atomic<uint8_t> factoryDefaultsNote{0};       // the reader fell back to factory defaults
-    std::atomic<int> cancelHeldFor{CANCEL_HOLD_NONE};  // a cancel waits for this to be finished
-    std::atomic<int> cancelHolds{0};  // steps under way that a cancel waits for (FinishFirst)
+    // When a stop takes effect (update/stop_rule.h), and the wait under way.
+    StopRule stopRule;
     // What the run does to each controller of its file, as frames go out and answers come; the
     // transfer session feeds it, every view renders it (Outcomes()).
     FlashRecord flashRecord;

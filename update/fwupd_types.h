@@ -33,35 +33,6 @@ enum ProgressKind : int {
     PROGRESS_BUSY = 5,   // the reader is busy flashing (a "+" mark)
 };
 
-// What a cancel waits for before it takes effect (ZVDM_FwUpdModule::cancelHeldFor): a flash the
-// reader needs whole is finished first, and the window tells the user so.
-enum CancelHold : int {
-    CANCEL_HOLD_NONE = 0,
-    CANCEL_HOLD_BOOTLOADER = 1,      // a bootloader between its delete and the reader back
-    CANCEL_HOLD_RFC_FLASH = 2,       // the RF controller's image is in its bootloader and being flashed
-    CANCEL_HOLD_BARCODE_ENGINE = 3,  // the barcode engine installs its image, then its configuration is reset
-    // An accessory on the reader's peripheral bus restarts after its reset, until it answers
-    // again: one kind per accessory, so the window can name the device it waits for.
-    CANCEL_HOLD_GPC_RESTART = 4,  // a gate people counter
-    CANCEL_HOLD_LED_RESTART = 5,  // a gate LED controller
-    CANCEL_HOLD_UPC_RESTART = 6,  // a UHF people counter
-};
-
-// The hold of an accessory's restart, by the accessory's controller type.
-constexpr CancelHold AccessoryRestartHold(ControllerType accessory) {
-    switch (accessory) {
-        case CONTROLLER_GPC:
-            return CANCEL_HOLD_GPC_RESTART;
-        case CONTROLLER_LED:
-            return CANCEL_HOLD_LED_RESTART;
-        case CONTROLLER_UPC:
-            return CANCEL_HOLD_UPC_RESTART;
-        default:
-            // Still a hold; the window just names no device.
-            return CANCEL_HOLD_NONE;
-    }
-}
-
 // Type argument of a ProgressCallback call.
 enum ProgressCallbackType : int {
     CALLBACK_TEXT = 0,    // (userData, 0 or an error code, 0, 0, 0, text)

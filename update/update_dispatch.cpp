@@ -286,13 +286,18 @@ const FlashRules kRfcLoaderFlash{.target = TARGET_RFC, .steps = kLastPacketSteps
 const FlashRules kModuleBankFlash{.target = TARGET_RFC, .steps = kModuleBankSteps};
 const FlashRules kBootloaderFlash{
     .target = TARGET_BL, .steps = kLastPacketSteps, .erasedAdvice = kBootloaderErased};
-const FlashRules kGpcFlash{.steps = kAccessorySteps, .accessoryType = kDeviceGatePeopleCounter};
-const FlashRules kLedFlash{.steps = kAccessorySteps, .accessoryType = kDeviceGateLed};
-const FlashRules kUpcFlash{.steps = kAccessorySteps, .accessoryType = kDeviceUhfPeopleCounter};
+// An accessory restarts after its reset until it answers again, and its reader gets its bus back
+// with the procedure's closing frame: a stop waits for both once its flash was touched.
+const FlashRules kGpcFlash{
+    .steps = kAccessorySteps, .accessoryType = kDeviceGatePeopleCounter, .holdsToEnd = true};
+const FlashRules kLedFlash{.steps = kAccessorySteps, .accessoryType = kDeviceGateLed, .holdsToEnd = true};
+const FlashRules kUpcFlash{.steps = kAccessorySteps, .accessoryType = kDeviceUhfPeopleCounter, .holdsToEnd = true};
 const FlashRules kWlanKermitFlash{.target = TARGET_WLAN_KERMIT, .steps = kInstallerSteps};
 const FlashRules kWlanType64Flash{.target = TARGET_WLAN, .steps = kWlanType64Steps};
+// The engine is usable only with its configuration reset after its install and reboot: a stop
+// waits for that too (a rerun would find the new version and never reset the configuration).
 const FlashRules kBarcodeFlash{
-    .target = TARGET_BC, .steps = kInstallerSteps, .told = BarcodeEngineVersionText};
+    .target = TARGET_BC, .steps = kInstallerSteps, .holdsToEnd = true, .told = BarcodeEngineVersionText};
 const FlashRules kTerminalFlash{.steps = kTerminalSteps, .erasedAdvice = kTerminalErased};
 
 struct ProcedureFlash {

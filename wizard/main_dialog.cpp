@@ -345,31 +345,9 @@ void ZVDM_FwUpdMainDialog::WaitForWorkers() {
             return QString(
                 "Please wait...\n\nThe update is not cancelled, as you chose: it runs to its end,\n"
                 "and the window closes once it is finished.");
-        const int held = module != nullptr ? module->cancelHeldFor.load() : CANCEL_HOLD_NONE;
-        if (held == CANCEL_HOLD_BOOTLOADER)
-            return QString(
-                "Please wait...\n\nThe bootloader of the Reader is being written.\n"
-                "The Reader needs it to start: it is written to its end first,\n"
-                "and the window closes once the Reader is back.");
-        if (held == CANCEL_HOLD_RFC_FLASH)
-            return QString(
-                "Please wait...\n\nThe RF controller's new firmware is being flashed.\n"
-                "It is finished first, and the window closes once the Reader is back.");
-        if (held == CANCEL_HOLD_BARCODE_ENGINE)
-            return QString(
-                "Please wait...\n\nThe barcode engine is installing its new firmware.\n"
-                "It is finished first (its configuration reset included),\n"
-                "and the window closes once the Reader is back.");
-        // An accessory that was reset starts its new firmware: nothing may meet it meanwhile.
-        const char* accessory = held == CANCEL_HOLD_GPC_RESTART   ? "gate people counter"
-                                : held == CANCEL_HOLD_LED_RESTART ? "gate LED controller"
-                                : held == CANCEL_HOLD_UPC_RESTART ? "UHF people counter"
-                                                                  : nullptr;
-        if (accessory != nullptr)
-            return QString(
-                       "Please wait...\n\nThe %1 restarts with its new firmware.\n"
-                       "It is given the time to start, and the window closes then.")
-                .arg(accessory);
+        // What the stop finishes first (the run's record says which controller, and its step).
+        if (const auto held = module != nullptr ? module->HeldStopNow() : std::nullopt)
+            return QString::fromStdString("Please wait...\n\n" + HeldStopNote(*held, "the window closes"));
         return QString("Please wait...\n\nwhile the running work is stopped.");
     };
     WaitWithPleaseWait(this, text, [this] { return !AnyWorkerRunning(); });

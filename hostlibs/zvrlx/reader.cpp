@@ -163,9 +163,10 @@ class PortTimeoutOverride {
 // the calling thread's wait check of the port's library, so a cancel ends that wait too; the lock
 // is taken before the port library's own and never while the line's record is locked.
 //
-// The owed record keeps how long the lost answer may still come: the request's own time-out and
-// the time-out the reader announced for its answers ("AnnouncedTimeout" of the instance that sent
-// it). A later run, or another instance, waits for it as long as the sender would have.
+// The owed record keeps how long the lost answer may still come: the longer of the request's own
+// time-out and the time-out the reader announced for its answers ("AnnouncedTimeout" of the
+// instance that sent it), from its send. A later run, or another instance, waits for it as long
+// as the sender would have.
 //
 // A reader that restarts (a CPU reset, the reset of a controller that restarts it) hears nothing
 // while it boots, and drops what came meanwhile: a probe then gets no answer, though the reader
@@ -383,9 +384,10 @@ void MarkLost(const Reader& r, const std::vector<uint8_t>& frame, int64_t sentAt
     Line& l = it->second->line;
     if (l.lineSettings != line) l = Line{line, std::nullopt, std::nullopt};
     if (l.lost) return;
-    // It may come within the request's own time-out and then the time the reader announced.
+    // It may come within the request's own time-out, or within the time the reader announced for
+    // its answers, both counted from the send: the longer of the two, never their sum.
     l.lost = Lost{KindOf(frame.data(), frame.size()), CommandOf(frame), BusAddressOf(frame),
-                  sentAtMs + waited + r.announcedTimeoutMs, r.handle};
+                  sentAtMs + std::max<int64_t>(waited, r.announcedTimeoutMs), r.handle};
 }
 
 // The lost request `lost` on `port` answered (its late answer, when given, kept for the instance

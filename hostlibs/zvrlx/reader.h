@@ -21,7 +21,8 @@ struct Reader {
     std::string logFilename = "zvrlx_log.txt";
     int timeoutMs = 0;  // 0: the port's own timeout
     // The longest time-out the reader announced for its answers: the answer of a request of this
-    // instance that is lost is owed that much beyond the request's own time-out.
+    // instance that is lost is owed that long from its send, where the request's own time-out is
+    // shorter.
     int announcedTimeoutMs = 0;
     std::map<std::string, std::string> peripheralPortParams;
 

@@ -3,7 +3,9 @@
 // history.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <memory>
 #include <regex>
 #include <string>
@@ -344,6 +346,63 @@ TEST(TerminalBars, NoStaleFramesInTheHistoryAndACleanLineAfterCtrlC) {
     for (const std::string& line : screen.History()) stale += IsBar(line) ? 1 : 0;
     EXPECT_EQ(0u, stale);
     for (const std::string& row : screen.Rows()) EXPECT_FALSE(IsBar(row)) << row;
+}
+
+// A wait is shown as it begins, with what it waits for and its bound: in the terminal's bar with
+// its seconds counted (redrawn by the tick as they pass), as a line in plain output, and as a
+// `wait` event in JSON as it begins and as it ends.
+TEST(Waits, ShownWhileTheyLastInEveryForm) {
+    for (const Output::Form form : {Output::Form::Terminal, Output::Form::Plain, Output::Form::Json}) {
+        SCOPED_TRACE(static_cast<int>(form));
+        Written out;
+        Output::Options options;
+        options.form = form;
+        options.out = out.File();
+        options.columns = 120;
+        options.rows = 20;
+        const auto output = Output::Make(options, {"tcp:a"});
+        Screen screen(20, 120);
+        output->Begin(0);
+        output->Text(0, "4. Step: Reset Bootloader...OK\n");
+        output->Wait(0, "Waiting for reboot of Reader...", 21);
+        if (form == Output::Form::Terminal) {
+            screen.Feed(out.Take());
+            std::string bar;
+            for (const std::string& row : screen.Rows())
+                if (row.rfind("tcp:a  ", 0) == 0) bar = row;
+            EXPECT_NE(std::string::npos, bar.find("Waiting for reboot of Reader (up to 21 s): 0 s")) << bar;
+            // A second later the tick counts it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+            output->Tick();
+            screen.Feed(out.Take());
+            for (const std::string& row : screen.Rows())
+                if (row.rfind("tcp:a  ", 0) == 0) bar = row;
+            EXPECT_NE(std::string::npos, bar.find("Waiting for reboot of Reader (up to 21 s): 1 s")) << bar;
+            output->Wait(0, "", 0);
+            screen.Feed(out.Take());
+            for (const std::string& row : screen.Rows()) EXPECT_EQ(std::string::npos, row.find("Waiting")) << row;
+            continue;
+        }
+        output->Wait(0, "", 0);
+        const std::string text = out.Take();
+        if (form == Output::Form::Plain) {
+            EXPECT_NE(std::string::npos, text.find("\nWaiting for reboot of Reader (up to 21 s)\n")) << text;
+            continue;
+        }
+        std::vector<json> waits;
+        size_t start = 0;
+        for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+            const json line = json::parse(text.substr(start, end - start));
+            if (line.value("event", "") == "wait") waits.push_back(line);
+        }
+        ASSERT_EQ(2u, waits.size()) << text;
+        EXPECT_EQ("tcp:a", waits[0].value("reader", ""));
+        EXPECT_EQ("Waiting for reboot of Reader (up to 21 s)", waits[0].value("text", ""));
+        EXPECT_EQ(21, waits[0].value("bound", 0));
+        EXPECT_FALSE(waits[0].value("ended", true));
+        EXPECT_TRUE(waits[1].value("ended", false));
+        EXPECT_GE(waits[1].value("seconds", -1.0), 0.0);
+    }
 }
 
 // --quiet: the results and the table (text), the result and summary lines (JSON); what an

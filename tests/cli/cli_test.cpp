@@ -512,40 +512,124 @@ TEST_F(Cli, AListOfReadersThenUpToDateThenForced) {
     ExpectInstalled(*usb, kAcc);
 }
 
-// SIGINT while the bootloader is being written: it is written to its end first and the output
-// says so; a second SIGINT says what is still being finished; exit 130; the reader is whole
-// and a second run updates it.
-TEST_F(Cli, InterruptWhileTheBootloaderIsWritten) {
-    ServiceOptions so = ReaderFor(kAccBl);
-    so.reader.transfer[0x04].packetLength = 256;
-    auto service = StartTcp(so);
-    ASSERT_TRUE(service);
-    {
-        Program program({"--json", "--reader", TcpAddress(*service), Firmware(kAccBl)}, {}, dir_.Path());
-        ASSERT_TRUE(program.WaitForJson([](const json& l) { return ProgressOf(l, "BL"); }))
-            << program.Wait().out;
-        program.Signal(SIGINT);
-        ASSERT_TRUE(program.WaitForJson([](const json& l) { return l.value("event", "") == "held"; }))
-            << program.Wait().out;
-        program.Signal(SIGINT);
-        const Outcome o = program.Wait();
-        EXPECT_EQ(130, o.exit) << o.out << o.err;
-        std::string held, finishing;
-        for (const json& line : o.lines) {
-            if (line.value("event", "") == "held") held = line.value("text", "");
-            if (line.value("event", "") == "finishing") finishing = line.value("text", "");
+// A signal stops zv-update by one rule for every kind of controller: where the controller's
+// flash was touched (the bootloader's delete went out), it is written to its end and the reader
+// waited for first, and the output says which controller of which reader and its step; where it
+// was not (the ACC keeps its upload aside until its update-flash frame), the run stops at once
+// and the result names the signal. Every wait after the signal is shown with its bound. Exit
+// 130; every controller holds a whole image, and a second run updates the reader.
+TEST_F(Cli, ASignalFinishesWhatItStartedAndStopsTheRest) {
+    struct Row {
+        const char* what;
+        int signal;
+        const char* controller;  // the signal comes at this controller's packet
+        int packet;
+        bool finished;  // the controller's flash was touched: it is finished first
+    };
+    const Row rows[] = {
+        {"SIGINT in the bootloader's upload", SIGINT, "BL", 3, true},
+        {"SIGHUP in the bootloader's upload", SIGHUP, "BL", 40, true},
+        {"SIGTERM in the ACC's upload", SIGTERM, "ACC", 2, false},
+    };
+    const std::map<int, std::string> names = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ServiceOptions so = ReaderFor(kAccBl);
+        so.reader.transfer[0x02].packetLength = 256;
+        so.reader.transfer[0x04].packetLength = 256;
+        auto service = StartTcp(so);
+        ASSERT_TRUE(service);
+        const std::string reader = TcpAddress(*service);
+        const auto accBefore = service->Reader().FlashImage(Controller::Acc);
+        const auto blBefore = service->Reader().FlashImage(Controller::Bootloader);
+        {
+            Program program({"--json", "--reader", reader, Firmware(kAccBl)}, {}, dir_.Path());
+            ASSERT_TRUE(program.WaitForJson([&](const json& l) {
+                return ProgressOf(l, row.controller) && l.value("packet", 0) >= row.packet;
+            })) << program.Wait().out;
+            program.Signal(row.signal);
+            if (row.finished) {
+                ASSERT_TRUE(program.WaitForJson([](const json& l) { return l.value("event", "") == "held"; }))
+                    << program.Wait().out;
+                program.Signal(SIGINT);
+            }
+            const Outcome o = program.Wait();
+            EXPECT_EQ(130, o.exit) << o.out << o.err;
+            std::string first, held, finishing;
+            bool waitAfter = false;
+            for (const json& line : o.lines) {
+                const std::string event = line.value("event", "");
+                if (event == "interrupt" && first.empty()) first = line.value("text", "");
+                if (event == "held" && held.empty()) held = line.value("text", "");
+                if (event == "finishing") finishing = line.value("text", "");
+                if (event == "wait" && !first.empty() && !line.value("ended", true))
+                    waitAfter = waitAfter || line.value("text", "").find("(up to ") != std::string::npos;
+            }
+            EXPECT_EQ(0u, first.find("Interrupted by " + names.at(row.signal) + ":")) << first;
+            const json r = o.ResultOf(reader);
+            for (const json& c : r["controllers"]) {
+                const std::string outcome = c.value("outcome", "");
+                EXPECT_TRUE(outcome == "updated" || outcome == "untouched" || outcome == "up-to-date") << r.dump();
+            }
+            const auto& sample = Sample(kAccBl);
+            if (row.finished) {
+                // Which controller of which reader is finished, and its step.
+                EXPECT_NE(std::string::npos,
+                          first.find(reader + ": the bootloader (BL) is being written: packet "))
+                    << first;
+                EXPECT_EQ(0u, held.find("The bootloader (BL) is being written: packet ")) << held;
+                EXPECT_NE(std::string::npos, finishing.find("bootloader (BL)")) << o.out;
+                // The reader's reboot after it: shown with its bound.
+                EXPECT_TRUE(waitAfter) << o.out;
+                EXPECT_EQ(service->Reader().FlashImage(Controller::Bootloader),
+                          samples::SampleImage(sample, sample.controllers[1]));
+            } else {
+                EXPECT_NE(std::string::npos, first.find("stopping at once: " + reader + ".")) << first;
+                EXPECT_EQ("cancelled", r.value("status", "")) << r.dump();
+                EXPECT_EQ("Stopped by " + names.at(row.signal) + ".", r.value("text", "")) << r.dump();
+                EXPECT_EQ(service->Reader().FlashImage(Controller::Acc), accBefore);
+                EXPECT_EQ(service->Reader().FlashImage(Controller::Bootloader), blBefore);
+            }
         }
-        EXPECT_EQ(0u, held.find("The bootloader of the Reader is being written.")) << held;
-        EXPECT_NE(std::string::npos, finishing.find("bootloader")) << o.out;
-        // The bootloader is whole: the run ended once the reader was back.
-        EXPECT_EQ(service->Reader().FlashImage(Controller::Bootloader),
-                  samples::SampleImage(Sample(kAccBl), Sample(kAccBl).controllers[1]));
+        EXPECT_TRUE(zvtest::WaitUntil([&] { return service->Reader().IsUp(); }));
+        const Outcome again = RunUpdate({"--json", "--reader", reader, Firmware(kAccBl)}, {}, dir_.Path());
+        EXPECT_EQ(0, again.exit) << again.out << again.err;
+        const std::string status = again.ResultOf(reader).value("status", "");
+        EXPECT_TRUE(status == "updated" || status == "up-to-date") << again.out;
+        ExpectInstalled(*service, kAccBl);
     }
-    EXPECT_TRUE(zvtest::WaitUntil([&] { return service->Reader().IsUp(); }));
-    const Outcome again =
-        RunUpdate({"--json", "--reader", TcpAddress(*service), Firmware(kAccBl)}, {}, dir_.Path());
-    EXPECT_EQ(0, again.exit) << again.out << again.err;
-    EXPECT_EQ("updated", again.ResultOf(TcpAddress(*service)).value("status", ""));
+}
+
+// While zv-update reads its input, a signal ends it at once with 130, even where the read blocks
+// (here a list of readers that is a link to the kernel's message queue, whose read waits for the
+// next message); nothing was sent to any reader.
+TEST_F(Cli, ASignalEndsAReadOfTheInputThatBlocks) {
+    if (geteuid() != 0 || access("/proc/kmsg", R_OK) != 0) GTEST_SKIP() << "/proc/kmsg is not readable here";
+    {
+        // A queue with messages waiting would be read (and emptied) at once: no block to end.
+        const int fd = open("/proc/kmsg", O_RDONLY | O_NONBLOCK);
+        if (fd < 0) GTEST_SKIP() << "/proc/kmsg cannot be opened";
+        pollfd pfd{fd, POLLIN, 0};
+        const int ready = poll(&pfd, 1, 0);
+        close(fd);
+        if (ready != 0) GTEST_SKIP() << "the kernel's messages are waiting to be read";
+    }
+    const std::string list = dir_.File("readers.txt");
+    std::filesystem::create_symlink("/proc/kmsg", list);
+    Program program({"--json", "--readers", list, Firmware(kAccBl)}, {}, dir_.Path());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto start = std::chrono::steady_clock::now();
+    program.Signal(SIGTERM);
+    const Outcome o = program.Wait(10000);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    if (o.exit == 2 && o.err.find("cannot be read") != std::string::npos)
+        GTEST_SKIP() << "the read did not block: " << o.err;
+    EXPECT_EQ(130, o.exit) << o.out << o.err;
+    EXPECT_LT(took, 3000);
+    EXPECT_NE(std::string::npos, o.err.find("zv-update: SIGTERM while the input was read: nothing was sent"))
+        << o.err;
+    EXPECT_TRUE(o.out.empty()) << o.out;
 }
 
 std::string Hex(const std::vector<uint8_t>& bytes, bool upper) {

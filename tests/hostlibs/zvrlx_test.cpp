@@ -22,6 +22,7 @@
 #include "hostlib_test_util.h"
 #include "hostlibs/wire/wire.h"
 #include "platform/os/paths.h"
+#include "platform/os/time.h"
 #include "platform/zvcom.h"
 #include "platform/zvfu.h"
 #include "platform/zvtcp.h"
@@ -739,6 +740,42 @@ TEST_F(ProtocolLibrary, WaitingForALateAnswerEndsOnlyWithItOrItsTime) {
             ExpectLateQuery(late, lateLength);
             EXPECT_EQ("1", Para("LineInStep"));
         }
+        TearDown();
+        reader_ = port_ = 0;
+    }
+}
+
+// A lost answer is owed, from its send, as long as the longer of the request's own time-out and
+// the time-out the reader announced: the reader answers within what it announced, counted from
+// the request, so the two are never added.
+TEST_F(ProtocolLibrary, ALostAnswerIsOwedTheLongerOfItsTimeOutAndTheAnnouncedOne) {
+    const zvtest::ScopedTimeScale scale(0.1);
+    const struct {
+        const char* name;
+        int ownMs;        // the request's own "Timeout"
+        int announcedMs;  // "AnnouncedTimeout"
+    } cases[] = {
+        {"announced longer", 2000, 20000},
+        {"own longer", 20000, 2000},
+        {"nothing announced", 2000, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedReader reader([&](const zv::wire::Frame& f, const Bytes& raw) -> Bytes {
+            if (f.command == 0x66 && f.body[0] == 0x01) return {};  // never answered
+            return DefaultReader(f, raw);
+        });
+        Connect(reader);
+        ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "Timeout", std::to_string(c.ownMs).c_str()));
+        ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "AnnouncedTimeout", std::to_string(c.announcedMs).c_str()));
+        const int64_t sent = zv::os::NowMs();
+        uint8_t data[64];
+        EXPECT_EQ(ZVRLX_ERR_TIMEOUT, ZVRLX_0x66_ReaderInfo(reader_, 0, 0x01, data, sizeof data, nullptr));
+        // What is left of it, counted from the send.
+        const int64_t owedUntil = zv::os::NowMs() + std::stoll(Para("AnswerOwedMs"));
+        const int64_t expected = sent + std::max(c.ownMs, c.announcedMs);
+        EXPECT_GE(owedUntil, expected - 50);
+        EXPECT_LE(owedUntil, expected + 1000);
         TearDown();
         reader_ = port_ = 0;
     }

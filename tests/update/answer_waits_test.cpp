@@ -72,7 +72,7 @@ TEST(AnswerWaits, ABootloaderWhoseDeleteWentOutIsWrittenWhole) {
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Bootloader), bootloader);
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Acc), acc);
         EXPECT_TRUE(Has(rig.Log(),
-                        "The update was cancelled while the bootloader was written: it was finished first"))
+                        "The update was cancelled while the bootloader was being updated: it was finished first"))
             << rig.Log();
         EXPECT_TRUE(Has(rig.Log(), "The update was cancelled after its last record had finished"));
         EXPECT_TRUE(ReachReaderAgain(rig));
@@ -418,7 +418,7 @@ TEST(AnswerWaits, ACancelOnceTheLastXmodemBlockIsOutFinishesTheImage) {
     EXPECT_TRUE(zvtest::WaitUntil([&] { return Ran(record, "RESET"); }, 5000));
     EXPECT_EQ(CommandsOf(rig, 0x63), 1);
     EXPECT_TRUE(
-        Has(rig.Log(), "The update was cancelled while the RF controller was flashed: it was finished first"))
+        Has(rig.Log(), "The update was cancelled while the RF controller was being updated: it was finished first"))
         << rig.Log();
     EXPECT_TRUE(ReachReaderAgain(rig));
 }

@@ -318,9 +318,9 @@ const FaultRow kRows[] = {
     {&kAcc, kReboot, "gone", UPD_ERR_RECONNECT, true},
     {&kAcc, kReboot, "gone", UPD_ERR_RECONNECT, true, TransportKind::Serial},
     {&kAcc, kReboot, "gone", UPD_ERR_ENUMERATION, true, TransportKind::Usb},
-    // The image is in the flash and the reset under way: the cancel ends the wait for the
-    // reboot, the reader finishes it by itself.
-    {&kAcc, kReboot, nullptr, UPD_ERR_CANCELED},
+    // The image is in the flash and the reset under way: the ACC is restarted with it and the
+    // reader waited for before the cancel takes effect; the run ends as its one record did.
+    {&kAcc, kReboot, nullptr, 0},
 
     {&kRfcLoader, kActivate, "noanswer@1x0", UPD_ERR_ACTIVATION, false, TransportKind::Usb},
     {&kRfcLoader, kActivate, "badcheck@1x0", UPD_ERR_ACTIVATION, false, TransportKind::Usb},
@@ -338,7 +338,8 @@ const FaultRow kRows[] = {
     // next try fails at its activate.
     {&kRfcLoader, kUpload, "drop", 0, false, TransportKind::Usb},
     {&kRfcLoader, kUpload, "never", UPD_ERR_ACTIVATION, true, TransportKind::Usb},
-    {&kRfcLoader, kUpload, nullptr, UPD_ERR_CANCELED, false, TransportKind::Usb},
+    // Once the delete went out, the image is written whole and the reader restarted first.
+    {&kRfcLoader, kUpload, nullptr, 0, false, TransportKind::Usb},
     {&kRfcLoader, kFlash, "noanswer@1x0", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb},
     {&kRfcLoader, kFlash, "badcheck@1x0", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb},
     {&kRfcLoader, kFlash, "status:0x84@1x0", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb},
@@ -352,8 +353,9 @@ const FaultRow kRows[] = {
     {&kRfcLoader, kReboot, "busy@1x0", UPD_ERR_RESET, false, TransportKind::Usb},
     {&kRfcLoader, kReboot, "drop", UPD_ERR_RESET, false, TransportKind::Usb},
     {&kRfcLoader, kReboot, "never", UPD_ERR_RESET, true, TransportKind::Usb},
-    // The cancel comes before the loader's reset: nothing more is sent.
-    {&kRfcLoader, kReboot, nullptr, UPD_ERR_CANCELED, false, TransportKind::Usb},
+    // The cancel comes before the loader's reset: the image is in, the reset and the reboot wait
+    // finish it.
+    {&kRfcLoader, kReboot, nullptr, 0, false, TransportKind::Usb},
     {&kRfcLoader, kReboot, "gone", UPD_ERR_ENUMERATION, true, TransportKind::Usb},
 
     {&kWlanKermit, kActivate, "noanswer@1x0", UPD_ERR_ACTIVATION, false, TransportKind::Usb},
@@ -370,7 +372,7 @@ const FaultRow kRows[] = {
     // A frame lost with the connection is sent again (up to three times a packet).
     {&kWlanKermit, kUpload, "drop", 0, false, TransportKind::Usb},
     {&kWlanKermit, kUpload, "never", UPD_ERR_UPLOAD, true, TransportKind::Usb},
-    {&kWlanKermit, kUpload, nullptr, UPD_ERR_CANCELED, false, TransportKind::Usb},
+    {&kWlanKermit, kUpload, nullptr, 0, false, TransportKind::Usb},
     {&kWlanKermit, kFlash, "noanswer@1x0", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb},
     {&kWlanKermit, kFlash, "badcheck@1x0", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb},
     {&kWlanKermit, kFlash, "status:0x84@1x0", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb},
@@ -384,7 +386,7 @@ const FaultRow kRows[] = {
     {&kWlanKermit, kReboot, "busy@1x0", UPD_ERR_RESET, false, TransportKind::Usb},
     {&kWlanKermit, kReboot, "drop", UPD_ERR_RESET, false, TransportKind::Usb},
     {&kWlanKermit, kReboot, "never", UPD_ERR_RESET, true, TransportKind::Usb},
-    {&kWlanKermit, kReboot, nullptr, UPD_ERR_CANCELED, false, TransportKind::Usb},
+    {&kWlanKermit, kReboot, nullptr, 0, false, TransportKind::Usb},
     // The reader goes while the module's internal update still answers busy: the start of the
     // internal update fails.
     {&kWlanKermit, kReboot, "gone", UPD_ERR_RESET, true, TransportKind::Usb},
@@ -418,7 +420,7 @@ const FaultRow kRows[] = {
     {&kBarcode, kUpload, "status:0x84@1x0", UPD_ERR_UPLOAD},
     {&kBarcode, kUpload, "drop", UPD_ERR_UPLOAD},
     {&kBarcode, kUpload, "never", UPD_ERR_UPLOAD, true},
-    {&kBarcode, kUpload, nullptr, UPD_ERR_CANCELED},
+    {&kBarcode, kUpload, nullptr, 0},
     {&kBarcode, kFlash, "noanswer@1x0", UPD_ERR_DELETE_FLASH},
     {&kBarcode, kFlash, "status:0x84@1x0", UPD_ERR_DELETE_FLASH},
     {&kBarcode, kFlash, nullptr, UPD_ERR_CANCELED},
@@ -429,7 +431,7 @@ const FaultRow kRows[] = {
     {&kBarcode, kReboot, "badcheck", 0},
     {&kBarcode, kReboot, "status:0x84@1x0", UPD_ERR_RESET},
     {&kBarcode, kReboot, "never", UPD_ERR_RESET, true},
-    {&kBarcode, kReboot, nullptr, UPD_ERR_CANCELED},
+    {&kBarcode, kReboot, nullptr, 0},
 
     {&kBootloader, kActivate, "noanswer@1x0", UPD_ERR_ACTIVATION},
     {&kBootloader, kActivate, "status:0x84@1x0", UPD_ERR_ACTIVATION},
@@ -462,11 +464,11 @@ const FaultRow kRows[] = {
     {&kAccessoryLed, kFlash, "status:0x84@3x1", UPD_ERR_DELETE_FLASH},
     {&kAccessoryLed, kFlash, nullptr, UPD_ERR_CANCELED},
     {&kAccessoryLed, kUpload, "noanswer@5x1", 0},
-    {&kAccessoryLed, kUpload, nullptr, UPD_ERR_CANCELED},
+    {&kAccessoryLed, kUpload, nullptr, 0},
     {&kAccessoryLed, kReboot, "noanswer@24x1", UPD_ERR_RESET},
     // The accessory does not answer after its reset: its restart is given up.
     {&kAccessoryLed, kReboot, "status:0x01@25x0", UPD_ERR_RECONNECT},
-    {&kAccessoryLed, kReboot, nullptr, UPD_ERR_CANCELED},
+    {&kAccessoryLed, kReboot, nullptr, 0},
 };
 
 std::string RowName(const ::testing::TestParamInfo<FaultRow>& info) {
@@ -743,9 +745,10 @@ INSTANTIATE_TEST_SUITE_P(Waits, CancelMatrix, ::testing::ValuesIn(kCancelRows), 
 // ---- a cancel on a packet's tick --------------------------------------------------------------
 
 // The cancel comes with the tick of a packet (as the wizard's page shows it, the click just
-// before the packet goes): that packet and everything after it stay with the host but the
-// way back (an accessory's closing frame, which changes no flash). A bootloader whose delete
-// went out is written whole and its reader waited for first.
+// before the packet goes). The ACC keeps its upload aside until its update-flash frame: that
+// packet and everything after it stay with the host. Every other family deleted its flash
+// before the upload: the image is written whole and the controller restarted first, and the run
+// ends as its one record did.
 struct TickRow {
     const Subject* subject;
     TransportKind kind;
@@ -754,10 +757,10 @@ struct TickRow {
 
 const TickRow kTickRows[] = {
     {&kAcc, TransportKind::Tcp, UPD_ERR_CANCELED},
-    {&kRfcLoader, TransportKind::Usb, UPD_ERR_CANCELED},
-    {&kWlanKermit, TransportKind::Usb, UPD_ERR_CANCELED},
-    {&kBarcode, TransportKind::Tcp, UPD_ERR_CANCELED},
-    {&kAccessoryLed, TransportKind::Tcp, UPD_ERR_CANCELED},
+    {&kRfcLoader, TransportKind::Usb, 0},
+    {&kWlanKermit, TransportKind::Usb, 0},
+    {&kBarcode, TransportKind::Tcp, 0},
+    {&kAccessoryLed, TransportKind::Tcp, 0},
     {&kBootloader, TransportKind::Tcp, 0},
 };
 

@@ -430,8 +430,8 @@ TEST(AccessoryProcedures, ARunOutOfStepSendsNothingMore) {
     for (const uint8_t command : sinceDelete) EXPECT_EQ(command, 0x52) << rig.Log();
 }
 
-// While an accessory restarts after its reset, the module tells which kind of accessory a
-// cancel waits for (the window names it); the hold ends with the restart.
+// While an accessory restarts after its reset, the module tells which accessory a cancel waits
+// for and the wait under way (the window names them); the hold ends with the procedure.
 TEST(AccessoryProcedures, TheRestartHoldNamesTheAccessory) {
     struct Row {
         const char* what;
@@ -439,30 +439,37 @@ TEST(AccessoryProcedures, TheRestartHoldNamesTheAccessory) {
         ControllerType controller;
         zv::sim::ReaderOptions options;
         const char* reboot;
-        CancelHold hold;
+        const char* kind;
     };
     const Row rows[] = {
         {"GPC 44", UpdateGpcType44, CONTROLLER_GPC, Gate(44, {Device(1, 1)}),
-         "Waiting for reboot of Reader...", CANCEL_HOLD_GPC_RESTART},
+         "Waiting for reboot of Reader...", "GPC"},
         {"GPC 43", UpdateGpcType43, CONTROLLER_GPC, Gate(43, {Device(1, 5)}), "Waiting for reboot of GPC...",
-         CANCEL_HOLD_GPC_RESTART},
+         "GPC"},
         {"LED", UpdateLedController, CONTROLLER_LED, Gate(43, {Device(3, 3)}),
-         "Waiting for reboot of LED-Controller...", CANCEL_HOLD_LED_RESTART},
+         "Waiting for reboot of LED-Controller...", "LED"},
         {"UPC", UpdateUpcController, CONTROLLER_UPC, Gate(130, {Device(4, 9)}),
-         "Waiting for reboot of UPC-Controller...", CANCEL_HOLD_UPC_RESTART},
+         "Waiting for reboot of UPC-Controller...", "UPC"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ProcedureRig rig(kAccessoryTimeScale);
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, row.options));
         rig.AddRecord(row.controller, MakeTestImage(600, kNew));
-        std::vector<int> held;  // at the restart's text, and at the last text
+        std::vector<std::string> held;  // at the restart's text: the accessory and its wait
         rig.progress.onCall = [&](const std::string& text, int) {
-            if (Has(text, row.reboot) || Has(text, "Ready")) held.push_back(rig.module.cancelHeldFor);
+            if (!Has(text, row.reboot)) return;
+            const auto now = rig.module.HeldStopNow();
+            held.push_back(now ? now->entry.kind + (now->wait ? ": " + WaitText(*now->wait) : "") : "none");
         };
         row.procedure(&rig.module);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
-        EXPECT_EQ(held, (std::vector<int>{row.hold, CANCEL_HOLD_NONE}));
+        std::string wait = row.reboot;
+        wait = wait.substr(0, wait.size() - 3);
+        EXPECT_EQ(held, (std::vector<std::string>{std::string(row.kind) + ": " + wait + " (up to 21 s)"}));
+        // The procedure has ended (the driver leaves its entry): nothing holds a cancel any more.
+        rig.module.flashRecord.Leave();
+        EXPECT_FALSE(rig.module.HeldStopNow());
     }
 }
 

@@ -550,10 +550,10 @@ TEST(UpdateBarcodeEngine, ACancelOnceTheInstallHasStartedWaitsForTheConfiguratio
         }
         EXPECT_TRUE(reset);
         EXPECT_TRUE(Has(rig.Log(),
-                        "The update was cancelled while the barcode engine installed its image: it was "
+                        "The update was cancelled while the barcode engine was being updated: it was "
                         "finished first"))
             << rig.Log();
-        EXPECT_EQ(rig.module.cancelHolds, 0);
+        EXPECT_FALSE(rig.module.stopRule.InWayBack());
     }
 }
 

@@ -11,6 +11,8 @@
 
 #include "loader_procedure_helpers.h"
 #include "platform/os/message_box.h"
+#include "platform/os/time.h"
+#include "platform/zvrlx.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/transfer_frame.h"
 
@@ -455,6 +457,34 @@ TEST(RfcType64, AReaderThatAsksForACpuResetGetsOneFirst) {
     ASSERT_GE(order.size(), 4u);
     EXPECT_EQ((Bytes{order[0], order[1], order[2]}), (Bytes{0x74, 0x63, 0x65}));
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), image);
+}
+
+// A CPU reset whose answer does not come (the reader is gone): its wait begins at once, not after
+// the port's time-out, and ends by its own deadline of 20 s after its first second.
+TEST(RfcType64, ALostCpuResetGoesToItsWaitAtOnce) {
+    ProcedureRig rig(kButtonReaderScale);
+    auto options = RfcReader(64, 1);
+    options.transfer[TARGET_RFC].cpuResetNeeded = true;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, options));
+    rig.AddRecord(CONTROLLER_RFC, MakeTestImage(2000, kNew));
+    // A port time-out as a reader's announcement sets it: the reset's own wait must not take it.
+    constexpr int kPortTimeoutMs = 14000;
+    ASSERT_EQ(rig.reader.WritePortSetting("Timeout", kPortTimeoutMs), 0);
+    rig.AddFault("0x63:never");
+    int64_t waitAt = 0;
+    rig.progress.onCall = [&](const std::string& text, int) {
+        if (text == "Waiting for CPU Reset...") waitAt = zv::os::NowMs();
+    };
+    const int64_t start = zv::os::NowMs();
+    UpdateRfcType64(&rig.module);
+    const int64_t end = zv::os::NowMs();
+    EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RESET) << rig.Progress();
+    EXPECT_TRUE(Has(rig.Progress(), "Waiting for CPU Reset...failed after 20s elapsed.\n")) << rig.Progress();
+    ASSERT_GT(waitAt, 0);
+    // The reset's answer is given a probe's window (3 s), not the port's 14 s.
+    EXPECT_LE(waitAt - start, ZVRLX_GetProbeWindowMs() + 2000);
+    // The wait: its first second, its 20 s, at most a poll more.
+    EXPECT_LE(end - waitAt, 1000 + 20000 + 3000);
 }
 
 // The upload runs with half the reader's maximum time-out; the delete step with all of it.

@@ -447,10 +447,10 @@ TEST(UpdateRfcXmodem, ATransferTheReaderRefusesIsCancelledNotEnded) {
 
 // Where a cancel comes decides what the terminal is told. Before FLASHALL has run nothing is
 // erased: the word begun is taken back, the bootloader ended with RESET, the CPU reset sent,
-// and the reader runs its firmware. Once the flash is erased and blocks are still to go, the
-// transfer is cancelled the XMODEM way (never EOT) and the reader stays in its bootloader,
-// to be switched off and on. Once every block is in, EOT, the flash, RESET and the CPU reset
-// run to their end, and the procedure ends as it would have.
+// and the reader runs its firmware. Once FLASHALL went out the flash is erased: a run without a
+// window finishes it (every block, EOT, the flash, RESET and the CPU reset) before the cancel
+// takes effect, and the procedure ends as it would have. (In the wizard the user may choose to
+// stop all the same: below.)
 TEST(UpdateRfcXmodem, ACancelGivesTheReaderBackByWhatItsFlashHolds) {
     enum class Left : uint8_t { AsBefore, Erased, Image };
     struct Row {
@@ -465,10 +465,8 @@ TEST(UpdateRfcXmodem, ACancelGivesTheReaderBackByWhatItsFlashHolds) {
     const Bytes before = MakeTestImage(384, zv::sim::Version{1, 8, 3}, 3);
     const Bytes image = MakeTestImage(1000, kNew);  // 8 blocks
     constexpr const char* kNotErased = "The flash of the RF controller was not erased";
-    constexpr const char* kErased =
-        "The update was cancelled after the flash of the RF controller was erased.";
     constexpr const char* kFinished =
-        "The update was cancelled while the RF controller was flashed: it was "
+        "The update was cancelled while the RF controller was being updated: it was "
         "finished first";
     for (const Row& row : {
              Row{"at the prompt", TransportKind::Serial, "2. Step: Enter Bootloader Terminal...", 0,
@@ -478,12 +476,9 @@ TEST(UpdateRfcXmodem, ACancelGivesTheReaderBackByWhatItsFlashHolds) {
              // The command is typed, its carriage return not yet.
              Row{"as FLASHALL is typed", TransportKind::Serial, "FLASHALL", 0, UPD_ERR_CANCELED,
                  Left::AsBefore, kNotErased},
-             Row{"during the blocks", TransportKind::Serial, nullptr, 3, UPD_ERR_CANCELED, Left::Erased,
-                 kErased},
-             Row{"during the blocks", TransportKind::Usb, nullptr, 3, UPD_ERR_CANCELED, Left::Erased,
-                 kErased},
-             Row{"at the last block's tick", TransportKind::Serial, nullptr, 8, UPD_ERR_CANCELED,
-                 Left::Erased, kErased},
+             Row{"during the blocks", TransportKind::Serial, nullptr, 3, 0, Left::Image, kFinished},
+             Row{"during the blocks", TransportKind::Usb, nullptr, 3, 0, Left::Image, kFinished},
+             Row{"at the last block's tick", TransportKind::Serial, nullptr, 8, 0, Left::Image, kFinished},
              Row{"after the last block", TransportKind::Serial, "3. Step: Send EOT to Reader...", 0, 0,
                  Left::Image, kFinished},
              Row{"after the last block", TransportKind::Usb, "3. Step: Send EOT to Reader...", 0, 0,
@@ -593,6 +588,8 @@ TEST(UpdateRfcXmodem, InTheWizardACancelAfterTheEraseIsTheUsersToConfirm) {
             EXPECT_EQ(record->eots, 0u);
             EXPECT_TRUE(Has(boxes.Boxes().back().text, "the update can't be repeated"))
                 << boxes.Boxes().back().text;
+            EXPECT_TRUE(Has(rig.Log(), "The update was cancelled after the flash of the RF controller was erased."))
+                << rig.Log();
         }
     }
 }

@@ -347,7 +347,7 @@ TEST(UpdateDriver, TheDemoClosedDuringEachRebootWaitLeavesTheBootloaderAsItWas) 
                 << KeptLogText(rig);
         } else {
             EXPECT_TRUE(Has(rig.Progress(),
-                            "The update was cancelled while the bootloader was written: it was "
+                            "The update was cancelled while the bootloader was being updated: it was "
                             "finished first"))
                 << rig.Progress();
         }

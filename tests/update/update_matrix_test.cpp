@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -833,5 +834,127 @@ TEST_P(ImageTextRun, TheFlashHoldsTheRecordsAtTheirAddressesOrNothingIsSent) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, ImageTextRun, ::testing::ValuesIn(kImageTextRows),
                          [](const ::testing::TestParamInfo<ImageTextRow>& info) { return info.param.name; });
+
+
+// ---- a stop at any moment ----------------------------------------------------------------------
+
+// Where the stop (the module's cancel, as the wizard's close and zv-update's signals give it)
+// comes in a run: at the first, a middle and the last packet of the upload (its tick, just
+// before the packet goes), at the first text after the upload (the next step's title, before its
+// frame goes out), and as the first wait after the upload begins (a flash, a restart, a reboot).
+enum class StopAt : uint8_t { FirstPacket, MiddlePacket, LastPacket, NextStep, Wait };
+constexpr const char* kStopAtNames[] = {"FirstPacket", "MiddlePacket", "LastPacket", "NextStep", "Wait"};
+
+struct StopCase {
+    size_t row;
+    TransportKind kind;
+    StopAt at;
+};
+
+// One row per procedure (every family), on every port kind it is updated on, at every moment.
+std::vector<StopCase> StopCases() {
+    std::vector<StopCase> cases;
+    std::set<std::string> procedures;
+    for (const MatrixCase& c : AllCases()) {
+        const MatrixRow& row = kMatrix[c.row];
+        const DispatchRow* dispatch = DispatchRowOf(row);
+        if (dispatch == nullptr || dispatch->action != DispatchAction::Run || row.pending != nullptr) continue;
+        const std::string key =
+            std::string(dispatch->procedureName) + "/" + zv::sim::TransportName(c.kind);
+        if (!procedures.insert(key).second) continue;
+        for (const StopAt at : {StopAt::FirstPacket, StopAt::MiddlePacket, StopAt::LastPacket, StopAt::NextStep,
+                                StopAt::Wait})
+            cases.push_back({c.row, c.kind, at});
+    }
+    return cases;
+}
+
+std::string StopCaseName(const ::testing::TestParamInfo<StopCase>& info) {
+    const MatrixCase run{info.param.row, info.param.kind};
+    return CaseName(::testing::TestParamInfo<MatrixCase>(run, info.index)) + "_" +
+           kStopAtNames[static_cast<int>(info.param.at)];
+}
+
+// Gives the stop once, at its moment: on the update thread, from the progress and the engine's
+// announcement of a wait.
+class StopGiver {
+  public:
+    StopGiver(ProcedureRig& rig, StopAt at) : rig_(rig), at_(at) {
+        rig.progress.onCall = [this](const std::string& text, int packet) { OnProgress(text, packet); };
+        rig.module.stopRule.waitListener = [this](const WaitNotice* wait) {
+            if (wait != nullptr && at_ == StopAt::Wait && uploaded_) Give("the wait: " + wait->what);
+        };
+    }
+    bool Given() const { return given_.load(); }
+    std::string Where() const { return where_; }
+
+  private:
+    void OnProgress(const std::string& text, int packet) {
+        if (given_) return;
+        if (packet > 0) {
+            const int total = rig_.module.totalPackets.load();
+            const int middle = std::max(1, (total + 1) / 2);
+            if ((at_ == StopAt::FirstPacket && packet == 1) || (at_ == StopAt::MiddlePacket && packet == middle) ||
+                (at_ == StopAt::LastPacket && packet == total))
+                Give("packet " + std::to_string(packet) + " of " + std::to_string(total));
+            if (total > 0 && packet >= total) uploaded_ = true;
+            return;
+        }
+        // The next step after the upload: its title, not the upload's own "OK".
+        if (at_ == StopAt::NextStep && uploaded_ && text.find_first_not_of("OK\r\n\t .") != std::string::npos)
+            Give("the text " + text);
+    }
+    void Give(const std::string& where) {
+        where_ = where;
+        given_ = true;
+        rig_.module.RequestCancel();
+    }
+
+    ProcedureRig& rig_;
+    const StopAt at_;
+    std::atomic<bool> uploaded_{false};
+    std::atomic<bool> given_{false};
+    std::string where_;
+};
+
+class StopMatrixRun : public ::testing::TestWithParam<StopCase> {};
+
+// Whenever the stop comes, the controller holds a whole image afterwards, the old one or the new
+// one and never a part of one; the run ends stopped or as its one record ended, and its record of
+// outcomes says which image the controller holds.
+TEST_P(StopMatrixRun, EveryControllerHoldsAWholeImage) {
+    const StopCase& c = GetParam();
+    const MatrixRow& row = kMatrix[c.row];
+    const RowKit kit = KitOf(row);
+    ProcedureRig rig(kit.timeScale);
+    ASSERT_NO_FATAL_FAILURE(StartRow(rig, row, c.kind));
+    std::vector<uint8_t> expected;
+    TempDir files;
+    const std::string file = WriteRowFile(files, row, c.kind, expected);
+    const auto landed = [&] { return kit.landed ? kit.landed(rig) : rig.Reader().FlashImage(row.flash); };
+    const std::vector<uint8_t> before = landed();
+
+    StopGiver stop(rig, c.at);
+    const RunOutcome outcome = RunFile(rig, file);
+    ASSERT_TRUE(outcome.ended) << "the stopped run did not end in time:\n" << rig.Progress();
+    const std::string progress = rig.Progress();
+    SCOPED_TRACE(stop.Given() ? "stopped at " + stop.Where() : std::string("no such moment in this run"));
+    // Stopped, or finished what it had started and ended as its one record did.
+    EXPECT_TRUE(outcome.result == UPD_ERR_CANCELED || outcome.result == 0)
+        << outcome.result << "\n" << progress << KeptLogText(rig);
+    if (!stop.Given()) {
+        EXPECT_EQ(outcome.result, 0) << progress;
+    }
+
+    const std::vector<uint8_t> now = landed();
+    EXPECT_TRUE(now == before || now == expected)
+        << "the controller holds part of an image (" << now.size() << " bytes)\n" << progress;
+    ExpectOutcomeOfFlash(rig, 0, before, expected, now);
+    const std::vector<ControllerOutcome> outcomes = rig.module.Outcomes();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_TRUE(IsWhole(outcomes[0].outcome)) << OutcomeLine(outcomes[0]) << "\n" << progress;
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, StopMatrixRun, ::testing::ValuesIn(StopCases()), StopCaseName);
 
 }  // namespace

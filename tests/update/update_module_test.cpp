@@ -575,13 +575,13 @@ TEST_F(UpdateModuleTest, ProgressReachesTheCallerAsTheRunModeSays) {
     module.ReportResult(UPD_ERR_CANCELED);
     EXPECT_EQ(page->Events().size(), eventsBefore);
     EXPECT_EQ(text, "late");
-    // What the cancel waits for (a bootloader written to its end) is shown while it goes on;
-    // once nothing holds the cancel any more, the page hears nothing, the end included.
-    module.cancelHolds = 1;
+    // What the cancel waits for (a way back, a flash written to its end) is shown while it goes
+    // on; once nothing holds the cancel any more, the page hears nothing, the end included.
+    module.stopRule.EnterWayBack();
     std::string held = "7. Package";
     module.ReportProgress(held, true, PROGRESS_TEXT);
     module.ReportProgress(nullptr, false, PROGRESS_TEXT);
-    module.cancelHolds = 0;
+    module.stopRule.LeaveWayBack();
     std::string after = "after";
     module.ReportProgress(after, true, PROGRESS_TEXT);
     module.ReportResult(UPD_ERR_CANCELED);

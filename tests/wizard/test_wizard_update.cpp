@@ -1226,7 +1226,8 @@ class UpdatePagesTest : public QObject {
         QTest::mouseClick(page->startButton, Qt::LeftButton);
         QVERIFY(WaitFor(
             [&] { return wizard.module->updateCounter == 2 && wizard.module->currentPacket >= 10; }, 120000));
-        QCOMPARE(int(wizard.module->cancelHeldFor), int(CANCEL_HOLD_BOOTLOADER));
+        const auto heldNow = wizard.module->HeldStopNow();
+        QVERIFY(heldNow && heldNow->entry.kind == "BL" && heldNow->entry.step == HeldStep::Writing);
 
         // What the window says while it waits.
         QString told;
@@ -1243,7 +1244,9 @@ class UpdatePagesTest : public QObject {
         look.stop();
         QVERIFY(!wizard.frame->isVisible());
         QVERIFY(!wizard.module->threadActive);
-        QVERIFY2(told.contains("The bootloader of the Reader is being written."), qPrintable(told));
+        QVERIFY2(told.contains("The bootloader (BL) is being written: packet "), qPrintable(told));
+        QVERIFY2(told.contains("It is finished first: the window closes once it holds its whole image"),
+                 qPrintable(told));
         // The page went on showing what was finished: every packet, and the log view grew.
         QCOMPARE(page->totalPacketsEdit->text(), QString("64"));
         QCOMPARE(page->currentPacketEdit->text(), QString("64"));
@@ -1666,15 +1669,21 @@ class UpdatePagesTest : public QObject {
         QVERIFY(page != nullptr);
         QCOMPARE(page->updateLabels[0]->text(), QString("LEDC"));
         QTest::mouseClick(page->startButton, Qt::LeftButton);
-        QVERIFY2(WaitFor([&] { return wizard.module->cancelHeldFor == CANCEL_HOLD_LED_RESTART; }, 60000),
+        QVERIFY2(WaitFor(
+                     [&] {
+                         const auto held = wizard.module->HeldStopNow();
+                         return held && held->entry.kind == "LED" && held->wait;
+                     },
+                     60000),
                  qPrintable(page->logView->toPlainText()));
 
         const QString told =
             PleaseWaitTextWhile("close_waits_for_the_led_controller", [&] { wizard.frame->close(); });
         QVERIFY(!wizard.frame->isVisible());
         QVERIFY(!wizard.module->threadActive);
-        QCOMPARE(told, QString("Please wait...\n\nThe gate LED controller restarts with its new firmware.\n"
-                               "It is given the time to start, and the window closes then."));
+        QVERIFY2(told.startsWith("Please wait...\n\nThe LED controller (LED) ") &&
+                     told.contains(": Waiting for reboot of LED-Controller (up to "),
+                 qPrintable(told));
         QCOMPARE(wizard.module->GetLastError(), 0);
         QVERIFY2(page->logView->toPlainText().contains(
                      "Waiting for reboot of LED-Controller...reconnected successful"),

@@ -262,10 +262,10 @@ Try TryTransfer(TransferSession& s, Tunnel& t, std::span<const uint8_t> image) {
 bool ResetAndWait(TransferSession& s, Tunnel& t, const Accessory& kind) {
     s.Say("%s", kind.resetText).Pn().Ln();
     if (s.StopsOnCancel()) return false;
-    const TransferSession::FinishFirst restart(s, AccessoryRestartHold(kind.controller));
     if (!CheckStep(s, t, t.Transfer(FUNCTION_RESET), kReplyOverhead, UPD_ERR_RESET)) return false;
 
     s.Say("%s", kind.rebootText).Pn().Ln();
+    const TransferSession::Waiting waiting(s, kind.rebootText, kPauseMs + kRestartDeadlineS * 1000LL);
     if (!s.Pause(kPauseMs)) return false;
     const zv::os::Deadline deadline(kRestartDeadlineS * 1000LL);
     const int64_t ownTimeoutMs = std::max(s.Run().maxTimeout, 1);
@@ -334,7 +334,7 @@ bool UpdateOne(TransferSession& s, const Accessory& kind, uint8_t busAddress, st
 void Close(TransferSession& s, const Accessory& kind, bool cancelled) {
     // The closing frame gives the reader its bus back and changes no flash: it goes out after
     // a cancel as well.
-    const TransferSession::FinishFirst wayBack(s, CANCEL_HOLD_NONE);
+    const TransferSession::FinishFirst wayBack(s);
     // The reader answers with the port's own time-out again, not an accessory's.
     s.RestoreTimeout();
     const bool ok = !s.Failed() && !cancelled;

@@ -248,12 +248,6 @@ bool UploadRecords(TransferSession& s, BarcodeImage& image) {
     return true;
 }
 
-// Once its internal update has started the engine installs the image by itself, and only the
-// configuration reset after its reboot makes it usable: a cancel waits until that is done (a
-// rerun would find the new version and never reset the configuration). The hold begins before
-// the start goes out, so its answer is waited for as well.
-using Hold = std::optional<TransferSession::FinishFirst>;
-
 // How the engine's internal update went as far as its answers tell.
 enum class Install : uint8_t {
     Done,        // the engine answered that it is done
@@ -273,18 +267,19 @@ void TellConfigurationOwed(TransferSession& s) {
 }
 
 // Starts the engine's internal update and polls it until it is done. The engine is given
-// kFlashBusyLimitMs of busy answers. A cancel before the start ends the procedure (-417); from
-// the start on it waits (`hold`). The start restarts the reader once the engine is done, so a
+// kFlashBusyLimitMs of busy answers. The delete went out before: a cancel waits until the engine
+// holds its image and its configuration is reset (the stop rule, with the engine's flash rules). The start restarts the reader once the engine is done, so a
 // start or poll whose answer was lost is "not yet" rather than a failure: it went out all the
 // same and is polled again (the protocol library brings the line in step before the next poll,
 // and sends nothing while it cannot: that poll had no answer either). Should the polls end
 // otherwise than done once an answer was lost, the engine may be installing, or the reader
 // restarting after it: the reader wait is the way back, and the engine's version the verdict.
-Install RunInternalUpdate(TransferSession& s, Hold& hold) {
+Install RunInternalUpdate(TransferSession& s) {
     s.Say("4. Step: Start internal Update...").Pn().Ln();
     if (s.StopsOnCancel()) return Install::Failed;
-    hold.emplace(s, CANCEL_HOLD_BARCODE_ENGINE, "the barcode engine installed its image");
     const zv::os::Deadline busyLimit(kFlashBusyLimitMs);
+    const TransferSession::Waiting installing(s, "Waiting for the barcode engine to install its image",
+                                              kFlashBusyLimitMs);
     bool lost = false;
     int lostInARow = 0;
     uint8_t status = kEngineBusy;
@@ -437,8 +432,7 @@ int UpdateBarcodeEngine(ZVDM_FwUpdModule* module) {
     if (!s.Step(EngineFrame(FUNCTION_DELETE), erase)) return 0;
 
     if (!UploadRecords(s, records)) return 0;
-    Hold installing;
-    const Install install = RunInternalUpdate(s, installing);
+    const Install install = RunInternalUpdate(s);
     if (install == Install::Failed) return 0;
     // From its start on the engine installs the uploaded image by itself (the run's record has it
     // handed over); what the engine is still owed is told where it is owed.

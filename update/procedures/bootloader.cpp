@@ -108,13 +108,6 @@ UploadRules UploadRulesOf(const Member& member) {
     return rules;
 }
 
-// Once its delete has gone out, a bootloader is the image the reader needs to start: a cancel
-// waits until it is written whole and the reader is back (no rerun could reach a reader
-// without one). The hold begins before the delete goes out, so that the wait for the delete's
-// answer is not cut either: a delete whose answer did not come may have erased it all the same.
-using Hold = std::optional<TransferSession::FinishFirst>;
-constexpr const char* kBootloaderFinished = "the bootloader was written";
-
 // A delete whose answer was lost (none in time, or a damaged one) may have erased the
 // bootloader all the same. The session brings the line in step first: a late answer that comes
 // is the delete's and judges it. Where the reader answered the probe and not the delete (it
@@ -142,7 +135,7 @@ bool DeleteFlash(TransferSession& s, const StepRules& rules) {
 // Activate, delete and upload; with repeated tries a failed upload starts again at the
 // activate (a connection that lost an answer made anew first), and the fourth failure gives
 // up. False when the procedure ends here.
-bool TransferTries(TransferSession& s, const Member& member, std::span<const uint8_t> image, Hold& hold) {
+bool TransferTries(TransferSession& s, const Member& member, std::span<const uint8_t> image) {
     RunFields& m = s.Run();
     ActivateRules activate;
     activate.packetLimit = member.packetLimit;
@@ -159,11 +152,6 @@ bool TransferTries(TransferSession& s, const Member& member, std::span<const uin
         if (!s.Activate(ActivateFrame(member, m.readerInfo, assembly), activate)) return false;
         s.BeginTransfer(image.size());
         s.Say("2. Step: Delete Flash...").Pn().Ln();
-        if (!hold) {
-            // The last look at a cancel before the bootloader is changed.
-            if (s.StopsOnCancel()) return false;
-            hold.emplace(s, CANCEL_HOLD_BOOTLOADER, kBootloaderFinished);
-        }
         if (!DeleteFlash(s, erase)) return false;
         if (member.halfTimeoutForUpload) s.SetTimeout(m.maxTimeout / 2);
         s.Say("3. Step: Upload and flash Data...").Pn().L();
@@ -219,8 +207,9 @@ int UpdateBootloader(ZVDM_FwUpdModule* module, const Member& member) {
     std::span<const uint8_t> image;
     if (!s.ImageOf(record->Image(), record->dataSize, image)) return 0;
 
-    Hold hold;
-    if (!TransferTries(s, member, image, hold)) return 0;
+    // Once its delete went out, the bootloader is the image the reader needs to start: the stop
+    // rule holds a cancel until it is written whole and the reader is back.
+    if (!TransferTries(s, member, image)) return 0;
 
     s.Say("4. Step: Reset Bootloader...").Pn().Ln();
     StepRules reset;
@@ -240,7 +229,6 @@ int UpdateBootloader(ZVDM_FwUpdModule* module, const Member& member) {
         options.over = [&] { shown.reset(); };
     }
     if (EndsTheProcedure(s.WaitForReader(member.reboot, options))) return 0;
-    hold.reset();  // the bootloader is whole and the reader back: a cancel may take effect
     s.Finish();
     return 0;
 }

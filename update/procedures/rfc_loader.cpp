@@ -203,6 +203,7 @@ bool CpuResetIfAsked(TransferSession& s, uint8_t probe) {
         s.Fail(UPD_ERR_RESET);
         return false;
     }
+    const TransferSession::Waiting waiting(s, "Waiting for CPU Reset", 1000 + kCpuResetDeadlineMs);
     if (!s.Pause(1000)) return false;
     const zv::os::Deadline deadline(kCpuResetDeadlineMs);
     s.SetTimeoutText("1000");
@@ -244,6 +245,8 @@ bool WaitForButton(TransferSession& s, const char* window) {
     }
     if (pressed()) return true;
     zv::os::InfoWindow shown(window);
+    const TransferSession::Waiting waiting(s, "Waiting for the button of the Reader to be pressed",
+                                           kButtonDeadlineMs + 1000);
     const zv::os::Deadline deadline(kButtonDeadlineMs);
     bool seen = false;
     bool late = false;
@@ -438,7 +441,10 @@ int UpdateThroughLoader(ZVDM_FwUpdModule* module, const Member& member) {
 
     if (member.internalUpdate) {
         s.Say("Waiting for end of internal Update...").Pn().Ln();
-        if (!s.Pause(kInternalUpdateMs)) return 0;
+        {
+            const TransferSession::Waiting waiting(s, "Waiting for end of internal Update", kInternalUpdateMs);
+            if (!s.Pause(kInternalUpdateMs)) return 0;
+        }
         s.Say("OK").P().L();
         std::optional<zv::os::InfoWindow> shown;
         WaitOptions options;

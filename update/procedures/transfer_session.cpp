@@ -1,6 +1,7 @@
 #include "update/procedures/transfer_session.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -203,6 +204,8 @@ bool TransferSession::PollUpdateFlash(uint8_t target, int failCode) {
     };
     int busy = 0;
     const zv::os::Deadline bound(kFlashBusyLimitMs);
+    // The reader writing the image is a wait the user sees, from its first busy answer on.
+    std::optional<Waiting> writing;
     for (;;) {
         TransferReply reply;
         for (int attempt = 1; attempt <= SendsOf(Rewrite::UpdateFlash); ++attempt) {
@@ -224,7 +227,10 @@ bool TransferSession::PollUpdateFlash(uint8_t target, int failCode) {
         }
         const uint8_t status = reply.Status();
         if (status == kTransferStatusBusy) {
-            if (busy == 0) Say("\n\t").Pn();
+            if (busy == 0) {
+                Say("\n\t").Pn();
+                writing.emplace(*this, "Waiting for the Reader to write the flash", bound.RemainingMs());
+            }
             ++busy;
             Say("+").Busy();
             if (!Pause(kFlashBusyPauseMs)) return false;

@@ -135,6 +135,9 @@ PacketEnd SendKermitPacket(TransferSession& s, const KermitPacket& packet) {
 // installing by itself).
 bool StartKermitUpdate(TransferSession& s) {
     const zv::os::Deadline bound(kFlashBusyLimitMs);
+    // The module installing its image is a wait the user sees.
+    const TransferSession::Waiting installing(s, "Waiting for the WLAN module to install its image",
+                                              kFlashBusyLimitMs);
     for (;;) {
         const TransferReply reply = s.Exchange(Frame(TARGET_WLAN_KERMIT, FUNCTION_RESET), kLargeReply);
         if (reply.Cancelled()) return false;

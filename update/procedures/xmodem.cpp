@@ -185,15 +185,13 @@ enum class Next : uint8_t { Go, Restart, End };
 //                             CPU reset, and the reader is asked until it answers in its
 //                             firmware (the terminal looked for and ended again while the
 //                             loader start's answer may still come); the log says which;
-//   FLASHALL out, blocks to go  the flash is erased: the transfer is ended with the XMODEM
+//   FLASHALL out              the flash is erased: the stop rule holds the cancel until every
+//                             block is in, flashed, and the reader restarted (the run's record
+//                             has the flash erased from FLASHALL on). Only the wizard's user may
+//                             stop it all the same, asked first (the reader is left without RF
+//                             controller firmware): the transfer is then ended with the XMODEM
 //                             cancel (never EOT, which would flash a part of an image), the
-//                             reader stays in its bootloader without RF controller firmware,
-//                             and the user is told so; in the wizard the user confirms such a
-//                             cancel first;
-//   the last block on its way EOT, the flash wait, RESET, the CPU reset and the reader's
-//                             return run to their end (FinishFirst, from before the last block
-//                             goes out, so its acknowledgement is waited for); the run stops
-//                             after.
+//                             reader stays in its bootloader, and the user is told so.
 // Every write to the terminal goes through one look at the cancel (Type, Listen).
 class XmodemRun {
   public:
@@ -233,8 +231,8 @@ class XmodemRun {
         zv::os::SleepMs(kRawPauseMs);
     }
     // Bytes without an answer, once the cancel was looked at (the session's look). False when
-    // it took effect. The ways back after a cancel and the steps that finish a flash run
-    // inside a FinishFirst, where they always go out.
+    // it took effect. The ways back after a cancel run inside a FinishFirst, and the steps that
+    // finish the flash under the stop rule's hold: both always go out.
     bool Type(const uint8_t* bytes, int count) { return s_.TerminalSend(bytes, count); }
     bool Type(uint8_t byte) { return Type(&byte, 1); }
     // `times` bytes, `pauseMs` apart (CAN bytes that end a transfer before a restart).
@@ -272,8 +270,8 @@ class XmodemRun {
     void Tell(const std::string& text) {
         if (!Unattended()) zv::os::MessageBox(text, "Info", zv::os::kMbOk | zv::os::kMbIconWarning);
     }
-    // Once the flash is erased, the user in the wizard confirms a cancel (the reader is left
-    // in its bootloader by it); a caller without a user has decided. True when it stands.
+    // Once the flash is erased, the wizard's user may stop the update all the same: asked, as a
+    // cancel meets the hold. True when the user stops it (the reader is left in its bootloader).
     bool ConfirmCancel();
     // A block answer the procedure cannot go on from: the text in the log (and the progress
     // without a user), then the user chooses between a restart and giving up.
@@ -332,9 +330,6 @@ class XmodemRun {
     char frame_[32] = {};
     int restarts_ = 0;
     bool erased_ = false;  // FLASHALL went out: the RF controller's flash is erased
-    // From before the last block goes out: its acknowledgement, EOT, the flash, RESET and the
-    // CPU reset are finished whatever a cancel says.
-    std::optional<TransferSession::FinishFirst> tail_;
     int typed_ = 0;  // characters of a command typed, its carriage return not yet
 };
 
@@ -358,8 +353,7 @@ int XmodemRun::Listen(TerminalBuffer& b, int64_t waitMs, const uint8_t* bytes, i
 }
 
 bool XmodemRun::ConfirmCancel() {
-    if (Windowed() &&
-        zv::os::MessageBox("Do you really want to cancel the update process?\n"
+    if (zv::os::MessageBox("Do you really want to cancel the update process?\n"
                            "If you cancel the update process, then the reader is damaged and "
                            "the update can't be repeated.\n"
                            "In this case you must get in contact with your distributor\n",
@@ -483,7 +477,8 @@ bool XmodemRun::StartFlashCommand() {
     }
     typed_ = 0;
     erased_ = true;
-    s_.AskBeforeCancel([this] { return ConfirmCancel(); });
+    // Only a user at the window may choose to leave the reader in its bootloader.
+    if (Windowed()) s_.AskBeforeCancel([this] { return ConfirmCancel(); });
     return true;
 }
 
@@ -582,18 +577,7 @@ Next XmodemRun::TransferBlocks() {
     run_.currentPacket = 0;
     while (run_.currentPacket < run_.totalPackets) {
         s_.PacketTick();
-        if (run_.currentPacket == run_.totalPackets && !tail_) {
-            // The last look before the last block: once it is out, the bootloader may have the
-            // whole image, and the tail is finished whatever a cancel says.
-            if (s_.StopsOnCancel()) return Next::End;
-            tail_.emplace(s_, CANCEL_HOLD_RFC_FLASH, "the RF controller was flashed");
-        }
         const XmodemResult sent = SendXmodemBlock();
-        // A transfer that starts again or is given up has no tail to finish.
-        if (sent != XMODEM_ACK && tail_) {
-            tail_->Unneeded();
-            tail_.reset();
-        }
         switch (sent) {
             case XMODEM_ACK:
                 continue;
@@ -645,7 +629,7 @@ bool XmodemRun::Transfer() {
 // repeated, whether the user cancelled or the transfer was given up.
 void XmodemRun::Abandon(bool cancelled) {
     // The XMODEM cancel is the way back: it goes out whatever a cancel says.
-    const TransferSession::FinishFirst wayBack(s_, CANCEL_HOLD_NONE);
+    const TransferSession::FinishFirst wayBack(s_);
     for (int i = 0; i < kTransferCancelBytes; ++i) Type(kXmodemCan);
     s_.Say("\n").Pn();
     if (!cancelled) {
@@ -662,7 +646,7 @@ void XmodemRun::Abandon(bool cancelled) {
 // dropped them would run the command begun on it. RESET is typed behind them, so such a
 // terminal sees a line it refuses (the command and RESET in one word), and erases nothing.
 void XmodemRun::GiveBack() {
-    const TransferSession::FinishFirst wayBack(s_, CANCEL_HOLD_NONE);
+    const TransferSession::FinishFirst wayBack(s_);
     s_.Say(
           "The flash of the RF controller was not erased: the bootloader terminal is ended and the "
           "Reader reset")
@@ -679,7 +663,7 @@ void XmodemRun::GiveBack() {
 // time to start and RESET, and the CPU reset restarts the reader either way. Nothing was
 // erased.
 void XmodemRun::GiveBackFromLoaderStart() {
-    const TransferSession::FinishFirst wayBack(s_, CANCEL_HOLD_NONE);
+    const TransferSession::FinishFirst wayBack(s_);
     s_.Say(
           "The answer to the start of the flash loader did not come: the Reader may be in its "
           "bootloader terminal. Its flash was not erased: the terminal is ended and the Reader reset")
@@ -754,7 +738,10 @@ void XmodemRun::EndTransfer() {
 
     s_.Say("Flash of memory... Please wait (max. 30 seconds)...").Pn().Ln();
     b.Clear();
-    Listen(b, kFlashWaitMs);
+    {
+        const TransferSession::Waiting flashing(s_, "Waiting for the flash of the RF controller", kFlashWaitMs);
+        Listen(b, kFlashWaitMs);
+    }
     if (b.Count() > 0) s_.Say("%s", b.Text(Serial() && HasPrompt(b) ? 2 : 0).c_str()).P().L();
 
     TypeReset();
@@ -842,10 +829,9 @@ void XmodemRun::Run(const FirmwareControllerRecord& record) {
     }
 
     // Every block is in the bootloader: it is flashed, and the reader restarted and found
-    // again, whatever a cancel says meanwhile (the hold began before the last block went out);
-    // the run stops after.
+    // again, whatever a cancel says meanwhile (the stop rule holds it since FLASHALL); the run
+    // stops after.
     {
-        if (!tail_) tail_.emplace(s_, CANCEL_HOLD_RFC_FLASH, "the RF controller was flashed");
         EndTransfer();
         ResetReader();
         if (run_.readerInfo.GetReaderType() == kReaderType61 && kind_ == PortKind::Usb) {
@@ -856,7 +842,6 @@ void XmodemRun::Run(const FirmwareControllerRecord& record) {
             s_.WaitForReader(ReaderWait::RfcXmodemReboot);
         }
         s_.Finish();
-        tail_.reset();
     }
 }
 

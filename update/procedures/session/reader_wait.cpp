@@ -274,6 +274,12 @@ WaitEnd Road::WaitForReader(ReaderWait wait, const WaitOptions& options) {
         }
     }
     if (options.shown) options.shown();
+    // The wait as the user sees it while it lasts: what it waits for, and its bound (the pause,
+    // the deadline or its tries a second apart, the settling after).
+    int64_t boundS = deadlineS;
+    if (poll == P::ReopenTries) boundS = row.usbTries;
+    std::string what = title != nullptr ? title : "Waiting for the Reader";
+    const Waiting waiting(*this, what, row.pauseMs + boundS * 1000 + row.settleMs);
 
     const auto cancelled = [&] {
         if (options.over) options.over();

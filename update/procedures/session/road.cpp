@@ -45,6 +45,9 @@ Road::Road(ZVDM_FwUpdModule& module) : RecordChoice(module), module_(module), re
 }
 
 Road::~Road() {
+    // A cancel that waited for a controller's flash: it was finished, and the procedure ends here.
+    if (!heldFor_.empty() && !cancelTold_ && !Failed() && module_.CancelInEffect())
+        Say("The update was cancelled while %s: it was finished first", heldFor_.c_str()).P().L();
     if (Reader() == nullptr) return;
     // What the reader announced holds for this session's requests only.
     if (announced_) ZVRLX_SetReaderPara(Reader()->GetReaderHandle(), "AnnouncedTimeout", "0");
@@ -133,6 +136,9 @@ int Road::InStepAgain(int lost, AfterLoss afterLoss, std::span<const uint8_t>& l
     const int bound = std::max(Run().maxTimeout, 0);
     const bool probe = afterLoss != AfterLoss::WaitItOut;
     if (!probe) Say("waiting up to %d s for the answer...", (bound + 999) / 1000).Pn().Ln();
+    // Seen while it lasts: a reader that died mid-upload is waited for up to its announced time.
+    const Waiting waiting(*this, probe ? "Waiting for the Reader to answer again" : "Waiting for the answer of the Reader",
+                          bound + (probe ? ZVRLX_GetProbeWindowMs() : 0));
     late_.resize(kLateAnswerRoom);
     int length = 0;
     const int64_t startMs = zv::os::NowMs();
@@ -164,8 +170,9 @@ void Road::AnnounceTimeout(AfterLoss afterLoss) {
     if (Reader() == nullptr) return;
     // The answer of a request whose loss is waited for may come as late as the reader announced,
     // and stays owed that long on the port should the wait be cut (a later run waits for it).
-    // A poll's is owed its own time-out only: the next poll follows.
-    const int ms = afterLoss == AfterLoss::Poll ? 0 : Run().maxTimeout;
+    // A poll's is owed its own time-out only: the next poll follows. So is a CPU reset's: the
+    // reader answers it at once or restarts, and the reboot wait probes for it.
+    const int ms = afterLoss == AfterLoss::Poll || afterLoss == AfterLoss::Restarts ? 0 : Run().maxTimeout;
     const int bound = std::clamp(ms, 0, 65535);
     if (ZVRLX_SetReaderPara(Reader()->GetReaderHandle(), "AnnouncedTimeout", std::to_string(bound).c_str()) ==
         0)
@@ -234,18 +241,27 @@ bool Road::CancelInEffect() const {
 }
 
 bool Road::StopsOnCancel() {
-    // What a FinishFirst holds goes on, the way back after a cancel included.
-    if (module_.cancelHolds.load() > 0) return false;
+    StopRule& rule = module_.stopRule;
+    // The way back after a cancel, and a read answered whole, go on.
+    if (rule.InWayBack()) return false;
     // Ended already: whatever looks again is told the same.
     if (cancelTold_) return true;
     if (!module_.CancelInEffect()) return false;
-    if (ask_) {
+    // A controller whose flash was touched and is not whole again is finished first.
+    if (rule.RecordHolds(Record(), SendingStopped())) {
+        if (heldFor_.empty()) {
+            if (const auto held = module_.HeldStopNow())
+                heldFor_ = "the " + ControllerSpokenName(held->entry.kind) + " was being updated";
+        }
+        if (!ask_) return false;
         // A request made while the question is open is not declined with the ones before it.
         const uint32_t mark = module_.CancelRequestMark();
         if (!ask_()) {
             module_.DeclineCancel(mark);
             return false;
         }
+        rule.Lift();
+        heldFor_.clear();
     }
     EndCancelled();
     return true;
@@ -264,7 +280,7 @@ void Road::EndCancelled() {
 bool Road::CutShort(int result) {
     // A settling wait cut before the request went out: the cancel's end, but nothing was sent.
     if (result == ZVRLX_ERR_NOT_SENT) return StopsOnCancel();
-    // Within a FinishFirst the port libraries cut no wait; a wait cut outside one is the
+    // While the stop rule holds, the port libraries cut no wait; a wait cut otherwise is the
     // cancel's, and the frame before it went out.
     if (result != ZVRLX_ERR_CANCELLED || !StopsOnCancel()) return false;
     answerCut_ = true;
@@ -286,18 +302,22 @@ bool Road::Pause(uint32_t programMs) {
 }
 
 int Road::Whole(const std::function<int()>& query) {
-    const FinishFirst answered(*this, CANCEL_HOLD_NONE);
+    const FinishFirst answered(*this);
     return query();
 }
 
-Road::FinishFirst::FinishFirst(Road& session, CancelHold what, const char* finished)
-    : s_(session), what_(what), finished_(finished) {
-    ++s_.module_.cancelHolds;
-    if (what_ != CANCEL_HOLD_NONE) s_.module_.cancelHeldFor = what_;
+Road::FinishFirst::FinishFirst(Road& session) : s_(session) {
+    s_.module_.stopRule.EnterWayBack();
 }
 
 Road::FinishFirst::~FinishFirst() {
-    if (what_ != CANCEL_HOLD_NONE) s_.module_.cancelHeldFor = CANCEL_HOLD_NONE;
-    if (--s_.module_.cancelHolds == 0 && finished_ != nullptr && !s_.Failed() && s_.module_.CancelInEffect())
-        s_.Say("The update was cancelled while %s: it was finished first", finished_).P().L();
+    s_.module_.stopRule.LeaveWayBack();
+}
+
+Road::Waiting::Waiting(Road& session, const std::string& what, int64_t boundMs) : s_(session) {
+    s_.module_.stopRule.WaitBegins(what, boundMs);
+}
+
+Road::Waiting::~Waiting() {
+    s_.module_.stopRule.WaitEnds();
 }

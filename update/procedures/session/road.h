@@ -114,7 +114,7 @@ class Road : public RecordChoice {
     // pause and wait; it takes effect there, and nowhere else.
     //
     // Whether a cancel takes effect: asked for, not declined by the user, and not held off by
-    // a FinishFirst (ZVDM_FwUpdModule::CancelTakesEffect). Reads only.
+    // the stop rule (ZVDM_FwUpdModule::CancelTakesEffect). Reads only.
     bool CancelRequested() const;
     // Whether a cancel was asked for and the user has not declined it, held off or not (after one,
     // a procedure reads nothing more of the reader it would only tell).
@@ -127,9 +127,10 @@ class Road : public RecordChoice {
     bool StopsOnCancel();
     // Whether the procedure has ended on a cancel (StopsOnCancel returned true).
     bool EndedOnCancel() const { return cancelTold_; }
-    // A procedure whose cancel would leave the reader worse off asks the user first: `ask`
-    // returns false when the user wants the update to go on (the module then declines the
-    // requests made before the question). None by default.
+    // A procedure whose flash the stop rule holds may let the user choose to stop all the same
+    // (the wizard's question): `ask` is asked when a cancel meets the hold, and returns true to
+    // stop at once, false when the user wants the update to go on (the module then declines the
+    // requests made before the question). None by default: the hold stands.
     void AskBeforeCancel(std::function<bool()> ask) { ask_ = std::move(ask); }
     // A frame that went out may have taken effect, whatever became of its answer. When
     // `result` says that the port library cut the wait for the answer short (a cancel took
@@ -145,28 +146,34 @@ class Road : public RecordChoice {
     // the procedure has ended the cancel's way (StopsOnCancel).
     bool Pause(uint32_t programMs);
 
-    // While one lives, a cancel waits, and no wait for an answer is cut: the steps that
-    // finish a flash the reader needs whole go on to their end. It begins before the frame
-    // whose effect it finishes goes out (a bootloader's delete, the RF controller's last
-    // XMODEM block, the barcode engine's internal update), so that frame's answer is waited
-    // for as well. The window learns from the module what is being finished; with
-    // CANCEL_HOLD_NONE it learns nothing (a way back after a cancel that took effect, which
-    // must not be cut short itself). When it ends and a cancel is waiting, the log says that
-    // the flash was finished first.
+    // While one lives, a cancel waits, and no wait for an answer is cut: what gives the reader
+    // back once a cancel took effect (a closing frame that changes no flash, the restart of a
+    // loader the procedure started), and a read that must be answered whole. What finishes a
+    // flash needs none: the stop rule holds a cancel while the run's record has a controller
+    // erased or not yet whole (update/stop_rule.h).
     class FinishFirst {
       public:
-        FinishFirst(Road& session, CancelHold what, const char* finished = nullptr);
+        explicit FinishFirst(Road& session);
         ~FinishFirst();
-        // What it held is not finished after all (a transfer started again, or given up): it
-        // ends without saying that anything was finished first.
-        void Unneeded() { finished_ = nullptr; }
         FinishFirst(const FinishFirst&) = delete;
         FinishFirst& operator=(const FinishFirst&) = delete;
 
       private:
         Road& s_;
-        CancelHold what_;
-        const char* finished_;
+    };
+
+    // ---- waits
+    // A wait the user sees while it lasts: what it waits for ("Waiting for reboot of Reader") and
+    // its bound, announced as it begins and ends (the update log's texts stay the procedures').
+    class Waiting {
+      public:
+        Waiting(Road& session, const std::string& what, int64_t boundMs);
+        ~Waiting();
+        Waiting(const Waiting&) = delete;
+        Waiting& operator=(const Waiting&) = delete;
+
+      private:
+        Road& s_;
     };
 
     // An exchange that changes nothing on the reader (a read of its configuration or its
@@ -388,6 +395,8 @@ class Road : public RecordChoice {
     std::string keptLogprot_;
     bool cancelTold_ = false;
     bool answerCut_ = false;
+    // A look found a cancel that the stop rule held: what it waited for, said once it is over.
+    std::string heldFor_;
     std::function<bool()> ask_;
     bool loggingIn_ = false;
 };

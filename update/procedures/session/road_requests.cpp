@@ -4,6 +4,8 @@
 // result tells, and how a late answer is taken in its place; the road does the rest.
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "library/base/errors.h"
@@ -195,7 +197,21 @@ int Road::Command(uint8_t command) {
     if (command == kCmdCpuReset) afterLoss = AfterLoss::Restarts;
     NoteSent(FlashRoad::Command, 0, command, false);
     CallRequest sent(afterLoss, [&] { return Reader()->SendCommand(command); });
+    // A reader answers its CPU reset at once or not at all (it restarts): the answer is given a
+    // probe's window, not the port's time-out, and a lost one goes to the reboot wait at once,
+    // which finds the reader as it comes back.
+    const int handle = Reader()->GetReaderHandle();
+    const bool restarts = afterLoss == AfterLoss::Restarts;
+    char kept[32] = "0";
+    if (restarts) {
+        ZVRLX_GetReaderPara(handle, "Timeout", kept, sizeof kept);
+        const int port = std::atoi(TimeoutText().c_str());
+        const int window = ZVRLX_GetProbeWindowMs();
+        const int ms = port > 0 ? std::min(port, window) : window;
+        ZVRLX_SetReaderPara(handle, "Timeout", std::to_string(ms).c_str());
+    }
     const int result = SendOnTheRoad(sent);
+    if (restarts) ZVRLX_SetReaderPara(handle, "Timeout", kept);
     NoteAnswer(sent, AnswerOfResult(result));
     return result;
 }
