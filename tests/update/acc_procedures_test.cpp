@@ -229,29 +229,45 @@ TEST(AccProcedures, OnlyTextPiecesThatEndALineAreShownAfterTheFlash) {
     }
 }
 
-TEST(AccProcedures, ACancelEndsWithoutAResetAndTellsTheCode) {
+// The ACC keeps its upload aside until its update-flash frame: a cancel during the upload ends
+// the procedure at once, without a reset, and tells the code. Once the update-flash frame went
+// out the ACC writes its flash: the cancel waits until it is written, checked and the ACC reset
+// with it, and the procedure ends as it would have.
+TEST(AccProcedures, ACancelEndsTheUploadAtOnceAndWaitsForTheFlash) {
     struct Row {
         const char* when;
         int afterPacket;  // cancel at this packet tick (0: at the first busy mark)
         int uploads;      // upload frames sent: none after the tick that carried the cancel
-        int flashPolls;   // update-flash frames sent
+        bool finished;    // the flash was being written: finished first
     };
-    for (const Row& row : {Row{"during the upload", 2, 1, 0}, Row{"while the reader flashes", 0, 3, 1}}) {
+    for (const Row& row : {Row{"during the upload", 2, 1, false}, Row{"while the reader flashes", 0, 3, true}}) {
         ProcedureRig rig;
         SCOPED_TRACE(row.when);
         zv::sim::ReaderOptions options = AccReaderOptions();
         options.transfer[TARGET_ACC].flashBusyPolls = 5;
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
-        rig.AddRecord(CONTROLLER_ACC, MakeTestImage(10000, kNew));
+        const auto image = MakeTestImage(10000, kNew);
+        rig.AddRecord(CONTROLLER_ACC, image);
         rig.progress.onCall = [&](const std::string& text, int packet) {
             if ((row.afterPacket != 0 && packet == row.afterPacket) || (row.afterPacket == 0 && text == "+"))
                 rig.module.cancelRequested = 1;
         };
         UpdateAcc(&rig.module);
-        EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED);
         EXPECT_EQ(rig.module.failed, 0) << "a cancel is no failure";
         EXPECT_EQ(FramesOf(rig, FUNCTION_UPLOAD), row.uploads);
-        EXPECT_EQ(FramesOf(rig, FUNCTION_UPDATE_FLASH), row.flashPolls);
+        EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
+        EXPECT_EQ(rig.LibraryPara("LOGPROT"), "1");
+        if (row.finished) {
+            EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
+            EXPECT_EQ(FramesOf(rig, FUNCTION_RESET), 1);
+            EXPECT_EQ(rig.Reader().FlashImage(zv::sim::Controller::Acc), image);
+            EXPECT_TRUE(Has(rig.Progress(), "The update was cancelled while the ACC was being updated: it was "
+                                            "finished first"))
+                << rig.Progress();
+            continue;
+        }
+        EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED);
+        EXPECT_EQ(FramesOf(rig, FUNCTION_UPDATE_FLASH), 0);
         EXPECT_EQ(FramesOf(rig, FUNCTION_RESET), 0);
         // The log's line first, then the progress: the text reaches the caller with both ends.
         EXPECT_NE(
@@ -262,8 +278,6 @@ TEST(AccProcedures, ACancelEndsWithoutAResetAndTellsTheCode) {
         EXPECT_TRUE(Has(rig.Log(), "User canceled update process)\r\n")) << rig.Log();
         EXPECT_FALSE(Has(rig.Log(), "User canceled update process)\n")) << rig.Log();
         EXPECT_EQ(rig.Progress().find("Ready"), std::string::npos);
-        EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
-        EXPECT_EQ(rig.LibraryPara("LOGPROT"), "1");
     }
 }
 

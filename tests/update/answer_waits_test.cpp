@@ -572,17 +572,16 @@ TEST(AnswerWaits, OneRunsCancelNeverReachesAnotherRun) {
     EXPECT_EQ(endB, UPD_ERR_CANCELED) << b.Log();
 }
 
-// A cancel cuts the wait for an upload packet's answer; the answer comes seconds later: within
-// the packet's own time-out (the time-out the reader announced), or past it but within the
-// announced time-out again after it, which the run would have waited had it not been cancelled.
-// The next run on the same connection waits, saying so, until the reader (busy with that packet)
-// has answered it and the probe after it, so its own frames get their own answers, and it
-// installs the image, on every port.
+// A cancel cuts the wait for an upload packet's answer (the ACC keeps its upload aside: the
+// cancel takes effect at once); the answer comes seconds later, within the packet's time-out (the
+// time-out the reader announced, counted from the packet). The next run on the same connection
+// waits, saying so, until the reader (busy with that packet) has answered it and the probe after
+// it, so its own frames get their own answers, and it installs the image, on every port.
 TEST(AnswerWaits, ACutWaitsLateAnswerIsNotTakenByTheNextRun) {
     const struct {
         const char* name;
         int lateMs;  // program ms after the packet
-    } rows[] = {{"within the packet's time-out", 12000}, {"past it, within the announced time-out", 28000}};
+    } rows[] = {{"well within the packet's time-out", 12000}, {"at the end of it", 19000}};
     for (const auto& row : rows) {
         for (const TransportKind port : {TransportKind::Tcp, TransportKind::Usb, TransportKind::Serial}) {
             SCOPED_TRACE(std::string(row.name) + ", " + zv::sim::TransportName(port));

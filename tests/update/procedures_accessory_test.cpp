@@ -259,8 +259,9 @@ TEST(AccessoryProcedures, AnAccessoryThatDoesNotComeBackDoesNotStopTheNext) {
 
 // A cancel still closes the update on the reader. The cancel is told by its own line; the
 // line of the closing frame says how the reader took it ("OK" for its status 0x00), and with
-// no "Ready" the update is not taken for one that ran through. So also for the LED controller
-// cancelled just after its flash loader started.
+// no "Ready" the update is not taken for one that ran through. So for a GPC cancelled before its
+// delete (once that went out its image is finished first), and for the LED controller cancelled
+// just after its flash loader started.
 TEST(AccessoryProcedures, ACancelStillClosesTheUpdateOnTheReader) {
     struct Row {
         const char* what;
@@ -274,8 +275,8 @@ TEST(AccessoryProcedures, ACancelStillClosesTheUpdateOnTheReader) {
         int target;
     };
     for (const Row& row : {
-             Row{"GPC during its upload", 44, Device(1, 1), CONTROLLER_GPC, UpdateGpcType44, nullptr,
-                 "4. Step: Upload and flash Data...failed (error code = -417 - ",
+             Row{"GPC before its delete", 44, Device(1, 1), CONTROLLER_GPC, UpdateGpcType44,
+                 "2. Step: Activate File Upload...", "3. Step: Delete Flash...failed (error code = -417 - ",
                  "6. Step: Reset Bootloader of GPC...OK\n", 0x0D},
              Row{"LED controller after its loader start", 43, Device(3, 3), CONTROLLER_LED,
                  UpdateLedController, "1. Step: Start the Flash Loader in the LED-Controller...",

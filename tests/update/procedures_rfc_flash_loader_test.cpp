@@ -352,22 +352,23 @@ TEST(RfcFlashLoader, PacketLengthsAbove256AreRefused) {
     }
 }
 
-TEST(RfcFlashLoader, ACancelDuringTheUploadEndsWithoutReset) {
+// The flash was deleted before the upload: a cancel during it waits until every packet is in,
+// the loader reset and the reader back, and the procedure ends as it would have.
+TEST(RfcFlashLoader, ACancelDuringTheUploadFinishesTheImageFirst) {
     ProcedureRig rig(kScale);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Usb, RfcReader(20)));
-    rig.AddRecord(CONTROLLER_RFC, MakeTestImage(1000, kNew));
+    const auto image = MakeTestImage(1000, kNew);
+    rig.AddRecord(CONTROLLER_RFC, image);
     rig.progress.onCall = [&](const std::string&, int packet) {
         if (packet == 2) rig.module.cancelRequested = 1;
     };
     UpdateRfcType20(&rig.module);
-    EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED);
-    EXPECT_EQ(rig.module.failed, 0) << "a cancel is no failure";
-    // The packet whose tick carried the cancel is not sent.
-    EXPECT_EQ(FramesOf(rig, FUNCTION_UPLOAD).size(), 1u);
-    EXPECT_TRUE(FramesOf(rig, FUNCTION_RESET).empty());
-    EXPECT_FALSE(Has(rig.Progress(), "Update will be repeated"));
-    EXPECT_FALSE(Has(rig.Progress(), "Waiting for reboot"));
-    EXPECT_FALSE(Has(rig.Progress(), "Ready"));
+    EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
+    EXPECT_EQ(rig.module.failed, 0);
+    EXPECT_EQ(FramesOf(rig, FUNCTION_RESET).size(), 1u);
+    EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), image);
+    EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot")) << rig.Progress();
+    EXPECT_TRUE(Has(rig.Progress(), "it was finished first")) << rig.Progress();
     EXPECT_EQ(rig.LibraryPara("LOGPROT"), "1");
 }
 

@@ -278,18 +278,40 @@ TEST(RfcLoaderProcedures, Type50SendsAPacketThreeTimesBeforeTheTryFails) {
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), image);
 }
 
-TEST(RfcLoaderProcedures, CancelDuringTheUploadSendsNoReset) {
-    ProcedureRig rig(kLoaderScale);
-    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, RfcReader(45)));
-    rig.AddRecord(CONTROLLER_RFC, MakeTestImage(9000, kNew));
-    rig.progress.onCall = [&](const std::string&, int packet) {
-        if (packet == 1) rig.module.cancelRequested = 1;
+// The delete went out before the upload: a cancel during it waits until the image is written
+// whole, the loader reset and the reader back; a cancel before the delete sends nothing more.
+TEST(RfcLoaderProcedures, ACancelAfterTheDeleteWaitsForTheWholeImage) {
+    struct Row {
+        const char* what;
+        const char* onText;  // the cancel comes with this text, or with the first packet's tick
+        int code;
     };
-    UpdateRfcBanks(&rig.module);
-    EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED);
-    EXPECT_EQ(rig.module.failed, 0);
-    EXPECT_TRUE(FramesOf(rig, FUNCTION_RESET).empty());
-    EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
+    for (const Row& row : {Row{"before the delete", "3. Step: Delete Flash...", UPD_ERR_CANCELED},
+                           Row{"during the upload", nullptr, 0}}) {
+        SCOPED_TRACE(row.what);
+        ProcedureRig rig(kLoaderScale);
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, RfcReader(45)));
+        const auto before = rig.Reader().FlashImage(Controller::Rfc);
+        const auto image = MakeTestImage(9000, kNew);
+        rig.AddRecord(CONTROLLER_RFC, image);
+        rig.progress.onCall = [&](const std::string& text, int packet) {
+            if (row.onText != nullptr ? text == row.onText : packet == 1) rig.module.cancelRequested = 1;
+        };
+        UpdateRfcBanks(&rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), row.code) << rig.Progress();
+        EXPECT_EQ(rig.module.failed, 0);
+        EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
+        if (row.code != 0) {
+            EXPECT_TRUE(FramesOf(rig, FUNCTION_DELETE).empty());
+            EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), before);
+            continue;
+        }
+        EXPECT_EQ(FramesOf(rig, FUNCTION_RESET).size(), 1u);
+        EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), image);
+        EXPECT_TRUE(Has(rig.Progress(), "The update was cancelled while the RF controller was being updated: it "
+                                        "was finished first"))
+            << rig.Progress();
+    }
 }
 
 // A failure once the image's frames began leaves the RF controller neither old nor new, and the
@@ -497,10 +519,9 @@ TEST(RfcType64, TheUploadRunsWithHalfTheMaximumTimeout) {
     std::vector<int> seen;
     rig.progress.onCall = [&](const std::string& text, int packet) {
         if (text == "3. Step: Delete Flash..." || packet == 1) seen.push_back(rig.PortTimeout());
-        if (packet == 1) rig.module.cancelRequested = 1;
     };
     UpdateRfcType64(&rig.module);
-    EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED);
+    EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
     EXPECT_EQ(seen, (std::vector<int>{65001, 32500}));
     EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
 }

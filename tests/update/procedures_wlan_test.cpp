@@ -244,7 +244,9 @@ TEST(WlanKermit, APacketTheReaderRefusesEndsTheUpload) {
     }
 }
 
-TEST(WlanKermit, AModuleBusyForEverIsGivenUpOrCancelled) {
+// A module busy for ever is given up after the bound; a cancel while it installs waits for the
+// install (the module's flash was deleted before its upload): the run ends as it would have.
+TEST(WlanKermit, AModuleBusyForEverIsGivenUpAndACancelWaitsForTheInstall) {
     {
         ProcedureRig rig(kWlanTimeScale);
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, KermitOptions()));
@@ -258,35 +260,36 @@ TEST(WlanKermit, AModuleBusyForEverIsGivenUpOrCancelled) {
     {
         ProcedureRig rig(kWlanTimeScale);
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, KermitOptions()));
-        rig.AddFault("0x0F/wlan-kermit/reset:busy:0xFF@1x0");
+        rig.AddFault("0x0F/wlan-kermit/reset:busy:0xFF@1x1");
         rig.progress.onCall = [&](const std::string& text, int) {
             if (text.rfind("busy", 0) == 0) rig.module.cancelRequested = 1;
         };
-        AddWlanRecord(rig, MakeTestImage(100, kNew));
+        const Bytes image = MakeTestImage(100, kNew);
+        AddWlanRecord(rig, image);
         UpdateWlanKermit(&rig.module);
-        EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED);
-        EXPECT_EQ(Frames(rig, FUNCTION_RESET).size(), 1u);
-        EXPECT_FALSE(Has(rig.Progress(), "Ready"));
+        EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
+        EXPECT_GE(Frames(rig, FUNCTION_RESET).size(), 2u);
+        EXPECT_TRUE(rig.Reader().FlashImage(Controller::Wlan) == image);
+        EXPECT_TRUE(Has(rig.Progress(), "it was finished first")) << rig.Progress();
     }
 }
 
-// The Kermit packets are made as they are sent, so a cancel ends the transfer between two
-// packets: the packet whose tick carried it is not sent, nothing more goes to the module, and
-// no internal update is started.
-TEST(WlanKermit, ACancelEndsTheTransferBetweenTwoPackets) {
+// The module's flash was deleted before its Kermit packets: a cancel during them waits until every
+// packet is in, the module has installed the image and the reader is back.
+TEST(WlanKermit, ACancelDuringThePacketsWaitsForTheWholeImage) {
     ProcedureRig rig(kWlanTimeScale);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, KermitOptions()));
     rig.progress.onCall = [&](const std::string&, int packet) {
         if (packet == 3) rig.module.cancelRequested = 1;
     };
-    AddWlanRecord(rig, MakeTestImage(5000, kNew));
+    const Bytes image = MakeTestImage(5000, kNew);
+    AddWlanRecord(rig, image);
     UpdateWlanKermit(&rig.module);
-    EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED);
+    EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
     EXPECT_EQ(rig.module.failed, 0);
-    EXPECT_EQ(Frames(rig, FUNCTION_UPLOAD).size(), 2u);
-    EXPECT_TRUE(Frames(rig, FUNCTION_RESET).empty());
-    EXPECT_TRUE(Has(rig.Progress(), "failed (error code = -417 - ")) << rig.Progress();
-    EXPECT_TRUE(rig.Reader().FlashImage(Controller::Wlan).empty());
+    EXPECT_GE(Frames(rig, FUNCTION_RESET).size(), 1u);
+    EXPECT_FALSE(Has(rig.Progress(), "failed (error code = -417 - ")) << rig.Progress();
+    EXPECT_TRUE(rig.Reader().FlashImage(Controller::Wlan) == image);
 }
 
 // The upload frame carries the low 16 bits of the packet number; the module counts the Kermit

@@ -743,15 +743,18 @@ TEST(UpdateRfcXmodem, RestartsTheUserChoosesAreBounded) {
     EXPECT_EQ(restarts, 5u);
 }
 
-// A cancel ends the wait for the receiver's 'C' within about a second of real time, however
-// long the terminal is given to answer (10 s): the transfer is cancelled, nothing else is sent.
-TEST(UpdateRfcXmodem, ACancelEndsTheWaitForTheReceiverWithinASecond) {
+// Once FLASHALL went out, a cancel the wizard's user confirms ends the wait for the receiver's
+// 'C' within about a second of real time, however long the terminal is given to answer (10 s):
+// the transfer is cancelled, nothing else is sent.
+TEST(UpdateRfcXmodem, AConfirmedCancelEndsTheWaitForTheReceiverWithinASecond) {
     ProcedureRig rig(kSerialScale);  // the 'C' is given 2 s of real time
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
     TerminalOptions options;
     options.silentAfterFlashAll = true;
     UseTerminal(rig, options);
     rig.AddRecord(CONTROLLER_RFC, MakeTestImage(300, kNew));
+    InTheWizard(rig);
+    zv::os::MessageBoxRecorder boxes;  // the cancel confirmed
     CancelAfterText cancel(rig, "FLASHALL");
     UpdateRfcXmodem(&rig.module);
     const long long ms = cancel.MsSinceCancel();
@@ -760,7 +763,8 @@ TEST(UpdateRfcXmodem, ACancelEndsTheWaitForTheReceiverWithinASecond) {
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED) << rig.Log();
     EXPECT_EQ(rig.module.failed, 0);
     EXPECT_TRUE(Has(rig.Log(), "The user has canceled the update process")) << rig.Log();
-    EXPECT_TRUE(Has(rig.Progress(), "failed (error code = -417 - ")) << rig.Progress();
+    // (The window hears nothing after a cancel; the log does.)
+    EXPECT_TRUE(Has(rig.Log(), "failed (error code = -417 - ")) << rig.Log();
     EXPECT_FALSE(Sent(rig, 0x63));
     EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
 }

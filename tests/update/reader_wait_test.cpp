@@ -178,6 +178,9 @@ TEST(ReaderWait, ACancelEndsTheWaitWithinASecondOfRealTime) {
         options.transfer[TARGET_ACC].flashBusyPolls = 0;
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
         rig.AddRecord(CONTROLLER_ACC, MakeTestImage(1000, kNew));
+        // The wait itself, with no controller held behind it: the run's record has no entry under
+        // way (a reboot wait after an update of its own is held by the stop rule instead).
+        rig.module.flashRecord.Leave();
         rig.module.reconnectAfterReset = 1;
         CancelAfterText cancel(rig, "Waiting for reboot of Reader...");
         UpdateAcc(&rig.module);

@@ -204,10 +204,10 @@ TEST(UpdateDriver, ARecordRefusedLaterInTheFileIsRefusedBeforeTheFirstFrame) {
     }
 }
 
-// A cancel is a promise that nothing more is written to the reader: the record in hand ends
-// where it is (here in the wait for the reboot after the ACC's reset), no later record
-// starts, neither the result query nor the note's CPU reset goes out, and the log says which
-// records were left out.
+// A cancel is a promise that nothing more is written to the reader but what finishes a
+// controller whose flash was touched: the record in hand (here in the wait for the reboot after
+// the ACC's reset) is finished first, no later record starts, neither the result query nor the
+// note's CPU reset goes out, and the log says which records were left out.
 TEST(UpdateDriver, ACancelStartsNoFurtherRecordAndTheLogNamesTheOnesLeftOut) {
     ProcedureRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions(45)));
@@ -224,7 +224,7 @@ TEST(UpdateDriver, ACancelStartsNoFurtherRecordAndTheLogNamesTheOnesLeftOut) {
     for (const auto& frame : rig.TransferFrames()) EXPECT_EQ(frame.data.at(0), TARGET_ACC);
     EXPECT_EQ(CommandsOf(rig, 0x6E), 0);
     EXPECT_EQ(CommandsOf(rig, 0x63), 0);
-    const std::string told = "Waiting for reboot of Reader...failed (error code = -417 - ";
+    const std::string told = "The update was cancelled while the ACC was being updated: it was finished first";
     const std::string left =
         "Update of BL not started: the update was cancelled\n\r\n"
         "Update of FPGA not started: the update was cancelled\n\r\n";
@@ -289,9 +289,10 @@ TEST(UpdateDriver, TheReadersInformationIsNotReadAfterACancel) {
 
 // The demo of the README (a type-84 reader over TCP/IP, its ACC and its bootloader from
 // "rm84-acc-bl-1.9.0") closed while it waits for a reboot: the wizard's close cancels and
-// waits for the worker, and the bootloader's flash is never left half written: untouched when
-// the ACC's reboot was waited for (the run ends within about a second), holding its whole new
-// image when its own was (the reader is waited for before the run ends).
+// waits for the worker. Each controller is finished with its reboot (the reader is waited for
+// before the cancel takes effect), and the bootloader's flash is never left half written:
+// untouched when the close came in the ACC's reboot (the run stops before the bootloader),
+// holding its whole new image when it came in its own.
 TEST(UpdateDriver, TheDemoClosedDuringEachRebootWaitLeavesTheBootloaderAsItWas) {
     ::unsetenv(kFirmwareFileKeySetting);  // the samples are written with the program's own key
     const char* source = std::getenv("ZV_SOURCE_DIR");
@@ -300,10 +301,10 @@ TEST(UpdateDriver, TheDemoClosedDuringEachRebootWaitLeavesTheBootloaderAsItWas) 
     for (const int wait : {1, 2}) {
         SCOPED_TRACE(wait == 1 ? "the ACC's reboot" : "the bootloader's reboot");
         // The bootloader's wait gives the reader 20 s: at this clock a second of real time in
-        // which the test closes the run; a boot of 50 s keeps the reader away that long.
+        // which the test closes the run; the reader is back within a quarter of it.
         ProcedureRig rig(0.05);
         zv::sim::ReaderOptions options = AccReaderOptions(84);
-        options.bootMs = wait == 1 ? 50000 : 5000;
+        options.bootMs = 5000;
         options.transfer[TARGET_BL].maxTimeoutMs = 65535;
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
         const auto bootloaderBefore = rig.Reader().FlashImage(zv::sim::Controller::Bootloader);
@@ -395,10 +396,9 @@ TEST(UpdateDriver, ACancelEndsTheWaitForALostAnswer) {
     EXPECT_EQ(rig.module.failed, 0) << "a cancel is no failure";
 }
 
-// Once the reader answered that it wrote and checked the ACC's image, a cancel cuts short no
-// more than the restart: the wait for the reset's answer, or for the reader's reboot. The driver
-// says that the image is whole, not that the flash may be incomplete.
-TEST(UpdateDriver, ACancelAfterTheImageCheckSaysTheImageIsWhole) {
+// Once the ACC writes its flash, a cancel waits for its restart too: the reset's answer, and the
+// reader's reboot. The run ends as its one record did, and says the image is whole.
+TEST(UpdateDriver, ACancelAfterTheImageCheckWaitsForTheRestart) {
     struct Row {
         const char* what;
         const char* cancelAfter;
@@ -420,18 +420,20 @@ TEST(UpdateDriver, ACancelAfterTheImageCheckSaysTheImageIsWhole) {
         if (row.lateReset) {
             // The cancel comes while the host waits for the reset's answer.
             CancelAfterText cancel(rig, row.cancelAfter);
-            EXPECT_EQ(rig.module.ExecuteUpdates(), UPD_ERR_CANCELED) << rig.Log();
+            EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
         } else {
             rig.progress.onCall = [&](const std::string& text, int) {
                 if (Has(text, row.cancelAfter)) rig.module.cancelRequested = 1;
             };
-            EXPECT_EQ(rig.module.ExecuteUpdates(), UPD_ERR_CANCELED) << rig.Log();
+            EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
         }
         EXPECT_TRUE(Has(rig.Log(), "ACC flash: image check OK")) << rig.Log();
-        EXPECT_TRUE(Has(rig.Log(),
-                        "Update of ACC cancelled after its image was written and checked: the Reader runs it "
-                        "from its next restart on (detect the Reader again once it answers)\n"))
+        EXPECT_TRUE(Has(rig.Log(), "Waiting for reboot of Reader...reconnected successful")) << rig.Log();
+        EXPECT_TRUE(Has(rig.Log(), "The update was cancelled while the ACC was being updated: it was finished first"))
             << rig.Log();
+        EXPECT_TRUE(Has(rig.Log(), "The update was cancelled after its last record had finished")) << rig.Log();
+        ASSERT_EQ(rig.module.Outcomes().size(), 1u);
+        EXPECT_EQ(rig.module.Outcomes()[0].outcome, Outcome::Updated);
         EXPECT_FALSE(Has(rig.Log(), "may be incomplete"));
         EXPECT_EQ(rig.Reader().FlashImage(zv::sim::Controller::Acc), image);
         EXPECT_TRUE(ReachReaderAgain(rig));

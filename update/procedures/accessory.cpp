@@ -264,8 +264,8 @@ bool ResetAndWait(TransferSession& s, Tunnel& t, const Accessory& kind) {
     if (s.StopsOnCancel()) return false;
     if (!CheckStep(s, t, t.Transfer(FUNCTION_RESET), kReplyOverhead, UPD_ERR_RESET)) return false;
 
-    s.Say("%s", kind.rebootText).Pn().Ln();
     const TransferSession::Waiting waiting(s, kind.rebootText, kPauseMs + kRestartDeadlineS * 1000LL);
+    s.Say("%s", kind.rebootText).Pn().Ln();
     if (!s.Pause(kPauseMs)) return false;
     const zv::os::Deadline deadline(kRestartDeadlineS * 1000LL);
     const int64_t ownTimeoutMs = std::max(s.Run().maxTimeout, 1);
