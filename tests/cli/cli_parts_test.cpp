@@ -2,7 +2,9 @@
 // reader, the files a user names, the key's sources, when a reader counts as up to date, and the
 // statuses a run ends with.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +16,7 @@
 
 #include "cli/file_choice.h"
 #include "cli/input_file.h"
+#include "cli/interrupts.h"
 #include "cli/reader_address.h"
 #include "cli/reader_identity.h"
 #include "cli/reader_key.h"
@@ -585,6 +588,62 @@ TEST(Statuses, TimesInIso8601Utc) {
     const ReaderResult::Time t = system_clock::time_point(seconds(1797400572)) + milliseconds(45);
     EXPECT_EQ("2026-12-16T05:56:12.045Z", IsoUtc(t));
     EXPECT_EQ("1970-01-01T00:00:00.000Z", IsoUtc(ReaderResult::Time{}));
+}
+
+}  // namespace
+
+namespace {
+
+// While zv-update reads its input, a read that blocks (a hung mount, a file such as a kernel's
+// message queue) ends on SIGINT, SIGTERM or SIGHUP: the thread of the interrupts ends the process
+// with 130 and says so; nothing was sent. Here the main thread of a child process blocks in a
+// read that never returns, as zv-update's would.
+TEST(Interrupts, ASignalEndsABlockedReadOfTheInput) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        int err[2], never[2];
+        ASSERT_EQ(0, pipe(err));
+        ASSERT_EQ(0, pipe(never));
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(err[1], STDERR_FILENO);
+            Interrupts::Block();
+            Interrupts interrupts;
+            if (!interrupts.Start()) _exit(3);
+            char byte = 0;
+            // Nobody ever writes to it: the read blocks, as a read of the input may.
+            [[maybe_unused]] const ssize_t n = read(never[0], &byte, 1);
+            _exit(4);
+        }
+        close(err[1]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto sent = std::chrono::steady_clock::now();
+        kill(child, signal);
+        int status = 0;
+        // A process that keeps blocking is the fault: it is ended after a few seconds.
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() - sent > std::chrono::seconds(5)) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+        std::string text;
+        char buffer[256];
+        for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+        close(err[0]);
+        close(never[0]);
+        close(never[1]);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
+        EXPECT_EQ(kExitInterrupted, WEXITSTATUS(status));
+        EXPECT_LT(took, 2000);
+        EXPECT_EQ("zv-update: " + SignalName(signal) + " while the input was read: nothing was sent to any reader\n",
+                  text);
+    }
 }
 
 }  // namespace

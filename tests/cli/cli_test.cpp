@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -387,15 +388,15 @@ bool ProgressOf(const json& line, const std::string& controller) {
            line.value("packet", 0) >= 1;
 }
 
-// SIGINT, SIGTERM or SIGHUP in an upload: the run stops at its next frame, the output says
-// which, exit 130; the reader answers and a later run updates it.
+// SIGINT, SIGTERM or SIGHUP in the ACC's upload (kept aside until its update-flash frame: no
+// flash touched): the run stops at its next frame, the output says so and names the signal, exit
+// 130; the reader answers and a later run updates it.
 TEST_F(Cli, InterruptDuringAnUpload) {
     ServiceOptions so = ReaderFor(kAccBl);
     so.reader.transfer[0x03].packetLength = 512;  // many packets: the upload lasts
     auto service = StartTcp(so);
     ASSERT_TRUE(service);
-    const std::pair<int, const char*> signals[] = {
-        {SIGINT, "Interrupted: "}, {SIGTERM, "Terminated: "}, {SIGHUP, "Hung up: "}};
+    const std::pair<int, const char*> signals[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
     for (const auto& [signal, told] : signals) {
         SCOPED_TRACE(told);
         Program program({"--json", "--reader", TcpAddress(*service), Firmware(kAccBl)}, {}, dir_.Path());
@@ -410,10 +411,14 @@ TEST_F(Cli, InterruptDuringAnUpload) {
         // Cancelled says every controller is whole: the ACC's upload changed no flash yet.
         const json r = o.ResultOf(TcpAddress(*service));
         for (const json& c : r["controllers"]) EXPECT_EQ("untouched", c.value("outcome", "")) << o.out;
+        // The first signal's line says the reader stops at once, and the result names the signal.
         bool interrupt = false;
         for (const json& line : o.lines)
-            interrupt |= line.value("event", "") == "interrupt" && line.value("text", "").rfind(told, 0) == 0;
+            interrupt |= line.value("event", "") == "interrupt" &&
+                         line.value("text", "") == "Interrupted by " + std::string(told) +
+                                                       ": stopping at once: " + TcpAddress(*service) + ".";
         EXPECT_TRUE(interrupt) << o.out;
+        EXPECT_EQ("Stopped by " + std::string(told) + ".", r.value("text", "")) << o.out;
         EXPECT_TRUE(zvtest::WaitUntil([&] { return service->Reader().IsUp(); }));
     }
     const Outcome again =
@@ -512,91 +517,99 @@ TEST_F(Cli, AListOfReadersThenUpToDateThenForced) {
     ExpectInstalled(*usb, kAcc);
 }
 
-// A signal stops zv-update by one rule for every kind of controller: where the controller's
-// flash was touched (the bootloader's delete went out), it is written to its end and the reader
-// waited for first, and the output says which controller of which reader and its step; where it
-// was not (the ACC keeps its upload aside until its update-flash frame), the run stops at once
-// and the result names the signal. Every wait after the signal is shown with its bound. Exit
-// 130; every controller holds a whole image, and a second run updates the reader.
-TEST_F(Cli, ASignalFinishesWhatItStartedAndStopsTheRest) {
+// The simulated reader's controller of a sample's record.
+Controller FlashOfSample(ControllerType type) {
+    switch (type) {
+        case CONTROLLER_BL:
+            return Controller::Bootloader;
+        case CONTROLLER_RFC:
+            return Controller::Rfc;
+        default:
+            return Controller::Acc;
+    }
+}
+
+// A signal stops zv-update by one rule for every kind of controller: a controller whose flash was
+// touched (a bootloader's or an RF controller's delete went out) is written to its end and the
+// reader waited for first, and the first signal's line and the hold note say which controller of
+// which reader and the step that runs (its packets, or the reboot wait with its bound). Exit 130;
+// every controller holds a whole image, and a second run updates the reader. (A signal before
+// any flash was touched: InterruptDuringAnUpload.)
+TEST_F(Cli, ASignalFinishesWhatItStarted) {
     struct Row {
         const char* what;
+        const char* sample;
         int signal;
-        const char* controller;  // the signal comes at this controller's packet
-        int packet;
-        bool finished;  // the controller's flash was touched: it is finished first
+        const char* controller;  // the signal comes at this controller's packet,
+        int packet;              // or (0) as its reboot wait begins
+        const char* step;        // what the hold note says of it
     };
     const Row rows[] = {
-        {"SIGINT in the bootloader's upload", SIGINT, "BL", 3, true},
-        {"SIGHUP in the bootloader's upload", SIGHUP, "BL", 40, true},
-        {"SIGTERM in the ACC's upload", SIGTERM, "ACC", 2, false},
+        {"SIGINT in the bootloader's upload", kAccBl, SIGINT, "BL", 3,
+         "the bootloader (BL) is being written: packet "},
+        {"SIGHUP in the bootloader's reboot", kAccBl, SIGHUP, "BL", 0,
+         "the bootloader (BL) is being restarted with its new image: Waiting for reboot of Reader (up to "},
+        {"SIGTERM in an RF controller's upload", "rm45-rfc-2.6.0.ulvo.fw.xml", SIGTERM, "RFC", 2,
+         "the RF controller (RFC) is being written: packet "},
     };
-    const std::map<int, std::string> names = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        ServiceOptions so = ReaderFor(kAccBl);
-        so.reader.transfer[0x02].packetLength = 256;
-        so.reader.transfer[0x04].packetLength = 256;
+        ServiceOptions so = ReaderFor(row.sample);
+        for (const uint8_t target : {0x02, 0x03, 0x04}) so.reader.transfer[target].packetLength = 256;
         auto service = StartTcp(so);
         ASSERT_TRUE(service);
         const std::string reader = TcpAddress(*service);
-        const auto accBefore = service->Reader().FlashImage(Controller::Acc);
-        const auto blBefore = service->Reader().FlashImage(Controller::Bootloader);
+        const auto& sample = Sample(row.sample);
+        std::map<Controller, std::vector<uint8_t>> before;
+        for (const auto& c : sample.controllers)
+            before[FlashOfSample(c.type)] = service->Reader().FlashImage(FlashOfSample(c.type));
         {
-            Program program({"--json", "--reader", reader, Firmware(kAccBl)}, {}, dir_.Path());
+            Program program({"--json", "--reader", reader, Firmware(row.sample)}, {}, dir_.Path());
+            bool uploaded = false;
             ASSERT_TRUE(program.WaitForJson([&](const json& l) {
-                return ProgressOf(l, row.controller) && l.value("packet", 0) >= row.packet;
+                if (row.packet > 0) return ProgressOf(l, row.controller) && l.value("packet", 0) >= row.packet;
+                uploaded = uploaded || (ProgressOf(l, row.controller) && l.value("packet", 0) == l.value("packets", -1));
+                return uploaded && l.value("event", "") == "wait" &&
+                       l.value("text", "").rfind("Waiting for reboot of Reader", 0) == 0;
             })) << program.Wait().out;
             program.Signal(row.signal);
-            if (row.finished) {
-                ASSERT_TRUE(program.WaitForJson([](const json& l) { return l.value("event", "") == "held"; }))
-                    << program.Wait().out;
-                program.Signal(SIGINT);
-            }
+            ASSERT_TRUE(program.WaitForJson([](const json& l) { return l.value("event", "") == "held"; }))
+                << program.Wait().out;
+            program.Signal(SIGINT);
             const Outcome o = program.Wait();
             EXPECT_EQ(130, o.exit) << o.out << o.err;
             std::string first, held, finishing;
-            bool waitAfter = false;
             for (const json& line : o.lines) {
                 const std::string event = line.value("event", "");
                 if (event == "interrupt" && first.empty()) first = line.value("text", "");
                 if (event == "held" && held.empty()) held = line.value("text", "");
                 if (event == "finishing") finishing = line.value("text", "");
-                if (event == "wait" && !first.empty() && !line.value("ended", true))
-                    waitAfter = waitAfter || line.value("text", "").find("(up to ") != std::string::npos;
             }
-            EXPECT_EQ(0u, first.find("Interrupted by " + names.at(row.signal) + ":")) << first;
+            // Which controller of which reader is finished, and its step.
+            EXPECT_EQ(0u, first.find("Interrupted by " + zv::cli::SignalName(row.signal) + ": finishing first")) << first;
+            EXPECT_NE(std::string::npos, first.find(reader + ": " + row.step)) << first;
+            std::string note = row.step;
+            note[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(note[0])));
+            EXPECT_EQ(0u, held.find(note)) << held;
+            EXPECT_NE(std::string::npos, finishing.find("Still finishing: " + std::string(row.step).substr(0, 12)))
+                << o.out;
             const json r = o.ResultOf(reader);
             for (const json& c : r["controllers"]) {
                 const std::string outcome = c.value("outcome", "");
-                EXPECT_TRUE(outcome == "updated" || outcome == "untouched" || outcome == "up-to-date") << r.dump();
+                EXPECT_TRUE(outcome == "updated" || outcome == "untouched") << r.dump();
             }
-            const auto& sample = Sample(kAccBl);
-            if (row.finished) {
-                // Which controller of which reader is finished, and its step.
-                EXPECT_NE(std::string::npos,
-                          first.find(reader + ": the bootloader (BL) is being written: packet "))
-                    << first;
-                EXPECT_EQ(0u, held.find("The bootloader (BL) is being written: packet ")) << held;
-                EXPECT_NE(std::string::npos, finishing.find("bootloader (BL)")) << o.out;
-                // The reader's reboot after it: shown with its bound.
-                EXPECT_TRUE(waitAfter) << o.out;
-                EXPECT_EQ(service->Reader().FlashImage(Controller::Bootloader),
-                          samples::SampleImage(sample, sample.controllers[1]));
-            } else {
-                EXPECT_NE(std::string::npos, first.find("stopping at once: " + reader + ".")) << first;
-                EXPECT_EQ("cancelled", r.value("status", "")) << r.dump();
-                EXPECT_EQ("Stopped by " + names.at(row.signal) + ".", r.value("text", "")) << r.dump();
-                EXPECT_EQ(service->Reader().FlashImage(Controller::Acc), accBefore);
-                EXPECT_EQ(service->Reader().FlashImage(Controller::Bootloader), blBefore);
+            // Every controller holds a whole image, the old or the new one.
+            for (const auto& c : sample.controllers) {
+                const auto now = service->Reader().FlashImage(FlashOfSample(c.type));
+                EXPECT_TRUE(now == before[FlashOfSample(c.type)] || now == samples::SampleImage(sample, c))
+                    << "controller " << c.type << " holds part of an image";
             }
         }
         EXPECT_TRUE(zvtest::WaitUntil([&] { return service->Reader().IsUp(); }));
-        const Outcome again = RunUpdate({"--json", "--reader", reader, Firmware(kAccBl)}, {}, dir_.Path());
+        const Outcome again = RunUpdate({"--json", "--reader", reader, Firmware(row.sample)}, {}, dir_.Path());
         EXPECT_EQ(0, again.exit) << again.out << again.err;
-        const std::string status = again.ResultOf(reader).value("status", "");
-        EXPECT_TRUE(status == "updated" || status == "up-to-date") << again.out;
-        ExpectInstalled(*service, kAccBl);
+        for (const auto& c : sample.controllers)
+            EXPECT_EQ(service->Reader().FlashImage(FlashOfSample(c.type)), samples::SampleImage(sample, c));
     }
 }
 
