@@ -87,8 +87,8 @@ void Interrupts::Take(int signal) {
     if (runs_ == nullptr) {
         if (!exitAtOnce_) return;  // told once the runs are there
         // The input is still being read (a read may block for ever): nothing was sent.
-        const std::string text =
-            "zv-update: " + SignalName(signal) + " while the input was read: nothing was sent to any reader\n";
+        const std::string text = "zv-update: " + SignalName(signal) +
+                                 " while the input was read: nothing was sent to any reader\n";
         [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
         ::_exit(kExitInterrupted);
     }
@@ -119,9 +119,10 @@ void Interrupts::FirstInterrupt(int signal) {
     std::string text = "Interrupted by " + SignalName(signal) + ":";
     if (finishing.empty() && stopping.empty() && waiting == 0) text += " nothing is running.";
     if (!finishing.empty())
-        text += " finishing first what a Reader needs whole (it may take as long as its step's bound),"
-                " then stopping:" +
-                finishing;
+        text +=
+            " finishing first what a Reader needs whole (it may take as long as its step's bound),"
+            " then stopping:" +
+            finishing;
     if (!stopping.empty())
         text += std::string(finishing.empty() ? " " : "\n  ") + "stopping at once: " + stopping + ".";
     if (waiting > 0)
@@ -146,8 +147,9 @@ void Interrupts::StillFinishing() {
     }
     // Whether anything is half-written is what the runs' records say now, not a promise.
     if (any)
-        output_->Message("interrupt", whole ? "Nothing is left half-written: zv-update ends once these are done."
-                                            : "zv-update ends once these are done.");
+        output_->Message("interrupt",
+                         whole ? "Nothing is left half-written: zv-update ends once these are done."
+                               : "zv-update ends once these are done.");
 }
 
 }  // namespace zv::cli

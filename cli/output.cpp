@@ -390,7 +390,11 @@ class JsonOutput : public Output {
         view.wait = WaitWithBound(what, boundS);
         view.waitStart = Clock::now();
         view.waitBoundS = boundS;
-        Line({{"event", "wait"}, {"reader", view.reader}, {"text", view.wait}, {"bound", boundS}, {"ended", false}});
+        Line({{"event", "wait"},
+              {"reader", view.reader},
+              {"text", view.wait},
+              {"bound", boundS},
+              {"ended", false}});
     }
 
     void Note(size_t job, const std::string& event, const std::string& text) override {

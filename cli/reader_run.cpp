@@ -215,7 +215,8 @@ int ReaderRun::Connect(ZVDM_RLXReaderModule& reader, ReaderResult& result) {
             if (Stopped()) {
                 result.status = Status::Cancelled;
                 result.result = UPD_ERR_CANCELED;
-                result.text = StoppedText("Cancelled before the Reader was found.", "before the Reader was found");
+                result.text =
+                    StoppedText("Cancelled before the Reader was found.", "before the Reader was found");
                 return UPD_ERR_CANCELED;
             }
             if (found != ZVDM_STATUS_OK && found != ZVDM_STATUS_AUTH_REQUIRED)
@@ -395,7 +396,8 @@ ReaderResult ReaderRun::Execute() {
     if (Stopped()) {
         result.status = Status::Cancelled;
         result.result = UPD_ERR_CANCELED;
-        result.text = StoppedText("Cancelled before the Reader was reached.", "before the Reader was reached");
+        result.text =
+            StoppedText("Cancelled before the Reader was reached.", "before the Reader was reached");
     } else {
         ZVDM_RLXReaderModule reader;
         auto module = std::make_unique<ZVDM_FwUpdModule>(&reader);

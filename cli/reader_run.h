@@ -106,7 +106,7 @@ class ReaderRun {
     std::atomic<bool> running_{false};
     std::atomic<bool> ended_{false};
     std::atomic<bool> cancelled_{false};
-    std::atomic<int> signal_{0};  // the signal that stopped the run (the first one)
+    std::atomic<int> signal_{0};          // the signal that stopped the run (the first one)
     std::atomic<uint8_t> stopSearch_{0};  // the baud-rate search's stop flag
     std::mutex moduleMutex_;              // the module lives while it is set
     // Set and cleared by the run's own thread under moduleMutex_; other threads read it under

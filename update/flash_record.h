@@ -16,6 +16,9 @@
 //              controller to install), and no answer confirmed it: the version the reader
 //              tells after the run decides
 //   confirmed  the reader confirmed the image (as often as the image has parts)
+// The same phases decide when a stop takes effect (Holding, read by the stop rule,
+// update/stop_rule.h): from the first request that erases or writes a controller's flash until
+// it holds a whole image it runs again.
 #include <cstdint>
 #include <mutex>
 #include <optional>

@@ -54,10 +54,10 @@
 #include "platform/os/event.h"
 #include "update/controller_outcome.h"
 #include "update/flash_record.h"
-#include "update/stop_rule.h"
 #include "update/fwupd_main_dialog.h"
 #include "update/fwupd_settings.h"
 #include "update/fwupd_types.h"
+#include "update/stop_rule.h"
 #include "update/update_errors.h"
 
 class ZVDM_RLXReaderModule;
@@ -413,18 +413,18 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     ReaderInfo readerInfo;         // taken at the start of a file run; the wizard fills it itself
     std::atomic<int> runMode{0};   // RunMode of the run under way, 0 when idle
     std::atomic<int> runFlags{0};  // RunFlags of the run (mode AND 0xFF00)
-    ProgressCallback progressCallback = nullptr;       // mode 2 only
-    void* userData = nullptr;                          // first argument of the callback
-    std::atomic<uint8_t> cancelRequested{0};           // set from outside, polled by the procedures
-    std::atomic<uint8_t> failed{0};                    // the last run ended with an error
-    std::atomic<uint8_t> runActive{0};                 // a run is under way (see the note below)
-    std::atomic<uint8_t> threadActive{0};              // UpdateThreadProc is running
-    std::atomic<uint8_t> reconnectAfterReset{0};       // the procedure waits for the reader after its reset
-    std::atomic<uint8_t> severalItems{0};              // the map holds more than one item
-    std::atomic<uint8_t> imagesPrepared{0};            // images already converted: no conversion
-    std::atomic<uint8_t> reconnectAlways{0};           // the wizard's Repeat box
-    std::atomic<uint8_t> noLogging{0};                 // RUN_FLAG_NO_LOG was given once
-    std::atomic<uint8_t> factoryDefaultsNote{0};       // the reader fell back to factory defaults
+    ProgressCallback progressCallback = nullptr;  // mode 2 only
+    void* userData = nullptr;                     // first argument of the callback
+    std::atomic<uint8_t> cancelRequested{0};      // set from outside, polled by the procedures
+    std::atomic<uint8_t> failed{0};               // the last run ended with an error
+    std::atomic<uint8_t> runActive{0};            // a run is under way (see the note below)
+    std::atomic<uint8_t> threadActive{0};         // UpdateThreadProc is running
+    std::atomic<uint8_t> reconnectAfterReset{0};  // the procedure waits for the reader after its reset
+    std::atomic<uint8_t> severalItems{0};         // the map holds more than one item
+    std::atomic<uint8_t> imagesPrepared{0};       // images already converted: no conversion
+    std::atomic<uint8_t> reconnectAlways{0};      // the wizard's Repeat box
+    std::atomic<uint8_t> noLogging{0};            // RUN_FLAG_NO_LOG was given once
+    std::atomic<uint8_t> factoryDefaultsNote{0};  // the reader fell back to factory defaults
     // When a stop takes effect (update/stop_rule.h), and the wait under way.
     StopRule stopRule;
     // What the run does to each controller of its file, as frames go out and answers come; the

@@ -61,9 +61,15 @@ std::optional<WaitNotice> StopRule::Wait() const {
 
 std::string ControllerSpokenName(const std::string& kind) {
     static const std::pair<const char*, const char*> kNames[] = {
-        {"BL", "bootloader"},           {"RFC", "RF controller"},       {"ACC", "ACC"},
-        {"FPGA", "FPGA"},               {"KB", "keyboard controller"},  {"WLAN", "WLAN module"},
-        {"BC", "barcode engine"},       {"GPC", "gate people counter"}, {"LED", "LED controller"},
+        {"BL", "bootloader"},
+        {"RFC", "RF controller"},
+        {"ACC", "ACC"},
+        {"FPGA", "FPGA"},
+        {"KB", "keyboard controller"},
+        {"WLAN", "WLAN module"},
+        {"BC", "barcode engine"},
+        {"GPC", "gate people counter"},
+        {"LED", "LED controller"},
         {"UPC", "UHF people counter"},
     };
     for (const auto& [short_, spoken] : kNames)

@@ -38,7 +38,7 @@ struct WaitNotice {
 // What a stop waits for now.
 struct HeldStop {
     HeldEntry entry;
-    int packet = 0;   // the upload's packets done so far and in all (0 of 0: none under way)
+    int packet = 0;  // the upload's packets done so far and in all (0 of 0: none under way)
     int packets = 0;
     std::optional<WaitNotice> wait;  // the wait under way, if any
 };

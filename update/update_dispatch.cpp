@@ -291,7 +291,8 @@ const FlashRules kBootloaderFlash{
 const FlashRules kGpcFlash{
     .steps = kAccessorySteps, .accessoryType = kDeviceGatePeopleCounter, .holdsToEnd = true};
 const FlashRules kLedFlash{.steps = kAccessorySteps, .accessoryType = kDeviceGateLed, .holdsToEnd = true};
-const FlashRules kUpcFlash{.steps = kAccessorySteps, .accessoryType = kDeviceUhfPeopleCounter, .holdsToEnd = true};
+const FlashRules kUpcFlash{
+    .steps = kAccessorySteps, .accessoryType = kDeviceUhfPeopleCounter, .holdsToEnd = true};
 const FlashRules kWlanKermitFlash{.target = TARGET_WLAN_KERMIT, .steps = kInstallerSteps};
 const FlashRules kWlanType64Flash{.target = TARGET_WLAN, .steps = kWlanType64Steps};
 // The engine is usable only with its configuration reset after its install and reboot: a stop

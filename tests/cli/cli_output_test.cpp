@@ -5,10 +5,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/output.h"
@@ -380,7 +380,8 @@ TEST(Waits, ShownWhileTheyLastInEveryForm) {
             EXPECT_NE(std::string::npos, bar.find("Waiting for reboot of Reader (up to 21 s): 1 s")) << bar;
             output->Wait(0, "", 0);
             screen.Feed(out.Take());
-            for (const std::string& row : screen.Rows()) EXPECT_EQ(std::string::npos, row.find("Waiting")) << row;
+            for (const std::string& row : screen.Rows())
+                EXPECT_EQ(std::string::npos, row.find("Waiting")) << row;
             continue;
         }
         output->Wait(0, "", 0);

@@ -631,17 +631,20 @@ TEST(Interrupts, ASignalEndsABlockedReadOfTheInput) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         const auto took =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent)
+                .count();
         std::string text;
         char buffer[256];
-        for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+        for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<size_t>(n));
         close(err[0]);
         close(never[0]);
         close(never[1]);
         ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
         EXPECT_EQ(kExitInterrupted, WEXITSTATUS(status));
         EXPECT_LT(took, 2000);
-        EXPECT_EQ("zv-update: " + SignalName(signal) + " while the input was read: nothing was sent to any reader\n",
+        EXPECT_EQ("zv-update: " + SignalName(signal) +
+                      " while the input was read: nothing was sent to any reader\n",
                   text);
     }
 }

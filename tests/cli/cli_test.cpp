@@ -396,7 +396,8 @@ TEST_F(Cli, InterruptDuringAnUpload) {
     so.reader.transfer[0x03].packetLength = 512;  // many packets: the upload lasts
     auto service = StartTcp(so);
     ASSERT_TRUE(service);
-    const std::pair<int, const char*> signals[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+    const std::pair<int, const char*> signals[] = {
+        {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
     for (const auto& [signal, told] : signals) {
         SCOPED_TRACE(told);
         Program program({"--json", "--reader", TcpAddress(*service), Firmware(kAccBl)}, {}, dir_.Path());
@@ -567,8 +568,10 @@ TEST_F(Cli, ASignalFinishesWhatItStarted) {
             Program program({"--json", "--reader", reader, Firmware(row.sample)}, {}, dir_.Path());
             bool uploaded = false;
             ASSERT_TRUE(program.WaitForJson([&](const json& l) {
-                if (row.packet > 0) return ProgressOf(l, row.controller) && l.value("packet", 0) >= row.packet;
-                uploaded = uploaded || (ProgressOf(l, row.controller) && l.value("packet", 0) == l.value("packets", -1));
+                if (row.packet > 0)
+                    return ProgressOf(l, row.controller) && l.value("packet", 0) >= row.packet;
+                uploaded = uploaded ||
+                           (ProgressOf(l, row.controller) && l.value("packet", 0) == l.value("packets", -1));
                 return uploaded && l.value("event", "") == "wait" &&
                        l.value("text", "").rfind("Waiting for reboot of Reader", 0) == 0;
             })) << program.Wait().out;
@@ -586,12 +589,15 @@ TEST_F(Cli, ASignalFinishesWhatItStarted) {
                 if (event == "finishing") finishing = line.value("text", "");
             }
             // Which controller of which reader is finished, and its step.
-            EXPECT_EQ(0u, first.find("Interrupted by " + zv::cli::SignalName(row.signal) + ": finishing first")) << first;
+            EXPECT_EQ(0u,
+                      first.find("Interrupted by " + zv::cli::SignalName(row.signal) + ": finishing first"))
+                << first;
             EXPECT_NE(std::string::npos, first.find(reader + ": " + row.step)) << first;
             std::string note = row.step;
             note[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(note[0])));
             EXPECT_EQ(0u, held.find(note)) << held;
-            EXPECT_NE(std::string::npos, finishing.find("Still finishing: " + std::string(row.step).substr(0, 12)))
+            EXPECT_NE(std::string::npos,
+                      finishing.find("Still finishing: " + std::string(row.step).substr(0, 12)))
                 << o.out;
             const json r = o.ResultOf(reader);
             for (const json& c : r["controllers"]) {
@@ -606,7 +612,8 @@ TEST_F(Cli, ASignalFinishesWhatItStarted) {
             }
         }
         EXPECT_TRUE(zvtest::WaitUntil([&] { return service->Reader().IsUp(); }));
-        const Outcome again = RunUpdate({"--json", "--reader", reader, Firmware(row.sample)}, {}, dir_.Path());
+        const Outcome again =
+            RunUpdate({"--json", "--reader", reader, Firmware(row.sample)}, {}, dir_.Path());
         EXPECT_EQ(0, again.exit) << again.out << again.err;
         for (const auto& c : sample.controllers)
             EXPECT_EQ(service->Reader().FlashImage(FlashOfSample(c.type)), samples::SampleImage(sample, c));
@@ -635,7 +642,8 @@ TEST_F(Cli, ASignalEndsAReadOfTheInputThatBlocks) {
     program.Signal(SIGTERM);
     const Outcome o = program.Wait(10000);
     const auto took =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
     if (o.exit == 2 && o.err.find("cannot be read") != std::string::npos)
         GTEST_SKIP() << "the read did not block: " << o.err;
     EXPECT_EQ(130, o.exit) << o.out << o.err;

@@ -240,7 +240,8 @@ TEST(AccProcedures, ACancelEndsTheUploadAtOnceAndWaitsForTheFlash) {
         int uploads;      // upload frames sent: none after the tick that carried the cancel
         bool finished;    // the flash was being written: finished first
     };
-    for (const Row& row : {Row{"during the upload", 2, 1, false}, Row{"while the reader flashes", 0, 3, true}}) {
+    for (const Row& row :
+         {Row{"during the upload", 2, 1, false}, Row{"while the reader flashes", 0, 3, true}}) {
         ProcedureRig rig;
         SCOPED_TRACE(row.when);
         zv::sim::ReaderOptions options = AccReaderOptions();
@@ -261,8 +262,9 @@ TEST(AccProcedures, ACancelEndsTheUploadAtOnceAndWaitsForTheFlash) {
             EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
             EXPECT_EQ(FramesOf(rig, FUNCTION_RESET), 1);
             EXPECT_EQ(rig.Reader().FlashImage(zv::sim::Controller::Acc), image);
-            EXPECT_TRUE(Has(rig.Progress(), "The update was cancelled while the ACC was being updated: it was "
-                                            "finished first"))
+            EXPECT_TRUE(Has(rig.Progress(),
+                            "The update was cancelled while the ACC was being updated: it was "
+                            "finished first"))
                 << rig.Progress();
             continue;
         }

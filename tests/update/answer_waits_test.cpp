@@ -71,8 +71,9 @@ TEST(AnswerWaits, ABootloaderWhoseDeleteWentOutIsWrittenWhole) {
         EXPECT_EQ(rig.module.failed, 0);
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Bootloader), bootloader);
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Acc), acc);
-        EXPECT_TRUE(Has(rig.Log(),
-                        "The update was cancelled while the bootloader was being updated: it was finished first"))
+        EXPECT_TRUE(
+            Has(rig.Log(),
+                "The update was cancelled while the bootloader was being updated: it was finished first"))
             << rig.Log();
         EXPECT_TRUE(Has(rig.Log(), "The update was cancelled after its last record had finished"));
         EXPECT_TRUE(ReachReaderAgain(rig));
@@ -418,7 +419,8 @@ TEST(AnswerWaits, ACancelOnceTheLastXmodemBlockIsOutFinishesTheImage) {
     EXPECT_TRUE(zvtest::WaitUntil([&] { return Ran(record, "RESET"); }, 5000));
     EXPECT_EQ(CommandsOf(rig, 0x63), 1);
     EXPECT_TRUE(
-        Has(rig.Log(), "The update was cancelled while the RF controller was being updated: it was finished first"))
+        Has(rig.Log(),
+            "The update was cancelled while the RF controller was being updated: it was finished first"))
         << rig.Log();
     EXPECT_TRUE(ReachReaderAgain(rig));
 }

@@ -756,12 +756,9 @@ struct TickRow {
 };
 
 const TickRow kTickRows[] = {
-    {&kAcc, TransportKind::Tcp, UPD_ERR_CANCELED},
-    {&kRfcLoader, TransportKind::Usb, 0},
-    {&kWlanKermit, TransportKind::Usb, 0},
-    {&kBarcode, TransportKind::Tcp, 0},
-    {&kAccessoryLed, TransportKind::Tcp, 0},
-    {&kBootloader, TransportKind::Tcp, 0},
+    {&kAcc, TransportKind::Tcp, UPD_ERR_CANCELED}, {&kRfcLoader, TransportKind::Usb, 0},
+    {&kWlanKermit, TransportKind::Usb, 0},         {&kBarcode, TransportKind::Tcp, 0},
+    {&kAccessoryLed, TransportKind::Tcp, 0},       {&kBootloader, TransportKind::Tcp, 0},
 };
 
 // A frame that writes to a controller (delete, upload, update flash) or to a device behind the

@@ -308,8 +308,9 @@ TEST(RfcLoaderProcedures, ACancelAfterTheDeleteWaitsForTheWholeImage) {
         }
         EXPECT_EQ(FramesOf(rig, FUNCTION_RESET).size(), 1u);
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), image);
-        EXPECT_TRUE(Has(rig.Progress(), "The update was cancelled while the RF controller was being updated: it "
-                                        "was finished first"))
+        EXPECT_TRUE(Has(rig.Progress(),
+                        "The update was cancelled while the RF controller was being updated: it "
+                        "was finished first"))
             << rig.Progress();
     }
 }
@@ -332,8 +333,9 @@ TEST(RfcLoaderProcedures, OnlyAFailureBeforeTheResetCallsTheFlashIncomplete) {
         rig.AddRecord(CONTROLLER_RFC, MakeTestImage(10000, kNew));  // three packets
         rig.module.imagesPrepared = 1;
         EXPECT_EQ(rig.module.ExecuteUpdates(), row.result) << rig.Log();
-        EXPECT_EQ(Has(rig.Log(), "Update of RFC failed: its flash may be incomplete, please run the update again"),
-                  row.incomplete)
+        EXPECT_EQ(
+            Has(rig.Log(), "Update of RFC failed: its flash may be incomplete, please run the update again"),
+            row.incomplete)
             << rig.Log();
     }
 }

@@ -588,7 +588,8 @@ TEST(UpdateRfcXmodem, InTheWizardACancelAfterTheEraseIsTheUsersToConfirm) {
             EXPECT_EQ(record->eots, 0u);
             EXPECT_TRUE(Has(boxes.Boxes().back().text, "the update can't be repeated"))
                 << boxes.Boxes().back().text;
-            EXPECT_TRUE(Has(rig.Log(), "The update was cancelled after the flash of the RF controller was erased."))
+            EXPECT_TRUE(
+                Has(rig.Log(), "The update was cancelled after the flash of the RF controller was erased."))
                 << rig.Log();
         }
     }

@@ -224,7 +224,8 @@ TEST(UpdateDriver, ACancelStartsNoFurtherRecordAndTheLogNamesTheOnesLeftOut) {
     for (const auto& frame : rig.TransferFrames()) EXPECT_EQ(frame.data.at(0), TARGET_ACC);
     EXPECT_EQ(CommandsOf(rig, 0x6E), 0);
     EXPECT_EQ(CommandsOf(rig, 0x63), 0);
-    const std::string told = "The update was cancelled while the ACC was being updated: it was finished first";
+    const std::string told =
+        "The update was cancelled while the ACC was being updated: it was finished first";
     const std::string left =
         "Update of BL not started: the update was cancelled\n\r\n"
         "Update of FPGA not started: the update was cancelled\n\r\n";
@@ -429,9 +430,11 @@ TEST(UpdateDriver, ACancelAfterTheImageCheckWaitsForTheRestart) {
         }
         EXPECT_TRUE(Has(rig.Log(), "ACC flash: image check OK")) << rig.Log();
         EXPECT_TRUE(Has(rig.Log(), "Waiting for reboot of Reader...reconnected successful")) << rig.Log();
-        EXPECT_TRUE(Has(rig.Log(), "The update was cancelled while the ACC was being updated: it was finished first"))
+        EXPECT_TRUE(
+            Has(rig.Log(), "The update was cancelled while the ACC was being updated: it was finished first"))
             << rig.Log();
-        EXPECT_TRUE(Has(rig.Log(), "The update was cancelled after its last record had finished")) << rig.Log();
+        EXPECT_TRUE(Has(rig.Log(), "The update was cancelled after its last record had finished"))
+            << rig.Log();
         ASSERT_EQ(rig.module.Outcomes().size(), 1u);
         EXPECT_EQ(rig.module.Outcomes()[0].outcome, Outcome::Updated);
         EXPECT_FALSE(Has(rig.Log(), "may be incomplete"));

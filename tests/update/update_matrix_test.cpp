@@ -835,7 +835,6 @@ TEST_P(ImageTextRun, TheFlashHoldsTheRecordsAtTheirAddressesOrNothingIsSent) {
 INSTANTIATE_TEST_SUITE_P(Texts, ImageTextRun, ::testing::ValuesIn(kImageTextRows),
                          [](const ::testing::TestParamInfo<ImageTextRow>& info) { return info.param.name; });
 
-
 // ---- a stop at any moment ----------------------------------------------------------------------
 
 // Where the stop (the module's cancel, as the wizard's close and zv-update's signals give it)
@@ -858,12 +857,12 @@ std::vector<StopCase> StopCases() {
     for (const MatrixCase& c : AllCases()) {
         const MatrixRow& row = kMatrix[c.row];
         const DispatchRow* dispatch = DispatchRowOf(row);
-        if (dispatch == nullptr || dispatch->action != DispatchAction::Run || row.pending != nullptr) continue;
-        const std::string key =
-            std::string(dispatch->procedureName) + "/" + zv::sim::TransportName(c.kind);
+        if (dispatch == nullptr || dispatch->action != DispatchAction::Run || row.pending != nullptr)
+            continue;
+        const std::string key = std::string(dispatch->procedureName) + "/" + zv::sim::TransportName(c.kind);
         if (!procedures.insert(key).second) continue;
-        for (const StopAt at : {StopAt::FirstPacket, StopAt::MiddlePacket, StopAt::LastPacket, StopAt::NextStep,
-                                StopAt::Wait})
+        for (const StopAt at :
+             {StopAt::FirstPacket, StopAt::MiddlePacket, StopAt::LastPacket, StopAt::NextStep, StopAt::Wait})
             cases.push_back({c.row, c.kind, at});
     }
     return cases;
@@ -894,7 +893,8 @@ class StopGiver {
         if (packet > 0) {
             const int total = rig_.module.totalPackets.load();
             const int middle = std::max(1, (total + 1) / 2);
-            if ((at_ == StopAt::FirstPacket && packet == 1) || (at_ == StopAt::MiddlePacket && packet == middle) ||
+            if ((at_ == StopAt::FirstPacket && packet == 1) ||
+                (at_ == StopAt::MiddlePacket && packet == middle) ||
                 (at_ == StopAt::LastPacket && packet == total))
                 Give("packet " + std::to_string(packet) + " of " + std::to_string(total));
             if (total > 0 && packet >= total) uploaded_ = true;
@@ -940,15 +940,16 @@ TEST_P(StopMatrixRun, EveryControllerHoldsAWholeImage) {
     const std::string progress = rig.Progress();
     SCOPED_TRACE(stop.Given() ? "stopped at " + stop.Where() : std::string("no such moment in this run"));
     // Stopped, or finished what it had started and ended as its one record did.
-    EXPECT_TRUE(outcome.result == UPD_ERR_CANCELED || outcome.result == 0)
-        << outcome.result << "\n" << progress << KeptLogText(rig);
+    EXPECT_TRUE(outcome.result == UPD_ERR_CANCELED || outcome.result == 0) << outcome.result << "\n"
+                                                                           << progress << KeptLogText(rig);
     if (!stop.Given()) {
         EXPECT_EQ(outcome.result, 0) << progress;
     }
 
     const std::vector<uint8_t> now = landed();
     EXPECT_TRUE(now == before || now == expected)
-        << "the controller holds part of an image (" << now.size() << " bytes)\n" << progress;
+        << "the controller holds part of an image (" << now.size() << " bytes)\n"
+        << progress;
     ExpectOutcomeOfFlash(rig, 0, before, expected, now);
     const std::vector<ControllerOutcome> outcomes = rig.module.Outcomes();
     ASSERT_EQ(outcomes.size(), 1u);

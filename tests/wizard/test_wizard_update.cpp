@@ -1244,7 +1244,12 @@ class UpdatePagesTest : public QObject {
         look.stop();
         QVERIFY(!wizard.frame->isVisible());
         QVERIFY(!wizard.module->threadActive);
-        QVERIFY2(told.contains("The bootloader (BL) is being written: packet "), qPrintable(told));
+        // The step it names is the one under way when the window showed (its packets, or the
+        // reader's reboot after them).
+        QVERIFY2(told.contains("The bootloader (BL) is being written: packet ") ||
+                     told.contains("The bootloader (BL) is being restarted with its new image: Waiting for "
+                                   "reboot of Reader (up to "),
+                 qPrintable(told));
         QVERIFY2(told.contains("It is finished first: the window closes once it holds its whole image"),
                  qPrintable(told));
         // The page went on showing what was finished: every packet, and the log view grew.

@@ -268,12 +268,12 @@ void TellConfigurationOwed(TransferSession& s) {
 
 // Starts the engine's internal update and polls it until it is done. The engine is given
 // kFlashBusyLimitMs of busy answers. The delete went out before: a cancel waits until the engine
-// holds its image and its configuration is reset (the stop rule, with the engine's flash rules). The start restarts the reader once the engine is done, so a
-// start or poll whose answer was lost is "not yet" rather than a failure: it went out all the
-// same and is polled again (the protocol library brings the line in step before the next poll,
-// and sends nothing while it cannot: that poll had no answer either). Should the polls end
-// otherwise than done once an answer was lost, the engine may be installing, or the reader
-// restarting after it: the reader wait is the way back, and the engine's version the verdict.
+// holds its image and its configuration is reset (the stop rule, with the engine's flash rules). The start
+// restarts the reader once the engine is done, so a start or poll whose answer was lost is "not yet" rather
+// than a failure: it went out all the same and is polled again (the protocol library brings the line in step
+// before the next poll, and sends nothing while it cannot: that poll had no answer either). Should the polls
+// end otherwise than done once an answer was lost, the engine may be installing, or the reader restarting
+// after it: the reader wait is the way back, and the engine's version the verdict.
 Install RunInternalUpdate(TransferSession& s) {
     s.Say("4. Step: Start internal Update...").Pn().Ln();
     if (s.StopsOnCancel()) return Install::Failed;

@@ -442,7 +442,8 @@ int UpdateThroughLoader(ZVDM_FwUpdModule* module, const Member& member) {
     if (member.internalUpdate) {
         s.Say("Waiting for end of internal Update...").Pn().Ln();
         {
-            const TransferSession::Waiting waiting(s, "Waiting for end of internal Update", kInternalUpdateMs);
+            const TransferSession::Waiting waiting(s, "Waiting for end of internal Update",
+                                                   kInternalUpdateMs);
             if (!s.Pause(kInternalUpdateMs)) return 0;
         }
         s.Say("OK").P().L();

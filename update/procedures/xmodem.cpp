@@ -330,7 +330,7 @@ class XmodemRun {
     char frame_[32] = {};
     int restarts_ = 0;
     bool erased_ = false;  // FLASHALL went out: the RF controller's flash is erased
-    int typed_ = 0;  // characters of a command typed, its carriage return not yet
+    int typed_ = 0;        // characters of a command typed, its carriage return not yet
 };
 
 int XmodemRun::Listen(TerminalBuffer& b, int64_t waitMs, const uint8_t* bytes, int count) {
@@ -739,7 +739,8 @@ void XmodemRun::EndTransfer() {
     s_.Say("Flash of memory... Please wait (max. 30 seconds)...").Pn().Ln();
     b.Clear();
     {
-        const TransferSession::Waiting flashing(s_, "Waiting for the flash of the RF controller", kFlashWaitMs);
+        const TransferSession::Waiting flashing(s_, "Waiting for the flash of the RF controller",
+                                                kFlashWaitMs);
         Listen(b, kFlashWaitMs);
     }
     if (b.Count() > 0) s_.Say("%s", b.Text(Serial() && HasPrompt(b) ? 2 : 0).c_str()).P().L();

@@ -137,8 +137,9 @@ int Road::InStepAgain(int lost, AfterLoss afterLoss, std::span<const uint8_t>& l
     const bool probe = afterLoss != AfterLoss::WaitItOut;
     if (!probe) Say("waiting up to %d s for the answer...", (bound + 999) / 1000).Pn().Ln();
     // Seen while it lasts: a reader that died mid-upload is waited for up to its announced time.
-    const Waiting waiting(*this, probe ? "Waiting for the Reader to answer again" : "Waiting for the answer of the Reader",
-                          bound + (probe ? ZVRLX_GetProbeWindowMs() : 0));
+    const Waiting waiting(
+        *this, probe ? "Waiting for the Reader to answer again" : "Waiting for the answer of the Reader",
+        bound + (probe ? ZVRLX_GetProbeWindowMs() : 0));
     late_.resize(kLateAnswerRoom);
     int length = 0;
     const int64_t startMs = zv::os::NowMs();
