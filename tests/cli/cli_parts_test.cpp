@@ -601,9 +601,10 @@ namespace {
 TEST(Interrupts, ASignalEndsABlockedReadOfTheInput) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
-        int err[2], never[2];
+        int err[2], never[2], ready[2];
         ASSERT_EQ(0, pipe(err));
         ASSERT_EQ(0, pipe(never));
+        ASSERT_EQ(0, pipe(ready));
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -611,13 +612,19 @@ TEST(Interrupts, ASignalEndsABlockedReadOfTheInput) {
             Interrupts::Block();
             Interrupts interrupts;
             if (!interrupts.Start()) _exit(3);
-            char byte = 0;
+            char byte = 1;
+            [[maybe_unused]] const ssize_t told = write(ready[1], &byte, 1);
             // Nobody ever writes to it: the read blocks, as a read of the input may.
             [[maybe_unused]] const ssize_t n = read(never[0], &byte, 1);
             _exit(4);
         }
         close(err[1]);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        close(ready[1]);
+        // The thread of the interrupts runs (however loaded the machine): the signal is its.
+        char byte = 0;
+        ASSERT_EQ(1, read(ready[0], &byte, 1));
+        close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const auto sent = std::chrono::steady_clock::now();
         kill(child, signal);
         int status = 0;

@@ -557,6 +557,15 @@ TEST_F(Cli, ASignalFinishesWhatItStarted) {
         SCOPED_TRACE(row.what);
         ServiceOptions so = ReaderFor(row.sample);
         for (const uint8_t target : {0x02, 0x03, 0x04}) so.reader.transfer[target].packetLength = 256;
+        // The step stays while the signal is taken: two packets after the signal's one are
+        // answered a second and a half late (within their time-out), and the reboot lasts.
+        so.reader.bootMs = static_cast<uint32_t>(zvtest::ProgramMsFor(1500));
+        if (row.packet > 0) {
+            const std::string late = std::string("0x0F/") + (row.controller == std::string("BL") ? "bl" : "rfc") +
+                                     "/upload#" + std::to_string(row.packet + 2) +
+                                     ":late:" + std::to_string(zvtest::ProgramMsFor(1500));
+            so.faults.push_back(*zv::sim::ParseFaultRule(late, nullptr));
+        }
         auto service = StartTcp(so);
         ASSERT_TRUE(service);
         const std::string reader = TcpAddress(*service);
