@@ -561,9 +561,9 @@ TEST_F(Cli, ASignalFinishesWhatItStarted) {
         // answered a second and a half late (within their time-out), and the reboot lasts.
         so.reader.bootMs = static_cast<uint32_t>(zvtest::ProgramMsFor(1500));
         if (row.packet > 0) {
-            const std::string late = std::string("0x0F/") + (row.controller == std::string("BL") ? "bl" : "rfc") +
-                                     "/upload#" + std::to_string(row.packet + 2) +
-                                     ":late:" + std::to_string(zvtest::ProgramMsFor(1500));
+            const std::string late =
+                std::string("0x0F/") + (row.controller == std::string("BL") ? "bl" : "rfc") + "/upload#" +
+                std::to_string(row.packet + 2) + ":late:" + std::to_string(zvtest::ProgramMsFor(1500));
             so.faults.push_back(*zv::sim::ParseFaultRule(late, nullptr));
         }
         auto service = StartTcp(so);

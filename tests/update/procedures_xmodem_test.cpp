@@ -553,10 +553,13 @@ TEST(UpdateRfcXmodem, InTheWizardACancelAfterTheEraseIsTheUsersToConfirm) {
         const char* what;
         std::vector<int> answers;
         int code;
+        const char* onText = nullptr;  // the cancel with this text instead, asking nothing
     };
     for (const Row& row :
          {Row{"declined", {zv::os::kIdNo}, 0},
-          Row{"declined, then confirmed", {zv::os::kIdNo, zv::os::kIdYes}, UPD_ERR_CANCELED}}) {
+          Row{"declined, then confirmed", {zv::os::kIdNo, zv::os::kIdYes}, UPD_ERR_CANCELED},
+          // Every block is in: the image is whole, and it is flashed and the reader restarted.
+          Row{"after the last block", {}, 0, "3. Step: Send EOT to Reader..."}}) {
         SCOPED_TRACE(row.what);
         ProcedureRig rig(kSerialScale);
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
@@ -567,12 +570,21 @@ TEST(UpdateRfcXmodem, InTheWizardACancelAfterTheEraseIsTheUsersToConfirm) {
         zv::os::MessageBoxRecorder boxes;
         for (const int answer : row.answers) boxes.QueueAnswer(answer);
         // A request at block 3 and, where the row has a second answer, another at block 5.
-        rig.progress.onCall = [&](const std::string&, int packet) {
+        rig.progress.onCall = [&](const std::string& text, int packet) {
+            if (row.onText != nullptr) {
+                if (text == row.onText) rig.module.RequestCancel();
+                return;
+            }
             if (packet == 3 || (packet == 5 && row.answers.size() > 1)) rig.module.RequestCancel();
         };
         UpdateRfcXmodem(&rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.code) << rig.Log();
         ASSERT_EQ(boxes.Boxes().size(), row.answers.size() + (row.code != 0 ? 1u : 0u));
+        if (row.onText != nullptr) {
+            EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), Padded(image));
+            EXPECT_TRUE(Sent(rig, 0x63));
+            continue;
+        }
         EXPECT_TRUE(Has(boxes.Boxes()[0].text, "Do you really want to cancel the update process?"));
         EXPECT_EQ(rig.module.cancelRequested, 1) << "only whoever asks writes the request";
         // The reader's state first: the terminal's record is locked while the reader's lock is

@@ -831,8 +831,10 @@ void XmodemRun::Run(const FirmwareControllerRecord& record) {
 
     // Every block is in the bootloader: it is flashed, and the reader restarted and found
     // again, whatever a cancel says meanwhile (the stop rule holds it since FLASHALL); the run
-    // stops after.
+    // stops after. The user is asked no more: the image is whole, and stopping now would only
+    // leave the reader in its bootloader.
     {
+        s_.AskBeforeCancel(nullptr);
         EndTransfer();
         ResetReader();
         if (run_.readerInfo.GetReaderType() == kReaderType61 && kind_ == PortKind::Usb) {
