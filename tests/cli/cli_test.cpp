@@ -393,7 +393,7 @@ bool ProgressOf(const json& line, const std::string& controller) {
 // 130; the reader answers and a later run updates it.
 TEST_F(Cli, InterruptDuringAnUpload) {
     ServiceOptions so = ReaderFor(kAccBl);
-    so.reader.transfer[0x03].packetLength = 512;  // many packets: the upload lasts
+    so.reader.transfer[0x02].packetLength = 256;  // the ACC's: many packets, the upload lasts
     auto service = StartTcp(so);
     ASSERT_TRUE(service);
     const std::pair<int, const char*> signals[] = {
