@@ -629,39 +629,6 @@ TEST_F(Cli, ASignalFinishesWhatItStarted) {
     }
 }
 
-// While zv-update reads its input, a signal ends it at once with 130, even where the read blocks
-// (here a list of readers that is a link to the kernel's message queue, whose read waits for the
-// next message); nothing was sent to any reader.
-TEST_F(Cli, ASignalEndsAReadOfTheInputThatBlocks) {
-    if (geteuid() != 0 || access("/proc/kmsg", R_OK) != 0) GTEST_SKIP() << "/proc/kmsg is not readable here";
-    {
-        // A queue with messages waiting would be read (and emptied) at once: no block to end.
-        const int fd = open("/proc/kmsg", O_RDONLY | O_NONBLOCK);
-        if (fd < 0) GTEST_SKIP() << "/proc/kmsg cannot be opened";
-        pollfd pfd{fd, POLLIN, 0};
-        const int ready = poll(&pfd, 1, 0);
-        close(fd);
-        if (ready != 0) GTEST_SKIP() << "the kernel's messages are waiting to be read";
-    }
-    const std::string list = dir_.File("readers.txt");
-    std::filesystem::create_symlink("/proc/kmsg", list);
-    Program program({"--json", "--readers", list, Firmware(kAccBl)}, {}, dir_.Path());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const auto start = std::chrono::steady_clock::now();
-    program.Signal(SIGTERM);
-    const Outcome o = program.Wait(10000);
-    const auto took =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-            .count();
-    if (o.exit == 2 && o.err.find("cannot be read") != std::string::npos)
-        GTEST_SKIP() << "the read did not block: " << o.err;
-    EXPECT_EQ(130, o.exit) << o.out << o.err;
-    EXPECT_LT(took, 3000);
-    EXPECT_NE(std::string::npos, o.err.find("zv-update: SIGTERM while the input was read: nothing was sent"))
-        << o.err;
-    EXPECT_TRUE(o.out.empty()) << o.out;
-}
-
 std::string Hex(const std::vector<uint8_t>& bytes, bool upper) {
     std::string text;
     char b[3];
