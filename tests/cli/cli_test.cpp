@@ -579,6 +579,9 @@ TEST_F(Cli, ASignalFinishesWhatItStarted) {
             ASSERT_TRUE(program.WaitForJson([&](const json& l) {
                 if (row.packet > 0)
                     return ProgressOf(l, row.controller) && l.value("packet", 0) >= row.packet;
+                // Each look goes over the lines from the first: the wait after the controller's
+                // upload, not an earlier one.
+                if (l.value("event", "") == "start") uploaded = false;
                 uploaded = uploaded ||
                            (ProgressOf(l, row.controller) && l.value("packet", 0) == l.value("packets", -1));
                 return uploaded && l.value("event", "") == "wait" &&
