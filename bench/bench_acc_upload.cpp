@@ -1,5 +1,5 @@
 // The ACC upload of the update program against the simulated reader: how close the transfer
-// engine comes to what the line allows.
+// engine comes to what the line allows, and where the host's time goes.
 //
 // Serial (pseudo-terminal, line-rate pacing on): a 256 KiB image at 115200 baud and a 1 MiB
 // image at 921600 baud, in the 1024-byte packets of a serial port. The limit of a
@@ -9,14 +9,19 @@
 // so what the engine adds (progress, update log, frame building) shows as the difference of
 // the two ratios.
 //
-// TCP (loopback): a 16 MiB image in 32000-byte packets; packets per second of the engine and
-// of the bare host, against a loopback request/answer of the same sizes (32,012 bytes out, 8
-// back) between two threads that do nothing else: what the machine's sockets allow. Goal: the
-// engine at a quarter of the loopback's rate or more. The TCP cases run twice: with the
-// simulated reader's command log keeping every byte (as the tests have it) and keeping the
-// first bytes of each frame only.
+// TCP (loopback) and USB (the simulated device's socket): a 24 MiB image in 32000-byte
+// packets, a window long enough for the rate to settle; packets per second of the engine and of
+// the bare host, against a ping-pong of the same sizes (32,012 bytes out, 8 back; on USB each in
+// its packet with the channel byte) between two threads that do nothing else: what the
+// machine's sockets allow. Goal: the engine at 0.45 of the ping-pong's rate or more. Beside the
+// rate, each case gives the host's own CPU time per packet: the user and system time of the
+// thread that uploads (the simulated reader runs on threads of its own), over the packets of the
+// window; the ping-pong's is its client thread's. Goal: the engine's at most twice the bare
+// client's. A rate far under the goal with the CPU per packet near it says the time is lost
+// outside the host (the simulated reader, the scheduler); a high CPU per packet says it is the
+// host's own.
 //
-// Every case runs three times, the repetitions of all cases interleaved at random (unless
+// Every case runs five times, the repetitions of all cases interleaved at random (unless
 // --benchmark_enable_random_interleaving says otherwise), and the ratios are of the medians.
 //
 // The engine's upload phase runs from the first packet's tick to the "OK" after the last
@@ -26,12 +31,14 @@
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -54,35 +61,61 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using zv::bench::kUsb;
 
-constexpr uint16_t kTcpPacket = 32000;
-constexpr size_t kReplyBytes = 8;  // an upload answer: header, status, check
-// The third argument of a case: 0, the simulated reader's command log keeps every byte of every
-// frame, as in the tests; else the first bytes only (the 0x0F header), so that the memory the
-// log takes fresh for a 16 MiB upload does not count as the host's time.
-constexpr int64_t kLogHeaderBytes = 16;
+constexpr uint16_t kStreamPacket = 32000;           // TCP and USB
+constexpr int64_t kStreamImage = 24 * 1024 * 1024;  // long enough a window to be steady
+constexpr size_t kReplyBytes = 8;                   // an upload answer: header, status, check
 
-// A reader with an ACC on a pseudo-terminal at `baud` (0: on TCP), and the connected reader.
+// CPU time the calling thread has used so far, user and system apart.
+struct ThreadCpu {
+    double userUs = 0;
+    double systemUs = 0;
+
+    static ThreadCpu Now() {
+        rusage u{};
+        getrusage(RUSAGE_THREAD, &u);
+        return {static_cast<double>(u.ru_utime.tv_sec) * 1e6 + static_cast<double>(u.ru_utime.tv_usec),
+                static_cast<double>(u.ru_stime.tv_sec) * 1e6 + static_cast<double>(u.ru_stime.tv_usec)};
+    }
+    ThreadCpu operator-(const ThreadCpu& o) const { return {userUs - o.userUs, systemUs - o.systemUs}; }
+};
+
+// The host's CPU per packet beside the rate: what it costs the host to move a packet, whatever
+// the other end does meanwhile.
+void ReportCpu(benchmark::State& state, const ThreadCpu& used, int packets) {
+    if (packets <= 0) return;
+    state.counters["cpu_us_per_packet"] = (used.userUs + used.systemUs) / packets;
+    state.counters["user_us_per_packet"] = used.userUs / packets;
+    state.counters["sys_us_per_packet"] = used.systemUs / packets;
+}
+
+// A reader with an ACC on a pseudo-terminal at `baud`, on TCP (0) or on USB (kUsb), and the
+// connected reader.
 struct Bench : zv::bench::SimReaderBench {
-    bool Start(uint32_t baud, size_t commandLogDataLimit) {
+    bool Start(uint32_t baud) {
         zv::sim::ServiceOptions o;
-        if (commandLogDataLimit != 0) o.reader.commandLogDataLimit = commandLogDataLimit;
         o.reader.type = 45;
+        o.reader.bootMs = 200;  // the reboot after the update is no part of any measure
         o.reader.versions[zv::sim::Controller::Acc] = zv::sim::Version{1, 0, 0};
         zv::sim::fw::TransferSettings t;
-        t.packetLength = baud != 0 ? 4096 : kTcpPacket;  // the serial cap makes 1024 of 4096
+        t.packetLength = IsSerial(baud) ? 4096 : kStreamPacket;  // the serial cap makes 1024 of 4096
         t.maxTimeoutMs = 5000;
         t.flashBusyPolls = 0;
         o.reader.transfer[TARGET_ACC] = t;
         return SimReaderBench::Start(o, baud);
     }
+    static bool IsSerial(uint32_t baud) { return baud != 0 && baud != kUsb; }
 };
 
-// The upload phase as the caller of a file run sees it.
+// The upload phase as the caller of a file run sees it, and the CPU the uploading thread used
+// in it.
 struct UploadClock {
     std::mutex mutex;
     Clock::time_point first, end;
-    bool started = false, ended = false;
+    ThreadCpu cpuFirst, cpuEnd;
+    std::thread::id uploader;
+    bool started = false, ended = false, sameThread = true;
     int packets = 0;
 };
 
@@ -90,11 +123,17 @@ int Watch(void* user, int, int type, int, int, const char* text) {
     auto* clock = static_cast<UploadClock*>(user);
     std::lock_guard<std::mutex> lock(clock->mutex);
     if (type == CALLBACK_PACKET) {
-        if (!clock->started) clock->first = Clock::now();
+        if (!clock->started) {
+            clock->first = Clock::now();
+            clock->cpuFirst = ThreadCpu::Now();
+        }
         clock->started = true;
+        clock->sameThread = clock->sameThread && std::this_thread::get_id() == clock->uploader;
         ++clock->packets;
     } else if (type == CALLBACK_TEXT && clock->started && !clock->ended && text != nullptr) {
         clock->end = Clock::now();
+        clock->cpuEnd = ThreadCpu::Now();
+        clock->sameThread = clock->sameThread && std::this_thread::get_id() == clock->uploader;
         clock->ended = true;
     }
     return 0;
@@ -105,7 +144,7 @@ void Report(benchmark::State& state, double seconds, size_t bytes, int packets, 
     state.SetIterationTime(seconds);
     state.counters["payload_Bps"] = static_cast<double>(bytes) / seconds;
     state.counters["packets_per_s"] = packets / seconds;
-    if (baud != 0) {
+    if (Bench::IsSerial(baud)) {
         const int64_t lineUs =
             zv::sim::LineTimeUs(packet + 12, kReplyBytes, baud, zv::sim::LinePacing{}.turnaroundUs);
         const double limit = static_cast<double>(packet) / (static_cast<double>(lineUs) / 1e6);
@@ -121,13 +160,14 @@ void BM_EngineUpload(benchmark::State& state) {
     const auto size = static_cast<size_t>(state.range(1));
     for (auto _ : state) {
         Bench bench;
-        if (!bench.Start(baud, static_cast<size_t>(state.range(2)))) {
+        if (!bench.Start(baud)) {
             state.SkipWithError(bench.error.c_str());
             return;
         }
         ZVDM_FwUpdModule module(&bench.reader);
         module.readerInfo = bench.reader.GetReaderInfo();
         UploadClock clock;
+        clock.uploader = std::this_thread::get_id();
         module.runMode = RUN_FILE_CALLBACK;
         module.progressCallback = Watch;
         module.userData = &clock;
@@ -153,6 +193,8 @@ void BM_EngineUpload(benchmark::State& state) {
         }
         const double seconds = std::chrono::duration<double>(clock.end - clock.first).count();
         Report(state, seconds, size, clock.packets, static_cast<size_t>(module.packetLength), baud);
+        // The ticks between the first and the end: the packets of the window but the first.
+        if (clock.sameThread) ReportCpu(state, clock.cpuEnd - clock.cpuFirst, clock.packets - 1);
     }
 }
 
@@ -162,10 +204,10 @@ void BM_BareHostUpload(benchmark::State& state) {
     zv::os::SetTimeScale(1.0);
     const auto baud = static_cast<uint32_t>(state.range(0));
     const auto size = static_cast<size_t>(state.range(1));
-    const size_t packet = baud != 0 ? 1024 : kTcpPacket;
+    const size_t packet = Bench::IsSerial(baud) ? 1024 : kStreamPacket;
     for (auto _ : state) {
         Bench bench;
-        if (!bench.Start(baud, static_cast<size_t>(state.range(2)))) {
+        if (!bench.Start(baud)) {
             state.SkipWithError(bench.error.c_str());
             return;
         }
@@ -187,6 +229,7 @@ void BM_BareHostUpload(benchmark::State& state) {
         }
         int packets = 0;
         const auto t0 = Clock::now();
+        const ThreadCpu cpu0 = ThreadCpu::Now();
         for (size_t offset = 0; offset < image.size(); offset += packet) {
             const size_t n = std::min(packet, image.size() - offset);
             const uint8_t flags = offset + n < image.size() ? kTransferFlagMore : 0;
@@ -197,8 +240,10 @@ void BM_BareHostUpload(benchmark::State& state) {
             }
             ++packets;
         }
+        const ThreadCpu used = ThreadCpu::Now() - cpu0;
         const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
         Report(state, seconds, size, packets, packet, baud);
+        ReportCpu(state, used, packets);
     }
 }
 
@@ -221,68 +266,118 @@ bool WriteExactly(int fd, const uint8_t* data, size_t n) {
     return true;
 }
 
-// The same number of exchanges as the TCP upload of `size` bytes, each a request of a full
-// upload frame and an answer of an upload's answer, between this thread and an echoing one
-// over loopback, with TCP_NODELAY on both ends as the protocol library and the reader have it.
-void BM_LoopbackRequestAnswer(benchmark::State& state) {
-    const auto size = static_cast<size_t>(state.range(1));
-    const size_t exchanges = (size + kTcpPacket - 1) / kTcpPacket;
-    const size_t request = kTcpPacket + 12;
+// Two connected sockets of the kind a transport uses: TCP over loopback with TCP_NODELAY on
+// both ends, as the protocol library and the reader have it; for USB a pair of sequenced-packet
+// Unix sockets, as the simulated device's.
+bool Connect(uint32_t kind, int& client, int& server) {
+    if (kind == kUsb) {
+        int fds[2];
+        if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) return false;
+        client = fds[0];
+        server = fds[1];
+        return true;
+    }
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener, 1) != 0 ||
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::close(listener);
-        state.SkipWithError("no loopback socket");
+    const int one = 1;
+    client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool ok = ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                    ::listen(listener, 1) == 0 &&
+                    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+                    ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                    (server = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;
+    ::close(listener);
+    if (!ok) return false;
+    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return true;
+}
+
+// The same number of exchanges as the upload of `size` bytes, each a request of a full upload
+// frame and an answer of an upload's answer, between this thread and an echoing one that does
+// nothing else. On USB each is one packet with its channel byte in front.
+void BM_PingPong(benchmark::State& state) {
+    const auto kind = static_cast<uint32_t>(state.range(0));
+    const auto size = static_cast<size_t>(state.range(1));
+    const size_t exchanges = (size + kStreamPacket - 1) / kStreamPacket;
+    const size_t channel = kind == kUsb ? 1 : 0;
+    const size_t request = channel + kStreamPacket + 12;
+    const size_t answerBytes = channel + kReplyBytes;
+    int fd = -1, peerFd = -1;
+    if (!Connect(kind, fd, peerFd)) {
+        if (fd >= 0) ::close(fd);
+        state.SkipWithError("no socket pair");
         return;
     }
-    const int one = 1;
     std::thread peer([&] {
-        const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) return;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         std::vector<uint8_t> in(request);
-        const std::vector<uint8_t> answer(kReplyBytes, 0);
-        while (ReadExactly(fd, in.data(), in.size()) && WriteExactly(fd, answer.data(), answer.size())) {
+        const std::vector<uint8_t> answer(answerBytes, 0);
+        for (;;) {
+            // A packet socket gives a packet a read; a stream the bytes as they come.
+            const bool ok = kind == kUsb
+                                ? ::recv(peerFd, in.data(), in.size(), 0) == static_cast<ssize_t>(request)
+                                : ReadExactly(peerFd, in.data(), in.size());
+            if (!ok || !WriteExactly(peerFd, answer.data(), answer.size())) break;
         }
-        ::close(fd);
+        ::close(peerFd);
     });
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    bool ok = true;
     std::vector<uint8_t> out(request, 0x5A);
-    std::vector<uint8_t> answer(kReplyBytes);
+    std::vector<uint8_t> answer(answerBytes);
     for (auto _ : state) {
         const auto t0 = Clock::now();
+        const ThreadCpu cpu0 = ThreadCpu::Now();
         for (size_t i = 0; ok && i < exchanges; ++i)
             ok = WriteExactly(fd, out.data(), out.size()) && ReadExactly(fd, answer.data(), answer.size());
+        const ThreadCpu used = ThreadCpu::Now() - cpu0;
         const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
         state.SetIterationTime(seconds);
         state.counters["packets_per_s"] = static_cast<double>(exchanges) / seconds;
+        ReportCpu(state, used, static_cast<int>(exchanges));
     }
+    ::shutdown(fd, SHUT_RDWR);
     ::close(fd);
     peer.join();
-    ::close(listener);
     if (!ok) state.SkipWithError("the exchange failed");
 }
 
 void Cases(benchmark::internal::Benchmark* b) {
-    b->Args({115200, 256 * 1024, 0})->Args({921600, 1024 * 1024, 0})->Args({0, 16 * 1024 * 1024, 0});
-    b->Args({0, 16 * 1024 * 1024, kLogHeaderBytes});
-    b->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+    b->Args({115200, 256 * 1024})->Args({921600, 1024 * 1024});
+    b->Args({0, kStreamImage})->Args({kUsb, kStreamImage});
+    b->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(BM_BareHostUpload)->Apply(Cases);
 BENCHMARK(BM_EngineUpload)->Apply(Cases);
-BENCHMARK(BM_LoopbackRequestAnswer)
-    ->Args({0, 16 * 1024 * 1024, 0})
+BENCHMARK(BM_PingPong)
+    ->Args({0, kStreamImage})
+    ->Args({kUsb, kStreamImage})
     ->Iterations(1)
-    ->Repetitions(3)
+    ->Repetitions(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// One line of the TCP/USB table: the rate against the ping-pong's, the CPU per packet against
+// its client's.
+void PrintStream(const RatioReporter& reporter, const char* what, const std::string& name,
+                 const std::string& pingPong, const char* rateGoal, const char* cpuGoal) {
+    const double rate = reporter.Counter(name, "packets_per_s");
+    const double base = reporter.Counter(pingPong, "packets_per_s");
+    const double cpu = reporter.Counter(name, "cpu_us_per_packet");
+    const double baseCpu = reporter.Counter(pingPong, "cpu_us_per_packet");
+    if (rate <= 0) return;
+    std::printf("  %-10s %8.0f/s", what, rate);
+    if (base > 0) std::printf("  ratio %.3f%s", rate / base, rateGoal);
+    if (cpu > 0) {
+        std::printf("  CPU %6.1f us/packet (user %.1f, sys %.1f)", cpu,
+                    reporter.Counter(name, "user_us_per_packet"),
+                    reporter.Counter(name, "sys_us_per_packet"));
+        if (baseCpu > 0 && name != pingPong) std::printf(", %.2f of the client's%s", cpu / baseCpu, cpuGoal);
+    }
+    std::printf("\n");
+}
 
 }  // namespace
 
@@ -299,33 +394,33 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    const std::string stream = "/" + std::to_string(kStreamImage);
     std::printf("\nEngine against the bare host (upload time, lower is better; 1.00 = nothing added):\n");
-    const char* const kCases[] = {"115200/262144/0", "921600/1048576/0", "0/16777216/0", "0/16777216/16"};
-    for (const char* c : kCases) {
-        const double ratio =
-            reporter.Ratio(std::string("BM_EngineUpload/") + c, std::string("BM_BareHostUpload/") + c);
-        if (ratio > 0) std::printf("  %-16s %.3f\n", c, ratio);
+    const std::string kCases[] = {"115200/262144", "921600/1048576", "0" + stream,
+                                  std::to_string(kUsb) + stream};
+    for (const std::string& c : kCases) {
+        const double ratio = reporter.Ratio("BM_EngineUpload/" + c, "BM_BareHostUpload/" + c);
+        if (ratio > 0) std::printf("  %-16s %.3f\n", c.c_str(), ratio);
     }
     std::printf("\nSerial, the upload's payload rate against the stop-and-wait line limit (goal >= 0.95):\n");
-    for (const char* c : {"115200/262144/0", "921600/1048576/0"}) {
+    for (const char* c : {"115200/262144", "921600/1048576"}) {
         for (const char* who : {"BM_BareHostUpload/", "BM_EngineUpload/"}) {
             const double ratio = reporter.Counter(std::string(who) + c, "ratio_to_limit");
             if (ratio > 0) std::printf("  %-20s %-16s %.3f\n", who, c, ratio);
         }
     }
-    const double loopback = reporter.Counter("BM_LoopbackRequestAnswer/0/16777216/0", "packets_per_s");
-    if (loopback > 0) {
+    for (const auto& [port, kind] : {std::pair{"TCP/IP (loopback)", std::string("0")},
+                                     std::pair{"USB (the simulated device)", std::to_string(kUsb)}}) {
+        const std::string pingPong = "BM_PingPong/" + kind + stream;
+        if (reporter.Counter(pingPong, "packets_per_s") <= 0) continue;
         std::printf(
-            "\nTCP/IP, packets per second against a loopback request/answer of the same sizes (%.0f/s):\n",
-            loopback);
-        for (const char* who : {"BM_BareHostUpload/0/16777216/0", "BM_EngineUpload/0/16777216/0",
-                                "BM_BareHostUpload/0/16777216/16", "BM_EngineUpload/0/16777216/16"}) {
-            const double rate = reporter.Counter(who, "packets_per_s");
-            if (rate > 0)
-                std::printf("  %-33s %8.0f/s  ratio %.3f (goal >= 0.25)\n", who, rate, rate / loopback);
-        }
-        std::printf(
-            "  (/0: the simulated reader's command log keeps every byte; /16: the first 16 of each frame)\n");
+            "\n%s, %u-byte packets: rate against a ping-pong of the same sizes, the uploading\n"
+            "thread's CPU per packet against the ping-pong client's:\n",
+            port, static_cast<unsigned>(kStreamPacket));
+        PrintStream(reporter, "ping-pong", pingPong, pingPong, "", "");
+        PrintStream(reporter, "bare host", "BM_BareHostUpload/" + kind + stream, pingPong, "", "");
+        PrintStream(reporter, "engine", "BM_EngineUpload/" + kind + stream, pingPong,
+                    kind == "0" ? " (goal >= 0.45)" : "", kind == "0" ? " (goal <= 2)" : "");
     }
     benchmark::Shutdown();
     return 0;
