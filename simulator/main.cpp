@@ -2,13 +2,16 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hostlibs/wire/wire.h"
@@ -75,6 +78,8 @@ const char kUsage[] =
     "  --dump-flash DIR       on exit, write each controller's flash image to DIR/<ctrl>.bin\n"
     "  --log                  print every command received (key data masked) and, on exit,\n"
     "                         the flash images and versions of the controllers\n"
+    "  --log-data N|all       data bytes of each command that --log prints, the whole data\n"
+    "                         with all (default: the first 32, and the data's length)\n"
     "  --help                 this text\n"
     "\n"
     "Ends on SIGINT or SIGTERM.\n";
@@ -105,16 +110,16 @@ int Fail(const std::string& text) {
     return 2;
 }
 
-// Hex of at most the first 32 bytes: an upload packet would fill the screen.
-std::string Hex(const std::vector<uint8_t>& d) {
-    constexpr size_t kShown = 32;
+// Hex of at most the first `shown` data bytes of a command (32 unless asked): an upload packet
+// would fill the screen.
+std::string Hex(const LoggedCommand& c, size_t shown) {
     std::string s;
     char b[4];
-    for (size_t i = 0; i < d.size() && i < kShown; ++i) {
-        std::snprintf(b, sizeof b, i ? " %02X" : "%02X", d[i]);
+    for (size_t i = 0; i < c.data.size() && i < shown; ++i) {
+        std::snprintf(b, sizeof b, i ? " %02X" : "%02X", c.data[i]);
         s += b;
     }
-    if (d.size() > kShown) s += " ... (" + std::to_string(d.size()) + " bytes)";
+    if (c.dataSize > std::min(shown, c.data.size())) s += " ... (" + std::to_string(c.dataSize) + " bytes)";
     return s;
 }
 
@@ -186,6 +191,7 @@ int ReportFlash(SimulatedReader& reader, const std::string& dumpDir) {
 int main(int argc, char** argv) {
     ServiceOptions opt;
     bool log = false;
+    std::optional<size_t> logData;  // --log-data; SIZE_MAX: all
     std::string keyFile;
     std::vector<PeripheralDevice> peripherals;
     bool peripheralsGiven = false;
@@ -300,6 +306,15 @@ int main(int argc, char** argv) {
             dumpDir = v;
         } else if (a == "--log") {
             log = true;
+        } else if (a == "--log-data") {
+            const char* v = value();
+            if (v && std::string_view(v) == "all") {
+                logData = SIZE_MAX;
+            } else if (ParseUnsigned(v, SIZE_MAX, n)) {
+                logData = n;
+            } else {
+                return Fail("--log-data needs a number of bytes or all");
+            }
         } else {
             return Fail("unknown option " + a + " (see --help)");
         }
@@ -310,6 +325,10 @@ int main(int argc, char** argv) {
     if (count > 1 && *opt.tcpPort != 0 && *opt.tcpPort + count - 1 > 65535)
         return Fail("--count: the ports run past 65535");
     if (peripheralsGiven) opt.reader.peripherals = peripherals;
+    // The log keeps what --log prints: the whole data of every command only when asked, since
+    // keeping a megabyte upload's packets costs the reader more than answering them.
+    const size_t shown = logData.value_or(32);
+    opt.reader.commandLogDataLimit = std::max(shown, kCommandLogDataDefault);
 
     std::string keyText;
     if (!keyFile.empty()) {
@@ -346,13 +365,13 @@ int main(int argc, char** argv) {
         if (!more.back()) return Fail(error);
     }
     if (log) {
-        service->Reader().SetCommandObserver([](const LoggedCommand& c) {
+        service->Reader().SetCommandObserver([shown](const LoggedCommand& c) {
             char status[32] = "no answer";
             if (c.status >= 0)
                 std::snprintf(status, sizeof status, "status 0x%02X", static_cast<unsigned>(c.status));
             std::printf("#%llu %s %s adr %u cmd 0x%02X [%s] -> %s\n", static_cast<unsigned long long>(c.seq),
                         TransportName(c.transport), c.frame == FrameKind::Standard ? "std" : "adv",
-                        c.busAddress, c.command, Hex(c.data).c_str(), status);
+                        c.busAddress, c.command, Hex(c, shown).c_str(), status);
             std::fflush(stdout);
         });
     }

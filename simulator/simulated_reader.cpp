@@ -303,7 +303,7 @@ HostReply SimulatedReader::Execute(const HostRequest& request) {
     return reply;
 }
 
-FrameOutcome SimulatedReader::HandleFrame(const std::vector<uint8_t>& frame, TransportKind transport,
+FrameOutcome SimulatedReader::HandleFrame(std::span<const uint8_t> frame, TransportKind transport,
                                           const LineSettings* line) {
     std::unique_lock lock(mutex_);
     FrameOutcome out;
@@ -338,6 +338,7 @@ FrameOutcome SimulatedReader::HandleFrame(const std::vector<uint8_t>& frame, Tra
     entry.busAddress = request.busAddress;
     entry.command = request.command;
     entry.data = MaskedData(request);
+    entry.dataSize = request.data.size();
     FaultSubject subject{request.command};
     if (request.command == fw::kCmdFirmwareTransfer)
         firmware_->Describe(request, subject.target, subject.function, subject.packet);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct LineSettings {
     uint32_t baud = 0;      // 0: unknown, not checked
     std::string charFrame;  // "8E1", "8N1", "8O1"; empty: not checked
 };
+
+// Data bytes of each command that the command log keeps unless a reader is told otherwise.
+inline constexpr size_t kCommandLogDataDefault = 64;
 
 struct ReaderOptions {
     uint16_t type = 84;
@@ -63,11 +67,12 @@ struct ReaderOptions {
     std::string pcscName;  // "PCSC-Name" the USB device announces (most readers: none)
     // ReaderRevision byte of reader-information mode 0x00 (type 86 is updated by revision).
     uint8_t readerRevision = 0;
-    // The most data bytes the command log keeps of each command; all of them by default. Every
-    // byte kept is memory the reader takes fresh, which a benchmark of a megabyte upload would
-    // measure as the host's time; the first bytes of a 0x0F body name target, function, flags
-    // and parameter.
-    size_t commandLogDataLimit = SIZE_MAX;
+    // The most data bytes the command log keeps of each command (SIZE_MAX: all of them). Every
+    // byte kept is memory the reader takes fresh and a copy on the way to the answer: whole
+    // upload packets in the log cost a megabyte upload more than the host's own work does. The
+    // first bytes name what a command asked (a 0x0F body's target, function, flags and
+    // parameter; a tunnelled frame's header); a test that reads whole data asks for it.
+    size_t commandLogDataLimit = kCommandLogDataDefault;
 };
 
 // One bank of a multi-bank module as the firmware transfer left it.
@@ -85,8 +90,9 @@ struct LoggedCommand {
     FrameKind frame = FrameKind::Advanced;
     uint8_t busAddress = 0;
     uint8_t command = 0;
-    std::vector<uint8_t> data;
-    int status = -1;  // status byte of the answer; -1 when no answer went out
+    std::vector<uint8_t> data;  // the first ReaderOptions::commandLogDataLimit bytes of the data
+    size_t dataSize = 0;        // the bytes of data the command carried, kept or not
+    int status = -1;            // status byte of the answer; -1 when no answer went out
 };
 
 // What a transport does with one received frame.
@@ -143,7 +149,7 @@ class SimulatedReader {
     // ---- transports
     // One received frame (start byte through check bytes). `line` is the serial line the
     // frame came over (nullptr for TCP, USB and direct calls).
-    FrameOutcome HandleFrame(const std::vector<uint8_t>& frame, TransportKind transport,
+    FrameOutcome HandleFrame(std::span<const uint8_t> frame, TransportKind transport,
                              const LineSettings* line = nullptr);
     // The reader answers (false while it boots or after it died).
     bool IsUp();

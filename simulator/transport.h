@@ -81,28 +81,49 @@ class Transport {
 template <class Send>
 bool Transport::HandleBytes(const uint8_t* data, size_t size, TransportKind kind, const LineSettings* line,
                             Send&& send) {
-    pending_.insert(pending_.end(), data, data + size);
+    // Frames are answered where they lie: in the bytes of this read while no part of a frame
+    // waits (a whole frame mostly comes in one read), else behind what waited. Only what is
+    // left over of a frame begun is kept for the next read.
+    const bool fromRead = pending_.empty();
+    if (!fromRead) pending_.insert(pending_.end(), data, data + size);
+    const uint8_t* bytes = fromRead ? data : pending_.data();
+    const size_t total = fromRead ? size : pending_.size();
+    size_t at = 0;
+    const auto keepRest = [&] {
+        if (fromRead) {
+            pending_.assign(bytes + at, bytes + total);
+        } else {
+            pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(at));
+        }
+    };
     for (;;) {
-        const FrameScan scan = ScanFrame(pending_.data(), pending_.size());
-        if (scan.kind == FrameScan::NeedMore) return true;
+        const FrameScan scan = ScanFrame(bytes + at, total - at);
+        if (scan.kind == FrameScan::NeedMore) break;
         if (scan.kind == FrameScan::Skip) {
-            pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(scan.length));
+            at += scan.length;
             continue;
         }
-        std::vector<uint8_t> frame(pending_.begin(), pending_.begin() + static_cast<long>(scan.length));
-        pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(scan.length));
+        const std::span<const uint8_t> frame(bytes + at, scan.length);
+        at += scan.length;
         FrameOutcome out = reader_->HandleFrame(frame, kind, line);
-        if (out.delayMs && !Pause(out.delayMs)) return false;
-        if (out.resetAfterDelayBootMs) reader_->Reset(*out.resetAfterDelayBootMs);
-        if (out.takesLine) {
+        bool keep = true;
+        if (out.delayMs && !Pause(out.delayMs)) keep = false;
+        if (keep && out.resetAfterDelayBootMs) reader_->Reset(*out.resetAfterDelayBootMs);
+        if (keep && out.takesLine) {
             BeforeLineTaken();
             reader_->TakeLine();
         }
-        if (!out.reply.empty() && !PaceAnswer(frame.size(), out.reply.size(), line)) return false;
-        if (out.reset) LeaveBus();
-        if (!out.reply.empty() && !send(out.reply)) return false;
-        if (out.dropConnection) return false;
+        if (keep && !out.reply.empty() && !PaceAnswer(frame.size(), out.reply.size(), line)) keep = false;
+        if (keep && out.reset) LeaveBus();
+        if (keep && !out.reply.empty() && !send(out.reply)) keep = false;
+        if (keep && out.dropConnection) keep = false;
+        if (!keep) {
+            keepRest();
+            return false;
+        }
     }
+    keepRest();
+    return true;
 }
 
 // TCP: one client at a time on a listening socket; `port` 0 picks a free port.

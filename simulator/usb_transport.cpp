@@ -16,6 +16,7 @@
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <span>
 
 #include "hostlibs/wire/wire.h"
 #include "platform/os/time.h"
@@ -203,15 +204,14 @@ class UsbTransport final : public Transport {
     }
 
     void ReadClient() {
-        std::vector<uint8_t> buf(usb::kMaxPacket);
-        const ssize_t n = recv(client_, buf.data(), buf.size(), 0);
+        // Room for the longest packet, kept: a packet costs no fresh memory.
+        const ssize_t n = recv(client_, in_.data(), in_.size(), 0);
         if (n <= 0) {
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
             CloseClient();
             return;
         }
-        buf.resize(static_cast<size_t>(n));
-        HandlePacket(buf);
+        HandlePacket({in_.data(), static_cast<size_t>(n)});
         // Frames that came while an answer was held back, in the order they came.
         while (client_ >= 0 && !backlog_.empty()) {
             const std::vector<uint8_t> packet = std::move(backlog_.front());
@@ -233,7 +233,7 @@ class UsbTransport final : public Transport {
         }
     }
 
-    void HandlePacket(const std::vector<uint8_t>& buf) {
+    void HandlePacket(std::span<const uint8_t> buf) {
         if (buf.size() < 2) return;  // a packet without payload
         const uint8_t channel = buf[0];
         const uint8_t* payload = buf.data() + 1;
@@ -293,6 +293,7 @@ class UsbTransport final : public Transport {
     uint64_t boots_ = 0;
     int listener_ = -1;
     int client_ = -1;
+    std::vector<uint8_t> in_ = std::vector<uint8_t>(usb::kMaxPacket);  // the packet being read
     std::deque<std::vector<uint8_t>> backlog_;  // frames read while a line was taken
 };
 

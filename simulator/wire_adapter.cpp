@@ -10,7 +10,7 @@ wire::FrameKind ToWire(FrameKind k) {
     return k == FrameKind::Standard ? wire::FrameKind::Standard : wire::FrameKind::Advanced;
 }
 
-bool Decode(const std::vector<uint8_t>& frame, HostRequest& out) {
+bool Decode(std::span<const uint8_t> frame, HostRequest& out) {
     wire::Frame f;
     const int n = wire::ParseFrame(frame.data(), frame.size(), &f);
     if (n <= 0 || static_cast<size_t>(n) != frame.size()) return false;
@@ -23,7 +23,7 @@ bool Decode(const std::vector<uint8_t>& frame, HostRequest& out) {
 
 }  // namespace
 
-bool DecodeRequestFrame(const std::vector<uint8_t>& frame, HostRequest& out) {
+bool DecodeRequestFrame(std::span<const uint8_t> frame, HostRequest& out) {
     return Decode(frame, out);
 }
 

@@ -3,6 +3,7 @@
 // builds answers with the same codec as the protocol library, so the two cannot drift.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "simulator/sim_types.h"
@@ -11,7 +12,7 @@ namespace zv::sim {
 
 // Decodes one complete request frame (standard or advanced). False for a frame whose
 // check or length does not fit; the reader ignores such frames.
-bool DecodeRequestFrame(const std::vector<uint8_t>& frame, HostRequest& out);
+bool DecodeRequestFrame(std::span<const uint8_t> frame, HostRequest& out);
 
 // Builds an answer frame in the frame kind of the request.
 std::vector<uint8_t> EncodeReplyFrame(FrameKind frame, uint8_t busAddress, uint8_t command, uint8_t status,

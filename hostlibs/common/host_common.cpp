@@ -91,4 +91,14 @@ int NextReadLength(const uint8_t* buffer, int got, int size, bool frames) {
     return want > 0 ? want : 0;
 }
 
+int FrameWiseLength(const uint8_t* buffer, int got, int size) {
+    // The reads a frame-wise receive makes, over bytes that are all there.
+    int taken = 0;
+    for (;;) {
+        const int want = NextReadLength(buffer, taken, size, true);
+        if (want <= 0 || taken + want > got) return want <= 0 ? taken : got;
+        taken += want;
+    }
+}
+
 }  // namespace zv::hostlib

@@ -39,6 +39,11 @@ inline constexpr int kFrameTooLarge = -1;
 // kFrameTooLarge: the frame does not fit the buffer.
 int NextReadLength(const uint8_t* buffer, int got, int size, bool frames);
 
+// Of `got` bytes read ahead into buffer[size] (a receive whose reads were not held to the end of
+// a frame), how many a frame-wise receive hands over: the frame they begin with, or as many of
+// bytes that cannot begin one as its reads would have taken. The rest belongs to later receives.
+int FrameWiseLength(const uint8_t* buffer, int got, int size);
+
 // Writes data[length] to fd within max(timeoutMs, 1000) ms. write(data, n) works like
 // ::write; failed(errno) gives the result for an error other than EAGAIN/EINTR. Returns
 // length or a negative result (errTransmit when the time ran out).
@@ -70,6 +75,12 @@ struct StreamReceive {
     // a hang-up or gives nothing on read; it may come back, so that is waited out until the
     // deadline. Without it every wake-up reads, and the read decides.
     bool waitOutHangup = false;
+    // Bytes already in the buffer when the receive begins (read ahead by an earlier one).
+    int have = 0;
+    // Frame-wise reads take what has come up to the buffer's end, not only up to the end of the
+    // frame: a frame that is there is read in one read. What followed it comes back with it
+    // (FrameWiseLength tells the frame); the caller keeps it for the next receive.
+    bool readAhead = false;
     int errReceive = 0;
     int errTimeout = 0;
     int errIncompleteFrame = 0;
@@ -86,7 +97,7 @@ template <typename Read, typename Ended>
 int ReceiveStream(const StreamReceive& s, uint8_t* buffer, int size, Read&& read, Ended&& ended,
                   int64_t* endedAtMs = nullptr) {
     zv::os::Deadline deadline(s.timeoutMs);
-    int got = 0;
+    int got = std::clamp(s.have, 0, size);
     // A frame's read that got all it asked for goes on reading without a poll first: the rest
     // of the frame has most likely come with it, and a read that finds nothing says so.
     bool readAgain = false;
@@ -94,6 +105,7 @@ int ReceiveStream(const StreamReceive& s, uint8_t* buffer, int size, Read&& read
         int want = NextReadLength(buffer, got, size, s.frames);
         if (want == kFrameTooLarge) return s.errBufferTooSmall;
         if (want == 0) break;
+        if (s.readAhead) want = size - got;
         int waitMs = (!s.frames && got > 0) ? std::min(s.idleGapRealMs, deadline.RemainingRealMs())
                                             : deadline.RemainingRealMs();
         struct pollfd pfd = {s.fd, POLLIN, 0};
@@ -133,7 +145,9 @@ int ReceiveStream(const StreamReceive& s, uint8_t* buffer, int size, Read&& read
         ssize_t n = read(buffer + got, static_cast<size_t>(want));
         if (n > 0) {
             got += static_cast<int>(n);
-            if (got >= size) break;
+            // A full buffer ends the receive; read ahead, the frame's length decides first (a
+            // frame longer than the buffer is refused as such).
+            if (got >= size && !s.readAhead) break;
             readAgain = s.frames && n == want;
             continue;
         }

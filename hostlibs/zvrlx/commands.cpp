@@ -95,12 +95,12 @@ ZVHOST_API int ZVRLX_SendTransparent(int readerHandle, const uint8_t* frame, int
         return zv::rlx::SetThreadResult(ZVRLX_ERR_LENGTH);
     }
     return WithReader(readerHandle, [&](Reader& r) {
-        std::vector<uint8_t>& bytes = r.sendRoom;
-        bytes.assign(frame, frame + length);
-        if (appendCheck) {
-            bytes.resize(static_cast<size_t>(total));
-            zv::wire::StoreCheck(bytes.data(), bytes.size());
-        }
+        // The frame is completed where the instance keeps its last request (SENDSTR), with room
+        // for its check from the start: the caller's bytes are copied once on their way out.
+        std::vector<uint8_t>& bytes = r.lastSend;
+        bytes.resize(static_cast<size_t>(total));
+        std::memcpy(bytes.data(), frame, static_cast<size_t>(length));
+        if (appendCheck) zv::wire::StoreCheck(bytes.data(), bytes.size());
         Answer a;
         int rc = zv::rlx::Exchange(r, bytes, -1, &a);
         if (rc < 0) return rc;

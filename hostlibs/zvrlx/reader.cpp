@@ -615,7 +615,7 @@ int64_t OwedMs(const Reader& r) {
 }
 
 int Exchange(Reader& r, const std::vector<uint8_t>& frame, int expectCommand, Answer* answer) {
-    r.lastSend = frame;
+    if (&frame != &r.lastSend) r.lastSend = frame;
     r.lastRec.clear();
     r.lastCommand = CommandOf(frame);
     r.lastStatus = -1;

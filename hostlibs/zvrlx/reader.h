@@ -34,9 +34,8 @@ struct Reader {
     int lastError = 0;
     int recBusAddress = -1;
     // Kept between exchanges so that a frame costs no fresh memory: the room an answer is
-    // received into, and the frame a transparent send completes with its check.
+    // received into. (A transparent send completes its frame in lastSend.)
     std::vector<uint8_t> answerRoom;
-    std::vector<uint8_t> sendRoom;
 
     std::mutex io;  // one exchange at a time per instance
 };
@@ -57,7 +56,8 @@ int Command(Reader& reader, uint8_t busAddress, uint8_t command, const std::vect
             Answer* answer);
 
 // Sends a ready frame (check included) and reads the answer frame. expectCommand < 0: no
-// check of the answer's command byte. Returns 0 or a negative error.
+// check of the answer's command byte. The frame becomes the instance's lastSend; it may be
+// lastSend itself. Returns 0 or a negative error.
 int Exchange(Reader& reader, const std::vector<uint8_t>& frame, int expectCommand, Answer* answer);
 
 // Brings the line of the reader's port in step after a request whose answer was lost: with a

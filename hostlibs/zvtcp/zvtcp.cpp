@@ -46,6 +46,11 @@ struct Connection {
     int fd = -1;
     int timeoutMs = 3000;
     bool closedByPeer = false;
+    // Bytes that came behind the frame a receive handed over, for the next receive.
+    std::vector<uint8_t> ahead;
+    // The last receive took its frame whole and found nothing behind it: no answer can be on
+    // its way for an earlier request, and a transceive need not look for one to drop.
+    bool quiet = false;
     EventHandlers handlers;
     std::mutex io;
 };
@@ -113,11 +118,14 @@ int SendAll(Connection& c, const uint8_t* data, int length) {
         });
 }
 
-// frames: read exactly one host-protocol frame; else raw bytes until an idle gap.
+// frames: read exactly one host-protocol frame; else raw bytes until an idle gap. A frame-wise
+// receive reads what has come in one read, and keeps what followed its frame for the next
+// receive; the bytes kept come first in any receive.
 int ReceiveInto(Connection& c, uint8_t* buffer, int size, bool frames) {
     StreamReceive s;
     s.fd = c.fd;
     s.frames = frames;
+    s.readAhead = frames;
     s.timeoutMs = c.timeoutMs;
     s.idleGapRealMs = IdleGapRealMs();
     s.errReceive = ZVTCP_ERR_RECEIVE;
@@ -125,17 +133,36 @@ int ReceiveInto(Connection& c, uint8_t* buffer, int size, bool frames) {
     s.errIncompleteFrame = ZVTCP_ERR_INCOMPLETE_FRAME;
     s.errBufferTooSmall = ZVTCP_ERR_BUFFER_TOO_SMALL;
     s.errCancelled = ZVTCP_ERR_CANCELLED;
-    return ReceiveStream(
-        s, buffer, size, [&](uint8_t* d, size_t n) { return ::recv(c.fd, d, n, 0); },
+    c.quiet = false;
+    if (!c.ahead.empty()) {
+        s.have = static_cast<int>(std::min(c.ahead.size(), static_cast<size_t>(size)));
+        std::copy_n(c.ahead.begin(), s.have, buffer);
+        c.ahead.erase(c.ahead.begin(), c.ahead.begin() + s.have);
+    }
+    // Whether the last read found the socket empty behind what it took.
+    bool readAll = false;
+    const int got = ReceiveStream(
+        s, buffer, size,
+        [&](uint8_t* d, size_t n) {
+            const ssize_t r = ::recv(c.fd, d, n, 0);
+            readAll = r >= 0 && static_cast<size_t>(r) < n;
+            return r;
+        },
         [&](ssize_t n, int error) {
             // 0: the peer closed (a reader that reboots drops its connection).
             c.closedByPeer = true;
             return n == 0 || error == ECONNRESET ? ZVTCP_ERR_CLOSED : ZVTCP_ERR_RECEIVE;
         });
+    if (got <= 0 || !frames) return got;
+    const int handed = FrameWiseLength(buffer, got, size);
+    c.ahead.insert(c.ahead.begin(), buffer + handed, buffer + got);
+    c.quiet = readAll && c.ahead.empty() && zv::wire::ExpectedFrameLength(buffer, static_cast<size_t>(handed)) == handed;
+    return handed;
 }
 
 // Drops bytes of an answer that came too late for an earlier request.
 void DrainInput(Connection& c) {
+    c.ahead.clear();
     uint8_t scratch[512];
     for (;;) {
         ssize_t n = ::recv(c.fd, scratch, sizeof scratch, MSG_DONTWAIT);
@@ -318,7 +345,10 @@ ZVHOST_API int ZVTCP_Transceive(int socketHandle, const uint8_t* send, int lengt
     auto c = Find(socketHandle);
     if (!c) return Api::Fail(ZVTCP_ERR_UNKNOWN_HANDLE);
     std::lock_guard<std::mutex> io(c->io);
-    DrainInput(*c);
+    // What came for an earlier request is dropped, unless the last receive took its answer
+    // whole with nothing behind it: then nothing can be there, and the look is saved.
+    if (!c->quiet) DrainInput(*c);
+    c->quiet = false;
     if (c->closedByPeer) return Api::Fail(ZVTCP_ERR_CLOSED);
     int r = SendAll(*c, send, length);
     if (r < 0) return Api::Fail(r);
@@ -331,6 +361,7 @@ ZVHOST_API int ZVTCP_Transmit(int socketHandle, const uint8_t* send, int length)
     auto c = Find(socketHandle);
     if (!c) return Api::Fail(ZVTCP_ERR_UNKNOWN_HANDLE);
     std::lock_guard<std::mutex> io(c->io);
+    c->quiet = false;  // what is sent without a receive may be answered later
     if (c->closedByPeer) return Api::Fail(ZVTCP_ERR_CLOSED);
     return Api::Pass(SendAll(*c, send, length));
 }

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -52,6 +53,8 @@ struct Device {
     int timeoutMs = 3000;
     std::map<std::string, std::string> info;
     std::vector<uint8_t> pending[2];  // bytes received for a channel but not yet read
+    // Room for the longest packet, kept: a packet costs no fresh (and zero-filled) memory.
+    std::vector<uint8_t> packet = std::vector<uint8_t>(usb::kMaxPacket);
     EventHandlers handlers;
     std::mutex io;
 };
@@ -153,13 +156,15 @@ bool EnsureConnected(Device& d) {
 }
 
 int SendPacket(Device& d, uint8_t channel, const uint8_t* data, int length) {
-    std::vector<uint8_t> packet;
     int sent = 0;
     do {
         int chunk = std::min<int>(length - sent, static_cast<int>(usb::kMaxPacket - 1));
-        packet.assign(1, channel);
-        packet.insert(packet.end(), data + sent, data + sent + chunk);
-        ssize_t n = ::send(d.fd, packet.data(), packet.size(), MSG_NOSIGNAL);
+        // The channel byte and the caller's bytes go out as one packet, gathered, not copied.
+        iovec parts[2] = {{&channel, 1}, {const_cast<uint8_t*>(data + sent), static_cast<size_t>(chunk)}};
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = 2;
+        ssize_t n = ::sendmsg(d.fd, &message, MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN) {
                 CloseFd(d);
@@ -178,7 +183,7 @@ int ReceiveInto(Device& d, int channel, uint8_t* buffer, int size) {
     const int idleGap = IdleGapRealMs();
     const bool frames = channel == usb::kChannelProtocol;
     std::vector<uint8_t>& data = d.pending[channel];
-    std::vector<uint8_t> packet(usb::kMaxPacket);
+    std::vector<uint8_t>& packet = d.packet;
     for (;;) {
         if (frames) {
             int expected = zv::wire::ExpectedFrameLength(data.data(), data.size());

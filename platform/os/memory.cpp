@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace zv::os {
 
 namespace {
@@ -20,7 +22,27 @@ constexpr int kCollapse = MADV_COLLAPSE;
 constexpr int kCollapse = 25;
 #endif
 
+// Makes the pages of a range present, writable, without touching them (Linux 5.14).
+#ifdef MADV_POPULATE_WRITE
+constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+constexpr int kPopulateWrite = 23;
+#endif
+
 }  // namespace
+
+size_t ReservePresent(std::vector<uint8_t>& buffer, size_t capacity, size_t present) {
+    buffer.reserve(capacity);
+    present = std::min(present, buffer.capacity());
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<uintptr_t>(buffer.data());
+    // Whole pages inside the room: the room's neighbours are the allocator's.
+    const uintptr_t first = (begin + page - 1) & ~(page - 1);
+    const uintptr_t end = (begin + present) & ~(page - 1);
+    if (present == 0 || end <= first) return 0;
+    if (madvise(reinterpret_cast<void*>(first), end - first, kPopulateWrite) != 0) return 0;
+    return end - first;
+}
 
 void ReserveLarge(std::vector<uint8_t>& buffer, size_t capacity) {
     if (capacity <= buffer.capacity()) return;

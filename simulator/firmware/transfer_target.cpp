@@ -1,6 +1,7 @@
 #include "simulator/firmware/transfer_target.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 #include "platform/os/memory.h"
@@ -18,9 +19,44 @@ HostReply Text(uint8_t status, const std::string& text) {
 }
 
 constexpr uint8_t kFlagRevisionForm = 0x01;
+
+// Present upload room of all readers of the process together: eight whole default capacities.
+constexpr size_t kPresentBudget = 256u * 1024 * 1024;
+std::atomic<size_t> g_present{0};
 constexpr uint16_t kRevisionMark = 0x0300;  // the high parameter byte of the revision form
 
 }  // namespace
+
+UploadRoom& UploadRoom::operator=(UploadRoom&& other) noexcept {
+    if (this != &other) {
+        Release();
+        present_ = std::exchange(other.present_, 0);
+    }
+    return *this;
+}
+
+void UploadRoom::Take(std::vector<uint8_t>& image, size_t capacity) {
+    Release();
+    // Drawn before the pages are made present, so that readers activating at once cannot
+    // together overdraw it; what is not made present goes back.
+    size_t drawn = 0;
+    size_t left = g_present.load();
+    do {
+        drawn = std::min(capacity, kPresentBudget - std::min(left, kPresentBudget));
+    } while (!g_present.compare_exchange_weak(left, left + drawn));
+    size_t present = 0;
+    try {
+        present = zv::os::ReservePresent(image, capacity, drawn);
+    } catch (const std::bad_alloc&) {
+    }
+    g_present -= drawn - std::min(present, drawn);
+    present_ = std::min(present, drawn);
+}
+
+void UploadRoom::Release() {
+    g_present -= present_;
+    present_ = 0;
+}
 
 bool IsPlainActivate(const TransferRequest& r) {
     return r.FullHeader() && r.flags == 0 && r.parameter == 0 && r.dataSize == 0;
@@ -73,11 +109,8 @@ HostReply TransferTarget::Activate(const TransferRequest& request, TargetContext
     session_ = Session{};
     session_.active = true;
     // The activate names no image size: room for the most one upload may hold, so that taking
-    // a packet never moves the bytes taken before it. Without the room it grows as it goes.
-    try {
-        zv::os::ReserveLarge(session_.image, settings_.flashCapacity);
-    } catch (const std::bad_alloc&) {
-    }
+    // a packet never moves the bytes taken before it, nor waits for its pages.
+    session_.room.Take(session_.image, settings_.flashCapacity);
     if (settings_.activateAnswer) return Answer(*settings_.activateAnswer);
     const uint16_t length = PacketLength();
     const uint16_t timeout = settings_.maxTimeoutMs;

@@ -4,6 +4,8 @@
 // demands of the host, what a reset does) and may override the activate check; the
 // bookkeeping of one upload is shared.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "simulator/firmware/target.h"
 
@@ -33,6 +35,30 @@ bool IsPlainActivate(const TransferRequest& r);
 // assembly bytes; a reader whose bytes are both 0 takes the plain frame instead. 0 when `r`
 // is the frame for (revision, assembly), else the status of the refusal.
 uint8_t CheckRevisionActivate(const TransferRequest& r, uint8_t revision, uint8_t assembly);
+
+// The room an upload fills, its pages made present at the activate: taking a packet then costs
+// a copy and no page fault, so a host's upload is timed without the reader's memory in it. Every
+// reader of the process draws on one budget of present pages (a site of many simulated readers
+// updating at once would otherwise hold each one's whole capacity); room beyond it gets its
+// pages as the packets come. Released with the session.
+class UploadRoom {
+  public:
+    UploadRoom() = default;
+    UploadRoom(UploadRoom&& other) noexcept : present_(std::exchange(other.present_, 0)) {}
+    UploadRoom& operator=(UploadRoom&& other) noexcept;
+    UploadRoom(const UploadRoom&) = delete;
+    UploadRoom& operator=(const UploadRoom&) = delete;
+    ~UploadRoom() { Release(); }
+
+    // Reserves `capacity` bytes in `image` (empty) and makes as much of it present as the budget
+    // leaves. Without the memory the image grows as it goes.
+    void Take(std::vector<uint8_t>& image, size_t capacity);
+    size_t Present() const { return present_; }
+
+  private:
+    void Release();
+    size_t present_ = 0;  // bytes drawn on the budget
+};
 
 class TransferTarget : public Target {
   public:
@@ -70,6 +96,7 @@ class TransferTarget : public Target {
         size_t lastPacketSize = 0;
         uint16_t lastNumber = 0;     // parameter of the last packet taken (counted numbering)
         std::vector<uint8_t> image;  // the bytes uploaded
+        UploadRoom room;             // the image's room, present from the activate on
         uint32_t flashPolls = 0;     // update-flash polls answered so far
     };
     Session session_;

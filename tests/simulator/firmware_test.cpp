@@ -176,7 +176,9 @@ TEST_F(FirmwareSide, AccCycleLeavesTheImageInFlashAndRunsItAfterTheReboot) {
     const auto log = r->CommandLog();
     ASSERT_EQ(log.size(), 1u + 1 + 3 + 6 + 1 + 1 + 1u);  // with the three reader-information queries
     EXPECT_EQ(log[1].data, Body(kTargetAcc, kFnActivate));
-    EXPECT_EQ(log[4].data.size(), 5u + 10000 - 2 * 4096);
+    // Of a packet the log keeps the first bytes (the header among them) and the length.
+    EXPECT_EQ(log[4].dataSize, 5u + 10000 - 2 * 4096);
+    EXPECT_EQ(log[4].data.size(), kCommandLogDataDefault);
     EXPECT_EQ(log[4].data[2], 0x00);
     EXPECT_EQ(log[5].status, kStatusBusy);
     EXPECT_EQ(log[8].status, kStatusMoreData);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -128,6 +129,9 @@ class ProcedureRig {
         kind_ = kind;
         zv::sim::ServiceOptions so;
         so.reader = options;
+        // The tests of the procedures read what each frame carried, whole (packet sizes, the
+        // images the uploads add up to, the frames in a trace).
+        so.reader.commandLogDataLimit = SIZE_MAX;
         switch (kind) {
             case zv::sim::TransportKind::Serial:
                 so.pty = true;
