@@ -294,7 +294,7 @@ class UsbTransport final : public Transport {
     int listener_ = -1;
     int client_ = -1;
     std::vector<uint8_t> in_ = std::vector<uint8_t>(usb::kMaxPacket);  // the packet being read
-    std::deque<std::vector<uint8_t>> backlog_;  // frames read while a line was taken
+    std::deque<std::vector<uint8_t>> backlog_;                         // frames read while a line was taken
 };
 
 }  // namespace

@@ -156,7 +156,8 @@ int ReceiveInto(Connection& c, uint8_t* buffer, int size, bool frames) {
     if (got <= 0 || !frames) return got;
     const int handed = FrameWiseLength(buffer, got, size);
     c.ahead.insert(c.ahead.begin(), buffer + handed, buffer + got);
-    c.quiet = readAll && c.ahead.empty() && zv::wire::ExpectedFrameLength(buffer, static_cast<size_t>(handed)) == handed;
+    c.quiet = readAll && c.ahead.empty() &&
+              zv::wire::ExpectedFrameLength(buffer, static_cast<size_t>(handed)) == handed;
     return handed;
 }
 

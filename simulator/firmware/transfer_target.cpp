@@ -53,6 +53,10 @@ void UploadRoom::Take(std::vector<uint8_t>& image, size_t capacity) {
     present_ = std::min(present, drawn);
 }
 
+size_t UploadRoom::PresentInProcess() {
+    return g_present.load();
+}
+
 void UploadRoom::Release() {
     g_present -= present_;
     present_ = 0;

@@ -54,6 +54,8 @@ class UploadRoom {
     // leaves. Without the memory the image grows as it goes.
     void Take(std::vector<uint8_t>& image, size_t capacity);
     size_t Present() const { return present_; }
+    // Present room of all readers of the process.
+    static size_t PresentInProcess();
 
   private:
     void Release();

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -148,6 +149,47 @@ TEST(TcpLibrary, TransceiveReadsOneFrameAndTimesOut) {
     EXPECT_EQ(ZVTCP_ERR_BUFFER_TOO_SMALL,
               ZVTCP_Transceive(h, request.data(), int(request.size()), buffer, 16));
     reader3.join();
+    ZVTCP_DisConnect(h);
+}
+
+// An answer is read in one read, with whatever came behind it: what followed the frame is kept
+// for the next receive, never lost, and never taken for the answer to a later request.
+TEST(TcpLibrary, BytesBehindAnAnswerAreKeptAndNeverPassForTheNextAnswer) {
+    LoopbackServer server;
+    int h = ZVTCP_Connect("127.0.0.1", server.Port());
+    ASSERT_GT(h, 0);
+    server.Accept();
+    ASSERT_EQ(0, ZVTCP_SetSocketPara(h, "Timeout", "2000"));
+    const auto request = zv::wire::BuildFrame(FrameKind::Advanced, 0, 0x66, {0x00});
+    const auto answer = zv::wire::BuildAnswer(FrameKind::Advanced, 0, 0x66, 0x00, {1, 2, 3});
+    const auto pong = zv::wire::BuildAnswer(FrameKind::Standard, 0, 0x52, 0x00, {});
+    std::vector<uint8_t> behind = pong;
+    behind.insert(behind.end(), {0xEE, 0xEE, 0xEE});
+    std::vector<uint8_t> both = answer;
+    both.insert(both.end(), behind.begin(), behind.end());
+    const auto exchange = [&](const std::vector<uint8_t>& reply) {
+        std::thread peer([&] {
+            EXPECT_EQ(request, server.Read(request.size()));
+            server.Write(reply);  // one write: one segment on the loopback
+        });
+        std::vector<uint8_t> buffer(256);
+        const int n =
+            ZVTCP_Transceive(h, request.data(), int(request.size()), buffer.data(), int(buffer.size()));
+        peer.join();
+        buffer.resize(n > 0 ? size_t(n) : 0);
+        return buffer;
+    };
+
+    EXPECT_EQ(exchange(both), answer);
+    uint8_t buffer[64];
+    const int kept = ZVTCP_Receive(h, buffer, sizeof buffer);
+    ASSERT_EQ(kept, int(behind.size()));
+    EXPECT_TRUE(std::equal(behind.begin(), behind.end(), buffer));
+
+    EXPECT_EQ(exchange(both), answer);
+    // What came behind that answer is dropped before the next request goes out.
+    const auto other = zv::wire::BuildAnswer(FrameKind::Advanced, 0, 0x66, 0x00, {4, 5, 6});
+    EXPECT_EQ(exchange(other), other);
     ZVTCP_DisConnect(h);
 }
 

@@ -1,9 +1,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include "platform/os/event.h"
 #include "platform/os/files.h"
 #include "platform/os/ini.h"
+#include "platform/os/memory.h"
 #include "platform/os/message_box.h"
 #include "platform/os/paths.h"
 #include "platform/os/time.h"
@@ -47,6 +50,34 @@ void Spit(const std::string& file, const std::string& text) {
 using zvtest::ScopedTimeScale;
 
 }  // namespace
+
+// ---- memory ----
+
+// The pages of room made present are there before anything is written into it (so filling it
+// takes no page fault): as much as asked, within the room, and the room all reserved.
+TEST(Memory, RoomMadePresentIsThereBeforeItIsWritten) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    struct Row {
+        size_t capacity, present;
+    };
+    for (const Row row : {Row{8u << 20, 4u << 20}, Row{3u << 20, 8u << 20}, Row{1u << 20, 0}}) {
+        SCOPED_TRACE(std::to_string(row.capacity) + "/" + std::to_string(row.present));
+        std::vector<uint8_t> room;
+        const size_t made = ReservePresent(room, row.capacity, row.present);
+        EXPECT_TRUE(room.empty());
+        EXPECT_GE(room.capacity(), row.capacity);
+        const size_t asked = std::min(row.present, room.capacity());
+        EXPECT_LE(made, asked);
+        if (asked == 0) continue;
+        if (made == 0) GTEST_SKIP() << "this kernel makes no pages present on request";
+        EXPECT_GE(made, asked - 2 * page) << "whole pages inside the room";
+        const uintptr_t first = (reinterpret_cast<uintptr_t>(room.data()) + page - 1) & ~(page - 1);
+        std::vector<unsigned char> resident(made / page);
+        ASSERT_EQ(mincore(reinterpret_cast<void*>(first), made, resident.data()), 0);
+        EXPECT_EQ(
+            std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) == 0; }), 0);
+    }
+}
 
 // ---- files the program writes ----
 

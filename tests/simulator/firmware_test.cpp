@@ -20,6 +20,7 @@
 #include "simulator/firmware/dispatch.h"
 #include "simulator/firmware/image_version.h"
 #include "simulator/firmware/transfer.h"
+#include "simulator/firmware/transfer_target.h"
 #include "simulator/reader_service.h"
 #include "simulator/standard_commands.h"
 #include "tests/common/real_time.h"
@@ -567,6 +568,29 @@ TEST_F(FirmwareSide, AResetThatNeverComesBack) {
         EXPECT_FALSE(r->IsUp());
         EXPECT_EQ(r->ControllerVersion(Controller::Acc), kOld);
     }
+}
+
+// An upload's present room is drawn from the process's budget while its session holds it, and
+// given back when the session ends, however it is handed on.
+TEST(UploadRoom, PresentRoomIsGivenBackWithItsSession) {
+    const size_t before = fw::UploadRoom::PresentInProcess();
+    {
+        std::vector<uint8_t> image, next;
+        fw::UploadRoom room;
+        room.Take(image, 2u << 20);
+        if (room.Present() == 0) GTEST_SKIP() << "this kernel makes no pages present on request";
+        EXPECT_GE(image.capacity(), 2u << 20);
+        EXPECT_EQ(fw::UploadRoom::PresentInProcess(), before + room.Present());
+        fw::UploadRoom moved = std::move(room);
+        EXPECT_EQ(room.Present(), 0u);
+        EXPECT_EQ(fw::UploadRoom::PresentInProcess(), before + moved.Present());
+        moved.Take(next, 1u << 20);  // a new activate: the old room goes back first
+        EXPECT_LE(moved.Present(), 1u << 20);
+        EXPECT_EQ(fw::UploadRoom::PresentInProcess(), before + moved.Present());
+        room = std::move(moved);
+        EXPECT_EQ(fw::UploadRoom::PresentInProcess(), before + room.Present());
+    }
+    EXPECT_EQ(fw::UploadRoom::PresentInProcess(), before);
 }
 
 TEST(FaultRules, SelectorsOfTheFirmwareTransfer) {

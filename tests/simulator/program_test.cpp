@@ -92,7 +92,9 @@ TEST(ReaderProgram, HelpAndRefusedOptions) {
          {Row{{"--type", "84"}, "no transport"}, Row{{"--tcp", "0", "--type", "142"}, "not served"},
           Row{{"--tcp", "70000"}, "--tcp"}, Row{{"--tcp", "0", "--fault", "0x66:oops"}, "fault"},
           Row{{"--tcp", "0", "--transfer", "acc:bogus=1"}, "--transfer"},
-          Row{{"--tcp", "0", "--fault", "0x66/acc:noanswer"}, "0x0F"}, Row{{"--bogus"}, "unknown option"}}) {
+          Row{{"--tcp", "0", "--fault", "0x66/acc:noanswer"}, "0x0F"},
+          Row{{"--tcp", "0", "--log", "--log-data", "some"}, "--log-data"},
+          Row{{"--bogus"}, "unknown option"}}) {
         Program p(row.args);
         EXPECT_TRUE(p.ReadUntil(row.message)) << p.Output();
         EXPECT_EQ(p.Wait(), 2);
@@ -145,6 +147,34 @@ TEST(ReaderProgram, AnAccGivenByVersionIsReported) {
     EXPECT_EQ((std::vector<uint8_t>{info[0], info[1], info[2]}), (std::vector<uint8_t>{1, 8, 3}));
     ZVRLX_DeleteReader(rh);
     ZVTCP_DisConnect(s);
+}
+
+// --log prints the first data bytes of each command and the data's length; --log-data says how
+// many, or all of them.
+TEST(ReaderProgram, TheLogPrintsAsMuchOfTheDataAsAsked) {
+    std::vector<uint8_t> data(40);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i);
+    const auto frame = Request(0x77, data);  // a command the reader does not know
+    struct Row {
+        std::vector<std::string> args;
+        const char* shown;  // how the data ends in the line
+    };
+    for (const Row& row : {Row{{}, " 1E 1F ... (40 bytes)] -> status 0x80"},
+                           Row{{"--log-data", "4"}, "[00 01 02 03 ... (40 bytes)] -> status 0x80"},
+                           Row{{"--log-data", "all"}, " 26 27] -> status 0x80"}}) {
+        std::vector<std::string> args = {"--tcp", "0", "--type", "84", "--log", "--pty"};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        Program p(args);
+        ASSERT_TRUE(p.ReadUntil("\npty ")) << p.Output();
+        const int port = std::stoi(p.Output().substr(p.Output().find("tcp 127.0.0.1:") + 14));
+        const int s = ZVTCP_Connect("127.0.0.1", port);
+        ASSERT_GT(s, 0);
+        uint8_t answer[64];
+        EXPECT_GT(ZVTCP_Transceive(s, frame.data(), static_cast<int>(frame.size()), answer, sizeof answer),
+                  0);
+        ZVTCP_DisConnect(s);
+        EXPECT_TRUE(p.ReadUntil(row.shown)) << p.Output();
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "platform/os/time.h"
 #include "platform/zvcom.h"
@@ -211,6 +212,71 @@ TEST_F(TcpTransport, ConnectionFaults) {
     ASSERT_GT(socket_, 0);
     ASSERT_GT(Transceive(kCmdReaderInfo, {0x00}, &a), 0);
     EXPECT_EQ(a.status, 0);
+}
+
+// Frames are answered in order however the bytes of the stream arrive: whole, two in one read,
+// one cut anywhere, a piece of the next behind a whole one, noise before one.
+TEST_F(TcpTransport, FramesAreAnsweredHoweverTheirBytesArrive) {
+    const auto info = Request(kCmdReaderInfo, {0x00});
+    const auto baud = Request(kCmdGetBaud);
+    std::vector<uint8_t> stream = info;
+    stream.insert(stream.end(), baud.begin(), baud.end());
+    const size_t first = info.size();
+    struct Row {
+        const char* what;
+        bool noise;                // a byte that begins no frame goes first
+        std::vector<size_t> cuts;  // where the stream (after the noise) is cut into writes
+    };
+    const Row rows[] = {
+        {"two frames in one write", false, {}},
+        {"one frame a write", false, {first}},
+        {"the first cut in its header", false, {2, first}},
+        {"the first cut in its data", false, {first - 3}},
+        {"a piece of the second behind the first", false, {first + 4}},
+        {"byte by byte at the end", false, {stream.size() - 2, stream.size() - 1}},
+        {"noise first", true, {first}},
+    };
+    Start(Opts(84));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        socket_ = Connect();
+        ASSERT_GT(socket_, 0);
+        ZVTCP_SetSocketPara(socket_, "Timeout", std::to_string(AnswerTimeoutMs()).c_str());
+        std::vector<uint8_t> bytes = stream;
+        if (row.noise) bytes.insert(bytes.begin(), 0x01);
+        size_t at = 0;
+        std::vector<size_t> ends = row.cuts;
+        ends.push_back(stream.size());
+        for (size_t end : ends) {
+            end += row.noise ? 1 : 0;
+            ASSERT_EQ(ZVTCP_Transmit(socket_, bytes.data() + at, static_cast<int>(end - at)), int(end - at));
+            at = end;
+            // Apart in time, so that the reader reads the pieces apart.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        // The two answers, as they come.
+        std::vector<uint8_t> answers;
+        int length = 0;
+        uint8_t buf[512];
+        for (int i = 0; i < 4; ++i) {
+            length = wire::ExpectedFrameLength(answers.data(), answers.size());
+            if (length > 0 && answers.size() > static_cast<size_t>(length) &&
+                wire::ParseFrame(answers.data() + length, answers.size() - length, nullptr) > 0)
+                break;
+            const int n = ZVTCP_Receive(socket_, buf, sizeof buf);
+            ASSERT_GT(n, 0);
+            answers.insert(answers.end(), buf, buf + n);
+        }
+        ASSERT_GT(length, 0);
+        ASSERT_LT(static_cast<size_t>(length), answers.size());
+        const auto a = ParseAnswer({answers.begin(), answers.begin() + length});
+        const auto b = ParseAnswer({answers.begin() + length, answers.end()});
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a->command, kCmdReaderInfo);
+        EXPECT_EQ(b->command, kCmdGetBaud);
+        ZVTCP_DisConnect(socket_);
+        socket_ = 0;
+    }
 }
 
 TEST_F(TcpTransport, NeverComingBackRefusesForGood) {
