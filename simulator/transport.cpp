@@ -1,5 +1,7 @@
 #include "simulator/transport.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 
 #include "platform/os/time.h"
@@ -20,7 +22,11 @@ int Transport::Start(std::string* error) {
     const int rc = Open(error);
     if (rc != 0) return rc;
     started_ = true;
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this] {
+        // Named, so that a profile or top tells the reader's work from its host's.
+        pthread_setname_np(pthread_self(), "zv-sim-reader");
+        Run();
+    });
     return 0;
 }
 

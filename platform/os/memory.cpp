@@ -32,7 +32,7 @@ constexpr int kPopulateWrite = 23;
 }  // namespace
 
 size_t ReservePresent(std::vector<uint8_t>& buffer, size_t capacity, size_t present) {
-    buffer.reserve(capacity);
+    ReserveLarge(buffer, capacity);
     present = std::min(present, buffer.capacity());
     const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     const auto begin = reinterpret_cast<uintptr_t>(buffer.data());

@@ -17,13 +17,16 @@ namespace zv::os {
 // most 2 MiB more) and offered for them. std::bad_alloc reaches the caller, as from reserve.
 void ReserveLarge(std::vector<uint8_t>& buffer, size_t capacity);
 
-// buffer.reserve(capacity), and the pages of the room's first `present` bytes made present now,
-// as a write would make them, without writing: filling that much later takes no page fault.
-// For room whose filling is timed (a simulated reader's flash during an upload): plain pages,
-// no huge-page hint, since on the hint the kernel may compact memory on the spot when a huge
-// page comes, a stall of milliseconds. Returns the bytes made present: fewer at the ends of the
-// room (whole pages only), 0 where the kernel cannot do it on request (before Linux 5.14; the
-// pages then come as the room fills). std::bad_alloc reaches the caller, as from reserve.
+// ReserveLarge(buffer, capacity), and the pages of the room's first `present` bytes made present
+// now, as a write would make them, without writing: filling that much later takes no page fault.
+// For room whose filling is timed (a simulated reader's flash during an upload): the faults, and
+// the compaction the kernel may do on the spot to find a huge page (milliseconds), come here
+// instead of one at a time as the room fills. Huge pages matter most on a virtual machine whose
+// host maps the guest's memory by shadow page tables: there the first touch of every small page
+// costs tens of microseconds even once the guest has made it present, a huge page's once.
+// Returns the bytes made present: fewer at the ends of the room (whole pages only), 0 where the
+// kernel cannot do it on request (before Linux 5.14; the pages then come as the room fills).
+// std::bad_alloc reaches the caller, as from reserve.
 size_t ReservePresent(std::vector<uint8_t>& buffer, size_t capacity, size_t present);
 
 }  // namespace zv::os
