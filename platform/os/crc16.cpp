@@ -110,8 +110,10 @@ __attribute__((target("sse2,pclmul"))) uint32_t CarryLess(uint32_t preset, const
     lane[0] = _mm_xor_si128(lane[0], _mm_cvtsi32_si128(static_cast<int>(crc)));
     p += kRound;
     length -= kRound;
-    // Lanes side by side, so that the products of one round do not wait for each other.
+    // Lanes side by side, so that the products of one round do not wait for each other; the
+    // loop over them unrolled, so that they stay in registers.
     for (; length >= kRound; p += kRound, length -= kRound) {
+#pragma GCC unroll 8
         for (size_t i = 0; i < kLanes; ++i) lane[i] = _mm_xor_si128(Move(lane[i], byRound), Load(p + 16 * i));
     }
     __m128i sum = lane[0];
@@ -122,12 +124,68 @@ __attribute__((target("sse2,pclmul"))) uint32_t CarryLess(uint32_t preset, const
     return Crc16Table(Crc16Table(0, folded, sizeof folded), p, length);
 }
 
+// The same folding two lanes at a time, in 256-bit registers (VPCLMULQDQ): sixteen lanes in
+// eight registers, 256 bytes a round. An upload frame of 32 KB is checked by the host and again
+// by the reader for every packet; this halves that time or better where the processor has it.
+constexpr size_t kWideRegisters = 8;
+constexpr size_t kWideRound = 32 * kWideRegisters;
+constexpr Fold kFoldWideRound = FoldBy(8 * kWideRound);
+
+__attribute__((target("avx2,vpclmulqdq,pclmul"))) inline __m256i MoveWide(__m256i lanes, __m256i fold) {
+    return _mm256_xor_si256(_mm256_clmulepi64_epi128(lanes, fold, 0x00),
+                            _mm256_clmulepi64_epi128(lanes, fold, 0x11));
+}
+
+__attribute__((target("avx2,vpclmulqdq,pclmul"))) inline __m256i LoadWide(const uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2,vpclmulqdq,pclmul"))) uint32_t CarryLessWide(uint32_t preset, const uint8_t* data,
+                                                                         size_t length) {
+    uint32_t crc = preset;
+    const uint8_t* p = NarrowPreset(crc, data, data + length);
+    length -= static_cast<size_t>(p - data);
+    if (length < 2 * kWideRound) return CarryLess(crc, p, length);
+    const __m256i byRound = _mm256_broadcastsi128_si256(Constants(kFoldWideRound));
+    __m256i lanes[kWideRegisters];
+#pragma GCC unroll 8
+    for (size_t i = 0; i < kWideRegisters; ++i) lanes[i] = LoadWide(p + 32 * i);
+    lanes[0] = _mm256_xor_si256(lanes[0], _mm256_castsi128_si256(_mm_cvtsi32_si128(static_cast<int>(crc))));
+    p += kWideRound;
+    length -= kWideRound;
+    for (; length >= kWideRound; p += kWideRound, length -= kWideRound) {
+#pragma GCC unroll 8
+        for (size_t i = 0; i < kWideRegisters; ++i)
+            lanes[i] = _mm256_xor_si256(MoveWide(lanes[i], byRound), LoadWide(p + 32 * i));
+    }
+    // The sixteen lanes in the order of their bytes, each moved on past the next.
+    const __m128i byLane = Constants(kFoldLane);
+    __m128i sum = _mm256_castsi256_si128(lanes[0]);
+    sum = _mm_xor_si128(Move(sum, byLane), _mm256_extracti128_si256(lanes[0], 1));
+    for (size_t i = 1; i < kWideRegisters; ++i) {
+        sum = _mm_xor_si128(Move(sum, byLane), _mm256_castsi256_si128(lanes[i]));
+        sum = _mm_xor_si128(Move(sum, byLane), _mm256_extracti128_si256(lanes[i], 1));
+    }
+    for (; length >= 16; p += 16, length -= 16) sum = _mm_xor_si128(Move(sum, byLane), Load(p));
+    alignas(16) uint8_t folded[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(folded), sum);
+    return Crc16Table(Crc16Table(0, folded, sizeof folded), p, length);
+}
+
+// What the processor has, asked once; the first CRC may come before the runtime's own asking
+// (from a constructor of another library), so it is asked here.
 bool CarryLessAvailable() {
-    // The processor is asked once; the first CRC may come before the runtime's own asking
-    // (from a constructor of another library), so it is asked here.
     static const bool available = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+    }();
+    return available;
+}
+
+bool CarryLessWideAvailable() {
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return CarryLessAvailable() && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("vpclmulqdq");
     }();
     return available;
 }
@@ -151,11 +209,22 @@ uint32_t Crc16Table(uint32_t preset, const uint8_t* data, size_t length) {
     return crc;
 }
 
-uint32_t Crc16(uint32_t preset, const uint8_t* data, size_t length) {
+uint32_t Crc16Folded(uint32_t preset, const uint8_t* data, size_t length) {
 #if defined(__x86_64__)
     if (data != nullptr && CarryLessAvailable()) return CarryLess(preset, data, length);
 #endif
     return Crc16Table(preset, data, length);
+}
+
+uint32_t Crc16FoldedWide(uint32_t preset, const uint8_t* data, size_t length) {
+#if defined(__x86_64__)
+    if (data != nullptr && CarryLessWideAvailable()) return CarryLessWide(preset, data, length);
+#endif
+    return Crc16Folded(preset, data, length);
+}
+
+uint32_t Crc16(uint32_t preset, const uint8_t* data, size_t length) {
+    return Crc16FoldedWide(preset, data, length);
 }
 
 }  // namespace zv::os

@@ -13,11 +13,16 @@ namespace zv::os {
 // The CRC after the last of `length` bytes, from `preset`. A preset wider than 16 bits has its
 // upper bits shifted down into the CRC as the bitwise definition would shift them; after two
 // bytes the result is within 16 bits. No bytes (or none given) return the preset.
-// Folded by carry-less multiplication where the processor has it, else by table.
+// Folded by carry-less multiplication where the processor has it (wide where it can), else by
+// table.
 uint32_t Crc16(uint32_t preset, const uint8_t* data, size_t length);
 
-// The table form alone, as Crc16 runs on a processor without carry-less multiplication: for
-// the tests, which hold each form to the definition.
+// The forms Crc16 chooses from, for the tests, which hold each to the definition: the table
+// alone, as on a processor without carry-less multiplication; folded in 128-bit lanes; folded
+// two lanes at a time in 256-bit registers where the processor has VPCLMULQDQ. A form the
+// processor cannot run falls back to the one before it.
 uint32_t Crc16Table(uint32_t preset, const uint8_t* data, size_t length);
+uint32_t Crc16Folded(uint32_t preset, const uint8_t* data, size_t length);
+uint32_t Crc16FoldedWide(uint32_t preset, const uint8_t* data, size_t length);
 
 }  // namespace zv::os

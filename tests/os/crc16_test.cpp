@@ -44,14 +44,16 @@ std::vector<uint8_t> Noise(size_t size) {
 
 using Form = uint32_t (*)(uint32_t, const uint8_t*, size_t);
 
-// Each form the program may run: the table on every processor, and what Crc16 chooses here
-// (folded by carry-less multiplication where the processor has it; on one without, both rows
-// run the table).
+// Each form the program may run: the table on every processor, the folded forms where the
+// processor has what they need (else they run the form before them), and what Crc16 chooses.
 struct FormCase {
     const char* name;
     Form crc;
 };
-const FormCase kForms[] = {{"table", zv::os::Crc16Table}, {"chosen", zv::os::Crc16}};
+const FormCase kForms[] = {{"table", zv::os::Crc16Table},
+                           {"folded", zv::os::Crc16Folded},
+                           {"folded wide", zv::os::Crc16FoldedWide},
+                           {"chosen", zv::os::Crc16}};
 
 TEST(Crc16, EachFormEqualsTheBitwiseDefinitionForEveryLengthAlignmentAndPreset) {
     // Lengths around the eight-byte steps of the table and the 16-byte lanes and 128-byte rounds
@@ -64,6 +66,24 @@ TEST(Crc16, EachFormEqualsTheBitwiseDefinitionForEveryLengthAlignmentAndPreset) 
                 for (size_t length = 0; start + length <= 300; ++length) {
                     ASSERT_EQ(form.crc(preset, data.data() + start, length),
                               BitwiseCrc16(preset, data.data() + start, length))
+                        << form.name << " preset " << preset << " start " << start << " length " << length;
+                }
+            }
+        }
+    }
+}
+
+TEST(Crc16, EachFormEqualsTheBitwiseDefinitionAroundTheWideRounds) {
+    // The wide folding takes 256 bytes a round from 512 bytes on: every length from just under
+    // two rounds to past three (every remainder of a round, in lanes and in bytes), from starts
+    // on and off the 16-byte lanes.
+    const std::vector<uint8_t> data = Noise(840);
+    for (const uint32_t preset : {0xFFFFu, 0x12345678u}) {
+        for (const size_t start : {0u, 1u, 7u, 15u}) {
+            for (size_t length = 2 * 256 - 16; length <= 3 * 256 + 48; ++length) {
+                const uint32_t expected = BitwiseCrc16(preset, data.data() + start, length);
+                for (const FormCase& form : kForms) {
+                    ASSERT_EQ(form.crc(preset, data.data() + start, length), expected)
                         << form.name << " preset " << preset << " start " << start << " length " << length;
                 }
             }
