@@ -155,8 +155,10 @@ bool EnsureConnected(Device& d) {
     return true;
 }
 
-int SendPacket(Device& d, uint8_t channel, const uint8_t* data, int length) {
+// `*nothingSent` (when given) tells whether a failure came before any byte went out.
+int SendPacket(Device& d, uint8_t channel, const uint8_t* data, int length, bool* nothingSent = nullptr) {
     int sent = 0;
+    if (nothingSent) *nothingSent = true;
     do {
         int chunk = std::min<int>(length - sent, static_cast<int>(usb::kMaxPacket - 1));
         // The channel byte and the caller's bytes go out as one packet, gathered, not copied.
@@ -172,9 +174,22 @@ int SendPacket(Device& d, uint8_t channel, const uint8_t* data, int length) {
             }
             return ZVUSB_ERR_TRANSMIT;
         }
+        if (nothingSent) *nothingSent = false;
         sent += chunk;
     } while (sent < length);
     return sent;
+}
+
+// Sends on the device's connection as it is, without a look for a hang-up first (a poll per
+// request): a device that went away since refuses the first packet, and one that came back
+// (after a reboot) then takes the request on a new connection, as it would have after the look.
+int SendToDevice(Device& d, uint8_t channel, const uint8_t* data, int length) {
+    if (d.fd < 0 && !EnsureConnected(d)) return ZVUSB_ERR_DEVICE_GONE;
+    bool nothingSent = true;
+    const int r = SendPacket(d, channel, data, length, &nothingSent);
+    if (r != ZVUSB_ERR_DEVICE_GONE || !nothingSent) return r;
+    if (!EnsureConnected(d)) return ZVUSB_ERR_DEVICE_GONE;
+    return SendPacket(d, channel, data, length);
 }
 
 // Protocol channel: one complete frame; raw channel: bytes until an idle gap.
@@ -484,10 +499,9 @@ ZVHOST_API int ZVUSB_Transceive(int deviceHandle, const char* channel, int flags
     auto d = Find(deviceHandle);
     if (!d) return Api::Fail(ZVUSB_ERR_UNKNOWN_HANDLE);
     std::lock_guard<std::mutex> io(d->io);
-    if (!EnsureConnected(*d)) return Api::Fail(ZVUSB_ERR_DEVICE_GONE);
     // A late answer to an earlier request must not be taken for this one's.
     if (ch == usb::kChannelProtocol) d->pending[ch].clear();
-    int r = SendPacket(*d, static_cast<uint8_t>(ch), send, length);
+    int r = SendToDevice(*d, static_cast<uint8_t>(ch), send, length);
     if (r < 0) return Api::Fail(r);
     r = ReceiveInto(*d, ch, receive, receiveSize);
     return r <= 0 ? Api::Fail(r < 0 ? r : ZVUSB_ERR_TIMEOUT) : Api::Ok(r);
@@ -501,8 +515,7 @@ ZVHOST_API int ZVUSB_Transmit(int deviceHandle, const char* channel, const uint8
     auto d = Find(deviceHandle);
     if (!d) return Api::Fail(ZVUSB_ERR_UNKNOWN_HANDLE);
     std::lock_guard<std::mutex> io(d->io);
-    if (!EnsureConnected(*d)) return Api::Fail(ZVUSB_ERR_DEVICE_GONE);
-    return Api::Pass(SendPacket(*d, static_cast<uint8_t>(ch), send, length));
+    return Api::Pass(SendToDevice(*d, static_cast<uint8_t>(ch), send, length));
 }
 
 ZVHOST_API int ZVUSB_SetWaitCancel(ZvHostWaitCancel check, void* user) {

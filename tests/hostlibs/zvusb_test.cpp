@@ -141,6 +141,25 @@ TEST_F(UsbLibrary, AbsentDuringResetAndPresentAgainUnderTheSameHandle) {
     EXPECT_GT(h2, 0);
 }
 
+// A request is sent without a look at the connection first: one to a device that restarted
+// meanwhile (its old connection gone, its socket back) reaches it on a new connection, once.
+TEST_F(UsbLibrary, ARequestAfterARestartReachesTheDeviceThatCameBack) {
+    auto dev = std::make_unique<FakeUsbDevice>(dir_.Path(), 0xA1B2);
+    int h = ZVUSB_OpenDevice(0xA1B2);
+    ASSERT_GT(h, 0);
+    auto ping = zv::wire::BuildFrame(FrameKind::Standard, 0, 0x52, {});
+    uint8_t answer[64];
+    ASSERT_EQ(int(ping.size()) + 1,
+              ZVUSB_Transceive(h, nullptr, 0, ping.data(), int(ping.size()), answer, 64));
+    dev->Vanish();
+    dev->Appear();
+    EXPECT_EQ(int(ping.size()) + 1,
+              ZVUSB_Transceive(h, nullptr, 0, ping.data(), int(ping.size()), answer, 64));
+    dev->Vanish();
+    EXPECT_EQ(ZVUSB_ERR_DEVICE_GONE, ZVUSB_Transmit(h, nullptr, ping.data(), int(ping.size())));
+    EXPECT_EQ(0, ZVUSB_CloseDevice(h));
+}
+
 TEST_F(UsbLibrary, VersionsAndErrorTexts) {
     char text[128];
     ASSERT_EQ(0, ZVUSB_GetDLLVersion(text, sizeof text));
