@@ -142,10 +142,8 @@ int Road::InStepAgain(int lost, AfterLoss afterLoss, std::span<const uint8_t>& l
         bound + (probe ? ZVRLX_GetProbeWindowMs() : 0));
     late_.resize(kLateAnswerRoom);
     int length = 0;
-    const int64_t startMs = zv::os::NowMs();
     const int rc = ZVRLX_SyncLine(Reader()->GetReaderHandle(), probe ? ZVRLX_SYNC_PROBE : ZVRLX_SYNC_WAIT,
                                   bound, late_.data(), static_cast<int>(late_.size()), &length);
-    const int64_t waitedMs = zv::os::NowMs() - startMs;
     inStep = rc == 0 || rc == ZVRLX_ERR_BUFFER_TOO_SMALL;
     if (rc == 0 && length > 0) {
         Say("answered late...").Ln();
@@ -161,7 +159,9 @@ int Road::InStepAgain(int lost, AfterLoss afterLoss, std::span<const uint8_t>& l
     module_.StopSending();
     Say("answer lost (error code = %d - %s); the Reader did not show within %d s that it answers again, so "
         "nothing more is sent to it in this run...",
-        lost, ResultText(lost), static_cast<int>((waitedMs + 500) / 1000))
+        // The time the reader was given, not the time measured: a busy host oversleeps the bound,
+        // and the log should not tell a site a longer time-out than the reader announced.
+        lost, ResultText(lost), (bound + 999) / 1000)
         .Pn()
         .Ln();
     return lost;
