@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -28,8 +29,9 @@ const char kUsage[] =
     "\n"
     "Transports (at least one):\n"
     "  --tcp PORT             serve TCP on PORT (0: a free port)\n"
-    "  --count N              N readers alike, on TCP ports PORT to PORT+N-1 (with --tcp 0:\n"
-    "                         free ports), one endpoint line each; TCP only (default 1)\n"
+    "  --count N              N readers alike but for their device ids, on TCP ports PORT to\n"
+    "                         PORT+N-1 (with --tcp 0: free ports), one endpoint line each; TCP\n"
+    "                         only (default 1)\n"
     "  --bind ADDRESS         IPv4 address for --tcp (default 127.0.0.1)\n"
     "  --pty                  serve a pseudo-terminal; its slave path is printed\n"
     "  --usb DEVICE-ID        publish a simulated USB device (hexadecimal id)\n"
@@ -39,6 +41,10 @@ const char kUsage[] =
     "\n"
     "Reader:\n"
     "  --type N               reader type code (default 84)\n"
+    "  --device-id N          the reader's device id (its serial number, reader-information\n"
+    "                         mode 0x80), decimal or 0x-hexadecimal, 1 to 0xFFFFFFFF; with\n"
+    "                         --count the readers take N, N+1, ... (default: the --usb id, or\n"
+    "                         drawn at random at start, as no two real readers share one)\n"
     "  --bus-address N        serial bus address 0-254 (default 0; 255 always reaches it)\n"
     "  --baud N               serial baud rate (default 38400)\n"
     "  --char-frame F         serial character frame 8E1, 8N1 or 8O1 (default 8E1)\n"
@@ -103,6 +109,20 @@ bool ParseHexKey(std::string text, std::vector<uint8_t>& key) {
         key.push_back(static_cast<uint8_t>(v));
     }
     return key.size() == 16 || key.size() == 24 || key.size() == 32;
+}
+
+// "305419896" or "0x12345678": a leading 0 alone does not make it octal, as people write ids.
+bool ParseDeviceId(const char* text, unsigned long& out) {
+    if (!text) return false;
+    const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    return ParseUnsigned(hex ? text + 2 : text, 0xFFFFFFFFul, out, hex ? 16 : 10) && out != 0;
+}
+
+// The first of `count` consecutive device ids, none of them 0 and none past 0xFFFFFFFF.
+uint32_t RandomDeviceId(unsigned long count) {
+    std::random_device source;
+    std::uniform_int_distribution<uint32_t> pick(1, static_cast<uint32_t>(0xFFFFFFFFul - (count - 1)));
+    return pick(source);
 }
 
 int Fail(const std::string& text) {
@@ -231,6 +251,9 @@ int main(int argc, char** argv) {
         } else if (a == "--type") {
             if (!ParseUnsigned(value(), 0xFFFF, n)) return Fail("--type needs a reader type code");
             opt.reader.type = static_cast<uint16_t>(n);
+        } else if (a == "--device-id") {
+            if (!ParseDeviceId(value(), n)) return Fail("--device-id needs 1 to 0xFFFFFFFF");
+            opt.reader.deviceId = static_cast<uint32_t>(n);
         } else if (a == "--bus-address") {
             if (!ParseUnsigned(value(), 254, n)) return Fail("--bus-address needs 0-254");
             opt.reader.busAddress = static_cast<uint8_t>(n);
@@ -324,6 +347,11 @@ int main(int argc, char** argv) {
         return Fail("--count serves TCP alone, without --log and --dump-flash");
     if (count > 1 && *opt.tcpPort != 0 && *opt.tcpPort + count - 1 > 65535)
         return Fail("--count: the ports run past 65535");
+    if (opt.reader.deviceId && *opt.reader.deviceId + (count - 1) > 0xFFFFFFFFul)
+        return Fail("--count: the device ids run past 0xFFFFFFFF");
+    // A USB reader enumerates under its own device id.
+    if (!opt.reader.deviceId)
+        opt.reader.deviceId = opt.usbDeviceId ? *opt.usbDeviceId : RandomDeviceId(count);
     if (peripheralsGiven) opt.reader.peripherals = peripherals;
     // The log keeps what --log prints: the whole data of every command only when asked, since
     // keeping a megabyte upload's packets costs the reader more than answering them.
@@ -361,6 +389,7 @@ int main(int argc, char** argv) {
     for (unsigned long n = 1; n < count; ++n) {
         ServiceOptions next = opt;
         if (*opt.tcpPort != 0) next.tcpPort = static_cast<uint16_t>(*opt.tcpPort + n);
+        next.reader.deviceId = static_cast<uint32_t>(*opt.reader.deviceId + n);
         more.push_back(ReaderService::Start(next, &error));
         if (!more.back()) return Fail(error);
     }
@@ -378,6 +407,15 @@ int main(int argc, char** argv) {
     const auto& p = service->Reader().Profile();
     std::printf("zv-reader-sim: %s (type %u), bus address %u, %u baud %s\n", p.modelName.c_str(), p.type,
                 opt.reader.busAddress, opt.reader.baud, opt.reader.charFrame.c_str());
+    // The ids in the order of the endpoint lines below, so a rehearsal can tell its readers apart.
+    if (more.empty())
+        std::printf("device id %lu (0x%08lX)\n", static_cast<unsigned long>(p.deviceId),
+                    static_cast<unsigned long>(p.deviceId));
+    else
+        std::printf(
+            "device ids %lu to %lu (0x%08lX to 0x%08lX), one per endpoint in order\n",
+            static_cast<unsigned long>(p.deviceId), static_cast<unsigned long>(p.deviceId + more.size()),
+            static_cast<unsigned long>(p.deviceId), static_cast<unsigned long>(p.deviceId + more.size()));
     std::string targets;
     for (uint8_t t : service->Reader().TransferTargets()) {
         const char* name = zv::sim::fw::TargetName(t);

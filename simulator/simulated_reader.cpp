@@ -78,6 +78,7 @@ std::unique_ptr<SimulatedReader> SimulatedReader::Create(const ReaderOptions& op
         profile->peripherals = *options.peripherals;
     }
     if (options.hardwareType) profile->hardwareType = *options.hardwareType;
+    if (options.deviceId) profile->deviceId = *options.deviceId;
     return std::unique_ptr<SimulatedReader>(new SimulatedReader(options, std::move(*profile)));
 }
 

@@ -67,6 +67,9 @@ struct ReaderOptions {
     std::string pcscName;  // "PCSC-Name" the USB device announces (most readers: none)
     // ReaderRevision byte of reader-information mode 0x00 (type 86 is updated by revision).
     uint8_t readerRevision = 0;
+    // The reader's device id (its serial number: reader-information mode 0x80, the report's
+    // "Device-ID"); default: the type's own, so every in-process reader of a type is alike.
+    std::optional<uint32_t> deviceId;
     // The most data bytes the command log keeps of each command (SIZE_MAX: all of them). Every
     // byte kept is memory the reader takes fresh and a copy on the way to the answer: whole
     // upload packets in the log cost a megabyte upload more than the host's own work does. The

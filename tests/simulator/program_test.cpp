@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,9 +53,9 @@ class Program {
         }
         if (out_ >= 0) close(out_);
     }
-    // Reads output until it holds `text` or the child ends or 5 s pass.
-    bool ReadUntil(const std::string& text) {
-        for (int i = 0; i < 500 && output_.find(text) == std::string::npos; ++i) {
+    // Reads output until it holds `text` (`times` times) or the child ends or 5 s pass.
+    bool ReadUntil(const std::string& text, size_t times = 1) {
+        for (int i = 0; i < 500 && Count(text) < times; ++i) {
             pollfd p{out_, POLLIN, 0};
             if (poll(&p, 1, 10) <= 0) continue;
             char buf[512];
@@ -61,7 +63,12 @@ class Program {
             if (n <= 0) break;
             output_.append(buf, static_cast<size_t>(n));
         }
-        return output_.find(text) != std::string::npos;
+        return Count(text) >= times;
+    }
+    size_t Count(const std::string& text) const {
+        size_t n = 0;
+        for (size_t at = output_.find(text); at != std::string::npos; at = output_.find(text, at + 1)) ++n;
+        return n;
     }
     int Wait() {
         int status = 0;
@@ -175,6 +182,83 @@ TEST(ReaderProgram, TheLogPrintsAsMuchOfTheDataAsAsked) {
         ZVTCP_DisConnect(s);
         EXPECT_TRUE(p.ReadUntil(row.shown)) << p.Output();
     }
+}
+
+// The endpoint ports in the order the program prints them.
+std::vector<int> TcpPorts(const std::string& output) {
+    std::vector<int> ports;
+    for (size_t at = output.find("\ntcp 127.0.0.1:"); at != std::string::npos;
+         at = output.find("\ntcp 127.0.0.1:", at + 1))
+        ports.push_back(std::stoi(output.substr(at + 15)));
+    return ports;
+}
+
+// The device id a reader tells in reader-information mode 0x80, or nothing.
+std::optional<uint32_t> ToldDeviceId(int port) {
+    const int s = ZVTCP_Connect("127.0.0.1", port);
+    if (s <= 0) return std::nullopt;
+    const int rh = ZVRLX_NewReader(s);
+    uint8_t info[64];
+    int n = 0;
+    const bool read = rh > 0 && ZVRLX_0x66_ReaderInfo(rh, 0xFF, 0x80, info, sizeof info, &n) == 0 && n >= 4;
+    if (rh > 0) ZVRLX_DeleteReader(rh);
+    ZVTCP_DisConnect(s);
+    if (!read) return std::nullopt;
+    return uint32_t{info[0]} << 24 | uint32_t{info[1]} << 16 | uint32_t{info[2]} << 8 | info[3];
+}
+
+// Every reader a device of its own: the id given (decimal or 0x-hexadecimal) and the next ones
+// for --count, told in mode 0x80 and printed before the endpoints; without one, a random id,
+// another in the next start.
+TEST(ReaderProgram, EachReaderIsADeviceOfItsOwn) {
+    struct Row {
+        std::vector<std::string> args;
+        std::string printed;
+        std::vector<uint32_t> told;
+    };
+    for (const Row& row : {
+             Row{{"--device-id", "305419896"}, "\ndevice id 305419896 (0x12345678)\n", {0x12345678}},
+             Row{{"--device-id", "0xFFFFFFFE", "--count", "2"},
+                 "\ndevice ids 4294967294 to 4294967295 (0xFFFFFFFE to 0xFFFFFFFF), one per endpoint in "
+                 "order\n",
+                 {0xFFFFFFFE, 0xFFFFFFFF}},
+         }) {
+        std::vector<std::string> args{"--tcp", "0", "--type", "84"};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        Program p(args);
+        // An endpoint line is whole once the line after it (or the last one's end) came.
+        ASSERT_TRUE(p.ReadUntil("\ntcp 127.0.0.1:", row.told.size())) << p.Output();
+        ASSERT_TRUE(p.ReadUntil("\n", p.Count("\n") + (p.Output().back() == '\n' ? 0 : 1))) << p.Output();
+        const auto ports = TcpPorts(p.Output());
+        ASSERT_EQ(ports.size(), row.told.size()) << p.Output();
+        EXPECT_NE(p.Output().find(row.printed), std::string::npos) << p.Output();
+        EXPECT_LT(p.Output().find(row.printed), p.Output().find("\ntcp ")) << p.Output();
+        for (size_t i = 0; i < ports.size(); ++i) EXPECT_EQ(ToldDeviceId(ports[i]), row.told[i]) << i;
+    }
+
+    std::vector<uint32_t> drawn;
+    for (int start = 0; start < 2; ++start) {
+        Program p({"--tcp", "0", "--type", "84"});
+        ASSERT_TRUE(p.ReadUntil("\ntcp 127.0.0.1:")) << p.Output();
+        ASSERT_TRUE(p.ReadUntil("\n", p.Count("\n") + (p.Output().back() == '\n' ? 0 : 1))) << p.Output();
+        const auto told = ToldDeviceId(TcpPorts(p.Output()).at(0));
+        ASSERT_TRUE(told);
+        char printed[64];
+        std::snprintf(printed, sizeof printed, "\ndevice id %lu (0x%08lX)\n",
+                      static_cast<unsigned long>(*told), static_cast<unsigned long>(*told));
+        EXPECT_NE(p.Output().find(printed), std::string::npos) << p.Output();
+        drawn.push_back(*told);
+    }
+    EXPECT_NE(drawn[0], drawn[1]);
+
+    for (const char* id : {"0", "0x100000000", "4294967296", "-1", "12x"}) {
+        Program p({"--tcp", "0", "--device-id", id});
+        EXPECT_TRUE(p.ReadUntil("--device-id needs")) << id << ": " << p.Output();
+        EXPECT_EQ(p.Wait(), 2);
+    }
+    Program past({"--tcp", "0", "--device-id", "0xFFFFFFFF", "--count", "2"});
+    EXPECT_TRUE(past.ReadUntil("device ids run past")) << past.Output();
+    EXPECT_EQ(past.Wait(), 2);
 }
 
 }  // namespace
