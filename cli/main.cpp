@@ -385,7 +385,7 @@ int Run(int argc, char** argv) {
     app.add_flag("--keep-logs", keepLogs,
                  "keep the update log of a successful run too (a failed run's is always kept)");
     app.add_flag("--trace", trace, "write the protocol trace (and the serial line's) of each run");
-    app.set_version_flag("--version", std::string("zv-update ") + kUpdateToolVersionText);
+    app.set_version_flag("--version", "zv-update " + UpdateToolVersion());
 
     std::vector<std::string> args = Arguments(argc, argv);
     std::reverse(args.begin(), args.end());  // CLI11 takes them last first

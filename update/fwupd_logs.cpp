@@ -81,6 +81,12 @@ std::string TwoDigits(int value) {
 
 }  // namespace
 
+std::string UpdateToolVersion() {
+    int major = 0, minor = 0, patch = 0;
+    std::sscanf(kUpdateToolVersionText, "%d.%d.%d", &major, &minor, &patch);
+    return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
+}
+
 std::string SafeLogNamePart(std::string_view text) {
     std::string out(text);
     for (char& c : out) {

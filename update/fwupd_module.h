@@ -69,6 +69,9 @@ struct DispatchRow;
 constexpr const char* kSettingsFileName = "ZorvFirmwareUpdateTool.ini";
 // Version of the tool written into the update-log header.
 constexpr const char* kUpdateToolVersionText = "08.11.00";
+// The same version as the program tells it everywhere else (its --version, the wizard's
+// caption, the packages, the Ansible collection): the numbers without leading zeros, 8.11.0.
+std::string UpdateToolVersion();
 
 // A piece of a log file name from outside (reader name, port number, device id, host
 // address) reduced to letters, digits, '.', '-' and '_'; every other byte becomes '_'.

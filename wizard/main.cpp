@@ -15,10 +15,7 @@ namespace {
 constexpr const char* kProgramName = "ZorvFirmwareUpdateTool";
 
 void PrintVersion() {
-    // The version the wizard's caption shows: "08.11.00" is written as "8.11.0".
-    int major = 0, minor = 0, patch = 0;
-    std::sscanf(kUpdateToolVersionText, "%d.%d.%d", &major, &minor, &patch);
-    std::printf("%s %d.%d.%d\n", kProgramName, major, minor, patch);
+    std::printf("%s %s\n", kProgramName, UpdateToolVersion().c_str());
 }
 
 void PrintHelp() {

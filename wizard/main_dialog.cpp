@@ -41,13 +41,6 @@ constexpr const char* kNext = "&Next >";
 constexpr const char* kNextReader = "&Next Reader";
 constexpr const char* kCancel = "&Cancel";
 
-// "08.11.00" -> "8.11.0".
-QString VersionWithoutZeros(const char* text) {
-    int major = 0, minor = 0, patch = 0;
-    std::sscanf(text, "%d.%d.%d", &major, &minor, &patch);
-    return QString("%1.%2.%3").arg(major).arg(minor).arg(patch);
-}
-
 QPushButton* MakeButton(const char* text, const char* name, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
@@ -140,7 +133,7 @@ void ZVDM_FwUpdMainDialog::OnInitDialog() {
     ApplyNavigationState();
     showLogfileButton->hide();
     logOptionsButton->hide();
-    setWindowTitle(QString(kWizardCaption) + "  -  Version " + VersionWithoutZeros(kUpdateToolVersionText));
+    setWindowTitle(QString(kWizardCaption) + "  -  Version " + QString::fromStdString(UpdateToolVersion()));
 
     if (module != nullptr) module->GetSettings(settings_);
     WarnOfAMalformedKeySetting();

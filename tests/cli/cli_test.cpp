@@ -791,7 +791,9 @@ TEST_F(Cli, UsageAndUnreadableFiles) {
     EXPECT_NE(std::string::npos, help.out.find("--rerun-list")) << help.out;
     const Outcome version = RunUpdate({"--version"});
     EXPECT_EQ(0, version.exit);
-    EXPECT_EQ(0u, version.out.find("zv-update ")) << version.out;
+    // The version as the wizard and the packages tell it, without the log header's zeros.
+    EXPECT_EQ("zv-update " + UpdateToolVersion() + "\n", version.out);
+    EXPECT_EQ("8.11.0", UpdateToolVersion());
 }
 
 // A serial line is one program's at a time: a run on a line another program holds is told at
