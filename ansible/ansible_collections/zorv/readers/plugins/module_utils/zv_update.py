@@ -1,4 +1,6 @@
 # -*- coding: utf-8 -*-
+# Copyright: (c) 2026, Zorv Vantral
+# GNU General Public License v3.0+ (see COPYING or https://www.gnu.org/licenses/gpl-3.0.txt)
 # Shared by the modules of zorv.readers: the options that name readers, the command line of
 # zv-update, and the reading of its JSON lines.
 
@@ -13,12 +15,8 @@ from ansible.module_utils.basic import AnsibleModule
 
 # Statuses of a reader's result line.
 FAILING_STATUSES = ('failed', 'unreachable', 'refused', 'cancelled')
-# Statuses after which the reader should be run again: it was not reached, the run broke off,
-# or it was stopped before its update. A refused reader is not: the same file will not fit it.
-RERUN_STATUSES = ('failed', 'unreachable', 'cancelled')
-# Controller outcomes that wrote something to the reader, and those that left it not whole.
+# Controller outcomes that wrote something to the reader.
 WRITTEN_OUTCOMES = ('updated', 'incomplete', 'erased')
-NOT_WHOLE_OUTCOMES = ('incomplete', 'erased')
 
 # zv-update's exit statuses that come with a summary line.
 EXIT_OK = 0
@@ -44,40 +42,46 @@ READER_MUTUALLY_EXCLUSIVE = [('readers', 'readers_file')]
 READER_REQUIRED_ONE_OF = [('readers', 'readers_file')]
 
 
-def check_reader_params(module):
+def check_reader_params(module, **more):
     """Fails the module on option values zv-update would refuse less clearly."""
     params = module.params
     if params.get('readers') is not None:
         if not params['readers']:
-            module.fail_json(msg='readers is empty: name at least one reader')
+            module.fail_json(msg='readers is empty: name at least one reader', **more)
         for reader in params['readers']:
             if not reader or reader != reader.strip() or '\n' in reader or '\r' in reader:
                 module.fail_json(msg='readers: %r is no reader address (tcp:HOST[:PORT], '
-                                     'serial:DEVICE[@BUS] or usb:[ID])' % reader)
+                                     'serial:DEVICE[@BUS] or usb:[ID])' % reader, **more)
     jobs = params.get('jobs')
     if jobs is not None and not 1 <= jobs <= 1024:
-        module.fail_json(msg='jobs must be from 1 to 1024, not %d' % jobs)
+        module.fail_json(msg='jobs must be from 1 to 1024, not %d' % jobs, **more)
 
 
-def reader_module(argument_spec):
+def reader_module(argument_spec, **more):
     """The module of the collection that takes ARGUMENT_SPEC: one of readers or readers_file,
-    check mode supported, the reader options checked before zv-update runs."""
+    check mode supported, the reader options checked before zv-update runs. MORE is returned
+    with every failure of the module itself (before zv-update ran)."""
     module = AnsibleModule(argument_spec=argument_spec,
                            mutually_exclusive=READER_MUTUALLY_EXCLUSIVE,
                            required_one_of=READER_REQUIRED_ONE_OF,
                            supports_check_mode=True)
-    check_reader_params(module)
+    check_reader_params(module, **more)
     return module
 
 
-def executable_path(module):
-    """The zv-update to run: a path as given, or a name looked up on the PATH."""
+def executable_path(module, **more):
+    """The zv-update to run: a path as given, or a name looked up on the PATH. MORE is returned
+    with the failure when there is none."""
     executable = module.params['executable']
     if os.sep in executable:
         if not (os.path.isfile(executable) and os.access(executable, os.X_OK)):
-            module.fail_json(msg='executable %s is not a program that can be run' % executable)
+            module.fail_json(msg='executable %s is not a program that can be run' % executable, **more)
         return executable
-    return module.get_bin_path(executable, required=True)
+    path = module.get_bin_path(executable)
+    if not path:
+        module.fail_json(msg='executable %s is not found on the PATH (%s)' % (executable, os.environ.get('PATH', '')),
+                         **more)
+    return path
 
 
 def reader_arguments(params):
@@ -164,9 +168,10 @@ def fail_unless_every_reader_ran(module, run, missing, output):
             run.rc, '; no result for ' + ', '.join(missing) if missing else ''), **output)
 
 
-def run_zv_update(module, args):
-    """Runs zv-update with args after --json --quiet, and reads its lines."""
-    cmd = [executable_path(module), '--json', '--quiet'] + args
+def run_zv_update(module, args, **more):
+    """Runs zv-update with args after --json --quiet, and reads its lines; MORE is returned with
+    the failure when zv-update cannot be run."""
+    cmd = [executable_path(module, **more), '--json', '--quiet'] + args
     rc, stdout, stderr = module.run_command(cmd, check_rc=False, errors='surrogate_then_replace')
     return Run(rc, stdout, stderr, cmd)
 
@@ -177,15 +182,15 @@ def controllers_of(result):
 
 
 def needs_rerun(result):
-    if result.get('status') in RERUN_STATUSES:
-        return True
-    return any(c.get('outcome') in NOT_WHOLE_OUTCOMES for c in controllers_of(result))
+    """Whether zv-update says to run the reader again. The rule is zv-update's own (its
+    result's "rerun"); a result that does not say is not known whole, so it is run again."""
+    rerun = result.get('rerun')
+    return rerun if isinstance(rerun, bool) else True
 
 
 def rerun_list(results, named):
-    """The readers to run again, in the order they were named: those without a result, those
-    that failed, were unreachable or were cancelled, and those left with a controller not
-    whole."""
+    """The readers to run again, in the order they were named: those zv-update says to run
+    again, and those it gave no result for."""
     by_reader = {}
     for result in results:
         by_reader.setdefault(result.get('reader'), result)

@@ -1,5 +1,7 @@
 #!/usr/bin/python
 # -*- coding: utf-8 -*-
+# Copyright: (c) 2026, Zorv Vantral
+# GNU General Public License v3.0+ (see COPYING or https://www.gnu.org/licenses/gpl-3.0.txt)
 
 from __future__ import absolute_import, division, print_function
 
@@ -9,26 +11,40 @@ DOCUMENTATION = r'''
 ---
 module: firmware_update
 short_description: Update the firmware of RFID readers with zv-update
-version_added: "1.0.0"
+version_added: "8.11.0"
 description:
-  - Installs a firmware update file (C(*.ulvo.fw.xml)) on the readers one host reaches, many at
+  - Installs firmware update files (C(*.ulvo.fw.xml)) on the readers one host reaches, many at
     once, with C(zv-update --json) on that host.
-  - For each reader zv-update reads the reader information, checks the file against it, and
-    updates every controller the file carries. A reader that already runs every version of the
-    file is C(up-to-date) and nothing is written to it, unless C(force) is set.
+  - For each reader zv-update reads the reader information, takes the one file that fits the
+    reader (its reader type, and its port where a file says which ports it takes), checks it
+    against the reader, and updates every controller the file carries. A reader that already
+    runs every version of the file is C(up-to-date) and nothing is written to it, unless
+    C(force) is set.
   - In check mode it runs C(zv-update --check), which sends nothing that changes a reader, and
     reports C(changed) exactly where the real run would change a reader.
   - The host fails when a reader failed, was unreachable, was cancelled or refused the file;
-    the message names those readers, and C(rerun) lists the ones to run again. The readers
-    that were updated stay updated.
+    the message names those readers, and C(rerun) lists the ones to run again, as zv-update
+    says. The readers that were updated stay updated.
   - With diff mode, each reader that changes (or would change) shows its controllers' versions
     before and after.
 options:
   file:
     description:
-      - The firmware update file on the host.
-    type: path
+      - The firmware update files on the host, one or several. Each reader takes the one that
+        fits it; a reader that none fits is C(refused), and two files that fit one reader are
+        an error before any reader is run.
+      - A single path may be given as a string; give a list where a path holds a comma.
+    type: list
+    elements: path
     required: true
+  trusted_key:
+    description:
+      - Public keys (C(minisign) public key files on the host) whose signatures the files must
+        carry, as zv-update's C(--trusted-key). Where a key is trusted, here or in
+        C(/etc/zorv/trusted-keys/), every file needs a good signature C(FILE.minisig) by one
+        of them, or its readers are C(refused) before anything is sent.
+    type: list
+    elements: path
   jobs:
     description:
       - Update at most this many readers at once (1 to 1024; zv-update's default is 8).
@@ -54,15 +70,18 @@ attributes:
   diff_mode:
     support: full
     description: Shows each changed reader's controllers, from their versions to the new ones.
+  facts:
+    support: none
+    description: Sets no facts; what each reader ran and runs is returned in C(readers).
 notes:
   - Readers are reached from the host the module runs on; run it on the hosts that reach them.
   - A failed or unreachable reader does not stop the others of the host.
-  - A reader whose running version of a controller it does not tell (the bootloader of a
-    type-84 reader) is written again on every run that carries that controller.
+  - Each reader's result is returned under C(readers), so a task that loops over the files of
+    several reader types shows each reader's change in diff mode as a task without a loop does.
 seealso:
   - module: zorv.readers.reader_info
 author:
-  - Zorv Vantral
+  - Zorv Vantral (@zorv-vantral)
 '''
 
 EXAMPLES = r'''
@@ -72,12 +91,16 @@ EXAMPLES = r'''
     file: /srv/zorv/rm84-acc-bl-1.9.0.ulvo.fw.xml
   check_mode: true
 
-- name: Update the readers, 32 at once, with the key from a file only root can read
+- name: Update readers of two types, 32 at once, each with the file that fits it
   zorv.readers.firmware_update:
     readers:
       - tcp:192.168.10.20
       - tcp:192.168.10.21:10002
-    file: /srv/zorv/rm84-acc-bl-1.9.0.ulvo.fw.xml
+    file:
+      - /srv/zorv/rm84-acc-bl-1.9.0.ulvo.fw.xml
+      - /srv/zorv/rm44-acc-2.0.0.ulvo.fw.xml
+    trusted_key:
+      - /etc/zorv/site.pub
     jobs: 32
     key_file: /etc/zorv/reader.key
     log_dir: /var/log/zorv
@@ -86,7 +109,8 @@ EXAMPLES = r'''
 - name: Save the readers to run again
   ansible.builtin.copy:
     content: "{{ update.rerun | join('\n') }}\n"
-    dest: /etc/zorv/rerun.txt
+    dest: /var/lib/zorv/rerun.txt
+    mode: "0600"
   when: update.rerun | length > 0
 '''
 
@@ -97,7 +121,7 @@ changed:
       failed. In check mode, whether the real run would change one.
   returned: always
   type: bool
-results:
+readers:
   description:
     - One entry per reader, its result line as zv-update gives it.
   returned: when zv-update ran
@@ -119,6 +143,12 @@ results:
     text:
       description: The result's text.
       type: str
+    file:
+      description: The firmware file the reader took, or null where none fitted it.
+      type: str
+    rerun:
+      description: Whether zv-update says to run the reader again (it is not known whole).
+      type: bool
     controllers:
       description: Each controller of the file - C(kind), C(from), C(to), C(now), C(outcome).
       type: list
@@ -140,6 +170,8 @@ results:
       status: updated
       result: 0
       text: The update is finished.
+      file: /srv/zorv/rm84-acc-bl-1.9.0.ulvo.fw.xml
+      rerun: false
       controllers:
         - {kind: ACC, from: 1.8.3, to: 1.9.0, now: 1.9.0, outcome: updated}
       log: null
@@ -148,9 +180,10 @@ results:
       seconds: 12.8
 rerun:
   description:
-    - The readers to run again, in the order they were named - those that failed, were
-      unreachable or were cancelled, those left with a controller not whole, and those
-      zv-update gave no result for. A reader that refused the file is not among them.
+    - The readers to run again, in the order they were named - those zv-update says to run
+      again (failed, unreachable or cancelled, or left with a controller not whole), and those
+      it gave no result for (all named readers when it could not be run). A reader that
+      refused the file is not among them. Empty when the module's options are wrong.
   returned: always
   type: list
   elements: str
@@ -211,7 +244,8 @@ def version_text(version):
 
 
 def diff_of(result, check_mode):
-    """The reader's controllers before and after, a line each."""
+    """The reader's controllers before and after, a line each; the header after names the file
+    the reader took."""
     before, after = [], []
     for controller in controllers_of(result):
         kind = controller.get('kind') or '?'
@@ -227,14 +261,17 @@ def diff_of(result, check_mode):
             now = None
         after.append('%s %s\n' % (kind, version_text(now)))
     reader = result.get('reader')
-    return dict(before_header='%s (before)' % reader, after_header='%s (after)' % reader,
+    taken = result.get('file')
+    after_header = '%s (after: %s)' % (reader, taken) if taken else '%s (after)' % reader
+    return dict(before_header='%s (before)' % reader, after_header=after_header,
                 before=''.join(before), after=''.join(after))
 
 
 def argument_spec():
     accepted = reader_argument_spec()
     accepted.update(
-        file=dict(type='path', required=True),
+        file=dict(type='list', elements='path', required=True),
+        trusted_key=dict(type='list', elements='path', no_log=False),
         force=dict(type='bool', default=False),
         log_dir=dict(type='path'),
     )
@@ -242,24 +279,31 @@ def argument_spec():
 
 
 def main():
-    module = reader_module(argument_spec())
+    # Wrong options run no reader, so there is none to run again.
+    module = reader_module(argument_spec(), rerun=[])
     params = module.params
+    if not params['file']:
+        module.fail_json(msg='file is empty: name at least one firmware file', rerun=[])
 
     args = reader_arguments(params)
+    for key in params['trusted_key'] or []:
+        args.extend(['--trusted-key', key])
     if module.check_mode:
         args.append('--check')
     if params['force']:
         args.append('--force')
     if params['log_dir']:
         args.extend(['--log-dir', params['log_dir']])
-    # '--' ends the options: a file name that starts with '-' is still the file.
-    args.extend(['--', params['file']])
+    # '--' ends the options: a file name that starts with '-' is still a file.
+    args.append('--')
+    args.extend(params['file'])
 
-    run = run_zv_update(module, args)
     named = named_readers(params)
+    # When zv-update cannot be run, every named reader is still to be run.
+    run = run_zv_update(module, args, rerun=list(named or []))
     rerun = rerun_list(run.results, named)
     changed = any(changes(r, module.check_mode) for r in run.results)
-    output = dict(changed=changed, results=run.results, rerun=rerun, exit_status=run.rc, cmd=run.cmd)
+    output = dict(changed=changed, readers=run.results, rerun=rerun, exit_status=run.rc, cmd=run.cmd)
     if run.summary is not None:
         output['summary'] = run.summary
     if run.stderr.strip():
@@ -275,8 +319,8 @@ def main():
         verb = 'cannot be updated' if module.check_mode else 'were not updated'
         if len(bad) == 1:
             verb = 'cannot be updated' if module.check_mode else 'was not updated'
-        module.fail_json(msg='%d of %d readers %s: %s' % (len(bad), len(run.results), verb,
-                                                        '; '.join(describe(r) for r in bad)),
+        named_bad = '; '.join(describe(r) for r in bad)
+        module.fail_json(msg='%d of %d readers %s: %s' % (len(bad), len(run.results), verb, named_bad),
                          failed_readers=[r.get('reader') for r in bad], **output)
     missing = [reader for reader in (named or []) if reader not in set(r.get('reader') for r in run.results)]
     fail_unless_every_reader_ran(module, run, missing, output)

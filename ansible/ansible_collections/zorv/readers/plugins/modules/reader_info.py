@@ -1,5 +1,7 @@
 #!/usr/bin/python
 # -*- coding: utf-8 -*-
+# Copyright: (c) 2026, Zorv Vantral
+# GNU General Public License v3.0+ (see COPYING or https://www.gnu.org/licenses/gpl-3.0.txt)
 
 from __future__ import absolute_import, division, print_function
 
@@ -9,7 +11,7 @@ DOCUMENTATION = r'''
 ---
 module: reader_info
 short_description: Read the reader information of RFID readers as facts
-version_added: "1.0.0"
+version_added: "8.11.0"
 description:
   - Reads the reader information of the readers one host reaches with
     C(zv-update --info --json) on that host - the reader type, its name and the firmware
@@ -30,12 +32,14 @@ attributes:
     description: Reads as in a normal run; reading changes nothing.
   diff_mode:
     support: none
+    description: Reading changes nothing, so there is no difference to show.
   facts:
     support: full
+    description: Sets C(zorv_reader_info), the readers' information by their addresses.
 seealso:
   - module: zorv.readers.firmware_update
 author:
-  - Zorv Vantral
+  - Zorv Vantral (@zorv-vantral)
 '''
 
 EXAMPLES = r'''
@@ -67,7 +71,7 @@ ansible_facts:
           type: 84
           name: "..."
           versions: {RFC: 2.5.0, ACC: 1.8.3}
-results:
+readers:
   description: One entry per reader, its result line as zv-update gives it (with C(report), the
     text report of the reader information).
   returned: when zv-update ran
@@ -111,7 +115,7 @@ def main():
     for result in run.results:
         if result.get('status') == 'read' and isinstance(result.get('info'), dict):
             info[result.get('reader')] = result['info']
-    output = dict(changed=False, results=run.results, exit_status=run.rc,
+    output = dict(changed=False, readers=run.results, exit_status=run.rc,
                   ansible_facts=dict(zorv_reader_info=info))
     if run.stderr.strip():
         output['stderr'] = run.stderr

@@ -1,4 +1,11 @@
-#!/usr/bin/env python3
+# -*- coding: utf-8 -*-
+# Copyright: (c) 2026, Zorv Vantral
+# GNU General Public License v3.0+ (see COPYING or https://www.gnu.org/licenses/gpl-3.0.txt)
+
+from __future__ import absolute_import, division, print_function
+
+__metaclass__ = type
+
 # Stands in for zv-update in the modules' unit tests: writes the arguments it was given (one a
 # line) to $FAKE_ZV_ARGV, then prints the lines of $FAKE_ZV_SCENARIO (a JSON file:
 # {"stdout": [line, ...], "stderr": text, "exit": status}) and ends with that status.

@@ -1,3 +1,11 @@
+# -*- coding: utf-8 -*-
+# Copyright: (c) 2026, Zorv Vantral
+# GNU General Public License v3.0+ (see COPYING or https://www.gnu.org/licenses/gpl-3.0.txt)
+
+from __future__ import absolute_import, division, print_function
+
+__metaclass__ = type
+
 # Runs a module of the collection in this process, as Ansible would run it on a host, over the
 # fake zv-update of fake_zv_update.py.
 import contextlib
@@ -18,8 +26,8 @@ from ansible.module_utils import basic  # noqa: E402
 from ansible.module_utils.common.text.converters import to_bytes  # noqa: E402
 
 
-def result_line(reader, status, controllers=(), result=0, text='', **more):
-    line = dict(event='result', reader=reader, status=status, result=result, text=text,
+def result_line(reader, status, controllers=(), result=0, text='', rerun=False, **more):
+    line = dict(event='result', reader=reader, status=status, result=result, text=text, rerun=rerun,
                 controllers=[dict(c) for c in controllers], log=None,
                 started='2026-12-16T05:56:12.345Z', ended='2026-12-16T05:56:14.345Z', seconds=2.0)
     line.update(more)
@@ -54,7 +62,7 @@ class ModuleTest(unittest.TestCase):
         self.fake = os.path.join(self.tmp, 'zv-update')
         # Run by this test's own Python, not whichever the PATH finds first.
         with open(os.path.join(HERE, 'fake_zv_update.py')) as source, open(self.fake, 'w') as fake:
-            fake.write('#!' + sys.executable + '\n' + source.read().split('\n', 1)[1])
+            fake.write('#!' + sys.executable + '\n' + source.read())
         os.chmod(self.fake, 0o755)
         self.saved_env = dict(os.environ)
         os.environ['FAKE_ZV_ARGV'] = self.argv_path

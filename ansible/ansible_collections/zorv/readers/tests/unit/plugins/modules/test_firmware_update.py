@@ -1,3 +1,11 @@
+# -*- coding: utf-8 -*-
+# Copyright: (c) 2026, Zorv Vantral
+# GNU General Public License v3.0+ (see COPYING or https://www.gnu.org/licenses/gpl-3.0.txt)
+
+from __future__ import absolute_import, division, print_function
+
+__metaclass__ = type
+
 import os
 import unittest
 
@@ -7,6 +15,7 @@ from ansible_collections.zorv.readers.plugins.modules import firmware_update
 
 A, B, C = 'tcp:10.0.0.1', 'tcp:10.0.0.2:10002', 'serial:/dev/ttyUSB0@3'
 FILE = '/srv/zorv/rm84-acc-1.9.0.ulvo.fw.xml'
+FILE_44 = '/srv/zorv/rm44-acc-2.0.0.ulvo.fw.xml'
 
 ACC_PLANNED = controller('ACC', '1.8.3', '1.9.0', outcome='untouched')
 ACC_SAME = controller('ACC', '1.9.0', '1.9.0', outcome='up-to-date')
@@ -18,17 +27,18 @@ BL_DONE = controller('BL', None, '1.3.0', now=None, outcome='updated')
 class Arguments(ModuleTest):
     def test_options_become_zv_update_arguments(self):
         cases = [
-            ('readers, every option',
-             dict(readers=[A, B], file=FILE, jobs=4, force=True, key_file='/etc/zorv/reader.key',
-                  log_dir='/var/log/zorv'), False,
+            ('readers, every option, two files and two keys',
+             dict(readers=[A, B], file=[FILE, FILE_44], jobs=4, force=True, key_file='/etc/zorv/reader.key',
+                  log_dir='/var/log/zorv', trusted_key=['/etc/zorv/site.pub', '/etc/zorv/maker.pub']), False,
              ['--json', '--quiet', '--reader=' + A, '--reader=' + B, '--jobs', '4',
-              '--key-file', '/etc/zorv/reader.key', '--force', '--log-dir', '/var/log/zorv', '--', FILE]),
-            ('a list file, check mode',
+              '--key-file', '/etc/zorv/reader.key', '--trusted-key', '/etc/zorv/site.pub',
+              '--trusted-key', '/etc/zorv/maker.pub', '--force', '--log-dir', '/var/log/zorv', '--', FILE, FILE_44]),
+            ('a list file, check mode, one file as a string',
              dict(readers_file='/etc/zorv/hall-3.txt', file=FILE), True,
              ['--json', '--quiet', '--readers', '/etc/zorv/hall-3.txt', '--check', '--', FILE]),
-            ('a file name like an option stays the file',
-             dict(readers=[A], file='-x.fw.xml'), False,
-             ['--json', '--quiet', '--reader=' + A, '--', '-x.fw.xml']),
+            ('file names like options stay files',
+             dict(readers=[A], file=['-x.fw.xml', '--trusted-key']), False,
+             ['--json', '--quiet', '--reader=' + A, '--', '-x.fw.xml', '--trusted-key']),
         ]
         for name, args, check_mode, expected in cases:
             with self.subTest(name):
@@ -44,8 +54,7 @@ class Arguments(ModuleTest):
             ('a line break', dict(readers=['tcp:a\ntcp:b'], file=FILE), 'no reader address'),
             ('jobs', dict(readers=[A], file=FILE, jobs=0), 'jobs must be from 1 to 1024'),
             ('no file', dict(readers=[A]), 'missing required arguments: file'),
-            ('no program', dict(readers=[A], file=FILE, executable='zv-update-not-here'),
-             'zv-update-not-here'),
+            ('an empty list of files', dict(readers=[A], file=[]), 'file is empty'),
         ]
         for name, args, message in cases:
             with self.subTest(name):
@@ -53,11 +62,32 @@ class Arguments(ModuleTest):
                 self.assertTrue(out.get('failed'), out)
                 self.assertIn(message, out['msg'])
                 self.assertFalse(os.path.exists(self.argv_path))
+                if 'rerun' in out:
+                    self.assertEqual(out['rerun'], [])
+
+    def test_without_a_program_to_run_every_named_reader_is_to_run_again(self):
+        listing = os.path.join(self.tmp, 'hall-3.txt')
+        with open(listing, 'w') as handle:
+            handle.write('%s\n%s\n' % (A, B))
+        not_here = os.path.join(self.tmp, 'zv-update-not-here')
+        cases = [
+            ('a name not on the PATH', dict(readers=[A, C], executable='zv-update-not-here'), [A, C]),
+            ('a path that is no program', dict(readers_file=listing, executable=not_here), [A, B]),
+            ('a list that cannot be read names none', dict(readers_file=not_here, executable=not_here), []),
+        ]
+        for name, args, rerun in cases:
+            with self.subTest(name):
+                out = self.run_module(firmware_update.main, dict(args, file=FILE))
+                self.assertTrue(out.get('failed'), out)
+                self.assertIn('zv-update-not-here', out['msg'])
+                self.assertEqual(out['rerun'], rerun)
 
 
 class Verdicts(ModuleTest):
     def test_changed_failed_and_rerun_follow_the_readers_results(self):
         # (name, check mode, force, results, changed, failed, readers named in msg, rerun)
+        # Whether a reader is run again is zv-update's word (each result's "rerun"), not the
+        # module's: the cases give it as zv-update would.
         cases = [
             ('all updated', False, False,
              [result_line(A, 'updated', [ACC_DONE]), result_line(B, 'updated', [ACC_DONE, BL_DONE])],
@@ -74,21 +104,29 @@ class Verdicts(ModuleTest):
              [result_line(A, 'ready', [ACC_SAME])], True, False, [], []),
             ('one unreachable, the other updated', False, False,
              [result_line(A, 'updated', [ACC_DONE]),
-              result_line(B, 'unreachable', [ACC_PLANNED], result=-1100, text='no connection')],
+              result_line(B, 'unreachable', [ACC_PLANNED], result=-1100, text='no connection', rerun=True)],
              True, True, [B], [B]),
             ('refused: named, not run again', False, False,
              [result_line(A, 'refused', [], result=-421, text='The file does not fit.'),
               result_line(B, 'up-to-date', [ACC_SAME])],
              False, True, [A], []),
             ('failed after a write: changed, run again', False, False,
-             [result_line(A, 'failed', [ACC_ERASED], result=-410, text='no answer')],
+             [result_line(A, 'failed', [ACC_ERASED], result=-410, text='no answer', rerun=True)],
              True, True, [A], [A]),
             ('cancelled before anything was written', False, False,
-             [result_line(A, 'cancelled', [ACC_PLANNED], result=-417)], False, True, [A], [A]),
+             [result_line(A, 'cancelled', [ACC_PLANNED], result=-417, rerun=True)], False, True, [A], [A]),
             ('check: unreachable and refused', True, False,
-             [result_line(A, 'unreachable', [], result=-1100), result_line(B, 'ready', [ACC_PLANNED]),
+             [result_line(A, 'unreachable', [], result=-1100, rerun=True), result_line(B, 'ready', [ACC_PLANNED]),
               result_line(C, 'refused', [], result=-421)],
              True, True, [A, C], [A]),
+            ('zv-update says which to run again, whatever the status', False, False,
+             [result_line(A, 'failed', [ACC_DONE], result=-410, rerun=False),
+              result_line(B, 'updated', [ACC_DONE], rerun=True)],
+             True, True, [A], [B]),
+            ('a result that does not say is run again', False, False,
+             [dict(result_line(A, 'updated', [ACC_DONE]), rerun=None),
+              {k: v for k, v in result_line(B, 'up-to-date', [ACC_SAME]).items() if k != 'rerun'}],
+             True, False, [], [A, B]),
         ]
         for name, check_mode, force, results, changed, failed, named, rerun in cases:
             with self.subTest(name):
@@ -99,7 +137,8 @@ class Verdicts(ModuleTest):
                 self.assertEqual(out['changed'], changed)
                 self.assertEqual(bool(out.get('failed')), failed, out.get('msg'))
                 self.assertEqual(out['rerun'], rerun)
-                self.assertEqual(out['results'], results)
+                self.assertEqual(out['readers'], results)
+                self.assertNotIn('results', out)
                 for reader in named:
                     self.assertIn(reader, out['msg'])
                 if failed:
@@ -116,7 +155,8 @@ class Verdicts(ModuleTest):
                                      'to the reader' % B)
 
     def test_a_run_that_broke_off_fails_and_reruns_every_reader_without_a_whole_result(self):
-        results = [result_line(A, 'updated', [ACC_DONE]), result_line(B, 'failed', [ACC_ERASED], result=-410)]
+        results = [result_line(A, 'updated', [ACC_DONE]),
+                   result_line(B, 'failed', [ACC_ERASED], result=-410, rerun=True)]
         self.scenario(results, exit_status=137, summary=False, stderr='Killed\n')
         out = self.run_module(firmware_update.main, dict(readers=[A, B, C], file=FILE))
         self.assertTrue(out['failed'])
@@ -138,7 +178,8 @@ class Verdicts(ModuleTest):
         self.assertTrue(out['failed'])
         self.assertEqual(out['msg'], 'zv-update ended with exit status 2 before its summary: '
                                      'zv-update: the list of readers /x cannot be read')
-        self.assertEqual(out['results'], [])
+        self.assertEqual(out['readers'], [])
+        self.assertEqual(out['rerun'], [])
 
     def test_the_readers_of_a_list_file_are_those_zv_update_reads(self):
         listing = os.path.join(self.tmp, 'hall-3.txt')
@@ -155,25 +196,26 @@ class Diffs(ModuleTest):
         failed_bl = controller('BL', None, '1.3.0', outcome='incomplete')
         cases = [
             ('real run: read back, or the file\'s where the reader does not tell', False,
-             [result_line(A, 'updated', [ACC_DONE, BL_DONE]), result_line(B, 'up-to-date', [ACC_SAME])],
-             [(A, 'ACC 1.8.3\nBL not told\n', 'ACC 1.9.0\nBL 1.3.0\n')]),
+             [result_line(A, 'updated', [ACC_DONE, BL_DONE], file=FILE), result_line(B, 'up-to-date', [ACC_SAME])],
+             [(A, 'ACC 1.8.3\nBL not told\n', 'ACC 1.9.0\nBL 1.3.0\n', A + ' (after: ' + FILE + ')')]),
             ('real run, failed half way: what is not known stays unknown', False,
              [result_line(A, 'failed', [ACC_DONE, failed_bl], result=-410)],
-             [(A, 'ACC 1.8.3\nBL not told\n', 'ACC 1.9.0\nBL not told\n')]),
+             [(A, 'ACC 1.8.3\nBL not told\n', 'ACC 1.9.0\nBL not told\n', A + ' (after)')]),
             ('real run updated: a controller its record leaves untouched is not said to run the file\'s',
              False, [result_line(A, 'updated', [ACC_DONE, controller('BL', None, '1.3.0')])],
-             [(A, 'ACC 1.8.3\nBL not told\n', 'ACC 1.9.0\nBL not told\n')]),
+             [(A, 'ACC 1.8.3\nBL not told\n', 'ACC 1.9.0\nBL not told\n', A + ' (after)')]),
             ('check mode: the file\'s versions', True,
-             [result_line(A, 'ready', [ACC_PLANNED]), result_line(B, 'up-to-date', [ACC_SAME])],
-             [(A, 'ACC 1.8.3\n', 'ACC 1.9.0\n')]),
+             [result_line(A, 'ready', [ACC_PLANNED], file=FILE_44), result_line(B, 'up-to-date', [ACC_SAME])],
+             [(A, 'ACC 1.8.3\n', 'ACC 1.9.0\n', A + ' (after: ' + FILE_44 + ')')]),
         ]
         for name, check_mode, results, expected in cases:
             with self.subTest(name):
                 self.scenario(results)
                 out = self.run_module(firmware_update.main, dict(readers=[r['reader'] for r in results], file=FILE),
                                       check_mode=check_mode, diff=True)
-                self.assertEqual([(d['before_header'], d['before'], d['after']) for d in out['diff']],
-                                 [(reader + ' (before)', before, after) for reader, before, after in expected])
+                self.assertEqual([(d['before_header'], d['before'], d['after'], d['after_header']) for d in out['diff']],
+                                 [(reader + ' (before)', before, after, header)
+                                  for reader, before, after, header in expected])
 
 
 if __name__ == '__main__':
