@@ -1,15 +1,28 @@
 #!/usr/bin/env python3
 """Runs the collection's playbooks with ansible-playbook against simulated readers on loopback.
 
-    playbooks.py [--bin DIR] [--keep]
+    playbooks.py [--bin DIR] [--installed-collection] [--keep]
 
 DIR holds zv-update and zv-reader-sim; without it, those on the PATH, as a package installs
-them, and the modules run zv-update by their default, the one on the PATH. Two runs side by side, each with hosts of its own on the local connection:
-  - tests/updates.yml (site-a, site-b, site-c): check mode changes no reader; the first run is
-    changed and every reader runs the new version; a second run is not changed; a host with an
-    unreachable reader fails, names it and lists it to run again, while the others finish;
-  - site-update.yml, the example for a site (site-d, site-e): the check, two waves, and the
-    rerun of a reader whose first update failed; afterwards every reader runs the new version.
+them, and the modules run zv-update by their default, the one on the PATH. The collection is
+the one beside this folder, or with --installed-collection the one Ansible finds on its own
+(as the package installs it). Two runs side by
+side, each with hosts of its own on the local connection:
+  - tests/updates.yml (site-a, site-b, site-c): check mode changes no reader (and, in a loop,
+    shows each reader's change in diff mode); the first run is changed and every reader runs
+    the new version; a second run is not changed; a host with an unreachable reader fails,
+    names it and lists it to run again, while the others finish;
+  - site-update.yml as it ships, a site rehearsal in waves [1, 2, 1] (wave-1 .. wave-4):
+    1. the check changes no reader; wave 1's host has a reader whose first upload breaks off,
+       which the rerun brings to the new version; wave 2's second host has a reader that
+       refuses every upload, so the host fails after its rerun, the rollout stops after
+       wave 2, and the fourth host's readers receive no firmware frame at all;
+    2. with that fault lifted, the playbook fed back with each host's list to run again runs
+       that one reader and nothing else;
+    3. the playbook run again as it was finishes the site: the fourth host's readers are
+       updated, the others are not changed, and no host keeps a list to run again.
+Each assertion on a reader is against the simulated reader's own record: the commands it
+received and, when it stops, the flash it holds and the version it runs.
 Exit status 0 when both behave so. --keep leaves the work folder (inventories, the playbooks'
 output, the simulated readers' logs) and names it.
 """
@@ -27,11 +40,29 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ANSIBLE_DIR = os.path.dirname(HERE)
 SOURCE_DIR = os.path.dirname(ANSIBLE_DIR)
+FIRMWARE_DIR = os.path.join(SOURCE_DIR, 'data', 'firmware')
 # The simulated readers and zv-update run their waits at this scale; every answer a peer owes
 # still has about a second of real time.
 TIME_SCALE = '0.35'
-FIRMWARE = 'rm44-acc-2.0.0.ulvo.fw.xml'  # type 44 over TCP/IP: ACC 1.8.3 -> 2.0.0
-NEW_ACC = '2.0.0'
+
+
+class Kind(object):
+    """A reader type of a rehearsal: what its readers run, and the file that updates them."""
+
+    def __init__(self, reader_type, controller, old, new, firmware):
+        self.reader_type = reader_type
+        self.controller = controller
+        self.old = old
+        self.new = new
+        self.firmware = os.path.join(FIRMWARE_DIR, firmware)
+
+
+# Type 44 over TCP/IP: ACC 1.8.3 -> 2.0.0.
+RM44 = Kind(44, 'acc', '1.8.3', '2.0.0', 'rm44-acc-2.0.0.ulvo.fw.xml')
+# A reader that refuses every upload (status 0x84: the update fails, nothing is written).
+REFUSES_UPLOADS = '0x0F/acc/upload:status:0x84@1x0'
+# A reader whose first upload breaks off (the connection drops): a rerun brings it through.
+DROPS_FIRST_UPLOAD = '0x0F/acc/upload:drop@1x1'
 
 
 def fail(text):
@@ -46,29 +77,63 @@ def find_program(name, bin_dir):
     return path
 
 
-class Readers:
-    """One zv-reader-sim process playing `count` type-44 readers on free TCP ports."""
+class Reader(object):
+    """One simulated reader, a zv-reader-sim process of its own that logs every command it
+    receives (--log) and, when it stops, the flash its controllers hold and what they run."""
 
-    def __init__(self, sim, work, name, count, faults=()):
-        args = [sim, '--tcp', '0', '--count', str(count), '--type', '44', '--version', 'acc=1.8.3']
+    def __init__(self, sim, work, name, kind, faults=(), port=0):
+        self.sim = sim
+        self.work = work
+        self.name = name
+        self.kind = kind
+        self.port = port
+        self.runs = 0
+        self.process = None
+        self.log_path = None
+        self.start(faults)
+
+    def start(self, faults=()):
+        self.runs += 1
+        self.log_path = os.path.join(self.work, '%s.%d.log' % (self.name, self.runs))
+        args = [self.sim, '--tcp', str(self.port), '--type', str(self.kind.reader_type), '--log',
+                '--version', '%s=%s' % (self.kind.controller, self.kind.old)]
         for fault in faults:
             args += ['--fault', fault]
-        self.log = open(os.path.join(work, name + '.log'), 'w+')
-        self.process = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=self.log, text=True)
-        self.addresses = []
+        with open(self.log_path, 'w') as log:
+            self.process = subprocess.Popen(args, stdout=log, stderr=subprocess.STDOUT)
         deadline = time.monotonic() + 10
-        while len(self.addresses) < count and time.monotonic() < deadline:
-            line = self.process.stdout.readline()
-            if not line:
-                break
-            match = re.match(r'^tcp (127\.0\.0\.1:\d+)$', line.strip())
+        while time.monotonic() < deadline:
+            match = re.search(r'^tcp 127\.0\.0\.1:(\d+)\n', self.text(), re.M)
             if match:
-                self.addresses.append('tcp:' + match.group(1))
-        if len(self.addresses) < count:
-            self.stop()
-            fail('the simulated readers did not start: ' + open(self.log.name).read())
+                self.port = int(match.group(1))
+                return
+            if self.process.poll() is not None:
+                break
+            time.sleep(0.05)
+        self.stop()
+        fail('the simulated reader %s did not start: %s' % (self.name, self.text()))
+
+    @property
+    def address(self):
+        return 'tcp:127.0.0.1:%d' % self.port
+
+    def text(self):
+        with open(self.log_path, errors='replace') as log:
+            return log.read()
+
+    def mark(self):
+        """Where the record stands now, for frames() to count from."""
+        return (self.runs, len(self.text()))
+
+    def firmware_frames(self, since=None):
+        """The firmware-transfer frames (0x0F) the reader received, since a mark()."""
+        text = self.text()
+        if since is not None and since[0] == self.runs:
+            text = text[since[1]:]
+        return len(re.findall(r'^#\d+ \S+ \S+ adr \d+ cmd 0x0F ', text, re.M))
 
     def stop(self):
+        """Stops the reader; what its controllers run then, by the flash report: {ctrl: version}."""
         if self.process.poll() is None:
             self.process.terminate()
             try:
@@ -76,6 +141,32 @@ class Readers:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+        return dict(re.findall(r'^flash (\w+): \d+ bytes, crc 0x[0-9A-F]+, running (\S+)$', self.text(), re.M))
+
+    def restart(self, faults=()):
+        """The reader again on its port, without the faults it had (as one mended on site)."""
+        self.stop()
+        self.start(faults)
+
+
+class Playbook(object):
+    """One ansible-playbook run; its output goes to WORK/NAME.out."""
+
+    def __init__(self, args, inventory, work, env, name):
+        self.name = name
+        self.out_path = os.path.join(work, name + '.out')
+        with open(self.out_path, 'w') as out:
+            self.process = subprocess.Popen(['ansible-playbook', '-i', inventory] + args, stdout=out,
+                                            stderr=subprocess.STDOUT, env=env, cwd=work)
+
+    def wait(self):
+        try:
+            rc = self.process.wait(600)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            rc = self.process.wait()
+        with open(self.out_path) as out:
+            return rc, out.read()
 
 
 def free_port():
@@ -85,12 +176,11 @@ def free_port():
         return s.getsockname()[1]
 
 
-def playbook(args, inventory, work, env, name):
-    """Starts ansible-playbook; its output goes to WORK/NAME.out."""
-    out = open(os.path.join(work, name + '.out'), 'w+')
-    process = subprocess.Popen(['ansible-playbook', '-i', inventory] + args, stdout=out,
-                               stderr=subprocess.STDOUT, env=env, cwd=work)
-    return process, out
+def write_json(work, name, data):
+    path = os.path.join(work, name)
+    with open(path, 'w') as handle:
+        json.dump(data, handle)
+    return path
 
 
 def recap(output):
@@ -101,21 +191,196 @@ def recap(output):
     return hosts
 
 
-def versions(zv_update, readers, env):
-    """The ACC version each reader runs, as zv-update --info --json tells it."""
-    run = subprocess.run([zv_update, '--json', '--quiet', '--info'] + ['--reader=' + r for r in readers],
-                         capture_output=True, text=True, env=env, timeout=120)
-    acc = {}
-    for line in run.stdout.splitlines():
-        event = json.loads(line)
-        if event.get('event') == 'result':
-            acc[event['reader']] = ((event.get('info') or {}).get('versions') or {}).get('ACC')
-    return acc
+def expect_recap(problems, output, expected):
+    """Each host's counters hold the expected values (a host expected as None is not there)."""
+    counts = recap(output)
+    for host, values in expected.items():
+        if values is None:
+            if host in counts:
+                problems.append('%s is in the recap: %s' % (host, counts[host]))
+            continue
+        shown = counts.get(host, {})
+        if any(shown.get(k) != v for k, v in values.items()):
+            problems.append('%s: %s, expected %s' % (host, shown, values))
+
+
+class UpdatesTest(object):
+    """tests/updates.yml: the modules' behaviour on a few hosts."""
+
+    def __init__(self, sim, work, env, executable):
+        self.readers = [Reader(sim, work, 'updates-%d' % i, RM44) for i in range(5)]
+        ab = [r.address for r in self.readers[:4]]
+        live = self.readers[4].address
+        self.dead = 'tcp:127.0.0.1:%d' % free_port()
+        c_list = os.path.join(work, 'site-c.txt')
+        with open(c_list, 'w') as handle:
+            handle.write('# site-c\n%s\n%s\n' % (live, self.dead))
+        inventory = write_json(work, 'updates.json', {'all': {
+            'hosts': {
+                'site-a': {'zorv_readers': ab[:2]},
+                'site-b': {'zorv_readers': ab[2:]},
+                'site-c': {'zorv_readers_file': c_list, 'zorv_live_reader': live},
+            },
+            'vars': {'ansible_connection': 'local', 'zorv_executable': executable, 'zorv_firmware_file': RM44.firmware,
+                     'zorv_new_acc': RM44.new, 'zorv_dead_reader': self.dead, 'zorv_work': work},
+        }})
+        self.run = Playbook([os.path.join(HERE, 'updates.yml')], inventory, work, env, 'updates')
+
+    def check(self):
+        rc, output = self.run.wait()
+        problems = []
+        # A failed host makes ansible-playbook end with 2; every assertion ran on the others.
+        if rc != 2:
+            problems.append('exit status %d, expected 2 (site-c fails)' % rc)
+        expect_recap(problems, output, {'site-a': {'failed': 0}, 'site-b': {'failed': 0}, 'site-c': {'failed': 1},
+                                        'localhost': {'failed': 0}})
+        # The check in a loop and the first update both show each reader's change (diff: true).
+        for reader in self.readers[:4]:
+            shown = output.count('--- before: %s (before)\n' % reader.address)
+            if shown != 2:
+                problems.append('diff mode showed %s %d times, expected 2 (the check in a loop and the update)'
+                                % (reader.address, shown))
+        for reader in self.readers:
+            runs = reader.stop()
+            if runs.get('acc') != RM44.new:
+                problems.append('%s runs ACC %s by its own flash, expected %s' % (reader.address, runs.get('acc'),
+                                                                                   RM44.new))
+        if problems:
+            return ['updates.yml: ' + '; '.join(problems) + '\noutput:\n' + output]
+        return []
+
+
+class SiteRehearsal(object):
+    """site-update.yml as it ships, on four hosts in waves [1, 2, 1]."""
+
+    WAVES = '{"zorv_waves": [1, 2, 1]}'
+
+    def __init__(self, sim, work, env, executable):
+        self.work = work
+        self.env = env
+        # Each host reaches readers of its own; a host's readers could be of several kinds, each
+        # with its file (zorv_firmware_files): the kinds are the readers' own.
+        self.hosts = {
+            'wave-1': [Reader(sim, work, 'wave-1-a', RM44), Reader(sim, work, 'wave-1-b', RM44, [DROPS_FIRST_UPLOAD])],
+            'wave-2': [Reader(sim, work, 'wave-2-a', RM44), Reader(sim, work, 'wave-2-b', RM44)],
+            'wave-3': [Reader(sim, work, 'wave-3-a', RM44, [REFUSES_UPLOADS]), Reader(sim, work, 'wave-3-b', RM44)],
+            'wave-4': [Reader(sim, work, 'wave-4-a', RM44), Reader(sim, work, 'wave-4-b', RM44)],
+        }
+        hosts = {}
+        for host, readers in sorted(self.hosts.items()):
+            values = {'zorv_rerun_file': self.rerun_file(host),
+                      'zorv_firmware_files': sorted(set(r.kind.firmware for r in readers))}
+            if host == 'wave-2':
+                # One host names its readers in a file of its own, which the list to run again
+                # (an extra variable) replaces.
+                values['zorv_readers_file'] = os.path.join(work, host + '.readers')
+                with open(values['zorv_readers_file'], 'w') as handle:
+                    handle.write(''.join(r.address + '\n' for r in readers))
+            else:
+                values['zorv_readers'] = [r.address for r in readers]
+            hosts[host] = values
+        self.inventory = write_json(work, 'site.json', {'zorv_reader_hosts': {
+            'hosts': hosts,
+            'vars': {'ansible_connection': 'local', 'zorv_executable': executable, 'zorv_log_dir': work},
+        }})
+        self.problems = []
+        self.output = ''
+
+    def rerun_file(self, host):
+        return os.path.join(self.work, host + '.rerun')
+
+    def readers(self):
+        return [r for host in sorted(self.hosts) for r in self.hosts[host]]
+
+    def playbook(self, name, extra=()):
+        args = [os.path.join(ANSIBLE_DIR, 'site-update.yml'), '-e', self.WAVES]
+        for value in extra:
+            args += ['-e', value]
+        rc, output = Playbook(args, self.inventory, self.work, self.env, name).wait()
+        self.output += '\n== %s\n%s' % (name, output)
+        return rc, output
+
+    def expect(self, phase, condition, text):
+        if not condition:
+            self.problems.append('%s: %s' % (phase, text))
+
+    def rerun_lists(self):
+        lists = {}
+        for host in sorted(self.hosts):
+            if os.path.exists(self.rerun_file(host)):
+                with open(self.rerun_file(host)) as handle:
+                    lists[host] = handle.read()
+        return lists
+
+    def run(self):
+        wave_3_refusing = self.hosts['wave-3'][0]
+
+        # 1. The check, then waves: wave 2 fails, so the rollout stops before wave 3.
+        rc, output = self.playbook('site-1-stops')
+        self.expect('stops', rc == 2, 'exit status %d, expected 2 (wave-3 fails)' % rc)
+        problems = []
+        expect_recap(problems, output, {'wave-1': {'failed': 0, 'ignored': 1}, 'wave-2': {'failed': 0},
+                                        'wave-3': {'failed': 1}, 'wave-4': {'failed': 0}})
+        self.problems += ['stops: ' + p for p in problems]
+        self.expect('stops', len(re.findall(r'^PLAY \[Update the readers in waves of hosts\]', output, re.M)) == 2,
+                    'the update did not stop after its second wave')
+        for reader in self.hosts['wave-4']:
+            # The check went to every host: not one frame that changes a reader.
+            self.expect('stops', reader.firmware_frames() == 0,
+                        '%s (wave 4) received %d firmware frames' % (reader.address, reader.firmware_frames()))
+        self.expect('stops', wave_3_refusing.firmware_frames() > 0, 'the refusing reader was never tried')
+        self.expect('stops', self.rerun_lists() == {'wave-3': wave_3_refusing.address + '\n'},
+                    'lists to run again %s, expected only wave-3 with %s' % (self.rerun_lists(),
+                                                                            wave_3_refusing.address))
+
+        # 2. The fault lifted, the lists fed back: only the reader on wave-3's list is run.
+        wave_3_refusing.restart()
+        marks = dict((r.name, r.mark()) for r in self.readers())
+        rc, output = self.playbook('site-2-feeds-back', ['zorv_readers_file={{ zorv_rerun_file }}'])
+        self.expect('feeds back', rc == 0, 'exit status %d' % rc)
+        for reader in self.readers():
+            frames = reader.firmware_frames(marks[reader.name])
+            if reader is wave_3_refusing:
+                self.expect('feeds back', frames > 0, '%s, on the list, was not updated' % reader.address)
+            else:
+                self.expect('feeds back', frames == 0, '%s, on no list, received %d firmware frames'
+                            % (reader.address, frames))
+        self.expect('feeds back', self.rerun_lists() == {}, 'lists left: %s' % self.rerun_lists())
+
+        # 3. The playbook again as it was: the rest of the site, and no change where it is done.
+        marks = dict((r.name, r.mark()) for r in self.readers())
+        rc, output = self.playbook('site-3-finishes')
+        self.expect('finishes', rc == 0, 'exit status %d' % rc)
+        problems = []
+        expect_recap(problems, output, {'wave-1': {'failed': 0, 'changed': 0}, 'wave-2': {'failed': 0, 'changed': 0},
+                                        'wave-3': {'failed': 0, 'changed': 0}, 'wave-4': {'failed': 0}})
+        self.problems += ['finishes: ' + p for p in problems]
+        for reader in self.readers():
+            frames = reader.firmware_frames(marks[reader.name])
+            if reader in self.hosts['wave-4']:
+                self.expect('finishes', frames > 0, '%s (wave 4) was not updated' % reader.address)
+            else:
+                self.expect('finishes', frames == 0, '%s, up to date, received %d firmware frames'
+                            % (reader.address, frames))
+        self.expect('finishes', self.rerun_lists() == {}, 'lists left: %s' % self.rerun_lists())
+
+    def check(self):
+        for reader in self.readers():
+            runs = reader.stop()
+            self.expect('at the end', runs.get(reader.kind.controller) == reader.kind.new,
+                        '%s runs %s %s by its own flash, expected %s' % (
+                            reader.address, reader.kind.controller.upper(), runs.get(reader.kind.controller),
+                            reader.kind.new))
+        if self.problems:
+            return ['site-update.yml: ' + '; '.join(self.problems) + '\noutput:' + self.output]
+        return []
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
     parser.add_argument('--bin', help='the folder of zv-update and zv-reader-sim')
+    parser.add_argument('--installed-collection', action='store_true',
+                        help='use the collection Ansible finds on its default path')
     parser.add_argument('--keep', action='store_true', help='keep the work folder')
     options = parser.parse_args()
     bin_dir = os.path.abspath(options.bin) if options.bin else None
@@ -124,109 +389,29 @@ def main():
     sim = find_program('zv-reader-sim', bin_dir)
     if not shutil.which('ansible-playbook'):
         fail('ansible-playbook not found (apt-get install ansible-core)')
-    firmware = os.path.join(SOURCE_DIR, 'data', 'firmware', FIRMWARE)
 
     work = tempfile.mkdtemp(prefix='zv-playbooks-')
-    env = dict(os.environ, ZV_TIME_SCALE=TIME_SCALE, ANSIBLE_COLLECTIONS_PATH=ANSIBLE_DIR,
+    env = dict(os.environ, ZV_TIME_SCALE=TIME_SCALE,
                ANSIBLE_HOME=os.path.join(work, 'ansible-home'), ANSIBLE_LOCAL_TEMP=os.path.join(work, 'tmp'),
                ANSIBLE_NOCOLOR='1', ANSIBLE_RETRY_FILES_ENABLED='0', ANSIBLE_FORCE_COLOR='0',
                ANSIBLE_CONFIG=os.path.join(work, 'ansible.cfg'), ANSIBLE_PYTHON_INTERPRETER='auto_silent')
+    for name in ('ANSIBLE_COLLECTIONS_PATH', 'ANSIBLE_COLLECTIONS_PATHS'):
+        env.pop(name, None)
+    if not options.installed_collection:
+        env['ANSIBLE_COLLECTIONS_PATH'] = ANSIBLE_DIR
     with open(env['ANSIBLE_CONFIG'], 'w') as cfg:
         cfg.write('[defaults]\n')
-    readers = []
+    tests = []
     try:
-        # -- updates.yml
-        ab = Readers(sim, work, 'readers-ab', 4)
-        c = Readers(sim, work, 'readers-c', 1)
-        readers += [ab, c]
-        dead = 'tcp:127.0.0.1:%d' % free_port()
-        c_list = os.path.join(work, 'site-c.txt')
-        with open(c_list, 'w') as handle:
-            handle.write('# site-c\n%s\n%s\n' % (c.addresses[0], dead))
-        inventory = {'all': {
-            'hosts': {
-                'site-a': {'zorv_readers': ab.addresses[:2]},
-                'site-b': {'zorv_readers': ab.addresses[2:]},
-                'site-c': {'zorv_readers_file': c_list, 'zorv_live_reader': c.addresses[0]},
-            },
-            'vars': {'ansible_connection': 'local', 'zorv_executable': executable, 'zorv_firmware_file': firmware,
-                     'zorv_new_acc': NEW_ACC, 'zorv_dead_reader': dead, 'zorv_work': work},
-        }}
-        updates_inventory = os.path.join(work, 'updates.json')
-        with open(updates_inventory, 'w') as handle:
-            json.dump(inventory, handle)
-
-        # -- site-update.yml: site-d's second reader drops the connection at its first upload
-        d = Readers(sim, work, 'readers-d', 1)
-        d_faulty = Readers(sim, work, 'readers-d-faulty', 1, faults=['0x0F/acc/upload:drop@1x1'])
-        e = Readers(sim, work, 'readers-e', 2)
-        readers += [d, d_faulty, e]
-        e_list = os.path.join(work, 'site-e.txt')
-        with open(e_list, 'w') as handle:
-            handle.write('\n'.join(e.addresses) + '\n')
-        site_readers = d.addresses + d_faulty.addresses + e.addresses
-        inventory = {'zorv_reader_hosts': {
-            'hosts': {
-                'site-d': {'zorv_readers': d.addresses + d_faulty.addresses,
-                           'zorv_rerun_file': os.path.join(work, 'site-d.rerun')},
-                'site-e': {'zorv_readers_file': e_list},
-            },
-            'vars': {'ansible_connection': 'local', 'zorv_executable': executable, 'zorv_firmware_file': firmware,
-                     'zorv_log_dir': work},
-        }}
-        site_inventory = os.path.join(work, 'site.json')
-        with open(site_inventory, 'w') as handle:
-            json.dump(inventory, handle)
-
-        runs = [
-            ('updates',) + playbook([os.path.join(HERE, 'updates.yml')], updates_inventory, work, env, 'updates'),
-            ('site-update',) + playbook([os.path.join(ANSIBLE_DIR, 'site-update.yml'), '-e', '{"zorv_waves": [1, 1]}'],
-                                        site_inventory, work, env, 'site-update'),
-        ]
+        updates = UpdatesTest(sim, work, env, executable)
+        tests.append(updates)
+        site = SiteRehearsal(sim, work, env, executable)
+        tests.append(site)
+        # The rehearsal's three runs one after the other, while updates.yml runs beside them.
+        site.run()
         failures = []
-        outputs = {}
-        for name, process, out in runs:
-            try:
-                rc = process.wait(600)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                rc = process.wait()
-            out.seek(0)
-            outputs[name] = (rc, out.read())
-
-        rc, output = outputs['updates']
-        counts = recap(output)
-        # A failed host makes ansible-playbook end with 2; every assertion ran on the others.
-        if rc != 2:
-            failures.append('updates.yml: exit status %d, expected 2 (site-c fails)' % rc)
-        for host, expected in (('site-a', 0), ('site-b', 0), ('site-c', 1), ('localhost', 0)):
-            if host not in counts or counts[host].get('failed') != expected:
-                failures.append('updates.yml: %s has %s, expected failed=%d' % (host, counts.get(host), expected))
-        if failures:
-            failures.append('updates.yml output:\n' + output)
-
-        rc, output = outputs['site-update']
-        counts = recap(output)
-        problems = []
-        if rc != 0:
-            problems.append('exit status %d' % rc)
-        if counts.get('site-d', {}).get('rescued') != 1 or counts.get('site-d', {}).get('failed') != 0:
-            problems.append('site-d: %s, expected its failed reader run again (rescued=1, failed=0)'
-                            % counts.get('site-d'))
-        if counts.get('site-e', {}).get('failed') != 0:
-            problems.append('site-e: %s' % counts.get('site-e'))
-        if re.search(r'PLAY \[Update the readers in waves of hosts\]', output) is None or \
-                len(re.findall(r'PLAY \[Update the readers in waves of hosts\]', output)) != 2:
-            problems.append('the update did not run in two waves')
-        acc = versions(zv_update, site_readers, env)
-        if acc != dict((r, NEW_ACC) for r in site_readers):
-            problems.append('the readers run %s, expected ACC %s everywhere' % (acc, NEW_ACC))
-        rerun_file = os.path.join(work, 'site-d.rerun')
-        if not os.path.exists(rerun_file) or open(rerun_file).read() != '':
-            problems.append('site-d.rerun is not an empty list')
-        if problems:
-            failures.append('site-update.yml: ' + '; '.join(problems) + '\noutput:\n' + output)
-
+        for test in tests:
+            failures += test.check()
         for failure in failures:
             print('FAIL: ' + failure)
         if failures:
@@ -234,8 +419,9 @@ def main():
         print('playbooks: updates.yml and site-update.yml behaved as expected')
         return 0
     finally:
-        for r in readers:
-            r.stop()
+        for test in tests:
+            for reader in (test.readers if isinstance(test, UpdatesTest) else test.readers()):
+                reader.stop()
         if options.keep:
             print('work folder: ' + work)
         else:
