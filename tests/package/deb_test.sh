@@ -1,25 +1,33 @@
 #!/usr/bin/env bash
 # deb_test.sh BUILD
-# The Debian package as a site gets it: made by CPack from BUILD (its `package` target),
-# checked by lintian (an error fails), installed with apt-get on this machine and used from
-# its installed files: zv-update --version, the manual pages, the desktop entry, the README's
-# demo update against the installed simulated reader, and the Ansible collection's playbooks
-# with the installed zv-update on the PATH. The package is removed again at the end.
+# The Debian packages as a site gets them: made by CPack from BUILD (its `package` target),
+# checked by lintian (an error or a warning fails), installed with apt-get on this machine and
+# used from their installed files. First the command-line package alone, as a headless host
+# takes it: nothing of Qt in its dependencies or in what its programs load, zv-update
+# --version, the manual pages, the collection found by ansible-doc where Ansible looks, the
+# README's demo update against the installed simulated reader, and the collection's playbooks
+# with the installed zv-update and collection. Then the wizard's package over it. Both are
+# removed again at the end, leaving nothing behind.
 # It installs into /usr, so it needs root; otherwise it is skipped.
 set -uo pipefail
 build=$(realpath "$1")
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-name=zorv-firmware-update-tool
+cli=zorv-firmware-update-cli
+wizard=zorv-firmware-update-tool
+private=/usr/lib/zorv-firmware-update-tool
+collection=/usr/share/ansible/collections/ansible_collections/zorv/readers
 export DEBIAN_FRONTEND=noninteractive
 
 if [ "$(id -u)" -ne 0 ]; then
-    echo "skipped: the package test installs the package into /usr, which needs root"
+    echo "skipped: the package test installs the packages into /usr, which needs root"
     exit 0
 fi
-if dpkg -s "$name" >/dev/null 2>&1; then
-    echo "FAIL: $name is installed already; the test installs and removes it (apt-get remove $name first)"
-    exit 1
-fi
+for p in "$cli" "$wizard"; do
+    if dpkg -s "$p" >/dev/null 2>&1; then
+        echo "FAIL: $p is installed already; the test installs and removes it (apt-get remove $p first)"
+        exit 1
+    fi
+done
 
 failures=0
 fail() {
@@ -30,64 +38,101 @@ fail() {
 tmp=$(mktemp -d)
 sim_pid=
 playbooks_pid=
-installed=
+installed=()
 cleanup() {
     [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
     [ -n "$playbooks_pid" ] && kill "$playbooks_pid" 2>/dev/null && wait "$playbooks_pid" 2>/dev/null
-    [ -n "$installed" ] && apt-get remove -y -qq --purge "$name" >/dev/null 2>&1
+    [ ${#installed[@]} -gt 0 ] && apt-get remove -y -qq --purge "${installed[@]}" >/dev/null 2>&1
     rm -rf "$tmp"
 }
 trap cleanup EXIT
 
 # -- Made from the build, checked by lintian.
-rm -f "$build/${name}"_*.deb
+rm -f "$build/${cli}"_*.deb "$build/${wizard}"_*.deb
 if ! cmake --build "$build" --target package >"$tmp/cpack.log" 2>&1; then
     cat "$tmp/cpack.log"
     echo "FAIL: the package target"
     exit 1
 fi
-debs=("$build/${name}"_*.deb)
-if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
-    cat "$tmp/cpack.log"
-    echo "FAIL: no package in $build"
-    exit 1
-fi
-deb=${debs[0]}
-echo "package: $deb"
-dpkg-deb --field "$deb" Package Version Depends
-lintian_out=$(lintian --fail-on error "$deb" 2>&1)
-lintian_rc=$?
-# (lintian also says that it runs as root, which is how CI runs it.)
-grep -v "running with root privileges is not recommended" <<<"$lintian_out"
-[ "$lintian_rc" -eq 0 ] || fail "lintian reports an error"
+version=$(sed -n 's/.*kUpdateToolVersionText = "\([0-9]*\)\.\([0-9]*\)\.\([0-9]*\)".*/\1 \2 \3/p' \
+    "$source_dir/update/fwupd_module.h")
+read -r major minor patch <<<"$version"
+version="$((10#$major)).$((10#$minor)).$((10#$patch))"
+declare -A deb
+for p in "$cli" "$wizard"; do
+    debs=("$build/${p}_"*.deb)
+    if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+        cat "$tmp/cpack.log"
+        echo "FAIL: no package $p in $build"
+        exit 1
+    fi
+    deb[$p]=${debs[0]}
+    echo "package: ${deb[$p]}"
+    dpkg-deb --field "${deb[$p]}" Package Version Depends Suggests Installed-Size
+    [ "$(dpkg-deb --field "${deb[$p]}" Version)" = "$version" ] ||
+        fail "$p: version $(dpkg-deb --field "${deb[$p]}" Version), the program's is $version"
+    lintian_out=$(lintian --fail-on error,warning "${deb[$p]}" 2>&1)
+    lintian_rc=$?
+    # (lintian also says that it runs as root, which is how CI runs it.)
+    grep -v "running with root privileges is not recommended" <<<"$lintian_out"
+    [ "$lintian_rc" -eq 0 ] || fail "lintian reports an error or a warning in $p"
+done
+grep -q "^version: $version\$" "$source_dir/ansible/ansible_collections/zorv/readers/galaxy.yml" ||
+    fail "the collection's galaxy.yml does not say version: $version"
+# What a headless host takes: the package's dependencies, and theirs, without Qt or a display.
+depends=$(dpkg-deb --field "${deb[$cli]}" Depends)
+if grep -qiE "qt|libx11|libgl|libxcb|wayland" <<<"$depends"; then fail "$cli depends on a desktop library: $depends"; fi
+grep -q "$cli (= $version)" <<<"$(dpkg-deb --field "${deb[$wizard]}" Depends)" ||
+    fail "$wizard does not depend on $cli (= $version)"
+dpkg-deb --contents "${deb[$cli]}" | grep -q "ZorvFirmwareUpdateTool" && fail "$cli holds the wizard"
 
-# -- Installed as a site installs it.
-if ! (cd "$(dirname "$deb")" && apt-get install -y -qq "./$(basename "$deb")") >"$tmp/apt.log" 2>&1; then
-    cat "$tmp/apt.log"
-    echo "FAIL: apt-get install ./$(basename "$deb")"
-    exit 1
+# -- The command-line package alone, installed as a site installs it.
+install_deb() {
+    if ! (cd "$(dirname "$1")" && apt-get install -y -qq "./$(basename "$1")") >"$tmp/apt.log" 2>&1; then
+        cat "$tmp/apt.log"
+        echo "FAIL: apt-get install ./$(basename "$1")"
+        exit 1
+    fi
+}
+install_deb "${deb[$cli]}"
+installed+=("$cli")
+closure=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks --no-replaces \
+    --no-enhances "$cli" 2>/dev/null | grep -v "^ " | sort -u)
+if grep -iE "^(libqt|qt6|libx11|libgl|libxcb|libwayland|mesa|libllvm)" <<<"$closure"; then
+    fail "$cli pulls in desktop packages (above)"
 fi
-installed=1
+# Nothing the command line's programs load is Qt's.
+while IFS= read -r f; do
+    if [ "$(head -c 4 "$f" | tr -d '\0')" = $'\x7fELF' ] && ldd "$f" 2>&1 | grep -qiE "libQt|not found"; then
+        fail "$f loads: $(ldd "$f" | grep -iE "libQt|not found" | head -3)"
+    fi
+done < <(dpkg -L "$cli" | grep "^$private/" | while read -r f; do [ -f "$f" ] && echo "$f"; done)
 
 export PATH=/usr/bin:$PATH
-version_text=$(sed -n 's/.*kUpdateToolVersionText = "\([0-9.]*\)".*/\1/p' "$source_dir/update/fwupd_module.h")
 out=$(zv-update --version 2>&1) || fail "zv-update --version: exit status $?"
-[ "$out" = "zv-update $version_text" ] || fail "zv-update --version says: $out"
+[ "$out" = "zv-update $version" ] || fail "zv-update --version says: $out"
 [ "$(command -v zv-update)" = /usr/bin/zv-update ] || fail "zv-update on the PATH is $(command -v zv-update)"
-for page in zv-update ZorvFirmwareUpdateTool zv-reader-sim; do
+for page in zv-update zv-reader-sim; do
     out=$(man -w "$page" 2>&1)
     [ "$out" = "/usr/share/man/man1/$page.1.gz" ] || fail "man -w $page: $out"
 done
 man zv-update 2>/dev/null | grep -q "EXIT STATUS" || fail "man zv-update does not read"
-out=$(env -u DISPLAY -u WAYLAND_DISPLAY ZorvFirmwareUpdateTool --version 2>&1) ||
-    fail "ZorvFirmwareUpdateTool --version: $out"
-entry=/usr/share/applications/ZorvFirmwareUpdateTool.desktop
-grep -qx 'Exec="/usr/bin/ZorvFirmwareUpdateTool"' "$entry" || fail "desktop entry: $(grep Exec "$entry")"
-if ! out=$(desktop-file-validate "$entry" 2>&1) || [ -n "$out" ]; then fail "desktop-file-validate: $out"; fi
+# The collection where Ansible looks by default: no ANSIBLE_COLLECTIONS_PATH.
+printf '[defaults]\n' >"$tmp/ansible.cfg"
+ansible_env=(env -u ANSIBLE_COLLECTIONS_PATH -u ANSIBLE_COLLECTIONS_PATHS ANSIBLE_HOME="$tmp/ansible-home"
+             ANSIBLE_LOCAL_TEMP="$tmp/ansible-home/tmp" ANSIBLE_CONFIG="$tmp/ansible.cfg")
+for module in firmware_update reader_info; do
+    out=$("${ansible_env[@]}" ansible-doc "zorv.readers.$module" 2>&1) ||
+        fail "ansible-doc zorv.readers.$module after the install: $out"
+    grep -q "$collection/plugins/modules/$module.py" <<<"$out" || fail "ansible-doc $module: $(head -3 <<<"$out")"
+done
+out=$("${ansible_env[@]}" ansible-galaxy collection list zorv.readers 2>&1)
+grep -qE "^zorv\.readers +$version\b" <<<"$out" || fail "ansible-galaxy collection list: $out"
 
-# -- The collection's playbooks with the installed programs, while the demo runs beside them.
+# -- The collection's playbooks with the installed programs and collection, while the demo
+# runs beside them.
 playbooks_python=$(sed -n '1s/^#! *//p' "$(command -v ansible-playbook)")
-$playbooks_python "$source_dir/ansible/tests/playbooks.py" >"$tmp/playbooks.log" 2>&1 &
+$playbooks_python "$source_dir/ansible/tests/playbooks.py" --installed-collection >"$tmp/playbooks.log" 2>&1 &
 playbooks_pid=$!
 
 # -- The README's demo, from the installed files: a type-84 reader whose ACC runs 1.8.3, updated
@@ -105,7 +150,7 @@ done
 if [ -z "$port" ]; then
     fail "the installed simulated reader did not start: $(cat "$tmp/sim.out")"
 else
-    zv-update --tcp "127.0.0.1:$port" "/usr/share/$name/firmware/rm84-acc-bl-1.9.0.ulvo.fw.xml" >"$tmp/demo.out" 2>&1 ||
+    zv-update --tcp "127.0.0.1:$port" "/usr/share/$wizard/firmware/rm84-acc-bl-1.9.0.ulvo.fw.xml" >"$tmp/demo.out" 2>&1 ||
         fail "the demo update: exit status $?: $(tail -n 20 "$tmp/demo.out")"
     zv-update --info --tcp "127.0.0.1:$port" >"$tmp/info.out" 2>&1 || fail "zv-update --info: $(cat "$tmp/info.out")"
     grep -A1 "^Firmware Version of Application Communication Controller:" "$tmp/info.out" | grep -q "01\.09\.00" ||
@@ -116,21 +161,33 @@ wait "$sim_pid" 2>/dev/null
 sim_pid=
 cd "$source_dir" || exit 1
 
-wait "$playbooks_pid" || fail "the playbooks with the installed zv-update: $(cat "$tmp/playbooks.log")"
+wait "$playbooks_pid" || fail "the playbooks with the installed zv-update and collection: $(cat "$tmp/playbooks.log")"
 playbooks_pid=
 tail -n 1 "$tmp/playbooks.log"
 
+# -- The wizard's package over it.
+install_deb "${deb[$wizard]}"
+installed+=("$wizard")
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY ZorvFirmwareUpdateTool --version 2>&1)
+[ "$out" = "ZorvFirmwareUpdateTool $version" ] || fail "ZorvFirmwareUpdateTool --version: $out"
+out=$(man -w ZorvFirmwareUpdateTool 2>&1)
+[ "$out" = "/usr/share/man/man1/ZorvFirmwareUpdateTool.1.gz" ] || fail "man -w ZorvFirmwareUpdateTool: $out"
+entry=/usr/share/applications/ZorvFirmwareUpdateTool.desktop
+grep -qx 'Exec="/usr/bin/ZorvFirmwareUpdateTool"' "$entry" || fail "desktop entry: $(grep Exec "$entry")"
+if ! out=$(desktop-file-validate "$entry" 2>&1) || [ -n "$out" ]; then fail "desktop-file-validate: $out"; fi
+
 # -- Removed again, leaving nothing behind.
-apt-get remove -y -qq --purge "$name" >"$tmp/apt.log" 2>&1 || fail "apt-get remove: $(cat "$tmp/apt.log")"
-installed=
-for path in /usr/bin/zv-update /usr/bin/ZorvFirmwareUpdateTool /usr/bin/zv-reader-sim /usr/lib/$name \
-    /usr/share/$name /usr/share/doc/$name $entry /usr/share/man/man1/zv-update.1.gz \
-    /usr/share/man/man1/ZorvFirmwareUpdateTool.1.gz /usr/share/man/man1/zv-reader-sim.1.gz; do
+apt-get remove -y -qq --purge "$wizard" "$cli" >"$tmp/apt.log" 2>&1 || fail "apt-get remove: $(cat "$tmp/apt.log")"
+installed=()
+for path in /usr/bin/zv-update /usr/bin/ZorvFirmwareUpdateTool /usr/bin/zv-reader-sim $private \
+    /usr/share/$wizard /usr/share/doc/$wizard /usr/share/doc/$cli $entry /usr/share/man/man1/zv-update.1.gz \
+    /usr/share/man/man1/ZorvFirmwareUpdateTool.1.gz /usr/share/man/man1/zv-reader-sim.1.gz \
+    /usr/share/ansible/collections/ansible_collections/zorv; do
     [ ! -e "$path" ] || fail "left after removal: $path"
 done
 
 if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) of the package failed"
+    echo "$failures check(s) of the packages failed"
     exit 1
 fi
-echo "package checked: lintian, installed, demo, playbooks, removed"
+echo "packages checked: lintian, the command line alone without Qt, the collection, demo, playbooks, the wizard over it, removed"
