@@ -35,6 +35,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -154,17 +155,26 @@ class Playbook(object):
 
     def __init__(self, args, inventory, work, env, name):
         self.name = name
+        self.started = time.monotonic()
+        self.seconds = None
         self.out_path = os.path.join(work, name + '.out')
         with open(self.out_path, 'w') as out:
             self.process = subprocess.Popen(['ansible-playbook', '-i', inventory] + args, stdout=out,
                                             stderr=subprocess.STDOUT, env=env, cwd=work)
+        # Its time is taken when it ends, whenever its result is read.
+        self.waiter = threading.Thread(target=self.time_the_end)
+        self.waiter.start()
+
+    def time_the_end(self):
+        self.process.wait()
+        self.seconds = time.monotonic() - self.started
 
     def wait(self):
-        try:
-            rc = self.process.wait(600)
-        except subprocess.TimeoutExpired:
+        self.waiter.join(600)
+        if self.process.poll() is None:
             self.process.kill()
-            rc = self.process.wait()
+        rc = self.process.wait()
+        self.waiter.join()
         with open(self.out_path) as out:
             return rc, out.read()
 
@@ -243,8 +253,8 @@ class UpdatesTest(object):
         for reader in self.readers:
             runs = reader.stop()
             if runs.get('acc') != RM44.new:
-                problems.append('%s runs ACC %s by its own flash, expected %s' % (reader.address, runs.get('acc'),
-                                                                                   RM44.new))
+                problems.append('%s runs ACC %s by its own flash, expected %s'
+                                % (reader.address, runs.get('acc'), RM44.new))
         if problems:
             return ['updates.yml: ' + '; '.join(problems) + '\noutput:\n' + output]
         return []
@@ -285,6 +295,7 @@ class SiteRehearsal(object):
         }})
         self.problems = []
         self.output = ''
+        self.times = []
 
     def rerun_file(self, host):
         return os.path.join(self.work, host + '.rerun')
@@ -296,7 +307,9 @@ class SiteRehearsal(object):
         args = [os.path.join(ANSIBLE_DIR, 'site-update.yml'), '-e', self.WAVES]
         for value in extra:
             args += ['-e', value]
-        rc, output = Playbook(args, self.inventory, self.work, self.env, name).wait()
+        run = Playbook(args, self.inventory, self.work, self.env, name)
+        rc, output = run.wait()
+        self.times.append('%s %.0f s' % (name, run.seconds))
         self.output += '\n== %s\n%s' % (name, output)
         return rc, output
 
@@ -330,8 +343,8 @@ class SiteRehearsal(object):
                         '%s (wave 4) received %d firmware frames' % (reader.address, reader.firmware_frames()))
         self.expect('stops', wave_3_refusing.firmware_frames() > 0, 'the refusing reader was never tried')
         self.expect('stops', self.rerun_lists() == {'wave-3': wave_3_refusing.address + '\n'},
-                    'lists to run again %s, expected only wave-3 with %s' % (self.rerun_lists(),
-                                                                            wave_3_refusing.address))
+                    'lists to run again %s, expected only wave-3 with %s'
+                    % (self.rerun_lists(), wave_3_refusing.address))
 
         # 2. The fault lifted, the lists fed back: only the reader on wave-3's list is run.
         wave_3_refusing.restart()
@@ -416,7 +429,8 @@ def main():
             print('FAIL: ' + failure)
         if failures:
             return 1
-        print('playbooks: updates.yml and site-update.yml behaved as expected')
+        print('playbooks: updates.yml (%.0f s) and site-update.yml (%s) behaved as expected'
+              % (updates.run.seconds, ', '.join(site.times)))
         return 0
     finally:
         for test in tests:
