@@ -8,10 +8,11 @@
 # Nothing that only the tests need (test programs, benchmarks, static libraries, headers).
 # Included by the top-level file after every folder, so the targets it names exist.
 #
-# Each part is an install component, so the Debian package (cmake/ZvPackage.cmake) can place
-# them: "programs" (bin/ and lib/), "manual" (the pages as written), "icon", and "desktop" (the
-# entry, naming the program by the path it is installed at). The component "deb" holds what
-# only the package installs; a plain install leaves it out.
+# Each part is an install component: "programs" (bin/ and lib/), "manual" (the pages as
+# written), "icon", and "desktop" (the entry, naming the program by the path it is installed
+# at). The Debian packages (cmake/ZvPackage.cmake) have components of their own, "deb" and
+# "deb-wizard", which a plain install leaves out; they take the programs and libraries
+# collected here.
 
 # The shared libraries of the project that the given targets load, followed through static
 # and interface libraries; imported ones (Qt, the system's) are not the project's to install.
