@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source ./scripts_common.sh
 
-zv_install_packages dpkg-dev lintian ansible-core pylint yamllint python3-pycodestyle
+zv_install_packages dpkg-dev lintian ansible-core pylint yamllint python3-pycodestyle python3-venv
 
 # The tests mostly wait: for the simulated reader's answers and reboots, for time-outs that
 # must pass. Measured on the plain build, they spend about 30 s of CPU time in 24 minutes of

@@ -91,6 +91,11 @@ def ansible_test_sanity(root, python, sanity_root, env):
           % (len(tests) - len(online), ', '.join(online)))
     if done.returncode != 0:
         return ['ansible-test sanity:\n' + done.stdout + done.stderr]
+    # A test that could not run (no virtual environment: Debian's python3-venv) is told as a
+    # warning, not a failure; it did not pass.
+    skipped = re.findall(r'Skipping sanity test .*', done.stdout + done.stderr)
+    if skipped:
+        return ['ansible-test sanity did not run every test: ' + '; '.join(sorted(set(skipped)))]
     return []
 
 
