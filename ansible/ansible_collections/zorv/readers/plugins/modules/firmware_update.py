@@ -183,7 +183,9 @@ rerun:
     - The readers to run again, in the order they were named - those zv-update says to run
       again (failed, unreachable or cancelled, or left with a controller not whole), and those
       it gave no result for (all named readers when it could not be run). A reader that
-      refused the file is not among them. Empty when the module's options are wrong.
+      refused the file is not among them.
+    - Empty when the module's options are wrong and nothing was run (absent only where Ansible
+      itself refuses the options, before the module starts).
   returned: always
   type: list
   elements: str
