@@ -96,6 +96,11 @@ install_deb() {
 }
 install_deb "${deb[$cli]}"
 installed+=("$cli")
+installed_depends=$(dpkg -s "$cli" | sed -n 's/^Depends: //p')
+[ -n "$installed_depends" ] || fail "dpkg -s $cli shows no Depends"
+if grep -qiE "qt|libx11|libgl|libxcb|wayland" <<<"$installed_depends"; then
+    fail "$cli as installed depends on a desktop library: $installed_depends"
+fi
 closure=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks --no-replaces \
     --no-enhances "$cli" 2>/dev/null | grep -v "^ " | sort -u)
 if grep -iE "^(libqt|qt6|libx11|libgl|libxcb|libwayland|mesa|libllvm)" <<<"$closure"; then
