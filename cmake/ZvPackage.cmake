@@ -98,7 +98,7 @@ endforeach()
 if(TARGET ZorvFirmwareUpdateTool)
   # The desktop entry names the program by its link on the PATH.
   include(ZvDesktopExec)
-  zv_desktop_exec_quote(ZV_DESKTOP_EXEC /usr/${CMAKE_INSTALL_BINDIR}/ZorvFirmwareUpdateTool)
+  zv_desktop_exec(ZV_DESKTOP_EXEC /usr/${CMAKE_INSTALL_BINDIR}/ZorvFirmwareUpdateTool)
   configure_file(${PROJECT_SOURCE_DIR}/wizard/desktop/ZorvFirmwareUpdateTool.desktop.in
                  ${_zv_deb}/ZorvFirmwareUpdateTool.desktop @ONLY)
   install(FILES ${_zv_deb}/ZorvFirmwareUpdateTool.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
