@@ -404,7 +404,9 @@ def main():
         fail('ansible-playbook not found (apt-get install ansible-core)')
 
     work = tempfile.mkdtemp(prefix='zv-playbooks-')
-    env = dict(os.environ, ZV_TIME_SCALE=TIME_SCALE,
+    # zv-update's history of installs is the run's own, never the host's (for root,
+    # /var/lib/zv-update).
+    env = dict(os.environ, ZV_TIME_SCALE=TIME_SCALE, ZV_HISTORY_DB=os.path.join(work, 'history.sqlite'),
                ANSIBLE_HOME=os.path.join(work, 'ansible-home'), ANSIBLE_LOCAL_TEMP=os.path.join(work, 'tmp'),
                ANSIBLE_NOCOLOR='1', ANSIBLE_RETRY_FILES_ENABLED='0', ANSIBLE_FORCE_COLOR='0',
                ANSIBLE_CONFIG=os.path.join(work, 'ansible.cfg'), ANSIBLE_PYTHON_INTERPRETER='auto_silent')

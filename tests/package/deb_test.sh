@@ -36,13 +36,20 @@ fail() {
 }
 
 tmp=$(mktemp -d)
+# zv-update's history of installs is the test's own, never the host's /var/lib/zv-update.
+export ZV_HISTORY_DB="$tmp/history.sqlite"
 sim_pid=
 playbooks_pid=
 installed=()
+history_aside=
 cleanup() {
     [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
     [ -n "$playbooks_pid" ] && kill "$playbooks_pid" 2>/dev/null && wait "$playbooks_pid" 2>/dev/null
     [ ${#installed[@]} -gt 0 ] && apt-get remove -y -qq --purge "${installed[@]}" >/dev/null 2>&1
+    if [ -n "$history_aside" ]; then
+        rm -rf /var/lib/zv-update
+        mv "$tmp/host-history" /var/lib/zv-update
+    fi
     rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -181,9 +188,14 @@ entry=/usr/share/applications/ZorvFirmwareUpdateTool.desktop
 grep -qx 'Exec="/usr/bin/ZorvFirmwareUpdateTool"' "$entry" || fail "desktop entry: $(grep Exec "$entry")"
 if ! out=$(desktop-file-validate "$entry" 2>&1) || [ -n "$out" ]; then fail "desktop-file-validate: $out"; fi
 
-# -- Removed again, leaving nothing behind.
+# -- Removed again, leaving nothing behind: also the history zv-update keeps as root (a
+# history this host had before is put aside meanwhile and back afterwards).
+[ -e /var/lib/zv-update ] && mv /var/lib/zv-update "$tmp/host-history" && history_aside=1
+env -u ZV_HISTORY_DB zv-update --history >"$tmp/history.out" 2>&1
+mkdir -p /var/lib/zv-update
 apt-get remove -y -qq --purge "$wizard" "$cli" >"$tmp/apt.log" 2>&1 || fail "apt-get remove: $(cat "$tmp/apt.log")"
 installed=()
+[ -e /var/lib/zv-update ] && fail "left after the purge: /var/lib/zv-update"
 for path in /usr/bin/zv-update /usr/bin/ZorvFirmwareUpdateTool /usr/bin/zv-reader-sim $private \
     /usr/share/$wizard /usr/share/doc/$wizard /usr/share/doc/$cli $entry /usr/share/man/man1/zv-update.1.gz \
     /usr/share/man/man1/ZorvFirmwareUpdateTool.1.gz /usr/share/man/man1/zv-reader-sim.1.gz \

@@ -181,6 +181,17 @@ class Verdicts(ModuleTest):
         self.assertEqual(out['readers'], [])
         self.assertEqual(out['rerun'], [])
 
+    def test_a_rerun_list_that_holds_no_reader_is_nothing_to_do(self):
+        listing = os.path.join(self.tmp, 'rerun.txt')
+        with open(listing, 'w') as handle:
+            handle.write('# rerun list of zv-update: the readers not known to be whole, for --readers\n'
+                         '# the run ended 2026-12-16T17:08:10.734Z with exit status 0\n')
+        self.scenario([], exit_status=0, stderr='zv-update: no reader to run again (rerun.txt holds none)\n')
+        out = self.run_module(firmware_update.main, dict(readers_file=listing, file=FILE))
+        self.assertFalse(out.get('failed'), out.get('msg'))
+        self.assertFalse(out['changed'])
+        self.assertEqual((out['readers'], out['rerun']), ([], []))
+
     def test_the_readers_of_a_list_file_are_those_zv_update_reads(self):
         listing = os.path.join(self.tmp, 'hall-3.txt')
         with open(listing, 'wb') as handle:
