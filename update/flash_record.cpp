@@ -7,18 +7,13 @@
 
 #include "update/update_errors.h"
 #include "update/update_plan.h"
+#include "update/xmodem_frame.h"
 
 namespace {
 
-constexpr uint8_t kSoh = 0x01;
-constexpr uint8_t kEot = 0x04;
-constexpr uint8_t kAck = 0x06;
 constexpr uint8_t kBackspace = 0x08;
 constexpr uint8_t kLf = 0x0A;
 constexpr uint8_t kCr = 0x0D;
-constexpr uint8_t kCan = 0x18;
-// An XMODEM-CRC block: SOH, its number and the complement, 128 bytes, two of CRC.
-constexpr size_t kXmodemBlockBytes = 133;
 // What the terminal's answer after the end may hold of it at most (it is a line or two).
 constexpr size_t kTerminalAnswerRoom = 4096;
 
@@ -191,12 +186,12 @@ void FlashRecord::TerminalSent(std::span<const uint8_t> bytes) {
     const std::lock_guard<std::mutex> lock(mutex_);
     terminal_.onTerminal = true;
     if (bytes.empty()) return;
-    if (bytes.size() == kXmodemBlockBytes && bytes[0] == kSoh) {
+    if (bytes.size() == kXmodemFrameSize && bytes[0] == kXmodemSoh) {
         terminal_.line.clear();
         Event(FlashRoad::Terminal, 0, kTerminalBlock, false, Happened::Sent);
         return;
     }
-    if (bytes.size() == 1 && bytes[0] == kEot) {
+    if (bytes.size() == 1 && bytes[0] == kXmodemEot) {
         terminal_.line.clear();
         terminal_.endSent = true;
         terminal_.endAnswered = false;
@@ -216,7 +211,7 @@ void FlashRecord::TerminalSent(std::span<const uint8_t> bytes) {
             Event(FlashRoad::Terminal, 0, kTerminalLine, false, Happened::Sent, line.c_str());
         } else if (b == kBackspace) {
             if (!terminal_.line.empty()) terminal_.line.pop_back();
-        } else if (b != kLf && b != kCan && b >= 0x20 && b < 0x7F) {
+        } else if (b != kLf && b != kXmodemCan && b >= 0x20 && b < 0x7F) {
             terminal_.line.push_back(static_cast<char>(b));
         }
     }
@@ -238,7 +233,7 @@ void FlashRecord::TerminalReceived(std::span<const uint8_t> bytes) {
     if (!terminal_.endAnswered) {
         terminal_.endAnswered = true;
         Event(FlashRoad::Terminal, 0, kTerminalEnd, false,
-              bytes[0] == kAck ? Happened::Good : Happened::Refused);
+              bytes[0] == kXmodemAck ? Happened::Good : Happened::Refused);
         at = 1;
     }
     if (terminal_.flashRefused) return;

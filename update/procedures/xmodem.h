@@ -1,26 +1,15 @@
 #pragma once
 // XMODEM-CRC blocks and the texts of the bootloader terminal, as UpdateRfcXmodem sends and
 // reads them. Pure functions: no port, no clock.
-//
-// Block: SOH, block number modulo 256, its complement, 128 image bytes (the last block filled
-// up with kXmodemFiller, the XMODEM convention for "no data"), CRC-16/XMODEM of the 128 bytes
-// high byte first. The receiver answers ACK, NAK (send it again) or CAN (it gives up).
+// The framing itself: update/xmodem_frame.h.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 
-#include "update/xmodem_crc.h"
+#include "update/xmodem_frame.h"
 
-inline constexpr size_t kXmodemFrameSize = 3 + kXmodemBlockSize + 2;
-inline constexpr uint8_t kXmodemSoh = 0x01;
-inline constexpr uint8_t kXmodemEot = 0x04;
-inline constexpr uint8_t kXmodemAck = 0x06;
-inline constexpr uint8_t kXmodemNak = 0x15;
-inline constexpr uint8_t kXmodemCan = 0x18;
-inline constexpr uint8_t kXmodemCrcRequest = 'C';  // the receiver asks for a transfer with CRC
-inline constexpr uint8_t kXmodemFiller = 0x1A;
 inline constexpr char kTerminalPrompt = '>';
 
 using XmodemFrame = std::array<uint8_t, kXmodemFrameSize>;
