@@ -57,6 +57,7 @@
 #include "update/fwupd_module.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/transfer_frame.h"
+#include "update/run_procedure.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ void BM_EngineUpload(benchmark::State& state) {
         record->firmwareVersion = "2.0.0";
         module.firmwareUpdateData.AddRecord(std::move(record));
 
-        UpdateAcc(&module);
+        RunProcedure(UpdateAcc, module);
         module.CloseUpdateLog();
         std::filesystem::remove(log);
         if (module.GetLastError() != 0 || !clock.ended) {

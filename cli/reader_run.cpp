@@ -22,6 +22,7 @@
 #include "update/procedures/port_kind.h"
 #include "update/procedures/reader_wait.h"
 #include "update/record_set_check.h"
+#include "update/run_procedure.h"
 #include "update/update_plan.h"
 
 namespace zv::cli {

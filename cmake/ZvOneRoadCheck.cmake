@@ -25,8 +25,8 @@ set(_scope "^((typeinfo|typeinfo name|vtable|VTT|construction vtable) for |(non-
 set(_rules
   "^ZV(RLX|COM|USB|TCP|FU)_[A-Za-z0-9_]+$"
   "a function of the protocol or a port library: only the session's road sends, so the rules of a request hold"
-  "^(dlopen|dlmopen|dlsym|dlvsym|dladdr|dladdr1|dlinfo|dl_iterate_phdr|__libc_dl[a-z_]*|_dl_[a-z_]*)$"
-  "the dynamic loader: a function of a port library looked up by name is a call around the session"
+  "^(dlopen|dlmopen|dlsym|dlvsym|dladdr|dladdr1|dlinfo|dl_iterate_phdr|__libc_dl[a-z_]*|_dl_[a-z_]*|_r_debug|_DYNAMIC|getauxval)$"
+  "the dynamic loader (its calls, or its list of loaded objects): a function of a port library looked up by name is a call around the session"
   "^zv::os::(LoadProgramLibrary|LoadLibraryAbsolute|LookupSymbol)\\("
   "the program's library loader: a function of a port library looked up by name is a call around the session"
   "${_scope}ZVDM_FwUpdBase::ReaderObject\\("

@@ -155,7 +155,7 @@ class FileCheck {
     // ---- what the reader holds -------------------------------------------------------------
     PackedFirmwareVersion RfcVersion() const { return PackedVersion(info_.RfcInfo.data()); }
     uint8_t HardwareType() const { return info_.RfcInfo[kHardwareTypeByte]; }
-    uint8_t& PortByte() { return info_.HardwareInfo[kPortTypesByte]; }
+    uint8_t PortByte() const { return info_.HardwareInfo[kPortTypesByte]; }
     bool PortIs(PortKind kind) const { return s_.Port() == kind; }
     std::string ModelName() const { return s_.ReaderName(); }
 
@@ -373,7 +373,7 @@ class FileCheck {
             // A type-77 reader with LAN is judged by its ports other than RS232; the
             // module's copy of the port byte keeps the change.
             if (I_ == 77 && (PortByte() & PORT_TYPE_TCP))
-                PortByte() &= static_cast<uint8_t>(~PORT_TYPE_SERIAL);
+                s_.CorrectPortTypes(static_cast<uint8_t>(PortByte() & ~PORT_TYPE_SERIAL));
             return GeneralPortTest();
         }
         if (!criteria_.hasPortTypes) return Pass();
@@ -650,7 +650,7 @@ class FileCheck {
 
     TransferSession& s_;
     const FileCheckInput& input_;
-    ReaderInfo& info_;
+    const ReaderInfo& info_;
     FirmwareFileCriteria& criteria_;
     const unsigned T_;  // reader type of the reader object
     const unsigned I_;  // reader type of the information record

@@ -31,6 +31,15 @@
 struct ReaderInfo;
 
 // How a request reaches the controller.
+// How a request was answered.
+enum class FlashAnswer : uint8_t {
+    Good,     // the reader's (or the device's) status 0
+    Refused,  // another status that says it was not carried out
+    // None, none that could be read (a cancel cut the wait, a damaged one), or one that says "not
+    // yet" (busy, a piece of a text).
+    Lost,
+};
+
 enum class FlashRoad : uint8_t {
     Frame,     // a 0x0F transfer frame to one of the reader's controllers (by its function)
     Tunnel,    // a 0x0F frame to a device behind the reader, inside host command 0x9F
@@ -129,14 +138,8 @@ class FlashRecord {
     void Leave();
 
     // ---- the sending step
-    // How a request was answered.
-    enum class Answer : uint8_t {
-        Good,     // the reader's (or the device's) status 0
-        Refused,  // another status that says it was not carried out
-        // None, none that could be read (a cancel cut the wait, a damaged one), or one that
-        // says "not yet" (busy, a piece of a text).
-        Lost,
-    };
+    // How a request was answered (FlashAnswer, above).
+    using Answer = FlashAnswer;
     // A request went out; `last` for an upload frame without the more-flag.
     void Sent(FlashRoad road, uint8_t target, uint8_t code, bool last);
     // Its answer.

@@ -18,6 +18,7 @@
 #include "update/fwupd_module.h"
 #include "update/procedures/transfer_session.h"
 #include "update/record_set_check.h"
+#include "update/run_procedure.h"
 #include "update/update_dispatch.h"
 #include "update/update_plan.h"
 
@@ -366,7 +367,7 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
 
         EnterOutcome(entry, *record, row);
         if (row->procedure != nullptr) {
-            row->procedure(this);
+            RunProcedure(row->procedure, *this);
         } else {
             // A procedure of a later version of this program: never a silent success.
             report("Update of " + ControllerDisplayName(type) +

@@ -10,6 +10,7 @@
 #include "procedure_fixture.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/transfer_frame.h"
+#include "update/run_procedure.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST(AccProcedures, UpdateAccTellsEachStepAndLeavesTheImageInFlash) {
     const auto image = MakeTestImage(10000, kNew);
     rig.AddRecord(CONTROLLER_ACC, image);
 
-    EXPECT_EQ(UpdateAcc(&rig.module), 0);
+    EXPECT_EQ(RunProcedure(UpdateAcc, rig.module), 0);
     EXPECT_EQ(rig.module.GetLastError(), 0);
     EXPECT_EQ(rig.module.failed, 0);
     EXPECT_EQ(rig.Reader().FlashImage(zv::sim::Controller::Acc), image);
@@ -109,7 +110,7 @@ TEST(AccProcedures, PacketsFollowTheImageSize) {
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions()));
         const auto image = MakeTestImage(row.imageSize, kNew);
         rig.AddRecord(CONTROLLER_ACC, image);
-        UpdateAcc(&rig.module);
+        RunProcedure(UpdateAcc, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), 0);
         EXPECT_EQ(Uploads(rig), row.packets);
         EXPECT_EQ(rig.module.totalPackets, static_cast<int>(row.packets.size()));
@@ -129,7 +130,7 @@ TEST(AccProcedures, ASerialPortTakesAtMost1024BytesAPacket) {
         options.baud = 38400;
         ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, options));
         rig.AddRecord(CONTROLLER_ACC, MakeTestImage(5000, kNew));
-        UpdateAcc(&rig.module);
+        RunProcedure(UpdateAcc, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), 0);
         ASSERT_FALSE(Uploads(rig).empty());
         EXPECT_EQ(Uploads(rig)[0].size, row.packet);
@@ -158,7 +159,7 @@ TEST(AccProcedures, AnnouncedPacketLengthsOutsideTheLimitAreRefused) {
         options.transfer[TARGET_ACC].packetLength = row.announced;
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
         rig.AddRecord(CONTROLLER_ACC, MakeTestImage(40000, kNew));
-        UpdateAcc(&rig.module);
+        RunProcedure(UpdateAcc, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.result);
         EXPECT_EQ(rig.module.failed, row.result != 0 ? 1 : 0);
         EXPECT_NE(rig.Progress().find(row.text), std::string::npos) << rig.Progress();
@@ -177,7 +178,7 @@ TEST(AccProcedures, AShortActivateReplyIsShownByteForByte) {
     options.transfer[TARGET_ACC].activateAnswer = std::vector<uint8_t>{0x10, 0x00, 0x13};  // 11 bytes in all
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
     rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
-    UpdateAcc(&rig.module);
+    RunProcedure(UpdateAcc, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_ACTIVATION);
     EXPECT_EQ(rig.module.failed, 1);
     EXPECT_NE(rig.Progress().find("1. Step: Activate File Upload...failed: too less chars received (11)\n"),
@@ -198,7 +199,7 @@ TEST(AccProcedures, BusyMarksFillLinesOf42) {
     options.transfer[TARGET_ACC].flashBusyPolls = 100;
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
     rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
-    UpdateAcc(&rig.module);
+    RunProcedure(UpdateAcc, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0);
     const std::string marks = "3. Step: Update Flash...\n\t" + Repeat("+", 42) + "\n\t" + Repeat("+", 42) +
                               "\n\t" + Repeat("+", 16) + "...OK\n";
@@ -221,7 +222,7 @@ TEST(AccProcedures, OnlyTextPiecesThatEndALineAreShownAfterTheFlash) {
         options.transfer[TARGET_ACC].flashTexts = row.pieces;
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
         rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
-        UpdateAcc(&rig.module);
+        RunProcedure(UpdateAcc, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), 0);
         EXPECT_NE(rig.Progress().find("3. Step: Update Flash......OK\n" + row.shown + "4. Step"),
                   std::string::npos)
@@ -253,7 +254,7 @@ TEST(AccProcedures, ACancelEndsTheUploadAtOnceAndWaitsForTheFlash) {
             if ((row.afterPacket != 0 && packet == row.afterPacket) || (row.afterPacket == 0 && text == "+"))
                 rig.module.cancelRequested = 1;
         };
-        UpdateAcc(&rig.module);
+        RunProcedure(UpdateAcc, rig.module);
         EXPECT_EQ(rig.module.failed, 0) << "a cancel is no failure";
         EXPECT_EQ(FramesOf(rig, FUNCTION_UPLOAD), row.uploads);
         EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
@@ -296,7 +297,7 @@ TEST(AccProcedures, ALatePollAnswerIsThatPollsOwn) {
     rig.AddFault("0x0F/acc/flash:late:3000@2");  // the first text piece, a second after the time-out
     const auto image = MakeTestImage(3000, kNew);
     rig.AddRecord(CONTROLLER_ACC, image);
-    UpdateAcc(&rig.module);
+    RunProcedure(UpdateAcc, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0);
     EXPECT_TRUE(Has(rig.Log(), "3. Step: Update Flash...answered late......OK\n\r\n")) << rig.Log();
     // Both pieces of the report, each taken as its own poll's answer.
@@ -312,7 +313,7 @@ TEST(AccProcedures, AReaderBusyForEverIsGivenUp) {
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions()));
     rig.AddFault("0x0F/acc/flash:busy@1x0");
     rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
-    UpdateAcc(&rig.module);
+    RunProcedure(UpdateAcc, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_WAIT_FLASH);
     EXPECT_EQ(rig.module.failed, 1);
     EXPECT_NE(rig.Progress().find("...failed (still busy after 300 seconds)\n"), std::string::npos);
@@ -347,7 +348,7 @@ TEST(AccProcedures, EveryWayOutPutsTimeoutAndProtocolLoggingBack) {
         if (row.fault) rig.AddFault(row.fault);
         rig.AddRecord(CONTROLLER_ACC, MakeTestImage(10000, kNew));
         rig.module.reconnectAfterReset = row.reconnect ? 1 : 0;
-        UpdateAcc(&rig.module);
+        RunProcedure(UpdateAcc, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.result);
         EXPECT_EQ(rig.module.failed, row.result != 0 ? 1 : 0);
         EXPECT_NE(rig.Progress().find(row.text), std::string::npos) << rig.Progress();
@@ -365,7 +366,7 @@ TEST(AccProcedures, AResetWithoutAnswerLogsTheErrorTextAlone) {
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions()));
     rig.AddFault("0x0F/acc/reset:noanswer");
     rig.AddRecord(CONTROLLER_ACC, MakeTestImage(10000, kNew));
-    UpdateAcc(&rig.module);
+    RunProcedure(UpdateAcc, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RESET);
     EXPECT_EQ(rig.module.failed, 1);
     EXPECT_TRUE(rig.Progress().ends_with("4. Step: Reset ACC...")) << rig.Progress();
@@ -393,7 +394,7 @@ TEST(AccProcedures, RecordsAndImagesTheProcedureCannotUseAreRefusedBeforeAnythin
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions()));
         for (int i = 0; i < row.records; ++i)
             rig.AddRecord(CONTROLLER_ACC, std::vector<uint8_t>(row.size, 0x5A));
-        UpdateAcc(&rig.module);
+        RunProcedure(UpdateAcc, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.result);
         EXPECT_EQ(rig.module.failed, 1);
         EXPECT_NE(rig.Progress().find(row.text), std::string::npos);
@@ -414,7 +415,7 @@ TEST(AccProcedures, PartitionsAreActivatedUploadedAndFlashedOneByOne) {
         record.partitionDataSize[number] = static_cast<int32_t>(image.size());
         record.partitionData[number] = image;
     }
-    EXPECT_EQ(UpdateAccPartitions(&rig.module), 0);
+    EXPECT_EQ(RunProcedure(UpdateAccPartitions, rig.module), 0);
     EXPECT_EQ(rig.module.GetLastError(), 0);
     std::vector<uint8_t> all = p1;
     all.insert(all.end(), p2.begin(), p2.end());
@@ -446,7 +447,7 @@ TEST(AccProcedures, PartitionsWithoutTheResetFlagEndWithoutResetOrWait) {
     record.partitionDataSize[1] = 700;
     record.partitionData[1] = MakeTestImage(700, kNew);
     rig.module.reconnectAfterReset = 1;
-    UpdateAccPartitions(&rig.module);
+    RunProcedure(UpdateAccPartitions, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0);
     EXPECT_EQ(FramesOf(rig, FUNCTION_RESET), 0);
     EXPECT_EQ(rig.Progress().find("Waiting for reboot"), std::string::npos);

@@ -25,6 +25,7 @@
 #include "update/procedures/procedures.h"
 #include "update/procedures/transfer_frame.h"
 #include "update/procedures/xmodem.h"
+#include "update/run_procedure.h"
 
 namespace {
 
@@ -329,7 +330,7 @@ TEST(AnswerWaits, TheWayBacksCpuResetIsToldAsItWasAnswered) {
         rig.progress.onCall = [&](const std::string& text, int) {
             if (Has(text, "2. Step: Enter Bootloader Terminal...")) rig.module.RequestCancel();
         };
-        UpdateRfcXmodem(&rig.module);
+        RunProcedure(UpdateRfcXmodem, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED) << rig.Log();
         EXPECT_TRUE(Has(rig.Progress(), row.told)) << rig.Progress();
         const std::string log = rig.Log();
@@ -368,7 +369,7 @@ TEST(AnswerWaits, ACutSettleBeforeTheXmodemLoaderStartSendsNothing) {
         ASSERT_EQ(rig.reader.WritePortSetting("Timeout", ProcedureRig::RunTimeoutMs()), 0);
     }
     CancelAfterText cancel(rig, "1. Step: Start the Flash Loader in the Reader...");
-    UpdateRfcXmodem(&rig.module);
+    RunProcedure(UpdateRfcXmodem, rig.module);
     const long long ms = cancel.MsSinceCancel();
     ASSERT_GE(ms, 0) << rig.Progress();
     EXPECT_LT(ms, 2500);
@@ -439,7 +440,7 @@ TEST(AnswerWaits, ATerminalThatDropsBackspacesNeverRunsTheCommandBegun) {
     rig.progress.onCall = [&](const std::string& text, int) {
         if (Has(text, "FLASHALL")) rig.module.RequestCancel();
     };
-    UpdateRfcXmodem(&rig.module);
+    RunProcedure(UpdateRfcXmodem, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED) << rig.Log();
     EXPECT_TRUE(zvtest::WaitUntil([&] { return Ran(record, "FLASHALLRESET"); }, 5000));
     EXPECT_FALSE(Ran(record, "FLASHALL"));
@@ -526,7 +527,7 @@ TEST(AnswerWaits, NothingGoesOutAfterACancelBeforeTheFirstFrame) {
         if (Has(text, "Firmware Update of ACC")) rig.module.RequestCancel();
     };
     rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
-    UpdateAcc(&rig.module);
+    RunProcedure(UpdateAcc, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED);
     EXPECT_TRUE(rig.Reader().CommandLog().empty());
 }

@@ -11,6 +11,7 @@
 // port library's header included, a call in code that the optimiser dropped.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,39 +50,85 @@ std::string CodeOnly(const std::string& text) {
 struct Road {
     const char* name;
     std::regex pattern;
+    // Looked for in the families only: the engine's headers declare the session's own handles
+    // (privately) and the module the session is made over.
+    bool familiesOnly = false;
 };
+
+// Who a file is: a family (a procedure, which gets a session and nothing else), a header of the
+// engine (which a family includes, so code in it runs as the family's), or one of the engine's own
+// files that make the session over the module (kEngineFilesOverTheModule).
+enum class Kind : uint8_t { Family, EngineHeader, EngineOverTheModule };
 
 const std::vector<Road>& SideRoads() {
     static const std::vector<Road> roads = {
         {"a function of a port or protocol library", std::regex(R"(\bZV(RLX|COM|USB|TCP)_\w+\s*\()")},
-        {"the reader object", std::regex(R"(\bReader\s*\(\s*\))")},
-        {"the module's reader object", std::regex(R"(\breaderModule\b)")},
+        {"the reader object", std::regex(R"(\bReader\s*\(\s*\))"), true},
+        {"the module's reader object", std::regex(R"(\breaderModule_?\b)")},
         {"a host command sent by the reader object", std::regex(R"(\bSendCommand\b)")},
         {"the reader object's port",
          std::regex(R"(\b(Open(Tcp|Usb|Serial)\w*|ClosePort|SetPortHandle|GetPortHandle|GetReaderHandle|)"
                     R"(ReadPortSetting|WritePortSetting|QueryReaderInfo)\s*\()")},
-        {"a cast to the reader object", std::regex(R"(\bZVDM_RLXReader(Module)?\b)")},
+        {"a cast to the reader object", std::regex(R"(\bZVDM_RLXReader(Module)?\b)"), true},
+        {"the lookup of the port libraries' functions",
+         std::regex(R"(\b(\w*HostServices|LookupFunction)\b)")},
+        {"a function found through the dynamic loader",
+         std::regex(
+             R"(\b(_r_debug|r_debug|_DYNAMIC|link_map|dl_iterate_phdr|dlsym|dlvsym|dlopen|getauxval)\b)")},
+        {"a private member made reachable by a define",
+         std::regex(R"(#\s*define\s+(private|protected|class)\b)")},
+        {"a function or object brought in from outside the engine", std::regex(R"(\bextern\b)")},
+        {"the update module the session is made over", std::regex(R"(\bmodule_\s*(\.|->))")},
     };
     return roads;
 }
 
-// The side roads `code` takes, by name (empty when it has none).
-std::vector<std::string> SideRoadsIn(const std::string& source) {
-    const std::string code = CodeOnly(source);
+// Headers no family or engine header includes, by whatever path: the port and protocol libraries,
+// the reader object, the update module and the run's record of outcomes (whose public fields a
+// procedure would write by no symbol), the dynamic loader.
+const std::regex& ForbiddenInclude() {
+    static const std::regex include(
+        R"re(#\s*include\s*[<"]([^">]*/)?(zv(rlx|com|usb|tcp)|rlx_reader_module|zvdm_base|fwupd_module|)re"
+        R"re(fwupd_main_dialog|flash_record|dlfcn|link)\.h[">])re");
+    return include;
+}
+
+// The side roads `source` takes, by name (empty when it has none).
+std::vector<std::string> SideRoadsIn(const std::string& source, Kind kind = Kind::Family) {
     std::vector<std::string> found;
+    if (kind == Kind::EngineOverTheModule) return found;
+    const std::string code = CodeOnly(source);
     for (const Road& road : SideRoads()) {
+        if (road.familiesOnly && kind != Kind::Family) continue;
         std::smatch match;
         if (std::regex_search(code, match, road.pattern))
             found.push_back(std::string(road.name) + ": " + match.str());
     }
-    // The library headers themselves, included (a define or a type could still lead there), and
-    // the module's and the record's, whose public fields a procedure would write by no symbol.
-    static const std::regex include(
-        R"re(#include\s+"(platform/zv(rlx|com|usb|tcp)\.h|library/reader/rlx_reader_module\.h|)re"
-        R"re(update/fwupd_module\.h|update/flash_record\.h)")re");
+    // A procedure never names the update module: it has its session. The engine's headers name it
+    // as what the session is made over, and only that.
+    static const std::regex module(R"(\bZVDM_(FwUpdModule|FwUpdBase|XMLBase)\b)");
     std::smatch match;
-    if (std::regex_search(source, match, include)) found.push_back("a library header: " + match.str());
+    if (kind == Kind::Family && std::regex_search(code, match, module))
+        found.push_back("the update module: " + match.str());
+    if (std::regex_search(source, match, ForbiddenInclude()))
+        found.push_back("a library header: " + match.str());
     return found;
+}
+
+// The engine's files that make the session over the update module and the reader object: only they
+// may include their headers, call the port libraries and reach the module's fields. A new file of the
+// engine that would do so is added here on purpose.
+constexpr const char* kEngineFilesOverTheModule[] = {
+    "bootloader_terminal.cpp", "procedure_texts.cpp", "reader_wait.cpp", "reader_wait_rows.cpp", "road.cpp",
+    "road_port.cpp",           "road_requests.cpp",
+};
+
+Kind KindOf(const fs::path& file, bool inSession) {
+    if (!inSession) return Kind::Family;
+    if (file.extension() == ".h") return Kind::EngineHeader;
+    for (const char* name : kEngineFilesOverTheModule)
+        if (file.filename() == name) return Kind::EngineOverTheModule;
+    return Kind::EngineHeader;  // a file of the engine that does not make the session: held as a header
 }
 
 TEST(OneRoad, TheCheckFindsEachSideRoad) {
@@ -100,16 +147,39 @@ TEST(OneRoad, TheCheckFindsEachSideRoad) {
         {"#include \"update/fwupd_module.h\"\nint x;", true},
         {"#include \"update/flash_record.h\"\nint x;", true},
         {"auto& r = static_cast<ZVDM_RLXReaderModule&>(s.Store());", true},
+        // Ways around the session a review took, each with nothing to start from now: a private
+        // member made public by a define, the module's header by a relative path, the module's
+        // pointer in a void*, an extern function pointer, a lookup through the loader's debug
+        // list, the module's fields, the port libraries' lookup called virtually.
+        {"#define private public\n#include \"update/procedures/transfer_session.h\"", true},
+        {"#include \"../fwupd_module.h\"\nint x;", true},
+        {"#include \"../../library/reader/rlx_reader_module.h\"\nint x;", true},
+        {"int P(void* m) { return static_cast<ZVDM_FwUpdModule*>(m)->GetLastError(); }", true},
+        {"extern int (*gSend)(const uint8_t*, int);\nint P() { return gSend(nullptr, 0); }", true},
+        {"auto* map = _r_debug.r_map;", true},
+        {"int P(ZVDM_FwUpdModule& m) { m.checkWithoutWrites = true; return 0; }", true},
+        {"s.module_.factoryDefaultsNote = 1;", true},
+        {"auto* f = host.LookupFunction(\"ZVCOM_Transceive\");", true},
+        {"ZVDM_HostServices& host = *h;", true},
         {"s.Query(0x74);", false},
         {"// ZVRLX_SendTransparent(handle, frame) is the session's\ns.Command(0x63);", false},
         {"s.Say(\"Reader() answered\").P();", false},
         {"if (rc == ZVRLX_ERR_TIMEOUT) return;", false},
         {"const ReaderInfo& info = s.ReaderInformation();", false},
+        {"s.NoteFactoryDefaults(true);", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(!SideRoadsIn(c.code).empty(), c.sideRoad);
     }
+    // The engine's headers name the module the session is made over, and reach nothing of it.
+    EXPECT_TRUE(
+        SideRoadsIn("class ZVDM_FwUpdModule;\nexplicit Road(ZVDM_FwUpdModule& m);", Kind::EngineHeader)
+            .empty());
+    EXPECT_FALSE(
+        SideRoadsIn("inline int Sneak(Road& r) { return r.module_.GetLastError(); }", Kind::EngineHeader)
+            .empty());
+    EXPECT_FALSE(SideRoadsIn("#include \"../../fwupd_module.h\"", Kind::EngineHeader).empty());
 }
 
 TEST(OneRoad, TheProceduresReachTheReaderOnlyThroughTheirSession) {
@@ -117,20 +187,24 @@ TEST(OneRoad, TheProceduresReachTheReaderOnlyThroughTheirSession) {
     ASSERT_NE(root, nullptr) << "ZV_SOURCE_DIR names the source tree";
     const fs::path folder = fs::path(root) / "update" / "procedures";
     ASSERT_TRUE(fs::is_directory(folder)) << folder;
-    // Every file of the folder: the road is in session/, which this does not read.
+    // Every file of the families, and every file of the engine (session/): a helper there runs as
+    // the procedure that calls it.
     int procedures = 0;
-    for (const auto& entry : fs::directory_iterator(folder)) {
+    int engine = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         const fs::path file = entry.path();
         if (file.extension() != ".cpp" && file.extension() != ".h") continue;
-        ++procedures;
+        const bool inSession = file.parent_path().filename() == "session";
+        ++(inSession ? engine : procedures);
         std::ifstream in(file);
         std::stringstream text;
         text << in.rdbuf();
-        for (const std::string& road : SideRoadsIn(text.str()))
-            ADD_FAILURE() << file.filename().string() << " reaches the reader by " << road
+        for (const std::string& road : SideRoadsIn(text.str(), KindOf(file, inSession)))
+            ADD_FAILURE() << fs::relative(file, folder).string() << " reaches the reader by " << road
                           << " (send it through its TransferSession)";
     }
     EXPECT_GE(procedures, 10) << "the procedures' sources were not found in " << folder;
+    EXPECT_GE(engine, 5) << "the engine's sources were not found in " << folder / "session";
 }
 
 // The file check asks the reader too (a type-60 reader's configuration block, read and written

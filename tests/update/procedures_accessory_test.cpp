@@ -14,6 +14,7 @@
 #include "procedure_fixture.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/transfer_frame.h"
+#include "update/run_procedure.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ TEST(AccessoryProcedures, EveryAccessoryOfTheKindIsUpdated) {
     rig.AddRecord(CONTROLLER_GPC, image);
     const std::string frameSupport = rig.LibraryPara("FrameSupport");
 
-    EXPECT_EQ(UpdateGpcType43(&rig.module), 0);
+    EXPECT_EQ(RunProcedure(UpdateGpcType43, rig.module), 0);
     EXPECT_EQ(rig.module.GetLastError(), 0);
     EXPECT_EQ(rig.module.failed, 0);
     for (uint8_t address : {5, 6, 7}) ExpectRuns(rig, address, image, kNew);
@@ -120,7 +121,7 @@ TEST(AccessoryProcedures, EachKindReachesItsAccessoriesOnEveryPort) {
             ASSERT_NO_FATAL_FAILURE(rig.Start(kind, row.options));
             const Bytes image = MakeTestImage(600, kNew);
             rig.AddRecord(row.controller, image);
-            row.procedure(&rig.module);
+            RunProcedure(row.procedure, rig.module);
             EXPECT_EQ(rig.module.GetLastError(), 0);
             ExpectRuns(rig, row.address, image, kNew);
             EXPECT_EQ(static_cast<int>(rig.TransferFrames().size()), row.readerFrames);
@@ -133,7 +134,7 @@ TEST(AccessoryProcedures, NoAccessoryMeansOnlyTheReadersFrames) {
     ProcedureRig rig(kAccessoryTimeScale);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, Gate(43, {Device(2, 2)})));
     rig.AddRecord(CONTROLLER_GPC, MakeTestImage(600, kNew));
-    UpdateGpcType43(&rig.module);
+    RunProcedure(UpdateGpcType43, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0);
     // No accessory took an image: the record is untouched, so no "Ready".
     EXPECT_EQ(rig.Progress(),
@@ -166,7 +167,7 @@ TEST(AccessoryProcedures, AnLedOrUpcRecordWithoutItsDeviceIsRefused) {
         ProcedureRig rig(kAccessoryTimeScale);
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, row.options));
         rig.AddRecord(row.controller, MakeTestImage(600, kNew));
-        row.procedure(&rig.module);
+        RunProcedure(row.procedure, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_FIRMWARE_REQUIREMENTS);
         EXPECT_EQ(rig.module.failed, 1);
         EXPECT_EQ(rig.Progress(), row.text);
@@ -184,7 +185,7 @@ TEST(AccessoryProcedures, TheTriesAreSharedByTheAccessoriesOfOneCall) {
     for (int call : {4, 7, 17, 20}) rig.AddFault("0x9F:status:0x84@" + std::to_string(call));
     const Bytes image = MakeTestImage(300, kNew);
     rig.AddRecord(CONTROLLER_GPC, image);
-    UpdateGpcType43(&rig.module);
+    RunProcedure(UpdateGpcType43, rig.module);
 
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_UPLOAD);
     EXPECT_EQ(rig.module.failed, 1);
@@ -232,7 +233,7 @@ TEST(AccessoryProcedures, TheRecordWantsAConfirmationFromEveryAccessory) {
         }
         const Bytes image = MakeTestImage(300, kNew);
         rig.AddRecord(CONTROLLER_GPC, image);
-        UpdateGpcType43(&rig.module);
+        RunProcedure(UpdateGpcType43, rig.module);
         ExpectRuns(rig, 5, image, kNew);
         if (row.fault != nullptr) ExpectRuns(rig, 6, {}, zv::sim::Version{1, 0, 0});
         ASSERT_EQ(rig.module.Outcomes().size(), 1u);
@@ -247,7 +248,7 @@ TEST(AccessoryProcedures, AnAccessoryThatDoesNotComeBackDoesNotStopTheNext) {
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, Gate(43, {gone, Device(1, 6)})));
     const Bytes image = MakeTestImage(600, kNew);
     rig.AddRecord(CONTROLLER_GPC, image);
-    UpdateGpcType43(&rig.module);
+    RunProcedure(UpdateGpcType43, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RECONNECT);
     EXPECT_EQ(rig.module.failed, 1);
     EXPECT_TRUE(Has(rig.Progress(),
@@ -268,7 +269,7 @@ TEST(AccessoryProcedures, ACancelStillClosesTheUpdateOnTheReader) {
         uint16_t readerType;
         PeripheralDevice device;
         ControllerType controller;
-        int (*procedure)(ZVDM_FwUpdModule*);
+        UpdateProcedure procedure;
         const char* cancelAfter;  // the cancel comes with the text after this one (nullptr: packet 2)
         const char* cancelled;    // the line the cancel ended
         const char* closing;
@@ -293,7 +294,7 @@ TEST(AccessoryProcedures, ACancelStillClosesTheUpdateOnTheReader) {
         };
         rig.AddRecord(row.controller, MakeTestImage(1000, kNew));
         const std::string frameSupport = rig.LibraryPara("FrameSupport");
-        row.procedure(&rig.module);
+        RunProcedure(row.procedure, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED);
         EXPECT_EQ(rig.module.failed, 0);
         EXPECT_TRUE(Has(rig.Progress(), row.cancelled)) << rig.Progress();
@@ -319,7 +320,7 @@ TEST(AccessoryProcedures, ACancelWhileTheAccessoryRestartsWaitsForIt) {
     rig.progress.onCall = [&](const std::string& text, int) {
         if (Has(text, "Waiting for reboot of LED-Controller...")) rig.module.RequestCancel();
     };
-    UpdateLedController(&rig.module);
+    RunProcedure(UpdateLedController, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
     EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of LED-Controller...reconnected successful\n"));
     ExpectRuns(rig, 3, image, kNew);
@@ -329,7 +330,7 @@ TEST(AccessoryProcedures, ACancelWhileTheAccessoryRestartsWaitsForIt) {
         rig.progress.onCall = nullptr;
     }
     rig.module.cancelRequested = 0;
-    UpdateLedController(&rig.module);
+    RunProcedure(UpdateLedController, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
 }
 
@@ -353,7 +354,7 @@ TEST(AccessoryProcedures, AnUnansweredRestartPollEndsAtTheDeadline) {
             rig.AddFault("0x9F:noanswer@1x0");
             if (cancel) rig.module.RequestCancel();
         };
-        UpdateGpcType43(&rig.module);
+        RunProcedure(UpdateGpcType43, rig.module);
         const int64_t elapsed = zv::os::NowMs() - waitStart;
         ASSERT_GE(waitStart, 0) << rig.Progress();
         EXPECT_GE(elapsed, 21000) << "the pause and the deadline waited out";
@@ -397,7 +398,7 @@ TEST(AccessoryProcedures, ProbesBetweenRestartPollsEndByTheDeadline) {
         }
         if (Has(text, "failed after 20s elapsed.")) waitEnd = zv::os::NowMs();
     };
-    UpdateGpcType43(&rig.module);
+    RunProcedure(UpdateGpcType43, rig.module);
     ASSERT_GE(waitStart, 0) << rig.Progress();
     ASSERT_GE(waitEnd, 0) << rig.Progress();
     EXPECT_GE(waitEnd - waitStart, 21000) << "the pause and the deadline waited out";
@@ -417,7 +418,7 @@ TEST(AccessoryProcedures, ARunOutOfStepSendsNothingMore) {
     // The third 0x9F (after the loader's start and the activate) is the delete: 15 s late.
     ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x9F:late:15000@3"));
     rig.AddRecord(CONTROLLER_GPC, MakeTestImage(600, kNew));
-    UpdateGpcType43(&rig.module);
+    RunProcedure(UpdateGpcType43, rig.module);
     EXPECT_EQ(rig.module.failed, 1);
     EXPECT_TRUE(Has(rig.Log(), "nothing more is sent to it in this run")) << rig.Log();
     // Once the late answer is out, the reader would answer a probe at once.
@@ -463,7 +464,7 @@ TEST(AccessoryProcedures, TheRestartHoldNamesTheAccessory) {
             const auto now = rig.module.HeldStopNow();
             held.push_back(now ? now->entry.kind + (now->wait ? ": " + WaitText(*now->wait) : "") : "none");
         };
-        row.procedure(&rig.module);
+        RunProcedure(row.procedure, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
         std::string wait = row.reboot;
         wait = wait.substr(0, wait.size() - 3);
@@ -523,7 +524,7 @@ TEST(AccessoryProcedures, BadAnswersEndTheWorkAndCloseTheUpdate) {
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, Gate(43, {d})));
         if (row.fault) rig.AddFault(row.fault);
         rig.AddRecord(CONTROLLER_GPC, MakeTestImage(600, kNew));
-        UpdateGpcType43(&rig.module);
+        RunProcedure(UpdateGpcType43, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.error);
         EXPECT_EQ(rig.module.failed, 1);
         EXPECT_TRUE(Has(rig.Progress(), row.text)) << rig.Progress();
@@ -542,7 +543,7 @@ TEST(AccessoryProcedures, BadAnswersEndTheWorkAndCloseTheUpdate) {
     d.activateAnswer = {0x01, 0x00, 0x0B};
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, Gate(43, {d})));
     rig.AddRecord(CONTROLLER_GPC, MakeTestImage(600, kNew));
-    UpdateGpcType43(&rig.module);
+    RunProcedure(UpdateGpcType43, rig.module);
     EXPECT_TRUE(Has(rig.Log(), "failed: too less chars received (11)\n - << 02 00 0B 05 0F 00 01 00 0B "))
         << rig.Log();
 }

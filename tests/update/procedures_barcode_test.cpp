@@ -10,6 +10,7 @@
 #include "update/procedures/barcode.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/transfer_frame.h"
+#include "update/run_procedure.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ TEST(UpdateBarcodeEngine, UpdatesTheEngineOverUsb) {
     const Bytes payload = MakeTestImage(450, kNew);
     rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(payload));
 
-    EXPECT_EQ(UpdateBarcodeEngine(&rig.module), 0);
+    EXPECT_EQ(RunProcedure(UpdateBarcodeEngine, rig.module), 0);
     EXPECT_EQ(rig.module.GetLastError(), 0);
     EXPECT_EQ(rig.module.failed, 0);
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), payload);
@@ -238,7 +239,7 @@ TEST(UpdateBarcodeEngine, FindsTheReaderAgainOnSerialAndTcp) {
         ASSERT_NO_FATAL_FAILURE(rig.Start(kind, EngineReaderOptions(0)));
         const Bytes payload = MakeTestImage(300, kNew);
         rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(payload, 255));
-        UpdateBarcodeEngine(&rig.module);
+        RunProcedure(UpdateBarcodeEngine, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
         EXPECT_EQ(rig.module.failed, 0);
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), payload);
@@ -280,7 +281,7 @@ TEST(UpdateBarcodeEngine, SendsTheImageOnlyWhenTheEngineRunsAnotherVersion) {
         std::copy(row.block.begin(), row.block.end(), info.BarcodeModuleInfo.begin() + 3);
         // A damaged image shows whether the procedure went on to send it.
         rig.AddRecord(CONTROLLER_BC, Bytes(20, 0), row.image);
-        UpdateBarcodeEngine(&rig.module);
+        RunProcedure(UpdateBarcodeEngine, rig.module);
         if (row.update) {
             EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_FILE_CORRUPTION);
             EXPECT_EQ(rig.Progress(), "Corrupt update image\n");
@@ -306,7 +307,7 @@ TEST(UpdateBarcodeEngine, SixFailedUsbOpensEndTheUpdate) {
         rig.Start(TransportKind::Usb, EngineReaderOptions(0), /*otherUsbIdAfterReset=*/true));
     DeviceIdIsTheUsbId(rig);
     rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(MakeTestImage(100, kNew)));
-    UpdateBarcodeEngine(&rig.module);
+    RunProcedure(UpdateBarcodeEngine, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RECONNECT);
     EXPECT_EQ(rig.module.failed, 1);  // the logs of a failed run are kept
     EXPECT_TRUE(Has(rig.Progress(), "OK\nWaiting for reboot of Reader...... timed out.\n")) << rig.Progress();
@@ -356,7 +357,7 @@ TEST(UpdateBarcodeEngine, FailedStepsEndWithTheirCodes) {
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, EngineReaderOptions(0)));
         rig.AddFault(row.fault);
         rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(MakeTestImage(500, kNew)));
-        UpdateBarcodeEngine(&rig.module);
+        RunProcedure(UpdateBarcodeEngine, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.code);
         EXPECT_EQ(rig.module.failed, row.failed ? 1 : 0);
         EXPECT_TRUE(Has(rig.Progress(), row.text)) << rig.Progress();
@@ -413,7 +414,7 @@ TEST(UpdateBarcodeEngine, AStartWhoseAnswerIsLostIsWaitedForAsAGoodOne) {
         }
         const Bytes payload = MakeTestImage(450, kNew);
         rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(payload));
-        UpdateBarcodeEngine(&rig.module);
+        RunProcedure(UpdateBarcodeEngine, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.code) << rig.Progress();
         EXPECT_EQ(rig.module.failed, row.code != 0 ? 1 : 0);
         EXPECT_TRUE(Has(rig.Progress(), "4. Step: Start internal Update...answer lost (error code = -400"))
@@ -440,7 +441,7 @@ TEST(UpdateBarcodeEngine, AStartWhoseAnswerIsLostIsWaitedForAsAGoodOne) {
     ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x0F/bc/reset:badcheck"));
     const Bytes payload = MakeTestImage(100, kNew);
     rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(payload));
-    UpdateBarcodeEngine(&rig.module);
+    RunProcedure(UpdateBarcodeEngine, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RECONNECT);
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), payload);
     EXPECT_EQ(CommandsOf(rig, 0x8C), 0);
@@ -469,7 +470,7 @@ TEST_P(LateStart, EndsWellOnlyWithTheImageAndItsConfigurationReset) {
     ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x0F/bc/reset:late:" + std::to_string(row.lateS * 1000)));
     const Bytes payload = MakeTestImage(450, kNew);
     rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(payload));
-    UpdateBarcodeEngine(&rig.module);
+    RunProcedure(UpdateBarcodeEngine, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress() << rig.Log();
     EXPECT_EQ(rig.module.failed, 0);
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), payload);
@@ -514,7 +515,7 @@ TEST(UpdateBarcodeEngine, AConfigurationResetNotTakenFailsTheUpdate) {
     ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x8C:status:0x05"));
     const Bytes payload = MakeTestImage(450, kNew);
     rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(payload));
-    UpdateBarcodeEngine(&rig.module);
+    RunProcedure(UpdateBarcodeEngine, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RESET) << rig.Progress();
     EXPECT_EQ(rig.module.failed, 1);
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), payload);
@@ -538,7 +539,7 @@ TEST(UpdateBarcodeEngine, ACancelOnceTheInstallHasStartedWaitsForTheConfiguratio
         };
         const Bytes payload = MakeTestImage(500, kNew);
         rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(payload));
-        UpdateBarcodeEngine(&rig.module);
+        RunProcedure(UpdateBarcodeEngine, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
         EXPECT_EQ(rig.module.failed, 0);
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), payload);

@@ -11,6 +11,7 @@
 #include "platform/os/message_box.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/transfer_frame.h"
+#include "update/run_procedure.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ struct Row {
     const char* name;
     uint16_t type;
     TransportKind port;
-    int (*procedure)(ZVDM_FwUpdModule*);
+    UpdateProcedure procedure;
     std::optional<uint16_t> offered;  // packet length of the activate answer
     Bytes activate;                   // the activate frame's body
     size_t packet;                    // data bytes of the first upload packet
@@ -75,7 +76,7 @@ TEST(BootloaderProcedures, EachMemberInstallsTheBootloaderOnItsPorts) {
         const auto image = MakeTestImage(9000, zv::sim::Version{3, 7, 0});
         rig.AddRecord(CONTROLLER_BL, image, "3.7.0");
 
-        EXPECT_EQ(row.procedure(&rig.module), 0);
+        EXPECT_EQ(RunProcedure(row.procedure, rig.module), 0);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
         EXPECT_EQ(rig.module.failed, 0);
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Bootloader), image);
@@ -112,7 +113,7 @@ TEST(BootloaderProcedures, Type89NumbersItsPacketsBigEndian) {
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, BlReader(89)));
     const auto image = MakeTestImage(300 * 256, kNew);
     rig.AddRecord(CONTROLLER_BL, image);
-    UpdateBlType89(&rig.module);
+    RunProcedure(UpdateBlType89, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
     const auto uploads = FramesOf(rig, FUNCTION_UPLOAD);
     ASSERT_EQ(uploads.size(), 300u);
@@ -128,7 +129,7 @@ TEST(BootloaderProcedures, Type84LeavesARunningBootloaderAlone) {
     rig.AddFault("0x80:status:0x80@1x0");
     rig.module.SetLastError(0);
 
-    UpdateBlType84(&rig.module);
+    RunProcedure(UpdateBlType84, rig.module);
     EXPECT_EQ(rig.Progress(), "Start Bootloader V2.1.0\nBootloader is running.\n");
     EXPECT_TRUE(rig.TransferFrames().empty());
     EXPECT_EQ(rig.module.GetLastError(), 0);
@@ -139,7 +140,7 @@ TEST(BootloaderProcedures, Type43RefusesAPacketLengthAbove32000) {
     ProcedureRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Usb, BlReader(43, 32001)));
     rig.AddRecord(CONTROLLER_BL, MakeTestImage(2000, kNew));
-    UpdateBlType43(&rig.module);
+    RunProcedure(UpdateBlType43, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_ACTIVATION);
     EXPECT_TRUE(Has(rig.Progress(), "Packet length (32001) is oversized\n"));
     EXPECT_TRUE(FramesOf(rig, FUNCTION_DELETE).empty());
@@ -155,7 +156,7 @@ TEST(BootloaderType64, ResendsAPacketAfterALostAnswerAndRepeatsATryAfterAStatus)
         const auto image = MakeTestImage(6000, kNew);
         rig.AddRecord(CONTROLLER_BL, image);
         rig.AddFault("0x0F/bl/upload#2:noanswer");
-        UpdateBlType64(&rig.module);
+        RunProcedure(UpdateBlType64, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
         EXPECT_TRUE(Has(rig.Log(), "Upload Package 2...failed 1. time (error code = "));
         EXPECT_FALSE(Has(rig.Progress(), "Update will be repeated"));
@@ -169,7 +170,7 @@ TEST(BootloaderType64, ResendsAPacketAfterALostAnswerAndRepeatsATryAfterAStatus)
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, BlReader(64)));
         rig.AddRecord(CONTROLLER_BL, MakeTestImage(6000, kNew));
         rig.AddFault("0x0F/bl/upload:status:0x18@1x0");
-        UpdateBlType64(&rig.module);
+        RunProcedure(UpdateBlType64, rig.module);
         EXPECT_TRUE(Has(rig.Progress(), "failed (status byte = 0x18, bootloader error code = 0)\n"));
         ExpectGaveUpAfterFourTries(rig, boxes);
     }
@@ -182,7 +183,7 @@ TEST(BootloaderType64, ReconnectsOverTcpBetweenTries) {
     const auto image = MakeTestImage(3000, kNew);
     rig.AddRecord(CONTROLLER_BL, image);
     rig.AddFault("0x0F/bl/upload:noanswer@1x3");
-    UpdateBlType64(&rig.module);
+    RunProcedure(UpdateBlType64, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
     EXPECT_TRUE(Has(rig.Progress(),
                     "Update will be repeated for 2. time\nWaiting for reconnection to Reader...OK\n"
@@ -205,7 +206,7 @@ TEST(BootloaderProcedures, ADeleteWhoseAnswerIsLostIsSentAgain) {
         const char* name;
         uint16_t type;
         TransportKind port;
-        int (*procedure)(ZVDM_FwUpdModule*);
+        UpdateProcedure procedure;
         const char* fault;
         int code;
         size_t deletes;

@@ -10,6 +10,7 @@
 #include "procedure_fixture.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/transfer_frame.h"
+#include "update/run_procedure.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ TEST(FpgaProcedures, EachProcedureUpdatesTheReaderOnItsPorts) {
         const auto image = MakeTestImage(9000, kNew);
         rig.AddRecord(row.record, image).rfcReset = row.rfcReset ? 1 : 0;
 
-        EXPECT_EQ(row.procedure(&rig.module), 0);
+        EXPECT_EQ(RunProcedure(row.procedure, rig.module), 0);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
         EXPECT_EQ(rig.module.failed, 0);
         EXPECT_EQ(rig.Reader().FlashImage(row.controller), image);
@@ -131,7 +132,7 @@ TEST(FpgaProcedures, UpdateFpgaTellsEachStep) {
     options.transfer[TARGET_FPGA].packetLength = 4000;
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
     rig.AddRecord(CONTROLLER_FPGA, MakeTestImage(5000, kNew)).rfcReset = 1;
-    UpdateFpga(&rig.module);
+    RunProcedure(UpdateFpga, rig.module);
     EXPECT_EQ(rig.Progress(),
               "Firmware Update of FPGA from V1.1.0 to V2.1.0\n"
               "1. Step: Activate File Upload...OK\n"
@@ -183,7 +184,7 @@ TEST(FpgaProcedures, TheWaitAfterTheRfcResetPollsReaderInformation) {
         ASSERT_NO_FATAL_FAILURE(rig.Start(row.port, Reader(43, TARGET_FPGA)));
         rig.AddRecord(CONTROLLER_FPGA, MakeTestImage(3000, kNew)).rfcReset = 1;
         rig.AddFault(row.fault);
-        UpdateFpga(&rig.module);
+        RunProcedure(UpdateFpga, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.lastError);
         EXPECT_EQ(rig.module.failed, row.lastError != 0 ? 1 : 0);
         EXPECT_TRUE(rig.Progress().ends_with(row.progressEnd)) << rig.Progress();
@@ -206,7 +207,7 @@ TEST(FpgaProcedures, TheRfcFpgaImageAnnouncesItsRebootAndChecksTheConfiguration)
         rig.AddRecord(CONTROLLER_FPGA, image);
         if (row.accVersion) rig.AddRecord(CONTROLLER_ACC, MakeTestImage(100, kNew), row.accVersion);
         if (row.fault) rig.AddFault(row.fault);
-        UpdateRfcFpga(&rig.module);
+        RunProcedure(UpdateRfcFpga, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
         EXPECT_EQ(rig.module.factoryDefaultsNote, row.note);
         EXPECT_TRUE(
@@ -255,7 +256,7 @@ TEST(FpgaProcedures, FailedStepsEndWithTheirCodes) {
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, Reader(row.type, row.target)));
         rig.AddRecord(row.record, MakeTestImage(3000, kNew)).rfcReset = 1;
         rig.AddFault(row.fault);
-        row.procedure(&rig.module);
+        RunProcedure(row.procedure, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.lastError);
         EXPECT_EQ(rig.module.failed, 1);
         EXPECT_TRUE(rig.Progress().ends_with(row.progress)) << rig.Progress();
@@ -271,7 +272,7 @@ TEST(FpgaProcedures, TheKeyboardControllerTakesAtMost256BytesAPacket) {
         options.transfer[TARGET_KB].packetLength = announced;
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Usb, options));
         rig.AddRecord(CONTROLLER_KB, MakeTestImage(1000, kNew), "2.1");
-        UpdateKeyboardController(&rig.module);
+        RunProcedure(UpdateKeyboardController, rig.module);
         if (announced == 256) {
             EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
             EXPECT_EQ(Bodies(rig, FUNCTION_UPLOAD).size(), 4u);

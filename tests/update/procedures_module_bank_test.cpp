@@ -8,6 +8,7 @@
 #include "procedure_fixture.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/transfer_frame.h"
+#include "update/run_procedure.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ TEST(ModuleBank, TheBankIsWrittenOnEveryPort) {
         ASSERT_NO_FATAL_FAILURE(rig.Start(port, BankReader()));
         const auto image = MakeTestImage(9000, kNew);
         AddBank(rig, 0x60031, 2, image, "1.4.7");
-        EXPECT_EQ(UpdateModuleBank(&rig.module), 0);
+        EXPECT_EQ(RunProcedure(UpdateModuleBank, rig.module), 0);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
         EXPECT_EQ(rig.module.failed, 0);
 
@@ -74,7 +75,7 @@ TEST(ModuleBank, TellsEachStep) {
     ProcedureRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, BankReader()));
     AddBank(rig, 0x60031, 2, MakeTestImage(5000, kNew), "1.4.7");
-    UpdateModuleBank(&rig.module);
+    RunProcedure(UpdateModuleBank, rig.module);
     EXPECT_EQ(rig.Progress(),
               "Firmware Update of RM-121 (Bank 2) to V1.4.7\n"
               "1. Step: Activate File Upload...OK\n"
@@ -108,7 +109,7 @@ TEST(ModuleBank, BankAndVersionBytesOfTheActivateFrame) {
         ProcedureRig rig;
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, BankReader()));
         AddBank(rig, 0x60001, row.subType, MakeTestImage(100, kNew), row.version);
-        UpdateModuleBank(&rig.module);
+        RunProcedure(UpdateModuleBank, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), 0);
         const auto activates = Bodies(rig, FUNCTION_ACTIVATE);
         ASSERT_EQ(activates.size(), 1u);
@@ -145,7 +146,7 @@ TEST(ModuleBank, FailuresEndWithTheirCodes) {
         rig.module.bankCode = 0x60021;
         for (int i = 0; i < row.records; ++i) AddBank(rig, 0x60021, 1, MakeTestImage(3000, kNew), "1.0.0");
         if (row.fault) rig.AddFault(row.fault);
-        UpdateModuleBank(&rig.module);
+        RunProcedure(UpdateModuleBank, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.lastError);
         EXPECT_EQ(rig.module.failed, 1);
         EXPECT_TRUE(rig.Progress().ends_with(row.progressEnd)) << rig.Progress();

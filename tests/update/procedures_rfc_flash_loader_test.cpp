@@ -11,6 +11,7 @@
 #include "procedure_fixture.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/transfer_frame.h"
+#include "update/run_procedure.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ TEST(RfcFlashLoader, EveryMemberUpdatesTheReaderOnItsPorts) {
         const auto image = MakeTestImage(600, kNew);
         rig.AddRecord(CONTROLLER_RFC, image);
 
-        EXPECT_EQ(row.procedure(&rig.module), 0);
+        EXPECT_EQ(RunProcedure(row.procedure, rig.module), 0);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
         EXPECT_EQ(rig.module.failed, 0);
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), image);
@@ -129,7 +130,7 @@ TEST(RfcFlashLoader, TellsEachStepToTheUserAndTheLog) {
     ProcedureRig rig(kScale);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Usb, RfcReader(82)));
     rig.AddRecord(CONTROLLER_RFC, MakeTestImage(600, kNew));
-    UpdateRfcType82(&rig.module);
+    RunProcedure(UpdateRfcType82, rig.module);
     EXPECT_EQ(rig.Progress(),
               "Firmware Update of RFC from V2.5.0 to V2.1.0\n"
               "1. Step: Start the Flash Loader in the Reader...OK\n"
@@ -166,7 +167,7 @@ TEST(RfcFlashLoader, FourFailedTriesGiveUpWithTheMessageBox) {
     const auto old = rig.Reader().FlashImage(Controller::Rfc);
     rig.AddRecord(CONTROLLER_RFC, MakeTestImage(600, kNew));
     rig.AddFault("0x0F/rfc/upload#2:status:0x18@1x0");  // the second packet of every try
-    UpdateRfcType82(&rig.module);
+    RunProcedure(UpdateRfcType82, rig.module);
 
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_UPLOAD);
     EXPECT_EQ(rig.module.failed, 1);
@@ -202,7 +203,7 @@ TEST(RfcFlashLoader, ASecondTryFinishesTheUpdate) {
     const auto image = MakeTestImage(200, kNew);  // one packet, sent again in the second try
     rig.AddRecord(CONTROLLER_RFC, image);
     rig.AddFault("0x0F/rfc/upload:status:0x84");
-    UpdateRfcType86(&rig.module);
+    RunProcedure(UpdateRfcType86, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
     EXPECT_EQ(FramesOf(rig, FUNCTION_UPLOAD).size(), 2u);
     EXPECT_TRUE(Has(rig.Progress(),
@@ -232,7 +233,7 @@ TEST(RfcFlashLoader, TheWlanTypesSendAPacketUpToThreeTimes) {
         const auto image = MakeTestImage(600, kNew);
         rig.AddRecord(CONTROLLER_RFC, image);
         rig.AddFault("0x0F/rfc/upload#2:noanswer@1x2");
-        UpdateRfcType89(&rig.module);
+        RunProcedure(UpdateRfcType89, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), image);
         EXPECT_EQ(FramesOf(rig, FUNCTION_UPLOAD).size(), static_cast<size_t>(row.uploads));
@@ -280,7 +281,7 @@ TEST(RfcFlashLoader, TheConfigurationCheckAfterTheReboot) {
         ASSERT_NO_FATAL_FAILURE(rig.Start(row.port, RfcReader(row.type)));
         rig.AddRecord(CONTROLLER_RFC, MakeTestImage(600, kNew));
         rig.AddFault(row.fault);
-        row.procedure(&rig.module);
+        RunProcedure(row.procedure, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.lastError) << rig.Progress();
         EXPECT_EQ(rig.module.failed, row.lastError != 0 ? 1 : 0);
         EXPECT_EQ(rig.module.factoryDefaultsNote, row.note);
@@ -324,7 +325,7 @@ TEST(RfcFlashLoader, TheLoaderStartAndTheReaderThatDoesNotComeBack) {
         const auto image = MakeTestImage(600, kNew);
         rig.AddRecord(CONTROLLER_RFC, image);
         if (row.fault) rig.AddFault(row.fault);
-        row.procedure(&rig.module);
+        RunProcedure(row.procedure, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.lastError) << rig.Progress();
         EXPECT_TRUE(Has(rig.Progress(), row.progress)) << rig.Progress();
         if (row.lastError != 0) {
@@ -345,7 +346,7 @@ TEST(RfcFlashLoader, PacketLengthsAbove256AreRefused) {
         options.transfer[TARGET_RFC].packetLength = announced;
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, options));
         rig.AddRecord(CONTROLLER_RFC, MakeTestImage(600, kNew));
-        UpdateRfcType20(&rig.module);
+        RunProcedure(UpdateRfcType20, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_ACTIVATION);
         EXPECT_TRUE(Has(rig.Progress(), "Packet length (" + std::to_string(announced) + ") is oversized\n"));
         EXPECT_TRUE(FramesOf(rig, FUNCTION_DELETE).empty());
@@ -362,7 +363,7 @@ TEST(RfcFlashLoader, ACancelDuringTheUploadFinishesTheImageFirst) {
     rig.progress.onCall = [&](const std::string&, int packet) {
         if (packet == 2) rig.module.cancelRequested = 1;
     };
-    UpdateRfcType20(&rig.module);
+    RunProcedure(UpdateRfcType20, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
     EXPECT_EQ(rig.module.failed, 0);
     EXPECT_EQ(FramesOf(rig, FUNCTION_RESET).size(), 1u);

@@ -15,6 +15,7 @@
 #include "platform/zvrlx.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/transfer_frame.h"
+#include "update/run_procedure.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ struct SuccessRow {
     const char* name;
     uint16_t type;
     TransportKind port;
-    int (*procedure)(ZVDM_FwUpdModule*);
+    UpdateProcedure procedure;
     Bytes activate;  // the activate frame's body
     size_t packet;   // data bytes of the first upload packet
     bool numbered;   // packet numbers in the parameter bytes
@@ -108,7 +109,7 @@ TEST(RfcLoaderProcedures, EachMemberUpdatesTheReaderOnItsPorts) {
         const auto image = MakeTestImage(9000, kNew);
         rig.AddRecord(CONTROLLER_RFC, image);
 
-        EXPECT_EQ(row.procedure(&rig.module), 0);
+        EXPECT_EQ(RunProcedure(row.procedure, rig.module), 0);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
         EXPECT_EQ(rig.module.failed, 0);
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), image);
@@ -147,7 +148,7 @@ TEST(RfcLoaderProcedures, Type77WithFirmware29SendsTheRevisionItReadsAnew) {
     ASSERT_EQ(rig.reader.GetReaderType(), 77u);
     ASSERT_EQ(rig.module.readerInfo.RfcInfo[13], 0);
 
-    UpdateRfcType54(&rig.module);
+    RunProcedure(UpdateRfcType54, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
     EXPECT_EQ(rig.module.readerInfo.RfcInfo[13], 1);
     const auto activates = FramesOf(rig, FUNCTION_ACTIVATE);
@@ -190,7 +191,7 @@ TEST(RfcLoaderProcedures, ABankItemTakesTheRecordOfItsBankOrNone) {
         rig.module.bankDefined = row.byBank ? 1 : 0;
         rig.module.currentBank = row.currentBank;
 
-        UpdateRfcBanks(&rig.module);
+        RunProcedure(UpdateRfcBanks, rig.module);
         if (row.installed == kNone) {
             EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_MULTIPLE_BANKS);
             EXPECT_EQ(rig.Progress(), "Multiple firmware banks not supported\n");
@@ -216,7 +217,7 @@ TEST(RfcLoaderProcedures, PacketLengthsAboveTheMembersLimitAreRefused) {
     struct Row {
         uint16_t type;
         TransportKind port;
-        int (*procedure)(ZVDM_FwUpdModule*);
+        UpdateProcedure procedure;
         uint16_t offered;
         int error;
         int logged;  // the packet length the log names; 0: none
@@ -234,7 +235,7 @@ TEST(RfcLoaderProcedures, PacketLengthsAboveTheMembersLimitAreRefused) {
         options.transfer[TARGET_RFC].packetLength = row.offered;
         ASSERT_NO_FATAL_FAILURE(rig.Start(row.port, options));
         rig.AddRecord(CONTROLLER_RFC, MakeTestImage(2000, kNew));
-        row.procedure(&rig.module);
+        RunProcedure(row.procedure, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.error) << rig.Progress();
         if (row.error != 0) {
             EXPECT_TRUE(
@@ -254,7 +255,7 @@ TEST(RfcLoaderProcedures, FourFailedTriesGiveUpWithoutAReset) {
     rig.AddRecord(CONTROLLER_RFC, MakeTestImage(3000, kNew));
     rig.AddFault("0x0F/rfc/upload:status:0x81@1x0");
 
-    UpdateRfcBanks(&rig.module);
+    RunProcedure(UpdateRfcBanks, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_UPLOAD);
     EXPECT_EQ(rig.module.failed, 1);
     ExpectGaveUpAfterFourTries(rig, boxes);
@@ -269,7 +270,7 @@ TEST(RfcLoaderProcedures, Type50SendsAPacketThreeTimesBeforeTheTryFails) {
     rig.AddRecord(CONTROLLER_RFC, image);
     rig.AddFault("0x0F/rfc/upload:noanswer@1x3");
 
-    UpdateRfcType50(&rig.module);
+    RunProcedure(UpdateRfcType50, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
     const std::string log = rig.Log();
     for (int n : {1, 2, 3}) EXPECT_TRUE(Has(log, "failed " + std::to_string(n) + ". time (error code = "));
@@ -297,7 +298,7 @@ TEST(RfcLoaderProcedures, ACancelAfterTheDeleteWaitsForTheWholeImage) {
         rig.progress.onCall = [&](const std::string& text, int packet) {
             if (row.onText != nullptr ? text == row.onText : packet == 1) rig.module.cancelRequested = 1;
         };
-        UpdateRfcBanks(&rig.module);
+        RunProcedure(UpdateRfcBanks, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.code) << rig.Progress();
         EXPECT_EQ(rig.module.failed, 0);
         EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
@@ -353,7 +354,7 @@ TEST(RfcType64, UpdatesOnEveryPortWithTheButtonPressedBeforeTheLoaderStarts) {
         const auto image = MakeTestImage(9000, kNew);
         rig.AddRecord(CONTROLLER_RFC, image);
 
-        UpdateRfcType64(&rig.module);
+        RunProcedure(UpdateRfcType64, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), image);
         EXPECT_EQ(ReportedRfcVersion(rig), (Bytes{kNew.major, kNew.minor, kNew.patch}));
@@ -404,7 +405,7 @@ TEST(RfcType64, TheReaderInformationDecidesWhenTheButtonIsPressed) {
             info.RfcCpuInfo[4 + i] = static_cast<uint8_t>(row.flashKb >> (24 - 8 * i));
         info.SetModeValid(0x12, row.modeValid);
 
-        UpdateRfcType64(&rig.module);
+        RunProcedure(UpdateRfcType64, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
         const auto order = rig.Reader().CommandSequence();
         const auto loader = std::find(order.begin(), order.end(), 0x55);
@@ -435,7 +436,7 @@ TEST(RfcType64, AButtonNeverPressedEndsWith419) {
             info.SetModeValid(0x12, true);
         }
 
-        UpdateRfcType64(&rig.module);
+        RunProcedure(UpdateRfcType64, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RECONNECT);
         EXPECT_EQ(rig.module.failed, 1);
         EXPECT_TRUE(rig.Progress().ends_with("Press Button by User failed after 30s elapsed.\n"));
@@ -456,7 +457,7 @@ TEST(RfcType62, AFailedInputQueryEndsWithItsCode) {
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, RfcReader(62, 1)));
     rig.AddRecord(CONTROLLER_RFC, MakeTestImage(2000, kNew));
     rig.AddFault("0x74:status:0x84@2");
-    UpdateRfcType62(&rig.module);
+    RunProcedure(UpdateRfcType62, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0x84);
     EXPECT_EQ(rig.module.failed, 1);
     EXPECT_EQ(CountOf(rig, 0x55), 0);
@@ -471,7 +472,7 @@ TEST(RfcType64, AReaderThatAsksForACpuResetGetsOneFirst) {
     const auto image = MakeTestImage(2000, kNew);
     rig.AddRecord(CONTROLLER_RFC, image);
 
-    UpdateRfcType64(&rig.module);
+    RunProcedure(UpdateRfcType64, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
     EXPECT_TRUE(
         rig.Progress().starts_with("Firmware Update of RFC from V2.5.0 to V2.1.0\n"
@@ -500,7 +501,7 @@ TEST(RfcType64, ALostCpuResetGoesToItsWaitAtOnce) {
         if (text == "Waiting for CPU Reset...") waitAt = zv::os::NowMs();
     };
     const int64_t start = zv::os::NowMs();
-    UpdateRfcType64(&rig.module);
+    RunProcedure(UpdateRfcType64, rig.module);
     const int64_t end = zv::os::NowMs();
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RESET) << rig.Progress();
     EXPECT_TRUE(Has(rig.Progress(), "Waiting for CPU Reset...failed after 20s elapsed.\n")) << rig.Progress();
@@ -522,7 +523,7 @@ TEST(RfcType64, TheUploadRunsWithHalfTheMaximumTimeout) {
     rig.progress.onCall = [&](const std::string& text, int packet) {
         if (text == "3. Step: Delete Flash..." || packet == 1) seen.push_back(rig.PortTimeout());
     };
-    UpdateRfcType64(&rig.module);
+    RunProcedure(UpdateRfcType64, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
     EXPECT_EQ(seen, (std::vector<int>{65001, 32500}));
     EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
@@ -537,7 +538,7 @@ TEST(RfcType64, UnansweredActivatesReconnectAndEndWith410) {
     rig.AddRecord(CONTROLLER_RFC, MakeTestImage(2000, kNew));
     rig.AddFault("0x0F/rfc/activate:noanswer@1x0");
 
-    UpdateRfcType64(&rig.module);
+    RunProcedure(UpdateRfcType64, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_ACTIVATION);
     const std::string progress = rig.Progress();
     for (int n : {2, 3, 4})

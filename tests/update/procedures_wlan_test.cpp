@@ -12,6 +12,7 @@
 #include "update/procedures/kermit.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/transfer_frame.h"
+#include "update/run_procedure.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST(WlanKermit, UpdatesTheModuleOnEveryPortKind) {
             notices.push_back(shown ? text.substr(0, 15) + "|" + rig.Progress() : "hidden");
         });
 
-        EXPECT_EQ(UpdateWlanKermit(&rig.module), 0);
+        EXPECT_EQ(RunProcedure(UpdateWlanKermit, rig.module), 0);
         zv::os::SetInfoWindowHandler(previous);
         ASSERT_EQ(notices.size(), 2u);
         EXPECT_TRUE(Has(notices[0], "Please wait...\n|"));
@@ -114,7 +115,7 @@ TEST(WlanKermit, TheModulesStateIsReadBackAfterTheReboot) {
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, KermitOptions()));
     rig.Reader().Profile().errorFlags = 0x0800;  // the module reports an error
     AddWlanRecord(rig, MakeTestImage(100, kNew));
-    UpdateWlanKermit(&rig.module);
+    RunProcedure(UpdateWlanKermit, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0);
     EXPECT_TRUE(Has(rig.Progress(), "reconnected successful\nWiFi-FW: 2.1.0\nWiFi-State: Error\nReady\n"))
         << rig.Progress();
@@ -132,7 +133,7 @@ TEST(WlanKermit, NoStateIsReadAfterACancel) {
         before = rig.Reader().CommandLog().size();
         rig.module.RequestCancel();
     };
-    UpdateWlanKermit(&rig.module);
+    RunProcedure(UpdateWlanKermit, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0);
     EXPECT_FALSE(Has(rig.Progress(), "WiFi-FW")) << rig.Progress();
     EXPECT_EQ(rig.Reader().CommandLog().size(), before);
@@ -146,7 +147,7 @@ TEST(WlanKermit, AModuleThatNeverComesBackIsGivenUpAfterThreeMinutes) {
     rig.AddFault("0x0F/wlan-kermit/reset:gone");
     AddWlanRecord(rig, MakeTestImage(100, kNew));
     const int64_t start = zv::os::NowMs();
-    UpdateWlanKermit(&rig.module);
+    RunProcedure(UpdateWlanKermit, rig.module);
     const int64_t elapsed = zv::os::NowMs() - start;
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RECONNECT);
     EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...failed after 3 min elapsed.\nReady\n"));
@@ -159,7 +160,7 @@ TEST(WlanKermit, AnEmptyImageIsFourPackets) {
     ProcedureRig rig(kWlanTimeScale);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, KermitOptions()));
     AddWlanRecord(rig, {});
-    UpdateWlanKermit(&rig.module);
+    RunProcedure(UpdateWlanKermit, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0);
     const auto uploads = Frames(rig, FUNCTION_UPLOAD);
     ASSERT_EQ(uploads.size(), 4u);
@@ -186,7 +187,7 @@ TEST(WlanKermit, TheSameVersionIsNotInstalledAgain) {
         ProcedureRig rig(kWlanTimeScale);
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, KermitOptions()));
         AddWlanRecord(rig, MakeTestImage(100, kNew), row.version);
-        UpdateWlanKermit(&rig.module);
+        RunProcedure(UpdateWlanKermit, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.error);
         EXPECT_EQ(rig.module.failed, row.error != 0);
         EXPECT_EQ(rig.Progress(), "Firmware Update of WLAN-Modul from V2.1.4 to V" +
@@ -214,7 +215,7 @@ TEST(WlanKermit, AnAnswerOtherThanYFailsTheUpdate) {
         options.transfer[TARGET_WLAN_KERMIT].uploadAnswers[3] = row.answer;  // the first D packet
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
         AddWlanRecord(rig, MakeTestImage(3000, kNew));
-        UpdateWlanKermit(&rig.module);
+        RunProcedure(UpdateWlanKermit, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_UPLOAD);
         EXPECT_EQ(rig.module.failed, 1);
         EXPECT_TRUE(Has(rig.Progress(), std::string("3. Step: Upload and flash Data...") + row.text + "\n"));
@@ -235,7 +236,7 @@ TEST(WlanKermit, APacketTheReaderRefusesEndsTheUpload) {
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, KermitOptions()));
         rig.AddFault(fault);
         AddWlanRecord(rig, MakeTestImage(3000, kNew));
-        UpdateWlanKermit(&rig.module);
+        RunProcedure(UpdateWlanKermit, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_UPLOAD);
         EXPECT_TRUE(Has(rig.Progress(), "3. Step: Upload and flash Data...failed (status byte = 0x"))
             << rig.Progress();
@@ -252,7 +253,7 @@ TEST(WlanKermit, AModuleBusyForEverIsGivenUpAndACancelWaitsForTheInstall) {
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, KermitOptions()));
         rig.AddFault("0x0F/wlan-kermit/reset:busy:0xFF@1x0");
         AddWlanRecord(rig, MakeTestImage(100, kNew));
-        UpdateWlanKermit(&rig.module);
+        RunProcedure(UpdateWlanKermit, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RESET);
         EXPECT_EQ(rig.module.failed, 1);
         EXPECT_TRUE(Has(rig.Progress(), "busy\nfailed (still busy after 300 seconds)\n"));
@@ -266,7 +267,7 @@ TEST(WlanKermit, AModuleBusyForEverIsGivenUpAndACancelWaitsForTheInstall) {
         };
         const Bytes image = MakeTestImage(100, kNew);
         AddWlanRecord(rig, image);
-        UpdateWlanKermit(&rig.module);
+        RunProcedure(UpdateWlanKermit, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
         EXPECT_GE(Frames(rig, FUNCTION_RESET).size(), 2u);
         EXPECT_TRUE(rig.Reader().FlashImage(Controller::Wlan) == image);
@@ -284,7 +285,7 @@ TEST(WlanKermit, ACancelDuringThePacketsWaitsForTheWholeImage) {
     };
     const Bytes image = MakeTestImage(5000, kNew);
     AddWlanRecord(rig, image);
-    UpdateWlanKermit(&rig.module);
+    RunProcedure(UpdateWlanKermit, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
     EXPECT_EQ(rig.module.failed, 0);
     EXPECT_GE(Frames(rig, FUNCTION_RESET).size(), 1u);
@@ -307,7 +308,7 @@ TEST(WlanKermit, AnImageOfMoreThan65535PacketsGoesOnPastTheWrapOfThePacketNumber
     ASSERT_GT(packets, 65536u);
     AddWlanRecord(rig, image);
 
-    UpdateWlanKermit(&rig.module);
+    RunProcedure(UpdateWlanKermit, rig.module);
     const std::string progress = rig.Progress();
     EXPECT_EQ(rig.module.GetLastError(), 0) << progress;
     EXPECT_EQ(rig.module.totalPackets, static_cast<int>(packets));
@@ -332,7 +333,7 @@ TEST(WlanType64, UpdatesTheModuleOnEveryPortKind) {
         ASSERT_NO_FATAL_FAILURE(rig.Start(kind, Type64Options()));
         const Bytes image = MakeTestImage(2500, kNew);
         rig.AddRecord(CONTROLLER_WLAN, image);
-        EXPECT_EQ(UpdateWlanType64(&rig.module), 0);
+        EXPECT_EQ(RunProcedure(UpdateWlanType64, rig.module), 0);
         EXPECT_EQ(rig.module.GetLastError(), 0);
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Wlan), image);
         EXPECT_EQ(rig.Reader().ControllerVersion(Controller::Wlan), kNew);
@@ -363,7 +364,7 @@ TEST(WlanType64, AReaderWithARevisionGetsTheLongActivate) {
     rig.Reader().ClearCommandLog();
     const Bytes image = MakeTestImage(100, kNew);
     rig.AddRecord(CONTROLLER_WLAN, image);
-    UpdateWlanType64(&rig.module);
+    RunProcedure(UpdateWlanType64, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0);
     // 02 00 0D addr 0F 06 01 01 03 02 00 before the check.
     EXPECT_EQ(rig.TransferFrames().front().data, (Bytes{0x06, 0x01, 0x01, 0x03, 0x02, 0x00}));
@@ -376,7 +377,7 @@ TEST(WlanType64, FourFailedTriesGiveUp) {
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, Type64Options()));
     rig.AddFault("0x0F/wlan/upload#2:status:0x18@1x4");
     rig.AddRecord(CONTROLLER_WLAN, MakeTestImage(2500, kNew));
-    UpdateWlanType64(&rig.module);
+    RunProcedure(UpdateWlanType64, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_UPLOAD);
     EXPECT_EQ(rig.module.failed, 1);
     const std::string progress = rig.Progress();
@@ -400,7 +401,7 @@ TEST(WlanType64, ABrokenConnectionIsMadeAgainBeforeTheNextTry) {
     rig.AddFault("0x0F/wlan/upload#2:drop@1x1");
     const Bytes image = MakeTestImage(2500, kNew);
     rig.AddRecord(CONTROLLER_WLAN, image);
-    UpdateWlanType64(&rig.module);
+    RunProcedure(UpdateWlanType64, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0);
     EXPECT_TRUE(Has(rig.Progress(),
                     "Update will be repeated for 2. time\n"

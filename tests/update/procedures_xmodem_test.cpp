@@ -16,6 +16,7 @@
 #include "simulator/firmware/bootloader_terminal.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/xmodem.h"
+#include "update/run_procedure.h"
 
 namespace {
 
@@ -257,7 +258,7 @@ TEST(UpdateRfcXmodem, UpdatesTheReaderOverThePseudoTerminal) {
     const Bytes image = MakeTestImage(1000, kNew);
     rig.AddRecord(CONTROLLER_RFC, image);
 
-    EXPECT_EQ(UpdateRfcXmodem(&rig.module), 0);
+    EXPECT_EQ(RunProcedure(UpdateRfcXmodem, rig.module), 0);
     EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
     EXPECT_EQ(rig.module.failed, 0);
     // The image in the flash, its last block filled up with 0x1A, and the new version.
@@ -325,7 +326,7 @@ TEST(UpdateRfcXmodem, UpdatesTheReaderOverTheUsbRawChannel) {
     const Bytes image = MakeTestImage(640, kNew);  // five whole blocks, no filler
     rig.AddRecord(CONTROLLER_RFC, image);
 
-    UpdateRfcXmodem(&rig.module);
+    RunProcedure(UpdateRfcXmodem, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), image);
     EXPECT_EQ(rig.Reader().ControllerVersion(Controller::Rfc), kNew);
@@ -365,7 +366,7 @@ TEST(UpdateRfcXmodem, ReaderType61IsOpenedAgainAfterItsReset) {
         const Bytes image = MakeTestImage(200, kNew);
         rig.AddRecord(CONTROLLER_RFC, image);
         const int before = rig.reader.GetPortHandle();
-        UpdateRfcXmodem(&rig.module);
+        RunProcedure(UpdateRfcXmodem, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.code) << rig.Progress();
         EXPECT_EQ(rig.module.failed, row.code != 0 ? 1 : 0);
         EXPECT_TRUE(rig.Progress().ends_with(row.end)) << rig.Progress();
@@ -388,7 +389,7 @@ TEST(UpdateRfcXmodem, ARefusedBlockIsSentAgain) {
     const Bytes image = MakeTestImage(300, kNew);
     rig.AddRecord(CONTROLLER_RFC, image);
     rig.module.runMode = RUN_FILE;
-    UpdateRfcXmodem(&rig.module);
+    RunProcedure(UpdateRfcXmodem, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0);
     EXPECT_TRUE(Has(WithoutCr(rig.Log()), "1. Package...ACK\n2. Package...NAK\nNAK\nACK\n3. Package...ACK\n"))
         << rig.Log();
@@ -420,7 +421,7 @@ TEST(UpdateRfcXmodem, ATransferTheReaderRefusesIsCancelledNotEnded) {
         rig.AddRecord(CONTROLLER_RFC, MakeTestImage(1000, kNew));
         zv::os::MessageBoxRecorder boxes;
         boxes.QueueAnswer(zv::os::kIdNo);  // no restart
-        UpdateRfcXmodem(&rig.module);
+        RunProcedure(UpdateRfcXmodem, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_UPLOAD);
         EXPECT_EQ(rig.module.failed, 1);
         EXPECT_TRUE(Has(rig.Log(), row.text)) << rig.Log();
@@ -496,7 +497,7 @@ TEST(UpdateRfcXmodem, ACancelGivesTheReaderBackByWhatItsFlashHolds) {
                 (row.onText == nullptr && packet == row.onPacket))
                 rig.module.cancelRequested = 1;
         };
-        UpdateRfcXmodem(&rig.module);
+        RunProcedure(UpdateRfcXmodem, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.code) << rig.Log();
         EXPECT_EQ(rig.module.failed, 0) << "a cancel is no failure";
         EXPECT_TRUE(Has(rig.Log(), row.told)) << rig.Log();
@@ -577,7 +578,7 @@ TEST(UpdateRfcXmodem, InTheWizardACancelAfterTheEraseIsTheUsersToConfirm) {
             }
             if (packet == 3 || (packet == 5 && row.answers.size() > 1)) rig.module.RequestCancel();
         };
-        UpdateRfcXmodem(&rig.module);
+        RunProcedure(UpdateRfcXmodem, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.code) << rig.Log();
         ASSERT_EQ(boxes.Boxes().size(), row.answers.size() + (row.code != 0 ? 1u : 0u));
         if (row.onText != nullptr) {
@@ -635,7 +636,7 @@ TEST(UpdateRfcXmodem, ARestartStartsAgainAtTheTerminal) {
         InTheWizard(rig);
         zv::os::MessageBoxRecorder boxes;
         boxes.QueueAnswer(zv::os::kIdYes);
-        UpdateRfcXmodem(&rig.module);
+        RunProcedure(UpdateRfcXmodem, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Log();
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(boxes.Boxes()[0].text, row.question);
@@ -674,7 +675,7 @@ TEST(UpdateRfcXmodem, NoRequestOfTheReceiverEndsTheUpdate) {
         rig.progress.onCall = [&](const std::string& text, int) {
             if (Has(text, "FLASHALL")) zv::os::SetTimeScale(0.02);
         };
-        UpdateRfcXmodem(&rig.module);
+        RunProcedure(UpdateRfcXmodem, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_DELETE_FLASH);
         EXPECT_EQ(rig.module.failed, 1);
         EXPECT_TRUE(Has(rig.Log(), row.log)) << rig.Log();
@@ -722,7 +723,7 @@ TEST(UpdateRfcXmodem, RunsWithoutAWindowNeverAskAndEnd) {
         rig.progress.onCall = [&](const std::string& text, int) {
             if (fault.silence && Has(text, "FLASHALL")) zv::os::SetTimeScale(0.02);
         };
-        UpdateRfcXmodem(&rig.module);
+        RunProcedure(UpdateRfcXmodem, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), fault.code) << rig.Log();
         EXPECT_EQ(rig.module.failed, 1);
         EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Boxes()[0].text;
@@ -746,7 +747,7 @@ TEST(UpdateRfcXmodem, RestartsTheUserChoosesAreBounded) {
         if (Has(text, "FLASHALL")) zv::os::SetTimeScale(0.02);
         if (Has(text, "Enter Bootloader Terminal")) zv::os::SetTimeScale(kSerialScale);
     };
-    UpdateRfcXmodem(&rig.module);
+    RunProcedure(UpdateRfcXmodem, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_DELETE_FLASH);
     EXPECT_EQ(boxes.Boxes().size(), 5u);
     size_t restarts = 0;
@@ -769,7 +770,7 @@ TEST(UpdateRfcXmodem, AConfirmedCancelEndsTheWaitForTheReceiverWithinASecond) {
     InTheWizard(rig);
     zv::os::MessageBoxRecorder boxes;  // the cancel confirmed
     CancelAfterText cancel(rig, "FLASHALL");
-    UpdateRfcXmodem(&rig.module);
+    RunProcedure(UpdateRfcXmodem, rig.module);
     const long long ms = cancel.MsSinceCancel();
     ASSERT_GE(ms, 0) << rig.Progress();
     EXPECT_LT(ms, 2500);
@@ -786,7 +787,7 @@ TEST(UpdateRfcXmodem, TcpIsRefusedBeforeTheFlashLoaderStarts) {
     ProcedureRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, TerminalReaderOptions()));
     rig.AddRecord(CONTROLLER_RFC, MakeTestImage(300, kNew));
-    UpdateRfcXmodem(&rig.module);
+    RunProcedure(UpdateRfcXmodem, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_PORT_TYPE);
     EXPECT_EQ(rig.module.failed, 1);
     EXPECT_TRUE(

@@ -13,6 +13,7 @@
 #include "platform/zvusb.h"
 #include "procedure_fixture.h"
 #include "update/procedures/procedures.h"
+#include "update/run_procedure.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ TEST(ReaderWait, ASerialReaderThatAnswersAtTheFirstPollIsBackAtOnce) {
     const auto image = MakeTestImage(3000, kNew);
     rig.AddRecord(CONTROLLER_ACC, image);
     rig.module.reconnectAfterReset = 1;
-    UpdateAcc(&rig.module);
+    RunProcedure(UpdateAcc, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0);
     EXPECT_TRUE(Has(rig.Progress(),
                     "4. Step: Reset ACC...OK\nWaiting for reboot of Reader...reconnected successful\n"
@@ -54,7 +55,7 @@ TEST(ReaderWait, AUsbReaderIsClosedAndOpenedAgain) {
     rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
     rig.module.reconnectAfterReset = 1;
     const int before = rig.reader.GetPortHandle();
-    UpdateAcc(&rig.module);
+    RunProcedure(UpdateAcc, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0);
     EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...reconnected successful\n"));
     EXPECT_NE(rig.reader.GetPortHandle(), before) << "a new handle from the device opened again";
@@ -82,7 +83,7 @@ TEST(ReaderWait, AReaderThatIsNotFoundByTheDeadlineFailsTheUpdate) {
         ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, options, row.otherUsbId));
         rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
         rig.module.reconnectAfterReset = 1;
-        UpdateAcc(&rig.module);
+        RunProcedure(UpdateAcc, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.result);
         EXPECT_EQ(rig.module.failed, 1);
         EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...failed after 60s elapsed.\nReady\n"))
@@ -118,7 +119,7 @@ TEST(ReaderWait, ARebootIntoVersion300IsGivenThreeMinutes) {
         record.partitionDataSize[1] = 2000;
         record.partitionData[1] = MakeTestImage(2000, Version{3, 0, 0});
         rig.module.reconnectAfterReset = 1;
-        UpdateAccPartitions(&rig.module);
+        RunProcedure(UpdateAccPartitions, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.result);
         const std::string announced = "Waiting for reboot of Reader...\nReboot can take up to " +
                                       std::to_string(row.seconds) + " seconds\n";
@@ -160,7 +161,7 @@ TEST(ReaderWait, AReaderFoundWithinTheWaitIsBack) {
         if (row.fault != nullptr) rig.AddFault(row.fault);
         rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
         rig.module.reconnectAfterReset = 1;
-        UpdateAccSingleImage(&rig.module);
+        RunProcedure(UpdateAccSingleImage, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
         EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...reconnected successful\nReady\n"))
             << rig.Progress();
@@ -183,7 +184,7 @@ TEST(ReaderWait, ACancelEndsTheWaitWithinASecondOfRealTime) {
         rig.module.flashRecord.Leave();
         rig.module.reconnectAfterReset = 1;
         CancelAfterText cancel(rig, "Waiting for reboot of Reader...");
-        UpdateAcc(&rig.module);
+        RunProcedure(UpdateAcc, rig.module);
         const long long ms = cancel.MsSinceCancel();
         ASSERT_GE(ms, 0) << rig.Progress();
         EXPECT_LT(ms, 1000);
@@ -231,7 +232,7 @@ TEST(ReaderWait, AReaderThatAnswersNothingOnTheNewConnectionIsNotBack) {
             waitStart = zv::os::NowMs();
             rig.AddFault("*:noanswer@1x0");
         };
-        UpdateAccSingleImage(&rig.module);
+        RunProcedure(UpdateAccSingleImage, rig.module);
         const int64_t elapsed = zv::os::NowMs() - waitStart;
         ASSERT_GE(waitStart, 0) << rig.Progress();
         EXPECT_EQ(rig.module.GetLastError(), row.code) << rig.Progress();
@@ -261,7 +262,7 @@ TEST_P(Reauthentication, FollowsTheReconnectAndAWrongKeyStopsTheRun) {
         rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
         if (!rightKey) rig.module.settings.authenticationKey = std::string(64, 'A');
         rig.module.reconnectAfterReset = 1;
-        UpdateAccSingleImage(&rig.module);
+        RunProcedure(UpdateAccSingleImage, rig.module);
         // One login for the reboot, whatever the polls met: a wrong key is tried once.
         EXPECT_EQ(CommandsAfterTheReset(rig, 0xAE), 1) << rig.Progress();
         if (rightKey) {
@@ -312,7 +313,7 @@ TEST(ReaderWait, TheLoaderOfType50IsOpenedAgainAndAskedNothing) {
     const auto image = MakeTestImage(3000, kNew);
     rig.AddRecord(CONTROLLER_RFC, image);
     rig.Reader().ClearCommandLog();
-    UpdateRfcType50(&rig.module);
+    RunProcedure(UpdateRfcType50, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress() << rig.Log();
     EXPECT_EQ(rig.Reader().FlashImage(zv::sim::Controller::Rfc), image);
 

@@ -15,6 +15,7 @@
 #include "tests/common/real_time.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/transfer_frame.h"
+#include "update/run_procedure.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ TEST(RoadRules, TheBarcodeEnginesUsbReconnectLogsInAgain) {
     device[3] = kUsbId & 0xFF;
     const Bytes payload = MakeTestImage(450, kNew);
     rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(payload));
-    EXPECT_EQ(UpdateBarcodeEngine(&rig.module), 0);
+    EXPECT_EQ(RunProcedure(UpdateBarcodeEngine, rig.module), 0);
     EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Log();
     EXPECT_EQ(rig.module.failed, 0);
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), payload);
@@ -125,7 +126,7 @@ TEST(RoadRules, TheBarcodeEnginesUsbReconnectLogsInAgain) {
 TEST(RoadRules, AFlashLoaderThatAsksForTheKeyIsLoggedInOnce) {
     struct Row {
         uint16_t type;
-        int (*procedure)(ZVDM_FwUpdModule*);
+        UpdateProcedure procedure;
         TransportKind port;
     };
     for (const Row& row :
@@ -138,7 +139,7 @@ TEST(RoadRules, AFlashLoaderThatAsksForTheKeyIsLoggedInOnce) {
         ASSERT_NO_FATAL_FAILURE(rig.Start(row.port, options));
         const Bytes image = MakeTestImage(700, kNew);
         rig.AddRecord(CONTROLLER_RFC, image);
-        row.procedure(&rig.module);
+        RunProcedure(row.procedure, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Log();
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), image);
         EXPECT_FALSE(Has(rig.Log(), "asks for its key")) << rig.Log();
@@ -153,7 +154,7 @@ TEST(RoadRules, AReaderThatAsksForAKeyTheRunDoesNotHaveIsTold) {
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
     rig.module.settings.authenticationUsed = 0;
     rig.AddRecord(CONTROLLER_RFC, MakeTestImage(700, kNew));
-    UpdateRfcType54(&rig.module);
+    RunProcedure(UpdateRfcType54, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_ACTIVATION);
     EXPECT_TRUE(Has(rig.Log(), "the Reader asks for its key; please detect it again and log in"))
         << rig.Log();
@@ -178,7 +179,7 @@ TEST(RoadRules, TheLoginPollAfterARebootReachesTheReaderOnEveryPort) {
             ASSERT_EQ(rig.reader.WritePortSetting("Timeout", 99999), 0);
             const Bytes bootloader = MakeTestImage(700, kNew, 7);
             rig.AddRecord(CONTROLLER_BL, bootloader);
-            UpdateBlType84(&rig.module);
+            RunProcedure(UpdateBlType84, rig.module);
             EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Log();
             EXPECT_EQ(rig.module.failed, 0);
             EXPECT_EQ(rig.Reader().FlashImage(Controller::Bootloader), bootloader);

@@ -109,10 +109,7 @@ struct OneImage {
 constexpr OneImage kUpdateAcc{false, true, ReaderWait::AccReboot};
 constexpr OneImage kUpdateAccSingleImage{true, false, ReaderWait::AccSingleImageReboot};
 
-int UpdateOneImage(ZVDM_FwUpdModule* module, const OneImage& variant) {
-    if (module == nullptr) return 0;
-    TransferSession s(*module);
-    if (!s.HasReader()) return 0;
+int UpdateOneImage(TransferSession& s, const OneImage& variant) {
     FirmwareControllerRecord* record = s.SingleRecord(CONTROLLER_ACC);
     if (record == nullptr) return 0;
     Begin(s, *record, variant.twoDigitTitle);
@@ -130,18 +127,15 @@ int UpdateOneImage(ZVDM_FwUpdModule* module, const OneImage& variant) {
 
 }  // namespace
 
-int UpdateAcc(ZVDM_FwUpdModule* module) {
-    return UpdateOneImage(module, kUpdateAcc);
+int UpdateAcc(TransferSession& s) {
+    return UpdateOneImage(s, kUpdateAcc);
 }
 
-int UpdateAccSingleImage(ZVDM_FwUpdModule* module) {
-    return UpdateOneImage(module, kUpdateAccSingleImage);
+int UpdateAccSingleImage(TransferSession& s) {
+    return UpdateOneImage(s, kUpdateAccSingleImage);
 }
 
-int UpdateAccPartitions(ZVDM_FwUpdModule* module) {
-    if (module == nullptr) return 0;
-    TransferSession s(*module);
-    if (!s.HasReader()) return 0;
+int UpdateAccPartitions(TransferSession& s) {
     FirmwareControllerRecord* record = s.RecordNumberedByDriver(CONTROLLER_ACC);
     if (record == nullptr) return 0;
     Begin(s, *record, true);

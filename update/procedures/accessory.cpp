@@ -198,11 +198,11 @@ enum class Try : uint8_t { Done, PacketFailed, Stop };
 
 // Activate, delete and upload of one try.
 Try TryTransfer(TransferSession& s, Tunnel& t, std::span<const uint8_t> image) {
-    RunFields& run = s.Run();
+    const RunFields& run = s.Run();
     s.Say("2. Step: Activate File Upload...").Pn().Ln();
     if (!CheckStep(s, t, t.Transfer(FUNCTION_ACTIVATE), 12, UPD_ERR_ACTIVATION)) return Try::Stop;
-    run.packetLength = t.AnswerWord(6);
-    run.maxTimeout = t.AnswerWord(8);
+    s.SetPacketLength(t.AnswerWord(6));
+    s.SetMaxTimeout(t.AnswerWord(8));
     if (run.packetLength == 0 || run.packetLength > kAccessoryPacketLimit) {
         s.Say(run.packetLength == 0 ? "Packet length (%d) is not valid" : "Packet length (%d) is oversized",
               run.packetLength)
@@ -215,7 +215,7 @@ Try TryTransfer(TransferSession& s, Tunnel& t, std::span<const uint8_t> image) {
     s.Say("Max. Timeout responded from reader is: %dms", run.maxTimeout).L();
     s.BeginTransfer(image.size());
 
-    run.factoryDefaultsNote = 0;
+    s.NoteFactoryDefaults(false);
     s.Say("3. Step: Delete Flash...").Pn().Ln();
     if (!CheckStep(s, t, t.Transfer(FUNCTION_DELETE), kReplyOverhead, UPD_ERR_DELETE_FLASH)) return Try::Stop;
 
@@ -223,7 +223,7 @@ Try TryTransfer(TransferSession& s, Tunnel& t, std::span<const uint8_t> image) {
     s.ProtocolLogOff();
     const size_t packet = static_cast<size_t>(run.packetLength);
     size_t offset = 0;
-    run.currentPacket = 0;
+    s.RestartPacketCount();
     while (offset < image.size()) {
         const size_t bytes = std::min(packet, image.size() - offset);
         s.PacketTick();
@@ -378,10 +378,7 @@ void Close(TransferSession& s, const Accessory& kind, bool cancelled) {
     if (ok && s.ImageUpdated()) s.Say("Ready").P();
 }
 
-int UpdateAccessories(ZVDM_FwUpdModule* module, const Accessory& kind) {
-    if (module == nullptr) return 0;
-    TransferSession s(*module);
-    if (!s.HasReader()) return 0;
+int UpdateAccessories(TransferSession& s, const Accessory& kind) {
     FirmwareControllerRecord* record = s.SingleRecord(kind.controller);
     if (record == nullptr) return 0;
     if (const std::string missing = MissingAccessoryText(kind.controller, s.ReaderInformation());
@@ -440,18 +437,18 @@ std::string MissingAccessoryText(ControllerType controller, const ReaderInfo& in
            kind->name + " and try again.";
 }
 
-int UpdateGpcType44(ZVDM_FwUpdModule* module) {
-    return UpdateAccessories(module, kGpcType44);
+int UpdateGpcType44(TransferSession& s) {
+    return UpdateAccessories(s, kGpcType44);
 }
 
-int UpdateGpcType43(ZVDM_FwUpdModule* module) {
-    return UpdateAccessories(module, kGpcType43);
+int UpdateGpcType43(TransferSession& s) {
+    return UpdateAccessories(s, kGpcType43);
 }
 
-int UpdateLedController(ZVDM_FwUpdModule* module) {
-    return UpdateAccessories(module, kLed);
+int UpdateLedController(TransferSession& s) {
+    return UpdateAccessories(s, kLed);
 }
 
-int UpdateUpcController(ZVDM_FwUpdModule* module) {
-    return UpdateAccessories(module, kUpc);
+int UpdateUpcController(TransferSession& s) {
+    return UpdateAccessories(s, kUpc);
 }

@@ -156,9 +156,6 @@ constexpr uint32_t kSettleAfterReconnectMs = 3000;
 constexpr uint32_t kPauseAfterConfigResetMs = 500;
 constexpr const char* kTimeoutAfterReconnect = "5000";
 constexpr uint16_t kEnginePacketLimit = 4000;
-// Polls of the internal update whose answers are lost one after the other before the reader
-// is waited for (Rewrite::EngineStart).
-constexpr int kLostPollsInARow = SendsOf(Rewrite::EngineStart);
 // From this RFC firmware on, the engine's version comes as numbers rather than as a text.
 const TaggedVersion kRfcWithBinaryEngineVersion{1, 99, 0, ""};
 // Reader information mode and diagnostic mode of the engine; bit 2 of the diagnostic's first
@@ -224,7 +221,7 @@ bool PacketFailed(TransferSession& s, const TransferReply& reply) {
 
 // Every record in one frame of its own; -411 on the first that is not taken.
 bool UploadRecords(TransferSession& s, BarcodeImage& image) {
-    RunFields& run = s.Run();
+    const RunFields& run = s.Run();
     s.ProtocolLogOff();
     s.Say("3. Step: Upload and flash Data...").Pn().L();
     for (std::vector<uint8_t> record = image.GetFirstRecord(); !record.empty();
@@ -281,22 +278,22 @@ Install RunInternalUpdate(TransferSession& s) {
     const TransferSession::Waiting installing(s, "Waiting for the barcode engine to install its image",
                                               kFlashBusyLimitMs);
     bool lost = false;
-    int lostInARow = 0;
     uint8_t status = kEngineBusy;
     while (status == kEngineBusy) {
-        const TransferReply reply = s.Exchange(EngineFrame(FUNCTION_RESET), kLargeReply, AfterLoss::Poll);
+        // A start or poll whose answer was lost is polled again (Rewrite::EngineStart), within the
+        // engine's bound of busy answers.
+        const TransferReply reply = s.SendWrite(
+            Rewrite::EngineStart, EngineFrame(FUNCTION_RESET), kLargeReply, AfterLoss::Poll,
+            [&](int, const TransferReply& r, bool) {
+                s.Say("%s (error code = %d - %s)", NotSentOutOfStep(r.error) ? "no answer" : "answer lost",
+                      r.error, s.ResultText(r.error))
+                    .P()
+                    .L();
+                lost = true;
+            },
+            [&] { return busyLimit.Expired(); });
         if (reply.Cancelled()) return Install::Failed;
-        const bool notSent = NotSentOutOfStep(reply.error);
-        if (reply.Failed() && (AnswerLost(reply.error) || notSent)) {
-            s.Say("%s (error code = %d - %s)", notSent ? "no answer" : "answer lost", reply.error,
-                  s.ResultText(reply.error))
-                .P()
-                .L();
-            lost = true;
-            if (++lostInARow < kLostPollsInARow && !busyLimit.Expired()) continue;
-            break;
-        }
-        lostInARow = 0;
+        if (reply.Failed() && (AnswerLost(reply.error) || NotSentOutOfStep(reply.error))) break;
         if (reply.Failed()) {
             s.Say("failed (error code = %d - %s)", reply.error, s.ResultText(reply.error)).P().L();
             break;
@@ -382,10 +379,7 @@ bool ResetConfigurationAndReport(TransferSession& s) {
 
 }  // namespace
 
-int UpdateBarcodeEngine(ZVDM_FwUpdModule* module) {
-    if (module == nullptr) return 0;
-    TransferSession s(*module);
-    if (!s.HasReader()) return 0;
+int UpdateBarcodeEngine(TransferSession& s) {
     const ReaderInfo& info = s.Run().readerInfo;
     // The device the engine's reboot brings back; a reader whose device id was not read is
     // found again under the id of the device it is connected through.
@@ -412,8 +406,8 @@ int UpdateBarcodeEngine(ZVDM_FwUpdModule* module) {
         s.Fail(UPD_ERR_FILE_CORRUPTION);
         return 0;
     }
-    s.Run().totalPackets = count;
-    s.Run().currentPacket = 0;
+    s.SetPacketTotal(count);
+    s.RestartPacketCount();
     s.ProgressTotal();
     s.ProgressReset();
     s.SaveTimeout();

@@ -113,21 +113,19 @@ UploadRules UploadRulesOf(const Member& member) {
 // is the delete's and judges it. Where the reader answered the probe and not the delete (it
 // dropped it, or its answer was damaged), the delete is sent again (Rewrite::Delete); where the
 // line did not come in step, nothing more is sent.
-constexpr int kDeleteRepeats = SendsOf(Rewrite::Delete) - 1;
-
 // "2. Step: Delete Flash...": the delete frame, judged as every step; an answer lost while the
 // line is in step sends it again. False when the procedure ends here (its outcome set). Once a
 // delete went out the bootloader may be erased: the run's record has it so, and the driver says
 // what the reader may then lack and what to do.
 bool DeleteFlash(TransferSession& s, const StepRules& rules) {
-    TransferReply reply = s.Exchange(BlFrame(FUNCTION_DELETE), rules.replySize);
-    for (int repeat = 1; !reply.Cancelled() && reply.Failed() && AnswerLost(reply.error); ++repeat) {
-        if (repeat > kDeleteRepeats || s.SendingStopped()) break;
-        s.Say("answer lost (error code = %d - %s), sent again...", reply.error, s.ResultText(reply.error))
-            .Pn()
-            .Ln();
-        reply = s.Exchange(BlFrame(FUNCTION_DELETE), rules.replySize);
-    }
+    const TransferReply reply = s.SendWrite(Rewrite::Delete, BlFrame(FUNCTION_DELETE), rules.replySize,
+                                            AfterLoss::Probe, [&](int, const TransferReply& r, bool again) {
+                                                if (!again) return;
+                                                s.Say("answer lost (error code = %d - %s), sent again...",
+                                                      r.error, s.ResultText(r.error))
+                                                    .Pn()
+                                                    .Ln();
+                                            });
     if (reply.Cancelled()) return false;
     return s.CheckReply(reply, rules);
 }
@@ -136,7 +134,7 @@ bool DeleteFlash(TransferSession& s, const StepRules& rules) {
 // activate (a connection that lost an answer made anew first), and the fourth failure gives
 // up. False when the procedure ends here.
 bool TransferTries(TransferSession& s, const Member& member, std::span<const uint8_t> image) {
-    RunFields& m = s.Run();
+    const RunFields& m = s.Run();
     ActivateRules activate;
     activate.packetLimit = member.packetLimit;
     activate.serialCap = member.serialCap;
@@ -182,10 +180,7 @@ bool TransferTries(TransferSession& s, const Member& member, std::span<const uin
     return true;
 }
 
-int UpdateBootloader(ZVDM_FwUpdModule* module, const Member& member) {
-    if (module == nullptr) return 0;
-    TransferSession s(*module);
-    if (!s.HasReader()) return 0;
+int UpdateBootloader(TransferSession& s, const Member& member) {
     FirmwareControllerRecord* record = s.SingleRecord(CONTROLLER_BL);
     if (record == nullptr) return 0;
     s.ProgressReset();
@@ -235,22 +230,22 @@ int UpdateBootloader(ZVDM_FwUpdModule* module, const Member& member) {
 
 }  // namespace
 
-int UpdateBlType84(ZVDM_FwUpdModule* module) {
-    return UpdateBootloader(module, kType84);
+int UpdateBlType84(TransferSession& s) {
+    return UpdateBootloader(s, kType84);
 }
 
-int UpdateBlType89(ZVDM_FwUpdModule* module) {
-    return UpdateBootloader(module, kType89);
+int UpdateBlType89(TransferSession& s) {
+    return UpdateBootloader(s, kType89);
 }
 
-int UpdateBlType43(ZVDM_FwUpdModule* module) {
-    return UpdateBootloader(module, kType43);
+int UpdateBlType43(TransferSession& s) {
+    return UpdateBootloader(s, kType43);
 }
 
-int UpdateBlType45(ZVDM_FwUpdModule* module) {
-    return UpdateBootloader(module, kType45);
+int UpdateBlType45(TransferSession& s) {
+    return UpdateBootloader(s, kType45);
 }
 
-int UpdateBlType64(ZVDM_FwUpdModule* module) {
-    return UpdateBootloader(module, kType64);
+int UpdateBlType64(TransferSession& s) {
+    return UpdateBootloader(s, kType64);
 }

@@ -136,9 +136,7 @@ int RfcFpgaRebootDeadlineS(const ControllerRecordMap& records) {
 
 }  // namespace
 
-int UpdateFpga(ZVDM_FwUpdModule* module) {
-    if (module == nullptr) return 0;
-    TransferSession s(*module);
+int UpdateFpga(TransferSession& s) {
     FirmwareControllerRecord* record = nullptr;
     std::span<const uint8_t> image;
     if (!Begin(s, CONTROLLER_FPGA, record)) return 0;
@@ -177,10 +175,7 @@ int UpdateFpga(ZVDM_FwUpdModule* module) {
     return 0;
 }
 
-int UpdateRfcFpga(ZVDM_FwUpdModule* module) {
-    if (module == nullptr) return 0;
-    TransferSession s(*module);
-    if (!s.HasReader()) return 0;
+int UpdateRfcFpga(TransferSession& s) {
     const int deadlineS = RfcFpgaRebootDeadlineS(s.Run().records);
     FirmwareControllerRecord* record = nullptr;
     std::span<const uint8_t> image;
@@ -208,14 +203,12 @@ int UpdateRfcFpga(ZVDM_FwUpdModule* module) {
     // A reader that lost its configuration with the new RF firmware says so here; the driver
     // tells the user after the run. The read is answered whole: a cancel meanwhile must not
     // lose the note.
-    if (s.ReadConfigBlock(1) == kStatusFactoryDefaults) s.Run().factoryDefaultsNote = 1;
+    if (s.ReadConfigBlock(1) == kStatusFactoryDefaults) s.NoteFactoryDefaults(true);
     s.Finish();
     return 0;
 }
 
-int UpdateKeyboardController(ZVDM_FwUpdModule* module) {
-    if (module == nullptr) return 0;
-    TransferSession s(*module);
+int UpdateKeyboardController(TransferSession& s) {
     FirmwareControllerRecord* record = nullptr;
     std::span<const uint8_t> image;
     if (!Begin(s, CONTROLLER_KB, record)) return 0;

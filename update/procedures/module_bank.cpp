@@ -24,10 +24,7 @@ std::array<uint8_t, 4> BankActivateData(const std::string& version) {
 
 }  // namespace
 
-int UpdateModuleBank(ZVDM_FwUpdModule* module) {
-    if (module == nullptr) return 0;
-    TransferSession s(*module);
-    if (!s.HasReader()) return 0;
+int UpdateModuleBank(TransferSession& s) {
     FirmwareControllerRecord* record = s.SingleRecord(static_cast<ControllerType>(s.Run().bankCode));
     if (record == nullptr) return 0;
     s.ProgressReset();

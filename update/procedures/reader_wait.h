@@ -38,8 +38,6 @@
 
 #include "update/procedures/port_kind.h"
 
-class ZVDM_FwUpdModule;
-
 // Texts the table's rows and the wait share.
 inline constexpr const char* kRebootTitle = "Waiting for reboot of Reader...";
 inline constexpr const char* kBackText = "reconnected successful";
@@ -158,8 +156,3 @@ struct WaitOptions {
 
 // The wait itself is the session's (Road::WaitForReader, in the session's reader_wait.cpp): it
 // reaches the port, which no procedure does.
-
-// Host command 0xAE with the run's key type and key (the key bytes in the request fields are
-// wiped afterwards). The command's result; a key that cannot be stored gives the store's
-// error and nothing is sent.
-int AuthenticateAgain(ZVDM_FwUpdModule& module);

@@ -8,20 +8,20 @@
 // ---- the record ------------------------------------------------------------------------------------
 
 FirmwareControllerRecord* RecordChoice::SingleRecord(ControllerType type) {
-    const RecordFound found = FindSingleRecord(Run().records, type, Run().bankDefined != 0);
+    const RecordFound found = FindSingleRecord(Records(), type, Run().bankDefined != 0);
     return found.record != nullptr ? found.record : NoRecord(RecordFaultCode(found.fault));
 }
 
 FirmwareControllerRecord* RecordChoice::RecordOfCurrentBank(ControllerType type) {
     // The driver judges the whole file by the same rule before the first frame of a run; this
     // look is for a file that changed since.
-    const RecordFound found = FindRecordOfBank(Run().records, type, Run().bankDefined != 0,
-                                               static_cast<uint32_t>(Run().currentBank));
+    const RecordFound found =
+        FindRecordOfBank(Records(), type, Run().bankDefined != 0, static_cast<uint32_t>(Run().currentBank));
     return found.record != nullptr ? found.record : NoRecord(RecordFaultCode(found.fault));
 }
 
 FirmwareControllerRecord* RecordChoice::RecordNumberedByDriver(ControllerType type) {
-    auto [first, last] = Run().records.equal_range(type);
+    auto [first, last] = Records().equal_range(type);
     const auto count = std::distance(first, last);
     if (count == 0) return NoRecord(UPD_ERR_WRONG_CONTROLLER);
     if (count == 1 && !Run().bankDefined) return first->second.get();

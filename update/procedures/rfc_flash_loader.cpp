@@ -160,7 +160,7 @@ bool TransferInTries(TransferSession& s, const Member& m, std::span<const uint8_
         s.BeginTransfer(image.size());
 
         s.Say("3. Step: Delete Flash...").Pn().Ln();
-        s.Run().factoryDefaultsNote = 0;
+        s.NoteFactoryDefaults(false);
         if (!s.Step(Frame(FUNCTION_DELETE), erase)) return false;
 
         s.Say("4. Step: Upload and flash Data...").Pn().L();
@@ -186,7 +186,7 @@ bool CheckConfiguration(TransferSession& s, const Member& m, bool wlanType) {
     // answered whole.
     const int rc = m.countedOnWlanTypes && wlanType ? s.ReadConfiguration(2, 1, 0x01, kConfigBlockOne, 1)
                                                     : s.ReadConfigBlock(kConfigBlockOne);
-    if (rc == kStatusFactoryDefaults) s.Run().factoryDefaultsNote = 1;
+    if (rc == kStatusFactoryDefaults) s.NoteFactoryDefaults(true);
     if (m.check != ConfigCheck::Judged || rc == 0 || rc == kStatusFactoryDefaults) return true;
     if (rc > 0) {
         s.Say("failed with return value 0x%02X", rc).L();
@@ -199,10 +199,7 @@ bool CheckConfiguration(TransferSession& s, const Member& m, bool wlanType) {
     return false;
 }
 
-int UpdateRfcWithFlashLoader(ZVDM_FwUpdModule* module, const Member& m) {
-    if (module == nullptr) return 0;
-    TransferSession s(*module);
-    if (!s.HasReader()) return 0;
+int UpdateRfcWithFlashLoader(TransferSession& s, const Member& m) {
     FirmwareControllerRecord* record = s.SingleRecord(CONTROLLER_RFC);
     if (record == nullptr) return 0;
     s.ProgressReset();
@@ -239,22 +236,22 @@ int UpdateRfcWithFlashLoader(ZVDM_FwUpdModule* module, const Member& m) {
 
 }  // namespace
 
-int UpdateRfcType82(ZVDM_FwUpdModule* module) {
-    return UpdateRfcWithFlashLoader(module, kType82);
+int UpdateRfcType82(TransferSession& s) {
+    return UpdateRfcWithFlashLoader(s, kType82);
 }
 
-int UpdateRfcType86(ZVDM_FwUpdModule* module) {
-    return UpdateRfcWithFlashLoader(module, kType86);
+int UpdateRfcType86(TransferSession& s) {
+    return UpdateRfcWithFlashLoader(s, kType86);
 }
 
-int UpdateRfcType89(ZVDM_FwUpdModule* module) {
-    return UpdateRfcWithFlashLoader(module, kType89);
+int UpdateRfcType89(TransferSession& s) {
+    return UpdateRfcWithFlashLoader(s, kType89);
 }
 
-int UpdateRfcType13(ZVDM_FwUpdModule* module) {
-    return UpdateRfcWithFlashLoader(module, kType13);
+int UpdateRfcType13(TransferSession& s) {
+    return UpdateRfcWithFlashLoader(s, kType13);
 }
 
-int UpdateRfcType20(ZVDM_FwUpdModule* module) {
-    return UpdateRfcWithFlashLoader(module, kType20);
+int UpdateRfcType20(TransferSession& s) {
+    return UpdateRfcWithFlashLoader(s, kType20);
 }

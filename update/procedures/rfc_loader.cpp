@@ -149,16 +149,15 @@ TransferRequest RfcFrame(uint8_t function) {
 // hardware type of fresh reader information (bit 3 clear: revision 1). False when that
 // information cannot be read (-410 set).
 bool ApplyType77Rule(TransferSession& s) {
-    RunFields& m = s.Run();
     if (s.ReaderType() != 77) return true;
-    auto& rfc = m.readerInfo.RfcInfo;
+    const auto& rfc = s.Run().readerInfo.RfcInfo;
     if (rfc[0] != 2 || rfc[1] != 9) return true;
     const ReaderInfo* fresh = s.ReadReaderInfo(ZVDM_FRAME_ADVANCED);
     if (fresh == nullptr) {
         s.Fail(UPD_ERR_ACTIVATION);
         return false;
     }
-    rfc[13] = (fresh->RfcInfo[3] & 0x08) != 0 ? 0 : 1;
+    s.CorrectReaderRevision((fresh->RfcInfo[3] & 0x08) != 0 ? 0 : 1);
     return true;
 }
 
@@ -292,7 +291,7 @@ Button ButtonOfType64(const ReaderInfo& info) {
 // Activate, delete and the upload, repeated from the activate after a failed upload (and,
 // for type 64, after an activate without an answer). False when the procedure ends here.
 bool TransferImage(TransferSession& s, const Member& member, std::span<const uint8_t> image) {
-    RunFields& m = s.Run();
+    const RunFields& m = s.Run();
     ActivateRules activate;
     activate.packetLimit = member.packetLimit;
     activate.serialCap = member.serialCap;
@@ -330,7 +329,7 @@ bool TransferImage(TransferSession& s, const Member& member, std::span<const uin
         }
         if (activated) {
             s.BeginTransfer(image.size());
-            m.factoryDefaultsNote = 0;
+            s.NoteFactoryDefaults(false);
             s.Say("3. Step: Delete Flash...").Pn().Ln();
             if (!s.Step(RfcFrame(FUNCTION_DELETE), erase)) return false;
             if (member.halfTimeoutForUpload) s.SetTimeout(m.maxTimeout / 2);
@@ -374,13 +373,10 @@ bool TransferImage(TransferSession& s, const Member& member, std::span<const uin
 // Configuration block 1 read after the reboot: status 0x10 tells that the reader fell back
 // to its factory defaults, which the driver then reports.
 void CheckConfiguration(TransferSession& s) {
-    if (s.ReadConfigBlock(1) == kStatusFactoryDefaults) s.Run().factoryDefaultsNote = 1;
+    if (s.ReadConfigBlock(1) == kStatusFactoryDefaults) s.NoteFactoryDefaults(true);
 }
 
-int UpdateThroughLoader(ZVDM_FwUpdModule* module, const Member& member) {
-    if (module == nullptr) return 0;
-    TransferSession s(*module);
-    if (!s.HasReader()) return 0;
+int UpdateThroughLoader(TransferSession& s, const Member& member) {
     FirmwareControllerRecord* record =
         member.bankItems ? s.RecordOfCurrentBank(CONTROLLER_RFC) : s.SingleRecord(CONTROLLER_RFC);
     if (record == nullptr) return 0;
@@ -471,26 +467,26 @@ int UpdateThroughLoader(ZVDM_FwUpdModule* module, const Member& member) {
 
 }  // namespace
 
-int UpdateRfcType43(ZVDM_FwUpdModule* module) {
-    return UpdateThroughLoader(module, kType43);
+int UpdateRfcType43(TransferSession& s) {
+    return UpdateThroughLoader(s, kType43);
 }
 
-int UpdateRfcBanks(ZVDM_FwUpdModule* module) {
-    return UpdateThroughLoader(module, kBanks);
+int UpdateRfcBanks(TransferSession& s) {
+    return UpdateThroughLoader(s, kBanks);
 }
 
-int UpdateRfcType54(ZVDM_FwUpdModule* module) {
-    return UpdateThroughLoader(module, kType54);
+int UpdateRfcType54(TransferSession& s) {
+    return UpdateThroughLoader(s, kType54);
 }
 
-int UpdateRfcType50(ZVDM_FwUpdModule* module) {
-    return UpdateThroughLoader(module, kType50);
+int UpdateRfcType50(TransferSession& s) {
+    return UpdateThroughLoader(s, kType50);
 }
 
-int UpdateRfcType64(ZVDM_FwUpdModule* module) {
-    return UpdateThroughLoader(module, kType64);
+int UpdateRfcType64(TransferSession& s) {
+    return UpdateThroughLoader(s, kType64);
 }
 
-int UpdateRfcType62(ZVDM_FwUpdModule* module) {
-    return UpdateThroughLoader(module, kType62);
+int UpdateRfcType62(TransferSession& s) {
+    return UpdateThroughLoader(s, kType62);
 }

@@ -73,8 +73,8 @@ bool TransferSession::JudgeActivate(const TransferReply& reply, const ActivateRu
     if (!CheckReply(reply, replyRules)) return false;
 
     int length = reply.DataWord(0);
-    Run().packetLength = length;
-    Run().maxTimeout = reply.DataWord(2);
+    SetPacketLength(length);
+    SetMaxTimeout(reply.DataWord(2));
     // A reader that announces no packet length cannot be uploaded to (and would make the
     // packet count a division by zero).
     if (length == 0) {
@@ -89,7 +89,7 @@ bool TransferSession::JudgeActivate(const TransferReply& reply, const ActivateRu
     }
     if (rules.serialCap != 0 && Port() == PortKind::Serial && length > rules.serialCap)
         length = rules.serialCap;
-    Run().packetLength = length;
+    SetPacketLength(length);
     Say("%sPacket length responded from reader is: %d", rules.indent, length).L();
     Say("%sMax. Timeout responded from reader is: %dms", rules.indent, Run().maxTimeout).L();
     return true;
@@ -97,17 +97,36 @@ bool TransferSession::JudgeActivate(const TransferReply& reply, const ActivateRu
 
 void TransferSession::BeginTransfer(size_t bytes) {
     const size_t length = static_cast<size_t>(std::max(Run().packetLength, 1));
-    Run().totalPackets = static_cast<int>(bytes / length + (bytes % length != 0 ? 1 : 0));
+    SetPacketTotal(static_cast<int>(bytes / length + (bytes % length != 0 ? 1 : 0)));
     SetTimeout(Run().maxTimeout);
     ProgressTotal();
+}
+
+TransferReply TransferSession::SendWrite(Rewrite write, const TransferRequest& request, int replySize,
+                                         AfterLoss afterLoss, const FailedSend& failedSend,
+                                         const std::function<bool()>& giveUp) {
+    const int sends = SendsOf(write);
+    const SendAgainWhen when = WhenSentAgain(write);
+    for (int send = 1;; ++send) {
+        TransferReply reply = Exchange(request, replySize, afterLoss);
+        if (reply.Cancelled() || !reply.Failed()) return reply;
+        const bool counted = when == SendAgainWhen::Failed || AnswerLost(reply.error) ||
+                             (when == SendAgainWhen::NoAnswer && NotSentOutOfStep(reply.error));
+        if (!counted) return reply;
+        const bool again =
+            send < sends && !(when == SendAgainWhen::LostInStep && SendingStopped()) && !(giveUp && giveUp());
+        if (failedSend) failedSend(send, reply, again);
+        if (!again) return reply;
+    }
 }
 
 UploadOutcome TransferSession::Upload(std::span<const uint8_t> image, const UploadRules& rules) {
     UploadOutcome outcome;
     const size_t packet = static_cast<size_t>(std::max(Run().packetLength, 1));
     size_t offset = 0;
-    const int sends = rules.numbers == PacketNumbers::CountedSentAgain ? SendsOf(Rewrite::CountedPacket) : 1;
-    Run().currentPacket = 0;
+    const Rewrite sentAgain =
+        rules.numbers == PacketNumbers::CountedSentAgain ? Rewrite::CountedPacket : Rewrite::None;
+    RestartPacketCount();
     while (offset < image.size()) {
         const size_t bytes = std::min(packet, image.size() - offset);
         PacketTick();
@@ -121,18 +140,15 @@ UploadOutcome TransferSession::Upload(std::span<const uint8_t> image, const Uplo
         request.parameter = rules.numbers != PacketNumbers::Zero ? static_cast<uint16_t>(number) : 0;
         request.data = image.subspan(offset, bytes);
 
-        TransferReply reply;
-        for (int send = 1;; ++send) {
-            reply = Exchange(request, rules.replySize);
-            if (reply.Cancelled()) {
-                outcome.end = UploadOutcome::Cancelled;
-                return outcome;
-            }
-            if (!reply.Failed()) break;
-            if (rules.sendFailureLog == SendFailureLog::PerSend) {
-                Say("failed %d. time (error code = %d - %s)", send, reply.error, ResultText(reply.error)).L();
-            }
-            if (send >= sends) break;
+        const TransferReply reply = SendWrite(
+            sentAgain, request, rules.replySize, AfterLoss::Probe,
+            [&](int send, const TransferReply& r, bool) {
+                if (rules.sendFailureLog == SendFailureLog::PerSend)
+                    Say("failed %d. time (error code = %d - %s)", send, r.error, ResultText(r.error)).L();
+            });
+        if (reply.Cancelled()) {
+            outcome.end = UploadOutcome::Cancelled;
+            return outcome;
         }
         if (rules.cancelAfterSend && CancelRequested()) {
             outcome.end = UploadOutcome::Cancelled;
@@ -207,13 +223,11 @@ bool TransferSession::PollUpdateFlash(uint8_t target, int failCode) {
     // The reader writing the image is a wait the user sees, from its first busy answer on.
     std::optional<Waiting> writing;
     for (;;) {
-        TransferReply reply;
-        for (int attempt = 1; attempt <= SendsOf(Rewrite::UpdateFlash); ++attempt) {
-            reply = Exchange(request, kLargeReply);
-            if (reply.Cancelled()) return false;
-            if (!reply.Failed()) break;
-            Say("failed %d. time (error code = %d)", attempt, reply.error).L();
-        }
+        const TransferReply reply = SendWrite(Rewrite::UpdateFlash, request, kLargeReply, AfterLoss::Probe,
+                                              [&](int send, const TransferReply& r, bool) {
+                                                  Say("failed %d. time (error code = %d)", send, r.error).L();
+                                              });
+        if (reply.Cancelled()) return false;
         if (reply.Failed() || reply.Count() == 0) {
             const int result = reply.Result();
             Fail(UPD_ERR_WAIT_FLASH);

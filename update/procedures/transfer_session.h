@@ -28,6 +28,7 @@
 // How to write a procedure on it: update/procedures/README.md.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -85,32 +86,42 @@ struct ActivateRules {
 // procedures send again, how often, and why that is sound; every other write goes out once.
 // (docs/host-protocol.md, "Writes sent again", has the same table by family.)
 enum class Rewrite : uint8_t {
+    None,           // a write that goes out once (not in the table)
     CountedPacket,  // an upload packet that carries its number (PacketNumbers::CountedSentAgain)
     Delete,         // a bootloader's delete whose answer the reader did not give
     UpdateFlash,    // the update-flash frame of the flash poll
     EngineStart,    // the barcode engine's start of its internal update, which is also its poll
 };
 
+// Which failed send of a write is sent again (while its sends last).
+enum class SendAgainWhen : uint8_t {
+    Failed,      // any failed transfer
+    LostInStep,  // an answer lost (none in time, a damaged one) while the run still sends: the line
+                 // came in step without the write's answer
+    NoAnswer,    // an answer lost, or no send at all as the line was out of step (a poll)
+};
+
 struct RewriteRow {
     Rewrite write;
     int sends;             // in all, the first one included
+    SendAgainWhen when;    // which failed send is sent again
     const char* families;  // the procedures that send it again
     const char* why;       // why the reader takes a second one for what it is
 };
 
 inline constexpr RewriteRow kRewrites[] = {
-    {Rewrite::CountedPacket, 3,
+    {Rewrite::CountedPacket, 3, SendAgainWhen::Failed,
      "bootloader of type 64; RF controller through the loader, types 50, 62 and 64; RF controller "
      "through the flash loader on the WLAN types; WLAN module, type 64 and Kermit",
      "the packet carries its number, and the reader drops a packet whose number it took already "
      "(a Kermit packet carries its sequence number as well)"},
-    {Rewrite::Delete, 3, "every bootloader",
+    {Rewrite::Delete, 3, SendAgainWhen::LostInStep, "every bootloader",
      "sent again only where the line came in step without the delete's answer (the reader dropped "
      "it, or its answer was damaged): a second delete erases nothing the first did not"},
-    {Rewrite::UpdateFlash, 3, "ACC; RF controller with FPGA (types 44 and 94)",
+    {Rewrite::UpdateFlash, 3, SendAgainWhen::Failed, "ACC; RF controller with FPGA (types 44 and 94)",
      "the reader answers it busy while it writes the image, and done once it has: a second one "
      "asks for what the first began"},
-    {Rewrite::EngineStart, 3, "barcode engine",
+    {Rewrite::EngineStart, 3, SendAgainWhen::NoAnswer, "barcode engine",
      "the engine answers it busy while it installs its image, and done once it has: a start whose "
      "answer was lost is asked again as its own poll"},
 };
@@ -121,6 +132,17 @@ constexpr int SendsOf(Rewrite write) {
         if (row.write == write) return row.sends;
     return 1;
 }
+
+// Which failed send `write` sends again.
+constexpr SendAgainWhen WhenSentAgain(Rewrite write) {
+    for (const RewriteRow& row : kRewrites)
+        if (row.write == write) return row.when;
+    return SendAgainWhen::Failed;
+}
+
+// What the sender of a write hears of each failed send that its row counts (`again`: it goes out
+// once more), so the family writes its own log line; nothing for a send that succeeded.
+using FailedSend = std::function<void(int send, const TransferReply& reply, bool again)>;
 
 enum class PacketNumbers : uint8_t {
     Zero,              // parameter bytes 00 00
@@ -175,6 +197,13 @@ class TransferSession : public BootloaderTerminal {
     // The judging half of Activate, for a procedure that looks at a failed transfer itself
     // before the common checks (one that counts it as a failed try).
     bool JudgeActivate(const TransferReply& reply, const ActivateRules& rules);
+    // The one sender of a write that may go out again: sends `request` and, while its answer
+    // failed as the row of `write` in kRewrites counts it, sends it again up to the row's sends
+    // in all (Rewrite::None: once). `failedSend` hears of each failed send the row counts, in
+    // order; `giveUp`, when given, ends the sends early (a bound of the caller's). A cancel ends
+    // them at once (the reply is Cancelled()). The last reply.
+    TransferReply SendWrite(Rewrite write, const TransferRequest& request, int replySize, AfterLoss afterLoss,
+                            const FailedSend& failedSend, const std::function<bool()>& giveUp = {});
     // After the activate: totalPackets for `bytes`, the port "Timeout" := maxTimeout, and
     // PROGRESS_TOTAL.
     void BeginTransfer(size_t bytes);

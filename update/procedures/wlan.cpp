@@ -71,7 +71,7 @@ enum class PacketEnd : uint8_t { Taken, Refused, Cancelled };
 
 // Sends one Kermit packet and judges the module's answer.
 PacketEnd SendKermitPacket(TransferSession& s, const KermitPacket& packet) {
-    RunFields& run = s.Run();
+    const RunFields& run = s.Run();
     s.PacketTick();
     TransferRequest request = Frame(TARGET_WLAN_KERMIT, FUNCTION_UPLOAD);
     request.parameter = static_cast<uint16_t>(run.currentPacket);
@@ -79,15 +79,14 @@ PacketEnd SendKermitPacket(TransferSession& s, const KermitPacket& packet) {
     request.data = std::span<const uint8_t>(packet.bytes.data(), packet.length);
     s.Say("Upload Package %u...", static_cast<unsigned>(run.currentPacket)).Ln();
 
-    TransferReply reply;
     // A packet carries its number (and its Kermit sequence number): one whose answer did not come
     // is sent again (Rewrite::CountedPacket).
-    for (int send = 1; send <= SendsOf(Rewrite::CountedPacket); ++send) {
-        reply = s.Exchange(request, kSmallReply);
-        if (reply.Cancelled()) return PacketEnd::Cancelled;
-        if (!reply.Failed()) break;
-        s.Say("failed %d. time (error code = %d - %s)", send, reply.error, s.ResultText(reply.error)).L();
-    }
+    const TransferReply reply = s.SendWrite(
+        Rewrite::CountedPacket, request, kSmallReply, AfterLoss::Probe,
+        [&](int send, const TransferReply& r, bool) {
+            s.Say("failed %d. time (error code = %d - %s)", send, r.error, s.ResultText(r.error)).L();
+        });
+    if (reply.Cancelled()) return PacketEnd::Cancelled;
     if (reply.Failed()) {
         s.Say("failed (error code = %d - %s)", reply.error, s.ResultText(reply.error)).P().L();
         return PacketEnd::Refused;
@@ -190,10 +189,7 @@ void ReportModule(TransferSession& s) {
 
 }  // namespace
 
-int UpdateWlanKermit(ZVDM_FwUpdModule* module) {
-    if (module == nullptr) return 0;
-    TransferSession s(*module);
-    if (!s.HasReader()) return 0;
+int UpdateWlanKermit(TransferSession& s) {
     FirmwareControllerRecord* record = s.SingleRecord(CONTROLLER_WLAN);
     if (record == nullptr) return 0;
     const auto& wlan = s.Run().readerInfo.WlanModuleInfo;
@@ -251,8 +247,8 @@ int UpdateWlanKermit(ZVDM_FwUpdModule* module) {
         return 0;
     }
     s.ProtocolLogOff();
-    s.Run().totalPackets = static_cast<int>(sender.PacketCount());
-    s.Run().currentPacket = 0;
+    s.SetPacketTotal(static_cast<int>(sender.PacketCount()));
+    s.RestartPacketCount();
     s.ProgressTotal();
     // Each packet is made as it goes out. A refused packet ends the transfer, and so does a
     // cancel (the module gives the transfer up by its timeout).
@@ -316,10 +312,7 @@ bool ReconnectBetweenTries(TransferSession& s) {
 
 }  // namespace
 
-int UpdateWlanType64(ZVDM_FwUpdModule* module) {
-    if (module == nullptr) return 0;
-    TransferSession s(*module);
-    if (!s.HasReader()) return 0;
+int UpdateWlanType64(TransferSession& s) {
     FirmwareControllerRecord* record = s.SingleRecord(CONTROLLER_WLAN);
     if (record == nullptr) return 0;
     s.ProgressReset();

@@ -318,7 +318,7 @@ class XmodemRun {
     bool TerminalAnswers();
 
     TransferSession& s_;
-    RunFields& run_;
+    const RunFields& run_;
     std::span<const uint8_t> image_;
     PortKind kind_ = PortKind::None;
     bool lineKept_ = false;
@@ -574,7 +574,7 @@ XmodemResult XmodemRun::SendXmodemBlock() {
 
 Next XmodemRun::TransferBlocks() {
     zv::os::SleepMs(kRawPauseMs);
-    run_.currentPacket = 0;
+    s_.RestartPacketCount();
     while (run_.currentPacket < run_.totalPackets) {
         s_.PacketTick();
         const XmodemResult sent = SendXmodemBlock();
@@ -801,8 +801,8 @@ void XmodemRun::Run(const FirmwareControllerRecord& record) {
     kind_ = s_.Port();
     s_.SaveUsbDeviceId();
     s_.ProgressReset();
-    run_.totalPackets = static_cast<int>(XmodemBlockCount(image_.size()));
-    run_.packetLength = static_cast<int>(kXmodemBlockSize);
+    s_.SetPacketTotal(static_cast<int>(XmodemBlockCount(image_.size())));
+    s_.SetPacketLength(static_cast<int>(kXmodemBlockSize));
     s_.ProgressTotal();
     s_.SaveTimeout();
     KeepLine();
@@ -850,10 +850,7 @@ void XmodemRun::Run(const FirmwareControllerRecord& record) {
 
 }  // namespace
 
-int UpdateRfcXmodem(ZVDM_FwUpdModule* module) {
-    if (module == nullptr) return 0;
-    TransferSession s(*module);
-    if (!s.HasReader()) return 0;
+int UpdateRfcXmodem(TransferSession& s) {
     FirmwareControllerRecord* record = s.SingleRecord(CONTROLLER_RFC);
     if (record == nullptr) return 0;
     std::span<const uint8_t> image;

@@ -67,6 +67,12 @@ class OwnSession : public TransferSession {
 void SideRoad(ZVDM_FwUpdModule& module) {
     OwnSession(module).Confirm();
 }
+#elif SIDE_ROAD == 9
+// A port library's function found by name through the loader's list of loaded objects.
+#include <link.h>
+int SideRoad() {
+    return _r_debug.r_map != nullptr ? 1 : 0;
+}
 #else
 #error "SIDE_ROAD names no case"
 #endif

@@ -4,6 +4,7 @@
 
 #include "platform/zvcom.h"
 #include "platform/zvusb.h"
+#include "update/flash_record.h"
 #include "update/update_errors.h"
 
 namespace {

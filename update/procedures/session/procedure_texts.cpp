@@ -118,8 +118,41 @@ ProcedureTexts::ProcedureTexts(ZVDM_FwUpdModule& module)
            .packetLength = module.packetLength,
            .currentPacket = module.currentPacket,
            .totalPackets = module.totalPackets,
-           .factoryDefaultsNote = module.factoryDefaultsNote,
            .runMode = module.runMode} {}
+
+void ProcedureTexts::NoteFactoryDefaults(bool note) {
+    module_.factoryDefaultsNote = note ? 1 : 0;
+}
+
+void ProcedureTexts::SetPacketTotal(int total) {
+    module_.totalPackets = total;
+}
+
+void ProcedureTexts::CorrectReaderRevision(uint8_t revision) {
+    // Byte 13 of the RF controller's information (mode 0x00) is the reader's revision.
+    module_.readerInfo.RfcInfo[13] = revision;
+}
+
+void ProcedureTexts::CorrectPortTypes(uint8_t ports) {
+    // Byte 7 of the hardware information (mode 0x10) holds the port kinds.
+    module_.readerInfo.HardwareInfo[7] = ports;
+}
+
+void ProcedureTexts::RestartPacketCount() {
+    module_.currentPacket = 0;
+}
+
+void ProcedureTexts::SetMaxTimeout(int ms) {
+    module_.maxTimeout = ms;
+}
+
+void ProcedureTexts::SetPacketLength(int length) {
+    module_.packetLength = length;
+}
+
+ControllerRecordMap& ProcedureTexts::Records() {
+    return module_.controllerMap();
+}
 
 ProcedureMessage ProcedureTexts::Say(const char* format, ...) {
     va_list args;

@@ -58,20 +58,21 @@ class ProcedureMessage {
     std::string text_;
 };
 
-// The state of the run a procedure reads and writes: fields of the update module, by reference.
-// Nothing here reaches the reader; what a procedure asks of it goes through its session.
+// The state of the run a procedure reads: fields of the update module, read-only. What a
+// procedure changes of the run goes through a named operation of its session (NoteFactoryDefaults,
+// SetPacketTotal, ...; the activate's maximum time-out and packet length are the engine's to set), so no
+// procedure writes a field of the module. Nothing here reaches the reader.
 struct RunFields {
-    ReaderInfo& readerInfo;        // the module's copy of the reader's information (a rule may correct it)
-    ControllerRecordMap& records;  // the loaded file's records (the session picks a procedure's own)
+    const ReaderInfo& readerInfo;                     // the module's copy of the reader's information
+    const ControllerRecordMap& records;               // the loaded file's records
     const std::atomic<uint8_t>& reconnectAfterReset;  // the driver wants the reader back after the reset
     const std::atomic<uint8_t>& bankDefined;          // the record handed over is a bank item ...
     const int& currentBank;                           // ... of this bank
     const int& bankCode;                              // the bank code of a multi-bank module's record
-    int& maxTimeout;                                  // the reader's maximum time-out (activate answer, ms)
-    int& packetLength;                                // of the upload under way
-    std::atomic<int>& currentPacket;                  // the packet just sent
-    std::atomic<int>& totalPackets;                   // the packets of the upload
-    std::atomic<uint8_t>& factoryDefaultsNote;        // the driver tells the user after the run
+    const int& maxTimeout;                            // the reader's maximum time-out (activate answer, ms)
+    const int& packetLength;                          // of the upload under way
+    const std::atomic<int>& currentPacket;            // the packet just sent
+    const std::atomic<int>& totalPackets;             // the packets of the upload
     const std::atomic<int>& runMode;                  // RunMode: only the wizard has a window
 };
 
@@ -81,9 +82,26 @@ class ProcedureTexts {
     ProcedureTexts(const ProcedureTexts&) = delete;
     ProcedureTexts& operator=(const ProcedureTexts&) = delete;
 
-    // The state of the run the procedure reads and writes.
-    RunFields& Run() { return run_; }
+    // The state of the run the procedure reads.
     const RunFields& Run() const { return run_; }
+
+    // ---- what a procedure changes of the run
+    // Whether the driver tells the user after the run that the reader's configuration is back at
+    // its factory defaults (the reader said so, or a later step showed it is not).
+    void NoteFactoryDefaults(bool note);
+    // The packets of the upload under way (the progress counts them), and its packet length.
+    void SetPacketTotal(int total);
+    void SetPacketLength(int length);
+    // The reader's maximum time-out as its activate answer gave it (ms).
+    void SetMaxTimeout(int ms);
+    // The RF controller's revision in the module's copy of the reader's information, where a
+    // reader reports it wrongly and a fresh read told the right one.
+    void CorrectReaderRevision(uint8_t revision);
+    // The port kinds the reader offers (its hardware information, PORT_TYPE_* bits), where a reader
+    // reports one it does not have.
+    void CorrectPortTypes(uint8_t ports);
+    // The upload starts from its first packet: the packet just sent is 0.
+    void RestartPacketCount();
 
     // ---- messages and results
     ProcedureMessage Say(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -116,6 +134,10 @@ class ProcedureTexts {
     // Please get in contact with <kSupportContact>" P, L; -411; the same text in a message
     // box (OK), which holds the procedure until it is closed.
     void GiveUp(const char* device = "Reader");
+
+  protected:
+    // The loaded file's records, whose record a procedure installs (RecordChoice picks it).
+    ControllerRecordMap& Records();
 
   private:
     ZVDM_FwUpdModule& module_;

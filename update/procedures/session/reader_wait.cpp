@@ -16,6 +16,7 @@
 #include "platform/zvusb.h"
 #include "update/fwupd_module.h"
 #include "update/procedures/session/road.h"
+#include "update/run_procedure.h"
 
 namespace {
 

@@ -219,7 +219,7 @@ void Road::NoteSent(FlashRoad road, uint8_t target, uint8_t code, bool last) {
     Record().Sent(road, target, code, last);
 }
 
-void Road::NoteAnswer(const RoadRequest& request, FlashRecord::Answer answer) {
+void Road::NoteAnswer(const RoadRequest& request, FlashAnswer answer) {
     if (!noted_.open) return;
     noted_.open = false;
     // A request that never went out (a line out of step, a settling wait a cancel cut, one the

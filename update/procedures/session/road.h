@@ -26,7 +26,6 @@
 #include <string>
 #include <vector>
 
-#include "update/flash_record.h"
 #include "update/fwupd_types.h"
 #include "update/procedures/port_kind.h"
 #include "update/procedures/reader_wait.h"
@@ -34,6 +33,10 @@
 #include "update/procedures/transfer_frame.h"
 
 class ZVDM_FwUpdModule;
+// The run's record of outcomes is the road's to feed: a procedure sees none of it.
+class FlashRecord;
+enum class FlashRoad : uint8_t;
+enum class FlashAnswer : uint8_t;
 class ZVDM_RLXReaderModule;
 struct ReaderInfo;
 
@@ -362,7 +365,7 @@ class Road : public RecordChoice {
     // The run's record of what the requests do to a flash: a request about to go out, and then
     // its answer (or that it did not go out after all).
     void NoteSent(FlashRoad road, uint8_t target, uint8_t code, bool last);
-    void NoteAnswer(const RoadRequest& request, FlashRecord::Answer answer);
+    void NoteAnswer(const RoadRequest& request, FlashAnswer answer);
     // The end of a cancelled procedure.
     void EndCancelled();
     // A read of up to answer.size() bytes by the protocol library (`read` sends it with the
@@ -380,7 +383,7 @@ class Road : public RecordChoice {
     // The request noted in the run's record (NoteSent) whose answer is to be noted.
     struct Noted {
         bool open = false;
-        FlashRoad road = FlashRoad::Frame;
+        FlashRoad road{};
         uint8_t target = 0;
         uint8_t code = 0;
         bool last = false;
