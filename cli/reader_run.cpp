@@ -20,7 +20,6 @@
 #include "update/fwupd_module.h"
 #include "update/install_history.h"
 #include "update/procedures/port_kind.h"
-#include "update/procedures/reader_wait.h"
 #include "update/record_set_check.h"
 #include "update/run_procedure.h"
 #include "update/update_plan.h"
