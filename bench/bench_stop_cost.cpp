@@ -47,7 +47,7 @@ constexpr Case kCases[] = {
     {"rm84-rfc-2.6.0.ulvo.fw.xml", kSerial},
     {"rm45-rfc-2.6.0.ulvo.fw.xml", 0},                // UpdateRfcBanks
     {"rm84-kb-1.4.0.ulvo.fw.xml", zv::bench::kUsb},   // UpdateKeyboardController
-    {"rm44-fpga-1.2.0.ulvo.fw.xml", 0},               // UpdateRfcFpga
+    {"rm44-fpga-2.6.0.ulvo.fw.xml", 0},               // UpdateRfcFpga
     {"rm43-led-1.1.0.ulvo.fw.xml", 0},                // UpdateLedController (through the reader)
     {"rm140-wlan-2.2.0.ulvo.fw.xml", zv::bench::kUsb},  // UpdateWlanKermit
 };

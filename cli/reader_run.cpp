@@ -373,7 +373,13 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
         result.installs = InstallRecordsOf(module.firmwareUpdateData, recorded, run);
         result.controllers = std::move(recorded);
     }
-    // The module ends 0 only where its record calls every controller whole.
+    // The module ends 0 only where its record calls every controller whole; a reader whose every
+    // controller ran the file's version already was not updated.
+    const bool noneWritten =
+        !result.controllers.empty() &&
+        std::all_of(result.controllers.begin(), result.controllers.end(),
+                    [](const ControllerOutcome& c) { return c.outcome == Outcome::UpToDate; });
+    if (rc == 0 && noneWritten) return end(Status::UpToDate, 0, "No update required");
     if (rc == 0) return end(Status::Updated, 0, "The update is finished.");
     std::string text = module.lastErrorText.empty() ? module.GetErrorText(rc) : module.lastErrorText;
     while (!text.empty() && text.back() == '\n') text.pop_back();

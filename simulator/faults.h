@@ -11,7 +11,8 @@ enum class FaultKind : uint8_t {
     NoAnswer,        // the command is received and logged, nothing is sent back
     LateAnswer,      // the answer goes out after `delayMs` program milliseconds
     BadCheck,        // the answer's check bytes are wrong
-    Status,          // the answer carries `status` and no data
+    Status,          // the answer carries `status` and no data; the command is not carried out
+    DoneStatus,      // the command is carried out, then answered with `status` and no data
     Busy,            // the answer carries the busy status (`status`, 0x0F by default) and no data
     DropConnection,  // the connection is closed instead of answering (TCP, USB)
     NeverComeBack,   // the reader goes down without answering and never boots again
@@ -55,10 +56,11 @@ struct FaultRule {
 // "0x66:noanswer", "0x52:busy@3x5", "0x52:late:2000", "0x65:status:0x84", "*:drop@2",
 // "0x80:badcheck@1x0" (every call), "0x0F/acc/flash:busy@1x0" (busy for ever),
 // "0x0F/acc/upload#3:noanswer" (the third packet of the first upload),
-// "0x0F/acc/reset:gone". TARGET and FUNCTION are bytes or names (acc, rfc, fpga, bl, kb,
+// "0x0F/acc/reset:gone", "0x0F/rfc/delete:done-status:0x18" (the flash deleted, then the
+// status). TARGET and FUNCTION are bytes or names (acc, rfc, fpga, bl, kb,
 // wlan, wlan-kermit, bc, gpc, led, upc; activate, delete, upload, reset, flash, start) or
-// "*"; they and PACKET apply to command 0x0F only. ARG is the status of `status` and
-// `busy`, the delay of `late` in program milliseconds.
+// "*"; they and PACKET apply to command 0x0F only. ARG is the status of `status`,
+// `done-status` and `busy`, the delay of `late` in program milliseconds.
 std::optional<FaultRule> ParseFaultRule(const std::string& text, std::string* error);
 
 }  // namespace zv::sim

@@ -390,6 +390,8 @@ FrameOutcome SimulatedReader::HandleFrame(std::span<const uint8_t> frame, Transp
         if (request.frame == FrameKind::Standard && reply.data.size() > MaxReplyData(FrameKind::Standard))
             reply = Status(kStatusWantsAdvancedFrame);
         if (reply.data.size() > MaxReplyData(request.frame)) reply = Status(kStatusLengthError);
+        // Carried out as any command is, and answered as though it had failed.
+        if (fault && faultCopy.kind == FaultKind::DoneStatus) reply = Status(faultCopy.status);
     }
 
     // Answers carry the reader's own bus address, also to a broadcast (255).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "update/update_errors.h"
 #include "update/update_plan.h"
 
 const char* OutcomeName(Outcome outcome) {
@@ -17,6 +18,8 @@ const char* OutcomeName(Outcome outcome) {
             return "incomplete";
         case Outcome::Erased:
             return "erased";
+        case Outcome::NotRunning:
+            return "not-running";
     }
     return "untouched";
 }
@@ -86,17 +89,31 @@ std::string OutcomeLine(const ControllerOutcome& c) {
     return line;
 }
 
-std::string OutcomeSummary(const std::vector<ControllerOutcome>& outcomes) {
+std::string NotRunningAdvice(const std::string& running) {
+    return "the new image is in its flash but the Reader still runs " + Told(running) + ": restart the Reader";
+}
+
+std::string OutcomeSummary(const std::vector<ControllerOutcome>& outcomes, int code) {
     if (outcomes.empty()) return "";
     const bool allNew = std::all_of(outcomes.begin(), outcomes.end(), [](const ControllerOutcome& c) {
         return c.outcome == Outcome::Updated || c.outcome == Outcome::UpToDate;
     });
+    if (allNew && (code == UPD_ERR_RECONNECT || code == UPD_ERR_ENUMERATION))
+        return "Result: every controller holds the firmware of the file; the Reader did not answer after its "
+               "restart (" +
+               std::to_string(code) + "): check that it is on.";
     if (allNew) return "Result: every controller holds the firmware of the file.";
     if (AllWhole(outcomes))
         return "Result: not every controller holds the firmware of the file, and none is left half-written.";
+    const bool onlyNotRunning = std::all_of(outcomes.begin(), outcomes.end(), [](const ControllerOutcome& c) {
+        return IsWhole(c.outcome) || c.outcome == Outcome::NotRunning;
+    });
+    if (onlyNotRunning)
+        return "Result: every controller holds a whole image, and the Reader does not run every new one yet: "
+               "restart the Reader.";
     std::string left;
     for (const ControllerOutcome& c : outcomes) {
-        if (IsWhole(c.outcome)) continue;
+        if (IsWhole(c.outcome) || c.outcome == Outcome::NotRunning) continue;
         if (!left.empty()) left += ", ";
         left += c.kind + " " + OutcomeName(c.outcome);
     }

@@ -10,6 +10,8 @@
 //               version read back after the run is the file's
 //   incomplete  a frame that changes its flash went out and no confirmation came
 //   erased      its flash was deleted and not written whole since
+//   not-running the reader confirmed the new image in its flash, and after its restart tells
+//               another version: it still runs the old image, and needs a restart
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,11 +20,11 @@
 
 struct UpdatePlan;
 
-enum class Outcome : uint8_t { Untouched, UpToDate, Updated, Incomplete, Erased };
+enum class Outcome : uint8_t { Untouched, UpToDate, Updated, Incomplete, Erased, NotRunning };
 
-// "untouched", "up-to-date", "updated", "incomplete", "erased".
+// "untouched", "up-to-date", "updated", "incomplete", "erased", "not-running".
 const char* OutcomeName(Outcome outcome);
-// Whether a controller so left is whole: untouched, up-to-date or updated.
+// Whether a controller so left is whole and runs what it holds: untouched, up-to-date or updated.
 bool IsWhole(Outcome outcome);
 
 struct ControllerOutcome {
@@ -32,7 +34,7 @@ struct ControllerOutcome {
     std::string to;    // the file's version (PlainVersion)
     std::string now;   // version read back after the run (PlainVersion); "": not told
     Outcome outcome = Outcome::Untouched;
-    std::string advice;  // incomplete or erased: what to do; else ""
+    std::string advice;  // incomplete, erased or not-running: what to do; else ""
 };
 
 // Whether every controller is whole.
@@ -51,5 +53,9 @@ std::vector<ControllerOutcome> OutcomesOfPlan(const UpdatePlan& plan);
 // what to do, an updated one whose old version still runs by when the new one runs.
 std::string OutcomeLine(const ControllerOutcome& c);
 // The last word on a run's controllers: every one holds the file's firmware; none is left
-// half-written; or which are (their lines say what to do). "" without controllers.
-std::string OutcomeSummary(const std::vector<ControllerOutcome>& outcomes);
+// half-written; or which are (their lines say what to do). "" without controllers. `code`: the
+// run's result, where it failed after every image was whole (the reader did not come back after
+// its restart), said with what to do.
+std::string OutcomeSummary(const std::vector<ControllerOutcome>& outcomes, int code = 0);
+// What to do about a controller whose new image is in its flash while the reader runs `running`.
+std::string NotRunningAdvice(const std::string& running);

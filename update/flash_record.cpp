@@ -17,6 +17,30 @@ constexpr uint8_t kCr = 0x0D;
 // What the terminal's answer after the end may hold of it at most (it is a line or two).
 constexpr size_t kTerminalAnswerRoom = 4096;
 
+// Statuses a reader answers before it takes a request up: the frame, the rights or the reader's
+// state did not let it begin, so nothing of a flash was touched. Any other failure (a bootloader
+// error, an EEPROM failure, one a reader does not name) may come after the deed.
+constexpr uint8_t kNothingDoneStatuses[] = {
+    0x11,  // parameter range: a target, function or flag the reader does not take
+    0x13,  // login request
+    0x14,  // login error
+    0x16,  // write protected
+    0x17,  // a frame out of order (before the activate, after the last packet)
+    0x19,  // reader authentication required
+    0x80,  // unknown command, or the advanced frame required
+    0x81,  // length error in the protocol
+    0x82,  // command not available
+};
+constexpr int kStatusBusy = 0x0F;
+constexpr int kStatusMoreData = 0x94;
+// A module that installs its image by itself (the barcode engine, the WLAN module) answers this
+// while it is at work.
+constexpr int kStatusModuleBusy = 0xFF;
+
+bool HasFailureWord(const std::string& upper) {
+    return upper.find("FAIL") != std::string::npos || upper.find("ERROR") != std::string::npos;
+}
+
 std::string Upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
@@ -24,6 +48,15 @@ std::string Upper(std::string text) {
 }
 
 }  // namespace
+
+FlashRecord::Answer FlashRecord::AnswerOfStatus(int status) {
+    if (status < 0 || status == kStatusBusy || status == kStatusMoreData || status == kStatusModuleBusy)
+        return Answer::Lost;
+    if (status == 0) return Answer::Good;
+    for (const uint8_t s : kNothingDoneStatuses)
+        if (status == s) return Answer::Refused;
+    return Answer::Failed;
+}
 
 void FlashRecord::Begin(std::vector<ControllerOutcome> entries, std::vector<std::string> to) {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -43,7 +76,7 @@ void FlashRecord::Begin(std::vector<ControllerOutcome> entries, std::vector<std:
     restarting_ = false;
 }
 
-void FlashRecord::Enter(size_t index, const FlashRules* rules, int parts, const std::string& from) {
+void FlashRecord::Enter(size_t index, const FlashRules* rules, int parts) {
     const std::lock_guard<std::mutex> lock(mutex_);
     current_.reset();
     terminal_.line.clear();
@@ -53,10 +86,6 @@ void FlashRecord::Enter(size_t index, const FlashRules* rules, int parts, const 
     State& e = entries_[index];
     e.rules = rules;
     e.parts = std::max(parts, 1);
-    if (!from.empty() && e.phase == Phase::Clean) {
-        e.out.from = PlainVersion(from);
-        if (e.initial == Outcome::Untouched && RunsVersion(from, e.to)) e.initial = Outcome::UpToDate;
-    }
 }
 
 void FlashRecord::Leave() {
@@ -122,8 +151,10 @@ void FlashRecord::Apply(State& e, const FlashStep& step, bool last, Happened hap
             if (!(effect & kFlashRestarts) || (effect & kFlashConfirms) || e.phase != Phase::Confirmed)
                 return;
             if (happened == Happened::Lost) {
-                // The restart may have been taken or not: the image stays confirmed.
+                // The restart may have been taken or not: the image stays confirmed, and the
+                // version the reader tells afterwards says which.
                 e.restart = Restart::Lost;
+                e.restartCode = step.failCode;
                 return;
             }
             // A restart the reader refused: the controller may still run its old firmware, and
@@ -164,11 +195,12 @@ void FlashRecord::TakeBack() {
 
 void FlashRecord::Answered(FlashRoad road, uint8_t target, uint8_t code, bool last, Answer answer) {
     const std::lock_guard<std::mutex> lock(mutex_);
-    const Happened happened = answer == Answer::Good      ? Happened::Good
-                              : answer == Answer::Refused ? Happened::Refused
-                                                          : Happened::Lost;
-    // A request the reader refused was not carried out: what it was taken to do is taken back.
-    if (happened == Happened::Refused) TakeBack();
+    const Happened happened = answer == Answer::Good                                ? Happened::Good
+                              : answer == Answer::Refused || answer == Answer::Failed ? Happened::Refused
+                                                                                      : Happened::Lost;
+    // A request the reader refused before taking it up was not carried out: what it was taken to
+    // do is taken back. One that failed after it began keeps what it may have erased or written.
+    if (answer == Answer::Refused) TakeBack();
     before_.reset();
     Event(road, target, code, last, happened);
     // A restart taken (or whose answer did not come): the reader may be on its way down.
@@ -188,6 +220,7 @@ void FlashRecord::TerminalSent(std::span<const uint8_t> bytes) {
     if (bytes.empty()) return;
     if (bytes.size() == kXmodemFrameSize && bytes[0] == kXmodemSoh) {
         terminal_.line.clear();
+        terminal_.erasing.reset();
         Event(FlashRoad::Terminal, 0, kTerminalBlock, false, Happened::Sent);
         return;
     }
@@ -208,7 +241,7 @@ void FlashRecord::TerminalSent(std::span<const uint8_t> bytes) {
             ended = true;
             // A command typed after the end starts something else: the answer to the end is over.
             if (!line.empty()) terminal_.endSent = false;
-            Event(FlashRoad::Terminal, 0, kTerminalLine, false, Happened::Sent, line.c_str());
+            TypedLine(line);
         } else if (b == kBackspace) {
             if (!terminal_.line.empty()) terminal_.line.pop_back();
         } else if (b != kLf && b != kXmodemCan && b >= 0x20 && b < 0x7F) {
@@ -220,7 +253,20 @@ void FlashRecord::TerminalSent(std::span<const uint8_t> bytes) {
     if (!ended && bytes.size() > 1 && terminal_.line.size() == bytes.size()) {
         const std::string line = std::exchange(terminal_.line, std::string());
         terminal_.endSent = false;
-        Event(FlashRoad::Terminal, 0, kTerminalLine, false, Happened::Sent, line.c_str());
+        TypedLine(line);
+    }
+}
+
+void FlashRecord::TypedLine(const std::string& line) {
+    State* e = CurrentState();
+    if (e == nullptr) return;
+    const Terminal::BeforeErase before{e->phase, e->restart, touched_};
+    const FlashStep* step = Find(*e, FlashRoad::Terminal, 0, kTerminalLine, line.c_str());
+    Event(FlashRoad::Terminal, 0, kTerminalLine, false, Happened::Sent, line.c_str());
+    terminal_.erasing.reset();
+    if (step != nullptr && (step->effect & kFlashErases)) {
+        terminal_.erasing = before;
+        terminal_.answer.clear();
     }
 }
 
@@ -228,6 +274,20 @@ void FlashRecord::TerminalReceived(std::span<const uint8_t> bytes) {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (bytes.empty()) return;
     terminal_.onTerminal = true;
+    if (terminal_.erasing && !terminal_.endSent) {
+        // The terminal's words on the erase: an error text refuses it, and the flash is as it was.
+        for (size_t at = 0; at < bytes.size() && terminal_.answer.size() < kTerminalAnswerRoom; ++at)
+            if (bytes[at] != 0) terminal_.answer.push_back(static_cast<char>(bytes[at]));
+        if (HasFailureWord(Upper(terminal_.answer))) {
+            if (State* e = CurrentState()) {
+                e->phase = terminal_.erasing->phase;
+                e->restart = terminal_.erasing->restart;
+                touched_ = terminal_.erasing->touched;
+            }
+            terminal_.erasing.reset();
+        }
+        return;
+    }
     if (!terminal_.endSent) return;
     size_t at = 0;
     if (!terminal_.endAnswered) {
@@ -246,7 +306,7 @@ void FlashRecord::TerminalReceived(std::span<const uint8_t> bytes) {
     // The whole answer so far is judged on every read, so its verdict is the same however the
     // reads cut it: a failure word anywhere in it (before "done" or after it) is a failure.
     const std::string answer = Upper(terminal_.answer);
-    if (answer.find("FAIL") != std::string::npos || answer.find("ERROR") != std::string::npos) {
+    if (HasFailureWord(answer)) {
         terminal_.flashRefused = true;
         if (const auto before = std::exchange(terminal_.confirmed, std::nullopt)) {
             e->phase = before->phase;
@@ -334,12 +394,17 @@ ControllerOutcome FlashRecord::View(const State& e) const {
     if (c.outcome == Outcome::Erased)
         c.advice = e.rules != nullptr && e.rules->erasedAdvice != nullptr ? e.rules->erasedAdvice
                                                                           : kIncompleteAdvice;
+    if (c.outcome == Outcome::NotRunning) c.advice = NotRunningAdvice(c.now);
     return c;
 }
 
 bool FlashRecord::CurrentUpdated() const {
     const std::lock_guard<std::mutex> lock(mutex_);
-    return current_ && *current_ < entries_.size() && Running(entries_[*current_]) == Outcome::Updated;
+    if (!current_ || *current_ >= entries_.size()) return false;
+    // A restart whose answer did not come: only the version the reader tells afterwards says
+    // whether the controller runs its new image.
+    const State& e = entries_[*current_];
+    return Running(e) == Outcome::Updated && e.restart != Restart::Lost;
 }
 
 std::optional<size_t> FlashRecord::Current() const {
@@ -366,14 +431,12 @@ std::optional<ControllerOutcome> FlashRecord::Entry(size_t index) const {
     return View(entries_[index]);
 }
 
-void FlashRecord::Judge(const std::vector<std::string>* now, const ReaderInfo* info) {
+void FlashRecord::Judge(const std::vector<std::string>* now) {
     const std::lock_guard<std::mutex> lock(mutex_);
     current_.reset();
     for (size_t i = 0; i < entries_.size(); ++i) {
         State& e = entries_[i];
         std::string told = now != nullptr && i < now->size() ? (*now)[i] : std::string();
-        if (now != nullptr && info != nullptr && e.rules != nullptr && e.rules->told != nullptr)
-            told = e.rules->told(*info);
         e.out.now = PlainVersion(told);
         const bool runs = !told.empty() && RunsVersion(told, e.to);
         Outcome outcome = Running(e);
@@ -387,18 +450,36 @@ void FlashRecord::Judge(const std::vector<std::string>* now, const ReaderInfo* i
                 outcome = runs ? Outcome::Updated : Outcome::Incomplete;
                 break;
             case Phase::Confirmed:
-                // A controller that restarted into its new image and tells another version than the
-                // file's: the answers are contradicted. One that did not restart yet runs the image
-                // from its next restart.
-                if (outcome == Outcome::Updated && e.restart == Restart::Done && !told.empty() && !runs) {
-                    outcome = Outcome::Incomplete;
-                    e.owed = e.restartCode;
+                // The reader confirmed the image in its flash, and after the restart that was to
+                // run it (taken, or whose answer did not come) tells another version: it did not
+                // restart into it. One that was not restarted yet runs the image from its next
+                // restart.
+                if (outcome == Outcome::Updated && e.restart != Restart::None && !told.empty() && !runs) {
+                    outcome = Outcome::NotRunning;
+                    e.owed = e.restartCode != 0 ? e.restartCode : UPD_ERR_RESET;
                 }
                 break;
         }
         e.out.outcome = outcome;
         e.judged = true;
     }
+}
+
+std::optional<FlashRecord::RestartAgain> FlashRecord::RestartNotTaken(const std::vector<std::string>& now) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (size_t i = 0; i < entries_.size() && i < now.size(); ++i) {
+        const State& e = entries_[i];
+        if (e.phase != Phase::Confirmed || e.confirmations < e.parts || e.restart != Restart::Lost ||
+            e.rules == nullptr || e.rules->restartWait == ReaderWait::Count)
+            continue;
+        const std::string told = PlainVersion(now[i]);
+        if (told.empty() || told != e.out.from || RunsVersion(now[i], e.to)) continue;
+        for (const FlashStep& step : e.rules->steps) {
+            if (step.road == FlashRoad::Command && ((step.effect | step.lastEffect) & kFlashRestarts))
+                return RestartAgain{i, step.code, e.rules->restartWait};
+        }
+    }
+    return std::nullopt;
 }
 
 int FlashRecord::OwedCode() const {

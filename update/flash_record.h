@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "update/controller_outcome.h"
+#include "update/procedures/reader_wait.h"
 
 struct ReaderInfo;
 
@@ -34,7 +35,10 @@ struct ReaderInfo;
 // How a request was answered.
 enum class FlashAnswer : uint8_t {
     Good,     // the reader's (or the device's) status 0
-    Refused,  // another status that says it was not carried out
+    Refused,  // a status that says it was not carried out (FlashRecord::AnswerOfStatus)
+    // A status that says it failed and not that nothing was done (a bootloader error, an EEPROM
+    // failure): what it erased or wrote may stand.
+    Failed,
     // None, none that could be read (a cancel cut the wait, a damaged one), or one that says "not
     // yet" (busy, a piece of a text).
     Lost,
@@ -95,14 +99,13 @@ struct FlashRules {
     bool restartKeepsReader = false;
     // What to do about an erased flash; nullptr: kIncompleteAdvice.
     const char* erasedAdvice = nullptr;
+    // The wait for the reader after the family's restart by host command (the CPU reset), where
+    // the driver sends that restart once more; Count: none.
+    ReaderWait restartWait = ReaderWait::Count;
     // The controller is usable only once its procedure has ended (the barcode engine's
     // configuration reset after its install, an accessory's restart): a stop waits for that once
     // its flash was touched.
     bool holdsToEnd = false;
-    // The version the reader tells of the controller, where its information has it outside the
-    // plan's lines (the barcode engine's block); "" when it does not tell one. nullptr: the plan's
-    // running version.
-    std::string (*told)(const ReaderInfo& info) = nullptr;
 };
 
 // What a stop waits for, as the record tells it (FlashRecord::Holding).
@@ -131,15 +134,19 @@ class FlashRecord {
     void Begin(std::vector<ControllerOutcome> entries, std::vector<std::string> to);
     // The driver hands entry `index` to its procedure: `rules` of its family (nullptr: none of
     // its requests changes a flash), `parts` the good confirmations its image needs (partitions,
-    // accessories), `from` the running version where the family's rules read it themselves ("":
-    // the plan's).
-    void Enter(size_t index, const FlashRules* rules, int parts, const std::string& from = "");
+    // accessories).
+    void Enter(size_t index, const FlashRules* rules, int parts);
     // The procedure has ended.
     void Leave();
 
     // ---- the sending step
     // How a request was answered (FlashAnswer, above).
     using Answer = FlashAnswer;
+    // What a status of the reader (or of a device behind it) says of its request: 0 done; busy, a
+    // piece of a text or a module at work: not yet (Lost); a refusal before the request was taken
+    // up (its frame, its rights or the reader's state): Refused; any other failure: Failed. -1
+    // (no readable answer): Lost. The one table of what a status byte says was done.
+    static Answer AnswerOfStatus(int status);
     // A request went out; `last` for an upload frame without the more-flag.
     void Sent(FlashRoad road, uint8_t target, uint8_t code, bool last);
     // Its answer.
@@ -180,10 +187,18 @@ class FlashRecord {
 
     // ---- after the run
     // Judges every entry once more with what the reader tells now: `now[i]` the version of entry i
-    // as the plan reads it from `info`, the reader information read after the run ("" not told;
-    // an entry whose rules read the version themselves reads it from `info`); nullptr: the reader
-    // was not read again.
-    void Judge(const std::vector<std::string>* now, const ReaderInfo* info = nullptr);
+    // as the plan reads it from the reader information read after the run ("" not told); nullptr:
+    // the reader was not read again.
+    void Judge(const std::vector<std::string>* now);
+    // An entry whose image the reader confirmed, whose restart's answer did not come, and that
+    // tells `now` (as Judge takes it) the version it ran before: the restart may not have been
+    // taken. Its family restarts it with the host command `command` and waits with `wait`.
+    struct RestartAgain {
+        size_t index = 0;
+        uint8_t command = 0;
+        ReaderWait wait = ReaderWait::Count;
+    };
+    std::optional<RestartAgain> RestartNotTaken(const std::vector<std::string>& now) const;
     // The code a run owes for its first entry that is not whole: that of the step that left it
     // so, or -415.
     int OwedCode() const;
@@ -220,7 +235,17 @@ class FlashRecord {
         std::optional<Unconfirmed> confirmed;
         std::string answer;       // received since the end
         bool onTerminal = false;  // the line's last traffic was the terminal's
+        // The command that erases went out and no block since: the entry as it was before, so
+        // that an error text the terminal answers it with gives the flash back as it was.
+        struct BeforeErase {
+            Phase phase = Phase::Clean;
+            Restart restart = Restart::None;
+            bool touched = false;
+        };
+        std::optional<BeforeErase> erasing;
     };
+    // A command typed on the terminal.
+    void TypedLine(const std::string& line);
 
     // What happened to a request: it went out, or its answer came (or did not).
     enum class Happened : uint8_t { Sent, Good, Refused, Lost };

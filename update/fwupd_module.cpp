@@ -413,9 +413,7 @@ void ZVDM_FwUpdModule::EnterOutcome(size_t index, const FirmwareControllerRecord
                                     const DispatchRow* row) {
     const FlashRules* rules = row != nullptr ? FlashRulesOf(*row) : nullptr;
     const int parts = rules != nullptr ? ConfirmationsNeeded(record, *rules, readerInfo) : 1;
-    // A controller whose version the reader tells outside the plan's lines (the barcode engine).
-    const std::string told = rules != nullptr && rules->told != nullptr ? rules->told(readerInfo) : "";
-    flashRecord.Enter(index, rules, parts, told);
+    flashRecord.Enter(index, rules, parts);
     stopRule.BeginRecord();
 }
 

@@ -274,13 +274,10 @@ constexpr const char* kTerminalErased =
     "its flash is erased and the Reader stays in its bootloader, the update can't be repeated";
 
 const FlashRules kAccFlash{.target = TARGET_ACC, .steps = kAccSteps};
-const FlashRules kFpgaFlash{.target = TARGET_FPGA, .steps = kFpgaSteps};
-// The combined image of the RF controller and the FPGA has no one version the reader tells for
-// it: it is judged by the reader's answers.
-std::string NotTold(const ReaderInfo&) {
-    return "";
-}
-const FlashRules kRfcFpgaFlash{.target = TARGET_FPGA, .steps = kRfcFpgaSteps, .told = NotTold};
+const FlashRules kFpgaFlash{.target = TARGET_FPGA, .steps = kFpgaSteps, .restartWait = ReaderWait::FpgaReboot};
+// The combined image of the RF controller and the FPGA is told by the RF controller's software
+// revision, read before and after its update as the plan reads it.
+const FlashRules kRfcFpgaFlash{.target = TARGET_FPGA, .steps = kRfcFpgaSteps};
 const FlashRules kKeyboardFlash{.target = TARGET_KB, .steps = kLastPacketSteps, .restartKeepsReader = true};
 const FlashRules kRfcLoaderFlash{.target = TARGET_RFC, .steps = kLastPacketSteps};
 const FlashRules kModuleBankFlash{.target = TARGET_RFC, .steps = kModuleBankSteps};
@@ -298,8 +295,9 @@ const FlashRules kWlanType64Flash{.target = TARGET_WLAN, .steps = kWlanType64Ste
 // The engine is usable only with its configuration reset after its install and reboot: a stop
 // waits for that too (a rerun would find the new version and never reset the configuration).
 const FlashRules kBarcodeFlash{
-    .target = TARGET_BC, .steps = kInstallerSteps, .holdsToEnd = true, .told = BarcodeEngineVersionText};
-const FlashRules kTerminalFlash{.steps = kTerminalSteps, .erasedAdvice = kTerminalErased};
+    .target = TARGET_BC, .steps = kInstallerSteps, .holdsToEnd = true};
+const FlashRules kTerminalFlash{
+    .steps = kTerminalSteps, .erasedAdvice = kTerminalErased, .restartWait = ReaderWait::RfcXmodemReboot};
 
 struct ProcedureFlash {
     UpdateProcedure procedure;

@@ -76,6 +76,7 @@ std::string CancelledText(const ControllerOutcome& c) {
                    "restart on (detect the Reader again once it answers)";
         case Outcome::Incomplete:
         case Outcome::Erased:
+        case Outcome::NotRunning:
             break;
     }
     return " cancelled: " + c.advice;
@@ -158,6 +159,19 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
         factoryDefaultsNote = 0;
     };
 
+    // The reader's information read once more (answered whole); nullptr where it was not.
+    const auto readBack = [&]() -> const ReaderInfo* {
+        TransferSession s(*this);
+        const ReaderInfo* info = s.ReadReaderInfo(reader.GetProtocolFrame());
+        return info != nullptr && info->IsModeValid(0x00) ? info : nullptr;
+    };
+    // The version of every update of the file, as the plan reads it from `info`.
+    const auto versionsOf = [&](const ReaderInfo& info) {
+        const UpdatePlan now = PlanUpdates(firmwareUpdateData, info);
+        std::vector<std::string> versions;
+        for (const PlannedUpdate& update : now.updates) versions.push_back(update.from);
+        return versions;
+    };
     // After the records: the reader's information read again where a frame that changes a flash
     // went out and no cancel is in effect (a read, answered whole), and every controller judged
     // by the answers and by what the reader tells now.
@@ -184,22 +198,35 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
             // connection that is gone, and leave its answer owed to the next run.
             why = "not asked: the Reader restarts with its new firmware";
         } else {
-            TransferSession s(*this);
-            info = s.ReadReaderInfo(reader.GetProtocolFrame());
-            if (info == nullptr || !info->IsModeValid(0x00)) {
-                info = nullptr;
-                why = "not read: each controller is judged by the answers of the update";
-            }
+            info = readBack();
+            if (info == nullptr) why = "not read: each controller is judged by the answers of the update";
         }
         report(why != nullptr ? std::string(why) : std::string("OK"));
         if (info == nullptr) {
             flashRecord.Judge(nullptr);
             return;
         }
-        const UpdatePlan now = PlanUpdates(firmwareUpdateData, *info);
-        std::vector<std::string> versions;
-        for (const PlannedUpdate& update : now.updates) versions.push_back(update.from);
-        flashRecord.Judge(&versions, info);
+        std::vector<std::string> versions = versionsOf(*info);
+        // A restart whose answer did not come, after which the reader still runs what it ran: the
+        // restart was not taken. It is sent once more and waited for; the version read back then
+        // decides.
+        if (const auto again = flashRecord.RestartNotTaken(versions); again && !CancelInEffect()) {
+            const std::optional<ControllerOutcome> c = flashRecord.Entry(again->index);
+            report("The Reader still runs " + (c ? c->kind + " " + c->from : std::string("its old firmware")) +
+                   ": its restart was not answered and is sent once more");
+            TransferSession s(*this);
+            const int rc = s.Command(again->command);
+            if (rc <= 0 && !CancelInEffect()) s.WaitForReader(again->wait);
+            if (!flashRecord.ReaderMayRestart() && !SendingStopped() && !CancelInEffect()) {
+                title = "Reading the Reader's information after its restart...";
+                ReportProgress(title, false, PROGRESS_TEXT);
+                WriteLogLine(title, false);
+                const ReaderInfo* after = readBack();
+                report(after != nullptr ? "OK" : "not read");
+                if (after != nullptr) versions = versionsOf(*after);
+            }
+        }
+        flashRecord.Judge(&versions);
     };
     // How the run came to its end.
     enum class End : uint8_t { Refused, Cancelled, Failed, Completed };
@@ -358,8 +385,10 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
         if (CancelInEffect()) return cancelled(std::nullopt, index);
 
         const bool followed = severalItems && updateCounter < recordCount;
-        if (type == CONTROLLER_ACC && (readerType == 44 || readerType == 94)) {
-            reconnectAfterReset = (reconnectAlways || !severalItems || updateCounter < recordCount) ? 1 : 0;
+        if (type == CONTROLLER_ACC) {
+            // The ACC's reset restarts the reader: it is waited for, the last record's too, so that
+            // the version read back after the run says whether it runs its new image.
+            reconnectAfterReset = 1;
         } else {
             reconnectAfterReset = (reconnectAlways || followed) ? 1 : 0;
         }

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "library/reader/reader_info.h"
+#include "update/procedures/barcode.h"
 #include "update/update_dispatch.h"
 
 namespace {
@@ -217,6 +218,7 @@ PlannedUpdate LineOf(const FirmwareControllerRecord& record, const ReaderInfo& i
             // No line of its own, but the Process Update page shows a box for it, which says
             // what it is.
             line.label = "BC";
+            line.from = RunningVersion(info, CONTROLLER_BC);
             break;
         default:
             if (IsModuleBankCode(record.controllerType)) {
@@ -305,6 +307,10 @@ std::string RunningVersion(const ReaderInfo& info, ControllerType type) {
                            ? VersionText(w[0] << 8 | w[1], w[2] << 8 | w[3], w[4] << 8 | w[5])
                            : VersionText(w[0], w[1], w[2]);
             }
+            break;
+        case CONTROLLER_BC:
+            // Told in the engine's block of the reader's information, where the reader has one.
+            text = BarcodeEngineVersionText(info);
             break;
         default:
             break;

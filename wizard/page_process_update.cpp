@@ -541,7 +541,7 @@ void ZVDM_FwUpdDlgProcessUpd::OnUpdateDone(int /*result*/) {
             }
         }
     }
-    const std::string summary = OutcomeSummary(outcomes);
+    const std::string summary = OutcomeSummary(outcomes, module->failed ? module->GetLastError() : 0);
     if (!summary.empty()) {
         if (firstLine < 0) firstLine = logView->document()->blockCount();
         logView->OnAppend(("\n" + summary + "\n").c_str());
@@ -612,7 +612,7 @@ std::string ZVDM_FwUpdDlgProcessUpd::StoppedRunText(int result, const std::strin
         // holds now and, for one left neither old nor new, what to do.
         text += "\n\n";
         for (const ControllerOutcome& c : outcomes) text += OutcomeLine(c) + "\n";
-        text += "\n" + OutcomeSummary(outcomes);
+        text += "\n" + OutcomeSummary(outcomes, result);
         const bool untouched = std::any_of(outcomes.begin(), outcomes.end(), [](const ControllerOutcome& c) {
             return c.outcome == Outcome::Untouched;
         });

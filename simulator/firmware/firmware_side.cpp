@@ -46,6 +46,7 @@ void TargetContext::RebootAfterReply(std::optional<uint32_t> bootMs) {
 FirmwareSide::FirmwareSide(const ReaderProfile& profile,
                            const std::map<uint8_t, TransferSettings>& settings) {
     const std::vector<Procedure> row = DispatchRow(profile.type, profile.readerRevision);
+    combinedRfcFpga_ = std::find(row.begin(), row.end(), Procedure::RfcFpga) != row.end();
     for (const TargetEntry& entry : RegisteredTargets()) {
         const auto s = settings.find(entry.target);
         const TargetSetup setup{profile, row, s == settings.end() ? nullptr : &s->second};
@@ -78,7 +79,10 @@ void FirmwareSide::OnReset(ReaderProfile& profile, const std::map<Controller, st
     for (const auto& [c, parts] : written_) {
         const auto image = flash.find(c);
         if (image == flash.end()) continue;
-        if (auto v = FindImageVersion(image->second)) profile.versions[c] = *v;
+        const auto v = FindImageVersion(image->second);
+        if (!v) continue;
+        profile.versions[c] = *v;
+        if (combinedRfcFpga_ && c == Controller::Fpga) profile.versions[Controller::Rfc] = *v;
     }
     written_.clear();
 }

@@ -39,6 +39,9 @@ class FirmwareSide {
   private:
     std::map<uint8_t, std::unique_ptr<Target>> targets_;
     FlashWrittenSinceBoot written_;
+    // Types 44 and 94: the FPGA's image is the RF controller's too, and the reader tells its
+    // version as the RF controller's software revision.
+    bool combinedRfcFpga_ = false;
 };
 
 }  // namespace zv::sim::fw

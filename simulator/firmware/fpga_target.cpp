@@ -3,7 +3,8 @@
 // the next restart (the host restarts the RF controller with 0x63 when the record asks for
 // it). On types 44 and 94 the image is the RF controller's and the FPGA's together
 // (UpdateRfcFpga): it is written by an update-flash step, the reset of the target memory
-// restarts the reader, which then reports the image's version as its FPGA's.
+// restarts the reader, which then reports the image's version as its RF controller's software
+// revision (and its FPGA's).
 #include "simulator/firmware/registry.h"
 #include "simulator/firmware/transfer_target.h"
 

@@ -846,7 +846,7 @@ std::map<ControllerType, uint32_t> FileCrcs(const std::string& path) {
 // the file. Each controller's install goes into the history, which --history lists newest first,
 // of every reader or of those named; a history that cannot be written is a warning.
 TEST_F(Cli, ReadersOfEveryTypeFromOneCallAndTheHistoryOfTheirInstalls) {
-    constexpr const char* kFpga44 = "rm44-fpga-1.2.0.ulvo.fw.xml";
+    constexpr const char* kFpga44 = "rm44-fpga-2.6.0.ulvo.fw.xml";
     const std::string devicesDir = dir_.File("usb");
     std::filesystem::create_directory(devicesDir);
     const std::vector<std::string> env{"ZVUSB_DEVICE_DIR=" + devicesDir};

@@ -279,7 +279,13 @@ struct FaultRow {
     bool down = false;
     TransportKind kind = TransportKind::Tcp;
     void (*setUp)(ProcedureRig& rig) = nullptr;
+    // The controller's outcome the run tells (OutcomeName); nullptr: whatever its flash allows.
+    const char* outcome = nullptr;
 };
+
+// A frame that erases, carried out and then answered with a bootloader error: the flash is gone
+// whatever the answer says, and the controller is told erased.
+constexpr const char* kErasedThenRefused = "done-status:0x18@1x0";
 
 const FaultRow kRows[] = {
     {&kAcc, kActivate, "noanswer@1x0", UPD_ERR_ACTIVATION},
@@ -308,12 +314,18 @@ const FaultRow kRows[] = {
     {&kAcc, kFlash, "never", UPD_ERR_WAIT_FLASH, true},
     {&kAcc, kFlash, nullptr, UPD_ERR_CANCELED},
 
-    {&kAcc, kReboot, "noanswer@1x0", UPD_ERR_RESET},
-    {&kAcc, kReboot, "badcheck@1x0", UPD_ERR_RESET},
+    // A reset whose answer did not come goes to the reboot wait: the version the reader tells
+    // then decides. One the reader did not take leaves the new image in the flash and the old
+    // one running; one it took, whose answer came damaged, is an update.
+    {&kAcc, kReboot, "noanswer@1x0", UPD_ERR_RESET, false, TransportKind::Tcp, nullptr, "not-running"},
+    {&kAcc, kReboot, "noanswer@1x0", UPD_ERR_RESET, false, TransportKind::Serial, nullptr, "not-running"},
+    {&kAcc, kReboot, "badcheck@1x0", 0, false, TransportKind::Tcp, nullptr, "updated"},
+    {&kAcc, kReboot, "badcheck@1x0", 0, false, TransportKind::Usb, nullptr, "updated"},
     {&kAcc, kReboot, "status:0x84@1x0", UPD_ERR_RESET},
     {&kAcc, kReboot, "busy@1x0", UPD_ERR_RESET},
-    {&kAcc, kReboot, "drop", UPD_ERR_RESET},
-    {&kAcc, kReboot, "never", UPD_ERR_RESET, true},
+    {&kAcc, kReboot, "drop", UPD_ERR_RESET, false, TransportKind::Tcp, nullptr, "not-running"},
+    // Down for good at the reset: the image is confirmed whole, and the reader is not back.
+    {&kAcc, kReboot, "never", UPD_ERR_RECONNECT, true, TransportKind::Tcp, nullptr, "updated"},
     // The reset is answered and the reader never comes back: the wait for it gives up.
     {&kAcc, kReboot, "gone", UPD_ERR_RECONNECT, true},
     {&kAcc, kReboot, "gone", UPD_ERR_RECONNECT, true, TransportKind::Serial},
@@ -343,6 +355,10 @@ const FaultRow kRows[] = {
     {&kRfcLoader, kFlash, "noanswer@1x0", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb},
     {&kRfcLoader, kFlash, "badcheck@1x0", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb},
     {&kRfcLoader, kFlash, "status:0x84@1x0", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb},
+    {&kRfcLoader, kFlash, kErasedThenRefused, UPD_ERR_DELETE_FLASH, false, TransportKind::Usb, nullptr, "erased"},
+    // A delete refused for its frame (a length error) was not carried out.
+    {&kRfcLoader, kFlash, "status:0x81@1x0", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb, nullptr,
+     "untouched"},
     {&kRfcLoader, kFlash, "busy@1x0", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb},
     {&kRfcLoader, kFlash, "drop", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb},
     {&kRfcLoader, kFlash, "never", UPD_ERR_DELETE_FLASH, true, TransportKind::Usb},
@@ -376,6 +392,8 @@ const FaultRow kRows[] = {
     {&kWlanKermit, kFlash, "noanswer@1x0", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb},
     {&kWlanKermit, kFlash, "badcheck@1x0", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb},
     {&kWlanKermit, kFlash, "status:0x84@1x0", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb},
+    {&kWlanKermit, kFlash, kErasedThenRefused, UPD_ERR_DELETE_FLASH, false, TransportKind::Usb, nullptr,
+     "erased"},
     {&kWlanKermit, kFlash, "busy@1x0", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb},
     {&kWlanKermit, kFlash, "drop", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb},
     {&kWlanKermit, kFlash, "never", UPD_ERR_DELETE_FLASH, true, TransportKind::Usb},
@@ -398,7 +416,9 @@ const FaultRow kRows[] = {
     {&kXmodem, kActivate, nullptr, UPD_ERR_CANCELED, false, TransportKind::Serial},
     {&kXmodem, kUpload, "silent", UPD_ERR_DELETE_FLASH, true, TransportKind::Serial,
      Terminal<SilentAfterFlashAll, true>},
-    {&kXmodem, kUpload, "errorline", UPD_ERR_DELETE_FLASH, true, TransportKind::Serial, Terminal<ErrorLine>},
+    // FLASHALL answered with an error text: nothing was erased, and the run says so.
+    {&kXmodem, kUpload, "errorline", UPD_ERR_DELETE_FLASH, true, TransportKind::Serial, Terminal<ErrorLine>,
+     "untouched"},
     {&kXmodem, kUpload, "nakforever", UPD_ERR_UPLOAD, true, TransportKind::Serial, Terminal<NakForEver>},
     {&kXmodem, kUpload, "can", UPD_ERR_UPLOAD, true, TransportKind::Serial, Terminal<ReceiverCancels>},
     {&kXmodem, kUpload, "silent", UPD_ERR_DELETE_FLASH, true, TransportKind::Usb,
@@ -423,6 +443,7 @@ const FaultRow kRows[] = {
     {&kBarcode, kUpload, nullptr, 0},
     {&kBarcode, kFlash, "noanswer@1x0", UPD_ERR_DELETE_FLASH},
     {&kBarcode, kFlash, "status:0x84@1x0", UPD_ERR_DELETE_FLASH},
+    {&kBarcode, kFlash, kErasedThenRefused, UPD_ERR_DELETE_FLASH, false, TransportKind::Tcp, nullptr, "erased"},
     {&kBarcode, kFlash, nullptr, UPD_ERR_CANCELED},
     // A start whose answers are lost may have begun the install: the reader is waited for, and
     // an engine that still runs its old version has not taken the image. A busy answer lost
@@ -449,11 +470,17 @@ const FaultRow kRows[] = {
     {&kBootloader, kFlash, "badcheck", 0},
     {&kBootloader, kFlash, "badcheck@1x0", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb},
     {&kBootloader, kFlash, "status:0x84@1x0", UPD_ERR_DELETE_FLASH},
+    {&kBootloader, kFlash, kErasedThenRefused, UPD_ERR_DELETE_FLASH, false, TransportKind::Tcp, nullptr,
+     "erased"},
     // A cancel before the delete: nothing of the bootloader is touched.
     {&kBootloader, kFlash, nullptr, UPD_ERR_CANCELED},
-    {&kBootloader, kReboot, "noanswer@1x0", UPD_ERR_RESET},
+    // The reset's answer lost: the reboot wait, and the version read back decides (the reset
+    // not taken leaves the image unconfirmed; one taken with a damaged answer is an update).
+    {&kBootloader, kReboot, "noanswer@1x0", UPD_ERR_RESET, false, TransportKind::Tcp, nullptr, "incomplete"},
+    {&kBootloader, kReboot, "badcheck@1x0", 0, false, TransportKind::Tcp, nullptr, "updated"},
+    {&kBootloader, kReboot, "badcheck@1x0", 0, false, TransportKind::Serial, nullptr, "updated"},
     {&kBootloader, kReboot, "status:0x84@1x0", UPD_ERR_RESET},
-    {&kBootloader, kReboot, "never", UPD_ERR_RESET, true},
+    {&kBootloader, kReboot, "never", UPD_ERR_RECONNECT, true},
     {&kBootloader, kReboot, "gone", UPD_ERR_RECONNECT, true},
     {&kBootloader, kReboot, nullptr, 0},
 
@@ -462,6 +489,8 @@ const FaultRow kRows[] = {
     {&kAccessoryLed, kActivate, "noanswer@2x1", UPD_ERR_ACTIVATION},
     {&kAccessoryLed, kActivate, nullptr, UPD_ERR_CANCELED},
     {&kAccessoryLed, kFlash, "status:0x84@3x1", UPD_ERR_DELETE_FLASH},
+    {&kAccessoryLed, kFlash, "done-status:0x18@3x1", UPD_ERR_DELETE_FLASH, false, TransportKind::Tcp, nullptr,
+     "erased"},
     {&kAccessoryLed, kFlash, nullptr, UPD_ERR_CANCELED},
     {&kAccessoryLed, kUpload, "noanswer@5x1", 0},
     {&kAccessoryLed, kUpload, nullptr, 0},
@@ -590,6 +619,11 @@ TEST_P(FaultMatrix, EndsWithItsCodeAndTheSameUpdateSucceedsAfterwards) {
     }
     // What the run tells of the controller is what its flash holds.
     ExpectOutcomeOfFlash(rig, 0, before, image, Landed(subject, rig), log);
+    if (row.outcome != nullptr) {
+        const auto outcomes = rig.module.Outcomes();
+        ASSERT_FALSE(outcomes.empty());
+        EXPECT_STREQ(OutcomeName(outcomes[0].outcome), row.outcome) << OutcomeLine(outcomes[0]);
+    }
 
     // The reader answers again: at once where the fault left it up, after a power cycle where it
     // took the reader down for good or left it in its bootloader terminal.

@@ -35,6 +35,7 @@
 #include "update/procedures/transfer_frame.h"
 #include "update/run_procedure.h"
 #include "update/update_dispatch.h"
+#include "update/update_plan.h"
 
 namespace zvupd {
 
@@ -307,6 +308,13 @@ inline void ExpectOutcomeOfFlash(ProcedureRig& rig, size_t entry, const std::vec
         case Outcome::Incomplete:
         case Outcome::Erased:
             EXPECT_FALSE(c.advice.empty()) << line;
+            break;
+        case Outcome::NotRunning:
+            // The image is in the flash, and the reader told another version after its restart.
+            EXPECT_TRUE(updated) << line << " of a flash that does not hold the image";
+            EXPECT_FALSE(c.now.empty()) << line;
+            EXPECT_FALSE(RunsVersion(c.now, c.to)) << line;
+            EXPECT_TRUE(Has(c.advice, "restart the Reader")) << line;
             break;
     }
     if (!old && !updated) {

@@ -78,6 +78,21 @@ const RowKit kBarcodeEngine{
     nullptr,
 };
 
+// The combined RF controller and FPGA image of types 44 and 94: the reader tells its version as
+// the RF controller's software revision, which runs the old version before the update and the
+// image's after it.
+const RowKit kCombinedImage{
+    kProcedureTimeScale,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    [](zv::sim::ReaderOptions& o) { o.versions[Controller::Rfc] = kOld; },
+    nullptr,
+    nullptr,
+    [](ProcedureRig& rig) { return ReportedVersion(rig, Controller::Rfc); },
+};
+
 // Readers whose file must name the RF controller's CPU: the simulated reader's (maker 1,
 // 512 kB flash).
 const RowKit kCpuNamed{
@@ -232,7 +247,8 @@ const MatrixRow kMatrix[] = {
 
     // FPGA, keyboard controller, RF controllers with the flash loader, module banks
     {CONTROLLER_FPGA, 43, Controller::Fpga, kAnyPort, 0, 0, false, nullptr, &kRfcRestart},  // UpdateFpga
-    {CONTROLLER_FPGA, 94, Controller::Fpga, kAnyPort, 0, 0, false},                         // UpdateRfcFpga
+    {CONTROLLER_FPGA, 94, Controller::Fpga, kAnyPort, 0, 0, false, nullptr, &kCombinedImage},  // UpdateRfcFpga
+    {CONTROLLER_FPGA, 44, Controller::Fpga, kTcp, 0, 0, false, nullptr, &kCombinedImage},      // UpdateRfcFpga
     {CONTROLLER_KB, 84, Controller::Keyboard, kAnyPort, 0, 0, false},  // UpdateKeyboardController
     {CONTROLLER_RFC, 84, Controller::Rfc, kAnyPort, 0, 0, false, nullptr, &kCpuNamed},  // UpdateRfcType82
     {CONTROLLER_RFC, 86, Controller::Rfc, kAnyPort, 0, 0, false},                       // UpdateRfcType86
@@ -510,6 +526,11 @@ TEST_P(UpdateMatrixRun, InstallsTheImageAndTheReaderReportsTheNewVersion) {
             }
             ASSERT_TRUE(ReachReaderAgain(rig));
             EXPECT_EQ(kit.runs ? kit.runs(rig) : ReportedVersion(rig, row.flash), kNew);
+            // Where the reader tells the version, a check of the same file now finds nothing to do.
+            if (!rig.module.Outcomes()[0].now.empty()) {
+                const UpdatePlan again = PlanUpdates(rig.module.firmwareUpdateData, rig.reader.GetReaderInfo());
+                EXPECT_TRUE(PlanIsDone(again)) << again.text;
+            }
             break;
         }
         // (No procedure runs: RunFile has seen every controller's flash left as it was.)

@@ -51,6 +51,7 @@ StepRules AccReset() {
     rules.statusOrder = Order::LogFirst;
     // A reset that got no answer is told by the error's text alone, in the log.
     rules.failedOnError = false;
+    rules.restarts = true;
     return rules;
 }
 

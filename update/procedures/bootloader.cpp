@@ -209,6 +209,7 @@ int UpdateBootloader(TransferSession& s, const Member& member) {
     s.Say("4. Step: Reset Bootloader...").Pn().Ln();
     StepRules reset;
     reset.failCode = UPD_ERR_RESET;
+    reset.restarts = true;
     if (member.smallResetReply) {
         reset.shortText = "failed: too less receive chars (%d)";
     } else {

@@ -55,8 +55,20 @@ bool TransferSession::CheckReply(const TransferReply& reply, const StepRules& ru
 }
 
 bool TransferSession::Step(const TransferRequest& request, const StepRules& rules) {
-    const TransferReply reply = Exchange(request, rules.replySize);
-    return !reply.Cancelled() && CheckReply(reply, rules);
+    const TransferReply reply =
+        Exchange(request, rules.replySize, rules.restarts ? AfterLoss::Restarts : AfterLoss::Probe);
+    if (reply.Cancelled()) return false;
+    const bool lost = reply.Failed() || reply.Count() < rules.minLength || !reply.HasStatus();
+    if (!rules.restarts || !lost || AnswerCut()) return CheckReply(reply, rules);
+    // Told as the Part tells it, without the failure: the reboot wait and the version read back
+    // after it decide.
+    if (reply.Failed()) {
+        if (rules.failedOnError) Say("failed").P().L();
+        Say("%s", ErrorText(reply.error).c_str()).L();
+    } else {
+        Say(rules.shortText, reply.Count()).P().AppendDump(reply.frame).L();
+    }
+    return true;
 }
 
 bool TransferSession::Activate(const TransferRequest& request, const ActivateRules& rules) {

@@ -68,6 +68,10 @@ struct StepRules {
     bool statusText = false;  // "failed (status byte = 0x%02X - %s)" with the reader's text
     const char* shortText = "failed: too less chars received (%d)";
     bool failedOnError = true;  // "failed" P, L before the error text of a failed transfer
+    // A reset that restarts the reader: an answer that did not come or came damaged is told as
+    // a failure would be, and the step goes on to the reboot wait (the reader may be restarting);
+    // the version it tells afterwards says whether the reset was taken.
+    bool restarts = false;
 };
 
 // The activate step: its reply rules and what the packet length may be.

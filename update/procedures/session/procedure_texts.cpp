@@ -169,8 +169,9 @@ void ProcedureTexts::Fail(int code) {
 
 void ProcedureTexts::Finish() {
     if (!module_.failed) module_.SetLastError(0);
-    // "Ready" says the controller holds its new image: only where the reader's answers say so.
-    if (ImageUpdated()) Say("Ready").P();
+    // "Ready" says the controller holds its new image and the reader is back with it: only where
+    // the reader's answers say so, and not after a failure (a reader that did not come back).
+    if (!module_.failed && ImageUpdated()) Say("Ready").P();
 }
 
 bool ProcedureTexts::Failed() const {

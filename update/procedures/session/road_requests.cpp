@@ -38,25 +38,15 @@ constexpr uint8_t kCmdRfOnOff = 0x6A;
 constexpr uint8_t kCmdAuthenticate = 0xAE;
 constexpr uint8_t kCmdStartFlashLoader = 0x55;
 constexpr uint8_t kCmdCpuReset = 0x63;
-// A module that installs its image by itself (the barcode engine, the WLAN module) answers this
-// while it is at work.
-constexpr int kModuleBusyStatus = 0xFF;
-
-// What the status of a transfer answer (-1: no readable answer) says of the request: done, not
-// carried out, or not yet (busy, a piece of a text, the busy of a module installing its image).
+// What the status of a transfer answer (-1: no readable answer) says of the request, by the
+// record's one table of status bytes.
 FlashRecord::Answer AnswerOfReply(int status) {
-    if (status < 0) return FlashRecord::Answer::Lost;
-    if (status == kTransferStatusOk) return FlashRecord::Answer::Good;
-    if (status == kTransferStatusBusy || status == kTransferStatusMoreData || status == kModuleBusyStatus)
-        return FlashRecord::Answer::Lost;
-    return FlashRecord::Answer::Refused;
+    return FlashRecord::AnswerOfStatus(status);
 }
 
-// What the result of a host command says of it: done, refused with a status, or lost.
+// What the result of a host command says of it: done, refused or failed by its status, or lost.
 FlashRecord::Answer AnswerOfResult(int result) {
-    return result == 0  ? FlashRecord::Answer::Good
-           : result > 0 ? FlashRecord::Answer::Refused
-                        : FlashRecord::Answer::Lost;
+    return result < 0 ? FlashRecord::Answer::Lost : FlashRecord::AnswerOfStatus(result);
 }
 
 // A request sent in one call (`send`), whose result is the reader's status or an error; with

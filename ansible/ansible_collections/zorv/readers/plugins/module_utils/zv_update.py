@@ -16,7 +16,7 @@ from ansible.module_utils.basic import AnsibleModule
 # Statuses of a reader's result line.
 FAILING_STATUSES = ('failed', 'unreachable', 'refused', 'cancelled')
 # Controller outcomes that wrote something to the reader.
-WRITTEN_OUTCOMES = ('updated', 'incomplete', 'erased')
+WRITTEN_OUTCOMES = ('updated', 'incomplete', 'erased', 'not-running')
 
 # zv-update's exit statuses that come with a summary line.
 EXIT_OK = 0
