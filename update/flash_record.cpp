@@ -142,6 +142,7 @@ void FlashRecord::Apply(State& e, const FlashStep& step, bool last, Happened hap
             if ((effect & kFlashRestarts) && e.phase == Phase::Confirmed) {
                 e.restart = Restart::Done;
                 e.restartCode = step.failCode;
+                e.restartConfirmed = (effect & kFlashConfirms) != 0;
             }
             return;
         case Happened::Refused:
@@ -452,10 +453,12 @@ void FlashRecord::Judge(const std::vector<std::string>* now) {
             case Phase::Confirmed:
                 // The reader confirmed the image in its flash, and after the restart that was to
                 // run it (taken, or whose answer did not come) tells another version: it did not
-                // restart into it. One that was not restarted yet runs the image from its next
-                // restart.
+                // restart into it. Where the restart's answer was itself the confirmation, the
+                // version contradicts it: the image may not be whole. One that was not restarted
+                // yet runs the image from its next restart.
                 if (outcome == Outcome::Updated && e.restart != Restart::None && !told.empty() && !runs) {
-                    outcome = Outcome::NotRunning;
+                    outcome = e.restart == Restart::Done && e.restartConfirmed ? Outcome::Incomplete
+                                                                               : Outcome::NotRunning;
                     e.owed = e.restartCode != 0 ? e.restartCode : UPD_ERR_RESET;
                 }
                 break;

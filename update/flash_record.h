@@ -217,6 +217,9 @@ class FlashRecord {
         Restart restart = Restart::None;
         int owed = 0;         // the code a run owes while the entry is not whole
         int restartCode = 0;  // the code of the restart that was taken
+        // The restart's good answer was also the image's confirmation (the reset of the target
+        // that writes it): a version read back that is not the file's puts that in doubt.
+        bool restartConfirmed = false;
         bool judged = false;
     };
     // What the bootloader terminal went through since the last command typed.

@@ -214,8 +214,9 @@ TEST(OutcomeRecord, ARequestThatDidNotGoOutIsTakenBack) {
 
 // The road notes each request in the record as it went and as the reader answered it: only a
 // good answer confirms the ACC's flash, a busy one is "not yet" (the flash being written), one the
-// reader refused is taken back, and one that never went out (a run that stopped sending) was never
-// carried out.
+// reader refused before taking it up (its frame's length) is taken back, one that failed after it
+// began (a status that does not say nothing was done) may have written, and one that never went
+// out (a run that stopped sending) was never carried out.
 TEST(OutcomeRecord, TheRoadNotesEachRequestAsItWentAndAsItWasAnswered) {
     struct Row {
         const char* name;
@@ -226,7 +227,8 @@ TEST(OutcomeRecord, TheRoadNotesEachRequestAsItWentAndAsItWasAnswered) {
     const Row rows[] = {
         {"answered OK", "0x0F/acc/flash:status:0x00", false, kUpdated},
         {"answered busy", "0x0F/acc/flash:busy", false, kIncomplete},
-        {"refused", "0x0F/acc/flash:status:0x84", false, kUntouched},
+        {"refused", "0x0F/acc/flash:status:0x81", false, kUntouched},
+        {"failed after the deed", "0x0F/acc/flash:done-status:0x84", false, kIncomplete},
         {"never sent: the run stopped sending", nullptr, true, kUntouched},
     };
     for (const Row& row : rows) {
@@ -386,6 +388,21 @@ TEST(OutcomeRecord, TheVersionReadBackHasTheLastWord) {
         r.Sent(R::Frame, TARGET_BL, FUNCTION_RESET, false);
         r.Answered(R::Frame, TARGET_BL, FUNCTION_RESET, false, kGood);
     };
+    const FlashRules* acc = RulesOf(CONTROLLER_ACC, 45);
+    const auto accFlashed = [&](FlashRecord& r) {
+        r.Sent(R::Frame, TARGET_ACC, FUNCTION_UPDATE_FLASH, false);
+        r.Answered(R::Frame, TARGET_ACC, FUNCTION_UPDATE_FLASH, false, kGood);
+    };
+    const auto accResetLost = [&](FlashRecord& r) {
+        accFlashed(r);
+        r.Sent(R::Frame, TARGET_ACC, FUNCTION_RESET, false);
+        r.Answered(R::Frame, TARGET_ACC, FUNCTION_RESET, false, FlashRecord::Answer::Lost);
+    };
+    const auto accResetGood = [&](FlashRecord& r) {
+        accFlashed(r);
+        r.Sent(R::Frame, TARGET_ACC, FUNCTION_RESET, false);
+        r.Answered(R::Frame, TARGET_ACC, FUNCTION_RESET, false, kGood);
+    };
     const auto confirmedNotRestarted = [&](FlashRecord& r) {
         r.Sent(R::Frame, TARGET_FPGA, FUNCTION_RESET, false);
         r.Answered(R::Frame, TARGET_FPGA, FUNCTION_RESET, false, kGood);
@@ -413,6 +430,17 @@ TEST(OutcomeRecord, TheVersionReadBackHasTheLastWord) {
          "Controller X: from 1.8.3 to 2.1.0, now (not told): updated"},
         {"not restarted, runs its old version", fpga, confirmedNotRestarted, "1.8.3", kUpdated, 0,
          "Controller X: from 1.8.3 to 2.1.0, now 1.8.3: updated - the Reader runs it from its next restart"},
+        // The image confirmed apart from the restart (the ACC's flash poll): a reader that tells the
+        // old version after its restart holds the image and does not run it.
+        {"confirmed, restart lost, runs its old version", acc, accResetLost, "1.8.3", Outcome::NotRunning,
+         UPD_ERR_RESET,
+         "Controller X: from 1.8.3 to 2.1.0, now 1.8.3: not-running - the new image is in its flash but the "
+         "Reader still runs 1.8.3: restart the Reader"},
+        {"confirmed, restart lost, runs the file's version", acc, accResetLost, "2.1.0", kUpdated, 0, nullptr},
+        {"confirmed, restarted, runs its old version", acc, accResetGood, "1.8.3", Outcome::NotRunning,
+         UPD_ERR_RESET, nullptr},
+        // Not read again: the reader confirmed the image, and only its restart is in doubt.
+        {"confirmed, restart lost, not read", acc, accResetLost, nullptr, kUpdated, 0, nullptr},
         {"untouched", bootloader, [](FlashRecord&) {}, "1.8.3", kUntouched, 0,
          "Controller X: from 1.8.3 to 2.1.0, now 1.8.3: untouched"},
     };

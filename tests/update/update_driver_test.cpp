@@ -69,7 +69,9 @@ TEST(UpdateDriver, CountsTheUpdatesAndNamesWhatItSkips) {
     EXPECT_EQ(CommandsOf(rig, 0x6E), 0);
 }
 
-TEST(UpdateDriver, ProceduresWaitForTheReaderWhenAnotherUpdateFollowsOrRepeatIsOn) {
+// The ACC's reset restarts the reader: it is waited for wherever it stands in the file, so that
+// the version read back after the run is the restarted reader's.
+TEST(UpdateDriver, TheAccIsWaitedForAfterItsResetWhereverItStands) {
     struct Row {
         const char* what;
         uint16_t readerType;
@@ -79,9 +81,9 @@ TEST(UpdateDriver, ProceduresWaitForTheReaderWhenAnotherUpdateFollowsOrRepeatIsO
     };
     for (const Row& row : {
              Row{"ACC before another update", 45, true, false, true},
-             Row{"ACC as the last update", 45, false, false, false},
+             Row{"ACC as the last update", 45, false, false, true},
              Row{"ACC as the last update, repeated", 45, false, true, true},
-             Row{"ACC of type 94 as the last update", 94, false, false, false},
+             Row{"ACC of type 94 as the last update", 94, false, false, true},
          }) {
         SCOPED_TRACE(row.what);
         ProcedureRig rig;
@@ -92,6 +94,10 @@ TEST(UpdateDriver, ProceduresWaitForTheReaderWhenAnotherUpdateFollowsOrRepeatIsO
         rig.module.reconnectAlways = row.repeat ? 1 : 0;
         EXPECT_EQ(rig.module.ExecuteUpdates(), 0);
         EXPECT_EQ(Has(rig.Progress(), "Waiting for reboot of Reader..."), row.waits) << rig.Progress();
+        // Read back after the wait: the ACC runs the file's version.
+        EXPECT_TRUE(Has(rig.Progress(), "Reading the Reader's information after the update...OK\n"))
+            << rig.Progress();
+        EXPECT_EQ(rig.module.Outcomes().at(1 - (row.accFirst ? 1 : 0)).now, "2.1.0") << rig.Progress();
     }
     // The ACC of type 94 alone in its run waits for the reader all the same.
     ProcedureRig rig;
