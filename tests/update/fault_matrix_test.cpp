@@ -503,7 +503,7 @@ const FaultRow kRows[] = {
 std::string RowName(const ::testing::TestParamInfo<FaultRow>& info) {
     const FaultRow& row = info.param;
     std::string fault = row.fault != nullptr ? row.fault : "cancel";
-    fault = fault.substr(0, fault.find_first_of(":@"));
+    fault = fault.substr(0, fault.find('@'));
     std::string name = std::string(row.subject->name) + "_" + kStepNames[row.step] + "_" + fault + "_" +
                        zv::sim::TransportName(row.kind);
     for (char& c : name)
