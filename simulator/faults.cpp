@@ -14,9 +14,15 @@ struct KindName {
     const char* name;
 };
 constexpr KindName kKinds[] = {
-    {FaultKind::NoAnswer, "noanswer"},   {FaultKind::LateAnswer, "late"}, {FaultKind::BadCheck, "badcheck"},
-    {FaultKind::Status, "status"},       {FaultKind::Busy, "busy"},       {FaultKind::DropConnection, "drop"},
-    {FaultKind::NeverComeBack, "never"}, {FaultKind::Gone, "gone"},  {FaultKind::DoneStatus, "done-status"},
+    {FaultKind::NoAnswer, "noanswer"},
+    {FaultKind::LateAnswer, "late"},
+    {FaultKind::BadCheck, "badcheck"},
+    {FaultKind::Status, "status"},
+    {FaultKind::Busy, "busy"},
+    {FaultKind::DropConnection, "drop"},
+    {FaultKind::NeverComeBack, "never"},
+    {FaultKind::Gone, "gone"},
+    {FaultKind::DoneStatus, "done-status"},
 };
 
 bool ParseNumber(const std::string& text, unsigned long max, unsigned long& out) {
@@ -130,7 +136,8 @@ std::optional<FaultRule> ParseFaultRule(const std::string& text, std::string* er
     if (rule.kind == FaultKind::NeverComeBack || rule.kind == FaultKind::Gone) rule.times = 1;
     if (!arg.empty()) {
         unsigned long n = 0;
-        if (rule.kind == FaultKind::Status || rule.kind == FaultKind::DoneStatus || rule.kind == FaultKind::Busy) {
+        if (rule.kind == FaultKind::Status || rule.kind == FaultKind::DoneStatus ||
+            rule.kind == FaultKind::Busy) {
             if (!ParseNumber(arg, 0xFF, n)) return fail("bad status byte");
             rule.status = static_cast<uint8_t>(n);
         } else if (rule.kind == FaultKind::LateAnswer) {

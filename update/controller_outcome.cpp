@@ -90,7 +90,8 @@ std::string OutcomeLine(const ControllerOutcome& c) {
 }
 
 std::string NotRunningAdvice(const std::string& running) {
-    return "the new image is in its flash but the Reader still runs " + Told(running) + ": restart the Reader";
+    return "the new image is in its flash but the Reader still runs " + Told(running) +
+           ": restart the Reader";
 }
 
 std::string OutcomeSummary(const std::vector<ControllerOutcome>& outcomes, int code) {

@@ -196,7 +196,7 @@ void FlashRecord::TakeBack() {
 
 void FlashRecord::Answered(FlashRoad road, uint8_t target, uint8_t code, bool last, Answer answer) {
     const std::lock_guard<std::mutex> lock(mutex_);
-    const Happened happened = answer == Answer::Good                                ? Happened::Good
+    const Happened happened = answer == Answer::Good                                  ? Happened::Good
                               : answer == Answer::Refused || answer == Answer::Failed ? Happened::Refused
                                                                                       : Happened::Lost;
     // A request the reader refused before taking it up was not carried out: what it was taken to
@@ -468,7 +468,8 @@ void FlashRecord::Judge(const std::vector<std::string>* now) {
     }
 }
 
-std::optional<FlashRecord::RestartAgain> FlashRecord::RestartNotTaken(const std::vector<std::string>& now) const {
+std::optional<FlashRecord::RestartAgain> FlashRecord::RestartNotTaken(
+    const std::vector<std::string>& now) const {
     const std::lock_guard<std::mutex> lock(mutex_);
     for (size_t i = 0; i < entries_.size() && i < now.size(); ++i) {
         const State& e = entries_[i];

@@ -274,7 +274,8 @@ constexpr const char* kTerminalErased =
     "its flash is erased and the Reader stays in its bootloader, the update can't be repeated";
 
 const FlashRules kAccFlash{.target = TARGET_ACC, .steps = kAccSteps};
-const FlashRules kFpgaFlash{.target = TARGET_FPGA, .steps = kFpgaSteps, .restartWait = ReaderWait::FpgaReboot};
+const FlashRules kFpgaFlash{
+    .target = TARGET_FPGA, .steps = kFpgaSteps, .restartWait = ReaderWait::FpgaReboot};
 // The combined image of the RF controller and the FPGA is told by the RF controller's software
 // revision, read before and after its update as the plan reads it.
 const FlashRules kRfcFpgaFlash{.target = TARGET_FPGA, .steps = kRfcFpgaSteps};
@@ -294,8 +295,7 @@ const FlashRules kWlanKermitFlash{.target = TARGET_WLAN_KERMIT, .steps = kInstal
 const FlashRules kWlanType64Flash{.target = TARGET_WLAN, .steps = kWlanType64Steps};
 // The engine is usable only with its configuration reset after its install and reboot: a stop
 // waits for that too (a rerun would find the new version and never reset the configuration).
-const FlashRules kBarcodeFlash{
-    .target = TARGET_BC, .steps = kInstallerSteps, .holdsToEnd = true};
+const FlashRules kBarcodeFlash{.target = TARGET_BC, .steps = kInstallerSteps, .holdsToEnd = true};
 const FlashRules kTerminalFlash{
     .steps = kTerminalSteps, .erasedAdvice = kTerminalErased, .restartWait = ReaderWait::RfcXmodemReboot};
 

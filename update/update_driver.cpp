@@ -212,9 +212,12 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
         // decides.
         if (const auto again = flashRecord.RestartNotTaken(versions); again && !CancelInEffect()) {
             const std::optional<ControllerOutcome> c = flashRecord.Entry(again->index);
-            report("The Reader still runs " + (c ? c->kind + " " + c->from : std::string("its old firmware")) +
+            report("The Reader still runs " +
+                   (c ? c->kind + " " + c->from : std::string("its old firmware")) +
                    ": its restart was not answered and is sent once more");
             TransferSession s(*this);
+            // The device the wait opens again is the one the reader is on now.
+            s.SaveUsbDeviceId();
             const int rc = s.Command(again->command);
             if (rc <= 0 && !CancelInEffect()) s.WaitForReader(again->wait);
             if (!flashRecord.ReaderMayRestart() && !SendingStopped() && !CancelInEffect()) {

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "library/reader/reader_info.h"
+#include "update/controller_outcome.h"
 #include "update/procedures/barcode.h"
 #include "update/update_dispatch.h"
 
@@ -335,7 +336,8 @@ bool RunsVersion(const std::string& from, const std::string& to) {
     unsigned running[3] = {}, wanted[3] = {};
     const int told = std::sscanf(from.c_str(), "%u.%u.%u", &running[0], &running[1], &running[2]);
     const int carried = std::sscanf(to.c_str(), "%u.%u.%u", &wanted[0], &wanted[1], &wanted[2]);
-    if (from.empty() || told < 1 || carried < told) return false;
+    // A file's version with more than numbers (a tagged image) is never the one that runs.
+    if (from.empty() || told < 1 || carried < told || PlainVersion(to).empty()) return false;
     // A field the reader does not tell ("2.1" against "2.1.1") may differ: only a file version
     // whose further fields are 0 can be the running one.
     return std::equal(running, running + told, wanted) &&

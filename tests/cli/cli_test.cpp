@@ -876,6 +876,10 @@ TEST_F(Cli, ReadersOfEveryTypeFromOneCallAndTheHistoryOfTheirInstalls) {
     }
     ExpectInstalled(*tcp84, kAccBl);
     ExpectInstalled(*usb84, kAcc);
+    // The combined image is told by the RF controller's revision: a check now finds it done.
+    const Outcome check = RunUpdate({"--check", "--json", "--reader", TcpAddress(*tcp44), Firmware(kFpga44)});
+    EXPECT_EQ(0, check.exit) << check.out << check.err;
+    EXPECT_EQ("up-to-date", check.ResultOf(TcpAddress(*tcp44)).value("status", "")) << check.out;
     const json refused = o.ResultOf(TcpAddress(*tcp45));
     EXPECT_EQ("refused", refused.value("status", "")) << refused.dump();
     EXPECT_EQ(-145, refused.value("result", 0));

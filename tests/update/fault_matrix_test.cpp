@@ -355,7 +355,8 @@ const FaultRow kRows[] = {
     {&kRfcLoader, kFlash, "noanswer@1x0", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb},
     {&kRfcLoader, kFlash, "badcheck@1x0", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb},
     {&kRfcLoader, kFlash, "status:0x84@1x0", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb},
-    {&kRfcLoader, kFlash, kErasedThenRefused, UPD_ERR_DELETE_FLASH, false, TransportKind::Usb, nullptr, "erased"},
+    {&kRfcLoader, kFlash, kErasedThenRefused, UPD_ERR_DELETE_FLASH, false, TransportKind::Usb, nullptr,
+     "erased"},
     // A delete refused for its frame (a length error) was not carried out.
     {&kRfcLoader, kFlash, "status:0x81@1x0", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb, nullptr,
      "untouched"},
@@ -430,6 +431,12 @@ const FaultRow kRows[] = {
     // one record did.
     {&kXmodem, kFlash, nullptr, 0, false, TransportKind::Serial},
     {&kXmodem, kReboot, nullptr, 0, false, TransportKind::Serial},
+    // The CPU reset unanswered and not taken: the reader found running its old version is reset
+    // once more, and runs the image; one that never takes its reset holds the image and does not
+    // run it.
+    {&kXmodem, kReboot, "noanswer@1x1", 0, false, TransportKind::Serial, nullptr, "updated"},
+    {&kXmodem, kReboot, "noanswer@1x1", 0, false, TransportKind::Usb, nullptr, "updated"},
+    {&kXmodem, kReboot, "noanswer@1x0", UPD_ERR_RESET, false, TransportKind::Serial, nullptr, "not-running"},
 
     {&kBarcode, kActivate, "noanswer@1x0", UPD_ERR_ACTIVATION},
     {&kBarcode, kActivate, "status:0x84@1x0", UPD_ERR_ACTIVATION},
@@ -443,7 +450,8 @@ const FaultRow kRows[] = {
     {&kBarcode, kUpload, nullptr, 0},
     {&kBarcode, kFlash, "noanswer@1x0", UPD_ERR_DELETE_FLASH},
     {&kBarcode, kFlash, "status:0x84@1x0", UPD_ERR_DELETE_FLASH},
-    {&kBarcode, kFlash, kErasedThenRefused, UPD_ERR_DELETE_FLASH, false, TransportKind::Tcp, nullptr, "erased"},
+    {&kBarcode, kFlash, kErasedThenRefused, UPD_ERR_DELETE_FLASH, false, TransportKind::Tcp, nullptr,
+     "erased"},
     {&kBarcode, kFlash, nullptr, UPD_ERR_CANCELED},
     // A start whose answers are lost may have begun the install: the reader is waited for, and
     // an engine that still runs its old version has not taken the image. A busy answer lost
@@ -503,7 +511,6 @@ const FaultRow kRows[] = {
 std::string RowName(const ::testing::TestParamInfo<FaultRow>& info) {
     const FaultRow& row = info.param;
     std::string fault = row.fault != nullptr ? row.fault : "cancel";
-    fault = fault.substr(0, fault.find('@'));
     std::string name = std::string(row.subject->name) + "_" + kStepNames[row.step] + "_" + fault + "_" +
                        zv::sim::TransportName(row.kind);
     for (char& c : name)

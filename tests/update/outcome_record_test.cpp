@@ -436,7 +436,8 @@ TEST(OutcomeRecord, TheVersionReadBackHasTheLastWord) {
          UPD_ERR_RESET,
          "Controller X: from 1.8.3 to 2.1.0, now 1.8.3: not-running - the new image is in its flash but the "
          "Reader still runs 1.8.3: restart the Reader"},
-        {"confirmed, restart lost, runs the file's version", acc, accResetLost, "2.1.0", kUpdated, 0, nullptr},
+        {"confirmed, restart lost, runs the file's version", acc, accResetLost, "2.1.0", kUpdated, 0,
+         nullptr},
         {"confirmed, restarted, runs its old version", acc, accResetGood, "1.8.3", Outcome::NotRunning,
          UPD_ERR_RESET, nullptr},
         // Not read again: the reader confirmed the image, and only its restart is in doubt.

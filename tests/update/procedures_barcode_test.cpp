@@ -291,6 +291,12 @@ TEST(UpdateBarcodeEngine, SendsTheImageOnlyWhenTheEngineRunsAnotherVersion) {
             EXPECT_EQ(rig.Progress(), "No update required\n");
         }
         EXPECT_TRUE(rig.TransferFrames().empty());
+        // The plan (and so --check, and the run that sends nothing where every controller is up
+        // to date) reads the engine's version as the procedure does.
+        const UpdatePlan plan = PlanUpdates(rig.module.firmwareUpdateData, info);
+        ASSERT_EQ(plan.updates.size(), 1u);
+        EXPECT_EQ(RunsVersion(plan.updates[0]), !row.update) << plan.updates[0].from;
+        EXPECT_EQ(OutcomesOfPlan(plan)[0].outcome, row.update ? Outcome::Untouched : Outcome::UpToDate);
     }
 }
 

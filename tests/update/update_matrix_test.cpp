@@ -247,8 +247,9 @@ const MatrixRow kMatrix[] = {
 
     // FPGA, keyboard controller, RF controllers with the flash loader, module banks
     {CONTROLLER_FPGA, 43, Controller::Fpga, kAnyPort, 0, 0, false, nullptr, &kRfcRestart},  // UpdateFpga
-    {CONTROLLER_FPGA, 94, Controller::Fpga, kAnyPort, 0, 0, false, nullptr, &kCombinedImage},  // UpdateRfcFpga
-    {CONTROLLER_FPGA, 44, Controller::Fpga, kTcp, 0, 0, false, nullptr, &kCombinedImage},      // UpdateRfcFpga
+    {CONTROLLER_FPGA, 94, Controller::Fpga, kAnyPort, 0, 0, false, nullptr,
+     &kCombinedImage},                                                                     // UpdateRfcFpga
+    {CONTROLLER_FPGA, 44, Controller::Fpga, kTcp, 0, 0, false, nullptr, &kCombinedImage},  // UpdateRfcFpga
     {CONTROLLER_KB, 84, Controller::Keyboard, kAnyPort, 0, 0, false},  // UpdateKeyboardController
     {CONTROLLER_RFC, 84, Controller::Rfc, kAnyPort, 0, 0, false, nullptr, &kCpuNamed},  // UpdateRfcType82
     {CONTROLLER_RFC, 86, Controller::Rfc, kAnyPort, 0, 0, false},                       // UpdateRfcType86
@@ -528,7 +529,8 @@ TEST_P(UpdateMatrixRun, InstallsTheImageAndTheReaderReportsTheNewVersion) {
             EXPECT_EQ(kit.runs ? kit.runs(rig) : ReportedVersion(rig, row.flash), kNew);
             // Where the reader tells the version, a check of the same file now finds nothing to do.
             if (!rig.module.Outcomes()[0].now.empty()) {
-                const UpdatePlan again = PlanUpdates(rig.module.firmwareUpdateData, rig.reader.GetReaderInfo());
+                const UpdatePlan again =
+                    PlanUpdates(rig.module.firmwareUpdateData, rig.reader.GetReaderInfo());
                 EXPECT_TRUE(PlanIsDone(again)) << again.text;
             }
             break;
