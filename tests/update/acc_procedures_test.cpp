@@ -337,7 +337,9 @@ TEST(AccProcedures, EveryWayOutPutsTimeoutAndProtocolLoggingBack) {
              Row{"0x0F/acc/flash:status:0x84@2", UPD_ERR_WAIT_FLASH, "...failed (status byte = 0x84)\n"},
              Row{"0x0F/acc/reset:status:0x84", UPD_ERR_RESET,
                  "4. Step: Reset ACC...failed (status byte = 0x84)"},
-             Row{"0x0F/acc/reset:noanswer", UPD_ERR_RESET, "4. Step: Reset ACC..."},
+             // A reset whose answer did not come goes to the reboot wait (with the reader looked
+             // for, as the driver always has it): the version read back after the run decides.
+             Row{"0x0F/acc/reset:noanswer", 0, "4. Step: Reset ACC...", true},
              Row{nullptr, 0, "Ready\n"},
              Row{nullptr, 0, "reconnected successful\n", true},
              Row{"0x0F/acc/reset:gone", UPD_ERR_RECONNECT, "failed after 60s elapsed.\n", true},
@@ -367,8 +369,10 @@ TEST(AccProcedures, AResetWithoutAnswerLogsTheErrorTextAlone) {
     rig.AddFault("0x0F/acc/reset:noanswer");
     rig.AddRecord(CONTROLLER_ACC, MakeTestImage(10000, kNew));
     RunProcedure(UpdateAcc, rig.module);
-    EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RESET);
-    EXPECT_EQ(rig.module.failed, 1);
+    // Not a failure of its own: the reboot wait (where the driver asks for it) and the version read
+    // back after the run decide. No "Ready": the reset's answer did not confirm a restart.
+    EXPECT_EQ(rig.module.GetLastError(), 0);
+    EXPECT_EQ(rig.module.failed, 0);
     EXPECT_TRUE(rig.Progress().ends_with("4. Step: Reset ACC...")) << rig.Progress();
     EXPECT_TRUE(
         rig.Log().ends_with("4. Step: Reset ACC..." + rig.module.GetErrorText(ZVRLX_ERR_TIMEOUT) + "\r\n"))

@@ -486,7 +486,10 @@ const FaultRow kRows[] = {
     // not taken leaves the image unconfirmed; one taken with a damaged answer is an update).
     {&kBootloader, kReboot, "noanswer@1x0", UPD_ERR_RESET, false, TransportKind::Tcp, nullptr, "incomplete"},
     {&kBootloader, kReboot, "badcheck@1x0", 0, false, TransportKind::Tcp, nullptr, "updated"},
-    {&kBootloader, kReboot, "badcheck@1x0", 0, false, TransportKind::Serial, nullptr, "updated"},
+    // On the serial line the probe after the damaged answer finds the reader booting: the run
+    // sends nothing more, and the bootloader, unconfirmed, is told incomplete.
+    {&kBootloader, kReboot, "badcheck@1x0", UPD_ERR_RESET, false, TransportKind::Serial, nullptr,
+     "incomplete"},
     {&kBootloader, kReboot, "status:0x84@1x0", UPD_ERR_RESET},
     {&kBootloader, kReboot, "never", UPD_ERR_RECONNECT, true},
     {&kBootloader, kReboot, "gone", UPD_ERR_RECONNECT, true},

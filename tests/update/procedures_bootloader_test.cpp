@@ -231,8 +231,11 @@ TEST(BootloaderProcedures, ADeleteWhoseAnswerIsLostIsSentAgain) {
              // The delete was answered: a failed upload leaves the bootloader incomplete.
              Row{"45 tcp, upload refused", 45, TransportKind::Tcp, UpdateBlType45,
                  "0x0F/bl/upload#2:status:0x84", UPD_ERR_UPLOAD, 1, true},
+             // A delete refused for its frame erased nothing; one that failed after it began may have.
              Row{"45 tcp, delete refused", 45, TransportKind::Tcp, UpdateBlType45,
-                 "0x0F/bl/delete:status:0x84", UPD_ERR_DELETE_FLASH, 1, false},
+                 "0x0F/bl/delete:status:0x81", UPD_ERR_DELETE_FLASH, 1, false},
+             Row{"45 tcp, delete failed after the deed", 45, TransportKind::Tcp, UpdateBlType45,
+                 "0x0F/bl/delete:done-status:0x84", UPD_ERR_DELETE_FLASH, 1, true},
          }) {
         SCOPED_TRACE(row.name);
         ProcedureRig rig(row.scale);

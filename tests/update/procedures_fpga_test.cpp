@@ -174,9 +174,9 @@ TEST(FpgaProcedures, TheWaitAfterTheRfcResetPollsReaderInformation) {
         {TransportKind::Serial, "0x66:status:0x84", 0,
          "Waiting for reboot of Reader...reconnected successful\nReady\n"},
         {TransportKind::Serial, "0x63:gone", UPD_ERR_RECONNECT,
-         "Waiting for reboot of Reader...failed after 30s elapsed.\nReady\n"},
+         "Waiting for reboot of Reader...failed after 30s elapsed.\n"},
         {TransportKind::Tcp, "0x63:gone", UPD_ERR_RECONNECT,
-         "Waiting for reboot of Reader...failed after 30s elapsed.\nReady\n"},
+         "Waiting for reboot of Reader...failed after 30s elapsed.\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(zv::sim::TransportName(row.port)) + " " + row.fault);

@@ -150,7 +150,7 @@ TEST(WlanKermit, AModuleThatNeverComesBackIsGivenUpAfterThreeMinutes) {
     RunProcedure(UpdateWlanKermit, rig.module);
     const int64_t elapsed = zv::os::NowMs() - start;
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RECONNECT);
-    EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...failed after 3 min elapsed.\nReady\n"));
+    EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...failed after 3 min elapsed.\n"));
     // The text and the bound agree: three minutes of program time, not five.
     EXPECT_GE(elapsed, 180 * 1000);
     EXPECT_LT(elapsed, 300 * 1000);

@@ -313,7 +313,10 @@ TEST(UpdateRfcXmodem, ALostCpuResetAnswerIsFollowedByTheRebootWait) {
         EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
         EXPECT_EQ(rig.module.failed, 0);
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), Padded(image));
-        EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...Ready")) << rig.Progress();
+        // The reset's answer did not come: the version read back after the run calls it updated.
+        EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...Reading the Reader's information"))
+            << rig.Progress();
+        EXPECT_EQ(rig.module.Outcomes().at(0).outcome, Outcome::Updated) << rig.Progress();
         EXPECT_FALSE(Has(rig.Log(), "nothing more is sent")) << rig.Log();
         EXPECT_EQ(rig.LibraryPara("LineInStep"), "1");
     }
@@ -339,7 +342,7 @@ TEST(UpdateRfcXmodem, UpdatesTheReaderOverTheUsbRawChannel) {
 // Reader type 61 leaves the USB bus with the CPU reset and is opened again under the id it
 // had; the handle the run goes on with is the new one. The wait adds no text of its own when
 // the reader is back; one that is not back in 20 s fails with -420, and "Ready" ends the
-// procedure either way.
+// procedure only where it is back.
 TEST(UpdateRfcXmodem, ReaderType61IsOpenedAgainAfterItsReset) {
     struct Row {
         const char* what;
@@ -349,7 +352,7 @@ TEST(UpdateRfcXmodem, ReaderType61IsOpenedAgainAfterItsReset) {
     };
     for (const Row& row : {Row{"back", false, 0, "Waiting for reboot of Reader...Ready\n"},
                            Row{"not back", true, UPD_ERR_ENUMERATION,
-                               "Waiting for reboot of Reader...failed after 20s elapsed.\nReady\n"}}) {
+                               "Waiting for reboot of Reader...failed after 20s elapsed.\n"}}) {
         SCOPED_TRACE(row.what);
         ProcedureRig rig(kRealTime);
         zv::sim::ReaderOptions options = TerminalReaderOptions();

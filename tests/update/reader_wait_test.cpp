@@ -86,9 +86,11 @@ TEST(ReaderWait, AReaderThatIsNotFoundByTheDeadlineFailsTheUpdate) {
         RunProcedure(UpdateAcc, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.result);
         EXPECT_EQ(rig.module.failed, 1);
-        EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...failed after 60s elapsed.\nReady\n"))
+        EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...failed after 60s elapsed.\n"))
             << rig.Progress();
         EXPECT_FALSE(Has(rig.Progress(), "reconnected successful"));
+        // "Ready" only for a reader that is back with its image.
+        EXPECT_FALSE(Has(rig.Progress(), "Ready")) << rig.Progress();
         EXPECT_TRUE(Has(rig.Log(), "failed after 60s elapsed.\n\r\n"));
         if (row.otherUsbId) {
             // The reader is there all the same, under its new id.
@@ -237,8 +239,9 @@ TEST(ReaderWait, AReaderThatAnswersNothingOnTheNewConnectionIsNotBack) {
         ASSERT_GE(waitStart, 0) << rig.Progress();
         EXPECT_EQ(rig.module.GetLastError(), row.code) << rig.Progress();
         EXPECT_EQ(rig.module.failed, 1);
-        EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...failed after 60s elapsed.\nReady\n"))
+        EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...failed after 60s elapsed.\n"))
             << rig.Progress();
+        EXPECT_FALSE(Has(rig.Progress(), "Ready")) << rig.Progress();
         EXPECT_GE(CommandsAfterTheReset(rig, 0x52), 2);
         // The pause of 10 s and the deadline of 60 s; the run's own time-out (50 s) never waited.
         EXPECT_GE(elapsed, 70000);

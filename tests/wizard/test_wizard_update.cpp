@@ -848,9 +848,10 @@ class UpdatePagesTest : public QObject {
         QCOMPARE(page->currentPacketEdit->text(), QString("59"));
         QVERIFY(page->updateBoxes[0]->isChecked());
         QVERIFY(page->logView->toPlainText().contains("4. Step: Reset ACC...OK"));
-        // The page ends with what the run did to each controller, as the module's record has it.
+        // The page ends with what the run did to each controller, as the module's record has it:
+        // the reader waited for after the ACC's reset, and its version read back.
         const QString shown = page->logView->toPlainText();
-        QVERIFY2(shown.endsWith("Controller ACC: from 1.8.3 to 2.1.0, now (not told): updated\n"
+        QVERIFY2(shown.endsWith("Controller ACC: from 1.8.3 to 2.1.0, now 2.1.0: updated\n"
                                 "\nResult: every controller holds the firmware of the file.\n"),
                  qPrintable(shown));
         Screenshot(wizard.frame.get(), "process_update_finished");

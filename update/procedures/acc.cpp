@@ -52,6 +52,7 @@ StepRules AccReset() {
     // A reset that got no answer is told by the error's text alone, in the log.
     rules.failedOnError = false;
     rules.restarts = true;
+    rules.downAtOnce = true;
     return rules;
 }
 

@@ -56,10 +56,12 @@ bool TransferSession::CheckReply(const TransferReply& reply, const StepRules& ru
 
 bool TransferSession::Step(const TransferRequest& request, const StepRules& rules) {
     const TransferReply reply =
-        Exchange(request, rules.replySize, rules.restarts ? AfterLoss::Restarts : AfterLoss::Probe);
+        Exchange(request, rules.replySize, rules.downAtOnce ? AfterLoss::Restarts : AfterLoss::Probe);
     if (reply.Cancelled()) return false;
     const bool lost = reply.Failed() || reply.Count() < rules.minLength || !reply.HasStatus();
-    if (!rules.restarts || !lost || AnswerCut()) return CheckReply(reply, rules);
+    // A late answer is the reset's own (the line brought in step); a line that could not be
+    // brought in step sends nothing more, a reboot wait included.
+    if (!rules.restarts || !lost || AnswerCut() || SendingStopped()) return CheckReply(reply, rules);
     // Told as the Part tells it, without the failure: the reboot wait and the version read back
     // after it decide.
     if (reply.Failed()) {

@@ -72,6 +72,10 @@ struct StepRules {
     // a failure would be, and the step goes on to the reboot wait (the reader may be restarting);
     // the version it tells afterwards says whether the reset was taken.
     bool restarts = false;
+    // The reader restarts as it answers (the ACC's reset): a lost answer is not probed for, since
+    // the reader hears nothing while it boots; the reboot wait finds it. Otherwise a late answer
+    // is the reset's own, the line brought in step as for any frame.
+    bool downAtOnce = false;
 };
 
 // The activate step: its reply rules and what the packet length may be.
