@@ -351,7 +351,9 @@ int Run(int argc, char** argv) {
         "--check", check,
         "check the file against each reader and tell what would change; send nothing that changes a reader");
     auto* forceFlag =
-        app.add_flag("--force", force, "update a reader that already runs every version of the file");
+        app.add_flag("--force", force,
+                     "update a reader that already runs every version of the file, or that this host's "
+                     "history of installs judges up to date");
     auto* infoFlag =
         app.add_flag("--info", info, "print the reader information of the reader(s) instead of updating")
             ->excludes(checkFlag)
@@ -475,6 +477,7 @@ int Run(int argc, char** argv) {
                      : check ? RunOptions::Action::Check
                              : RunOptions::Action::Update;
     options.force = force;
+    options.history = historyDb;
     options.keepLogs = keepLogs;
     options.trace = trace;
     if (!info && files.empty()) return Usage("the firmware update file is missing (see --help)");

@@ -475,7 +475,7 @@ std::string ControllersText(const std::vector<ControllerOutcome>& controllers) {
     for (const ControllerOutcome& c : controllers) {
         text += text.empty() ? "" : ", ";
         text += c.kind + " " + ShownVersion(c.from) + " -> " + ShownVersion(c.to) + " (now " +
-                ShownVersion(c.now) + "): " + OutcomeName(c.outcome);
+                ShownVersion(c.now) + "): " + OutcomeText(c);
     }
     return text;
 }
@@ -498,7 +498,10 @@ nlohmann::ordered_json ResultJson(const ReaderResult& result) {
                                {"from", TextOrNull(c.from)},
                                {"to", TextOrNull(c.to)},
                                {"now", TextOrNull(c.now)},
-                               {"outcome", OutcomeName(c.outcome)}});
+                               {"outcome", OutcomeName(c.outcome)},
+                               // "history": up to date by this host's history of installs,
+                               // not by a version the reader tells.
+                               {"judged", c.byHistory ? nlohmann::ordered_json("history") : nullptr}});
     }
     nlohmann::ordered_json json = {{"reader", result.reader},           {"status", StatusName(result.status)},
                                    {"result", result.result},           {"text", result.text},
@@ -540,7 +543,7 @@ std::vector<std::string> EndTable(const std::vector<ReaderResult>& results, int 
                 row[5] = ShownVersion(c.from);
                 row[6] = ShownVersion(c.to);
                 row[7] = ShownVersion(c.now);
-                row[8] = OutcomeName(c.outcome);
+                row[8] = OutcomeText(c);
             }
             if (k < texts.size()) row[9] = texts[k];
             rows.push_back(std::move(row));

@@ -18,6 +18,7 @@
 #include "platform/zvrlx.h"
 #include "update/controller_outcome.h"
 #include "update/fwupd_module.h"
+#include "update/history_judgement.h"
 #include "update/install_history.h"
 #include "update/procedures/port_kind.h"
 #include "update/record_set_check.h"
@@ -307,7 +308,11 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
         return end(Status::Failed, rc, module.GetErrorText(rc));
     // Up to the update nothing that changes the reader is sent: each controller is as the plan
     // finds it, a refused file included.
-    const UpdatePlan plan = PlanUpdates(module.firmwareUpdateData, module.readerInfo);
+    UpdatePlan plan = PlanUpdates(module.firmwareUpdateData, module.readerInfo);
+    if (const std::string w =
+            JudgeByHistory(plan, module.firmwareUpdateData, module.readerInfo, options_.history);
+        !w.empty())
+        Say("Warning: " + w + ".");
     result.controllers = OutcomesOfPlan(plan);
     // A file the site does not trust is refused before anything else is asked of the reader.
     if (const int rc = module.CheckFileSignature(); rc != 0)
@@ -333,8 +338,13 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
     const bool done = PlanIsDone(plan);
     // With --force a check says what the forced run does: a reader up to date is written all the same.
     if (done && !options_.force)
-        return end(Status::UpToDate, 0,
-                   "The Reader runs every version the file carries: nothing was written.");
+        return end(
+            Status::UpToDate, 0,
+            std::any_of(plan.updates.begin(), plan.updates.end(),
+                        [](const PlannedUpdate& u) { return u.byHistory; })
+                ? "The Reader runs every version the file carries, and this host's history holds the "
+                  "file's image of each controller whose version it does not tell: nothing was written."
+                : "The Reader runs every version the file carries: nothing was written.");
     if (options_.action == RunOptions::Action::Check)
         return end(Status::Ready, 0, "The file fits the Reader; nothing that changes it was sent.");
     if (Stopped())

@@ -12,7 +12,8 @@
 //      set) and the plan of updates, from which version to which.
 //      Nothing that changes the reader is sent up to here. A file that does not fit is
 //      `refused`; a reader that runs every version of the file is `up-to-date` (unless
-//      --force); --check ends here (`ready`);
+//      --force), a controller whose version it does not tell judged by this host's history of
+//      installs (JudgeByHistory); --check ends here (`ready`);
 //   5. the update: the module's run mode 2 with a progress callback, its update log named for
 //      the reader; the module's record of each controller's outcome is the result's, and the
 //      rows of the history of installs are made from it.
@@ -49,6 +50,8 @@ struct RunOptions {
     // reader takes the one that fits it (ChooseFile).
     std::vector<FirmwareChoice> files;
     bool force = false;        // update a reader that is up to date
+    // The history of installs, which judges the controllers whose version a reader does not tell.
+    std::string history;
     bool keepLogs = false;     // keep the update log (and traces) of successful runs too
     bool trace = false;        // write the protocol and serial-port traces
     std::string logDirectory;  // the update logs and protocol traces go here

@@ -63,7 +63,8 @@ std::vector<ControllerOutcome> OutcomesOfPlan(const UpdatePlan& plan) {
         entry.kind = update.kind;
         entry.from = PlainVersion(update.from);
         entry.to = PlainVersion(update.to);
-        entry.outcome = RunsVersion(update) ? Outcome::UpToDate : Outcome::Untouched;
+        entry.byHistory = update.byHistory;
+        entry.outcome = RunsVersion(update) || update.byHistory ? Outcome::UpToDate : Outcome::Untouched;
         outcomes.push_back(std::move(entry));
     }
     return outcomes;
@@ -77,9 +78,15 @@ std::string Told(const std::string& version) {
 
 }  // namespace
 
+std::string OutcomeText(const ControllerOutcome& c) {
+    std::string text = OutcomeName(c.outcome);
+    if (c.byHistory && c.outcome == Outcome::UpToDate) text += " by this host's history";
+    return text;
+}
+
 std::string OutcomeLine(const ControllerOutcome& c) {
     std::string line = "Controller " + c.kind + ": from " + Told(c.from) + " to " + Told(c.to) + ", now " +
-                       Told(c.now) + ": " + OutcomeName(c.outcome);
+                       Told(c.now) + ": " + OutcomeText(c);
     if (!c.advice.empty()) {
         line += " - " + c.advice;
     } else if (c.outcome == Outcome::Updated && !c.now.empty() && !RunsVersion(c.now, c.to)) {

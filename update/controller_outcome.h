@@ -35,6 +35,8 @@ struct ControllerOutcome {
     std::string now;   // version read back after the run (PlainVersion); "": not told
     Outcome outcome = Outcome::Untouched;
     std::string advice;  // incomplete, erased or not-running: what to do; else ""
+    // Up-to-date by this host's history of installs, not by a version the reader tells.
+    bool byHistory = false;
 };
 
 // Whether every controller is whole.
@@ -45,8 +47,12 @@ bool AllWhole(const std::vector<ControllerOutcome>& outcomes);
 std::string PlainVersion(const std::string& text);
 
 // Before any frame went out (a check, a reader that runs every version, a refused file): each
-// update of the plan untouched, or up-to-date where the reader runs the file's version.
+// update of the plan untouched, or up-to-date where the reader runs the file's version or the
+// history judged it so.
 std::vector<ControllerOutcome> OutcomesOfPlan(const UpdatePlan& plan);
+
+// "up-to-date by this host's history" for such a controller, else OutcomeName.
+std::string OutcomeText(const ControllerOutcome& c);
 
 // One line of the update log for a controller: "Controller ACC: from 1.8.3 to 2.1.0, now 2.1.0:
 // updated"; a version not told reads "(not told)"; an incomplete or erased one is followed by

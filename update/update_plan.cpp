@@ -347,5 +347,5 @@ bool RunsVersion(const std::string& from, const std::string& to) {
 bool PlanIsDone(const UpdatePlan& plan) {
     return plan.possible && !plan.updates.empty() &&
            std::all_of(plan.updates.begin(), plan.updates.end(),
-                       [](const PlannedUpdate& u) { return u.possible && RunsVersion(u); });
+                       [](const PlannedUpdate& u) { return u.possible && (RunsVersion(u) || u.byHistory); });
 }

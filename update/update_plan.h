@@ -27,6 +27,9 @@ struct PlannedUpdate {
     std::string to;     // the record's version text
     std::string text;   // the line(s) of the summary, or its error line
     bool possible = true;
+    // Its version not told, judged up to date by this host's history of installs
+    // (JudgeByHistory).
+    bool byHistory = false;
 };
 
 // What the walk over a file's update sequence found.
@@ -70,5 +73,5 @@ constexpr uint8_t kDeviceUhfPeopleCounter = 4;
 int CountDevices(const ReaderInfo& info, uint8_t deviceType);
 
 // Whether the reader already runs every version the plan installs: at least one update, every
-// one possible and running its version.
+// one possible and running its version (or judged so by the history).
 bool PlanIsDone(const UpdatePlan& plan);

@@ -12,15 +12,21 @@ side, each with hosts of its own on the local connection:
     shows each reader's change in diff mode); the first run is changed and every reader runs
     the new version; a second run is not changed; a host with an unreachable reader fails,
     names it and lists it to run again, while the others finish;
-  - site-update.yml as it ships, a site rehearsal in waves [1, 2, 1] (wave-1 .. wave-4):
-    1. the check changes no reader; wave 1's host has a reader whose first upload breaks off,
-       which the rerun brings to the new version; wave 2's second host has a reader that
-       refuses every upload, so the host fails after its rerun, the rollout stops after
-       wave 2, and the fourth host's readers receive no firmware frame at all;
-    2. with that fault lifted, the playbook fed back with each host's list to run again runs
-       that one reader and nothing else;
+  - site-update.yml as it ships, a site rehearsal in waves [1, 2, 1] (wave-1 .. wave-4), each
+    host with a reader of type 44 and one of type 84 (whose bootloader's version the reader does
+    not tell) and a file for each (zorv_firmware_files):
+    0. a reader that never answers stops the whole rollout at the check, and the check, run on
+       every host, sends no reader a firmware frame;
+    1. with it answering: wave 1's host has a reader whose first upload breaks off, which the
+       rerun brings to the new version; wave 2's second host has a reader that refuses every
+       upload and one killed in the middle of its update, so the host fails after its rerun,
+       the rollout stops after wave 2, and the fourth host's readers receive no firmware frame;
+    2. with those faults lifted, the playbook fed back with each host's list to run again runs
+       those two readers and nothing else;
     3. the playbook run again as it was finishes the site: the fourth host's readers are
-       updated, the others are not changed, and no host keeps a list to run again.
+       updated, the others are not changed (the type-84 bootloaders judged by the host's
+       history of installs), and no host keeps a list to run again;
+    4. a last run changes no host and sends no reader a firmware frame.
 Each assertion on a reader is against the simulated reader's own record: the commands it
 received and, when it stops, the flash it holds and the version it runs.
 Exit status 0 when both behave so. --keep leaves the work folder (inventories, the playbooks'
@@ -60,6 +66,12 @@ class Kind(object):
 
 # Type 44 over TCP/IP: ACC 1.8.3 -> 2.0.0.
 RM44 = Kind(44, 'acc', '1.8.3', '2.0.0', 'rm44-acc-2.0.0.ulvo.fw.xml')
+# Type 84 over TCP/IP: ACC 1.8.3 -> 1.9.0 and its bootloader, whose version it does not tell.
+RM84 = Kind(84, 'acc', '1.8.3', '1.9.0', 'rm84-acc-bl-1.9.0.ulvo.fw.xml')
+# A reader that answers nothing at all.
+NEVER_ANSWERS = '*:noanswer@1x0'
+# The firmware frames a reader takes before it is killed in the middle of its update.
+KILLED_AFTER_FRAMES = 6
 # A reader that refuses every upload (status 0x84: the update fails, nothing is written).
 REFUSES_UPLOADS = '0x0F/acc/upload:status:0x84@1x0'
 # A reader whose first upload breaks off (the connection drops): a rerun brings it through.
@@ -82,22 +94,30 @@ class Reader(object):
     """One simulated reader, a zv-reader-sim process of its own that logs every command it
     receives (--log) and, when it stops, the flash its controllers hold and what they run."""
 
-    def __init__(self, sim, work, name, kind, faults=(), port=0):
+    def __init__(self, sim, work, name, kind, faults=(), port=0, device_id=None, killed_after=None):
         self.sim = sim
         self.work = work
         self.name = name
         self.kind = kind
         self.port = port
+        # A reader keeps its device id when it is mended and started again, as a real one does.
+        self.device_id = device_id
         self.runs = 0
         self.process = None
         self.log_path = None
-        self.start(faults)
+        self.killer = None
+        self.killed = False
+        self.start(faults, killed_after)
 
-    def start(self, faults=()):
+    def start(self, faults=(), killed_after=None):
+        """Starts the reader; killed_after: the number of firmware frames after which its
+        process is killed (SIGKILL), as a reader that loses its power in its update."""
         self.runs += 1
         self.log_path = os.path.join(self.work, '%s.%d.log' % (self.name, self.runs))
         args = [self.sim, '--tcp', str(self.port), '--type', str(self.kind.reader_type), '--log',
                 '--version', '%s=%s' % (self.kind.controller, self.kind.old)]
+        if self.device_id is not None:
+            args += ['--device-id', str(self.device_id)]
         for fault in faults:
             args += ['--fault', fault]
         with open(self.log_path, 'w') as log:
@@ -107,12 +127,23 @@ class Reader(object):
             match = re.search(r'^tcp 127\.0\.0\.1:(\d+)\n', self.text(), re.M)
             if match:
                 self.port = int(match.group(1))
+                if killed_after is not None:
+                    self.killer = threading.Thread(target=self.kill_after, args=(self.process, killed_after))
+                    self.killer.start()
                 return
             if self.process.poll() is not None:
                 break
             time.sleep(0.05)
         self.stop()
         fail('the simulated reader %s did not start: %s' % (self.name, self.text()))
+
+    def kill_after(self, process, frames):
+        while process.poll() is None:
+            if self.firmware_frames() >= frames:
+                process.kill()
+                self.killed = True
+                return
+            time.sleep(0.01)
 
     @property
     def address(self):
@@ -134,7 +165,8 @@ class Reader(object):
         return len(re.findall(r'^#\d+ \S+ \S+ adr \d+ cmd 0x0F ', text, re.M))
 
     def stop(self):
-        """Stops the reader; what its controllers run then, by the flash report: {ctrl: version}."""
+        """Stops the reader; what its controllers run then, by the flash report: {ctrl: version}
+        (the flash report of a killed reader tells nothing)."""
         if self.process.poll() is None:
             self.process.terminate()
             try:
@@ -142,7 +174,15 @@ class Reader(object):
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+        if self.killer is not None:
+            self.killer.join()
+            self.killer = None
         return dict(re.findall(r'^flash (\w+): \d+ bytes, crc 0x[0-9A-F]+, running (\S+)$', self.text(), re.M))
+
+    def bootloader_crc(self):
+        """The CRC of what the stopped reader's bootloader flash holds, by its flash report."""
+        match = re.search(r'^flash bl: \d+ bytes, crc (0x[0-9A-F]+)', self.text(), re.M)
+        return match.group(1) if match else None
 
     def restart(self, faults=()):
         """The reader again on its port, without the faults it had (as one mended on site)."""
@@ -261,20 +301,25 @@ class UpdatesTest(object):
 
 
 class SiteRehearsal(object):
-    """site-update.yml as it ships, on four hosts in waves [1, 2, 1]."""
+    """site-update.yml as it ships, on four hosts in waves [1, 2, 1], each with a reader of type
+    44 and one of type 84 and both files."""
 
     WAVES = '{"zorv_waves": [1, 2, 1]}'
 
     def __init__(self, sim, work, env, executable):
         self.work = work
         self.env = env
-        # Each host reaches readers of its own; a host's readers could be of several kinds, each
-        # with its file (zorv_firmware_files): the kinds are the readers' own.
+        ids = iter(range(0x5E000001, 0x5E000100))
+
+        def reader(name, kind, faults=(), killed_after=None):
+            return Reader(sim, work, name, kind, faults, device_id=next(ids), killed_after=killed_after)
+
         self.hosts = {
-            'wave-1': [Reader(sim, work, 'wave-1-a', RM44), Reader(sim, work, 'wave-1-b', RM44, [DROPS_FIRST_UPLOAD])],
-            'wave-2': [Reader(sim, work, 'wave-2-a', RM44), Reader(sim, work, 'wave-2-b', RM44)],
-            'wave-3': [Reader(sim, work, 'wave-3-a', RM44, [REFUSES_UPLOADS]), Reader(sim, work, 'wave-3-b', RM44)],
-            'wave-4': [Reader(sim, work, 'wave-4-a', RM44), Reader(sim, work, 'wave-4-b', RM44)],
+            'wave-1': [reader('wave-1-a', RM44), reader('wave-1-b', RM84, [DROPS_FIRST_UPLOAD])],
+            'wave-2': [reader('wave-2-a', RM44), reader('wave-2-b', RM84)],
+            'wave-3': [reader('wave-3-a', RM44, [REFUSES_UPLOADS]),
+                       reader('wave-3-b', RM84, killed_after=KILLED_AFTER_FRAMES)],
+            'wave-4': [reader('wave-4-a', RM44), reader('wave-4-b', RM84, [NEVER_ANSWERS])],
         }
         hosts = {}
         for host, readers in sorted(self.hosts.items()):
@@ -317,6 +362,23 @@ class SiteRehearsal(object):
         if not condition:
             self.problems.append('%s: %s' % (phase, text))
 
+    def expect_recap(self, phase, output, expected):
+        problems = []
+        expect_recap(problems, output, expected)
+        self.problems += ['%s: %s' % (phase, p) for p in problems]
+
+    def expect_frames(self, phase, marks, written):
+        """The readers in `written` received firmware frames since `marks`, and no other did."""
+        for reader in self.readers():
+            frames = reader.firmware_frames(marks[reader.name] if marks else None)
+            if reader in written:
+                self.expect(phase, frames > 0, '%s was not updated' % reader.address)
+            else:
+                self.expect(phase, frames == 0, '%s received %d firmware frames' % (reader.address, frames))
+
+    def marks(self):
+        return dict((r.name, r.mark()) for r in self.readers())
+
     def rerun_lists(self):
         lists = {}
         for host in sorted(self.hosts):
@@ -326,64 +388,73 @@ class SiteRehearsal(object):
         return lists
 
     def run(self):
-        wave_3_refusing = self.hosts['wave-3'][0]
+        refusing, killed = self.hosts['wave-3']
+        silent = self.hosts['wave-4'][1]
+        everyone = dict((host, {'changed': 0, 'failed': 0}) for host in self.hosts)
 
-        # 1. The check, then waves: wave 2 fails, so the rollout stops before wave 3.
+        # 0. The check on every host; a reader that never answers stops the rollout there.
+        rc, output = self.playbook('site-0-check')
+        self.expect('check', rc == 2, 'exit status %d, expected 2 (wave-4 has a reader that never answers)' % rc)
+        self.expect_recap('check', output, {'wave-1': {'changed': 0}, 'wave-2': {'changed': 0},
+                                            'wave-3': {'changed': 0}, 'wave-4': {'failed': 1}})
+        self.expect('check', not re.search(r'^PLAY \[Update the readers in waves of hosts\]', output, re.M),
+                    'the update started after a failed check')
+        self.expect_frames('check', None, [])
+        self.expect('check', silent.address in output, 'the reader that never answers is not named')
+
+        # 1. It answers now. The waves: wave 2 fails, so the rollout stops before wave 3.
+        silent.restart()
         rc, output = self.playbook('site-1-stops')
         self.expect('stops', rc == 2, 'exit status %d, expected 2 (wave-3 fails)' % rc)
-        problems = []
-        expect_recap(problems, output, {'wave-1': {'failed': 0, 'ignored': 1}, 'wave-2': {'failed': 0},
-                                        'wave-3': {'failed': 1}, 'wave-4': {'failed': 0}})
-        self.problems += ['stops: ' + p for p in problems]
+        self.expect_recap('stops', output, {'wave-1': {'failed': 0, 'ignored': 1}, 'wave-2': {'failed': 0},
+                                            'wave-3': {'failed': 1}, 'wave-4': {'failed': 0}})
         self.expect('stops', len(re.findall(r'^PLAY \[Update the readers in waves of hosts\]', output, re.M)) == 2,
                     'the update did not stop after its second wave')
-        for reader in self.hosts['wave-4']:
-            # The check went to every host: not one frame that changes a reader.
-            self.expect('stops', reader.firmware_frames() == 0,
-                        '%s (wave 4) received %d firmware frames' % (reader.address, reader.firmware_frames()))
-        self.expect('stops', wave_3_refusing.firmware_frames() > 0, 'the refusing reader was never tried')
-        self.expect('stops', self.rerun_lists() == {'wave-3': wave_3_refusing.address + '\n'},
-                    'lists to run again %s, expected only wave-3 with %s'
-                    % (self.rerun_lists(), wave_3_refusing.address))
+        # wave 4 was checked, never updated: not one frame that changes a reader.
+        self.expect_frames('stops', None, [r for host in ('wave-1', 'wave-2', 'wave-3') for r in self.hosts[host]])
+        self.expect('stops', killed.killed, '%s was not killed in its update' % killed.address)
+        self.expect('stops', self.rerun_lists() == {'wave-3': refusing.address + '\n' + killed.address + '\n'},
+                    'lists to run again %s, expected only wave-3 with %s and %s'
+                    % (self.rerun_lists(), refusing.address, killed.address))
 
-        # 2. The fault lifted, the lists fed back: only the reader on wave-3's list is run.
-        wave_3_refusing.restart()
-        marks = dict((r.name, r.mark()) for r in self.readers())
+        # 2. The faults lifted, the lists fed back: only the readers on wave-3's list are run.
+        refusing.restart()
+        killed.restart()
+        marks = self.marks()
         rc, output = self.playbook('site-2-feeds-back', ['zorv_readers_file={{ zorv_rerun_file }}'])
         self.expect('feeds back', rc == 0, 'exit status %d' % rc)
-        for reader in self.readers():
-            frames = reader.firmware_frames(marks[reader.name])
-            if reader is wave_3_refusing:
-                self.expect('feeds back', frames > 0, '%s, on the list, was not updated' % reader.address)
-            else:
-                self.expect('feeds back', frames == 0, '%s, on no list, received %d firmware frames'
-                            % (reader.address, frames))
+        self.expect_frames('feeds back', marks, [refusing, killed])
         self.expect('feeds back', self.rerun_lists() == {}, 'lists left: %s' % self.rerun_lists())
 
-        # 3. The playbook again as it was: the rest of the site, and no change where it is done.
-        marks = dict((r.name, r.mark()) for r in self.readers())
+        # 3. The playbook again as it was: the rest of the site, and no change where it is done
+        # (a type-84 bootloader by the host's history of installs).
+        marks = self.marks()
         rc, output = self.playbook('site-3-finishes')
         self.expect('finishes', rc == 0, 'exit status %d' % rc)
-        problems = []
-        expect_recap(problems, output, {'wave-1': {'failed': 0, 'changed': 0}, 'wave-2': {'failed': 0, 'changed': 0},
-                                        'wave-3': {'failed': 0, 'changed': 0}, 'wave-4': {'failed': 0}})
-        self.problems += ['finishes: ' + p for p in problems]
-        for reader in self.readers():
-            frames = reader.firmware_frames(marks[reader.name])
-            if reader in self.hosts['wave-4']:
-                self.expect('finishes', frames > 0, '%s (wave 4) was not updated' % reader.address)
-            else:
-                self.expect('finishes', frames == 0, '%s, up to date, received %d firmware frames'
-                            % (reader.address, frames))
+        self.expect_recap('finishes', output, dict(everyone, **{'wave-4': {'failed': 0, 'changed': 1}}))
+        self.expect_frames('finishes', marks, self.hosts['wave-4'])
         self.expect('finishes', self.rerun_lists() == {}, 'lists left: %s' % self.rerun_lists())
 
+        # 4. Once more: nothing changes anywhere.
+        marks = self.marks()
+        rc, output = self.playbook('site-4-no-change')
+        self.expect('no change', rc == 0, 'exit status %d' % rc)
+        self.expect_recap('no change', output, everyone)
+        self.expect_frames('no change', marks, [])
+
     def check(self):
+        bootloaders = set()
         for reader in self.readers():
             runs = reader.stop()
             self.expect('at the end', runs.get(reader.kind.controller) == reader.kind.new,
                         '%s runs %s %s by its own flash, expected %s' % (
                             reader.address, reader.kind.controller.upper(), runs.get(reader.kind.controller),
                             reader.kind.new))
+            if reader.kind is RM84:
+                bootloaders.add(reader.bootloader_crc())
+        # Every type-84 reader's bootloader holds one image, the file's.
+        self.expect('at the end', len(bootloaders) == 1 and None not in bootloaders,
+                    'the bootloaders hold %s' % sorted(str(b) for b in bootloaders))
         if self.problems:
             return ['site-update.yml: ' + '; '.join(self.problems) + '\noutput:' + self.output]
         return []
@@ -422,7 +493,7 @@ def main():
         tests.append(updates)
         site = SiteRehearsal(sim, work, env, executable)
         tests.append(site)
-        # The rehearsal's three runs one after the other, while updates.yml runs beside them.
+        # The rehearsal's runs one after the other, while updates.yml runs beside them.
         site.run()
         failures = []
         for test in tests:

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -970,6 +971,111 @@ TEST_F(Cli, ReadersOfEveryTypeFromOneCallAndTheHistoryOfTheirInstalls) {
         "zv-update: warning: the history of installs " + notAFolder +
             "/h.sqlite cannot be written: Not a directory; the installs of usb:84 are not recorded there\n",
         unrecorded.err);
+}
+
+// A type-84 reader does not tell its bootloader's version: the bootloader is up to date only by
+// this host's history, where the last image installed on that device is the file's and the ACC
+// runs the file's version. Each step is checked first, and the check says what the run then
+// does: a run judged up to date sends nothing but reads (not one frame to the bootloader) and
+// adds no row to the history; another image of the same version, --force, and a device the
+// history does not know (another device id, holding the file's images already) are written.
+TEST_F(Cli, ABootloaderIsJudgedByThisHostsHistory) {
+    const std::string db = dir_.File("history.sqlite");
+    ServiceOptions first = ReaderFor(kAccBl);
+    first.reader.deviceId = 0x84000001;
+    auto a = StartTcp(first);
+    // Another device that already holds and runs the file's images, updated from another host.
+    ServiceOptions second = ReaderFor(kAccBl);
+    second.reader.deviceId = 0x84000002;
+    const auto& sample = Sample(kAccBl);
+    for (const auto& controller : sample.controllers) {
+        const Controller c = controller.type == CONTROLLER_BL ? Controller::Bootloader : Controller::Acc;
+        second.reader.flash[c] = samples::SampleImage(sample, controller);
+        if (c == Controller::Acc) second.reader.versions[c] = controller.version;
+    }
+    auto b = StartTcp(second);
+    ASSERT_TRUE(a && b);
+    // The same version of each controller in an image of another size: another CRC.
+    const std::string rebuilt = dir_.File("rm84-acc-bl-1.9.0-rebuilt.ulvo.fw.xml");
+    ASSERT_EQ(0, samples::WriteSampleFirmwareFile(sample, rebuilt, 0.5));
+    ASSERT_NE(FileCrcs(rebuilt).at(CONTROLLER_BL), FileCrcs(Firmware(kAccBl)).at(CONTROLLER_BL));
+
+    struct Step {
+        const char* what;
+        ReaderService* reader;
+        std::string file;
+        bool force;
+        const char* status;  // of the run; its check says "ready" where the run writes
+    };
+    const Step steps[] = {
+        {"the first install", a.get(), Firmware(kAccBl), false, "updated"},
+        {"the same file again", a.get(), Firmware(kAccBl), false, "up-to-date"},
+        {"another image of the same version", a.get(), rebuilt, false, "updated"},
+        {"the first image, no longer the last installed", a.get(), Firmware(kAccBl), false, "updated"},
+        {"the first image again", a.get(), Firmware(kAccBl), false, "up-to-date"},
+        {"forced", a.get(), Firmware(kAccBl), true, "updated"},
+        {"a device this host never updated", b.get(), Firmware(kAccBl), false, "updated"},
+    };
+    size_t rows = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::string address = TcpAddress(*step.reader);
+        std::vector<std::string> args{"--json", "--history-db", db, "--reader", address, step.file};
+        if (step.force) args.push_back("--force");
+        const bool writes = std::string(step.status) == "updated";
+        std::string command;
+
+        step.reader->Reader().ClearCommandLog();
+        std::vector<std::string> checkArgs = args;
+        checkArgs.push_back("--check");
+        const Outcome check = RunUpdate(checkArgs, {}, dir_.Path());
+        ASSERT_EQ(0, check.exit) << check.out << check.err;
+        const json checked = check.ResultOf(address);
+        EXPECT_EQ(writes ? "ready" : "up-to-date", checked.value("status", "")) << checked.dump();
+        EXPECT_TRUE(OnlyReads(step.reader->Reader().CommandLog(), &command)) << "command " << command;
+
+        const Outcome run = RunUpdate(args, {}, dir_.Path());
+        ASSERT_EQ(0, run.exit) << run.out << run.err;
+        const json result = run.ResultOf(address);
+        EXPECT_EQ(step.status, result.value("status", "")) << result.dump();
+        for (const json& r : {checked, result}) {
+            for (const json& c : r["controllers"]) {
+                // The ACC's version is told; the bootloader is judged by the history, or written.
+                const bool byHistory = !writes && c.value("kind", "") == "BL";
+                EXPECT_EQ(byHistory ? json("history") : json(), c["judged"]) << r.dump();
+                EXPECT_EQ(writes && &r == &result ? "updated"
+                          : writes                ? "untouched"
+                                                  : "up-to-date",
+                          c.value("outcome", ""))
+                    << r.dump();
+            }
+        }
+        if (writes) {
+            EXPECT_FALSE(OnlyReads(step.reader->Reader().CommandLog(), &command));
+            rows += 2;
+        } else {
+            EXPECT_TRUE(OnlyReads(step.reader->Reader().CommandLog(), &command)) << "command " << command;
+        }
+        // The reader holds the images of the step's file, written or left as they were.
+        const double scale = step.file == rebuilt ? 0.5 : 1.0;
+        for (const auto& controller : sample.controllers) {
+            const Controller c = controller.type == CONTROLLER_BL ? Controller::Bootloader : Controller::Acc;
+            const auto bytes =
+                static_cast<size_t>(std::llround(static_cast<double>(controller.imageBytes) * scale));
+            EXPECT_EQ(samples::SampleImage(sample, controller, bytes), step.reader->Reader().FlashImage(c))
+                << controller.type;
+        }
+        const Outcome history = RunUpdate({"--history", "--json", "--history-db", db});
+        EXPECT_EQ(static_cast<int>(rows), history.lines.back().value("installs", -1)) << history.out;
+    }
+
+    // The plain output and the update's text say where the verdict came from.
+    const Outcome plain =
+        RunUpdate({"--history-db", db, "--reader", TcpAddress(*a), Firmware(kAccBl)}, {}, dir_.Path());
+    EXPECT_EQ(0, plain.exit) << plain.out << plain.err;
+    EXPECT_NE(std::string::npos, plain.out.find("BL ? -> 1.3.0 (now ?): up-to-date by this host's history"))
+        << plain.out;
+    EXPECT_NE(std::string::npos, plain.out.find("this host's history holds the file's image")) << plain.out;
 }
 
 // A list of readers (and a key file) must be a regular file of bounded size: a FIFO, a folder or

@@ -20,6 +20,11 @@ description:
     against the reader, and updates every controller the file carries. A reader that already
     runs every version of the file is C(up-to-date) and nothing is written to it, unless
     C(force) is set.
+  - A controller whose version the reader does not tell (the bootloader of a type-84 reader)
+    is C(up-to-date) by the history of installs of the host, where the last image installed
+    on that reader is the file's and every controller whose version the reader tells runs the
+    file's version; so a second run of the same file changes nothing, in check mode as in the
+    real run. Another image of the same version is written.
   - In check mode it runs C(zv-update --check), which sends nothing that changes a reader, and
     reports C(changed) exactly where the real run would change a reader.
   - The host fails when a reader failed, was unreachable, was cancelled or refused the file;
@@ -51,7 +56,8 @@ options:
     type: int
   force:
     description:
-      - Update a reader that already runs every version the file carries.
+      - Update a reader that already runs every version the file carries, or that the host's
+        history of installs judges up to date (zv-update's C(--force)).
     type: bool
     default: false
   log_dir:
@@ -150,7 +156,10 @@ readers:
       description: Whether zv-update says to run the reader again (it is not known whole).
       type: bool
     controllers:
-      description: Each controller of the file - C(kind), C(from), C(to), C(now), C(outcome).
+      description:
+        - Each controller of the file - C(kind), C(from), C(to), C(now), C(outcome), and
+          C(judged) (C(history) where the host's history of installs judged it up to date, else
+          null).
       type: list
       elements: dict
     log:
@@ -173,7 +182,7 @@ readers:
       file: /srv/zorv/rm84-acc-bl-1.9.0.ulvo.fw.xml
       rerun: false
       controllers:
-        - {kind: ACC, from: 1.8.3, to: 1.9.0, now: 1.9.0, outcome: updated}
+        - {kind: ACC, from: 1.8.3, to: 1.9.0, now: 1.9.0, outcome: updated, judged: null}
       log: null
       started: "2026-12-16T05:56:12.345Z"
       ended: "2026-12-16T05:56:25.102Z"
