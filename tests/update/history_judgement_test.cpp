@@ -1,0 +1,156 @@
+// The judgement by this host's history, apart from any reader: which plans it marks up to date,
+// and every reason it leaves one as it was.
+#include "update/history_judgement.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "library/reader/reader_info.h"
+#include "tests/common/temp_dir.h"
+#include "update/install_history.h"
+#include "update/update_plan.h"
+
+namespace {
+
+constexpr uint32_t kDevice = 0x84000001;
+constexpr uint32_t kBlCrc = 0xB001;
+
+PlannedUpdate Update(ControllerType type, const char* kind, const char* from, const char* to) {
+    PlannedUpdate u;
+    u.type = type;
+    u.kind = kind;
+    u.from = from;
+    u.to = to;
+    return u;
+}
+
+InstallRecord Installed(uint32_t device, ControllerType type, const char* outcome, uint32_t crc) {
+    InstallRecord r;
+    r.deviceId = device;
+    r.readerType = 84;
+    r.address = "tcp:10.0.0.7:10001";
+    r.controllerType = type;
+    r.controller = type == CONTROLLER_BL ? "BL" : "ACC";
+    r.to = "1.9.0";
+    r.outcome = outcome;
+    r.imageCrc = crc;
+    return r;
+}
+
+TEST(HistoryJudgement, AnUntoldControllerIsUpToDateOnlyWhereTheHistoryAndTheToldVersionsSaySo) {
+    // A type-84 file: the ACC (told) and, not told, the bootloader (or an accessory), whose image
+    // has the CRC kBlCrc.
+    const auto file = [](ControllerType untold) {
+        auto data = std::make_unique<FirmwareUpdateData>();
+        for (const auto& [type, crc] : {std::pair{CONTROLLER_ACC, 0xA001u}, std::pair{untold, kBlCrc}}) {
+            auto record = std::make_unique<FirmwareControllerRecord>();
+            record->controllerType = type;
+            record->checksum = crc;
+            record->dataLength = 8;
+            data->AddRecord(std::move(record));
+        }
+        return data;
+    };
+    struct Case {
+        const char* what;
+        std::vector<InstallRecord> history;  // in the order written
+        const char* accRuns;                 // the ACC's told version
+        uint32_t device;                     // the reader's; 0: it tells none
+        ControllerType untold;               // the untold update's controller
+        bool judged;
+    };
+    const Case cases[] = {
+        {"the file's image the last one installed",
+         {Installed(kDevice, CONTROLLER_BL, "updated", kBlCrc)},
+         "1.9.0",
+         kDevice,
+         CONTROLLER_BL,
+         true},
+        {"an up-to-date row after it changes nothing",
+         {Installed(kDevice, CONTROLLER_BL, "updated", kBlCrc),
+          Installed(kDevice, CONTROLLER_BL, "up-to-date", 1)},
+         "1.9.0",
+         kDevice,
+         CONTROLLER_BL,
+         true},
+        {"the told ACC runs another version",
+         {Installed(kDevice, CONTROLLER_BL, "updated", kBlCrc)},
+         "1.8.3",
+         kDevice,
+         CONTROLLER_BL,
+         false},
+        {"another image installed last",
+         {Installed(kDevice, CONTROLLER_BL, "updated", kBlCrc),
+          Installed(kDevice, CONTROLLER_BL, "updated", 0xB002)},
+         "1.9.0",
+         kDevice,
+         CONTROLLER_BL,
+         false},
+        {"the last write left it not whole",
+         {Installed(kDevice, CONTROLLER_BL, "updated", kBlCrc),
+          Installed(kDevice, CONTROLLER_BL, "erased", kBlCrc)},
+         "1.9.0",
+         kDevice,
+         CONTROLLER_BL,
+         false},
+        {"another device's history",
+         {Installed(kDevice + 1, CONTROLLER_BL, "updated", kBlCrc)},
+         "1.9.0",
+         kDevice,
+         CONTROLLER_BL,
+         false},
+        {"a reader that tells no device id",
+         {Installed(0, CONTROLLER_BL, "updated", kBlCrc)},
+         "1.9.0",
+         0,
+         CONTROLLER_BL,
+         false},
+        {"no history at all", {}, "1.9.0", kDevice, CONTROLLER_BL, false},
+        // An accessory on the bus may be swapped under the same reader.
+        {"an accessory",
+         {Installed(kDevice, CONTROLLER_GPC, "updated", kBlCrc)},
+         "1.9.0",
+         kDevice,
+         CONTROLLER_GPC,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir.File("history.sqlite");
+        std::string error;
+        for (const InstallRecord& row : c.history)
+            ASSERT_EQ(0, InstallHistory(path).Add({row}, &error)) << error;
+        ReaderInfo info;
+        if (c.device != 0) {
+            info.SetModeValid(0x80, true);
+            info.DeviceInfo = {static_cast<uint8_t>(c.device >> 24), static_cast<uint8_t>(c.device >> 16),
+                               static_cast<uint8_t>(c.device >> 8), static_cast<uint8_t>(c.device)};
+        }
+        UpdatePlan plan;
+        plan.updates = {Update(CONTROLLER_ACC, "ACC", c.accRuns, "1.9.0"), Update(c.untold, "BL", "", "1.3")};
+        EXPECT_EQ("", JudgeByHistory(plan, *file(c.untold), info, path));
+        EXPECT_EQ(c.judged, plan.updates[1].byHistory);
+        EXPECT_FALSE(plan.updates[0].byHistory);  // told: judged by its version, never the history
+        EXPECT_EQ(c.judged, PlanIsDone(plan));
+    }
+
+    // A history that cannot be read is a warning, and every untold controller is written.
+    TempDir dir;
+    const std::string notADatabase = dir.Write("history.sqlite", std::string(4096, 'x'));
+    ReaderInfo info;
+    info.SetModeValid(0x80, true);
+    info.DeviceInfo = {0x84, 0, 0, 1};
+    UpdatePlan plan;
+    plan.updates = {Update(CONTROLLER_ACC, "ACC", "1.9.0", "1.9.0"), Update(CONTROLLER_BL, "BL", "", "1.3")};
+    const std::string warning = JudgeByHistory(plan, *file(CONTROLLER_BL), info, notADatabase);
+    EXPECT_NE(std::string::npos, warning.find("cannot be read")) << warning;
+    EXPECT_NE(std::string::npos, warning.find("are written")) << warning;
+    EXPECT_FALSE(plan.updates[1].byHistory);
+    EXPECT_FALSE(PlanIsDone(plan));
+}
+
+}  // namespace
