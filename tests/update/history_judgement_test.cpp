@@ -45,7 +45,8 @@ TEST(HistoryJudgement, AnUntoldControllerIsUpToDateOnlyWhereTheHistoryAndTheTold
     // has the CRC kBlCrc.
     const auto file = [](ControllerType untold) {
         auto data = std::make_unique<FirmwareUpdateData>();
-        for (const auto& [type, crc] : {std::pair{CONTROLLER_ACC, 0xA001u}, std::pair{untold, kBlCrc}}) {
+        for (const auto& [type, crc] : {std::pair<ControllerType, uint32_t>{CONTROLLER_ACC, 0xA001u},
+                                        std::pair<ControllerType, uint32_t>{untold, kBlCrc}}) {
             auto record = std::make_unique<FirmwareControllerRecord>();
             record->controllerType = type;
             record->checksum = crc;
@@ -140,13 +141,14 @@ TEST(HistoryJudgement, AnUntoldControllerIsUpToDateOnlyWhereTheHistoryAndTheTold
 
     // A history that cannot be read is a warning, and every untold controller is written.
     TempDir dir;
-    const std::string notADatabase = dir.Write("history.sqlite", std::string(4096, 'x'));
+    // Its folder is a plain file.
+    const std::string unreadable = dir.Write("plain", "") + "/history.sqlite";
     ReaderInfo info;
     info.SetModeValid(0x80, true);
     info.DeviceInfo = {0x84, 0, 0, 1};
     UpdatePlan plan;
     plan.updates = {Update(CONTROLLER_ACC, "ACC", "1.9.0", "1.9.0"), Update(CONTROLLER_BL, "BL", "", "1.3")};
-    const std::string warning = JudgeByHistory(plan, *file(CONTROLLER_BL), info, notADatabase);
+    const std::string warning = JudgeByHistory(plan, *file(CONTROLLER_BL), info, unreadable);
     EXPECT_NE(std::string::npos, warning.find("cannot be read")) << warning;
     EXPECT_NE(std::string::npos, warning.find("are written")) << warning;
     EXPECT_FALSE(plan.updates[1].byHistory);
