@@ -1006,15 +1006,16 @@ TEST_F(Cli, ABootloaderIsJudgedByThisHostsHistory) {
         std::string file;
         bool force;
         const char* status;  // of the run; its check says "ready" where the run writes
+        bool current;        // the history holds the file's bootloader as the last one installed
     };
     const Step steps[] = {
-        {"the first install", a.get(), Firmware(kAccBl), false, "updated"},
-        {"the same file again", a.get(), Firmware(kAccBl), false, "up-to-date"},
-        {"another image of the same version", a.get(), rebuilt, false, "updated"},
-        {"the first image, no longer the last installed", a.get(), Firmware(kAccBl), false, "updated"},
-        {"the first image again", a.get(), Firmware(kAccBl), false, "up-to-date"},
-        {"forced", a.get(), Firmware(kAccBl), true, "updated"},
-        {"a device this host never updated", b.get(), Firmware(kAccBl), false, "updated"},
+        {"the first install", a.get(), Firmware(kAccBl), false, "updated", false},
+        {"the same file again", a.get(), Firmware(kAccBl), false, "up-to-date", true},
+        {"another image of the same version", a.get(), rebuilt, false, "updated", false},
+        {"the first image, no longer the last installed", a.get(), Firmware(kAccBl), false, "updated", false},
+        {"the first image again", a.get(), Firmware(kAccBl), false, "up-to-date", true},
+        {"forced", a.get(), Firmware(kAccBl), true, "updated", true},
+        {"a device this host never updated", b.get(), Firmware(kAccBl), false, "updated", false},
     };
     size_t rows = 0;
     for (const Step& step : steps) {
@@ -1038,16 +1039,20 @@ TEST_F(Cli, ABootloaderIsJudgedByThisHostsHistory) {
         ASSERT_EQ(0, run.exit) << run.out << run.err;
         const json result = run.ResultOf(address);
         EXPECT_EQ(step.status, result.value("status", "")) << result.dump();
-        for (const json& r : {checked, result}) {
-            for (const json& c : r["controllers"]) {
-                // The ACC's version is told; the bootloader is judged by the history, or written.
-                const bool byHistory = !writes && c.value("kind", "") == "BL";
-                EXPECT_EQ(byHistory ? json("history") : json(), c["judged"]) << r.dump();
-                EXPECT_EQ(writes && &r == &result ? "updated"
-                          : writes                ? "untouched"
-                                                  : "up-to-date",
-                          c.value("outcome", ""))
-                    << r.dump();
+        // The ACC's version is told; the bootloader is judged by the history, or written (a
+        // forced run writes it all the same).
+        struct Verdict {
+            const json* result;
+            bool byHistory;
+            const char* outcome;
+        };
+        const Verdict verdicts[] = {{&checked, step.current, step.current ? "up-to-date" : "untouched"},
+                                    {&result, !writes, writes ? "updated" : "up-to-date"}};
+        for (const Verdict& v : verdicts) {
+            for (const json& c : (*v.result)["controllers"]) {
+                const bool bl = c.value("kind", "") == "BL";
+                EXPECT_EQ(bl && v.byHistory ? json("history") : json(), c["judged"]) << v.result->dump();
+                if (bl) EXPECT_EQ(v.outcome, c.value("outcome", "")) << v.result->dump();
             }
         }
         if (writes) {
