@@ -395,8 +395,9 @@ class SiteRehearsal(object):
         # 0. The check on every host; a reader that never answers stops the rollout there.
         rc, output = self.playbook('site-0-check')
         self.expect('check', rc == 2, 'exit status %d, expected 2 (wave-4 has a reader that never answers)' % rc)
-        self.expect_recap('check', output, {'wave-1': {'changed': 0}, 'wave-2': {'changed': 0},
-                                            'wave-3': {'changed': 0}, 'wave-4': {'failed': 1}})
+        # Changed: the check says the update would change the host's readers.
+        self.expect_recap('check', output, {'wave-1': {'changed': 1, 'failed': 0}, 'wave-2': {'changed': 1, 'failed': 0},
+                                            'wave-3': {'changed': 1, 'failed': 0}, 'wave-4': {'failed': 1}})
         self.expect('check', not re.search(r'^PLAY \[Update the readers in waves of hosts\]', output, re.M),
                     'the update started after a failed check')
         self.expect_frames('check', None, [])
@@ -431,7 +432,8 @@ class SiteRehearsal(object):
         marks = self.marks()
         rc, output = self.playbook('site-3-finishes')
         self.expect('finishes', rc == 0, 'exit status %d' % rc)
-        self.expect_recap('finishes', output, dict(everyone, **{'wave-4': {'failed': 0, 'changed': 1}}))
+        # wave-4: its check says it would change, and its update does.
+        self.expect_recap('finishes', output, dict(everyone, **{'wave-4': {'failed': 0, 'changed': 2}}))
         self.expect_frames('finishes', marks, self.hosts['wave-4'])
         self.expect('finishes', self.rerun_lists() == {}, 'lists left: %s' % self.rerun_lists())
 
