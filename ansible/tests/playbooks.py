@@ -396,8 +396,9 @@ class SiteRehearsal(object):
         rc, output = self.playbook('site-0-check')
         self.expect('check', rc == 2, 'exit status %d, expected 2 (wave-4 has a reader that never answers)' % rc)
         # Changed: the check says the update would change the host's readers.
-        self.expect_recap('check', output, {'wave-1': {'changed': 1, 'failed': 0}, 'wave-2': {'changed': 1, 'failed': 0},
-                                            'wave-3': {'changed': 1, 'failed': 0}, 'wave-4': {'failed': 1}})
+        would_change = {'changed': 1, 'failed': 0}
+        self.expect_recap('check', output, {'wave-1': would_change, 'wave-2': would_change, 'wave-3': would_change,
+                                            'wave-4': {'failed': 1}})
         self.expect('check', not re.search(r'^PLAY \[Update the readers in waves of hosts\]', output, re.M),
                     'the update started after a failed check')
         self.expect_frames('check', None, [])
