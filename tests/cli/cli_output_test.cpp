@@ -54,8 +54,8 @@ TEST(Rendering, ResultJsonCarriesTheRecordAndTheTimes) {
     const json j = json::parse(ResultJson(r).dump());
     EXPECT_EQ(json::parse(R"({"reader":"tcp:10.0.0.7","status":"failed","result":-411,"text":"Error -411",
         "file":"fw/rm84-acc-bl-1.9.0.ulvo.fw.xml",
-        "controllers":[{"kind":"ACC","from":"1.8.3","to":"1.9.0","now":"1.9.0","outcome":"updated"},
-                       {"kind":"BL","from":null,"to":"1.3.0","now":null,"outcome":"erased"}],
+        "controllers":[{"kind":"ACC","from":"1.8.3","to":"1.9.0","now":"1.9.0","outcome":"updated","judged":null},
+                       {"kind":"BL","from":null,"to":"1.3.0","now":null,"outcome":"erased","judged":null}],
         "rerun":true,"log":"/var/log/zorv/FwUpdLogFile_x.txt","started":"2026-12-16T05:56:12.345Z",
         "ended":"2026-12-16T05:56:25.145Z","seconds":12.8})"),
               j);

@@ -150,6 +150,10 @@ int FreePort() {
 
 class Cli : public ::testing::Test {
   protected:
+    // Each test's runs keep a history of installs of their own: the in-process readers of a type
+    // share one device id, and another test's installs would judge them.
+    Cli() { setenv("ZV_HISTORY_DB", dir_.File("installs.sqlite").c_str(), 1); }
+
     zvtest::ScopedTimeScale scale_{clitest::kTimeScale};
     TempDir dir_;
 };
@@ -171,9 +175,11 @@ TEST_F(Cli, TcpReaderUpdated) {
     ExpectTimes(r);
     // Each controller as the run's record has it, the versions in one form; the type 84 does
     // not tell its bootloader's version.
-    EXPECT_EQ(json::parse(R"([{"kind":"ACC","from":"1.8.3","to":"1.9.0","now":"1.9.0","outcome":"updated"},
-                               {"kind":"BL","from":null,"to":"1.3.0","now":null,"outcome":"updated"}])"),
-              r["controllers"]);
+    EXPECT_EQ(
+        json::parse(
+            R"([{"kind":"ACC","from":"1.8.3","to":"1.9.0","now":"1.9.0","outcome":"updated","judged":null},
+                               {"kind":"BL","from":null,"to":"1.3.0","now":null,"outcome":"updated","judged":null}])"),
+        r["controllers"]);
     ExpectInstalled(*service, kAccBl);
     // The reader's start opens its lines, and the uploads are told by packets.
     EXPECT_EQ("start", o.lines.front().value("event", "")) << o.out;
@@ -214,7 +220,8 @@ TEST_F(Cli, SerialReaderByItsPathUpdatedThenUpToDate) {
     const json r = second.ResultOf("serial:" + devices.StablePath());
     EXPECT_EQ("up-to-date", r.value("status", "")) << r.dump();
     EXPECT_EQ(
-        json::parse(R"([{"kind":"ACC","from":"1.9.0","to":"1.9.0","now":null,"outcome":"up-to-date"}])"),
+        json::parse(
+            R"([{"kind":"ACC","from":"1.9.0","to":"1.9.0","now":null,"outcome":"up-to-date","judged":null}])"),
         r["controllers"]);
     std::string first_;
     EXPECT_TRUE(OnlyReads(service->Reader().CommandLog(), &first_)) << "command " << first_;
@@ -265,9 +272,11 @@ TEST_F(Cli, CheckSendsNothingThatChangesTheReader) {
     const json r = o.ResultOf(TcpAddress(*service));
     EXPECT_EQ("ready", r.value("status", ""));
     // Each controller as the plan finds it, the versions in one form.
-    EXPECT_EQ(json::parse(R"([{"kind":"ACC","from":"1.8.3","to":"1.9.0","now":null,"outcome":"untouched"},
-                               {"kind":"BL","from":null,"to":"1.3.0","now":null,"outcome":"untouched"}])"),
-              r["controllers"]);
+    EXPECT_EQ(
+        json::parse(
+            R"([{"kind":"ACC","from":"1.8.3","to":"1.9.0","now":null,"outcome":"untouched","judged":null},
+                               {"kind":"BL","from":null,"to":"1.3.0","now":null,"outcome":"untouched","judged":null}])"),
+        r["controllers"]);
     ExpectTimes(r);
     const auto log = service->Reader().CommandLog();
     EXPECT_FALSE(log.empty());
@@ -336,8 +345,10 @@ TEST_F(Cli, FileThatDoesNotFitIsRefusedAndTheOthersAreDone) {
     EXPECT_EQ(-407, refused.value("result", 0));
     EXPECT_NE(std::string::npos,
               refused.value("text", "").find("A firmware without TCP/IP bootloader is detected."));
-    EXPECT_EQ(json::parse(R"([{"kind":"ACC","from":"1.8.3","to":"1.9.0","now":null,"outcome":"untouched"}])"),
-              refused["controllers"]);
+    EXPECT_EQ(
+        json::parse(
+            R"([{"kind":"ACC","from":"1.8.3","to":"1.9.0","now":null,"outcome":"untouched","judged":null}])"),
+        refused["controllers"]);
     std::string first;
     EXPECT_TRUE(OnlyReads(tcp->Reader().CommandLog(), &first)) << "command " << first;
     EXPECT_EQ("updated", o.ResultOf("usb:51").value("status", ""));
@@ -1052,7 +1063,9 @@ TEST_F(Cli, ABootloaderIsJudgedByThisHostsHistory) {
             for (const json& c : (*v.result)["controllers"]) {
                 const bool bl = c.value("kind", "") == "BL";
                 EXPECT_EQ(bl && v.byHistory ? json("history") : json(), c["judged"]) << v.result->dump();
-                if (bl) EXPECT_EQ(v.outcome, c.value("outcome", "")) << v.result->dump();
+                if (bl) {
+                    EXPECT_EQ(v.outcome, c.value("outcome", "")) << v.result->dump();
+                }
             }
         }
         if (writes) {
