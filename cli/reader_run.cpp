@@ -21,7 +21,6 @@
 #include "update/history_judgement.h"
 #include "update/install_history.h"
 #include "update/procedures/port_kind.h"
-#include "update/record_set_check.h"
 #include "update/run_procedure.h"
 #include "update/update_plan.h"
 
@@ -307,37 +306,28 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
     if (const int rc = module.ReadFirmwareFile(file.path.c_str()); rc != 0)
         return end(Status::Failed, rc, module.GetErrorText(rc));
     // Up to the update nothing that changes the reader is sent: each controller is as the plan
-    // finds it, a refused file included.
-    UpdatePlan plan = PlanUpdates(module.firmwareUpdateData, module.readerInfo);
-    if (const std::string w =
-            JudgeByHistory(plan, module.firmwareUpdateData, module.readerInfo, options_.history);
-        !w.empty())
-        Say("Warning: " + w + ".");
+    // finds it, a refused file included. The module's one verdict judges the file (signature
+    // first, then against the reader; --check writes nothing), after this host's history of
+    // installs has judged the plan; with --force a check says what the forced run does: a reader
+    // up to date is written all the same.
+    const auto byHistory = [&](UpdatePlan& planned) {
+        if (const std::string w =
+                JudgeByHistory(planned, module.firmwareUpdateData, module.readerInfo, options_.history);
+            !w.empty())
+            Say("Warning: " + w + ".");
+    };
+    const PreflightVerdict verdict =
+        module.Preflight({.withoutWrites = options_.action == RunOptions::Action::Check,
+                          .upToDateEnds = !options_.force,
+                          .judgePlan = byHistory});
+    const UpdatePlan& plan = verdict.plan;
     result.controllers = OutcomesOfPlan(plan);
-    // A file the site does not trust is refused before anything else is asked of the reader.
-    if (const int rc = module.CheckFileSignature(); rc != 0)
-        return end(Status::Refused, rc,
-                   module.lastErrorText.empty() ? module.GetErrorText(rc) : module.lastErrorText);
-    // What the file needs of the reader, judged from its information; --check writes nothing.
-    module.checkWithoutWrites = options_.action == RunOptions::Action::Check;
-    if (const int rc = module.CheckFileAgainstReader(); rc != 0)
-        return end(Status::Refused, rc,
-                   module.lastErrorText.empty() ? module.GetErrorText(rc) : module.lastErrorText);
-    if (const RecordSetVerdict verdict = JudgeRecordSet(module); verdict.code != 0)
+    if (verdict.kind == PreflightKind::Refused && !verdict.planReached)
         return end(Status::Refused, verdict.code, verdict.text);
     for (const PlannedUpdate& u : plan.updates) planKinds_.push_back(u.kind);
     output_.Text(job_, plan.text);
-    if (!plan.possible) {
-        std::string why;
-        for (const PlannedUpdate& u : plan.updates) {
-            if (!u.possible) why += u.text;
-        }
-        if (why.empty()) why = plan.text;
-        return end(Status::Refused, UPD_ERR_READER_INFO_MISSING, Lf(why));
-    }
-    const bool done = PlanIsDone(plan);
-    // With --force a check says what the forced run does: a reader up to date is written all the same.
-    if (done && !options_.force)
+    if (verdict.kind == PreflightKind::Refused) return end(Status::Refused, verdict.code, Lf(verdict.text));
+    if (verdict.kind == PreflightKind::UpToDate)
         return end(
             Status::UpToDate, 0,
             std::any_of(plan.updates.begin(), plan.updates.end(),

@@ -334,12 +334,18 @@ class FileCheck {
     // effect (between runs, as when the wizard lists files, there is no cancel to look at).
     Verdict PortTypesOfType60() {
         if (!criteria_.hasPortTypes) return MissingPortSpecification();
+        // The check before the run told the reader's kind already: the block is not asked again.
+        if (input_.type60Serial) return *input_.type60Serial ? SerialTest() : BluetoothTest();
+        const auto told = [this](bool serial) {
+            if (input_.type60Told != nullptr) *input_.type60Told = serial;
+            return serial ? SerialTest() : BluetoothTest();
+        };
         TransferSession& s = s_;
         int status = s.ReadConfigBlock(kBluetoothCfgBlock);
         // No answer is no answer (a cancel's among them): the reader's ports stay unknown and the
         // user learns why.
         if (status < 0) return FailWithCodeText(status);
-        if (status == kStatusParameterRange) return SerialTest();
+        if (status == kStatusParameterRange) return told(true);
         // A reader that let the block be read is a Bluetooth one unless it refuses it back, and a
         // check that sends nothing that changes the reader cannot ask: the file fits when it fits
         // either kind. The update tells them apart by the write back before anything changes, so
@@ -355,11 +361,10 @@ class FileCheck {
             // The read was answered without the block and the host holds no copy of it: the
             // reader object writes nothing it never read, and the reader counts as one that
             // did not refuse the block.
-            return BluetoothTest();
+            return told(false);
         }
         if (status < 0) return FailWithCodeText(status);
-        if (status == kStatusParameterRange) return SerialTest();
-        return BluetoothTest();
+        return told(status == kStatusParameterRange);
     }
 
     Verdict PortTypes() {
@@ -556,6 +561,7 @@ class FileCheck {
 
     // ---- 13. bootloader images and the port they need --------------------------------------
     Verdict BootloaderAndPort() {
+        if (input_.portWaived) return Pass();
         const bool bootloader = FileHas(CONTROLLER_BL);
         if (T_ == 43 && bootloader && PortIs(PortKind::Usb) && RfcVersion() <= 0x010400) {
             const uint8_t* v = info_.RfcInfo.data();
@@ -641,6 +647,7 @@ class FileCheck {
 
     // ---- 17. WLAN firmware cannot come over the WLAN it replaces ---------------------------
     Verdict WlanOverTcp() {
+        if (input_.portWaived) return Pass();
         if ((I_ != 140 && I_ != 396) || !FileHas(CONTROLLER_WLAN) || !PortIs(PortKind::Tcp)) return Pass();
         return Fail(ZVDM_ERR_UNSUPPORTED,
                     "The update package contains a new Wifi firmware,\n"

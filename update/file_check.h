@@ -5,6 +5,7 @@
 // the session's run, the reader object's type, model name and port through what the session tells
 // of it, and the one request it makes (a type-60 reader's configuration block 48) on the session's
 // road.
+#include <optional>
 #include <string>
 
 #include "files/firmware_data.h"
@@ -19,6 +20,15 @@ struct FileCheckInput {
     int documentVersion = 0;         // of the loaded file (0: none read)
     bool withoutWrites = false;      // nothing that changes the reader: the type-60 block is not written back
     bool inARun = false;             // part of a file run or an update worker's run, whose cancel it obeys
+    // The reader runs every version of the file and nothing will be installed: what its port
+    // could carry does not refuse it (the bootloader's port of types 84 and 100, WLAN over WLAN).
+    bool portWaived = false;
+    // A type-60 reader's kind as block 48 told a check before this run (true: serial): taken
+    // rather than asked again.
+    std::optional<bool> type60Serial;
+    // Where the check leaves what block 48 told, read and written back (true: serial), for the
+    // run that follows; null: nobody keeps it.
+    std::optional<bool>* type60Told = nullptr;
 };
 
 // Code 0 lets the file pass; else the code of the first check that fails and the text to report.

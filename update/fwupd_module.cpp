@@ -243,9 +243,11 @@ int ZVDM_FwUpdModule::UpdateFromFile(const char* filePath) {
         WriteLogLine(text, true);
         return SetLastError(r);
     }
-    // Before the check against the reader, which may write to it (a type-60 reader's block 48).
-    if (const int r = CheckFileSignature(); r != 0) return SetLastError(r);
-    if (const int r = CheckFileAgainstReader(); r != 0) return SetLastError(r);
+    // The run judges its records at its start (ExecuteUpdates), where a refusal is told with a
+    // line per controller.
+    if (const PreflightVerdict verdict = Preflight({.withoutWrites = checkWithoutWrites, .wholeFile = false});
+        verdict.kind == PreflightKind::Refused)
+        return SetLastError(verdict.code);
 
     if ((runFlags & RUN_FLAG_THREAD) != 0) {
         if (LaunchWorker() != 0) {
@@ -426,18 +428,47 @@ std::optional<HeldStop> ZVDM_FwUpdModule::HeldStopNow() const {
     return stopRule.Held(flashRecord, SendingStopped(), currentPacket.load(), totalPackets.load());
 }
 
+namespace {
+
+// The reader a check before the run asked answers as it did then: its type and the information
+// the file check reads (versions, hardware and ports).
+bool SameReaderAnswers(const ReaderInfo& then, const ReaderInfo& now) {
+    return then.IsModeValid(0x00) && now.IsModeValid(0x00) && then.GetReaderType() == now.GetReaderType() &&
+           then.RfcInfo == now.RfcInfo && then.HardwareInfo == now.HardwareInfo;
+}
+
+}  // namespace
+
 int ZVDM_FwUpdModule::CheckFileAgainstReader() {
+    return CheckFileAgainstReaderAs(checkWithoutWrites, false);
+}
+
+int ZVDM_FwUpdModule::CheckFileAgainstReaderAs(bool withoutWrites, bool portWaived) {
     if (ReaderObject() == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
-    const FileCheckInput input{.criteria = criteria(),
-                               .documentVersion = fileParser ? fileParser->fileHeader.documentVersion : 0,
-                               .withoutWrites = checkWithoutWrites,
-                               .inARun = threadActive || runMode == RUN_FILE || runMode == RUN_FILE_CALLBACK};
+    FileCheckInput input{.criteria = criteria(),
+                         .documentVersion = fileParser ? fileParser->fileHeader.documentVersion : 0,
+                         .withoutWrites = withoutWrites,
+                         .inARun = threadActive || runMode == RUN_FILE || runMode == RUN_FILE_CALLBACK,
+                         .portWaived = portWaived,
+                         .type60Serial = std::nullopt,
+                         .type60Told = nullptr};
+    // A run's check takes what the check before it learnt of the same reader; a check outside a
+    // run keeps what it learns for the run that follows.
+    if (input.inARun && keptPortProbe_ && SameReaderAnswers(keptPortProbe_->reader, readerInfo))
+        input.type60Serial = keptPortProbe_->serial;
+    std::optional<bool> told;
+    if (!input.inARun) {
+        keptPortProbe_.reset();
+        input.type60Told = &told;
+    }
+    const ReaderInfo asked = readerInfo;
     // Outside a run (the wizard's file list and its Start) the check's requests begin a line of
     // their own: what an earlier run or check met does not refuse them before they are asked.
     if (!input.inARun) BeginRequests();
     // The check reaches the reader through a session, as the procedures do.
     TransferSession s(*this);
     const FileVerdict verdict = JudgeFileAgainstReader(s, input);
+    if (told) keptPortProbe_ = KeptPortProbe{asked, *told};
     if (verdict.code == 0) return SetLastError(0);
     std::string text = verdict.text;
     SetLastErrorText(text, verdict.code);
@@ -456,6 +487,8 @@ void ZVDM_FwUpdModule::BeginRequests() {
 
 void ZVDM_FwUpdModule::FinishRun() {
     CloseUpdateLog();
+    // What a check before this run learnt of the reader is this run's: a later one asks again.
+    keptPortProbe_.reset();
     // What the run left is still told after it (a deleted log left no path).
     keptUpdateLogPath = updateLogPath;
     updateLogPath.clear();

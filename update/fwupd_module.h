@@ -57,6 +57,7 @@
 #include "update/fwupd_main_dialog.h"
 #include "update/fwupd_settings.h"
 #include "update/fwupd_types.h"
+#include "update/preflight.h"
 #include "update/stop_rule.h"
 #include "update/update_errors.h"
 
@@ -178,6 +179,12 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // -431 with the reason as SetLastErrorText (and in the update log when one is open). Talks
     // to nobody; one call wherever a file is judged before anything is sent.
     int CheckFileSignature();
+    // The one verdict before a run (update/preflight.h): the signature, the file against the
+    // reader, then (wholeFile) the records and the plan, in that order; the first refusal ends
+    // it with its code and text (also the last error and its text). A verdict asked with
+    // writes leaves what the reader's block 48 told (type 60) for the run on the same reader,
+    // whose driver takes it instead of asking the reader again.
+    PreflightVerdict Preflight(const PreflightAsk& ask);
     // Whether the ACC firmware may go from the reader's version to the record's: both must lie
     // on the same side of major version 3 (a target of exactly 3.0.0 counts below). False when
     // the record's version is not three numbers.
@@ -471,6 +478,16 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     virtual std::tm LocalDateTime();
 
   private:
+    // What a type-60 reader's configuration block 48 told a check made before a run (read and
+    // written back: true for a serial reader), and the reader that told it. The run's own check
+    // takes it rather than reading and writing the block again; every run ends forgetting it.
+    struct KeptPortProbe {
+        ReaderInfo reader;
+        bool serial = false;
+    };
+    std::optional<KeptPortProbe> keptPortProbe_;
+    // The file check with the ask of the pre-flight (CheckFileAgainstReader: the module's own).
+    int CheckFileAgainstReaderAs(bool withoutWrites, bool portWaived);
     // The driver's conversion of a record of the shared file: the record the module's own
     // converter would take gets the shared file's converted image. 0 or -403.
     int ConvertSharedImage(ControllerType type, Conversion conversion,

@@ -35,12 +35,13 @@ std::string Places(const std::vector<size_t>& places) {
 // One run of the judgment over the module's file, in the driver's order.
 class RecordSetJudgment {
   public:
-    explicit RecordSetJudgment(ZVDM_FwUpdModule& module)
+    RecordSetJudgment(ZVDM_FwUpdModule& module, bool portWaived)
         : module_(module),
           reader_(*module.ReaderObject()),
           records_(module.controllerMap()),
           sequence_(module.updateSequence()),
-          readerType_(reader_.GetReaderType()) {}
+          readerType_(reader_.GetReaderType()),
+          portWaived_(portWaived) {}
 
     RecordSetVerdict Run() {
         const RecordSetSize size = SizeOfRecordSet(records_);
@@ -123,7 +124,7 @@ class RecordSetJudgment {
         if (fault != RecordFault::None) return RecordRefused(fault, place, type, record);
 
         // What the procedure asks of the port and the reader.
-        if (row->procedure == UpdateRfcXmodem) {
+        if (row->procedure == UpdateRfcXmodem && !portWaived_) {
             const PortKind port = PortKindOf(reader_.GetPortHandle());
             if (!BootloaderTerminalReaches(port)) {
                 return Refuse(UPD_ERR_PORT_TYPE, place, type,
@@ -214,14 +215,15 @@ class RecordSetJudgment {
     ControllerRecordMap& records_;
     const UpdateSequence& sequence_;
     const unsigned readerType_;
+    const bool portWaived_;          // nothing will be sent: the port's reach refuses nothing
     bool bootloaderWanted_ = false;  // once one bootloader record qualified, every later one does
 };
 
 }  // namespace
 
-RecordSetVerdict JudgeRecordSet(ZVDM_FwUpdModule& module) {
+RecordSetVerdict JudgeRecordSet(ZVDM_FwUpdModule& module, bool portWaived) {
     if (module.ReaderObject() == nullptr) return {};
-    return RecordSetJudgment(module).Run();
+    return RecordSetJudgment(module, portWaived).Run();
 }
 
 RecordSetSize SizeOfRecordSet(const ControllerRecordMap& records) {

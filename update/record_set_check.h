@@ -26,8 +26,10 @@ struct RecordSetVerdict {
     std::string text;  // what is wrong, naming the record
 };
 
-// Judges the module's loaded file against its reader, talking to nobody.
-RecordSetVerdict JudgeRecordSet(ZVDM_FwUpdModule& module);
+// Judges the module's loaded file against its reader, talking to nobody. With portWaived (a
+// reader that runs every version of the file, to which nothing will be sent) what the port
+// could carry refuses no record.
+RecordSetVerdict JudgeRecordSet(ZVDM_FwUpdModule& module, bool portWaived = false);
 
 // The records of a file and the partitions of all its records together.
 struct RecordSetSize {

@@ -433,9 +433,10 @@ void ZVDM_FwUpdDlgProcessUpd::OnReaderQueried() {
                      kNothingSent);
         return;
     }
-    // The file must fit the reader as it answered now, or nothing is sent to it.
+    // The file must fit the reader as it answered now, or nothing is sent to it: the module's one
+    // verdict (its signature passed above already; the run judges the records at its start).
     module->readerInfo = *queried_;
-    if (module->CheckFileAgainstReader() != 0) {
+    if (module->Preflight({.wholeFile = false}).kind == PreflightKind::Refused) {
         owner->EnableBack(true);
         owner->EnableCancel(true);
         owner->EnableLogOptions(true);

@@ -323,6 +323,69 @@ TEST_F(Cli, CheckOfAType60ReaderWritesNoConfigurationBack) {
     EXPECT_TRUE(OnlyReads(log, &first)) << "command " << first;
 }
 
+// An update of a type-60 reader tells its ports by configuration block 48 once: the check before
+// the run reads the block and writes it back as it was read, and the run takes what it told.
+TEST_F(Cli, UpdateOfAType60ReaderAsksItsConfigurationBlockOnce) {
+    const samples::SampleFirmwareFile file{
+        "rm60-rfc-2.6.0.ulvo.fw.xml",
+        60,
+        true,
+        zv::sim::TransportKind::Usb,
+        PORT_TYPE_SERIAL | PORT_TYPE_BLUETOOTH,
+        {{CONTROLLER_RFC, samples::ImageForm::Binary, {2, 6, 0}, 4096, 0}}};
+    const std::string path = dir_.File(file.name);
+    ASSERT_EQ(0, samples::WriteSampleFirmwareFile(file, path));
+    const std::string devicesDir = dir_.File("usb");
+    std::filesystem::create_directory(devicesDir);
+    ServiceOptions so;
+    so.reader = samples::ReaderOptionsFor(file);
+    so.usbDeviceId = 0x60;
+    so.usbDeviceDir = devicesDir;
+    auto service = Start(so);
+    ASSERT_TRUE(service);
+    service->Reader().ClearCommandLog();
+    const Outcome o =
+        RunUpdate({"--json", "--reader", "usb:60", path}, {"ZVUSB_DEVICE_DIR=" + devicesDir}, dir_.Path());
+    ASSERT_EQ(0, o.exit) << o.out << o.err;
+    EXPECT_EQ("updated", o.ResultOf("usb:60").value("status", "")) << o.out;
+    std::map<uint8_t, int> block48;  // command -> how often it named RAM block 48
+    for (const auto& c : service->Reader().CommandLog()) {
+        if ((c.command == 0x80 || c.command == 0x81) && !c.data.empty() && c.data[0] == 0x30)
+            ++block48[c.command];
+    }
+    EXPECT_EQ(1, block48[0x80]);
+    EXPECT_EQ(1, block48[0x81]);
+}
+
+// A reader that runs every version of the file is up to date whatever its port could install
+// (a type 84 over TCP takes no file without its bootloader); a forced run would write, so the
+// port's rule refuses it.
+TEST_F(Cli, ReaderUpToDateWhateverItsPortCouldInstall) {
+    struct Case {
+        std::vector<std::string> flags;
+        int exit;
+        const char* status;
+        int result;
+    };
+    for (const Case& c : {Case{{}, 0, "up-to-date", 0}, Case{{"--force"}, 3, "refused", -407}}) {
+        ServiceOptions so = ReaderFor(kAcc);
+        so.reader.versions[Controller::Acc] = {1, 9, 0};
+        auto tcp = StartTcp(so);
+        ASSERT_TRUE(tcp);
+        tcp->Reader().ClearCommandLog();
+        std::vector<std::string> args = {"--json", "--reader", TcpAddress(*tcp)};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        args.push_back(Firmware(kAcc));
+        const Outcome o = RunUpdate(args, {}, dir_.Path());
+        EXPECT_EQ(c.exit, o.exit) << o.out << o.err;
+        const json r = o.ResultOf(TcpAddress(*tcp));
+        EXPECT_EQ(c.status, r.value("status", "")) << r.dump();
+        EXPECT_EQ(c.result, r.value("result", 1)) << r.dump();
+        std::string first;
+        EXPECT_TRUE(OnlyReads(tcp->Reader().CommandLog(), &first)) << "command " << first;
+    }
+}
+
 // A file that does not fit a reader: `refused`, exit 3, nothing written to it; the other
 // reader of the run is updated all the same.
 TEST_F(Cli, FileThatDoesNotFitIsRefusedAndTheOthersAreDone) {

@@ -1,0 +1,47 @@
+// The module's one pre-flight verdict (update/preflight.h).
+#include "update/preflight.h"
+
+#include "library/reader/rlx_reader_module.h"
+#include "update/fwupd_module.h"
+#include "update/record_set_check.h"
+
+PreflightVerdict ZVDM_FwUpdModule::Preflight(const PreflightAsk& ask) {
+    PreflightVerdict verdict;
+    // The plan talks to nobody; the reader's information (filled by the caller) is all it reads.
+    verdict.plan = PlanUpdates(firmwareUpdateData, readerInfo);
+    if (ask.judgePlan) ask.judgePlan(verdict.plan);
+    const auto refuse = [&](int code, std::string text) {
+        verdict.kind = PreflightKind::Refused;
+        verdict.code = code;
+        verdict.text = std::move(text);
+        return verdict;
+    };
+    const auto refusedByModule = [&](int code) {
+        return refuse(code, lastErrorText.empty() ? GetErrorText(code) : lastErrorText);
+    };
+    // A reader that runs every version already is told so, whatever its port could install: a
+    // file refused for the port alone would send the site to reconnect a reader for nothing.
+    const bool upToDate = verdict.plan.possible && PlanIsDone(verdict.plan);
+    const bool portWaived = ask.upToDateEnds && upToDate;
+
+    // A file the site does not trust is refused before anything else is asked of the reader,
+    // the more so before the check against it, which may write to it (a type-60 reader's block 48).
+    if (const int rc = CheckFileSignature(); rc != 0) return refusedByModule(rc);
+    if (const int rc = CheckFileAgainstReaderAs(ask.withoutWrites, portWaived); rc != 0)
+        return refusedByModule(rc);
+    if (ask.wholeFile) {
+        if (const RecordSetVerdict set = JudgeRecordSet(*this, portWaived); set.code != 0)
+            return refuse(set.code, set.text);
+        verdict.planReached = true;
+        if (!verdict.plan.possible) {
+            std::string why;
+            for (const PlannedUpdate& u : verdict.plan.updates) {
+                if (!u.possible) why += u.text;
+            }
+            if (why.empty()) why = verdict.plan.text;
+            return refuse(UPD_ERR_READER_INFO_MISSING, why);
+        }
+    }
+    verdict.kind = ask.upToDateEnds && upToDate ? PreflightKind::UpToDate : PreflightKind::Ready;
+    return verdict;
+}
