@@ -104,8 +104,8 @@ class FileCheck {
           input_(input),
           info_(session.Run().readerInfo),
           criteria_(input.criteria),
-          T_(session.ReaderType()),
-          I_(info_.GetReaderType()) {}
+          objectType_(session.ReaderType()),
+          infoType_(info_.GetReaderType()) {}
 
     Verdict Run() {
         using Step = Verdict (FileCheck::*)();
@@ -164,7 +164,7 @@ class FileCheck {
 
     // ---- 2. the file is for this reader type -----------------------------------------------
     Verdict ReaderType() {
-        if (T_ == criteria_.readerType) return Pass();
+        if (objectType_ == criteria_.readerType) return Pass();
         return Fail(
             ZVDM_ERR_WRONG_READER_TYPE,
             Format("The firmware file is not specified for the detected Reader (%s)", ModelName().c_str()));
@@ -245,7 +245,7 @@ class FileCheck {
         if (criteria_.hasReaderFunctions) {
             if (!Has(kModeDevice)) return MissingMode();
             // Bit 0x2000 is not asked of these readers; the criteria keep the change.
-            if (T_ == 44 || T_ == 94) criteria_.readerFunctions &= ~0x2000u;
+            if (objectType_ == 44 || objectType_ == 94) criteria_.readerFunctions &= ~0x2000u;
             const uint32_t functions = Be16(d + 12);
             if (criteria_.readerFunctions != 0 && criteria_.readerFunctions != functions) {
                 return Fail(
@@ -276,7 +276,7 @@ class FileCheck {
     // ---- 7. the ACC version step of T 44 and 94 --------------------------------------------
     Verdict AccVersionStep() {
         const FirmwareControllerRecord* acc = FirstRecord(CONTROLLER_ACC);
-        if (acc == nullptr || (T_ != 44 && T_ != 94)) return Pass();
+        if (acc == nullptr || (objectType_ != 44 && objectType_ != 94)) return Pass();
         if (AccVersionStepAllowed(*acc, info_)) return Pass();
         return FailWithCodeText(UPD_ERR_VERSION_CHANGE);
     }
@@ -368,16 +368,17 @@ class FileCheck {
     }
 
     Verdict PortTypes() {
-        if (IsOneOf(I_, {50, 51, 52})) return Pass();
-        if (I_ == 60) return PortTypesOfType60();
-        if (IsOneOf(I_, {61, 78})) return criteria_.hasPortTypes ? UsbTest() : MissingPortSpecification();
-        if (I_ == 76) return criteria_.hasPortTypes ? SerialTest() : MissingPortSpecification();
-        if (IsOneOf(I_, {62, 77})) {
+        if (IsOneOf(infoType_, {50, 51, 52})) return Pass();
+        if (infoType_ == 60) return PortTypesOfType60();
+        if (IsOneOf(infoType_, {61, 78}))
+            return criteria_.hasPortTypes ? UsbTest() : MissingPortSpecification();
+        if (infoType_ == 76) return criteria_.hasPortTypes ? SerialTest() : MissingPortSpecification();
+        if (IsOneOf(infoType_, {62, 77})) {
             if (!criteria_.hasPortTypes) return MissingPortSpecification();
             if (!Has(kModeHardware)) return MissingMode();
             // A type-77 reader with LAN is judged by its ports other than RS232; the
             // module's copy of the port byte keeps the change.
-            if (I_ == 77 && (PortByte() & PORT_TYPE_TCP))
+            if (infoType_ == 77 && (PortByte() & PORT_TYPE_TCP))
                 s_.CorrectPortTypes(static_cast<uint8_t>(PortByte() & ~PORT_TYPE_SERIAL));
             return GeneralPortTest();
         }
@@ -435,11 +436,11 @@ class FileCheck {
         const FirmwareControllerRecord* rfc = FirstRecord(CONTROLLER_RFC);
         if (rfc == nullptr) return Pass();
         const PackedFirmwareVersion version = RfcVersion();
-        if (IsOneOf(I_, {82, 83})) {
+        if (IsOneOf(infoType_, {82, 83})) {
             if (version < 0x010A00 || !rfc->hasOptionalInfo) return Pass();
             return CompareCpu(*rfc, version <= 0x010C00, false);
         }
-        if (I_ == 85) {
+        if (infoType_ == 85) {
             if (version < 0x010200) return Pass();
             if (version >= 0x010300 && (!rfc->hasOptionalInfo || !rfc->verifyFlashSize)) {
                 return NoCpuInfo("RM-85 ");
@@ -447,7 +448,7 @@ class FileCheck {
             if (!rfc->hasOptionalInfo) return Pass();
             return CompareCpu(*rfc, version < 0x010300, false);
         }
-        if (I_ == 84 || I_ == 100) {
+        if (infoType_ == 84 || infoType_ == 100) {
             if (!rfc->hasOptionalInfo || !rfc->verifyFlashSize) return NoCpuInfo("RM-84 or RM-100 ");
             if (Has(kModeRfcCpu)) return CompareCpu(*rfc, false, true);
             // Without CPU information the hardware information tells the flash size.
@@ -459,8 +460,8 @@ class FileCheck {
                         Format("CPU Flashsize (%u kB) from Reader meets not required Flashsize (%d kB)",
                                flash, static_cast<int>(rfc->flashSize)));
         }
-        if (IsOneOf(I_, {91, 101, 351, 607, 863})) {
-            if (!rfc->hasOptionalInfo) return NoCpuInfo(ReaderTypeName(I_));
+        if (IsOneOf(infoType_, {91, 101, 351, 607, 863})) {
+            if (!rfc->hasOptionalInfo) return NoCpuInfo(ReaderTypeName(infoType_));
             return CompareCpu(*rfc, false, false);
         }
         if (!rfc->hasOptionalInfo) return Pass();
@@ -473,10 +474,10 @@ class FileCheck {
         const Verdict notPermitted = Fail(UPD_ERR_FIRMWARE_REQUIREMENTS,
                                           "Customized Firmware is not permitted for this Reader.\n"
                                           "The firmware update is not possible.");
-        if (!IsOneOf(T_, {45, 46, 84, 86, 100, 111})) return notPermitted;
+        if (!IsOneOf(objectType_, {45, 46, 84, 86, 100, 111})) return notPermitted;
         if (!Has(kModeFunctions)) return MissingMode();
         const uint8_t* functions = info_.FirmwareFunctions.data();
-        if (T_ == 45) {
+        if (objectType_ == 45) {
             if (HardwareType() & 0x02) return notPermitted;
             const std::string identifier = BytesToHexString(functions + 1, 10);
             if (identifier == criteria_.firmwareIdentifier) return Pass();
@@ -485,7 +486,7 @@ class FileCheck {
                                "Customized Firmware",
                                identifier.c_str(), criteria_.firmwareIdentifier.c_str()));
         }
-        if (T_ == 46) return Pass();
+        if (objectType_ == 46) return Pass();
         // 84, 86, 100, 111: the identifier's last two bytes name the customer's firmware.
         uint8_t bytes[16] = {};
         const int n = HexStringToBytes(criteria_.firmwareIdentifier.c_str(), bytes, sizeof bytes);
@@ -513,7 +514,7 @@ class FileCheck {
 
     Verdict Variants() {
         const auto& entries = criteria_.optionalEntries;
-        if (T_ == 20) {
+        if (objectType_ == 20) {
             if (!criteria_.hasOptional) return FailWithCodeText(UPD_ERR_FIRMWARE_REQUIREMENTS);
             if (!Has(kModeFunctions)) return MissingMode();
             const uint8_t functions = info_.FirmwareFunctions[1];
@@ -524,7 +525,7 @@ class FileCheck {
             if ((!usb && Contains(entries, "TB")) || (usb && Contains(entries, "TBU"))) return Pass();
             return WrongVariant("An RM-20-U is detected.\n");
         }
-        if (T_ == 80) {
+        if (objectType_ == 80) {
             if (!criteria_.hasOptional) return FailWithCodeText(UPD_ERR_FIRMWARE_REQUIREMENTS);
             if (!Has(kModeRfc)) return MissingMode();
             if (HardwareType() & 0x40) {
@@ -532,7 +533,7 @@ class FileCheck {
             }
             return Contains(entries, "MODEL=C") ? Pass() : WrongVariant("An RM-80-C is detected.\n");
         }
-        if (T_ == 82 || T_ == 83) {
+        if (objectType_ == 82 || objectType_ == 83) {
             const bool samFirmware = (criteria_.hasOptional && Contains(entries, "SAM")) || revisionMatched_;
             if (!Has(kModeRfc)) return MissingMode();
             const bool samReader = (HardwareType() & 0x01) != 0;
@@ -552,7 +553,7 @@ class FileCheck {
 
     // ---- 12. keyboard firmware needs a keyboard --------------------------------------------
     Verdict Keyboard() {
-        if ((T_ != 84 && T_ != 100) || !FileHas(CONTROLLER_KB)) return Pass();
+        if ((objectType_ != 84 && objectType_ != 100) || !FileHas(CONTROLLER_KB)) return Pass();
         if (Has(kModeKeyboard) && (info_.KeyboardInfo[0] & 0x01)) return Pass();
         return Fail(UPD_ERR_DEVICE_INFO_REQUIREMENTS,
                     std::string("A Plinto reader without keyboard is detected.\n") +
@@ -563,7 +564,7 @@ class FileCheck {
     Verdict BootloaderAndPort() {
         if (input_.portWaived) return Pass();
         const bool bootloader = FileHas(CONTROLLER_BL);
-        if (T_ == 43 && bootloader && PortIs(PortKind::Usb) && RfcVersion() <= 0x010400) {
+        if (objectType_ == 43 && bootloader && PortIs(PortKind::Usb) && RfcVersion() <= 0x010400) {
             const uint8_t* v = info_.RfcInfo.data();
             return Fail(
                 UPD_ERR_FIRMWARE_REQUIREMENTS,
@@ -571,7 +572,7 @@ class FileCheck {
                        "LAN only.\n Please connect your reader via serial port or LAN and try again.",
                        v[0], v[1], v[2]));
         }
-        if (!PortTakesFile(T_, bootloader, s_.Port())) {
+        if (!PortTakesFile(objectType_, bootloader, s_.Port())) {
             if (bootloader) {
                 return Fail(UPD_ERR_FIRMWARE_REQUIREMENTS,
                             "A firmware with TCP/IP bootloader is detected.\n"
@@ -589,7 +590,7 @@ class FileCheck {
         const Verdict refusal = Fail(UPD_ERR_MULTIPLE_BANKS,
                                      std::string("A firmware for multiple banks is detected but\n") +
                                          "the reader has no support for multiple banks.\n" + kNotPossible);
-        if (T_ == 45 || T_ == 46) {
+        if (objectType_ == 45 || objectType_ == 46) {
             if (!Has(kModeRfc)) return MissingMode();
             // Hardware-type bit 0x02 marks the reader without multiple banks.
             const bool singleBank = (HardwareType() & 0x02) != 0;
@@ -625,7 +626,7 @@ class FileCheck {
                 if (type == 1 || type == 2) counterPresent = true;  // people counter, external I/O unit
             }
         }
-        if (I_ == 43 || I_ == 44) {
+        if (infoType_ == 43 || infoType_ == 44) {
             if (counterPresent) return Pass();
             return Fail(UPD_ERR_FIRMWARE_REQUIREMENTS,
                         "A Reader without RM-13 is detected.\nPlease connect your RM-13 and try again.");
@@ -636,7 +637,7 @@ class FileCheck {
 
     // ---- 16. an edition this program does not update ---------------------------------------
     Verdict Edition() {
-        if (I_ != 82 || RfcVersion() < 0x020100 || !PortIs(PortKind::Usb)) return Pass();
+        if (infoType_ != 82 || RfcVersion() < 0x020100 || !PortIs(PortKind::Usb)) return Pass();
         std::string name;
         if (!s_.UsbDeviceName(name)) return Pass();
         if (name != "Ulvo Hallvex basic") return Pass();
@@ -648,7 +649,8 @@ class FileCheck {
     // ---- 17. WLAN firmware cannot come over the WLAN it replaces ---------------------------
     Verdict WlanOverTcp() {
         if (input_.portWaived) return Pass();
-        if ((I_ != 140 && I_ != 396) || !FileHas(CONTROLLER_WLAN) || !PortIs(PortKind::Tcp)) return Pass();
+        if ((infoType_ != 140 && infoType_ != 396) || !FileHas(CONTROLLER_WLAN) || !PortIs(PortKind::Tcp))
+            return Pass();
         return Fail(ZVDM_ERR_UNSUPPORTED,
                     "The update package contains a new Wifi firmware,\n"
                     "but the Wifi firmware update over Wifi is not supported.\n"
@@ -659,8 +661,8 @@ class FileCheck {
     const FileCheckInput& input_;
     const ReaderInfo& info_;
     FirmwareFileCriteria& criteria_;
-    const unsigned T_;  // reader type of the reader object
-    const unsigned I_;  // reader type of the information record
+    const unsigned objectType_;  // reader type of the reader object
+    const unsigned infoType_;    // reader type of the information record
     bool revisionMatched_ = false;
 };
 
