@@ -302,7 +302,7 @@ bool Road::Pause(uint32_t programMs) {
     }
 }
 
-int Road::Whole(const std::function<int()>& query) {
+int Road::AnsweredWhole(const std::function<int()>& query) {
     const FinishFirst answered(*this);
     return query();
 }

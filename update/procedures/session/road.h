@@ -182,7 +182,7 @@ class Road : public RecordChoice {
     // An exchange that changes nothing on the reader (a read of its configuration or its
     // information) is answered whole: a cancel waits for its answer and takes effect at the
     // next look, so what the answer tells (a note owed to the user) is not lost. `query`'s result.
-    int Whole(const std::function<int()>& query);
+    int AnsweredWhole(const std::function<int()>& query);
 
     // ---- the line
     // Whether this run stopped sending (a lost answer whose line did not come in step): nothing

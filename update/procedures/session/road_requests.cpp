@@ -250,7 +250,7 @@ int Road::Read(uint8_t command) {
 int Road::ReadConfigBlock(uint8_t block) {
     if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
     Reader()->SetUInt8(kConfigBlockField, block);
-    return Whole([&] { return Read(kCmdReadConfigBlock); });
+    return AnsweredWhole([&] { return Read(kCmdReadConfigBlock); });
 }
 
 int Road::ReadConfiguration(uint8_t mode, uint8_t b1, uint8_t location, uint16_t firstBlock, uint8_t count) {
@@ -261,7 +261,7 @@ int Road::ReadConfiguration(uint8_t mode, uint8_t b1, uint8_t location, uint16_t
     reader.SetUInt8(kConfigurationB1Field, b1);
     reader.SetUInt32(kConfigurationFirstBlockField, firstBlock);
     reader.SetUInt8(kConfigurationCountField, count);
-    return Whole([&] { return Read(kCmdReadConfiguration); });
+    return AnsweredWhole([&] { return Read(kCmdReadConfiguration); });
 }
 
 const ReaderInfo* Road::ReadReaderInfo(int frame, bool whole) {
@@ -276,7 +276,7 @@ const ReaderInfo* Road::ReadReaderInfo(int frame, bool whole) {
         });
         return SendOnTheRoad(request);
     };
-    const int result = whole ? Whole(read) : read();
+    const int result = whole ? AnsweredWhole(read) : read();
     return result == 0 ? info : nullptr;
 }
 
@@ -297,7 +297,7 @@ int Road::ReadWhole(std::span<uint8_t> answer, int& length,
         length = 0;
         return read(Reader()->GetReaderHandle(), Reader()->GetBusAddress(), static_cast<int>(answer.size()));
     });
-    const int result = Whole([&] { return SendOnTheRoad(request); });
+    const int result = AnsweredWhole([&] { return SendOnTheRoad(request); });
     if (length < 0 || length > static_cast<int>(answer.size())) length = 0;
     return result;
 }
