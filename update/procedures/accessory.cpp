@@ -334,7 +334,7 @@ bool UpdateOne(TransferSession& s, const Accessory& kind, uint8_t busAddress, st
 void Close(TransferSession& s, const Accessory& kind, bool cancelled) {
     // The closing frame gives the reader its bus back and changes no flash: it goes out after
     // a cancel as well.
-    const TransferSession::FinishFirst wayBack(s);
+    const TransferSession::HoldCancel wayBack(s);
     // The reader answers with the port's own time-out again, not an accessory's.
     s.RestoreTimeout();
     const bool ok = !s.Failed() && !cancelled;

@@ -28,7 +28,7 @@
 // A cancel ends the wait within a few milliseconds of real time, in the pause or between
 // two polls (the session's one pause): -417, nothing more sent, the reader left to finish its
 // reboot by itself. While the stop rule holds a cancel (a controller not whole yet), or inside a
-// TransferSession::FinishFirst, the wait runs to its end.
+// TransferSession::HoldCancel, the wait runs to its end.
 //
 // What each wait does is data: one row per wait of each procedure, with what happens on
 // each port kind (ReaderWaitRow). All times are program time (platform/os/time.h).

@@ -231,7 +231,7 @@ class XmodemRun {
         zv::os::SleepMs(kRawPauseMs);
     }
     // Bytes without an answer, once the cancel was looked at (the session's look). False when
-    // it took effect. The ways back after a cancel run inside a FinishFirst, and the steps that
+    // it took effect. The ways back after a cancel run inside a HoldCancel, and the steps that
     // finish the flash under the stop rule's hold: both always go out.
     bool Type(const uint8_t* bytes, int count) { return s_.TerminalSend(bytes, count); }
     bool Type(uint8_t byte) { return Type(&byte, 1); }
@@ -629,7 +629,7 @@ bool XmodemRun::Transfer() {
 // repeated, whether the user cancelled or the transfer was given up.
 void XmodemRun::Abandon(bool cancelled) {
     // The XMODEM cancel is the way back: it goes out whatever a cancel says.
-    const TransferSession::FinishFirst wayBack(s_);
+    const TransferSession::HoldCancel wayBack(s_);
     for (int i = 0; i < kTransferCancelBytes; ++i) Type(kXmodemCan);
     s_.Say("\n").Pn();
     if (!cancelled) {
@@ -646,7 +646,7 @@ void XmodemRun::Abandon(bool cancelled) {
 // dropped them would run the command begun on it. RESET is typed behind them, so such a
 // terminal sees a line it refuses (the command and RESET in one word), and erases nothing.
 void XmodemRun::GiveBack() {
-    const TransferSession::FinishFirst wayBack(s_);
+    const TransferSession::HoldCancel wayBack(s_);
     s_.Say(
           "The flash of the RF controller was not erased: the bootloader terminal is ended and the "
           "Reader reset")
@@ -663,7 +663,7 @@ void XmodemRun::GiveBack() {
 // time to start and RESET, and the CPU reset restarts the reader either way. Nothing was
 // erased.
 void XmodemRun::GiveBackFromLoaderStart() {
-    const TransferSession::FinishFirst wayBack(s_);
+    const TransferSession::HoldCancel wayBack(s_);
     s_.Say(
           "The answer to the start of the flash loader did not come: the Reader may be in its "
           "bootloader terminal. Its flash was not erased: the terminal is ended and the Reader reset")
@@ -679,7 +679,7 @@ void XmodemRun::GiveBackFromLoaderStart() {
 // reader answering in its firmware, whatever became of the CPU reset (one without its answer
 // may have been taken, or gone to a terminal). While it does not, and the loader start's answer
 // may still come, the terminal is looked for and ended again; then the user is told what brings
-// the reader back. Runs inside the way back's FinishFirst: every step goes out.
+// the reader back. Runs inside the way back's HoldCancel: every step goes out.
 void XmodemRun::RestartFromTerminal() {
     for (int round = 1;; ++round) {
         TypeReset();

@@ -19,7 +19,7 @@ class BootloaderTerminal : public Road {
     // (-417; the procedure has ended the cancel's way).
     int TerminalTransceive(const uint8_t* bytes, int count, uint8_t* into, int room);
     // Sends `bytes` without waiting for an answer; false when a cancel took effect instead.
-    // Within a FinishFirst (a way back), or while the stop rule holds (a flash being finished), it
+    // Within a HoldCancel (a way back), or while the stop rule holds (a flash being finished), it
     // always sends.
     bool TerminalSend(const uint8_t* bytes, int count);
     // A serial line's baud rate and character frame ("38400", "8N1"); other ports: nothing.

@@ -332,7 +332,7 @@ WaitEnd Road::WaitForReader(ReaderWait wait, const WaitOptions& options) {
     } else {
         // The reader answered: the wait is finished as a whole (its settling pause, the login
         // again, its word), whatever a cancel says meanwhile, so the log tells the reader back.
-        const FinishFirst settled(*this);
+        const HoldCancel settled(*this);
         if (!Pause(row.settleMs)) return cancelled();
         if (reauthenticate) {
             // The search's time-out of a second is for its polls; the authentication is answered

@@ -303,15 +303,15 @@ bool Road::Pause(uint32_t programMs) {
 }
 
 int Road::AnsweredWhole(const std::function<int()>& query) {
-    const FinishFirst answered(*this);
+    const HoldCancel answered(*this);
     return query();
 }
 
-Road::FinishFirst::FinishFirst(Road& session) : s_(session) {
+Road::HoldCancel::HoldCancel(Road& session) : s_(session) {
     s_.module_.stopRule.EnterWayBack();
 }
 
-Road::FinishFirst::~FinishFirst() {
+Road::HoldCancel::~HoldCancel() {
     s_.module_.stopRule.LeaveWayBack();
 }
 

@@ -6,7 +6,7 @@
 // road.cpp, reads as their list):
 //   - the run that stopped sending sends nothing more (ZVDM_FwUpdModule::SendingStopped);
 //   - a cancel is looked at immediately before every request that changes the reader, and takes
-//     effect there (StopsOnCancel), unless a FinishFirst holds it off;
+//     effect there (StopsOnCancel), unless a HoldCancel holds it off;
 //   - a request whose settling wait a cancel cut went nowhere: it goes out once the cancel does
 //     not take effect after all;
 //   - a reader that asks for its key (status 0x19) is logged in once and the request sent again;
@@ -154,12 +154,12 @@ class Road : public RecordChoice {
     // loader the procedure started), and a read that must be answered whole. What finishes a
     // flash needs none: the stop rule holds a cancel while the run's record has a controller
     // erased or not yet whole (update/stop_rule.h).
-    class FinishFirst {
+    class HoldCancel {
       public:
-        explicit FinishFirst(Road& session);
-        ~FinishFirst();
-        FinishFirst(const FinishFirst&) = delete;
-        FinishFirst& operator=(const FinishFirst&) = delete;
+        explicit HoldCancel(Road& session);
+        ~HoldCancel();
+        HoldCancel(const HoldCancel&) = delete;
+        HoldCancel& operator=(const HoldCancel&) = delete;
 
       private:
         Road& s_;
