@@ -362,7 +362,7 @@ WaitEnd Road::WaitForReader(ReaderWait wait, const WaitOptions& options) {
             } else {
                 authenticate();
             }
-            if (CutShort(rc)) return cancelled();
+            if (CutByCancel(rc)) return cancelled();
             if (rc != 0) {
                 Say("failed (error code = %d - %s)", rc, ResultText(rc)).L().P();
                 Fail(UPD_ERR_RECONNECT);

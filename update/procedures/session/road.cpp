@@ -83,7 +83,7 @@ int Road::SendOnTheRoad(RoadRequest& request) {
     // An answer of the host protocol: the reader's firmware (or its loader) runs, not its terminal.
     if (result >= 0 && !request.onTerminal) Record().ReaderAnswered();
     // A wait for the answer that a cancel cut: the request went out, and the procedure ends here.
-    return CutShort(result) ? UPD_ERR_CANCELED : result;
+    return CutByCancel(result) ? UPD_ERR_CANCELED : result;
 }
 
 int Road::SendOnce(RoadRequest& request) {
@@ -152,7 +152,7 @@ int Road::InStepAgain(int lost, AfterLoss afterLoss, std::span<const uint8_t>& l
     }
     // In step without its answer: the reader dropped the request, or its answer was damaged.
     if (inStep) return lost;
-    // A cancel cut the wait: the cancel's end (CutShort), the request having gone out.
+    // A cancel cut the wait: the cancel's end (CutByCancel), the request having gone out.
     if (rc == ZVRLX_ERR_CANCELLED) return rc;
     // The connection is gone (a reader that restarts): a new one starts in step.
     if (rc != ZVRLX_ERR_OUT_OF_STEP) return lost;
@@ -207,7 +207,7 @@ bool Road::LoggedInWhenAsked(int status) {
         return false;
     const int rc = Authenticate();
     // A login whose answer a cancel cut: the procedure ends there.
-    return !CutShort(rc) && rc == 0;
+    return !CutByCancel(rc) && rc == 0;
 }
 
 // ---- the run's record of what the requests do --------------------------------------------------
@@ -278,7 +278,7 @@ void Road::EndCancelled() {
     Say("failed (error code = %d - %s)", code, module_.GetErrorText(code).c_str()).L().P();
 }
 
-bool Road::CutShort(int result) {
+bool Road::CutByCancel(int result) {
     // A settling wait cut before the request went out: the cancel's end, but nothing was sent.
     if (result == ZVRLX_ERR_NOT_SENT) return StopsOnCancel();
     // While the stop rule holds, the port libraries cut no wait; a wait cut otherwise is the

@@ -13,7 +13,7 @@
 //   - after a lost answer (none in time, a damaged one, another command's) the line is brought
 //     in step before anything else goes out, and a late answer is the request's own;
 //   - a wait for an answer that a cancel cut ends the procedure the cancel's way, the request
-//     having gone out (CutShort).
+//     having gone out (CutByCancel).
 // The reader object, the port and the protocol library are the road's alone: nothing here hands
 // them out, and the procedures' objects are checked at build time for any call of them.
 //
@@ -140,7 +140,7 @@ class Road : public RecordChoice {
     // effect meanwhile), the procedure ends the cancel's way here and AnswerCut() tells that
     // the frame went out; true then. Every send of the procedures that a cancel may cut comes
     // through here.
-    bool CutShort(int result);
+    bool CutByCancel(int result);
     // A frame or command of this session went out and the cancel cut the wait for its answer
     // (the procedure has ended the cancel's way there).
     bool AnswerCut() const { return answerCut_; }
@@ -228,7 +228,7 @@ class Road : public RecordChoice {
     };
     // A host command that changes nothing and is asked again and again (an input or a poll):
     // sent whatever a cancel says (the pause or wait around it looks at the cancel), answered as
-    // any command (CutShort; a reader asking for its key as `whenLocked` says). A lost answer is
+    // any command (CutByCancel; a reader asking for its key as `whenLocked` says). A lost answer is
     // "not yet": the protocol library brings the line in step before the next request. Its result.
     int Query(uint8_t command, WhenLocked whenLocked = WhenLocked::LogIn);
     // A host command that reads (changes nothing): as Query, but a lost answer is followed at
