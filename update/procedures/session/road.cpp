@@ -36,7 +36,7 @@ int StatusOfFrame(std::span<const uint8_t> frame) {
     return frame.size() > at + 2 ? frame[at] : static_cast<int>(ZVRLX_ERR_FRAME);
 }
 
-int RoadRequest::TakeLate(std::span<const uint8_t> late) {
+int RoadRequest::TakeLateAnswer(std::span<const uint8_t> late) {
     return StatusOfFrame(late);
 }
 
@@ -122,7 +122,7 @@ int Road::InStepWhenLost(RoadRequest& request, int result) {
     std::span<const uint8_t> late;
     bool inStep = false;
     result = InStepAgain(result, afterLoss, late, inStep);
-    if (!late.empty() || (inStep && afterLoss == AfterLoss::AskAgain)) result = request.TakeLate(late);
+    if (!late.empty() || (inStep && afterLoss == AfterLoss::AskAgain)) result = request.TakeLateAnswer(late);
     return result;
 }
 

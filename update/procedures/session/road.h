@@ -87,7 +87,7 @@ class RoadRequest {
     virtual int StatusOf(int result) const { return result; }
     // The result taken from the lost request's late answer (its whole frame; empty where a read is
     // asked again once the line is in step without it). By default the status the frame carries.
-    virtual int TakeLate(std::span<const uint8_t> late);
+    virtual int TakeLateAnswer(std::span<const uint8_t> late);
 
     const AfterLoss afterLoss;
     // On the bootloader terminal: its answers are no host command's.

@@ -72,7 +72,7 @@ class ReadRequest final : public RoadRequest {
   public:
     explicit ReadRequest(Send send) : RoadRequest(AfterLoss::AskAgain), send_(std::move(send)) {}
     int SendOnce() override { return send_(); }
-    int TakeLate(std::span<const uint8_t>) override { return send_(); }
+    int TakeLateAnswer(std::span<const uint8_t>) override { return send_(); }
 
   private:
     Send send_;
@@ -89,7 +89,7 @@ class FrameRequest final : public RoadRequest {
                                      static_cast<int>(reply_.size()), 1, 0);
     }
     int StatusOf(int sent) const override { return StatusOfReply(sent); }
-    int TakeLate(std::span<const uint8_t> late) override {
+    int TakeLateAnswer(std::span<const uint8_t> late) override {
         if (late.size() > reply_.size()) return ZVRLX_ERR_BUFFER_TOO_SMALL;
         std::copy(late.begin(), late.end(), reply_.begin());
         return static_cast<int>(late.size());
@@ -124,7 +124,7 @@ class TunnelRequest final : public RoadRequest {
                                             frame_.data(), static_cast<int>(frame_.size()), answer_.data(),
                                             static_cast<int>(answer_.size()), &answerLength_);
     }
-    int TakeLate(std::span<const uint8_t> late) override {
+    int TakeLateAnswer(std::span<const uint8_t> late) override {
         // The reader's answer carries the device's whole answer frame after its status.
         const size_t at = late[0] == 0x02 ? 6 : 4;
         const int status = StatusOfFrame(late);
