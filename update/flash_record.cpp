@@ -113,10 +113,10 @@ const FlashStep* FlashRecord::Find(const State& e, FlashRoad road, uint8_t targe
     return nullptr;
 }
 
-void FlashRecord::Apply(State& e, const FlashStep& step, bool last, Happened happened) {
+void FlashRecord::Apply(State& e, const FlashStep& step, bool last, RequestEvent happened) {
     const uint8_t effect = last ? step.lastEffect : step.effect;
     switch (happened) {
-        case Happened::Sent:
+        case RequestEvent::Sent:
             // Once it went out it may have taken effect, whatever becomes of its answer.
             if (effect & kFlashErases) {
                 e.phase = Phase::Erased;
@@ -131,7 +131,7 @@ void FlashRecord::Apply(State& e, const FlashStep& step, bool last, Happened hap
                 touched_ = true;
             }
             return;
-        case Happened::Good:
+        case RequestEvent::Good:
             if ((effect & kFlashEndsImage) && (e.phase == Phase::Erased || e.phase == Phase::Writing))
                 e.phase = Phase::Written;
             if (effect & kFlashConfirms) {
@@ -145,13 +145,13 @@ void FlashRecord::Apply(State& e, const FlashStep& step, bool last, Happened hap
                 e.restartConfirmed = (effect & kFlashConfirms) != 0;
             }
             return;
-        case Happened::Refused:
-        case Happened::Lost:
+        case RequestEvent::Refused:
+        case RequestEvent::Lost:
             if (!(effect & (kFlashConfirms | kFlashRestarts))) return;
             if (step.failCode != 0 && e.phase != Phase::Confirmed) e.owed = step.failCode;
             if (!(effect & kFlashRestarts) || (effect & kFlashConfirms) || e.phase != Phase::Confirmed)
                 return;
-            if (happened == Happened::Lost) {
+            if (happened == RequestEvent::Lost) {
                 // The restart may have been taken or not: the image stays confirmed, and the
                 // version the reader tells afterwards says which.
                 e.restart = Restart::Lost;
@@ -166,7 +166,7 @@ void FlashRecord::Apply(State& e, const FlashStep& step, bool last, Happened hap
     }
 }
 
-void FlashRecord::Event(FlashRoad road, uint8_t target, uint8_t code, bool last, Happened happened,
+void FlashRecord::Event(FlashRoad road, uint8_t target, uint8_t code, bool last, RequestEvent happened,
                         const char* line) {
     State* e = CurrentState();
     if (e == nullptr) return;
@@ -177,7 +177,7 @@ void FlashRecord::Sent(FlashRoad road, uint8_t target, uint8_t code, bool last) 
     const std::lock_guard<std::mutex> lock(mutex_);
     before_.reset();
     if (const State* e = CurrentState()) before_ = Before{*current_, e->phase, e->restart, touched_};
-    Event(road, target, code, last, Happened::Sent);
+    Event(road, target, code, last, RequestEvent::Sent);
 }
 
 void FlashRecord::Withdraw() {
@@ -196,16 +196,17 @@ void FlashRecord::TakeBack() {
 
 void FlashRecord::Answered(FlashRoad road, uint8_t target, uint8_t code, bool last, Answer answer) {
     const std::lock_guard<std::mutex> lock(mutex_);
-    const Happened happened = answer == Answer::Good                                  ? Happened::Good
-                              : answer == Answer::Refused || answer == Answer::Failed ? Happened::Refused
-                                                                                      : Happened::Lost;
+    const RequestEvent happened = answer == Answer::Good ? RequestEvent::Good
+                                  : answer == Answer::Refused || answer == Answer::Failed
+                                      ? RequestEvent::Refused
+                                      : RequestEvent::Lost;
     // A request the reader refused before taking it up was not carried out: what it was taken to
     // do is taken back. One that failed after it began keeps what it may have erased or written.
     if (answer == Answer::Refused) TakeBack();
     before_.reset();
     Event(road, target, code, last, happened);
     // A restart taken (or whose answer did not come): the reader may be on its way down.
-    if (happened != Happened::Refused) {
+    if (happened != RequestEvent::Refused) {
         if (const State* e = CurrentState()) {
             if (const FlashStep* step = Find(*e, road, target, code, nullptr);
                 step != nullptr && ((last ? step->lastEffect : step->effect) & kFlashRestarts) &&
@@ -222,7 +223,7 @@ void FlashRecord::TerminalSent(std::span<const uint8_t> bytes) {
     if (bytes.size() == kXmodemFrameSize && bytes[0] == kXmodemSoh) {
         terminal_.line.clear();
         terminal_.erasing.reset();
-        Event(FlashRoad::Terminal, 0, kTerminalBlock, false, Happened::Sent);
+        Event(FlashRoad::Terminal, 0, kTerminalBlock, false, RequestEvent::Sent);
         return;
     }
     if (bytes.size() == 1 && bytes[0] == kXmodemEot) {
@@ -232,7 +233,7 @@ void FlashRecord::TerminalSent(std::span<const uint8_t> bytes) {
         terminal_.flashRefused = false;
         terminal_.confirmed.reset();
         terminal_.answer.clear();
-        Event(FlashRoad::Terminal, 0, kTerminalEnd, false, Happened::Sent);
+        Event(FlashRoad::Terminal, 0, kTerminalEnd, false, RequestEvent::Sent);
         return;
     }
     bool ended = false;
@@ -263,7 +264,7 @@ void FlashRecord::TypedLine(const std::string& line) {
     if (e == nullptr) return;
     const Terminal::BeforeErase before{e->phase, e->restart, touched_};
     const FlashStep* step = Find(*e, FlashRoad::Terminal, 0, kTerminalLine, line.c_str());
-    Event(FlashRoad::Terminal, 0, kTerminalLine, false, Happened::Sent, line.c_str());
+    Event(FlashRoad::Terminal, 0, kTerminalLine, false, RequestEvent::Sent, line.c_str());
     terminal_.erasing.reset();
     if (step != nullptr && (step->effect & kFlashErases)) {
         terminal_.erasing = before;
@@ -294,7 +295,7 @@ void FlashRecord::TerminalReceived(std::span<const uint8_t> bytes) {
     if (!terminal_.endAnswered) {
         terminal_.endAnswered = true;
         Event(FlashRoad::Terminal, 0, kTerminalEnd, false,
-              bytes[0] == kXmodemAck ? Happened::Good : Happened::Refused);
+              bytes[0] == kXmodemAck ? RequestEvent::Good : RequestEvent::Refused);
         at = 1;
     }
     if (terminal_.flashRefused) return;
@@ -314,10 +315,10 @@ void FlashRecord::TerminalReceived(std::span<const uint8_t> bytes) {
             e->confirmations = before->confirmations;
             e->owed = before->owed;
         }
-        Apply(*e, *step, false, Happened::Refused);
+        Apply(*e, *step, false, RequestEvent::Refused);
     } else if (!terminal_.confirmed && answer.find(Upper(step->text)) != std::string::npos) {
         terminal_.confirmed = Terminal::Unconfirmed{e->phase, e->confirmations, e->owed};
-        Apply(*e, *step, false, Happened::Good);
+        Apply(*e, *step, false, RequestEvent::Good);
     }
 }
 

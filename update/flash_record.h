@@ -251,13 +251,13 @@ class FlashRecord {
     void TypedLine(const std::string& line);
 
     // What happened to a request: it went out, or its answer came (or did not).
-    enum class Happened : uint8_t { Sent, Good, Refused, Lost };
-    void Apply(State& e, const FlashStep& step, bool last, Happened happened);
+    enum class RequestEvent : uint8_t { Sent, Good, Refused, Lost };
+    void Apply(State& e, const FlashStep& step, bool last, RequestEvent happened);
     // The entry back as it was before the request noted last (the lock held).
     void TakeBack();
     const FlashStep* Find(const State& e, FlashRoad road, uint8_t target, uint8_t code,
                           const char* line) const;
-    void Event(FlashRoad road, uint8_t target, uint8_t code, bool last, Happened happened,
+    void Event(FlashRoad road, uint8_t target, uint8_t code, bool last, RequestEvent happened,
                const char* line = nullptr);
     Outcome Running(const State& e) const;
     std::optional<HeldStep> HeldStepOf(const State& e) const;
