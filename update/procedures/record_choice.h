@@ -9,6 +9,9 @@
 #include "files/firmware_data.h"
 #include "update/procedures/session/procedure_texts.h"
 
+// The engine's part that picks what is installed: it owns the rules that find a procedure's
+// record and bank in the loaded file and hand out its image. It must not talk to the reader, and
+// it changes nothing of the file (the driver's judgment of the whole file reads the same rules).
 class RecordChoice : public ProcedureTexts {
   public:
     using ProcedureTexts::ProcedureTexts;

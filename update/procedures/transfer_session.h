@@ -187,6 +187,9 @@ struct UploadOutcome {
 
 // ---- the steps every transfer shares ------------------------------------------------------------
 
+// The one object a procedure is handed: it owns the steps every transfer shares and the one
+// sender of writes sent again (kRewrites). It must not hold what a single family does: that is
+// the family's description, run through these steps.
 class TransferSession : public BootloaderTerminal {
   public:
     using BootloaderTerminal::BootloaderTerminal;

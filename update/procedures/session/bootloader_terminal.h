@@ -9,6 +9,9 @@
 
 #include "update/procedures/session/road.h"
 
+// The engine's part for the bootloader's text terminal: it owns the raw bytes' sends and reads
+// and their notes in the run's record. It must not frame them (XMODEM is update/xmodem_frame.h)
+// nor go around the road's rules.
 class BootloaderTerminal : public Road {
   public:
     using Road::Road;

@@ -76,6 +76,9 @@ struct RunFields {
     const std::atomic<int>& runMode;                  // RunMode: only the wizard has a window
 };
 
+// The engine's part that tells: it owns the message buffer, the order of progress and log, the
+// packet counters' progress and the procedure's result (last error, `failed`). It must not send
+// anything to the reader nor choose a record: those are the road's and the record choice's.
 class ProcedureTexts {
   public:
     explicit ProcedureTexts(ZVDM_FwUpdModule& module);

@@ -100,6 +100,9 @@ class RoadRequest {
 // The status of an answer frame of either kind: the result of the command it answers.
 int StatusOfFrame(std::span<const uint8_t> frame);
 
+// The engine's part that reaches the reader: it owns the reader object, the port and the protocol
+// library, and the rules every request obeys (listed above). It must not hand any of them out,
+// nor decide what a family sends: a procedure says which request, the road how it goes.
 class Road : public RecordChoice {
   public:
     explicit Road(ZVDM_FwUpdModule& module);
