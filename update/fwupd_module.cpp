@@ -245,7 +245,8 @@ int ZVDM_FwUpdModule::UpdateFromFile(const char* filePath) {
     }
     // The run judges its records at its start (ExecuteUpdates), where a refusal is told with a
     // line per controller.
-    if (const PreflightVerdict verdict = Preflight({.withoutWrites = checkWithoutWrites, .wholeFile = false});
+    if (const PreflightVerdict verdict =
+            Preflight({.withoutWrites = checkWithoutWrites, .wholeFile = false, .judgePlan = nullptr});
         verdict.kind == PreflightKind::Refused)
         return SetLastError(verdict.code);
 

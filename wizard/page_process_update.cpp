@@ -436,7 +436,7 @@ void ZVDM_FwUpdDlgProcessUpd::OnReaderQueried() {
     // The file must fit the reader as it answered now, or nothing is sent to it: the module's one
     // verdict (its signature passed above already; the run judges the records at its start).
     module->readerInfo = *queried_;
-    if (module->Preflight({.wholeFile = false}).kind == PreflightKind::Refused) {
+    if (module->Preflight({.wholeFile = false, .judgePlan = nullptr}).kind == PreflightKind::Refused) {
         owner->EnableBack(true);
         owner->EnableCancel(true);
         owner->EnableLogOptions(true);
