@@ -11,7 +11,7 @@ ansible-test needs:
   - pycodestyle, pylint (with ansible-test's pylint plugins) and ansible-test's yamllint
     wrapper (which also reads the YAML inside the modules), from Debian's packages, with the
     options and configuration files ansible-test gives them.
-The documentation's own test (the argument specs against the documentation, as
+The documentation's own test (the declared arguments against the documentation, as
 validate-modules holds them) is part of the modules' unit tests.
 Exit status 0 when every check passes. --keep leaves the copy and names it.
 """

@@ -8,7 +8,7 @@ __metaclass__ = type
 
 # Each module's documentation held against what the module takes and does, the way
 # ansible-test's validate-modules holds them (that test needs packages from PyPI): the options
-# as ansible-doc shows them (with the shared fragment) against the argument spec the module
+# as ansible-doc shows them (with the shared fragment) against the arguments the module
 # gives AnsibleModule, the attributes, authors and license header the collection guidelines
 # ask for, the return values' form, and examples that name only options the module takes.
 import json
@@ -47,7 +47,7 @@ class ModuleCall(Exception):
 
 
 def module_call(main):
-    """The keyword arguments main() gives AnsibleModule (the argument spec and its rules)."""
+    """The keyword arguments main() gives AnsibleModule (the declared arguments and their rules)."""
     original = basic.AnsibleModule.__init__
 
     def capture(self, *args, **kwargs):
