@@ -401,15 +401,17 @@ int InstallHistory::LastInstalledImage(uint32_t deviceId, ControllerType control
     Connection db;
     if (OpenForReading(path_, lockWaitMs_, db, error) != 0) return -1;
     if (db.Handle() == nullptr || !HasTable(db)) return 0;
-    // The rows in which something went to the controller's flash; untouched and up-to-date
-    // ones change nothing it holds.
+    // The rows in which something went to the controller's flash: every outcome but the two
+    // that change nothing it holds (a new image it does not run yet is in its flash too).
     Statement select(db,
                      "SELECT outcome, image_crc FROM installs WHERE device_id = ?1 AND controller_type = ?2"
-                     " AND outcome IN ('updated', 'incomplete', 'erased') ORDER BY id DESC LIMIT 1");
+                     " AND outcome NOT IN (?3, ?4) ORDER BY id DESC LIMIT 1");
     if (!select.Ok())
         return Fail(error, "the history of installs " + path_ + " cannot be read: " + db.Error());
     select.Int(1, deviceId);
     select.Int(2, controller);
+    select.Text(3, OutcomeName(Outcome::Untouched));
+    select.Text(4, OutcomeName(Outcome::UpToDate));
     const int rc = sqlite3_step(*select);
     if (rc == SQLITE_ROW) {
         if (select.ColumnText(0) == OutcomeName(Outcome::Updated) && !select.ColumnNull(1))

@@ -128,6 +128,11 @@ TEST(InstallHistory, LastInstalledImageOfADevicesController) {
     ASSERT_EQ(0, history.Add({Row(7, CONTROLLER_ACC, "ACC", "updated", 0x8888)}, &error)) << error;
     ASSERT_EQ(0, history.LastInstalledImage(7, CONTROLLER_ACC, crc, &error)) << error;
     EXPECT_EQ(std::optional<uint32_t>(0x8888), crc);
+    // A new image in the flash that the controller does not run yet: the flash no longer holds
+    // the image of the last whole write, and the controller is not whole.
+    ASSERT_EQ(0, history.Add({Row(7, CONTROLLER_BL, "BL", "not-running", 0x9999)}, &error)) << error;
+    ASSERT_EQ(0, history.LastInstalledImage(7, CONTROLLER_BL, crc, &error)) << error;
+    EXPECT_FALSE(crc);
 }
 
 // A run's rows: one per update of its record, with the CRC of the record each update took (the
