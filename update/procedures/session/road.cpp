@@ -315,10 +315,5 @@ Road::HoldCancel::~HoldCancel() {
     s_.module_.stopRule.LeaveWayBack();
 }
 
-Road::Waiting::Waiting(Road& session, const std::string& what, int64_t boundMs) : s_(session) {
-    s_.module_.stopRule.WaitBegins(what, boundMs);
-}
-
-Road::Waiting::~Waiting() {
-    s_.module_.stopRule.WaitEnds();
-}
+Road::Waiting::Waiting(Road& session, const std::string& what, int64_t boundMs)
+    : announced_(session.module_.stopRule, what, boundMs) {}

@@ -31,6 +31,7 @@
 #include "update/procedures/reader_wait.h"
 #include "update/procedures/record_choice.h"
 #include "update/procedures/transfer_frame.h"
+#include "update/stop_rule.h"
 
 class ZVDM_FwUpdModule;
 // The run's record of outcomes is the road's to feed: a procedure sees none of it.
@@ -174,12 +175,9 @@ class Road : public RecordChoice {
     class Waiting {
       public:
         Waiting(Road& session, const std::string& what, int64_t boundMs);
-        ~Waiting();
-        Waiting(const Waiting&) = delete;
-        Waiting& operator=(const Waiting&) = delete;
 
       private:
-        Road& s_;
+        AnnouncedWait announced_;
     };
 
     // An exchange that changes nothing on the reader (a read of its configuration or its
