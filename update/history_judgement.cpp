@@ -1,7 +1,5 @@
 #include "update/history_judgement.h"
 
-#include <iterator>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -46,16 +44,9 @@ std::string JudgeByHistory(UpdatePlan& plan, const FirmwareUpdateData& data, con
     }
     const uint32_t deviceId = info.IsModeValid(0x80) ? info.GetDeviceId() : 0;
     if (untold.empty() || deviceId == 0) return "";
-    // The n-th update of a type takes the n-th record of that type, as the run does.
-    std::map<ControllerType, size_t> seen;
-    std::vector<std::optional<uint32_t>> fileCrc(plan.updates.size());
-    for (size_t i = 0; i < plan.updates.size(); ++i) {
-        const ControllerType type = plan.updates[i].type;
-        const size_t nth = seen[type]++;
-        auto [first, last] = data.controllerRecords.equal_range(type);
-        for (size_t k = 0; first != last && k < nth; ++k) ++first;
-        if (first != last && first->second) fileCrc[i] = ImageCrc(*first->second);
-    }
+    std::vector<ControllerType> types;
+    for (const PlannedUpdate& u : plan.updates) types.push_back(u.type);
+    const std::vector<std::optional<uint32_t>> fileCrc = UpdateImageCrcs(data, types);
     const InstallHistory history(historyPath);
     for (const size_t i : untold) {
         std::optional<uint32_t> last;

@@ -206,6 +206,24 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The login name and home folder of a user id as the system's accounts tell them ("" where
+// they tell none).
+struct Account {
+    std::string name;
+    std::string home;
+};
+Account AccountOf(uid_t uid) {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    Account account;
+    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+        return account;
+    if (found->pw_name != nullptr) account.name = found->pw_name;
+    if (found->pw_dir != nullptr) account.home = found->pw_dir;
+    return account;
+}
+
 // The reader the module's port reaches, as the history names it.
 std::string ModuleAddress(ZVDM_FwUpdModule& module) {
     const FwUpdSettings& s = module.settings;
@@ -272,23 +290,36 @@ uint32_t ImageCrc(const FirmwareControllerRecord& record) {
     return static_cast<uint32_t>(value) & 0xFFFFu;
 }
 
+std::vector<std::optional<uint32_t>> UpdateImageCrcs(const FirmwareUpdateData& data,
+                                                     const std::vector<ControllerType>& types) {
+    std::vector<std::optional<uint32_t>> crcs;
+    crcs.reserve(types.size());
+    std::map<ControllerType, size_t> seen;  // updates of each type so far
+    for (const ControllerType type : types) {
+        const size_t nth = seen[type]++;
+        auto [first, last] = data.controllerRecords.equal_range(type);
+        for (size_t i = 0; first != last && i < nth; ++i) ++first;
+        crcs.push_back(first != last && first->second ? std::optional<uint32_t>(ImageCrc(*first->second))
+                                                      : std::nullopt);
+    }
+    return crcs;
+}
+
 std::string CurrentUserName() {
     const uid_t uid = ::getuid();
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-        found->pw_name != nullptr && found->pw_name[0] != '\0')
-        return found->pw_name;
-    return std::to_string(uid);
+    std::string name = AccountOf(uid).name;
+    return name.empty() ? std::to_string(uid) : name;
 }
 
 std::vector<InstallRecord> InstallRecordsOf(const FirmwareUpdateData& data,
                                             const std::vector<ControllerOutcome>& outcomes,
                                             const InstallRecord& run) {
+    std::vector<ControllerType> types;
+    for (const ControllerOutcome& c : outcomes) types.push_back(c.type);
+    const std::vector<std::optional<uint32_t>> crcs = UpdateImageCrcs(data, types);
     std::vector<InstallRecord> records;
-    std::map<ControllerType, size_t> seen;  // updates of each type so far
-    for (const ControllerOutcome& c : outcomes) {
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        const ControllerOutcome& c = outcomes[i];
         InstallRecord r = run;
         r.controllerType = c.type;
         r.controller = c.kind;
@@ -296,10 +327,7 @@ std::vector<InstallRecord> InstallRecordsOf(const FirmwareUpdateData& data,
         r.to = c.to;
         r.now = c.now;
         r.outcome = OutcomeName(c.outcome);
-        const size_t nth = seen[c.type]++;
-        auto [first, last] = data.controllerRecords.equal_range(c.type);
-        for (size_t i = 0; first != last && i < nth; ++i) ++first;
-        if (first != last && first->second) r.imageCrc = ImageCrc(*first->second);
+        r.imageCrc = crcs[i];
         records.push_back(std::move(r));
     }
     return records;
@@ -314,14 +342,7 @@ std::string HistoryPathFrom(const char* chosen, bool root, const char* xdgStateH
         state = xdgStateHome;
     } else {
         std::string folder = home != nullptr ? home : "";
-        if (folder.empty()) {
-            std::vector<char> buffer(16384);
-            passwd entry{};
-            passwd* found = nullptr;
-            if (getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-                found != nullptr && found->pw_dir != nullptr)
-                folder = found->pw_dir;
-        }
+        if (folder.empty()) folder = AccountOf(::getuid()).home;
         state = folder + "/.local/state";
     }
     return state + "/zv-update/history.sqlite";

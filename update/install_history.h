@@ -58,6 +58,11 @@ std::string HistoryUsbAddress(uint32_t deviceId);
 // The CRC-16 of a record's image as the file proves it (0xFFFF preset, the module's CRC); for
 // an image in partitions, over the partitions in their order.
 uint32_t ImageCrc(const FirmwareControllerRecord& record);
+// The ImageCrc of the record each update of `types` takes, in their order: the n-th update of a
+// controller type takes the n-th record of that type, as the driver does. None where the file has
+// no such record.
+std::vector<std::optional<uint32_t>> UpdateImageCrcs(const FirmwareUpdateData& data,
+                                                     const std::vector<ControllerType>& types);
 
 // The name of the user running the program (the login name of the real user id; its number
 // where it has no name).
