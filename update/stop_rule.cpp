@@ -10,13 +10,17 @@ void StopRule::BeginRun() {
     lifted_ = false;
     wayBack_ = 0;
     const std::lock_guard<std::mutex> lock(mutex_);
-    wait_.reset();
+    waits_.clear();
+}
+
+std::optional<HeldEntry> StopRule::HeldEntryOf(const FlashRecord& record, bool lineFailed) const {
+    // A line that failed sends nothing more: there is nothing left to finish.
+    if (lineFailed || lifted_.load()) return std::nullopt;
+    return record.Holding();
 }
 
 bool StopRule::RecordHolds(const FlashRecord& record, bool lineFailed) const {
-    // A line that failed sends nothing more: there is nothing left to finish.
-    if (lineFailed || lifted_.load()) return false;
-    return record.Holding().has_value();
+    return HeldEntryOf(record, lineFailed).has_value();
 }
 
 bool StopRule::Holds(const FlashRecord& record, bool lineFailed) const {
@@ -25,8 +29,7 @@ bool StopRule::Holds(const FlashRecord& record, bool lineFailed) const {
 
 std::optional<HeldStop> StopRule::Held(const FlashRecord& record, bool lineFailed, int packet,
                                        int packets) const {
-    if (lineFailed || lifted_.load()) return std::nullopt;
-    const std::optional<HeldEntry> entry = record.Holding();
+    const std::optional<HeldEntry> entry = HeldEntryOf(record, lineFailed);
     if (!entry) return std::nullopt;
     HeldStop held;
     held.entry = *entry;
@@ -40,23 +43,28 @@ void StopRule::WaitBegins(const std::string& what, int64_t boundMs) {
     WaitNotice notice{what, boundMs, zv::os::NowMs()};
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        wait_ = notice;
+        waits_.push_back(notice);
     }
     if (waitListener) waitListener(&notice);
 }
 
 void StopRule::WaitEnds() {
+    std::optional<WaitNotice> outer;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        if (!wait_) return;
-        wait_.reset();
+        if (waits_.empty()) return;
+        waits_.pop_back();
+        if (!waits_.empty()) outer = waits_.back();
     }
-    if (waitListener) waitListener(nullptr);
+    // A wait within another (a lost answer while an engine installs its image): the outer one
+    // goes on and is shown again.
+    if (waitListener) waitListener(outer ? &*outer : nullptr);
 }
 
 std::optional<WaitNotice> StopRule::Wait() const {
     const std::lock_guard<std::mutex> lock(mutex_);
-    return wait_;
+    if (waits_.empty()) return std::nullopt;
+    return waits_.back();
 }
 
 std::string ControllerSpokenName(const std::string& kind) {

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "update/flash_record.h"
 
@@ -67,7 +68,8 @@ class StopRule {
 
     // ---- waits
     // A wait begins and ends (the engine's announcement): the listener hears both, on the run's
-    // thread (`notice` null at the end).
+    // thread (`notice` null at the end). Waits nest: at the end of one begun within another the
+    // listener hears the outer one again, and Wait() is the innermost under way.
     void WaitBegins(const std::string& what, int64_t boundMs);
     void WaitEnds();
     std::optional<WaitNotice> Wait() const;
@@ -75,10 +77,13 @@ class StopRule {
     std::function<void(const WaitNotice* notice)> waitListener;
 
   private:
+    // The record's entry under way that holds the stop, unless the line failed or the user lifted it.
+    std::optional<HeldEntry> HeldEntryOf(const FlashRecord& record, bool lineFailed) const;
+
     std::atomic<bool> lifted_{false};
     std::atomic<int> wayBack_{0};
     mutable std::mutex mutex_;
-    std::optional<WaitNotice> wait_;
+    std::vector<WaitNotice> waits_;  // innermost last
 };
 
 // The controller of an entry's kind as a person names it: "bootloader", "RF controller", "ACC".

@@ -13,6 +13,7 @@
 #include "simulator/firmware/bootloader_terminal.h"
 #include "update/flash_record.h"
 #include "update/procedures/transfer_session.h"
+#include "update/stop_rule.h"
 #include "update/update_dispatch.h"
 
 namespace {
@@ -459,6 +460,29 @@ TEST(OutcomeRecord, TheVersionReadBackHasTheLastWord) {
             EXPECT_EQ(OutcomeLine(c), row.line);
         }
     }
+}
+
+// A wait begun within another (a lost answer's wait while an engine installs its image) gives the
+// outer one back at its end, to the views and to a stop's note, and the listener hears it again.
+TEST(OutcomeRecord, AWaitWithinAnotherGivesTheOuterOneBack) {
+    StopRule rule;
+    std::vector<std::string> heard;
+    rule.waitListener = [&](const WaitNotice* wait) { heard.push_back(wait != nullptr ? wait->what : "-"); };
+    {
+        const AnnouncedWait installing(rule, "Waiting for the engine to install its image", 60000);
+        {
+            const AnnouncedWait lost(rule, "Waiting for the Reader to answer again", 3000);
+            ASSERT_TRUE(rule.Wait());
+            EXPECT_EQ(WaitText(*rule.Wait()), "Waiting for the Reader to answer again (up to 3 s)");
+        }
+        ASSERT_TRUE(rule.Wait());
+        EXPECT_EQ(WaitText(*rule.Wait()), "Waiting for the engine to install its image (up to 60 s)");
+    }
+    EXPECT_FALSE(rule.Wait());
+    const std::vector<std::string> expected{"Waiting for the engine to install its image",
+                                            "Waiting for the Reader to answer again",
+                                            "Waiting for the engine to install its image", "-"};
+    EXPECT_EQ(heard, expected);
 }
 
 TEST(OutcomeRecord, TheLastWordOnARunsControllers) {
