@@ -166,11 +166,13 @@ void FlashRecord::Apply(State& e, const FlashStep& step, bool last, RequestEvent
     }
 }
 
-void FlashRecord::Event(FlashRoad road, uint8_t target, uint8_t code, bool last, RequestEvent happened,
-                        const char* line) {
+const FlashStep* FlashRecord::Event(FlashRoad road, uint8_t target, uint8_t code, bool last,
+                                    RequestEvent happened, const char* line) {
     State* e = CurrentState();
-    if (e == nullptr) return;
-    if (const FlashStep* step = Find(*e, road, target, code, line)) Apply(*e, *step, last, happened);
+    if (e == nullptr) return nullptr;
+    const FlashStep* step = Find(*e, road, target, code, line);
+    if (step != nullptr) Apply(*e, *step, last, happened);
+    return step;
 }
 
 void FlashRecord::Sent(FlashRoad road, uint8_t target, uint8_t code, bool last) {
@@ -204,16 +206,13 @@ void FlashRecord::Answered(FlashRoad road, uint8_t target, uint8_t code, bool la
     // do is taken back. One that failed after it began keeps what it may have erased or written.
     if (answer == Answer::Refused) TakeBack();
     before_.reset();
-    Event(road, target, code, last, happened);
-    // A restart taken (or whose answer did not come): the reader may be on its way down.
-    if (happened != RequestEvent::Refused) {
-        if (const State* e = CurrentState()) {
-            if (const FlashStep* step = Find(*e, road, target, code, nullptr);
-                step != nullptr && ((last ? step->lastEffect : step->effect) & kFlashRestarts) &&
-                !e->rules->restartKeepsReader)
-                restarting_ = true;
-        }
-    }
+    const FlashStep* step = Event(road, target, code, last, happened);
+    // A restart taken (or whose answer did not come): the reader may be on its way down. A step
+    // found has an entry under way with its rules.
+    if (happened != RequestEvent::Refused && step != nullptr &&
+        ((last ? step->lastEffect : step->effect) & kFlashRestarts) &&
+        !CurrentState()->rules->restartKeepsReader)
+        restarting_ = true;
 }
 
 void FlashRecord::TerminalSent(std::span<const uint8_t> bytes) {
@@ -272,14 +271,18 @@ void FlashRecord::TypedLine(const std::string& line) {
     }
 }
 
+void FlashRecord::Terminal::Keep(std::span<const uint8_t> bytes) {
+    for (size_t at = 0; at < bytes.size() && answer.size() < kTerminalAnswerRoom; ++at)
+        if (bytes[at] != 0) answer.push_back(static_cast<char>(bytes[at]));
+}
+
 void FlashRecord::TerminalReceived(std::span<const uint8_t> bytes) {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (bytes.empty()) return;
     terminal_.onTerminal = true;
     if (terminal_.erasing && !terminal_.endSent) {
         // The terminal's words on the erase: an error text refuses it, and the flash is as it was.
-        for (size_t at = 0; at < bytes.size() && terminal_.answer.size() < kTerminalAnswerRoom; ++at)
-            if (bytes[at] != 0) terminal_.answer.push_back(static_cast<char>(bytes[at]));
+        terminal_.Keep(bytes);
         if (HasFailureWord(Upper(terminal_.answer))) {
             if (State* e = CurrentState()) {
                 e->phase = terminal_.erasing->phase;
@@ -299,8 +302,7 @@ void FlashRecord::TerminalReceived(std::span<const uint8_t> bytes) {
         at = 1;
     }
     if (terminal_.flashRefused) return;
-    for (; at < bytes.size() && terminal_.answer.size() < kTerminalAnswerRoom; ++at)
-        if (bytes[at] != 0) terminal_.answer.push_back(static_cast<char>(bytes[at]));
+    terminal_.Keep(bytes.subspan(at));
     State* e = CurrentState();
     if (e == nullptr) return;
     const FlashStep* step = Find(*e, FlashRoad::Terminal, 0, kTerminalFlashAnswer, nullptr);

@@ -31,7 +31,6 @@
 
 struct ReaderInfo;
 
-// How a request reaches the controller.
 // How a request was answered.
 enum class FlashAnswer : uint8_t {
     Good,     // the reader's (or the device's) status 0
@@ -44,6 +43,7 @@ enum class FlashAnswer : uint8_t {
     Lost,
 };
 
+// How a request reaches the controller.
 enum class FlashRoad : uint8_t {
     Frame,     // a 0x0F transfer frame to one of the reader's controllers (by its function)
     Tunnel,    // a 0x0F frame to a device behind the reader, inside host command 0x9F
@@ -246,6 +246,8 @@ class FlashRecord {
             bool touched = false;
         };
         std::optional<BeforeErase> erasing;
+        // Keeps what the terminal said in `answer` (its NULs left out), up to the room it has.
+        void Keep(std::span<const uint8_t> bytes);
     };
     // A command typed on the terminal.
     void TypedLine(const std::string& line);
@@ -257,8 +259,10 @@ class FlashRecord {
     void TakeBack();
     const FlashStep* Find(const State& e, FlashRoad road, uint8_t target, uint8_t code,
                           const char* line) const;
-    void Event(FlashRoad road, uint8_t target, uint8_t code, bool last, RequestEvent happened,
-               const char* line = nullptr);
+    // The step of the entry under way the request is (none: it changes nothing of its flash),
+    // applied.
+    const FlashStep* Event(FlashRoad road, uint8_t target, uint8_t code, bool last, RequestEvent happened,
+                           const char* line = nullptr);
     Outcome Running(const State& e) const;
     std::optional<HeldStep> HeldStepOf(const State& e) const;
     ControllerOutcome View(const State& e) const;
