@@ -42,6 +42,6 @@ PreflightVerdict ZVDM_FwUpdModule::Preflight(const PreflightAsk& ask) {
             return refuse(UPD_ERR_READER_INFO_MISSING, why);
         }
     }
-    verdict.kind = ask.upToDateEnds && upToDate ? PreflightKind::UpToDate : PreflightKind::Ready;
+    verdict.kind = portWaived ? PreflightKind::UpToDate : PreflightKind::Ready;
     return verdict;
 }
