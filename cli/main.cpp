@@ -321,8 +321,7 @@ int Run(int argc, char** argv) {
         app.add_option("FILE", files,
                        "the firmware update files (*.ulvo.fw.xml): each reader takes the one for its type")
             ->type_name("");
-    auto* tcpOption = app.add_option("--tcp", tcp, "a reader on TCP/IP (port 10001 when left out)")
-                          ->type_name("HOST[:PORT]");
+    app.add_option("--tcp", tcp, "a reader on TCP/IP (port 10001 when left out)")->type_name("HOST[:PORT]");
     auto* serialOption =
         app.add_option("--serial", serial,
                        "a reader on a serial device (a path such as /dev/ttyUSB0, or a port number)")
@@ -332,32 +331,28 @@ int Run(int argc, char** argv) {
                           ->type_name("N")
                           ->check(CLI::Range(0, 255))
                           ->needs(serialOption);
-    auto* usbOption =
-        app.add_option("--usb", usb, "a USB reader by its hexadecimal device id; without: the only one found")
-            ->type_name("[ID]");
+    app.add_option("--usb", usb, "a USB reader by its hexadecimal device id; without: the only one found")
+        ->type_name("[ID]");
     app.add_option("--reader", readerAddresses,
                    "a reader: tcp:HOST[:PORT], serial:DEVICE[@BUS] or usb:[ID] (repeatable)")
         ->type_name("ADDRESS")
         ->allow_extra_args(false);
-    auto* readersOption =
-        app.add_option("--readers", readersFile,
-                       "a file of readers, one ADDRESS a line, '#' comments (at most 1 MiB)")
-            ->type_name("LISTFILE")
-            ->check(RegularFile(kMaxReaderListBytes));
+    app.add_option("--readers", readersFile,
+                   "a file of readers, one ADDRESS a line, '#' comments (at most 1 MiB)")
+        ->type_name("LISTFILE")
+        ->check(RegularFile(kMaxReaderListBytes));
     app.add_option("--jobs", jobs, "update at most N readers at once (default 8)")
         ->type_name("N")
         ->check(CLI::Range(1, kMaxJobs));
     auto* checkFlag = app.add_flag(
         "--check", check,
         "check the file against each reader and tell what would change; send nothing that changes a reader");
-    auto* forceFlag =
-        app.add_flag("--force", force,
-                     "update a reader that already runs every version of the file, or that this host's "
-                     "history of installs judges up to date");
-    auto* infoFlag =
-        app.add_flag("--info", info, "print the reader information of the reader(s) instead of updating")
-            ->excludes(checkFlag)
-            ->excludes(fileOption);
+    app.add_flag("--force", force,
+                 "update a reader that already runs every version of the file, or that this host's "
+                 "history of installs judges up to date");
+    app.add_flag("--info", info, "print the reader information of the reader(s) instead of updating")
+        ->excludes(checkFlag)
+        ->excludes(fileOption);
     app.add_flag("--history", history,
                  "list what was installed on the readers (of those named with --reader), newest first");
     app.add_option("--history-db", historyDb,
@@ -403,15 +398,19 @@ int Run(int argc, char** argv) {
     }
 
     if (historyDb.empty()) historyDb = DefaultHistoryPath();
-    // --history reads the history and reaches no reader: what names a file to install, an
-    // action on readers, or readers other than those whose rows it lists has no place beside it.
-    for (const CLI::Option* other :
-         {fileOption, checkFlag, infoFlag, forceFlag, tcpOption, serialOption, usbOption, readersOption}) {
-        if (history && other->count() > 0)
+    // --history reads the history and reaches no reader: any option but the few it takes would be
+    // left unused without a word (a --rerun-list never written, a --key-file never read).
+    if (history) {
+        for (const CLI::Option* other : app.get_options()) {
+            const std::string name = other->get_name();
+            if (other->count() == 0 || name == "--history" || name == "--reader" || name == "--json" ||
+                name == "--history-db")
+                continue;
             return Usage(
                 "--history lists the history of installs and reaches no reader: it takes --reader, "
                 "--json and --history-db, not " +
-                other->get_name());
+                name);
+        }
     }
 
     // ---- the readers: every address that is wrong is told, then every reader named twice

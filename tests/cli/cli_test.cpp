@@ -851,6 +851,9 @@ TEST_F(Cli, UsageAndUnreadableFiles) {
          "takes --reader, --json and --history-db, not FILE"},
         {{"--history", "--tcp", "127.0.0.1"},
          "reaches no reader: it takes --reader, --json and --history-db, not --tcp"},
+        // An output or an input it would leave unused is told, not passed over.
+        {{"--history", "--rerun-list", dir_.File("again-history.txt")}, "--history-db, not --rerun-list"},
+        {{"--history", "--reader", "tcp:127.0.0.1", "--key-file", again}, "--history-db, not --key-file"},
     };
     for (const Case& c : cases) {
         const Outcome o = RunUpdate(c.args, {}, dir_.Path());
