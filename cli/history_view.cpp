@@ -47,23 +47,12 @@ std::vector<std::string> HistoryTable(const std::vector<InstallRecord>& rows) {
                          ShownVersion(r.now), r.outcome, r.imageCrc ? Hex(*r.imageCrc, 4) : "?", r.file,
                          r.user});
     }
-    std::vector<size_t> widths(table.front().size(), 0);
-    for (const Row& row : table) {
-        for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
-    }
-    std::vector<std::string> lines;
-    for (const Row& row : table) {
-        std::string line;
-        for (size_t c = 0; c < row.size(); ++c) {
-            if (c > 0) line += "  ";
-            line += row[c];
-            if (c + 1 < row.size()) line += std::string(widths[c] - row[c].size(), ' ');
-        }
-        // A value of the database is shown as text, never as a control of the terminal.
+    std::vector<std::string> lines = AlignedColumns(table);
+    // A value of the database is shown as text, never as a control of the terminal.
+    for (std::string& line : lines) {
         for (char& ch : line) {
             if (static_cast<unsigned char>(ch) < 0x20) ch = ' ';
         }
-        lines.push_back(std::move(line));
     }
     return lines;
 }

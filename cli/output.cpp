@@ -520,7 +520,6 @@ nlohmann::ordered_json ResultJson(const ReaderResult& result) {
 
 std::vector<std::string> EndTable(const std::vector<ReaderResult>& results, int width) {
     using Row = std::vector<std::string>;
-    constexpr size_t kColumns = 10;
     std::vector<Row> rows{
         {"READER", "STATUS", "RESULT", "FILE", "CONTROLLER", "FROM", "TO", "NOW", "OUTCOME", "TEXT"}};
     for (const size_t i : TableOrder(results)) {
@@ -529,7 +528,7 @@ std::vector<std::string> EndTable(const std::vector<ReaderResult>& results, int 
         if (!r.log.empty()) texts.push_back("log: " + r.log);
         const size_t count = std::max(r.controllers.size(), texts.size());
         for (size_t k = 0; k < count; ++k) {
-            Row row(kColumns);
+            Row row(rows.front().size());
             if (k == 0) {
                 row[0] = r.reader;
                 row[1] = StatusName(r.status);
@@ -553,25 +552,36 @@ std::vector<std::string> EndTable(const std::vector<ReaderResult>& results, int 
     if (std::all_of(results.begin(), results.end(), [](const ReaderResult& r) { return r.file.empty(); })) {
         for (Row& row : rows) row.erase(row.begin() + 3);
     }
-    std::vector<size_t> widths(kColumns, 0);
-    for (const Row& row : rows) {
+    std::vector<std::string> lines = AlignedColumns(rows, 2);  // the result codes to the right
+    for (std::string& line : lines) {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        line = Cut(std::move(line), width);
+    }
+    return lines;
+}
+
+std::vector<std::string> AlignedColumns(const std::vector<std::vector<std::string>>& rows,
+                                        size_t rightAligned) {
+    std::vector<size_t> widths;
+    for (const auto& row : rows) {
+        if (widths.size() < row.size()) widths.resize(row.size(), 0);
         for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
     }
     std::vector<std::string> lines;
-    for (const Row& row : rows) {
+    for (const auto& row : rows) {
         std::string line;
         for (size_t c = 0; c < row.size(); ++c) {
             if (c > 0) line += "  ";
-            if (c == 2) {
-                line += std::string(widths[c] - row[c].size(), ' ') + row[c];  // numbers to the right
+            const std::string pad(widths[c] - row[c].size(), ' ');
+            if (c == rightAligned) {
+                line += pad + row[c];
             } else if (c + 1 == row.size()) {
                 line += row[c];
             } else {
-                line += row[c] + std::string(widths[c] - row[c].size(), ' ');
+                line += row[c] + pad;
             }
         }
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        lines.push_back(Cut(std::move(line), width));
+        lines.push_back(std::move(line));
     }
     return lines;
 }

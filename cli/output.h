@@ -11,6 +11,7 @@
 // Every call may come from any reader's thread; each is whole before the next one starts.
 // With several readers the lines of Terminal and Plain begin with the reader's address.
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -95,5 +96,9 @@ nlohmann::ordered_json ResultJson(const ReaderResult& result);
 // kept log in the last column. Each row
 // is cut to `width` - 1 characters when `width` > 0 (a terminal, where a longer row would wrap).
 std::vector<std::string> EndTable(const std::vector<ReaderResult>& results, int width);
+// Rows as lines of columns two spaces apart, each as wide as its widest cell: the column
+// `rightAligned` (numbers) to the right, the others to the left, the last one not padded.
+std::vector<std::string> AlignedColumns(const std::vector<std::vector<std::string>>& rows,
+                                        size_t rightAligned = SIZE_MAX);
 
 }  // namespace zv::cli
