@@ -292,64 +292,60 @@ TEST_F(Cli, CheckSendsNothingThatChangesTheReader) {
     EXPECT_TRUE(told) << o.out;
 }
 
-// --check on a reader of type 60, whose ports the check tells by its configuration block 48: the
-// block is read and nothing is written back (an update writes it back as it was read).
-TEST_F(Cli, CheckOfAType60ReaderWritesNoConfigurationBack) {
-    const samples::SampleFirmwareFile file{
-        "rm60-rfc-2.6.0.ulvo.fw.xml",
-        60,
-        true,
-        zv::sim::TransportKind::Usb,
-        PORT_TYPE_SERIAL | PORT_TYPE_BLUETOOTH,
-        {{CONTROLLER_RFC, samples::ImageForm::Binary, {2, 6, 0}, 4096, 0}}};
-    const std::string path = dir_.File(file.name);
-    ASSERT_EQ(0, samples::WriteSampleFirmwareFile(file, path));
-    const std::string devicesDir = dir_.File("usb");
-    std::filesystem::create_directory(devicesDir);
-    ServiceOptions so;
-    so.reader = samples::ReaderOptionsFor(file);
-    so.usbDeviceId = 0x60;
-    so.usbDeviceDir = devicesDir;
-    auto service = Start(so);
-    ASSERT_TRUE(service);
-    service->Reader().ClearCommandLog();
-    const Outcome o = RunUpdate({"--check", "--json", "--reader", "usb:60", path},
-                                {"ZVUSB_DEVICE_DIR=" + devicesDir}, dir_.Path());
+// A reader of type 60 on USB with its file: the reader tells its ports by its configuration
+// block 48 only.
+class CliType60 : public Cli {
+  protected:
+    void SetUp() override {
+        const samples::SampleFirmwareFile file{
+            "rm60-rfc-2.6.0.ulvo.fw.xml",
+            60,
+            true,
+            zv::sim::TransportKind::Usb,
+            PORT_TYPE_SERIAL | PORT_TYPE_BLUETOOTH,
+            {{CONTROLLER_RFC, samples::ImageForm::Binary, {2, 6, 0}, 4096, 0}}};
+        path_ = dir_.File(file.name);
+        ASSERT_EQ(0, samples::WriteSampleFirmwareFile(file, path_));
+        devicesDir_ = dir_.File("usb");
+        std::filesystem::create_directory(devicesDir_);
+        ServiceOptions so;
+        so.reader = samples::ReaderOptionsFor(file);
+        so.usbDeviceId = 0x60;
+        so.usbDeviceDir = devicesDir_;
+        service_ = Start(so);
+        ASSERT_TRUE(service_);
+        service_->Reader().ClearCommandLog();
+    }
+    // zv-update with `options` on the reader and its file, with --json.
+    Outcome Run(std::vector<std::string> options) const {
+        options.insert(options.end(), {"--json", "--reader", "usb:60", path_});
+        return RunUpdate(options, {"ZVUSB_DEVICE_DIR=" + devicesDir_}, dir_.Path());
+    }
+
+    std::string path_, devicesDir_;
+    std::unique_ptr<ReaderService> service_;
+};
+
+// --check: the block is read and nothing is written back (an update writes it back as it was
+// read).
+TEST_F(CliType60, CheckWritesNoConfigurationBack) {
+    const Outcome o = Run({"--check"});
     ASSERT_EQ(0, o.exit) << o.out << o.err;
     EXPECT_EQ("ready", o.ResultOf("usb:60").value("status", ""));
-    const auto log = service->Reader().CommandLog();
+    const auto log = service_->Reader().CommandLog();
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const auto& c) { return c.command == 0x80; }));
     std::string first;
     EXPECT_TRUE(OnlyReads(log, &first)) << "command " << first;
 }
 
-// An update of a type-60 reader tells its ports by configuration block 48 once: the check before
-// the run reads the block and writes it back as it was read, and the run takes what it told.
-TEST_F(Cli, UpdateOfAType60ReaderAsksItsConfigurationBlockOnce) {
-    const samples::SampleFirmwareFile file{
-        "rm60-rfc-2.6.0.ulvo.fw.xml",
-        60,
-        true,
-        zv::sim::TransportKind::Usb,
-        PORT_TYPE_SERIAL | PORT_TYPE_BLUETOOTH,
-        {{CONTROLLER_RFC, samples::ImageForm::Binary, {2, 6, 0}, 4096, 0}}};
-    const std::string path = dir_.File(file.name);
-    ASSERT_EQ(0, samples::WriteSampleFirmwareFile(file, path));
-    const std::string devicesDir = dir_.File("usb");
-    std::filesystem::create_directory(devicesDir);
-    ServiceOptions so;
-    so.reader = samples::ReaderOptionsFor(file);
-    so.usbDeviceId = 0x60;
-    so.usbDeviceDir = devicesDir;
-    auto service = Start(so);
-    ASSERT_TRUE(service);
-    service->Reader().ClearCommandLog();
-    const Outcome o =
-        RunUpdate({"--json", "--reader", "usb:60", path}, {"ZVUSB_DEVICE_DIR=" + devicesDir}, dir_.Path());
+// An update asks the block once: the check before the run reads it and writes it back as it was
+// read, and the run takes what it told.
+TEST_F(CliType60, UpdateAsksItsConfigurationBlockOnce) {
+    const Outcome o = Run({});
     ASSERT_EQ(0, o.exit) << o.out << o.err;
     EXPECT_EQ("updated", o.ResultOf("usb:60").value("status", "")) << o.out;
     std::map<uint8_t, int> block48;  // command -> how often it named RAM block 48
-    for (const auto& c : service->Reader().CommandLog()) {
+    for (const auto& c : service_->Reader().CommandLog()) {
         if ((c.command == 0x80 || c.command == 0x81) && !c.data.empty() && c.data[0] == 0x30)
             ++block48[c.command];
     }
