@@ -48,8 +48,14 @@ struct Connection {
     bool closedByPeer = false;
     // Bytes that came behind the frame a receive handed over, for the next receive.
     std::vector<uint8_t> ahead;
-    // The last receive took its frame whole and found nothing behind it: no answer can be on
-    // its way for an earlier request, and a transceive need not look for one to drop.
+    // Requests sent whose answer no receive has handed over as a frame. An answer that a receive
+    // lost may still come, and a later receive may take it in place of its own request's: then
+    // that request's answer is the one on its way. Bytes a drain dropped are not counted off
+    // (they need not be whole answers), so after a loss the count stays up and every transceive
+    // drains, as it always did.
+    int unanswered = 0;
+    // The last receive took its frame whole, found nothing behind it, and no answer was owed
+    // beside it: none can be on its way, and a transceive need not look for one to drop.
     bool quiet = false;
     EventHandlers handlers;
     std::mutex io;
@@ -153,11 +159,21 @@ int ReceiveInto(Connection& c, uint8_t* buffer, int size, bool frames) {
             c.closedByPeer = true;
             return n == 0 || error == ECONNRESET ? ZVTCP_ERR_CLOSED : ZVTCP_ERR_RECEIVE;
         });
-    if (got <= 0 || !frames) return got;
+    if (got <= 0) return got;
+    if (!frames) {
+        // The whole frames a raw receive took are answers handed over all the same.
+        for (int at = 0; at < got && c.unanswered > 0; --c.unanswered) {
+            const int length = zv::wire::ExpectedFrameLength(buffer + at, static_cast<size_t>(got - at));
+            if (length <= 0 || length > got - at) break;
+            at += length;
+        }
+        return got;
+    }
     const int handed = FrameWiseLength(buffer, got, size);
     c.ahead.insert(c.ahead.begin(), buffer + handed, buffer + got);
-    c.quiet = readAll && c.ahead.empty() &&
-              zv::wire::ExpectedFrameLength(buffer, static_cast<size_t>(handed)) == handed;
+    const bool whole = zv::wire::ExpectedFrameLength(buffer, static_cast<size_t>(handed)) == handed;
+    if (whole && c.unanswered > 0) --c.unanswered;
+    c.quiet = readAll && c.ahead.empty() && whole && c.unanswered == 0;
     return handed;
 }
 
@@ -351,6 +367,7 @@ ZVHOST_API int ZVTCP_Transceive(int socketHandle, const uint8_t* send, int lengt
     if (!c->quiet) DrainInput(*c);
     c->quiet = false;
     if (c->closedByPeer) return Api::Fail(ZVTCP_ERR_CLOSED);
+    ++c->unanswered;  // also when the send fails: part of it may have gone out
     int r = SendAll(*c, send, length);
     if (r < 0) return Api::Fail(r);
     return Api::Pass(ReceiveInto(*c, receive, receiveSize, true));
@@ -364,6 +381,7 @@ ZVHOST_API int ZVTCP_Transmit(int socketHandle, const uint8_t* send, int length)
     std::lock_guard<std::mutex> io(c->io);
     c->quiet = false;  // what is sent without a receive may be answered later
     if (c->closedByPeer) return Api::Fail(ZVTCP_ERR_CLOSED);
+    ++c->unanswered;
     return Api::Pass(SendAll(*c, send, length));
 }
 

@@ -193,6 +193,44 @@ TEST(TcpLibrary, BytesBehindAnAnswerAreKeptAndNeverPassForTheNextAnswer) {
     ZVTCP_DisConnect(h);
 }
 
+// A late answer taken by the next transceive leaves that request's own answer on its way: the
+// transceive after it still drops what came meanwhile, though the answer it took came whole.
+TEST(TcpLibrary, AnAnswerTakenInPlaceOfAnotherLeavesTheDropInPlace) {
+    LoopbackServer server;
+    int h = ZVTCP_Connect("127.0.0.1", server.Port());
+    ASSERT_GT(h, 0);
+    server.Accept();
+    const auto request = [](uint8_t command) {
+        return zv::wire::BuildFrame(FrameKind::Standard, 0, command, {});
+    };
+    const auto answer = [](uint8_t command) {
+        return zv::wire::BuildAnswer(FrameKind::Standard, 0, command, 0x00, {});
+    };
+    uint8_t buffer[64];
+    ASSERT_EQ(0, ZVTCP_SetSocketPara(h, "Timeout", "50"));
+    EXPECT_EQ(ZVTCP_ERR_TIMEOUT, ZVTCP_Transceive(h, request(0x51).data(), 5, buffer, sizeof buffer));
+    ASSERT_EQ(request(0x51), server.Read(5));
+    ASSERT_EQ(0, ZVTCP_SetSocketPara(h, "Timeout", "2000"));
+    // The first request's answer comes once the second has gone out, and is taken for its own.
+    std::thread peer([&] {
+        EXPECT_EQ(request(0x52), server.Read(5));
+        server.Write(answer(0x51));
+    });
+    EXPECT_EQ(int(answer(0x51).size()), ZVTCP_Transceive(h, request(0x52).data(), 5, buffer, sizeof buffer));
+    peer.join();
+    EXPECT_EQ(0x51, buffer[2]);
+    server.Write(answer(0x52));  // the second request's answer, before the third goes out
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::thread peer3([&] {
+        EXPECT_EQ(request(0x53), server.Read(5));
+        server.Write(answer(0x53));
+    });
+    EXPECT_EQ(int(answer(0x53).size()), ZVTCP_Transceive(h, request(0x53).data(), 5, buffer, sizeof buffer));
+    peer3.join();
+    EXPECT_EQ(0x53, buffer[2]);
+    ZVTCP_DisConnect(h);
+}
+
 TEST(TcpLibrary, RefusedAndClosedByPeer) {
     int port;
     {
