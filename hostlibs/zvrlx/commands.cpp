@@ -90,10 +90,13 @@ ZVHOST_API int ZVRLX_SendTransparent(int readerHandle, const uint8_t* frame, int
                                      int replySize, int appendCheck, int flags) {
     if (!frame || !reply) return zv::rlx::SetThreadResult(ZVRLX_ERR_NULL_POINTER);
     if (flags != 0) return zv::rlx::SetThreadResult(ZVRLX_ERR_NOT_SUPPORTED);
-    int total = length + (appendCheck ? 2 : 0);
-    if (length < 3 || total > static_cast<int>(zv::wire::kAdvancedMaxLength) || replySize <= 0) {
+    // The caller's length is held to the longest frame before the check's room is added to it,
+    // so that no length near the top of an int wraps round into one that passes.
+    const int checkRoom = appendCheck ? 2 : 0;
+    if (length < 3 || length > static_cast<int>(zv::wire::kAdvancedMaxLength) - checkRoom || replySize <= 0) {
         return zv::rlx::SetThreadResult(ZVRLX_ERR_LENGTH);
     }
+    const int total = length + checkRoom;
     return WithReader(readerHandle, [&](Reader& r) {
         // The frame is completed where the instance keeps its last request (SENDSTR), with room
         // for its check from the start: the caller's bytes are copied once on their way out.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -367,6 +368,10 @@ TEST_F(ProtocolLibrary, TransparentSendAndPeripheralFrames) {
     EXPECT_EQ(0u, zv::wire::Crc16(sent.data(), sent.size()));
     EXPECT_EQ(ZVRLX_ERR_BUFFER_TOO_SMALL, ZVRLX_SendTransparent(reader_, frame, 10, reply, 11, 1, 0));
     EXPECT_EQ(ZVRLX_ERR_LENGTH, ZVRLX_SendTransparent(reader_, frame, 2, reply, sizeof reply, 1, 0));
+    // Lengths past the longest frame, also where adding the check's two bytes would wrap.
+    for (const int length : {0xFFFE, INT_MAX - 1, INT_MAX})
+        EXPECT_EQ(ZVRLX_ERR_LENGTH, ZVRLX_SendTransparent(reader_, frame, length, reply, sizeof reply, 1, 0))
+            << length;
 
     // A frame for a device on the peripheral bus, through the reader and back apart.
     int device = ZVRLX_NewReader(0);
