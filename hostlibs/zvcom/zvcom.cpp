@@ -325,6 +325,14 @@ bool SameCharDevice(const std::string& path, dev_t device) {
     return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device;
 }
 
+// Closes a device this library made exclusive. It is left as it was found: open to the next
+// program (a pseudo-terminal whose other side stays open would keep refusing it), also when
+// the open failed after the device was made exclusive.
+void CloseDevice(int fd) {
+    ioctl(fd, TIOCNXCL);
+    ::close(fd);
+}
+
 // ---- Who holds a device -------------------------------------------------------------------
 //
 // A device another program holds is refused, and the user is told which program to end: the
@@ -686,7 +694,7 @@ ZVHOST_API int ZVCOM_OpenPort(const char* portNumber) {
     if (r == 0) r = ApplyModemLine(*port, TIOCM_RTS, port->rts);
     if (r == 0) r = ApplyModemLine(*port, TIOCM_DTR, port->dtr);
     if (r < 0) {
-        ::close(port->fd);
+        CloseDevice(port->fd);
         return Api::Fail(r);
     }
     tcflush(port->fd, TCIOFLUSH);
@@ -696,10 +704,7 @@ ZVHOST_API int ZVCOM_OpenPort(const char* portNumber) {
 ZVHOST_API int ZVCOM_ClosePort(int portHandle) {
     bool known = g_ports.Close(portHandle, ZVCOM_EVENT_CLOSED, [](Port& port) {
         LogLine(port, 0, "port closed");
-        // The device is left as it was found: open to the next program (a pseudo-terminal
-        // whose other side stays open would keep refusing it).
-        if (port.fd >= 0) ioctl(port.fd, TIOCNXCL);
-        if (port.fd >= 0) ::close(port.fd);
+        if (port.fd >= 0) CloseDevice(port.fd);
         port.fd = -1;
     });
     return known ? Api::Ok() : Api::Fail(ZVCOM_ERR_UNKNOWN_HANDLE);
