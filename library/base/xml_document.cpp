@@ -5,9 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <new>
@@ -43,24 +41,6 @@ void RemoveCrLf(std::wstring& text) {
         text[out++] = text[i];
     }
     text.resize(out);
-}
-
-// The name of a file being written: "<target>.zvtmp-<unique>", in the target's folder.
-constexpr char kTemporaryMarker[] = ".zvtmp-";
-
-// A name part that no other writer in this or another process picks at the same moment.
-std::string UniqueSuffix() {
-    static std::atomic<uint64_t> counter{0};
-    uint64_t v = static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^
-                 static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                 (counter.fetch_add(1) * 0xBF58476D1CE4E5B9ull);
-    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string out;
-    for (int i = 0; i < 8; ++i) {
-        out.push_back(kDigits[v % 36]);
-        v /= 36;
-    }
-    return out;
 }
 
 // The file a write really goes to: a symbolic link is followed, so the link stays a link and
@@ -241,7 +221,7 @@ std::FILE* ZVDM_XMLBase::OpenForReplace(const char* path, const char* mode) {
     int fd = -1;
     std::string temporary;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temporary = target + kTemporaryMarker + UniqueSuffix();
+        temporary = zv::os::TemporaryNameBeside(target);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }

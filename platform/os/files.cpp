@@ -309,26 +309,25 @@ void OwnFilePlace::Reset(int folderFd, std::string fileName) {
     name = std::move(fileName);
 }
 
-int OpenOwnFileToReplace(const std::string& path, bool create, OwnFilePlace& place) {
-    return OpenThroughOwnLinks(path, O_RDWR | (create ? O_CREAT : 0), &place);
-}
-
-namespace {
-
-// A name part that no other writer in this or another process picks at the same moment.
-std::string UniqueSuffix() {
+std::string TemporaryNameBeside(const std::string& name) {
     static std::atomic<uint64_t> counter{0};
     uint64_t v = static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^
                  static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                  (counter.fetch_add(1) * 0xBF58476D1CE4E5B9ull);
     static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string out;
+    std::string out = name + ".zvtmp-";
     for (int i = 0; i < 8; ++i) {
         out.push_back(kDigits[v % 36]);
         v /= 36;
     }
     return out;
 }
+
+int OpenOwnFileToReplace(const std::string& path, bool create, OwnFilePlace& place) {
+    return OpenThroughOwnLinks(path, O_RDWR | (create ? O_CREAT : 0), &place);
+}
+
+namespace {
 
 int WriteAll(int fd, const std::string& text) {
     size_t done = 0;
@@ -357,11 +356,11 @@ int ReplaceOwnFile(int fd, const OwnFilePlace& place, const std::string& text) {
     if (::fstat(fd, &old) != 0) return errno;
     // Beside the file, in the folder it stands in: a rename within one folder is all or
     // nothing. The name is new (O_EXCL) and never a link (O_NOFOLLOW), whatever was planted.
-    const std::string stem = place.name.substr(0, 200) + ".zvtmp-";
+    const std::string stem = place.name.substr(0, 200);
     int made = -1;
     std::string temporary;
     for (int attempt = 0; attempt < 16 && made < 0; ++attempt) {
-        temporary = stem + UniqueSuffix();
+        temporary = TemporaryNameBeside(stem);
         made = ::openat(place.folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         0600);
         if (made < 0 && errno != EEXIST) return errno;

@@ -63,6 +63,10 @@ struct OwnFilePlace {
     int folder = -1;
     std::string name;
 };
+// The name of a file being written beside `name` before it takes that name:
+// "<name>.zvtmp-<unique>", a part that no other writer of this or another process picks at
+// the same moment. Every file the program replaces whole is written under such a name.
+std::string TemporaryNameBeside(const std::string& name);
 // OpenOwnFileInPlace, with where the file stands, for a file replaced whole (ReplaceOwnFile)
 // rather than written in place.
 int OpenOwnFileToReplace(const std::string& path, bool create, OwnFilePlace& place);
