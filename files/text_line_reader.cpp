@@ -12,8 +12,6 @@
 #include "library/base/errors.h"
 #include "platform/os/files.h"
 
-namespace {}  // namespace
-
 bool TextLineReader::Open(const char* path, FileBytesSink* sink) {
     Close();
     sink_ = sink;
