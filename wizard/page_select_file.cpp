@@ -39,6 +39,13 @@ constexpr int kFileNameRole = Qt::UserRole + 1;
 // Where a row keeps why its file is refused (empty: it may be chosen).
 constexpr int kRefusalRole = Qt::UserRole + 2;
 
+// The module's one verdict before a run, on the file just read, without its records: the
+// signature first, so nothing about a file the site does not trust is asked of the reader.
+PreflightVerdict FileVerdict(ZVDM_FwUpdModule& module) {
+    return module.Preflight(
+        {.withoutWrites = module.checkWithoutWrites, .wholeFile = false, .judgePlan = nullptr});
+}
+
 std::string FormatLocal(std::time_t time, const char* format) {
     std::tm local{};
     if (localtime_r(&time, &local) == nullptr) return "";
@@ -238,9 +245,16 @@ void ZVDM_FwUpdDlgSelFile::ScanFilesThreadProc(const std::string& directory, boo
     int row = 0;
     for (const auto& [name, file] : candidates) {
         if (stop_) break;
-        // A file that does not read, fails its checksum or does not fit the reader is left out.
+        // A file that does not read, fails its checksum or does not fit the reader is left out;
+        // one the site does not trust is listed as refused.
         if (ReadHead(file, !listAll) != 0) continue;
-        if (!listAll && (module == nullptr || module->CheckFileAgainstReader() != 0)) continue;
+        if (!listAll) {
+            if (module == nullptr) continue;
+            const PreflightVerdict verdict = FileVerdict(*module);
+            if (verdict.kind == PreflightKind::Refused &&
+                verdict.code != FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY)
+                continue;
+        }
 
         FoundFile found;
         found.name = name;
@@ -445,14 +459,15 @@ void ZVDM_FwUpdDlgSelFile::OnVerifyFile() {
         zv::os::MessageBox(module->GetErrorText(read), "", zv::os::kMbOk | zv::os::kMbIconError);
         return;
     }
+    const PreflightVerdict verdict = FileVerdict(*module);
+    if (verdict.kind != PreflightKind::Refused) return;
     // Refused by the site, also when the scan found it signed: it is not chosen.
-    if (module->CheckFileSignature() != 0) {
-        ShowRefusal(module->lastErrorText);
+    if (verdict.code == FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY) {
+        ShowRefusal(verdict.text);
         owner->EnableNext(false);
         owner->selectedRow = -1;
-        zv::os::MessageBox(module->lastErrorText, "", zv::os::kMbOk | zv::os::kMbIconError);
+        zv::os::MessageBox(verdict.text, "", zv::os::kMbOk | zv::os::kMbIconError);
         return;
     }
-    if (module->CheckFileAgainstReader() != 0)
-        zv::os::MessageBox(module->lastErrorText, "", zv::os::kMbOk | zv::os::kMbIconWarning);
+    zv::os::MessageBox(verdict.text, "", zv::os::kMbOk | zv::os::kMbIconWarning);
 }
