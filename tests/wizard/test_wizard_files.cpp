@@ -13,9 +13,7 @@
 #include <filesystem>
 #include <set>
 
-#include "files/codec.h"
-#include "files/firmware_file.h"
-#include "files/firmware_file_key.h"
+#include "firmware_files.h"
 #include "simulator/firmware/image_version.h"
 #include "tests/common/file_size_limit.h"
 #include "tests/common/minisign_signer.h"
@@ -29,36 +27,10 @@ using namespace wiztest;
 
 namespace {
 
-// A type-45 reader with an ACC that runs 1.8.3.
-zv::sim::ReaderOptions AccReader() {
-    zv::sim::ReaderOptions o;
-    o.type = 45;
-    o.versions[zv::sim::Controller::Acc] = zv::sim::Version{1, 8, 3};
-    return o;
-}
-
-// A firmware file of format 2.0 for the type-45 reader: one ACC image of version 2.1.0.
+// A firmware file for the reader of AccReader, as text: one ACC image of version 2.1.0.
 std::string FirmwareText(const TempDir& dir) {
-    const auto image = zv::sim::fw::MakeTestImage(2000, zv::sim::Version{2, 1, 0});
-    FirmwareUpdateData data;
-    data.criteria.readerType = 45;
-    data.criteria.hasReaderRevisions = 1;
-    data.criteria.readerRevisions = {0};
-    data.criteria.hasReaderAssemblies = 1;
-    data.criteria.readerAssemblies = {0};
-    auto r = std::make_unique<FirmwareControllerRecord>();
-    r->controllerType = CONTROLLER_ACC;
-    r->controllerSubType = 1;
-    r->checksum = CalcCrc16(0xFFFF, image.data(), image.size());
-    r->dataSize = static_cast<int32_t>(image.size());
-    r->data = image;
-    r->firmwareVersion = "2.1.0";
-    data.AddRecord(std::move(r));
-    FirmwareFileKey key{};
-    GetFirmwareFileKey(key);
-    ZVDM_XmlParser_ReaderFirmwareUpdateFileV2 writer(&data);
     const std::string path = dir.File("made.xml");
-    writer.WriteFile(path.c_str(), "", "", key.data(), 8);
+    WriteFile(path, 45, zv::sim::fw::MakeTestImage(2000, kNew));
     const std::string text = TempDir::Read(path);
     std::filesystem::remove(path);
     return text;
@@ -85,20 +57,7 @@ class FilesTrustedTest : public QObject {
 
     // The reader on TCP, detected; the wizard on the Select File page, its first scan over.
     bool ToSelectFile(Wizard& wizard) {
-        zv::sim::ServiceOptions so;
-        so.reader = AccReader();
-        so.tcpPort = 0;
-        service_ = StartReader(so);
-        if (!service_) return false;
-        wizard.WriteIni("Port", "Type", "TCP");
-        wizard.WriteIni("Port", "IPAdr", "127.0.0.1");
-        wizard.WriteIni("Port", "IPPort", std::to_string(service_->TcpPort()));
-        wizard.WriteIni("LastPath", "Path", files_->Path());
-        wizard.Start();
-        if (!wizard.EnterDetect() || !wizard.PressDetect()) return false;
-        QSignalSpy scanned(wizard.frame->selectFilePage, &ZVDM_FwUpdDlgSelFile::scanFinished);
-        wizard.frame->OnNext();
-        return scanned.wait(30000);
+        return wiztest::ToSelectFile(wizard, AccReader(), files_->Path(), service_);
     }
 
     // Selects the row of the file; false when it is not listed.

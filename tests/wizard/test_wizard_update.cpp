@@ -152,21 +152,7 @@ class UpdatePagesTest : public QObject {
     // The reader on TCP, detected; the wizard on the Select File page with the folder typed
     // in and its first scan over.
     bool ToSelectFile(Wizard& wizard, const zv::sim::ReaderOptions& options, const std::string& folder) {
-        zv::sim::ServiceOptions so;
-        so.reader = options;
-        so.tcpPort = 0;
-        service_ = StartReader(so);
-        if (!service_) return false;
-        wizard.WriteIni("Port", "Type", "TCP");
-        wizard.WriteIni("Port", "IPAdr", "127.0.0.1");
-        wizard.WriteIni("Port", "IPPort", std::to_string(service_->TcpPort()));
-        wizard.WriteIni("LastPath", "Path", folder);
-        wizard.Start();
-        if (!wizard.EnterDetect() || !wizard.PressDetect()) return false;
-        if (!wizard.frame->nextButton->isEnabled()) return false;
-        QSignalSpy scanned(wizard.frame->selectFilePage, &ZVDM_FwUpdDlgSelFile::scanFinished);
-        wizard.frame->OnNext();
-        return scanned.wait(30000);
+        return wiztest::ToSelectFile(wizard, options, folder, service_);
     }
 
     // Selects the listed file of that name.

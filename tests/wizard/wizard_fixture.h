@@ -24,6 +24,7 @@
 #include "update/fwupd_module.h"
 #include "wizard/main_dialog.h"
 #include "wizard/page_detect.h"
+#include "wizard/page_select_file.h"
 #include "wizard/qt_message_box.h"
 
 namespace wiztest {
@@ -173,6 +174,27 @@ inline std::vector<std::string> Texts(const zv::os::MessageBoxRecorder& boxes) {
     std::vector<std::string> texts;
     for (const auto& box : boxes.Boxes()) texts.push_back(box.text);
     return texts;
+}
+
+// The reader of `options` on TCP/IP (its service kept in `service`), detected; the wizard on
+// the Select File page with `folder` as its last path and its first scan over.
+inline bool ToSelectFile(Wizard& wizard, const zv::sim::ReaderOptions& options, const std::string& folder,
+                         std::unique_ptr<zv::sim::ReaderService>& service) {
+    zv::sim::ServiceOptions so;
+    so.reader = options;
+    so.tcpPort = 0;
+    service = StartReader(so);
+    if (!service) return false;
+    wizard.WriteIni("Port", "Type", "TCP");
+    wizard.WriteIni("Port", "IPAdr", "127.0.0.1");
+    wizard.WriteIni("Port", "IPPort", std::to_string(service->TcpPort()));
+    wizard.WriteIni("LastPath", "Path", folder);
+    wizard.Start();
+    if (!wizard.EnterDetect() || !wizard.PressDetect()) return false;
+    if (!wizard.frame->nextButton->isEnabled()) return false;
+    QSignalSpy scanned(wizard.frame->selectFilePage, &ZVDM_FwUpdDlgSelFile::scanFinished);
+    wizard.frame->OnNext();
+    return scanned.wait(30000);
 }
 
 }  // namespace wiztest
