@@ -149,14 +149,6 @@ std::string_view TextLineReader::Peek(size_t n) {
     return std::string_view(buffer_.get() + pos_, std::min(n, len_ - pos_));
 }
 
-namespace {
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-}  // namespace
-
 int TextLineReader::ReadPayload(XmlTokenizer& tokens, Base64StreamDecoder* decoder) {
     using State = XmlTokenizer::State;
     using Tag = XmlTokenizer::Tag;
@@ -200,7 +192,7 @@ int TextLineReader::ReadPayload(XmlTokenizer& tokens, Base64StreamDecoder* decod
         const char c = buffer_[pos_++];
         const State before = tokens.state();
         // After the name of an end tag only blanks ("</data/>", "</data x>" are no end tags).
-        if ((before == State::EndName && c == '/') || (before == State::EndTag && !IsBlank(c) && c != '>'))
+        if ((before == State::EndName && c == '/') || (before == State::EndTag && !IsXmlBlank(c) && c != '>'))
             return ZVDM_XML_ERR_NOT_WELL_FORMED;
         const Tag tag = tokens.Step(c);
         const State after = tokens.state();

@@ -8,11 +8,6 @@
 namespace {
 
 template <typename Char>
-bool IsBlank(Char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-template <typename Char>
 int HexValue(Char c) {
     if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
     if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a') + 10;
@@ -106,7 +101,7 @@ void AppendEscaped(std::wstring_view text, std::wstring& out) {
 
 bool AllBlank(std::wstring_view text) {
     for (const wchar_t c : text) {
-        if (!IsBlank(c)) return false;
+        if (!IsXmlBlank(c)) return false;
     }
     return true;
 }
@@ -211,7 +206,8 @@ int NormalizeXmlText(std::wstring& text) {
         const std::wstring_view raw = in.substr(markup, i - markup);
         const size_t nameAt = tag == Tag::End ? 2 : 1;
         size_t nameEnd = nameAt;
-        while (nameEnd < raw.size() && !IsBlank(raw[nameEnd]) && raw[nameEnd] != L'/' && raw[nameEnd] != L'>')
+        while (nameEnd < raw.size() && !IsXmlBlank(raw[nameEnd]) && raw[nameEnd] != L'/' &&
+               raw[nameEnd] != L'>')
             ++nameEnd;
         const std::wstring_view name = raw.substr(nameAt, nameEnd - nameAt);
         if (tag == Tag::End) {

@@ -7,10 +7,6 @@ namespace {
 
 constexpr std::string_view kCDataOpening = "<![CDATA[";
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 // The characters that end a name: a blank, "/", ">" and "<" (which opens markup anew).
 struct NameEnds {
     bool table[256] = {};
@@ -41,7 +37,7 @@ XmlTokenizer::Tag XmlTokenizer::Step(char c) {
                 nameCut_ = false;
             } else if (c == '<') {
                 state_ = State::Open;
-            } else if (IsBlank(c) || c == '>') {
+            } else if (IsXmlBlank(c) || c == '>') {
                 state_ = State::Text;
             } else {
                 state_ = State::StartName;
@@ -99,7 +95,7 @@ XmlTokenizer::Tag XmlTokenizer::Step(char c) {
             }
             if (c == '<') {
                 state_ = State::Open;
-            } else if (c == '/' || IsBlank(c)) {
+            } else if (c == '/' || IsXmlBlank(c)) {
                 state_ = State::StartTag;
                 slash_ = c == '/';
             } else {
@@ -121,7 +117,7 @@ XmlTokenizer::Tag XmlTokenizer::Step(char c) {
             }
             if (c == '<') {
                 state_ = State::Open;
-            } else if (IsBlank(c) || c == '/') {
+            } else if (IsXmlBlank(c) || c == '/') {
                 state_ = State::EndTag;
             } else {
                 AddToName(&c, 1);

@@ -24,6 +24,13 @@
 #include <cstring>
 #include <string_view>
 
+// The blanks XML allows between a tag's parts and around the root; every read of the files
+// takes the same ones.
+template <typename Char>
+constexpr bool IsXmlBlank(Char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 class XmlTokenizer {
   public:
     enum class State : uint8_t {
