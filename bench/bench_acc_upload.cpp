@@ -103,6 +103,7 @@ struct Bench : zv::bench::SimReaderBench {
         t.packetLength = IsSerial(baud) ? 4096 : kStreamPacket;  // the serial cap makes 1024 of 4096
         t.maxTimeoutMs = 5000;
         t.flashBusyPolls = 0;
+        t.presentAhead = t.flashCapacity;  // no packet of the window waits for the reader's pages
         o.reader.transfer[TARGET_ACC] = t;
         return SimReaderBench::Start(o, baud);
     }

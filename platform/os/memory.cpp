@@ -33,13 +33,20 @@ constexpr int kPopulateWrite = 23;
 
 size_t ReservePresent(std::vector<uint8_t>& buffer, size_t capacity, size_t present) {
     ReserveLarge(buffer, capacity);
-    present = std::min(present, buffer.capacity());
+    return MakePresent(buffer, 0, present);
+}
+
+size_t MakePresent(std::vector<uint8_t>& buffer, size_t from, size_t to) {
+    to = std::min(to, buffer.capacity());
+    if (from >= to) return 0;
     const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     const auto begin = reinterpret_cast<uintptr_t>(buffer.data());
-    // Whole pages inside the room: the room's neighbours are the allocator's.
-    const uintptr_t first = (begin + page - 1) & ~(page - 1);
-    const uintptr_t end = (begin + present) & ~(page - 1);
-    if (present == 0 || end <= first) return 0;
+    // Whole pages inside the room: the room's neighbours are the allocator's. Both ends are
+    // rounded down, so the page a step ends in is the next step's first.
+    const uintptr_t roomFirst = (begin + page - 1) & ~(page - 1);
+    const uintptr_t first = std::max(roomFirst, (begin + from) & ~(page - 1));
+    const uintptr_t end = (begin + to) & ~(page - 1);
+    if (end <= first) return 0;
     if (madvise(reinterpret_cast<void*>(first), end - first, kPopulateWrite) != 0) return 0;
     return end - first;
 }

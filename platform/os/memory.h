@@ -29,4 +29,10 @@ void ReserveLarge(std::vector<uint8_t>& buffer, size_t capacity);
 // std::bad_alloc reaches the caller, as from reserve.
 size_t ReservePresent(std::vector<uint8_t>& buffer, size_t capacity, size_t present);
 
+// The pages of the reserved room's bytes [from, to) made present as ReservePresent does, for
+// room made present in steps: a step begins at the page the previous one ended on, so steps
+// that follow each other leave no page out. Returns the bytes made present, 0 where the kernel
+// cannot (the pages then come as the room fills).
+size_t MakePresent(std::vector<uint8_t>& buffer, size_t from, size_t to);
+
 }  // namespace zv::os

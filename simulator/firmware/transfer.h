@@ -90,6 +90,12 @@ struct TransferSettings {
     std::optional<std::vector<std::string>> flashTexts;
     std::string flashDoneText;                 // data of the final 0x00 answer
     size_t flashCapacity = 32u * 1024 * 1024;  // the most bytes one upload may hold
+    // Room of the upload whose pages are made present at the activate and then kept that far
+    // ahead of the packets. A little by default: many readers of one process activating at once
+    // then do not each fault in a whole capacity together, which holds the process's memory map
+    // for as long and keeps every reader of it from answering. A benchmark that times the
+    // packets alone asks for the whole capacity, so that no packet of its window waits for pages.
+    size_t presentAhead = 4u * 1024 * 1024;
     // Readers whose update waits for the user's button (input bit 0 of host command 0x74):
     // the input query, counted from 1 since the reader's last boot, from which on the button
     // reads pressed; none: never pressed.

@@ -31,26 +31,42 @@ UploadRoom& UploadRoom::operator=(UploadRoom&& other) noexcept {
     if (this != &other) {
         Release();
         present_ = std::exchange(other.present_, 0);
+        reached_ = std::exchange(other.reached_, 0);
+        ahead_ = std::exchange(other.ahead_, 0);
     }
     return *this;
 }
 
-void UploadRoom::Take(std::vector<uint8_t>& image, size_t capacity) {
+void UploadRoom::Take(std::vector<uint8_t>& image, size_t capacity, size_t ahead) {
     Release();
-    // Drawn before the pages are made present, so that readers activating at once cannot
+    try {
+        zv::os::ReserveLarge(image, capacity);
+    } catch (const std::bad_alloc&) {
+        return;  // the image grows as the packets come
+    }
+    ahead_ = std::max<size_t>(ahead, 1);
+    Extend(image, ahead_);
+}
+
+void UploadRoom::KeepAhead(std::vector<uint8_t>& image, size_t size) {
+    if (size > reached_ && reached_ < image.capacity()) Extend(image, std::max(size, reached_ + ahead_));
+}
+
+void UploadRoom::Extend(std::vector<uint8_t>& image, size_t to) {
+    to = std::min(to, image.capacity());
+    if (to <= reached_) return;
+    // Drawn before the pages are made present, so that readers taking steps at once cannot
     // together overdraw it; what is not made present goes back.
     size_t drawn = 0;
     size_t left = g_present.load();
     do {
-        drawn = std::min(capacity, kPresentBudget - std::min(left, kPresentBudget));
+        drawn = std::min(to - reached_, kPresentBudget - std::min(left, kPresentBudget));
     } while (!g_present.compare_exchange_weak(left, left + drawn));
-    size_t present = 0;
-    try {
-        present = zv::os::ReservePresent(image, capacity, drawn);
-    } catch (const std::bad_alloc&) {
-    }
-    g_present -= drawn - std::min(present, drawn);
-    present_ = std::min(present, drawn);
+    const size_t made = std::min(zv::os::MakePresent(image, reached_, reached_ + drawn), drawn);
+    g_present -= drawn - made;
+    present_ += made;
+    // Room the budget left out gets its pages as the packets come; it is not asked for again.
+    reached_ = to;
 }
 
 size_t UploadRoom::PresentInProcess() {
@@ -60,6 +76,8 @@ size_t UploadRoom::PresentInProcess() {
 void UploadRoom::Release() {
     g_present -= present_;
     present_ = 0;
+    reached_ = 0;
+    ahead_ = 0;
 }
 
 bool IsPlainActivate(const TransferRequest& r) {
@@ -114,7 +132,7 @@ HostReply TransferTarget::Activate(const TransferRequest& request, TargetContext
     session_.active = true;
     // The activate names no image size: room for the most one upload may hold, so that taking
     // a packet never moves the bytes taken before it, nor waits for its pages.
-    session_.room.Take(session_.image, settings_.flashCapacity);
+    session_.room.Take(session_.image, settings_.flashCapacity, settings_.presentAhead);
     if (settings_.activateAnswer) return Answer(*settings_.activateAnswer);
     const uint16_t length = PacketLength();
     const uint16_t timeout = settings_.maxTimeoutMs;
@@ -152,6 +170,7 @@ HostReply TransferTarget::Upload(const TransferRequest& r, TargetContext& ctx) {
         if (r.flags == kFlagMorePackets && r.dataSize != s.firstPacketSize) return Status(kStatusLengthError);
     }
     if (r.dataSize > settings_.flashCapacity - s.image.size()) return Status(kStatusLengthError);
+    s.room.KeepAhead(s.image, s.image.size() + r.dataSize);
     s.image.insert(s.image.end(), r.data, r.data + r.dataSize);
     const bool last = r.flags == 0;
     if (last && !rules_.flashStep && !ctx.WriteFlash(rules_.controller, s.image.data(), s.image.size())) {

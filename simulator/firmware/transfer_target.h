@@ -36,30 +36,41 @@ bool IsPlainActivate(const TransferRequest& r);
 // is the frame for (revision, assembly), else the status of the refusal.
 uint8_t CheckRevisionActivate(const TransferRequest& r, uint8_t revision, uint8_t assembly);
 
-// The room an upload fills, its pages made present at the activate: taking a packet then costs
-// a copy and no page fault, so a host's upload is timed without the reader's memory in it. Every
+// The room an upload fills, its pages made present ahead of the packets: taking a packet then
+// costs a copy and no page fault, so a host's upload is timed without the reader's memory in it.
+// The pages come in steps of `ahead` bytes, the first at the activate (a benchmark asks for the
+// whole room there); a step is made before the packet that would pass the present part. Every
 // reader of the process draws on one budget of present pages (a site of many simulated readers
 // updating at once would otherwise hold each one's whole capacity); room beyond it gets its
 // pages as the packets come. Released with the session.
 class UploadRoom {
   public:
     UploadRoom() = default;
-    UploadRoom(UploadRoom&& other) noexcept : present_(std::exchange(other.present_, 0)) {}
+    UploadRoom(UploadRoom&& other) noexcept
+        : present_(std::exchange(other.present_, 0)),
+          reached_(std::exchange(other.reached_, 0)),
+          ahead_(std::exchange(other.ahead_, 0)) {}
     UploadRoom& operator=(UploadRoom&& other) noexcept;
     UploadRoom(const UploadRoom&) = delete;
     UploadRoom& operator=(const UploadRoom&) = delete;
     ~UploadRoom() { Release(); }
 
-    // Reserves `capacity` bytes in `image` (empty) and makes as much of it present as the budget
-    // leaves. Without the memory the image grows as it goes.
-    void Take(std::vector<uint8_t>& image, size_t capacity);
+    // Reserves `capacity` bytes in `image` (empty) and makes the first `ahead` of them present,
+    // as far as the budget leaves. Without the memory the image grows as it goes.
+    void Take(std::vector<uint8_t>& image, size_t capacity, size_t ahead);
+    // Before the image grows to `size` bytes: the next step made present if `size` passes the
+    // room asked for so far.
+    void KeepAhead(std::vector<uint8_t>& image, size_t size);
     size_t Present() const { return present_; }
     // Present room of all readers of the process.
     static size_t PresentInProcess();
 
   private:
+    void Extend(std::vector<uint8_t>& image, size_t to);
     void Release();
     size_t present_ = 0;  // bytes drawn on the budget
+    size_t reached_ = 0;  // the room's bytes up to which pages were asked for
+    size_t ahead_ = 0;
 };
 
 class TransferTarget : public Target {
@@ -98,7 +109,7 @@ class TransferTarget : public Target {
         size_t lastPacketSize = 0;
         uint16_t lastNumber = 0;     // parameter of the last packet taken (counted numbering)
         std::vector<uint8_t> image;  // the bytes uploaded
-        UploadRoom room;             // the image's room, present from the activate on
+        UploadRoom room;             // the image's room, present ahead of the packets
         uint32_t flashPolls = 0;     // update-flash polls answered so far
     };
     Session session_;

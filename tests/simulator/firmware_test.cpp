@@ -3,6 +3,8 @@
 // faults per function and packet, the dispatch rows and image versions, and the whole
 // cycle through the protocol library on each transport, with the serial line's pacing.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -577,20 +579,49 @@ TEST(UploadRoom, PresentRoomIsGivenBackWithItsSession) {
     {
         std::vector<uint8_t> image, next;
         fw::UploadRoom room;
-        room.Take(image, 2u << 20);
+        room.Take(image, 2u << 20, 2u << 20);
         if (room.Present() == 0) GTEST_SKIP() << "this kernel makes no pages present on request";
         EXPECT_GE(image.capacity(), 2u << 20);
         EXPECT_EQ(fw::UploadRoom::PresentInProcess(), before + room.Present());
         fw::UploadRoom moved = std::move(room);
         EXPECT_EQ(room.Present(), 0u);
         EXPECT_EQ(fw::UploadRoom::PresentInProcess(), before + moved.Present());
-        moved.Take(next, 1u << 20);  // a new activate: the old room goes back first
+        moved.Take(next, 1u << 20, 1u << 20);  // a new activate: the old room goes back first
         EXPECT_LE(moved.Present(), 1u << 20);
         EXPECT_EQ(fw::UploadRoom::PresentInProcess(), before + moved.Present());
         room = std::move(moved);
         EXPECT_EQ(fw::UploadRoom::PresentInProcess(), before + room.Present());
     }
     EXPECT_EQ(fw::UploadRoom::PresentInProcess(), before);
+}
+
+// The room is made present in steps ahead of the packets: at the activate only the first step
+// is drawn on the budget, the next before the packet that would pass it, and the pages asked
+// for are there before they are written.
+TEST(UploadRoom, PagesComeInStepsAheadOfThePackets) {
+    constexpr size_t kStep = 2u << 20;
+    const size_t before = fw::UploadRoom::PresentInProcess();
+    std::vector<uint8_t> image;
+    fw::UploadRoom room;
+    room.Take(image, 5 * kStep, kStep);
+    if (room.Present() == 0) GTEST_SKIP() << "this kernel makes no pages present on request";
+    EXPECT_GE(image.capacity(), 5 * kStep);
+    EXPECT_LE(room.Present(), kStep);
+    const size_t first = room.Present();
+    room.KeepAhead(image, kStep / 2);  // within the first step: nothing more
+    EXPECT_EQ(room.Present(), first);
+    room.KeepAhead(image, kStep + 1);  // passes it: one step more
+    EXPECT_GT(room.Present(), first);
+    EXPECT_LE(room.Present(), 2 * kStep);
+    EXPECT_EQ(fw::UploadRoom::PresentInProcess(), before + room.Present());
+    // The pages of both steps, the page between them included, are present.
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(image.data()) + page - 1) & ~(page - 1);
+    std::vector<unsigned char> resident(room.Present() / page);
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(from), resident.size() * page, resident.data()), 0);
+    EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) == 0; }), 0);
+    room.KeepAhead(image, 10 * kStep);  // past the capacity: up to its end, no further
+    EXPECT_LE(room.Present(), image.capacity());
 }
 
 TEST(FaultRules, SelectorsOfTheFirmwareTransfer) {
