@@ -89,7 +89,7 @@ UploadRules UploadRulesOf(const Member& member) {
     UploadRules rules;
     rules.target = TARGET_BL;
     rules.numbers = member.numbers;
-    rules.status18 = Status18::Bootloader;
+    rules.targetError = TargetErrorCode::Bootloader;
     switch (member.upload) {
         case Upload::OneTry:
             break;
@@ -97,7 +97,7 @@ UploadRules UploadRulesOf(const Member& member) {
             rules.sendFailureLog = SendFailureLog::OneTry;
             rules.cancelAfterSend = true;
             rules.failureOrder = Order::LogFirst;
-            rules.status18 = Status18::Plain;
+            rules.targetError = TargetErrorCode::StatusByteOnly;
             break;
         case Upload::RepeatedTries:
             rules.numbers = PacketNumbers::CountedSentAgain;
@@ -214,7 +214,7 @@ int UpdateBootloader(TransferSession& s, const Member& member) {
         reset.shortText = "failed: too less receive chars (%d)";
     } else {
         reset.replySize = kLargeReply;
-        reset.status18 = Status18::Bootloader;
+        reset.targetError = TargetErrorCode::Bootloader;
     }
     if (!s.Step(BlFrame(FUNCTION_RESET), reset)) return 0;
 

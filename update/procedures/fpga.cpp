@@ -42,7 +42,7 @@ struct Variant {
     uint16_t serialCap;
     Order statusOrder;  // of a status failure in activate, delete and reset
     Order uploadOrder;  // of a failed packet's message
-    Status18 uploadStatus18;
+    TargetErrorCode uploadTargetError;
     const char* deleteTitle;
     const char* uploadTitle;
 };
@@ -52,7 +52,7 @@ constexpr Variant kFpga{TARGET_FPGA,
                         kFpgaSerialCap,
                         Order::ProgressFirst,
                         Order::LogFirst,
-                        Status18::Plain,
+                        TargetErrorCode::StatusByteOnly,
                         "2. Step: Delete target memory...",
                         "3. Step: Upload data..."};
 constexpr Variant kRfcFpga{TARGET_FPGA,
@@ -60,7 +60,7 @@ constexpr Variant kRfcFpga{TARGET_FPGA,
                            kFpgaSerialCap,
                            Order::LogFirst,
                            Order::LogFirst,
-                           Status18::Plain,
+                           TargetErrorCode::StatusByteOnly,
                            "2. Step: Delete target memory...",
                            "3. Step: Upload data..."};
 constexpr Variant kKeyboard{TARGET_KB,
@@ -68,7 +68,7 @@ constexpr Variant kKeyboard{TARGET_KB,
                             kKeyboardPacketLimit,
                             Order::ProgressFirst,
                             Order::ProgressFirst,
-                            Status18::Keyboard,
+                            TargetErrorCode::KeyboardController,
                             "2. Step: Delete Flash...",
                             "3. Step: Upload and flash Data..."};
 
@@ -95,7 +95,7 @@ bool ActivateDeleteUpload(TransferSession& s, const Variant& v, std::span<const 
     upload.sendFailureLog = SendFailureLog::OneTry;
     upload.cancelAfterSend = true;
     upload.failureOrder = v.uploadOrder;
-    upload.status18 = v.uploadStatus18;
+    upload.targetError = v.uploadTargetError;
     s.UploadInOneTry(image, upload);
     if (s.StopsOnCancelOrFailure()) return false;
     s.Say("OK").P();
@@ -224,7 +224,7 @@ int UpdateKeyboardController(TransferSession& s) {
     StepRules reset;
     reset.failCode = UPD_ERR_RESET;
     reset.replySize = kLargeReply;
-    reset.status18 = Status18::Bootloader;
+    reset.targetError = TargetErrorCode::Bootloader;
     if (!s.Step(Frame(TARGET_KB, FUNCTION_RESET), reset)) return 0;
     // The keyboard controller restarts alone; the reader stays connected.
     s.RestoreTimeout();

@@ -55,7 +55,7 @@ int UpdateModuleBank(TransferSession& s) {
     upload.target = TARGET_RFC;
     upload.sendFailureLog = SendFailureLog::OneTry;
     upload.cancelAfterSend = true;
-    upload.status18 = Status18::Bootloader;
+    upload.targetError = TargetErrorCode::Bootloader;
     s.UploadInOneTry(image, upload);
     if (s.StopsOnCancelOrFailure()) return 0;
     s.Say("OK").P();

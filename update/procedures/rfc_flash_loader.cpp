@@ -38,16 +38,16 @@ enum class ConfigCheck : uint8_t {
 
 // What tells the members apart.
 struct Member {
-    bool readsUsbId = false;                   // keeps the USB device id for the waits
-    bool hasLoaderWait = false;                // waits for the reader after the loader start (the row below)
-    ReaderWait loaderWait{};                   // on the ports its row names
-    uint32_t pauseAfterLoader = 0;             // after the loader start and its wait, every port
-    bool firstActivateTimeout = false;         // "Timeout" kFirstActivateTimeoutMs up to the first activate
-    bool revisionFrame = false;                // the revision form of the activate unless both bytes are 0
-    Status18 status18 = Status18::Bootloader;  // how a status 0x18 of upload and reset replies is told
-    bool countedOnWlanTypes = false;           // numbered packets, three sends each, on the WLAN types
-    ReaderWait reboot{};                       // the wait after the loader's reset
-    ReaderWait rebootWlanTypes{};              // the same on the WLAN types
+    bool readsUsbId = false;            // keeps the USB device id for the waits
+    bool hasLoaderWait = false;         // waits for the reader after the loader start (the row below)
+    ReaderWait loaderWait{};            // on the ports its row names
+    uint32_t pauseAfterLoader = 0;      // after the loader start and its wait, every port
+    bool firstActivateTimeout = false;  // "Timeout" kFirstActivateTimeoutMs up to the first activate
+    bool revisionFrame = false;         // the revision form of the activate unless both bytes are 0
+    TargetErrorCode targetError = TargetErrorCode::Bootloader;  // whose code a status 0x18 carries
+    bool countedOnWlanTypes = false;  // numbered packets, three sends each, on the WLAN types
+    ReaderWait reboot{};              // the wait after the loader's reset
+    ReaderWait rebootWlanTypes{};     // the same on the WLAN types
     ConfigCheck check = ConfigCheck::None;
 };
 
@@ -78,7 +78,7 @@ constexpr Member kType89{.readsUsbId = true,
 // after it opens a USB device again for the next update of the run.
 constexpr Member kType13{.readsUsbId = true,
                          .pauseAfterLoader = 1000,
-                         .status18 = Status18::Plain,
+                         .targetError = TargetErrorCode::StatusByteOnly,
                          .reboot = ReaderWait::RfcType13Reboot,
                          .rebootWlanTypes = ReaderWait::RfcType13Reboot};
 constexpr Member kType20{.readsUsbId = true,
@@ -146,7 +146,7 @@ bool TransferInTries(TransferSession& s, const Member& m, std::span<const uint8_
 
     UploadRules upload;
     upload.target = TARGET_RFC;
-    upload.status18 = m.status18;
+    upload.targetError = m.targetError;
     if (m.countedOnWlanTypes && wlanType) {
         upload.numbers = PacketNumbers::CountedSentAgain;
         upload.sendFailureLog = SendFailureLog::PerSend;
@@ -222,7 +222,7 @@ int UpdateRfcWithFlashLoader(TransferSession& s, const Member& m) {
     StepRules reset;
     reset.failCode = UPD_ERR_RESET;
     reset.replySize = kLargeReply;
-    reset.status18 = m.status18;
+    reset.targetError = m.targetError;
     if (!s.Step(Frame(FUNCTION_RESET), reset)) return 0;
 
     // The reset restarts the reader: it is always waited for.

@@ -304,7 +304,7 @@ bool TransferImage(TransferSession& s, const Member& member, std::span<const uin
     const bool sentAgain = member.numbers == PacketNumbers::CountedSentAgain;
     upload.sendFailureLog = sentAgain ? SendFailureLog::PerSend : SendFailureLog::None;
     upload.transferFailureText = !sentAgain;
-    upload.status18 = Status18::Bootloader;
+    upload.targetError = TargetErrorCode::Bootloader;
 
     s.Say("2. Step: Activate File Upload...").Pn().Ln();
     for (int tryNumber = 1;; ++tryNumber) {
@@ -432,7 +432,7 @@ int UpdateThroughLoader(TransferSession& s, const Member& member) {
     StepRules reset;
     reset.failCode = UPD_ERR_RESET;
     reset.replySize = kLargeReply;
-    reset.status18 = Status18::Bootloader;
+    reset.targetError = TargetErrorCode::Bootloader;
     if (!s.Step(RfcFrame(FUNCTION_RESET), reset)) return 0;
 
     if (member.internalUpdate) {

@@ -34,8 +34,9 @@ bool TransferSession::CheckReply(const TransferReply& reply, const StepRules& ru
         return false;
     }
     const uint8_t status = reply.Status();
-    if (status == kTransferStatusBootloader && rules.status18 != Status18::Plain) {
-        const char* who = rules.status18 == Status18::Keyboard ? "keyboard controller" : "bootloader";
+    if (status == kTransferStatusBootloader && rules.targetError != TargetErrorCode::StatusByteOnly) {
+        const char* who =
+            rules.targetError == TargetErrorCode::KeyboardController ? "keyboard controller" : "bootloader";
         auto message =
             Say("failed (status byte = 0x%02X, %s error code = %d)", status, who, reply.DataByte(0));
         message.Both(rules.statusOrder);
@@ -190,9 +191,10 @@ UploadOutcome TransferSession::Upload(std::span<const uint8_t> image, const Uplo
         const uint8_t status = reply.Status();
         if (status != kTransferStatusOk) {
             auto message =
-                status == kTransferStatusBootloader && rules.status18 != Status18::Plain
+                status == kTransferStatusBootloader && rules.targetError != TargetErrorCode::StatusByteOnly
                     ? Say("failed (status byte = 0x%02X, %s error code = %d)", status,
-                          rules.status18 == Status18::Keyboard ? "keyboard controller" : "bootloader",
+                          rules.targetError == TargetErrorCode::KeyboardController ? "keyboard controller"
+                                                                                   : "bootloader",
                           reply.DataByte(0))
                     : Say("failed (status byte = 0x%02X)", status);
             message.Both(rules.failureOrder);

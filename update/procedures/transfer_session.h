@@ -51,11 +51,13 @@ inline constexpr int kBusyMarksPerLine = 42;
 
 // ---- rules of the common steps --------------------------------------------------------------
 
-// How a reply with status 0x18 is told.
-enum class Status18 : uint8_t {
-    Plain,       // "failed (status byte = 0x18)"
-    Bootloader,  // "failed (status byte = 0x%02X, bootloader error code = %d)"
-    Keyboard,    // "failed (status byte = 0x%02X, keyboard controller error code = %d)"
+// Status 0x18 (kTransferStatusBootloader): the target refused the frame and put an error code of
+// its own in the answer's first data byte. Whose code a family's target gives decides the text;
+// a family whose target gives none tells the status byte alone.
+enum class TargetErrorCode : uint8_t {
+    StatusByteOnly,      // "failed (status byte = 0x18)"
+    Bootloader,          // "failed (status byte = 0x%02X, bootloader error code = %d)"
+    KeyboardController,  // "failed (status byte = 0x%02X, keyboard controller error code = %d)"
 };
 
 // How the reply of an activate, delete or reset step is judged.
@@ -64,7 +66,7 @@ struct StepRules {
     int minLength = kReplyOverhead;
     int replySize = kSmallReply;
     Order statusOrder = Order::ProgressFirst;
-    Status18 status18 = Status18::Plain;
+    TargetErrorCode targetError = TargetErrorCode::StatusByteOnly;
     bool statusText = false;  // "failed (status byte = 0x%02X - %s)" with the reader's text
     const char* shortText = "failed: too less chars received (%d)";
     bool failedOnError = true;  // "failed" P, L before the error text of a failed transfer
@@ -174,7 +176,7 @@ struct UploadRules {
     bool transferFailureText = true;  // "failed (error code = %d - %s)" once the sends failed
     bool cancelAfterSend = false;     // a cancel seen after a send leaves the loop at once
     Order failureOrder = Order::ProgressFirst;
-    Status18 status18 = Status18::Plain;
+    TargetErrorCode targetError = TargetErrorCode::StatusByteOnly;
     int replySize = kSmallReply;
     const char* indent = "";  // before "Upload Package %d..."
 };

@@ -42,11 +42,12 @@ ActivateRules WlanActivate() {
     return rules;
 }
 
-StepRules WlanStep(int failCode, int replySize = kSmallReply, Status18 status18 = Status18::Plain) {
+StepRules WlanStep(int failCode, int replySize = kSmallReply,
+                   TargetErrorCode targetError = TargetErrorCode::StatusByteOnly) {
     StepRules rules;
     rules.failCode = failCode;
     rules.replySize = replySize;
-    rules.status18 = status18;
+    rules.targetError = targetError;
     return rules;
 }
 
@@ -296,7 +297,7 @@ UploadRules Type64Upload() {
     rules.numbers = PacketNumbers::CountedSentAgain;
     rules.sendFailureLog = SendFailureLog::PerSend;
     rules.transferFailureText = false;
-    rules.status18 = Status18::Bootloader;
+    rules.targetError = TargetErrorCode::Bootloader;
     return rules;
 }
 
@@ -359,7 +360,7 @@ int UpdateWlanType64(TransferSession& s) {
     s.Say("OK").P();
     s.Say("4. Step: Start internal Update...").Pn().Ln();
     if (!s.Step(Frame(TARGET_WLAN, FUNCTION_START_UPDATE),
-                WlanStep(UPD_ERR_RESET, kLargeReply, Status18::Bootloader)))
+                WlanStep(UPD_ERR_RESET, kLargeReply, TargetErrorCode::Bootloader)))
         return 0;
     if (EndsTheProcedure(WaitForModule(s, ReaderWait::WlanType64Reboot))) return 0;
     s.RestoreTimeout();
