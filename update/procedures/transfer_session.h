@@ -6,7 +6,7 @@
 // reader. The session is made of parts, each one concern, each read top to bottom:
 //   session/procedure_texts.*   what the procedure tells (progress, update log), its result,
 //                               and the run's state it reads and writes (RunFields)
-//   record_choice.*             the record and bank being written, and its image
+//   record_selection.*          the record and bank being written, and its image
 //   session/road*.*             the one road to the reader: every request, the line in step,
 //                               the login on request, the cancel's look before a frame, the
 //                               port's settings (road.cpp, road_requests.cpp, road_port.cpp)

@@ -78,7 +78,7 @@ struct RunFields {
 
 // The engine's part that tells: it owns the message buffer, the order of progress and log, the
 // packet counters' progress and the procedure's result (last error, `failed`). It must not send
-// anything to the reader nor choose a record: those are the road's and the record choice's.
+// anything to the reader nor choose a record: those are the road's and the record selection's.
 class ProcedureTexts {
   public:
     explicit ProcedureTexts(ZVDM_FwUpdModule& module);
@@ -139,7 +139,7 @@ class ProcedureTexts {
     void GiveUp(const char* device = "Reader");
 
   protected:
-    // The loaded file's records, whose record a procedure installs (RecordChoice picks it).
+    // The loaded file's records, whose record a procedure installs (RecordSelection picks it).
     ControllerRecordMap& Records();
 
   private:

@@ -40,7 +40,7 @@ int RoadRequest::TakeLateAnswer(std::span<const uint8_t> late) {
     return StatusOfFrame(late);
 }
 
-Road::Road(ZVDM_FwUpdModule& module) : RecordChoice(module), module_(module), reply_(kLargeReply) {
+Road::Road(ZVDM_FwUpdModule& module) : RecordSelection(module), module_(module), reply_(kLargeReply) {
     if (Reader() == nullptr) Fail(ZVDM_ERR_NULL_POINTER);
 }
 

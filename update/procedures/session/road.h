@@ -29,7 +29,7 @@
 #include "update/fwupd_types.h"
 #include "update/procedures/port_kind.h"
 #include "update/procedures/reader_wait.h"
-#include "update/procedures/record_choice.h"
+#include "update/procedures/record_selection.h"
 #include "update/procedures/transfer_frame.h"
 #include "update/stop_rule.h"
 
@@ -104,7 +104,7 @@ int StatusOfFrame(std::span<const uint8_t> frame);
 // The engine's part that reaches the reader: it owns the reader object, the port and the protocol
 // library, and the rules every request obeys (listed above). It must not hand any of them out,
 // nor decide what a family sends: a procedure says which request, the road how it goes.
-class Road : public RecordChoice {
+class Road : public RecordSelection {
   public:
     explicit Road(ZVDM_FwUpdModule& module);
     // Puts "LOGPROT" and "Timeout" back when they were changed and not restored yet.

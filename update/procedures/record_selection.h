@@ -12,7 +12,7 @@
 // The engine's part that picks what is installed: it owns the rules that find a procedure's
 // record and bank in the loaded file and hand out its image. It must not talk to the reader, and
 // it changes nothing of the file (the driver's judgment of the whole file reads the same rules).
-class RecordChoice : public ProcedureTexts {
+class RecordSelection : public ProcedureTexts {
   public:
     using ProcedureTexts::ProcedureTexts;
 

@@ -1,4 +1,4 @@
-#include "update/procedures/record_choice.h"
+#include "update/procedures/record_selection.h"
 
 #include <iterator>
 
@@ -7,12 +7,12 @@
 
 // ---- the record ------------------------------------------------------------------------------------
 
-FirmwareControllerRecord* RecordChoice::SingleRecord(ControllerType type) {
+FirmwareControllerRecord* RecordSelection::SingleRecord(ControllerType type) {
     const RecordFound found = FindSingleRecord(Records(), type, Run().bankDefined != 0);
     return found.record != nullptr ? found.record : NoRecord(RecordFaultCode(found.fault));
 }
 
-FirmwareControllerRecord* RecordChoice::RecordOfCurrentBank(ControllerType type) {
+FirmwareControllerRecord* RecordSelection::RecordOfCurrentBank(ControllerType type) {
     // The driver judges the whole file by the same rule before the first frame of a run; this
     // look is for a file that changed since.
     const RecordFound found =
@@ -20,7 +20,7 @@ FirmwareControllerRecord* RecordChoice::RecordOfCurrentBank(ControllerType type)
     return found.record != nullptr ? found.record : NoRecord(RecordFaultCode(found.fault));
 }
 
-FirmwareControllerRecord* RecordChoice::RecordNumberedByDriver(ControllerType type) {
+FirmwareControllerRecord* RecordSelection::RecordNumberedByDriver(ControllerType type) {
     auto [first, last] = Records().equal_range(type);
     const auto count = std::distance(first, last);
     if (count == 0) return NoRecord(UPD_ERR_WRONG_CONTROLLER);
@@ -33,7 +33,7 @@ FirmwareControllerRecord* RecordChoice::RecordNumberedByDriver(ControllerType ty
     return NoRecord(UPD_ERR_MULTIPLE_BANKS);
 }
 
-FirmwareControllerRecord* RecordChoice::NoRecord(int code) {
+FirmwareControllerRecord* RecordSelection::NoRecord(int code) {
     Say(code == UPD_ERR_WRONG_CONTROLLER ? "No Controller info in map"
                                          : "Multiple firmware banks not supported")
         .P()
@@ -42,7 +42,8 @@ FirmwareControllerRecord* RecordChoice::NoRecord(int code) {
     return nullptr;
 }
 
-bool RecordChoice::ImageOf(const std::vector<uint8_t>& data, int32_t size, std::span<const uint8_t>& image) {
+bool RecordSelection::ImageOf(const std::vector<uint8_t>& data, int32_t size,
+                              std::span<const uint8_t>& image) {
     if (size <= 0 || static_cast<size_t>(size) > data.size()) {
         Say("Firmware image is empty or damaged").P().L();
         Fail(UPD_ERR_FILE_CORRUPTION);
