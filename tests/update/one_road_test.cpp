@@ -163,7 +163,7 @@ TEST(OneRoad, TheCheckFindsEachSideRoad) {
         {"ZVDM_HostServices& host = *h;", true},
         {"s.Query(0x74);", false},
         {"// ZVRLX_SendTransparent(handle, frame) is the session's\ns.Command(0x63);", false},
-        {"s.Say(\"Reader() answered\").P();", false},
+        {"s.Say(\"Reader() answered\").ToProgress();", false},
         {"if (rc == ZVRLX_ERR_TIMEOUT) return;", false},
         {"const ReaderInfo& info = s.ReaderInformation();", false},
         {"s.NoteFactoryDefaults(true);", false},

@@ -61,22 +61,22 @@ StepRules AccReset() {
 // reader answered the flash poll that it wrote and checked the image, the run's record holds it
 // whole (all partitions of it, where it comes in partitions).
 bool TransferImage(TransferSession& s, std::span<const uint8_t> image, const char* indent) {
-    s.Say("%s1. Step: Activate File Upload...", indent).Pn().Ln();
+    s.Say("%s1. Step: Activate File Upload...", indent).ToProgressNoLineEnd().ToLogNoLineEnd();
     if (!s.Activate(AccFrame(FUNCTION_ACTIVATE), AccActivate(indent))) return false;
     s.BeginTransfer(image.size());
-    s.Say("%s2. Step: Upload Data...", indent).Pn().L();
+    s.Say("%s2. Step: Upload Data...", indent).ToProgressNoLineEnd().ToLog();
     s.ProtocolLogOff();
     s.UploadInOneTry(image, AccUpload(indent));
     if (s.StopsOnCancelOrFailure()) return false;
-    s.Say("OK").P();
+    s.Say("OK").ToProgress();
     if (!s.Pause(kPauseBeforeFlashMs)) return false;
-    s.Say("%s3. Step: Update Flash...", indent).Pn().Ln();
+    s.Say("%s3. Step: Update Flash...", indent).ToProgressNoLineEnd().ToLogNoLineEnd();
     s.PollUpdateFlash(TARGET_ACC, UPD_ERR_WAIT_FLASH);
     return !s.StopsOnCancelOrFailure();
 }
 
 bool ResetAcc(TransferSession& s) {
-    s.Say("4. Step: Reset ACC...").Pn().Ln();
+    s.Say("4. Step: Reset ACC...").ToProgressNoLineEnd().ToLogNoLineEnd();
     return s.Step(AccFrame(FUNCTION_RESET), AccReset());
 }
 
@@ -90,7 +90,7 @@ void Begin(TransferSession& s, const FirmwareControllerRecord& record, bool twoD
     const auto& acc = s.Run().readerInfo.AccInfo;
     const char* format = twoDigits ? "Firmware Update of ACC from V%02d.%02d.%02d to V%s"
                                    : "Firmware Update of ACC from V%d.%d.%d to V%s";
-    s.Say(format, acc[0], acc[1], acc[2], record.firmwareVersion.c_str()).P().L();
+    s.Say(format, acc[0], acc[1], acc[2], record.firmwareVersion.c_str()).ToProgress().ToLog();
 }
 
 // A reboot into ACC firmware 3.0.0 converts the reader's data and takes up to three minutes.
@@ -158,7 +158,7 @@ int UpdateAccPartitions(TransferSession& s) {
     }
     if (!s.RfOff()) return 0;
     for (const auto& [number, image] : partitions) {
-        s.Say("Activate File Upload for Partition %u", number).P().L();
+        s.Say("Activate File Upload for Partition %u", number).ToProgress().ToLog();
         if (!TransferImage(s, image, "\t")) return 0;
     }
     if (record->accReset) {

@@ -173,14 +173,17 @@ class Tunnel {
 bool CheckStep(TransferSession& s, Tunnel& t, int result, int minLength, int failCode) {
     if (result == UPD_ERR_CANCELED) return false;  // nothing was sent; the cancel's end is written
     if (result < 0) {
-        s.Say("failed").P().L();
-        s.Say("%s", s.ErrorText(result).c_str()).L();
+        s.Say("failed").ToProgress().ToLog();
+        s.Say("%s", s.ErrorText(result).c_str()).ToLog();
     } else if (result > 0) {
-        s.Say("failed (status byte = 0x%02X)", result).P().L();
+        s.Say("failed (status byte = 0x%02X)", result).ToProgress().ToLog();
     } else if (t.AnswerLength() < minLength) {
-        s.Say("failed: too less chars received (%d)", t.AnswerLength()).P().AppendDump(t.Answer()).L();
+        s.Say("failed: too less chars received (%d)", t.AnswerLength())
+            .ToProgress()
+            .AppendDump(t.Answer())
+            .ToLog();
     } else {
-        s.Say("OK").P().L();
+        s.Say("OK").ToProgress().ToLog();
         return true;
     }
     s.Fail(failCode);
@@ -199,27 +202,27 @@ enum class Try : uint8_t { Done, PacketFailed, Stop };
 // Activate, delete and upload of one try.
 Try TryTransfer(TransferSession& s, Tunnel& t, std::span<const uint8_t> image) {
     const RunFields& run = s.Run();
-    s.Say("2. Step: Activate File Upload...").Pn().Ln();
+    s.Say("2. Step: Activate File Upload...").ToProgressNoLineEnd().ToLogNoLineEnd();
     if (!CheckStep(s, t, t.Transfer(FUNCTION_ACTIVATE), 12, UPD_ERR_ACTIVATION)) return Try::Stop;
     s.SetPacketLength(t.AnswerWord(6));
     s.SetMaxTimeout(t.AnswerWord(8));
     if (run.packetLength == 0 || run.packetLength > kAccessoryPacketLimit) {
         s.Say(run.packetLength == 0 ? "Packet length (%d) is not valid" : "Packet length (%d) is oversized",
               run.packetLength)
-            .P()
-            .L();
+            .ToProgress()
+            .ToLog();
         s.Fail(UPD_ERR_ACTIVATION);
         return Try::Stop;
     }
-    s.Say("Packet length responded from reader is: %d", run.packetLength).L();
-    s.Say("Max. Timeout responded from reader is: %dms", run.maxTimeout).L();
+    s.Say("Packet length responded from reader is: %d", run.packetLength).ToLog();
+    s.Say("Max. Timeout responded from reader is: %dms", run.maxTimeout).ToLog();
     s.BeginTransfer(image.size());
 
     s.NoteFactoryDefaults(false);
-    s.Say("3. Step: Delete Flash...").Pn().Ln();
+    s.Say("3. Step: Delete Flash...").ToProgressNoLineEnd().ToLogNoLineEnd();
     if (!CheckStep(s, t, t.Transfer(FUNCTION_DELETE), kReplyOverhead, UPD_ERR_DELETE_FLASH)) return Try::Stop;
 
-    s.Say("4. Step: Upload and flash Data...").Pn().L();
+    s.Say("4. Step: Upload and flash Data...").ToProgressNoLineEnd().ToLog();
     s.ProtocolLogOff();
     const size_t packet = static_cast<size_t>(run.packetLength);
     size_t offset = 0;
@@ -228,24 +231,24 @@ Try TryTransfer(TransferSession& s, Tunnel& t, std::span<const uint8_t> image) {
         const size_t bytes = std::min(packet, image.size() - offset);
         s.PacketTick();
         const int number = run.currentPacket;
-        s.Say("Upload Package %d...", number).Ln();
+        s.Say("Upload Package %d...", number).ToLogNoLineEnd();
         const uint8_t flags = number < run.totalPackets ? kTransferFlagMore : 0x00;
         if (t.BuildTransfer(FUNCTION_UPLOAD, flags, image.subspan(offset, bytes)) <= 0) {
-            s.Say("Error: Bulid internal Protocol for reader").L();
+            s.Say("Error: Bulid internal Protocol for reader").ToLog();
             s.Fail(UPD_ERR_FILE_CORRUPTION);
             return Try::Stop;
         }
         const int result = t.Send();
         if (result == UPD_ERR_CANCELED) return Try::Stop;
         if (result == 0) {
-            s.Say("OK").L();
+            s.Say("OK").ToLog();
             offset += bytes;
             continue;
         }
         if (result < 0) {
-            s.Say("failed (error code = %d - %s)", result, s.ResultText(result)).P().L();
+            s.Say("failed (error code = %d - %s)", result, s.ResultText(result)).ToProgress().ToLog();
         } else {
-            s.Say("failed (status byte = 0x%02X)", result).P().L();
+            s.Say("failed (status byte = 0x%02X)", result).ToProgress().ToLog();
         }
         return Try::PacketFailed;
     }
@@ -260,12 +263,12 @@ Try TryTransfer(TransferSession& s, Tunnel& t, std::span<const uint8_t> image) {
 // boots, the next run's first frame included. The wait ends by its deadline: each poll waits
 // at most what is left of it (the accessory's own time-out is the longest the protocol has).
 bool ResetAndWait(TransferSession& s, Tunnel& t, const Accessory& kind) {
-    s.Say("%s", kind.resetText).Pn().Ln();
+    s.Say("%s", kind.resetText).ToProgressNoLineEnd().ToLogNoLineEnd();
     if (s.StopsOnCancel()) return false;
     if (!CheckStep(s, t, t.Transfer(FUNCTION_RESET), kReplyOverhead, UPD_ERR_RESET)) return false;
 
     const TransferSession::Waiting waiting(s, kind.rebootText, kPauseMs + kRestartDeadlineS * 1000LL);
-    s.Say("%s", kind.rebootText).Pn().Ln();
+    s.Say("%s", kind.rebootText).ToProgressNoLineEnd().ToLogNoLineEnd();
     if (!s.Pause(kPauseMs)) return false;
     const zv::os::Deadline deadline(kRestartDeadlineS * 1000LL);
     const int64_t ownTimeoutMs = std::max(s.Run().maxTimeout, 1);
@@ -282,10 +285,10 @@ bool ResetAndWait(TransferSession& s, Tunnel& t, const Accessory& kind) {
         if (deadline.Expired()) back = false;
     }
     if (!back) {
-        s.Say("failed after %ds elapsed.", kRestartDeadlineS).P().L();
+        s.Say("failed after %ds elapsed.", kRestartDeadlineS).ToProgress().ToLog();
         s.Fail(UPD_ERR_RECONNECT);
     } else {
-        s.Say("reconnected successful").P().L();
+        s.Say("reconnected successful").ToProgress().ToLog();
     }
     s.RestoreTimeout();
     return true;
@@ -295,20 +298,22 @@ bool ResetAndWait(TransferSession& s, Tunnel& t, const Accessory& kind) {
 // accessories ends here.
 bool UpdateOne(TransferSession& s, const Accessory& kind, uint8_t busAddress, std::span<const uint8_t> image,
                const std::string& version, Budget& budget) {
-    s.Say("Firmware Update of %s at busaddress %d to V%s", kind.name, busAddress, version.c_str()).P().L();
+    s.Say("Firmware Update of %s at busaddress %d to V%s", kind.name, busAddress, version.c_str())
+        .ToProgress()
+        .ToLog();
     Tunnel t(s, kind, busAddress);
-    s.Say("%s", kind.loaderText).Pn().Ln();
+    s.Say("%s", kind.loaderText).ToProgressNoLineEnd().ToLogNoLineEnd();
     const int loader = t.Call(kCmdStartLoader);
     if (s.AnswerCut()) s.TellLoaderMayRun(kind.name);
     if (loader == UPD_ERR_CANCELED) return false;
     if (loader != 0 && loader != kLoaderRunning) {
-        s.Say("failed").P().L();
-        if (loader < 0) s.Say("%s", s.ErrorText(loader).c_str()).L();
+        s.Say("failed").ToProgress().ToLog();
+        if (loader < 0) s.Say("%s", s.ErrorText(loader).c_str()).ToLog();
         if (AnswerLost(loader)) s.TellLoaderMayRun(kind.name);
         s.Fail(UPD_ERR_ACTIVATION);
         return false;
     }
-    s.Say("OK").P().L();
+    s.Say("OK").ToProgress().ToLog();
     if (!s.Pause(kPauseMs)) return false;
 
     for (int attempt = budget.repeats + 1;;) {
@@ -325,7 +330,7 @@ bool UpdateOne(TransferSession& s, const Accessory& kind, uint8_t busAddress, st
     s.ProtocolLogBack();
     // An earlier accessory that did not come back has failed the call, and this one goes on.
     if (s.StopsOnCancel()) return false;
-    s.Say("OK").P();
+    s.Say("OK").ToProgress();
     return ResetAndWait(s, t, kind);
 }
 
@@ -341,25 +346,28 @@ void Close(TransferSession& s, const Accessory& kind, bool cancelled) {
     if (ok) s.ClearLastError();
     if (kind.closeText == nullptr) {
         if (ok) {
-            s.Say("OK").P().L();
-            if (s.ImageUpdated()) s.Say("Ready").P();
+            s.Say("OK").ToProgress().ToLog();
+            if (s.ImageUpdated()) s.Say("Ready").ToProgress();
         } else {
-            s.Say("failed").P().L();
+            s.Say("failed").ToProgress().ToLog();
         }
         return;
     }
-    s.Say("%s", kind.closeText).Pn().Ln();
+    s.Say("%s", kind.closeText).ToProgressNoLineEnd().ToLogNoLineEnd();
     TransferRequest request;
     request.target = kind.target;
     request.function = FUNCTION_RESET;
     const TransferReply reply = s.Exchange(request, kLargeReply);
     bool closed = false;
     if (reply.Failed()) {
-        s.Say("failed").P().L();
+        s.Say("failed").ToProgress().ToLog();
     } else if (!reply.HasStatus()) {
-        s.Say("failed: too less chars received (%d)", reply.Count()).P().AppendDump(reply.frame).L();
+        s.Say("failed: too less chars received (%d)", reply.Count())
+            .ToProgress()
+            .AppendDump(reply.frame)
+            .ToLog();
     } else if (reply.Status() != kTransferStatusOk) {
-        s.Say("failed (status byte = 0x%02X)", reply.Status()).P().L();
+        s.Say("failed (status byte = 0x%02X)", reply.Status()).ToProgress().ToLog();
     } else {
         closed = true;
     }
@@ -367,15 +375,15 @@ void Close(TransferSession& s, const Accessory& kind, bool cancelled) {
         // The first error of the call stays; a closing frame that alone failed gives its own.
         s.Fail(s.LastError() != 0 ? s.LastError() : UPD_ERR_RESET);
         // "Ready" only where every accessory took its image as the run's record has it.
-        if (s.ImageUpdated()) s.Say("Ready").P();
+        if (s.ImageUpdated()) s.Say("Ready").ToProgress();
         return;
     }
     // The reader took the closing frame. A cancel has been told by its own line, so the line
     // of the closing frame says what became of it ("OK"); after a failed update it closes with
     // "failed". Only an update that ran through, every accessory's image confirmed, ends with
     // "Ready".
-    s.Say(s.Failed() ? "failed" : "OK").P().L();
-    if (ok && s.ImageUpdated()) s.Say("Ready").P();
+    s.Say(s.Failed() ? "failed" : "OK").ToProgress().ToLog();
+    if (ok && s.ImageUpdated()) s.Say("Ready").ToProgress();
 }
 
 int UpdateAccessories(TransferSession& s, const Accessory& kind) {
@@ -383,7 +391,7 @@ int UpdateAccessories(TransferSession& s, const Accessory& kind) {
     if (record == nullptr) return 0;
     if (const std::string missing = MissingAccessoryText(kind.controller, s.ReaderInformation());
         !missing.empty()) {
-        s.Say("%s", missing.c_str()).P().L();
+        s.Say("%s", missing.c_str()).ToProgress().ToLog();
         s.Fail(UPD_ERR_FIRMWARE_REQUIREMENTS);
         return 0;
     }
@@ -392,7 +400,7 @@ int UpdateAccessories(TransferSession& s, const Accessory& kind) {
     std::span<const uint8_t> image;
     if (!s.ImageOf(record->Image(), record->dataSize, image)) return 0;
 
-    s.Say("%s", kind.openText).Pn().Ln();
+    s.Say("%s", kind.openText).ToProgressNoLineEnd().ToLogNoLineEnd();
     TransferRequest open;
     open.target = kind.target;
     open.function = FUNCTION_ACTIVATE;

@@ -208,11 +208,11 @@ namespace {
 // bytes in the log), a status. False when the reply is good.
 bool PacketFailed(TransferSession& s, const TransferReply& reply) {
     if (reply.Failed()) {
-        s.Say("failed (error code = %d - %s)", reply.error, s.ResultText(reply.error)).P().L();
+        s.Say("failed (error code = %d - %s)", reply.error, s.ResultText(reply.error)).ToProgress().ToLog();
     } else if (!reply.HasStatus()) {
-        s.Say("failed: too less chars received (%d)", reply.Count()).P().L();
+        s.Say("failed: too less chars received (%d)", reply.Count()).ToProgress().ToLog();
     } else if (reply.Status() != kTransferStatusOk) {
-        s.Say("failed (status byte = 0x%02X)", reply.Status()).P().L();
+        s.Say("failed (status byte = 0x%02X)", reply.Status()).ToProgress().ToLog();
     } else {
         return false;
     }
@@ -223,7 +223,7 @@ bool PacketFailed(TransferSession& s, const TransferReply& reply) {
 bool UploadRecords(TransferSession& s, BarcodeImage& image) {
     const RunFields& run = s.Run();
     s.ProtocolLogOff();
-    s.Say("3. Step: Upload and flash Data...").Pn().L();
+    s.Say("3. Step: Upload and flash Data...").ToProgressNoLineEnd().ToLog();
     for (std::vector<uint8_t> record = image.GetFirstRecord(); !record.empty();
          record = image.GetNextRecord()) {
         s.PacketTick();
@@ -232,7 +232,7 @@ bool UploadRecords(TransferSession& s, BarcodeImage& image) {
         request.flags = packet < run.totalPackets ? kTransferFlagMore : 0;
         request.parameter = static_cast<uint16_t>(packet);
         request.data = record;
-        s.Say("Upload Package %u...", static_cast<unsigned>(packet)).Ln();
+        s.Say("Upload Package %u...", static_cast<unsigned>(packet)).ToLogNoLineEnd();
         const TransferReply reply = s.Exchange(request, kSmallReply);
         if (reply.Cancelled()) return false;
         if (PacketFailed(s, reply)) {
@@ -241,7 +241,7 @@ bool UploadRecords(TransferSession& s, BarcodeImage& image) {
         }
     }
     s.ProtocolLogBack();
-    s.Say("OK").P();
+    s.Say("OK").ToProgress();
     return true;
 }
 
@@ -259,8 +259,8 @@ void TellConfigurationOwed(TransferSession& s) {
          "The barcode engine may be installing its image by itself. Once it runs the new version, its "
          "configuration must be reset to its defaults before it is used: a rerun of this update does "
          "not do that.")
-        .P()
-        .L();
+        .ToProgress()
+        .ToLog();
 }
 
 // Starts the engine's internal update and polls it until it is done. The engine is given
@@ -272,7 +272,7 @@ void TellConfigurationOwed(TransferSession& s) {
 // end otherwise than done once an answer was lost, the engine may be installing, or the reader restarting
 // after it: the reader wait is the way back, and the engine's version the verdict.
 Install RunInternalUpdate(TransferSession& s) {
-    s.Say("4. Step: Start internal Update...").Pn().Ln();
+    s.Say("4. Step: Start internal Update...").ToProgressNoLineEnd().ToLogNoLineEnd();
     if (s.StopsOnCancel()) return Install::Failed;
     const zv::os::Deadline busyLimit(kFlashBusyLimitMs);
     const TransferSession::Waiting installing(s, "Waiting for the barcode engine to install its image",
@@ -287,34 +287,39 @@ Install RunInternalUpdate(TransferSession& s) {
             [&](int, const TransferReply& r, bool) {
                 s.Say("%s (error code = %d - %s)", NotSentOutOfStep(r.error) ? "no answer" : "answer lost",
                       r.error, s.ResultText(r.error))
-                    .P()
-                    .L();
+                    .ToProgress()
+                    .ToLog();
                 lost = true;
             },
             [&] { return busyLimit.Expired(); });
         if (reply.Cancelled()) return Install::Failed;
         if (reply.Failed() && (AnswerLost(reply.error) || NotSentOutOfStep(reply.error))) break;
         if (reply.Failed()) {
-            s.Say("failed (error code = %d - %s)", reply.error, s.ResultText(reply.error)).P().L();
+            s.Say("failed (error code = %d - %s)", reply.error, s.ResultText(reply.error))
+                .ToProgress()
+                .ToLog();
             break;
         }
         if (!reply.HasStatus()) {
-            s.Say("failed: too less chars received (%d)", reply.Count()).P().AppendDump(reply.frame).L();
+            s.Say("failed: too less chars received (%d)", reply.Count())
+                .ToProgress()
+                .AppendDump(reply.frame)
+                .ToLog();
             break;
         }
         status = reply.Status();
         if (status == kEngineBusy) {
-            s.Say("busy").P().L();
+            s.Say("busy").ToProgress().ToLog();
             if (busyLimit.Expired()) break;
             s.Pause(kEngineBusyPauseMs);
         } else if (status != kTransferStatusOk && !lost) {
-            s.Say("failed (status byte = 0x%02X)", status).P().L();
+            s.Say("failed (status byte = 0x%02X)", status).ToProgress().ToLog();
         }
     }
     if (status == kTransferStatusOk) return Install::Done;
     if (lost) return Install::AnswerLost;
     s.RestoreTimeout();
-    s.Say("Update failed").P().L();
+    s.Say("Update failed").ToProgress().ToLog();
     s.Fail(UPD_ERR_RESET);
     return Install::Failed;
 }
@@ -331,8 +336,8 @@ bool EngineRunsTheImage(TransferSession& s, const TaggedVersion& rfc, const Tagg
     const bool read = s.ReadInfoMode(kEngineInfoMode, answer, length) == 0;
     if (read) std::copy_n(answer.begin(), std::min(block.size(), static_cast<size_t>(length)), block.begin());
     if (read && EngineVersion(block, rfc, engine) && !image.IsDifferent(engine)) return true;
-    if (!read) s.Say("Cannot read barcode info").P().L();
-    s.Say("Update failed").P().L();
+    if (!read) s.Say("Cannot read barcode info").ToProgress().ToLog();
+    s.Say("Update failed").ToProgress().ToLog();
     s.Fail(UPD_ERR_RESET);
     return false;
 }
@@ -354,9 +359,9 @@ bool Reconnect(TransferSession& s) {
 bool ResetConfigurationAndReport(TransferSession& s) {
     const int reset = s.ResetConfiguration(kEngineInfoMode, 0x01, 0x41, 0, 0);
     if (reset == 0) {
-        s.Say("Barcode engine configuration reset").P().L();
+        s.Say("Barcode engine configuration reset").ToProgress().ToLog();
     } else {
-        s.Say("Error %d on reset barcode engine configuration", reset).P().L();
+        s.Say("Error %d on reset barcode engine configuration", reset).ToProgress().ToLog();
     }
     zv::os::SleepMs(kPauseAfterConfigResetMs);
     if (s.CancelInEffect()) return reset == 0;
@@ -370,9 +375,9 @@ bool ResetConfigurationAndReport(TransferSession& s) {
     if (infoResult == 0 && diagResult == 0) {
         const char* text = reinterpret_cast<const char*>(info.data() + 4);
         const char* state = (diag[0] & kEngineErrorFlag) ? "Error" : "Ok";
-        s.Say("New version of Barcode Engine: V%s\nState: %s", text, state).P().L();
+        s.Say("New version of Barcode Engine: V%s\nState: %s", text, state).ToProgress().ToLog();
     } else {
-        s.Say("Cannot read barcode info").P().L();
+        s.Say("Cannot read barcode info").ToProgress().ToLog();
     }
     return reset == 0;
 }
@@ -392,7 +397,7 @@ int UpdateBarcodeEngine(TransferSession& s) {
     TaggedVersion engine;
     const TaggedVersion image(record->firmwareVersion);
     if (EngineVersion(info.BarcodeModuleInfo, rfc, engine) && !image.IsDifferent(engine)) {
-        s.Say("No update required").P().L();
+        s.Say("No update required").ToProgress().ToLog();
         s.ClearLastError();
         return 0;
     }
@@ -402,7 +407,7 @@ int UpdateBarcodeEngine(TransferSession& s) {
     BarcodeImage records(bytes.data(), size);
     const int count = records.CountRecords();
     if (count <= 0) {
-        s.Say("Corrupt update image").P().L();
+        s.Say("Corrupt update image").ToProgress().ToLog();
         s.Fail(UPD_ERR_FILE_CORRUPTION);
         return 0;
     }
@@ -413,14 +418,14 @@ int UpdateBarcodeEngine(TransferSession& s) {
     s.SaveTimeout();
     if (!s.Pause(kPauseBeforeActivateMs)) return 0;
 
-    s.Say("1. Step: Activate File Upload...").Pn().Ln();
+    s.Say("1. Step: Activate File Upload...").ToProgressNoLineEnd().ToLogNoLineEnd();
     ActivateRules activate;
     activate.packetLimit = kEnginePacketLimit;
     if (!s.Activate(EngineFrame(FUNCTION_ACTIVATE), activate)) return 0;
     s.SetTimeout(s.Run().maxTimeout);
     s.ProgressTotal();
 
-    s.Say("2. Step: Delete Flash...").Pn().Ln();
+    s.Say("2. Step: Delete Flash...").ToProgressNoLineEnd().ToLogNoLineEnd();
     StepRules erase;
     erase.failCode = UPD_ERR_DELETE_FLASH;
     if (!s.Step(EngineFrame(FUNCTION_DELETE), erase)) return 0;
@@ -431,7 +436,7 @@ int UpdateBarcodeEngine(TransferSession& s) {
     // From its start on the engine installs the uploaded image by itself (the run's record has it
     // handed over); what the engine is still owed is told where it is owed.
     // The reader is waited for as after a good start: the engine installs by itself.
-    if (install == Install::Done) s.Say("OK").P().L();
+    if (install == Install::Done) s.Say("OK").ToProgress().ToLog();
     if (!Reconnect(s)) {
         TellConfigurationOwed(s);
         return 0;

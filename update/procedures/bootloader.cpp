@@ -123,8 +123,8 @@ bool DeleteFlash(TransferSession& s, const StepRules& rules) {
                                                 if (!again) return;
                                                 s.Say("answer lost (error code = %d - %s), sent again...",
                                                       r.error, s.ResultText(r.error))
-                                                    .Pn()
-                                                    .Ln();
+                                                    .ToProgressNoLineEnd()
+                                                    .ToLogNoLineEnd();
                                             });
     if (reply.Cancelled()) return false;
     return s.CheckReply(reply, rules);
@@ -145,14 +145,14 @@ bool TransferTries(TransferSession& s, const Member& member, std::span<const uin
 
     if (!s.Pause(member.pauseBeforeActivateMs)) return false;
     for (int tryNumber = 1;; ++tryNumber) {
-        s.Say("1. Step: Activate File Upload...").Pn().Ln();
+        s.Say("1. Step: Activate File Upload...").ToProgressNoLineEnd().ToLogNoLineEnd();
         uint8_t assembly = 0;
         if (!s.Activate(ActivateFrame(member, m.readerInfo, assembly), activate)) return false;
         s.BeginTransfer(image.size());
-        s.Say("2. Step: Delete Flash...").Pn().Ln();
+        s.Say("2. Step: Delete Flash...").ToProgressNoLineEnd().ToLogNoLineEnd();
         if (!DeleteFlash(s, erase)) return false;
         if (member.halfTimeoutForUpload) s.SetTimeout(m.maxTimeout / 2);
-        s.Say("3. Step: Upload and flash Data...").Pn().L();
+        s.Say("3. Step: Upload and flash Data...").ToProgressNoLineEnd().ToLog();
         s.ProtocolLogOff();
         if (member.upload != Upload::RepeatedTries) {
             s.UploadInOneTry(image, upload);
@@ -176,7 +176,7 @@ bool TransferTries(TransferSession& s, const Member& member, std::span<const uin
         if (!s.Pause(1000)) return false;
     }
     if (s.StopsOnCancelOrFailure()) return false;
-    s.Say("OK").P();
+    s.Say("OK").ToProgress();
     return true;
 }
 
@@ -187,9 +187,9 @@ int UpdateBootloader(TransferSession& s, const Member& member) {
     s.SaveTimeout();
     if (member.readsUsbId) s.SaveUsbDeviceId();
     if (member.startTitle) {
-        s.Say("Start Bootloader V%s", record->firmwareVersion.c_str()).P().L();
+        s.Say("Start Bootloader V%s", record->firmwareVersion.c_str()).ToProgress().ToLog();
         if (s.ReadConfigBlock(1) == kBootloaderRunning) {
-            s.Say("Bootloader is running.").P();
+            s.Say("Bootloader is running.").ToProgress();
             return 0;
         }
     } else {
@@ -197,7 +197,7 @@ int UpdateBootloader(TransferSession& s, const Member& member) {
         int major = 0, minor = 0, patch = 0;
         std::sscanf(record->firmwareVersion.c_str(), "%d.%d.%d", &major, &minor, &patch);
         const auto& bl = s.Run().readerInfo.RfcBootloaderInfo;
-        s.Say("Firmware Update of BL from V%d.%d to V%d.%d", bl[0], bl[1], major, minor).P().L();
+        s.Say("Firmware Update of BL from V%d.%d to V%d.%d", bl[0], bl[1], major, minor).ToProgress().ToLog();
     }
     std::span<const uint8_t> image;
     if (!s.ImageOf(record->Image(), record->dataSize, image)) return 0;
@@ -206,7 +206,7 @@ int UpdateBootloader(TransferSession& s, const Member& member) {
     // rule holds a cancel until it is written whole and the reader is back.
     if (!TransferTries(s, member, image)) return 0;
 
-    s.Say("4. Step: Reset Bootloader...").Pn().Ln();
+    s.Say("4. Step: Reset Bootloader...").ToProgressNoLineEnd().ToLogNoLineEnd();
     StepRules reset;
     reset.failCode = UPD_ERR_RESET;
     reset.restarts = true;

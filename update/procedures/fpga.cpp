@@ -74,7 +74,7 @@ constexpr Variant kKeyboard{TARGET_KB,
 
 // Activate, delete and upload. False when the procedure ends here (its outcome set).
 bool ActivateDeleteUpload(TransferSession& s, const Variant& v, std::span<const uint8_t> image) {
-    s.Say("1. Step: Activate File Upload...").Pn().Ln();
+    s.Say("1. Step: Activate File Upload...").ToProgressNoLineEnd().ToLogNoLineEnd();
     ActivateRules activate;
     activate.packetLimit = v.packetLimit;
     activate.serialCap = v.serialCap;
@@ -82,13 +82,13 @@ bool ActivateDeleteUpload(TransferSession& s, const Variant& v, std::span<const 
     if (!s.Activate(Frame(v.target, FUNCTION_ACTIVATE), activate)) return false;
     s.BeginTransfer(image.size());
 
-    s.Say("%s", v.deleteTitle).Pn().Ln();
+    s.Say("%s", v.deleteTitle).ToProgressNoLineEnd().ToLogNoLineEnd();
     StepRules erase;
     erase.failCode = UPD_ERR_DELETE_FLASH;
     erase.statusOrder = v.statusOrder;
     if (!s.Step(Frame(v.target, FUNCTION_DELETE), erase)) return false;
 
-    s.Say("%s", v.uploadTitle).Pn().L();
+    s.Say("%s", v.uploadTitle).ToProgressNoLineEnd().ToLog();
     s.ProtocolLogOff();
     UploadRules upload;
     upload.target = v.target;
@@ -98,12 +98,12 @@ bool ActivateDeleteUpload(TransferSession& s, const Variant& v, std::span<const 
     upload.targetError = v.uploadTargetError;
     s.UploadInOneTry(image, upload);
     if (s.StopsOnCancelOrFailure()) return false;
-    s.Say("OK").P();
+    s.Say("OK").ToProgress();
     return true;
 }
 
 bool ResetTargetMemory(TransferSession& s, const Variant& v, const char* title) {
-    s.Say("%s", title).Pn().Ln();
+    s.Say("%s", title).ToProgressNoLineEnd().ToLogNoLineEnd();
     StepRules reset;
     reset.failCode = UPD_ERR_RESET;
     reset.statusOrder = v.statusOrder;
@@ -145,28 +145,28 @@ int UpdateFpga(TransferSession& s) {
     const auto& fpga = s.Run().readerInfo.FpgaInfo;
     s.Say("Firmware Update of FPGA from V%d.%d.%d to V%s", fpga[0], fpga[1], fpga[2],
           record->firmwareVersion.c_str())
-        .P()
-        .L();
+        .ToProgress()
+        .ToLog();
     if (!s.ImageOf(record->Image(), record->dataSize, image)) return 0;
     if (!ActivateDeleteUpload(s, kFpga, image)) return 0;
     if (!ResetTargetMemory(s, kFpga, "4. Step: Reset target memory...")) return 0;
 
     if (record->rfcReset) {
-        s.Say("5. Step: Reset RFC...").Pn().Ln();
+        s.Say("5. Step: Reset RFC...").ToProgressNoLineEnd().ToLogNoLineEnd();
         const int rc = s.Command(kCmdCpuReset);
         if (rc == UPD_ERR_CANCELED) return 0;
         if (rc < 0) {
             s.Fail(UPD_ERR_RESET);
-            s.Say("failed").P().L();
-            s.Say("%s", s.ErrorText(rc).c_str()).L();
+            s.Say("failed").ToProgress().ToLog();
+            s.Say("%s", s.ErrorText(rc).c_str()).ToLog();
             return 0;
         }
         // A status is the reader's refusal: the RF controller did not restart, and the FPGA runs
         // its old image until it does (the run's record leaves it to the version read back).
         if (rc > 0) {
-            s.Say("refused (status byte = 0x%02X - %s)", rc, s.ResultText(rc)).P().L();
+            s.Say("refused (status byte = 0x%02X - %s)", rc, s.ResultText(rc)).ToProgress().ToLog();
         } else {
-            s.Say("OK").P().L();
+            s.Say("OK").ToProgress().ToLog();
         }
         if (EndsTheProcedure(s.WaitForReader(ReaderWait::FpgaReboot))) return 0;
     }
@@ -184,12 +184,12 @@ int UpdateRfcFpga(TransferSession& s) {
     const auto& rfc = s.Run().readerInfo.RfcInfo;
     s.Say("Firmware Update of RFC/FPGA from V%02d.%02d.%02d to V%s", rfc[0], rfc[1], rfc[2],
           record->firmwareVersion.c_str())
-        .P()
-        .L();
+        .ToProgress()
+        .ToLog();
     if (!s.ImageOf(record->Image(), record->dataSize, image)) return 0;
     if (!ActivateDeleteUpload(s, kRfcFpga, image)) return 0;
     if (!s.Pause(kPauseBeforeFlashMs)) return 0;
-    s.Say("4. Step: Update Flash...").Pn().Ln();
+    s.Say("4. Step: Update Flash...").ToProgressNoLineEnd().ToLogNoLineEnd();
     s.PollUpdateFlash(TARGET_FPGA, UPD_ERR_WAIT_FLASH);
     if (s.StopsOnCancelOrFailure()) return 0;
     if (!ResetTargetMemory(s, kRfcFpga, "5. Step: Reset target memory...")) return 0;
@@ -216,11 +216,13 @@ int UpdateKeyboardController(TransferSession& s) {
     int major = 0, minor = 0, patch = 0;
     std::sscanf(record->firmwareVersion.c_str(), "%d.%d.%d", &major, &minor, &patch);
     const auto& kb = s.Run().readerInfo.KeyboardInfo;
-    s.Say("Firmware Update of Keyboard Controller from V%d.%d to V%d.%d", kb[2], kb[3], major, minor).P().L();
+    s.Say("Firmware Update of Keyboard Controller from V%d.%d to V%d.%d", kb[2], kb[3], major, minor)
+        .ToProgress()
+        .ToLog();
     if (!s.ImageOf(record->Image(), record->dataSize, image)) return 0;
     if (!ActivateDeleteUpload(s, kKeyboard, image)) return 0;
 
-    s.Say("4. Step: Reset keyboard controller...").Pn().Ln();
+    s.Say("4. Step: Reset keyboard controller...").ToProgressNoLineEnd().ToLogNoLineEnd();
     StepRules reset;
     reset.failCode = UPD_ERR_RESET;
     reset.replySize = kLargeReply;

@@ -31,12 +31,12 @@ int UpdateModuleBank(TransferSession& s) {
     s.SaveTimeout();
     s.Say("Firmware Update of RM-121 (Bank %d) to V%s", static_cast<int>(record->controllerSubType),
           record->firmwareVersion.c_str())
-        .P()
-        .L();
+        .ToProgress()
+        .ToLog();
     std::span<const uint8_t> image;
     if (!s.ImageOf(record->Image(), record->dataSize, image)) return 0;
 
-    s.Say("1. Step: Activate File Upload...").Pn().Ln();
+    s.Say("1. Step: Activate File Upload...").ToProgressNoLineEnd().ToLogNoLineEnd();
     const std::array<uint8_t, 4> data = BankActivateData(record->firmwareVersion);
     TransferRequest activate;
     activate.target = TARGET_RFC;
@@ -49,7 +49,7 @@ int UpdateModuleBank(TransferSession& s) {
     if (!s.Activate(activate, activateRules)) return 0;
     s.BeginTransfer(image.size());
 
-    s.Say("2. Step: Upload and flash Data...").Pn().L();
+    s.Say("2. Step: Upload and flash Data...").ToProgressNoLineEnd().ToLog();
     s.ProtocolLogOff();
     UploadRules upload;
     upload.target = TARGET_RFC;
@@ -58,7 +58,7 @@ int UpdateModuleBank(TransferSession& s) {
     upload.targetError = TargetErrorCode::Bootloader;
     s.UploadInOneTry(image, upload);
     if (s.StopsOnCancelOrFailure()) return 0;
-    s.Say("OK").P();
+    s.Say("OK").ToProgress();
     s.RestoreTimeout();
     s.Finish();
     return 0;

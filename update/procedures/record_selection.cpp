@@ -36,8 +36,8 @@ FirmwareControllerRecord* RecordSelection::RecordNumberedByDriver(ControllerType
 FirmwareControllerRecord* RecordSelection::NoRecord(int code) {
     Say(code == UPD_ERR_WRONG_CONTROLLER ? "No Controller info in map"
                                          : "Multiple firmware banks not supported")
-        .P()
-        .L();
+        .ToProgress()
+        .ToLog();
     Fail(code);
     return nullptr;
 }
@@ -45,7 +45,7 @@ FirmwareControllerRecord* RecordSelection::NoRecord(int code) {
 bool RecordSelection::ImageOf(const std::vector<uint8_t>& data, int32_t size,
                               std::span<const uint8_t>& image) {
     if (size <= 0 || static_cast<size_t>(size) > data.size()) {
-        Say("Firmware image is empty or damaged").P().L();
+        Say("Firmware image is empty or damaged").ToProgress().ToLog();
         Fail(UPD_ERR_FILE_CORRUPTION);
         return false;
     }

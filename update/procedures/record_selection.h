@@ -16,9 +16,9 @@ class RecordSelection : public ProcedureTexts {
   public:
     using ProcedureTexts::ProcedureTexts;
 
-    // The one record of `type`. None: "No Controller info in map" P, L, -401. Several, or
-    // a bank item handed over (bankDefined): "Multiple firmware banks not supported" P, L,
-    // -425. nullptr after a failure.
+    // The one record of `type`. None: "No Controller info in map" to the progress and the log,
+    // -401. Several, or a bank item handed over (bankDefined): "Multiple firmware banks not
+    // supported" to the progress and the log, -425. nullptr after a failure.
     FirmwareControllerRecord* SingleRecord(ControllerType type);
     // The one record of `type` when there is one and no bank item was handed over; else, in a
     // run by bank (bankDefined) where every record of `type` carries a bank number, the one
@@ -30,7 +30,8 @@ class RecordSelection : public ProcedureTexts {
     // -401 / -425 as above.
     FirmwareControllerRecord* RecordNumberedByDriver(ControllerType type);
     // The first `size` bytes of `data` as the image to send. An empty image, or a size the
-    // buffer does not hold: "Firmware image is empty or damaged" P, L, -403, false.
+    // buffer does not hold: "Firmware image is empty or damaged" to the progress and the log,
+    // -403, false.
     bool ImageOf(const std::vector<uint8_t>& data, int32_t size, std::span<const uint8_t>& image);
 
   private:

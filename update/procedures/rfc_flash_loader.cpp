@@ -116,18 +116,18 @@ TransferRequest ActivateFrame(const Member& m, const ReaderInfo& info, uint8_t& 
 
 // "1. Step": the loader start and, where it drops the connection, the reader found again.
 bool StartFlashLoader(TransferSession& s, const Member& m) {
-    s.Say("1. Step: Start the Flash Loader in the Reader...").Pn().Ln();
+    s.Say("1. Step: Start the Flash Loader in the Reader...").ToProgressNoLineEnd().ToLogNoLineEnd();
     const int rc = s.Command(kCmdStartFlashLoader);
     if (s.AnswerCut()) s.TellLoaderMayRun();
     if (rc == UPD_ERR_CANCELED) return false;
     if (rc != 0 && rc != kStatusFactoryDefaults) {
-        s.Say("failed").P().L();
-        s.Say("%s", s.ErrorText(rc).c_str()).L();
+        s.Say("failed").ToProgress().ToLog();
+        s.Say("%s", s.ErrorText(rc).c_str()).ToLog();
         if (AnswerLost(rc)) s.TellLoaderMayRun();
         s.Fail(UPD_ERR_ACTIVATION);
         return false;
     }
-    s.Say("OK").P().L();
+    s.Say("OK").ToProgress().ToLog();
     if (m.hasLoaderWait && s.WaitForReader(m.loaderWait) != WaitEnd::Back) return false;
     if (!s.Pause(m.pauseAfterLoader)) return false;
     if (m.firstActivateTimeout) s.SetTimeout(kFirstActivateTimeoutMs);
@@ -152,18 +152,18 @@ bool TransferInTries(TransferSession& s, const Member& m, std::span<const uint8_
         upload.sendFailureLog = SendFailureLog::PerSend;
     }
 
-    s.Say("2. Step: Activate File Upload...").Pn().Ln();
+    s.Say("2. Step: Activate File Upload...").ToProgressNoLineEnd().ToLogNoLineEnd();
     for (int attempt = 1;;) {
         if (!s.Activate(activate, activateRules)) return false;
         // The long first time-out was for the reader that had just come back.
         if (attempt == 1 && m.firstActivateTimeout) s.RestoreTimeout();
         s.BeginTransfer(image.size());
 
-        s.Say("3. Step: Delete Flash...").Pn().Ln();
+        s.Say("3. Step: Delete Flash...").ToProgressNoLineEnd().ToLogNoLineEnd();
         s.NoteFactoryDefaults(false);
         if (!s.Step(Frame(FUNCTION_DELETE), erase)) return false;
 
-        s.Say("4. Step: Upload and flash Data...").Pn().L();
+        s.Say("4. Step: Upload and flash Data...").ToProgressNoLineEnd().ToLog();
         s.ProtocolLogOff();
         const UploadOutcome outcome = s.Upload(image, upload);
         if (outcome.end == UploadOutcome::Done || outcome.end == UploadOutcome::Cancelled) break;
@@ -172,7 +172,7 @@ bool TransferInTries(TransferSession& s, const Member& m, std::span<const uint8_
             break;
         }
         s.AnnounceRetry(attempt);
-        s.Say("2. Step: Activate File Upload...").Pn().Ln();
+        s.Say("2. Step: Activate File Upload...").ToProgressNoLineEnd().ToLogNoLineEnd();
     }
     return !s.StopsOnCancelOrFailure();
 }
@@ -180,7 +180,7 @@ bool TransferInTries(TransferSession& s, const Member& m, std::span<const uint8_
 // The configuration read after the reboot. False when the procedure ends without "Ready".
 bool CheckConfiguration(TransferSession& s, const Member& m, bool wlanType) {
     if (m.check == ConfigCheck::None) return true;
-    if (m.check == ConfigCheck::Judged) s.Say(" Check of update message...").Ln();
+    if (m.check == ConfigCheck::Judged) s.Say(" Check of update message...").ToLogNoLineEnd();
     // Configuration block 1: on the WLAN types of the EEPROM, read as one block with host command
     // 0x8A (mode 2, b1 1, location 0x01, first block 1, one block); else with 0x80. Both are
     // answered whole.
@@ -189,9 +189,9 @@ bool CheckConfiguration(TransferSession& s, const Member& m, bool wlanType) {
     if (rc == kStatusFactoryDefaults) s.NoteFactoryDefaults(true);
     if (m.check != ConfigCheck::Judged || rc == 0 || rc == kStatusFactoryDefaults) return true;
     if (rc > 0) {
-        s.Say("failed with return value 0x%02X", rc).L();
+        s.Say("failed with return value 0x%02X", rc).ToLog();
     } else {
-        s.Say("failed with return value %d", rc).L();
+        s.Say("failed with return value %d", rc).ToLog();
     }
     // A reader that cannot tell its configuration after the update is not taken as updated;
     // the code replaces that of a failed wait.
@@ -208,8 +208,8 @@ int UpdateRfcWithFlashLoader(TransferSession& s, const Member& m) {
     const auto& rfc = s.Run().readerInfo.RfcInfo;
     s.Say("Firmware Update of RFC from V%d.%d.%d to V%s", rfc[0], rfc[1], rfc[2],
           record->firmwareVersion.c_str())
-        .P()
-        .L();
+        .ToProgress()
+        .ToLog();
     std::span<const uint8_t> image;
     if (!s.ImageOf(record->Image(), record->dataSize, image)) return 0;
     const bool wlanType = IsWlanType(s.ReaderType());
@@ -217,8 +217,8 @@ int UpdateRfcWithFlashLoader(TransferSession& s, const Member& m) {
     if (!StartFlashLoader(s, m)) return 0;
     if (!TransferInTries(s, m, image, wlanType)) return 0;
 
-    s.Say("OK").P();
-    s.Say("5. Step: Reset Bootloader...").Pn().Ln();
+    s.Say("OK").ToProgress();
+    s.Say("5. Step: Reset Bootloader...").ToProgressNoLineEnd().ToLogNoLineEnd();
     StepRules reset;
     reset.failCode = UPD_ERR_RESET;
     reset.replySize = kLargeReply;
@@ -230,7 +230,7 @@ int UpdateRfcWithFlashLoader(TransferSession& s, const Member& m) {
     s.RestoreTimeout();
     if (!s.Failed()) s.ClearLastError();
     if (!CheckConfiguration(s, m, wlanType)) return 0;
-    if (s.ImageUpdated()) s.Say("Ready").P();
+    if (s.ImageUpdated()) s.Say("Ready").ToProgress();
     return 0;
 }
 

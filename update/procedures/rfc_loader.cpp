@@ -194,11 +194,11 @@ bool CpuResetIfAsked(TransferSession& s, uint8_t probe) {
     }
     const int reset = s.Command(kCmdCpuReset);
     if (reset == UPD_ERR_CANCELED) return false;
-    s.Say("Waiting for CPU Reset...").Pn().Ln();
+    s.Say("Waiting for CPU Reset...").ToProgressNoLineEnd().ToLogNoLineEnd();
     // A reader that refuses the reset it asked for does not restart: waiting for it would end
     // with "OK" on a reset that never was, and the loader would not start.
     if (reset > 0) {
-        s.Say("refused (status byte = 0x%02X - %s)", reset, s.ResultText(reset)).P().L();
+        s.Say("refused (status byte = 0x%02X - %s)", reset, s.ResultText(reset)).ToProgress().ToLog();
         s.Fail(UPD_ERR_RESET);
         return false;
     }
@@ -216,14 +216,14 @@ bool CpuResetIfAsked(TransferSession& s, uint8_t probe) {
         if (rc == UPD_ERR_CANCELED) return false;
         if (deadline.Expired()) {
             s.RestoreTimeout();
-            s.Say("failed after 20s elapsed.").P().L();
+            s.Say("failed after 20s elapsed.").ToProgress().ToLog();
             s.Fail(UPD_ERR_RESET);
             return false;
         }
         if (!s.Pause(10)) return false;
     }
     s.RestoreTimeout();
-    s.Say("OK").P().L();
+    s.Say("OK").ToProgress().ToLog();
     zv::os::SleepMs(1);
     return true;
 }
@@ -235,7 +235,7 @@ bool WaitForButton(TransferSession& s, const char* window) {
     const auto pressed = [&] { return s.ButtonPressed(); };
     const auto queryFailed = [&](int rc) {
         if (rc == UPD_ERR_CANCELED) return;  // the procedure has ended the cancel's way
-        s.Say("%s", s.ErrorText(rc).c_str()).P().L();
+        s.Say("%s", s.ErrorText(rc).c_str()).ToProgress().ToLog();
         s.Fail(rc);
     };
     if (const int rc = s.Query(kCmdReadInput); rc != 0) {
@@ -266,7 +266,7 @@ bool WaitForButton(TransferSession& s, const char* window) {
     if (s.EndedOnCancel()) return false;
     // A press seen on the pass that crossed the deadline still counts.
     if (late && !seen) {
-        s.Say("Press Button by User failed after 30s elapsed.").P().L();
+        s.Say("Press Button by User failed after 30s elapsed.").ToProgress().ToLog();
         s.Fail(UPD_ERR_RECONNECT);
     }
     return !s.Failed();
@@ -306,7 +306,7 @@ bool TransferImage(TransferSession& s, const Member& member, std::span<const uin
     upload.transferFailureText = !sentAgain;
     upload.targetError = TargetErrorCode::Bootloader;
 
-    s.Say("2. Step: Activate File Upload...").Pn().Ln();
+    s.Say("2. Step: Activate File Upload...").ToProgressNoLineEnd().ToLogNoLineEnd();
     for (int tryNumber = 1;; ++tryNumber) {
         if (member.activate == ActivateForm::ByRevisionType77 && !ApplyType77Rule(s)) return false;
         uint8_t assembly = 0;
@@ -317,7 +317,9 @@ bool TransferImage(TransferSession& s, const Member& member, std::span<const uin
             const TransferReply reply = s.Exchange(frame, kSmallReply);
             if (reply.Cancelled()) return false;
             if (reply.Failed()) {
-                s.Say("failed (error code = %d - %s)", reply.error, s.ResultText(reply.error)).P().L();
+                s.Say("failed (error code = %d - %s)", reply.error, s.ResultText(reply.error))
+                    .ToProgress()
+                    .ToLog();
                 answered = false;
             } else {
                 if (!s.JudgeActivate(reply, activate)) return false;
@@ -330,10 +332,10 @@ bool TransferImage(TransferSession& s, const Member& member, std::span<const uin
         if (activated) {
             s.BeginTransfer(image.size());
             s.NoteFactoryDefaults(false);
-            s.Say("3. Step: Delete Flash...").Pn().Ln();
+            s.Say("3. Step: Delete Flash...").ToProgressNoLineEnd().ToLogNoLineEnd();
             if (!s.Step(RfcFrame(FUNCTION_DELETE), erase)) return false;
             if (member.halfTimeoutForUpload) s.SetTimeout(m.maxTimeout / 2);
-            s.Say("4. Step: Upload and flash Data...").Pn().L();
+            s.Say("4. Step: Upload and flash Data...").ToProgressNoLineEnd().ToLog();
             s.ProtocolLogOff();
             const UploadOutcome outcome = s.Upload(image, upload);
             if (outcome.end == UploadOutcome::Done || outcome.end == UploadOutcome::Cancelled) break;
@@ -363,10 +365,10 @@ bool TransferImage(TransferSession& s, const Member& member, std::span<const uin
             }
         }
         if (!s.Pause(member.pauseBeforeRetryMs)) return false;
-        s.Say("2. Step: Activate File Upload...").Pn().Ln();
+        s.Say("2. Step: Activate File Upload...").ToProgressNoLineEnd().ToLogNoLineEnd();
     }
     if (s.StopsOnCancelOrFailure()) return false;
-    s.Say("OK").P();
+    s.Say("OK").ToProgress();
     return true;
 }
 
@@ -385,14 +387,14 @@ int UpdateThroughLoader(TransferSession& s, const Member& member) {
     s.SaveUsbDeviceId();
     if (member.bankItems && s.Run().bankDefined) {
         s.Say("Firmware Update of RFC (Bank %u) to V%s", record->bankNumber, record->firmwareVersion.c_str())
-            .P()
-            .L();
+            .ToProgress()
+            .ToLog();
     } else {
         const auto& rfc = s.Run().readerInfo.RfcInfo;
         s.Say("Firmware Update of RFC from V%d.%d.%d to V%s", rfc[0], rfc[1], rfc[2],
               record->firmwareVersion.c_str())
-            .P()
-            .L();
+            .ToProgress()
+            .ToLog();
     }
     std::span<const uint8_t> image;
     if (!s.ImageOf(record->Image(), record->dataSize, image)) return 0;
@@ -404,18 +406,18 @@ int UpdateThroughLoader(TransferSession& s, const Member& member) {
     }
     if (button == Button::Early && !WaitForButton(s, member.buttonWindow)) return 0;
 
-    s.Say("1. Step: Start the Flash Loader in the Reader...").Pn().Ln();
+    s.Say("1. Step: Start the Flash Loader in the Reader...").ToProgressNoLineEnd().ToLogNoLineEnd();
     const int rc = s.Command(kCmdStartFlashLoader);
     if (s.AnswerCut()) s.TellLoaderMayRun();
     if (rc == UPD_ERR_CANCELED) return 0;
     if (rc != 0 && rc != 0x10) {
-        s.Say("failed").P().L();
-        s.Say("%s", s.ErrorText(rc).c_str()).L();
+        s.Say("failed").ToProgress().ToLog();
+        s.Say("%s", s.ErrorText(rc).c_str()).ToLog();
         if (AnswerLost(rc)) s.TellLoaderMayRun();
         s.Fail(UPD_ERR_ACTIVATION);
         return 0;
     }
-    s.Say("OK").P().L();
+    s.Say("OK").ToProgress().ToLog();
     // The loader of the late-button readers starts in place: the port stays as it is.
     if (member.reconnection && button != Button::Late &&
         s.WaitForReader(*member.reconnection) != WaitEnd::Back)
@@ -428,7 +430,7 @@ int UpdateThroughLoader(TransferSession& s, const Member& member) {
     if (!TransferImage(s, member, image)) return 0;
     if (button == Button::Late && !WaitForButton(s, member.buttonWindow)) return 0;
 
-    s.Say("5. Step: Reset Bootloader...").Pn().Ln();
+    s.Say("5. Step: Reset Bootloader...").ToProgressNoLineEnd().ToLogNoLineEnd();
     StepRules reset;
     reset.failCode = UPD_ERR_RESET;
     reset.replySize = kLargeReply;
@@ -436,13 +438,13 @@ int UpdateThroughLoader(TransferSession& s, const Member& member) {
     if (!s.Step(RfcFrame(FUNCTION_RESET), reset)) return 0;
 
     if (member.internalUpdate) {
-        s.Say("Waiting for end of internal Update...").Pn().Ln();
+        s.Say("Waiting for end of internal Update...").ToProgressNoLineEnd().ToLogNoLineEnd();
         {
             const TransferSession::Waiting waiting(s, "Waiting for end of internal Update",
                                                    kInternalUpdateMs);
             if (!s.Pause(kInternalUpdateMs)) return 0;
         }
-        s.Say("OK").P().L();
+        s.Say("OK").ToProgress().ToLog();
         std::optional<zv::os::InfoWindow> shown;
         WaitOptions options;
         options.shown = [&] { shown.emplace(kPressToFinish); };

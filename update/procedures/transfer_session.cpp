@@ -14,8 +14,8 @@
 
 bool TransferSession::CheckReply(const TransferReply& reply, const StepRules& rules) {
     if (reply.Failed()) {
-        if (rules.failedOnError) Say("failed").P().L();
-        Say("%s", ErrorText(reply.error).c_str()).L();
+        if (rules.failedOnError) Say("failed").ToProgress().ToLog();
+        Say("%s", ErrorText(reply.error).c_str()).ToLog();
         Fail(rules.failCode);
         return false;
     }
@@ -29,7 +29,7 @@ bool TransferSession::CheckReply(const TransferReply& reply, const StepRules& ru
         return false;
     }
     if (reply.Count() < rules.minLength || !reply.HasStatus()) {
-        Say(rules.shortText, reply.Count()).P().AppendDump(reply.frame).L();
+        Say(rules.shortText, reply.Count()).ToProgress().AppendDump(reply.frame).ToLog();
         Fail(rules.failCode);
         return false;
     }
@@ -51,7 +51,7 @@ bool TransferSession::CheckReply(const TransferReply& reply, const StepRules& ru
         Fail(rules.failCode);
         return false;
     }
-    Say("OK").P().L();
+    Say("OK").ToProgress().ToLog();
     return true;
 }
 
@@ -66,10 +66,10 @@ bool TransferSession::Step(const TransferRequest& request, const StepRules& rule
     // Told as the Part tells it, without the failure: the reboot wait and the version read back
     // after it decide.
     if (reply.Failed()) {
-        if (rules.failedOnError) Say("failed").P().L();
-        Say("%s", ErrorText(reply.error).c_str()).L();
+        if (rules.failedOnError) Say("failed").ToProgress().ToLog();
+        Say("%s", ErrorText(reply.error).c_str()).ToLog();
     } else {
-        Say(rules.shortText, reply.Count()).P().AppendDump(reply.frame).L();
+        Say(rules.shortText, reply.Count()).ToProgress().AppendDump(reply.frame).ToLog();
     }
     return true;
 }
@@ -93,20 +93,20 @@ bool TransferSession::JudgeActivate(const TransferReply& reply, const ActivateRu
     // A reader that announces no packet length cannot be uploaded to (and would make the
     // packet count a division by zero).
     if (length == 0) {
-        Say("%sPacket length (%d) is not valid", rules.indent, length).P().L();
+        Say("%sPacket length (%d) is not valid", rules.indent, length).ToProgress().ToLog();
         Fail(UPD_ERR_ACTIVATION);
         return false;
     }
     if (length > rules.packetLimit) {
-        Say("%sPacket length (%d) is oversized", rules.indent, length).P().L();
+        Say("%sPacket length (%d) is oversized", rules.indent, length).ToProgress().ToLog();
         Fail(UPD_ERR_ACTIVATION);
         return false;
     }
     if (rules.serialCap != 0 && Port() == PortKind::Serial && length > rules.serialCap)
         length = rules.serialCap;
     SetPacketLength(length);
-    Say("%sPacket length responded from reader is: %d", rules.indent, length).L();
-    Say("%sMax. Timeout responded from reader is: %dms", rules.indent, Run().maxTimeout).L();
+    Say("%sPacket length responded from reader is: %d", rules.indent, length).ToLog();
+    Say("%sMax. Timeout responded from reader is: %dms", rules.indent, Run().maxTimeout).ToLog();
     return true;
 }
 
@@ -146,7 +146,7 @@ UploadOutcome TransferSession::Upload(std::span<const uint8_t> image, const Uplo
         const size_t bytes = std::min(packet, image.size() - offset);
         PacketTick();
         const int number = Run().currentPacket;
-        Say("%sUpload Package %d...", rules.indent, number).Ln();
+        Say("%sUpload Package %d...", rules.indent, number).ToLogNoLineEnd();
 
         TransferRequest request;
         request.target = rules.target;
@@ -159,7 +159,7 @@ UploadOutcome TransferSession::Upload(std::span<const uint8_t> image, const Uplo
             sentAgain, request, rules.replySize, AfterLoss::Probe,
             [&](int send, const TransferReply& r, bool) {
                 if (rules.sendFailureLog == SendFailureLog::PerSend)
-                    Say("failed %d. time (error code = %d - %s)", send, r.error, ResultText(r.error)).L();
+                    Say("failed %d. time (error code = %d - %s)", send, r.error, ResultText(r.error)).ToLog();
             });
         if (reply.Cancelled()) {
             outcome.end = UploadOutcome::Cancelled;
@@ -170,7 +170,7 @@ UploadOutcome TransferSession::Upload(std::span<const uint8_t> image, const Uplo
             return outcome;
         }
         if (reply.Failed() && rules.sendFailureLog == SendFailureLog::OneTry) {
-            Say("failed %d. time (error code = %d)", 0, reply.error).L();
+            Say("failed %d. time (error code = %d)", 0, reply.error).ToLog();
         }
         if (reply.Failed() || reply.Count() == 0) {
             if (rules.transferFailureText) {
@@ -201,7 +201,7 @@ UploadOutcome TransferSession::Upload(std::span<const uint8_t> image, const Uplo
             outcome.end = UploadOutcome::StatusFailed;
             return outcome;
         }
-        Say("OK").L();
+        Say("OK").ToLog();
         offset += bytes;
     }
     return outcome;
@@ -239,36 +239,37 @@ bool TransferSession::PollUpdateFlash(uint8_t target, int failCode) {
     // The reader writing the image is a wait the user sees, from its first busy answer on.
     std::optional<Waiting> writing;
     for (;;) {
-        const TransferReply reply = SendWrite(Rewrite::UpdateFlash, request, kLargeReply, AfterLoss::Probe,
-                                              [&](int send, const TransferReply& r, bool) {
-                                                  Say("failed %d. time (error code = %d)", send, r.error).L();
-                                              });
+        const TransferReply reply =
+            SendWrite(Rewrite::UpdateFlash, request, kLargeReply, AfterLoss::Probe,
+                      [&](int send, const TransferReply& r, bool) {
+                          Say("failed %d. time (error code = %d)", send, r.error).ToLog();
+                      });
         if (reply.Cancelled()) return false;
         if (reply.Failed() || reply.Count() == 0) {
             const int result = reply.Result();
             Fail(UPD_ERR_WAIT_FLASH);
-            Say("failed (error code = %d - %s)", result, ResultText(result)).P();
+            Say("failed (error code = %d - %s)", result, ResultText(result)).ToProgress();
             return false;
         }
         if (!reply.HasStatus()) {
-            Say("...failed: too less chars received (%d)", reply.Count()).P().L();
+            Say("...failed: too less chars received (%d)", reply.Count()).ToProgress().ToLog();
             Fail(failCode);
             return false;
         }
         const uint8_t status = reply.Status();
         if (status == kTransferStatusBusy) {
             if (busy == 0) {
-                Say("\n\t").Pn();
+                Say("\n\t").ToProgressNoLineEnd();
                 writing.emplace(*this, "Waiting for the Reader to write the flash", bound.RemainingMs());
             }
             ++busy;
             Say("+").Busy();
             if (!Pause(kFlashBusyPauseMs)) return false;
-            if (busy % kBusyMarksPerLine == 0) Say("\n\t").Pn();
+            if (busy % kBusyMarksPerLine == 0) Say("\n\t").ToProgressNoLineEnd();
             if (bound.Expired()) {
                 Say("...failed (still busy after %d seconds)", static_cast<int>(kFlashBusyLimitMs / 1000))
-                    .P()
-                    .L();
+                    .ToProgress()
+                    .ToLog();
                 Fail(failCode);
                 return false;
             }
@@ -280,7 +281,7 @@ bool TransferSession::PollUpdateFlash(uint8_t target, int failCode) {
         }
         if (status == kTransferStatusOk) {
             // The reader wrote and checked the image (the run's record has its answer).
-            Say("...OK").P().L();
+            Say("...OK").ToProgress().ToLog();
             if (!collected.empty()) {
                 collect(reply);
                 // Only the pieces that end a line are the reader's report; the rest are
@@ -294,11 +295,11 @@ bool TransferSession::PollUpdateFlash(uint8_t target, int failCode) {
                     if (piece.find('\n') != std::string_view::npos) lines.append(piece);
                     start = end + 1;
                 }
-                Say("%s", lines.c_str()).P().L();
+                Say("%s", lines.c_str()).ToProgress().ToLog();
             }
             return true;
         }
-        Say("...failed (status byte = 0x%02X)", status).P().L();
+        Say("...failed (status byte = 0x%02X)", status).ToProgress().ToLog();
         Fail(failCode);
         return false;
     }
@@ -308,6 +309,6 @@ void TransferSession::TellLoaderMayRun(const char* device) {
     Say("The answer to the start of the flash loader did not come: the %s may be running its flash "
         "loader. Switch the Reader off and on to start its firmware again.",
         device)
-        .P()
-        .L();
+        .ToProgress()
+        .ToLog();
 }

@@ -69,7 +69,8 @@ struct StepRules {
     TargetErrorCode targetError = TargetErrorCode::StatusByteOnly;
     bool statusText = false;  // "failed (status byte = 0x%02X - %s)" with the reader's text
     const char* shortText = "failed: too less chars received (%d)";
-    bool failedOnError = true;  // "failed" P, L before the error text of a failed transfer
+    bool failedOnError =
+        true;  // "failed" to the progress and the log before the error text of a failed transfer
     // A reset that restarts the reader: an answer that did not come or came damaged is told as
     // a failure would be, and the step goes on to the reboot wait (the reader may be restarting);
     // the version it tells afterwards says whether the reset was taken.
@@ -197,7 +198,7 @@ class TransferSession : public BootloaderTerminal {
     using BootloaderTerminal::BootloaderTerminal;
 
     // Judges a reply by the rules: on a failure writes the texts and sets the rules' code;
-    // else "OK" P, L. True when the reply is good.
+    // else "OK" to the progress and the log. True when the reply is good.
     bool CheckReply(const TransferReply& reply, const StepRules& rules);
     // Sends a step's frame (delete, reset, ...) and judges its reply. After a cancel nothing
     // is sent: the procedure ends the cancel's way (StopsOnCancel).

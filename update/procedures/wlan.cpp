@@ -78,29 +78,29 @@ PacketEnd SendKermitPacket(TransferSession& s, const KermitPacket& packet) {
     request.parameter = static_cast<uint16_t>(run.currentPacket);
     request.flags = run.currentPacket < run.totalPackets ? kTransferFlagMore : 0x00;
     request.data = std::span<const uint8_t>(packet.bytes.data(), packet.length);
-    s.Say("Upload Package %u...", static_cast<unsigned>(run.currentPacket)).Ln();
+    s.Say("Upload Package %u...", static_cast<unsigned>(run.currentPacket)).ToLogNoLineEnd();
 
     // A packet carries its number (and its Kermit sequence number): one whose answer did not come
     // is sent again (Rewrite::CountedPacket).
     const TransferReply reply = s.SendWrite(
         Rewrite::CountedPacket, request, kSmallReply, AfterLoss::Probe,
         [&](int send, const TransferReply& r, bool) {
-            s.Say("failed %d. time (error code = %d - %s)", send, r.error, s.ResultText(r.error)).L();
+            s.Say("failed %d. time (error code = %d - %s)", send, r.error, s.ResultText(r.error)).ToLog();
         });
     if (reply.Cancelled()) return PacketEnd::Cancelled;
     if (reply.Failed()) {
-        s.Say("failed (error code = %d - %s)", reply.error, s.ResultText(reply.error)).P().L();
+        s.Say("failed (error code = %d - %s)", reply.error, s.ResultText(reply.error)).ToProgress().ToLog();
         return PacketEnd::Refused;
     }
     const int r = reply.Count();
     if (r < kReplyOverhead) {
-        s.Say("failed: too less chars received (%d)", r).P().L();
+        s.Say("failed: too less chars received (%d)", r).ToProgress().ToLog();
         return PacketEnd::Refused;
     }
     // A reader that refused the frame (busy, a wrong frame, a bootloader error) did not pass the
     // packet on: the module's file is incomplete, whatever the module's answer would say.
     if (reply.Status() != kTransferStatusOk) {
-        s.Say("failed (status byte = 0x%02X)", reply.Status()).P().L();
+        s.Say("failed (status byte = 0x%02X)", reply.Status()).ToProgress().ToLog();
         return PacketEnd::Refused;
     }
     if (r > kReplyOverhead) {
@@ -122,11 +122,11 @@ PacketEnd SendKermitPacket(TransferSession& s, const KermitPacket& packet) {
             problem = unexpected.c_str();
         }
         if (problem != nullptr) {
-            s.Say("%s", problem).P().L();
+            s.Say("%s", problem).ToProgress().ToLog();
             return PacketEnd::Refused;
         }
     }
-    s.Say("OK").L();
+    s.Say("OK").ToLog();
     return PacketEnd::Taken;
 }
 
@@ -142,25 +142,30 @@ bool StartKermitUpdate(TransferSession& s) {
         const TransferReply reply = s.Exchange(Frame(TARGET_WLAN_KERMIT, FUNCTION_RESET), kLargeReply);
         if (reply.Cancelled()) return false;
         if (reply.Failed()) {
-            s.Say("failed").P().L();
-            s.Say("%s", s.ErrorText(reply.error).c_str()).L();
+            s.Say("failed").ToProgress().ToLog();
+            s.Say("%s", s.ErrorText(reply.error).c_str()).ToLog();
             s.Fail(UPD_ERR_RESET);
             return false;
         }
         if (!reply.HasStatus()) {
-            s.Say("failed: too less chars received (%d)", reply.Count()).P().AppendDump(reply.frame).L();
+            s.Say("failed: too less chars received (%d)", reply.Count())
+                .ToProgress()
+                .AppendDump(reply.frame)
+                .ToLog();
             s.Fail(UPD_ERR_RESET);
             return false;
         }
         if (reply.Status() == kTransferStatusOk) return true;
         if (reply.Status() != kModuleBusy) {
-            s.Say("failed (status byte = 0x%02X)", reply.Status()).P().L();
+            s.Say("failed (status byte = 0x%02X)", reply.Status()).ToProgress().ToLog();
             s.Fail(UPD_ERR_RESET);
             return false;
         }
-        s.Say("busy").P().L();
+        s.Say("busy").ToProgress().ToLog();
         if (bound.Expired()) {
-            s.Say("failed (still busy after %d seconds)", static_cast<int>(kFlashBusyLimitMs / 1000)).P().L();
+            s.Say("failed (still busy after %d seconds)", static_cast<int>(kFlashBusyLimitMs / 1000))
+                .ToProgress()
+                .ToLog();
             s.Fail(UPD_ERR_RESET);
             return false;
         }
@@ -181,10 +186,10 @@ void ReportModule(TransferSession& s) {
     if (rcInfo == 0 && rcDiag == 0) {
         s.Say("WiFi-FW: %u.%u.%u\nWiFi-State: %s", info[0], info[1], info[2],
               (diag[0] & 0x08) ? "Error" : "Ok")
-            .P()
-            .L();
+            .ToProgress()
+            .ToLog();
     } else {
-        s.Say("Cannot read WiFi info").P().L();
+        s.Say("Cannot read WiFi info").ToProgress().ToLog();
     }
 }
 
@@ -197,18 +202,18 @@ int UpdateWlanKermit(TransferSession& s) {
     const auto title = [&] {
         s.Say("Firmware Update of WLAN-Modul from V%u.%u.%u to V%s", wlan[0], wlan[1], wlan[2],
               record->firmwareVersion.c_str())
-            .P()
-            .L();
+            .ToProgress()
+            .ToLog();
     };
     title();
     int major = 0, minor = 0, patch = 0;
     if (std::sscanf(record->firmwareVersion.c_str(), "%i.%i.%i", &major, &minor, &patch) < 3) {
-        s.Say("Corrupt version information").P().L();
+        s.Say("Corrupt version information").ToProgress().ToLog();
         s.Fail(UPD_ERR_FILE_CORRUPTION);
         return 0;
     }
     if (major == wlan[0] && minor == wlan[1] && patch == wlan[2]) {
-        s.Say("No update required").P().L();
+        s.Say("No update required").ToProgress().ToLog();
         s.ClearLastError();
         return 0;
     }
@@ -224,16 +229,16 @@ int UpdateWlanKermit(TransferSession& s) {
     title();
     if (!s.Pause(1000)) return 0;
 
-    s.Say("1. Step: Activate File Upload...").Pn().Ln();
+    s.Say("1. Step: Activate File Upload...").ToProgressNoLineEnd().ToLogNoLineEnd();
     if (!s.Activate(Frame(TARGET_WLAN_KERMIT, FUNCTION_ACTIVATE), WlanActivate())) return 0;
     s.SetTimeout(s.Run().maxTimeout);
     s.ProgressTotal();
 
-    s.Say("2. Step: Delete Flash...").Pn().Ln();
+    s.Say("2. Step: Delete Flash...").ToProgressNoLineEnd().ToLogNoLineEnd();
     if (!s.Step(Frame(TARGET_WLAN_KERMIT, FUNCTION_DELETE), WlanStep(UPD_ERR_DELETE_FLASH))) return 0;
     s.SetTimeout(s.Run().maxTimeout / 2);
 
-    s.Say("3. Step: Upload and flash Data...").Pn().L();
+    s.Say("3. Step: Upload and flash Data...").ToProgressNoLineEnd().ToLog();
     KermitSession kermit;
     kermit.SetTimeout(kKermitTimeoutS);
     KermitSender sender(kermit, record->firmwareFile, record->Image().data(),
@@ -242,8 +247,8 @@ int UpdateWlanKermit(TransferSession& s) {
         // The file name does not fit a File-Header packet.
         s.Say("failed (file name \"%s\" is longer than %d characters)", record->firmwareFile.c_str(),
               static_cast<int>(kKermitMaxFileName))
-            .P()
-            .L();
+            .ToProgress()
+            .ToLog();
         s.Fail(UPD_ERR_UPLOAD);
         return 0;
     }
@@ -262,10 +267,10 @@ int UpdateWlanKermit(TransferSession& s) {
     }
     if (s.StopsOnCancelOrFailure()) return 0;
 
-    s.Say("OK").P();
-    s.Say("4. Step: Start internal Update...").Pn().Ln();
+    s.Say("OK").ToProgress();
+    s.Say("4. Step: Start internal Update...").ToProgressNoLineEnd().ToLogNoLineEnd();
     if (!StartKermitUpdate(s)) return 0;
-    s.Say("OK").P().L();
+    s.Say("OK").ToProgress().ToLog();
     const WaitEnd rebooted = WaitForModule(s, ReaderWait::WlanKermitReboot);
     if (EndsTheProcedure(rebooted)) return 0;
     if (rebooted == WaitEnd::Back) ReportModule(s);
@@ -322,22 +327,22 @@ int UpdateWlanType64(TransferSession& s) {
     const auto& w = s.Run().readerInfo.WlanModuleInfo;
     s.Say("Firmware Update of WLAN-Modul from V%d.%d.%d to V%s", w[0] << 8 | w[1], w[2] << 8 | w[3],
           w[4] << 8 | w[5], record->firmwareVersion.c_str())
-        .P()
-        .L();
+        .ToProgress()
+        .ToLog();
     std::span<const uint8_t> image;
     if (!s.ImageOf(record->Image(), record->dataSize, image)) return 0;
     if (!s.Pause(1000)) return 0;
-    s.Say("1. Step: Activate File Upload...").Pn().Ln();
+    s.Say("1. Step: Activate File Upload...").ToProgressNoLineEnd().ToLogNoLineEnd();
 
     uint8_t assembly = 0;
     for (int attempt = 1;; ++attempt) {
         if (attempt > 1) s.RestoreTimeout();
         if (!s.Activate(Type64Activate(s.Run().readerInfo, assembly), WlanActivate())) return 0;
         s.BeginTransfer(image.size());
-        s.Say("2. Step: Delete Flash...").Pn().Ln();
+        s.Say("2. Step: Delete Flash...").ToProgressNoLineEnd().ToLogNoLineEnd();
         if (!s.Step(Frame(TARGET_WLAN, FUNCTION_DELETE), WlanStep(UPD_ERR_DELETE_FLASH))) return 0;
         s.SetTimeout(s.Run().maxTimeout / 2);
-        s.Say("3. Step: Upload and flash Data...").Pn().L();
+        s.Say("3. Step: Upload and flash Data...").ToProgressNoLineEnd().ToLog();
         s.ProtocolLogOff();
         const UploadOutcome outcome = s.Upload(image, Type64Upload());
         if (outcome.end == UploadOutcome::Done || outcome.end == UploadOutcome::Cancelled) break;
@@ -353,12 +358,12 @@ int UpdateWlanType64(TransferSession& s) {
         s.AnnounceRetry(next);
         if (outcome.end == UploadOutcome::TransferFailed && !ReconnectBetweenTries(s)) break;
         if (!s.Pause(1000)) return 0;
-        s.Say("1. Step: Activate File Upload...").Pn().Ln();
+        s.Say("1. Step: Activate File Upload...").ToProgressNoLineEnd().ToLogNoLineEnd();
     }
     if (s.StopsOnCancelOrFailure()) return 0;
 
-    s.Say("OK").P();
-    s.Say("4. Step: Start internal Update...").Pn().Ln();
+    s.Say("OK").ToProgress();
+    s.Say("4. Step: Start internal Update...").ToProgressNoLineEnd().ToLogNoLineEnd();
     if (!s.Step(Frame(TARGET_WLAN, FUNCTION_START_UPDATE),
                 WlanStep(UPD_ERR_RESET, kLargeReply, TargetErrorCode::Bootloader)))
         return 0;

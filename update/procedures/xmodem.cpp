@@ -258,8 +258,8 @@ class XmodemRun {
     // A text in the update log, and in a run without a user also in the progress.
     void SayR(bool lineEnd, const std::string& text) {
         auto message = s_.Say("%s", text.c_str());
-        if (Unattended()) lineEnd ? message.P() : message.Pn();
-        lineEnd ? message.L() : message.Ln();
+        if (Unattended()) lineEnd ? message.ToProgress() : message.ToProgressNoLineEnd();
+        lineEnd ? message.ToLog() : message.ToLogNoLineEnd();
     }
     // Whether the user wants the transfer started again: only asked in the wizard, and no
     // more often than kRestartLimit times in a run; every other run answers no.
@@ -277,9 +277,9 @@ class XmodemRun {
     // without a user), then the user chooses between a restart and giving up.
     XmodemResult GiveUpOrRestart(const char* text, const char* question, XmodemResult restart) {
         auto told = s_.Say("%s", text);
-        told.L();
+        told.ToLog();
         if (Unattended()) {
-            told.P();
+            told.ToProgress();
             return XMODEM_GIVE_UP;
         }
         return AskRestart(question) ? restart : XMODEM_GIVE_UP;
@@ -359,7 +359,7 @@ bool XmodemRun::ConfirmCancel() {
                            "In this case you must get in contact with your distributor\n",
                            "Info", zv::os::kMbYesNo | zv::os::kMbIconQuestion) != zv::os::kIdYes)
         return false;
-    s_.Say("The user has canceled the update process").L();
+    s_.Say("The user has canceled the update process").ToLog();
     return true;
 }
 
@@ -386,7 +386,7 @@ void XmodemRun::RestoreLine() {
 }
 
 bool XmodemRun::StartFlashLoader() {
-    s_.Say("1. Step: Start the Flash Loader in the Reader...").Pn().Ln();
+    s_.Say("1. Step: Start the Flash Loader in the Reader...").ToProgressNoLineEnd().ToLogNoLineEnd();
     loaderDue_ = zv::os::Deadline(s_.SavedTimeout());
     const int result = s_.Command(kCmdStartFlashLoader);
     if (s_.AnswerCut()) {
@@ -396,22 +396,22 @@ bool XmodemRun::StartFlashLoader() {
     }
     if (result == UPD_ERR_CANCELED) return false;  // nothing went out
     if (result == 0) {
-        s_.Say("OK").P().L();
+        s_.Say("OK").ToProgress().ToLog();
         return true;
     }
     if (result == kEepromError) {
         s_.Say(Unattended() ? "failed. The Reader signals EEPROM-Error.\n"
                               "Please power-up the Reader and repeat the update again"
                             : "failed")
-            .P()
-            .L();
+            .ToProgress()
+            .ToLog();
         Tell(
             "The Reader signals EEPROM-Error\n"
             "Please finish this application, power-up the Reader and repeat the update again");
     } else {
-        s_.Say("failed").P().L();
+        s_.Say("failed").ToProgress().ToLog();
     }
-    s_.Say("%s", s_.ErrorText(result).c_str()).L();
+    s_.Say("%s", s_.ErrorText(result).c_str()).ToLog();
     // No answer: the start may have reached the reader all the same.
     if (AnswerLost(result)) GiveBackFromLoaderStart();
     s_.Fail(UPD_ERR_ACTIVATION);
@@ -421,31 +421,31 @@ bool XmodemRun::StartFlashLoader() {
 bool XmodemRun::EnterTerminal() {
     TerminalBuffer b;
     b.Clear();
-    s_.Say("2. Step: Enter Bootloader Terminal...").P().L();
+    s_.Say("2. Step: Enter Bootloader Terminal...").ToProgress().ToLog();
     Listen(b, AnswerMs());
     if (s_.EndedOnCancel()) return false;
     if (b.Count() > 0) {
         if (HasPrompt(b)) {
-            s_.Say("%s", b.Text(Serial() ? 2 : 0).c_str()).P().L();
+            s_.Say("%s", b.Text(Serial() ? 2 : 0).c_str()).ToProgress().ToLog();
             return true;
         }
-        s_.Say("%s", b.Text().c_str()).P().L();
+        s_.Say("%s", b.Text().c_str()).ToProgress().ToLog();
     }
     for (int attempt = 0; attempt < kPromptTries; ++attempt) {
         b.Clear();
         TransceiveRaw(&kCr, 1, b, kSerialAnswerMs);
         if (s_.EndedOnCancel()) return false;
         if (HasPrompt(b)) {
-            s_.Say("%s", b.Text(2).c_str()).P().L();
+            s_.Say("%s", b.Text(2).c_str()).ToProgress().ToLog();
             return true;
         }
-        if (b.Count() > 0) s_.Say("%s", b.Text().c_str()).P().L();
+        if (b.Count() > 0) s_.Say("%s", b.Text().c_str()).ToProgress().ToLog();
         if (!s_.Pause(kPromptPauseMs)) return false;
     }
     s_.Say(Unattended() ? "Get no response from Bootloader Terminal. Prompt '>' doesn't come\n"
                           "Please power-up the Reader and repeat the update again"
                         : "Get no response from Bootloader Terminal. Prompt '>' doesn't come")
-        .L();
+        .ToLog();
     Tell(
         "Get no response from Bootloader Terminal\nPrompt '>' doesn't come\n"
         "Please finish this application, power-up the Reader and repeat the update again");
@@ -468,12 +468,12 @@ bool XmodemRun::StartFlashCommand() {
             TransceiveRaw(command + i, 1, echo, kSerialAnswerMs);
             if (s_.EndedOnCancel()) return false;
         }
-        s_.Say("%s", kFlashAll).Pn().Ln();
+        s_.Say("%s", kFlashAll).ToProgressNoLineEnd().ToLogNoLineEnd();
         if (!Type(kCr)) return false;
     } else {
         // The raw channel takes the command in one packet, which the bootloader runs as it is.
         if (!Type(command, length)) return false;
-        s_.Say("%s", kFlashAll).P().Ln();
+        s_.Say("%s", kFlashAll).ToProgress().ToLogNoLineEnd();
     }
     typed_ = 0;
     erased_ = true;
@@ -492,10 +492,11 @@ Next XmodemRun::WaitForCrcRequest() {
         if (s_.EndedOnCancel()) return Next::End;
         if (result <= 0 || b.Count() == 0) {
             ++emptyReads;
-            s_.Say(" Failed %d. time with Communication Error: %d", emptyReads, result).L();
+            s_.Say(" Failed %d. time with Communication Error: %d", emptyReads, result).ToLog();
             continue;
         }
-        if (b.Count() > 1) s_.Say(Serial() ? "%s" : "%s\n", b.Text().c_str()).Pn().Ln();
+        if (b.Count() > 1)
+            s_.Say(Serial() ? "%s" : "%s\n", b.Text().c_str()).ToProgressNoLineEnd().ToLogNoLineEnd();
         const CrcRequest request = JudgeCrcRequestRead(b);
         if (request == CrcRequest::Error) break;
         started = request == CrcRequest::Start;
@@ -508,7 +509,7 @@ Next XmodemRun::WaitForCrcRequest() {
         s_.Fail(UPD_ERR_DELETE_FLASH);
         return Next::End;
     }
-    s_.Say("User selects restart of update").L();
+    s_.Say("User selects restart of update").ToLog();
     if (!TypeRepeated(kXmodemCan, kRestartFromCrcWaitCancels, kCancelPauseMs) || !Type(kCr)) return Next::End;
     ProgressTotalText("\n\nRestart of Update:");
     return Next::Restart;
@@ -553,18 +554,18 @@ XmodemResult XmodemRun::SendXmodemBlock() {
         }
         if (first == kXmodemCan) {
             SayR(true, "CAN");
-            s_.Say("CAN: %s", CancelText(answer).c_str()).Pn();
+            s_.Say("CAN: %s", CancelText(answer).c_str()).ToProgressNoLineEnd();
             answer.Clear();
             ReadFurther(answer, kCanAnswerMs);
-            s_.Say("%s", answer.Text().c_str()).L().Pn();
+            s_.Say("%s", answer.Text().c_str()).ToLog().ToProgressNoLineEnd();
             return GiveUpOrRestart("The Reader has canceled the update process",
                                    "The Reader has cancled the update process\n"
                                    "Do you want to restart the update process?",
                                    XMODEM_RESTART_AFTER_CAN);
         }
-        s_.Say("%s", answer.Text().c_str()).L().Pn();
+        s_.Say("%s", answer.Text().c_str()).ToLog().ToProgressNoLineEnd();
         ReadFurther(answer, AnswerMs());
-        s_.Say("%s", answer.Text().c_str()).L().Pn();
+        s_.Say("%s", answer.Text().c_str()).ToLog().ToProgressNoLineEnd();
         return GiveUpOrRestart("ACK, NAK or CAN requested, but not received",
                                "ACK, NAK or CAN requested, but not received.\n"
                                "Do you want to restart the update process?",
@@ -588,11 +589,11 @@ Next XmodemRun::TransferBlocks() {
                 Abandon(false);
                 return Next::End;
             case XMODEM_RESTART:
-                s_.Say("User selects restart of update").L();
+                s_.Say("User selects restart of update").ToLog();
                 if (!TypeRepeated(kXmodemCan, kRestartFromBlockCancels, kCancelPauseMs)) return Next::End;
                 break;
             case XMODEM_RESTART_AFTER_CAN:
-                s_.Say("User selects restart of update").L();
+                s_.Say("User selects restart of update").ToLog();
                 break;
         }
         if (!Type(kCr)) return Next::End;
@@ -631,13 +632,13 @@ void XmodemRun::Abandon(bool cancelled) {
     // The XMODEM cancel is the way back: it goes out whatever a cancel says.
     const TransferSession::HoldCancel wayBack(s_);
     for (int i = 0; i < kTransferCancelBytes; ++i) Type(kXmodemCan);
-    s_.Say("\n").Pn();
+    s_.Say("\n").ToProgressNoLineEnd();
     if (!cancelled) {
-        s_.Say("%s", kErasedAndAborted).P().L();
+        s_.Say("%s", kErasedAndAborted).ToProgress().ToLog();
         s_.Fail(UPD_ERR_UPLOAD);
         return;
     }
-    s_.Say("%s", kErasedAndCancelled).P().L();
+    s_.Say("%s", kErasedAndCancelled).ToProgress().ToLog();
     Tell(kErasedAndCancelled);
 }
 
@@ -650,8 +651,8 @@ void XmodemRun::GiveBack() {
     s_.Say(
           "The flash of the RF controller was not erased: the bootloader terminal is ended and the "
           "Reader reset")
-        .P()
-        .L();
+        .ToProgress()
+        .ToLog();
     if (Serial() && typed_ > 0) {
         for (; typed_ > 0; --typed_) Type(kBackspace);
         zv::os::SleepMs(kPromptPauseMs);
@@ -667,8 +668,8 @@ void XmodemRun::GiveBackFromLoaderStart() {
     s_.Say(
           "The answer to the start of the flash loader did not come: the Reader may be in its "
           "bootloader terminal. Its flash was not erased: the terminal is ended and the Reader reset")
-        .P()
-        .L();
+        .ToProgress()
+        .ToLog();
     TerminalLine();
     s_.Pause(kLoaderStartPauseMs);
     RestartFromTerminal();
@@ -685,7 +686,7 @@ void XmodemRun::RestartFromTerminal() {
         TypeReset();
         ResetReader();
         if (AnswersInFirmware()) {
-            s_.Say("The Reader answers: it was restarted with its firmware").P().L();
+            s_.Say("The Reader answers: it was restarted with its firmware").ToProgress().ToLog();
             return;
         }
         if (round >= kWayBackRounds || loaderDue_.Expired() || !TerminalAnswers()) break;
@@ -693,8 +694,8 @@ void XmodemRun::RestartFromTerminal() {
     s_.Say(
           "The Reader does not answer: it may still be in its bootloader terminal. Switch the Reader "
           "off and on to start its firmware again.")
-        .P()
-        .L();
+        .ToProgress()
+        .ToLog();
 }
 
 bool XmodemRun::AnswersInFirmware() {
@@ -727,41 +728,41 @@ bool XmodemRun::TerminalAnswers() {
 }
 
 void XmodemRun::EndTransfer() {
-    s_.Say("\n").Pn();
-    s_.Say("3. Step: Send EOT to Reader...").Pn().Ln();
+    s_.Say("\n").ToProgressNoLineEnd();
+    s_.Say("3. Step: Send EOT to Reader...").ToProgressNoLineEnd().ToLogNoLineEnd();
     TerminalBuffer b;
     b.Clear();
     TransceiveRaw(&kXmodemEot, 1, b, kEotAnswerMs);
-    s_.Say("OK").P().L();
+    s_.Say("OK").ToProgress().ToLog();
     zv::os::SleepMs(kPauseAfterEotMs);
     Type(kCr);
 
-    s_.Say("Flash of memory... Please wait (max. 30 seconds)...").Pn().Ln();
+    s_.Say("Flash of memory... Please wait (max. 30 seconds)...").ToProgressNoLineEnd().ToLogNoLineEnd();
     b.Clear();
     {
         const TransferSession::Waiting flashing(s_, "Waiting for the flash of the RF controller",
                                                 kFlashWaitMs);
         Listen(b, kFlashWaitMs);
     }
-    if (b.Count() > 0) s_.Say("%s", b.Text(Serial() && HasPrompt(b) ? 2 : 0).c_str()).P().L();
+    if (b.Count() > 0) s_.Say("%s", b.Text(Serial() && HasPrompt(b) ? 2 : 0).c_str()).ToProgress().ToLog();
 
     TypeReset();
     // Success is what the terminal said of the flash: its "done" (the run's record has it). A
     // failure text, or silence, leaves the image to be judged by the version the reader tells
     // after its restart.
     if (s_.ImageUpdated()) {
-        s_.Say("Update successfully finished.").P().L();
+        s_.Say("Update successfully finished.").ToProgress().ToLog();
     } else if (!s_.Failed()) {
         s_.Say(
               "The bootloader did not report the flash as done: the update is judged by the version the "
               "Reader reports after its restart.")
-            .P()
-            .L();
+            .ToProgress()
+            .ToLog();
     }
 }
 
 void XmodemRun::TypeReset() {
-    s_.Say("4. Step: Send RESET to Reader...").Pn().Ln();
+    s_.Say("4. Step: Send RESET to Reader...").ToProgressNoLineEnd().ToLogNoLineEnd();
     const auto* reset = reinterpret_cast<const uint8_t*>(kReset);
     const int length = static_cast<int>(std::strlen(kReset));
     if (Serial()) {
@@ -773,27 +774,27 @@ void XmodemRun::TypeReset() {
     } else {
         Type(reset, length);
     }
-    s_.Say("OK").P().L();
+    s_.Say("OK").ToProgress().ToLog();
     if (Serial()) Type(kCr);
 }
 
 void XmodemRun::ResetReader() {
     RestoreLine();
-    s_.Say("Executing a Reader Reset. Please wait").Pn();
-    s_.Say("Executing a Reader Reset.").Ln();
+    s_.Say("Executing a Reader Reset. Please wait").ToProgressNoLineEnd();
+    s_.Say("Executing a Reader Reset.").ToLogNoLineEnd();
     for (int i = 0; i < kResetDots; ++i) {
         s_.Pause(kResetDotMs);
-        s_.Say(".").Pn();
+        s_.Say(".").ToProgressNoLineEnd();
     }
     const int result = s_.Command(kCmdCpuReset);
     if (result == 0) {
-        s_.Say("OK").P().L();
+        s_.Say("OK").ToProgress().ToLog();
     } else if (result > 0) {
         // The reader answered and did not reset: it still runs what it ran.
-        s_.Say("refused (status byte = 0x%02X - %s)", result, s_.ResultText(result)).P().L();
+        s_.Say("refused (status byte = 0x%02X - %s)", result, s_.ResultText(result)).ToProgress().ToLog();
     } else {
-        s_.Say("failed").P().L();
-        s_.Say("%s", s_.ErrorText(result).c_str()).L();
+        s_.Say("failed").ToProgress().ToLog();
+        s_.Say("%s", s_.ErrorText(result).c_str()).ToLog();
     }
 }
 
@@ -809,12 +810,14 @@ void XmodemRun::Run(const FirmwareControllerRecord& record) {
     const auto& rfc = run_.readerInfo.RfcInfo;
     s_.Say("Firmware Update of RFC from V%d.%d.%d to V%s", rfc[0], rfc[1], rfc[2],
            record.firmwareVersion.c_str())
-        .P()
-        .L();
+        .ToProgress()
+        .ToLog();
     // Refused before the flash loader starts: a reader left in its flash loader on a port
     // without a terminal could not be updated or restarted from here.
     if (!BootloaderTerminalReaches(kind_)) {
-        s_.Say("\r\nPort type TCP/IP is not supported for XModem based firmware update.").P().L();
+        s_.Say("\r\nPort type TCP/IP is not supported for XModem based firmware update.")
+            .ToProgress()
+            .ToLog();
         s_.Fail(UPD_ERR_PORT_TYPE);
         return;
     }

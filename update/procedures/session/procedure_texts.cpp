@@ -54,22 +54,22 @@ ProcedureMessage::ProcedureMessage(ZVDM_FwUpdModule& module, std::string text)
     CutToMessage(text_);
 }
 
-ProcedureMessage& ProcedureMessage::P() {
+ProcedureMessage& ProcedureMessage::ToProgress() {
     module_.ReportProgress(text_, true, PROGRESS_TEXT);
     return *this;
 }
 
-ProcedureMessage& ProcedureMessage::Pn() {
+ProcedureMessage& ProcedureMessage::ToProgressNoLineEnd() {
     module_.ReportProgress(text_, false, PROGRESS_TEXT);
     return *this;
 }
 
-ProcedureMessage& ProcedureMessage::L() {
+ProcedureMessage& ProcedureMessage::ToLog() {
     module_.WriteLogLine(text_, true);
     return *this;
 }
 
-ProcedureMessage& ProcedureMessage::Ln() {
+ProcedureMessage& ProcedureMessage::ToLogNoLineEnd() {
     module_.WriteLogLine(text_, false);
     return *this;
 }
@@ -80,7 +80,7 @@ ProcedureMessage& ProcedureMessage::Busy() {
 }
 
 ProcedureMessage& ProcedureMessage::Both(Order order) {
-    return order == Order::ProgressFirst ? P().L() : L().P();
+    return order == Order::ProgressFirst ? ToProgress().ToLog() : ToLog().ToProgress();
 }
 
 ProcedureMessage& ProcedureMessage::Append(const char* format, ...) {
@@ -171,7 +171,7 @@ void ProcedureTexts::Finish() {
     if (!module_.failed) module_.SetLastError(0);
     // "Ready" says the controller holds its new image and the reader is back with it: only where
     // the reader's answers say so, and not after a failure (a reader that did not come back).
-    if (!module_.failed && ImageUpdated()) Say("Ready").P();
+    if (!module_.failed && ImageUpdated()) Say("Ready").ToProgress();
 }
 
 bool ProcedureTexts::Failed() const {
@@ -213,7 +213,7 @@ void ProcedureTexts::PacketTick() {
 }
 
 void ProcedureTexts::AnnounceRetry(int tryNumber) {
-    Say("Update will be repeated for %d. time", tryNumber).P().L();
+    Say("Update will be repeated for %d. time", tryNumber).ToProgress().ToLog();
 }
 
 void ProcedureTexts::GiveUp(const char* device) {
@@ -221,7 +221,7 @@ void ProcedureTexts::GiveUp(const char* device) {
         "Update process must be cancelled.\nThe %s may not work after power-up.\nPlease get in contact with "
         "%s",
         device, kSupportContact);
-    Say("%s", text.c_str()).P().L();
+    Say("%s", text.c_str()).ToProgress().ToLog();
     Fail(UPD_ERR_UPLOAD);
     zv::os::MessageBox(text, kBoxCaption, zv::os::kMbOk | zv::os::kMbIconError);
 }

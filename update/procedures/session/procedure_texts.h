@@ -2,8 +2,9 @@
 // What a procedure tells, and how it ends: its messages to the progress and the update log, the
 // progress counters, its result, and the state of the run it reads and writes.
 //
-// A text is formatted once and handed, in the order of the calls, to the progress (P with a line
-// end, Pn without, Busy as a busy mark) and to the update log (L, Ln). The module appends each
+// A text is formatted once and handed, in the order of the calls, to the progress (ToProgress with
+// a line end, ToProgressNoLineEnd without, Busy as a busy mark) and to the update log (ToLog,
+// ToLogNoLineEnd). The module appends each
 // line end to the text in place, so a text reported with a line end and then logged carries "\n"
 // before the log's "\r\n", as the design has it.
 //
@@ -41,10 +42,13 @@ class ProcedureMessage {
   public:
     ProcedureMessage(ZVDM_FwUpdModule& module, std::string text);
 
-    ProcedureMessage& P();     // progress, with line end
-    ProcedureMessage& Pn();    // progress, without
-    ProcedureMessage& L();     // update log, with line end
-    ProcedureMessage& Ln();    // update log, without
+    // The text to the progress, ended by a line end; or left open, so that what follows (an "OK",
+    // the busy marks) continues its line.
+    ProcedureMessage& ToProgress();
+    ProcedureMessage& ToProgressNoLineEnd();
+    // The text to the update log, ended by a line end, or left open as above.
+    ProcedureMessage& ToLog();
+    ProcedureMessage& ToLogNoLineEnd();
     ProcedureMessage& Busy();  // progress without line end, as a busy mark
     // Both, with their line ends, in `order`.
     ProcedureMessage& Both(Order order);
@@ -110,8 +114,8 @@ class ProcedureTexts {
     ProcedureMessage Say(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // last error := code, failed := 1.
     void Fail(int code);
-    // The end of a procedure: the last error becomes 0 unless it failed, then "Ready" P when the
-    // run's record holds the procedure's controller updated (the reader confirmed its image).
+    // The end of a procedure: the last error becomes 0 unless it failed, then "Ready" to the progress when
+    // the run's record holds the procedure's controller updated (the reader confirmed its image).
     void Finish();
     bool Failed() const;
     int LastError() const;
@@ -131,11 +135,11 @@ class ProcedureTexts {
     void PacketTick();                     // currentPacket + 1, then a packet tick
 
     // ---- repeated tries
-    // "Update will be repeated for %d. time" P, L.
+    // "Update will be repeated for %d. time" to the progress, then the log.
     void AnnounceRetry(int tryNumber);
     // "Update process must be cancelled.\nThe <device> may not work after power-up.\n
-    // Please get in contact with <kSupportContact>" P, L; -411; the same text in a message
-    // box (OK), which holds the procedure until it is closed.
+    // Please get in contact with <kSupportContact>" to the progress and the log; -411; the same text in a
+    // message box (OK), which holds the procedure until it is closed.
     void GiveUp(const char* device = "Reader");
 
   protected:

@@ -268,10 +268,10 @@ WaitEnd Road::WaitForReader(ReaderWait wait, const WaitOptions& options) {
     }
     if (title != nullptr) {
         if (row.announce) {
-            Say("%s", title).P().L();
-            Say("Reboot can take up to %u seconds", static_cast<unsigned>(deadlineS)).P().L();
+            Say("%s", title).ToProgress().ToLog();
+            Say("Reboot can take up to %u seconds", static_cast<unsigned>(deadlineS)).ToProgress().ToLog();
         } else {
-            Say("%s", title).Pn().Ln();
+            Say("%s", title).ToProgressNoLineEnd().ToLogNoLineEnd();
         }
     }
     if (options.shown) options.shown();
@@ -321,11 +321,11 @@ WaitEnd Road::WaitForReader(ReaderWait wait, const WaitOptions& options) {
     WaitEnd end = WaitEnd::Back;
     if (!back) {
         if (poll == P::ReopenTries && row.usbFailText != nullptr) {
-            Say("%s", row.usbFailText).P().L();
+            Say("%s", row.usbFailText).ToProgress().ToLog();
         } else if (row.failText != nullptr) {
-            Say("%s", row.failText).P().L();
+            Say("%s", row.failText).ToProgress().ToLog();
         } else {
-            Say("failed after %ds elapsed.", deadlineS).P().L();
+            Say("failed after %ds elapsed.", deadlineS).ToProgress().ToLog();
         }
         Fail(waiter.Code());
         end = WaitEnd::TimedOut;
@@ -364,14 +364,14 @@ WaitEnd Road::WaitForReader(ReaderWait wait, const WaitOptions& options) {
             }
             if (CutByCancel(rc)) return cancelled();
             if (rc != 0) {
-                Say("failed (error code = %d - %s)", rc, ResultText(rc)).L().P();
+                Say("failed (error code = %d - %s)", rc, ResultText(rc)).ToLog().ToProgress();
                 Fail(UPD_ERR_RECONNECT);
                 if (options.over) options.over();
                 return WaitEnd::AuthenticationFailed;
             }
         }
         // A wait that said nothing on this port (a port it leaves alone) says nothing now.
-        if (title != nullptr && doneText != nullptr) Say("%s", doneText).P().L();
+        if (title != nullptr && doneText != nullptr) Say("%s", doneText).ToProgress().ToLog();
     }
     if (options.over) options.over();
     RestoreTimeout();

@@ -47,7 +47,9 @@ Road::Road(ZVDM_FwUpdModule& module) : RecordSelection(module), module_(module),
 Road::~Road() {
     // A cancel that waited for a controller's flash: it was finished, and the procedure ends here.
     if (!heldFor_.empty() && !cancelTold_ && !Failed() && module_.CancelInEffect())
-        Say("The update was cancelled while %s: it was finished first", heldFor_.c_str()).P().L();
+        Say("The update was cancelled while %s: it was finished first", heldFor_.c_str())
+            .ToProgress()
+            .ToLog();
     if (Reader() == nullptr) return;
     // What the reader announced holds for this session's requests only.
     if (announced_) ZVRLX_SetReaderPara(Reader()->GetReaderHandle(), "AnnouncedTimeout", "0");
@@ -135,7 +137,10 @@ int Road::InStepAgain(int lost, AfterLoss afterLoss, std::span<const uint8_t>& l
     // The reader announced how long it may take; a probe is given its window beyond that.
     const int bound = std::max(Run().maxTimeout, 0);
     const bool probe = afterLoss != AfterLoss::WaitItOut;
-    if (!probe) Say("waiting up to %d s for the answer...", (bound + 999) / 1000).Pn().Ln();
+    if (!probe)
+        Say("waiting up to %d s for the answer...", (bound + 999) / 1000)
+            .ToProgressNoLineEnd()
+            .ToLogNoLineEnd();
     // Seen while it lasts: a reader that died mid-upload is waited for up to its announced time.
     const Waiting waiting(
         *this, probe ? "Waiting for the Reader to answer again" : "Waiting for the answer of the Reader",
@@ -146,7 +151,7 @@ int Road::InStepAgain(int lost, AfterLoss afterLoss, std::span<const uint8_t>& l
                                   bound, late_.data(), static_cast<int>(late_.size()), &length);
     inStep = rc == 0 || rc == ZVRLX_ERR_BUFFER_TOO_SMALL;
     if (rc == 0 && length > 0) {
-        Say("answered late...").Ln();
+        Say("answered late...").ToLogNoLineEnd();
         late = std::span<const uint8_t>(late_.data(), static_cast<size_t>(length));
         return lost;
     }
@@ -162,8 +167,8 @@ int Road::InStepAgain(int lost, AfterLoss afterLoss, std::span<const uint8_t>& l
         // The time the reader was given, not the time measured: a busy host oversleeps the bound,
         // and the log should not tell a site a longer time-out than the reader announced.
         lost, ResultText(lost), (bound + 999) / 1000)
-        .Pn()
-        .Ln();
+        .ToProgressNoLineEnd()
+        .ToLogNoLineEnd();
     return lost;
 }
 
@@ -275,7 +280,7 @@ void Road::EndCancelled() {
     cancelTold_ = true;
     // The error that ended the last transfer, or the cancel itself: never a byte count.
     const int code = lastResult_ < 0 ? lastResult_ : UPD_ERR_CANCELED;
-    Say("failed (error code = %d - %s)", code, module_.GetErrorText(code).c_str()).L().P();
+    Say("failed (error code = %d - %s)", code, module_.GetErrorText(code).c_str()).ToLog().ToProgress();
 }
 
 bool Road::CutByCancel(int result) {

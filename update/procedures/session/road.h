@@ -128,9 +128,9 @@ class Road : public RecordSelection {
     bool CancelInEffect() const;
     // The one check: when a cancel is in effect (and the user, where the procedure asks, does
     // not decline it), ends the procedure the cancel's way: protocol logging and "Timeout"
-    // back, -417 without `failed`, "failed (error code = %d - ...)" L, P with the code of the
-    // last transfer when it failed, else -417 (never a byte count); written once per
-    // procedure, however many steps look. True when the procedure ends here.
+    // back, -417 without `failed`, "failed (error code = %d - ...)" to the log, then the progress, with the
+    // code of the last transfer when it failed, else -417 (never a byte count); written once per procedure,
+    // however many steps look. True when the procedure ends here.
     bool StopsOnCancel();
     // Whether the procedure has ended on a cancel (StopsOnCancel returned true).
     bool EndedOnCancel() const { return cancelTold_; }
