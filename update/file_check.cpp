@@ -336,7 +336,7 @@ class FileCheck {
         if (!criteria_.hasPortTypes) return MissingPortSpecification();
         // The check before the run told the reader's kind already: the block is not asked again.
         if (input_.type60Serial) return *input_.type60Serial ? SerialTest() : BluetoothTest();
-        const auto told = [this](bool serial) {
+        const auto judgedAs = [this](bool serial) {
             if (input_.type60Told != nullptr) *input_.type60Told = serial;
             return serial ? SerialTest() : BluetoothTest();
         };
@@ -345,7 +345,7 @@ class FileCheck {
         // No answer is no answer (a cancel's among them): the reader's ports stay unknown and the
         // user learns why.
         if (status < 0) return FailWithCodeText(status);
-        if (status == kStatusParameterRange) return told(true);
+        if (status == kStatusParameterRange) return judgedAs(true);
         // A reader that let the block be read is a Bluetooth one unless it refuses it back, and a
         // check that sends nothing that changes the reader cannot ask: the file fits when it fits
         // either kind. The update tells them apart by the write back before anything changes, so
@@ -361,10 +361,10 @@ class FileCheck {
             // The read was answered without the block and the host holds no copy of it: the
             // reader object writes nothing it never read, and the reader counts as one that
             // did not refuse the block.
-            return told(false);
+            return judgedAs(false);
         }
         if (status < 0) return FailWithCodeText(status);
-        return told(status == kStatusParameterRange);
+        return judgedAs(status == kStatusParameterRange);
     }
 
     Verdict PortTypes() {

@@ -440,9 +440,9 @@ void FlashRecord::Judge(const std::vector<std::string>* now) {
     current_.reset();
     for (size_t i = 0; i < entries_.size(); ++i) {
         State& e = entries_[i];
-        std::string told = now != nullptr && i < now->size() ? (*now)[i] : std::string();
-        e.out.now = PlainVersion(told);
-        const bool runs = !told.empty() && RunsVersion(told, e.to);
+        std::string versionNow = now != nullptr && i < now->size() ? (*now)[i] : std::string();
+        e.out.now = PlainVersion(versionNow);
+        const bool runs = !versionNow.empty() && RunsVersion(versionNow, e.to);
         Outcome outcome = Running(e);
         switch (e.phase) {
             case Phase::Clean:
@@ -459,7 +459,8 @@ void FlashRecord::Judge(const std::vector<std::string>* now) {
                 // restart into it. Where the restart's answer was itself the confirmation, the
                 // version contradicts it: the image may not be whole. One that was not restarted
                 // yet runs the image from its next restart.
-                if (outcome == Outcome::Updated && e.restart != Restart::None && !told.empty() && !runs) {
+                if (outcome == Outcome::Updated && e.restart != Restart::None && !versionNow.empty() &&
+                    !runs) {
                     outcome = e.restart == Restart::Done && e.restartConfirmed ? Outcome::Incomplete
                                                                                : Outcome::NotRunning;
                     e.owed = e.restartCode != 0 ? e.restartCode : UPD_ERR_RESET;
@@ -479,8 +480,8 @@ std::optional<FlashRecord::RestartAgain> FlashRecord::RestartNotTaken(
         if (e.phase != Phase::Confirmed || e.confirmations < e.parts || e.restart != Restart::Lost ||
             e.rules == nullptr || e.rules->restartWait == ReaderWait::Count)
             continue;
-        const std::string told = PlainVersion(now[i]);
-        if (told.empty() || told != e.out.from || RunsVersion(now[i], e.to)) continue;
+        const std::string plainNow = PlainVersion(now[i]);
+        if (plainNow.empty() || plainNow != e.out.from || RunsVersion(now[i], e.to)) continue;
         for (const FlashStep& step : e.rules->steps) {
             if (step.road == FlashRoad::Command && ((step.effect | step.lastEffect) & kFlashRestarts))
                 return RestartAgain{i, step.code, e.rules->restartWait};

@@ -457,10 +457,10 @@ int ZVDM_FwUpdModule::CheckFileAgainstReaderAs(bool withoutWrites, bool portWaiv
     // run keeps what it learns for the run that follows.
     if (input.inARun && keptPortProbe_ && SameReaderAnswers(keptPortProbe_->reader, readerInfo))
         input.type60Serial = keptPortProbe_->serial;
-    std::optional<bool> told;
+    std::optional<bool> type60Serial;
     if (!input.inARun) {
         keptPortProbe_.reset();
-        input.type60Told = &told;
+        input.type60Told = &type60Serial;
     }
     const ReaderInfo asked = readerInfo;
     // Outside a run (the wizard's file list and its Start) the check's requests begin a line of
@@ -469,7 +469,7 @@ int ZVDM_FwUpdModule::CheckFileAgainstReaderAs(bool withoutWrites, bool portWaiv
     // The check reaches the reader through a session, as the procedures do.
     TransferSession s(*this);
     const FileVerdict verdict = JudgeFileAgainstReader(s, input);
-    if (told) keptPortProbe_ = KeptPortProbe{asked, *told};
+    if (type60Serial) keptPortProbe_ = KeptPortProbe{asked, *type60Serial};
     if (verdict.code == 0) return SetLastError(0);
     std::string text = verdict.text;
     SetLastErrorText(text, verdict.code);

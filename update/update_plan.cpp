@@ -334,14 +334,15 @@ bool RunsVersion(const PlannedUpdate& update) {
 
 bool RunsVersion(const std::string& from, const std::string& to) {
     unsigned running[3] = {}, wanted[3] = {};
-    const int told = std::sscanf(from.c_str(), "%u.%u.%u", &running[0], &running[1], &running[2]);
+    const int runningFields = std::sscanf(from.c_str(), "%u.%u.%u", &running[0], &running[1], &running[2]);
     const int carried = std::sscanf(to.c_str(), "%u.%u.%u", &wanted[0], &wanted[1], &wanted[2]);
     // A file's version with more than numbers (a tagged image) is never the one that runs.
-    if (from.empty() || told < 1 || carried < told || PlainVersion(to).empty()) return false;
+    if (from.empty() || runningFields < 1 || carried < runningFields || PlainVersion(to).empty())
+        return false;
     // A field the reader does not tell ("2.1" against "2.1.1") may differ: only a file version
     // whose further fields are 0 can be the running one.
-    return std::equal(running, running + told, wanted) &&
-           std::all_of(wanted + told, wanted + carried, [](unsigned f) { return f == 0; });
+    return std::equal(running, running + runningFields, wanted) &&
+           std::all_of(wanted + runningFields, wanted + carried, [](unsigned f) { return f == 0; });
 }
 
 bool PlanIsDone(const UpdatePlan& plan) {

@@ -276,10 +276,10 @@ class XmodemRun {
     // A block answer the procedure cannot go on from: the text in the log (and the progress
     // without a user), then the user chooses between a restart and giving up.
     XmodemResult GiveUpOrRestart(const char* text, const char* question, XmodemResult restart) {
-        auto told = s_.Say("%s", text);
-        told.ToLog();
+        auto message = s_.Say("%s", text);
+        message.ToLog();
         if (Unattended()) {
-            told.ToProgress();
+            message.ToProgress();
             return XMODEM_GIVE_UP;
         }
         return AskRestart(question) ? restart : XMODEM_GIVE_UP;

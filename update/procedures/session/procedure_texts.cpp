@@ -203,8 +203,9 @@ void ProcedureTexts::ProgressTotal() {
 }
 
 void ProcedureTexts::ProgressTotal(const char* text) {
-    std::string told = text;
-    module_.ReportProgress(told, true, PROGRESS_TOTAL);
+    // The module ends the line in the text itself: a copy of the caller's.
+    std::string line = text;
+    module_.ReportProgress(line, true, PROGRESS_TOTAL);
 }
 
 void ProcedureTexts::PacketTick() {

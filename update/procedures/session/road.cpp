@@ -46,7 +46,7 @@ Road::Road(ZVDM_FwUpdModule& module) : RecordSelection(module), module_(module),
 
 Road::~Road() {
     // A cancel that waited for a controller's flash: it was finished, and the procedure ends here.
-    if (!heldFor_.empty() && !cancelTold_ && !Failed() && module_.CancelInEffect())
+    if (!heldFor_.empty() && !endedOnCancel_ && !Failed() && module_.CancelInEffect())
         Say("The update was cancelled while %s: it was finished first", heldFor_.c_str())
             .ToProgress()
             .ToLog();
@@ -251,7 +251,7 @@ bool Road::StopsOnCancel() {
     // The way back after a cancel, and a read answered whole, go on.
     if (rule.InWayBack()) return false;
     // Ended already: whatever looks again is told the same.
-    if (cancelTold_) return true;
+    if (endedOnCancel_) return true;
     if (!module_.CancelInEffect()) return false;
     // A controller whose flash was touched and is not whole again is finished first.
     if (rule.RecordHolds(Record(), SendingStopped())) {
@@ -277,7 +277,7 @@ void Road::EndCancelled() {
     ProtocolLogBack();
     RestoreTimeout();
     module_.SetLastError(UPD_ERR_CANCELED);
-    cancelTold_ = true;
+    endedOnCancel_ = true;
     // The error that ended the last transfer, or the cancel itself: never a byte count.
     const int code = lastResult_ < 0 ? lastResult_ : UPD_ERR_CANCELED;
     Say("failed (error code = %d - %s)", code, module_.GetErrorText(code).c_str()).ToLog().ToProgress();

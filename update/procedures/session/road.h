@@ -133,7 +133,7 @@ class Road : public RecordSelection {
     // however many steps look. True when the procedure ends here.
     bool StopsOnCancel();
     // Whether the procedure has ended on a cancel (StopsOnCancel returned true).
-    bool EndedOnCancel() const { return cancelTold_; }
+    bool EndedOnCancel() const { return endedOnCancel_; }
     // A procedure whose flash the stop rule holds may let the user choose to stop all the same
     // (the wizard's question): `ask` is asked when a cancel meets the hold, and returns true to
     // stop at once, false when the user wants the update to go on (the module then declines the
@@ -397,7 +397,7 @@ class Road : public RecordSelection {
     uint32_t usbDeviceId_ = 0;
     bool logprotOff_ = false;
     std::string keptLogprot_;
-    bool cancelTold_ = false;
+    bool endedOnCancel_ = false;
     bool answerCut_ = false;
     // A look found a cancel that the stop rule held: what it waited for, said once it is over.
     std::string heldFor_;

@@ -50,18 +50,18 @@ FlashRecord::Answer AnswerOfResult(int result) {
 }
 
 // A request sent in one call (`send`), whose result is the reader's status or an error; with
-// `statusTold` false, a status the caller judges itself (no login on it).
+// `roadReadsStatus` false, a status the caller judges itself (the road logs in on none).
 template <class Send>
 class CallRequest final : public RoadRequest {
   public:
-    CallRequest(AfterLoss afterLoss, Send send, bool statusTold = true)
-        : RoadRequest(afterLoss), send_(std::move(send)), statusTold_(statusTold) {}
+    CallRequest(AfterLoss afterLoss, Send send, bool roadReadsStatus = true)
+        : RoadRequest(afterLoss), send_(std::move(send)), roadReadsStatus_(roadReadsStatus) {}
     int SendOnce() override { return send_(); }
-    int StatusOf(int result) const override { return statusTold_ ? result : -1; }
+    int StatusOf(int result) const override { return roadReadsStatus_ ? result : -1; }
 
   private:
     Send send_;
-    bool statusTold_;
+    bool roadReadsStatus_;
 };
 
 // A read that changes nothing: where its answer was lost it is asked once more when the line is in
