@@ -132,7 +132,7 @@ class ZVDM_FwUpdBase : public ZVDM_XMLBase {
     std::unique_ptr<ZVDM_FwUpdMainDialogBase> mainDialog;
 
     // The connected reader; not owned. The module's own code asks the reader through it, and
-    // the procedures' session is their one road to it (update/procedures/session/road.h): no
+    // the procedures' session is their one road to it (update/procedures/session/reader_road.h): no
     // procedure reaches the reader object, so it is no public field. Defined out of line: the
     // build refuses a procedure or file check whose object calls it (cmake/ZvOneRoadCheck.cmake).
     ZVDM_RLXReaderModule* ReaderObject() const;

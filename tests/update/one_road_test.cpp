@@ -119,8 +119,8 @@ std::vector<std::string> SideRoadsIn(const std::string& source, Kind kind = Kind
 // may include their headers, call the port libraries and reach the module's fields. A new file of the
 // engine that would do so is added here on purpose.
 constexpr const char* kEngineFilesOverTheModule[] = {
-    "bootloader_terminal.cpp", "procedure_texts.cpp", "reader_wait.cpp", "reader_wait_rows.cpp", "road.cpp",
-    "road_port.cpp",           "road_requests.cpp",
+    "bootloader_terminal.cpp", "procedure_texts.cpp",  "reader_wait.cpp",          "reader_wait_rows.cpp",
+    "reader_road.cpp",         "reader_road_port.cpp", "reader_road_requests.cpp",
 };
 
 Kind KindOf(const fs::path& file, bool inSession) {
@@ -174,11 +174,11 @@ TEST(OneRoad, TheCheckFindsEachSideRoad) {
     }
     // The engine's headers name the module the session is made over, and reach nothing of it.
     EXPECT_TRUE(
-        SideRoadsIn("class ZVDM_FwUpdModule;\nexplicit Road(ZVDM_FwUpdModule& m);", Kind::EngineHeader)
+        SideRoadsIn("class ZVDM_FwUpdModule;\nexplicit ReaderRoad(ZVDM_FwUpdModule& m);", Kind::EngineHeader)
             .empty());
-    EXPECT_FALSE(
-        SideRoadsIn("inline int Sneak(Road& r) { return r.module_.GetLastError(); }", Kind::EngineHeader)
-            .empty());
+    EXPECT_FALSE(SideRoadsIn("inline int Sneak(ReaderRoad& r) { return r.module_.GetLastError(); }",
+                             Kind::EngineHeader)
+                     .empty());
     EXPECT_FALSE(SideRoadsIn("#include \"../../fwupd_module.h\"", Kind::EngineHeader).empty());
 }
 

@@ -136,7 +136,7 @@ enum class WaitEnd : uint8_t {
     Back,                  // reconnected (and authenticated again where asked)
     TimedOut,              // -419 or -420 set with `failed`
     AuthenticationFailed,  // -419 set with `failed`; the procedure ends at once
-    Cancelled,             // the procedure has ended on a cancel (Road::StopsOnCancel)
+    Cancelled,             // the procedure has ended on a cancel (ReaderRoad::StopsOnCancel)
 };
 
 // Whether the procedure ends where its wait ended so.
@@ -154,5 +154,5 @@ struct WaitOptions {
     std::function<void()> over;
 };
 
-// The wait itself is the session's (Road::WaitForReader, in the session's reader_wait.cpp): it
+// The wait itself is the session's (ReaderRoad::WaitForReader, in the session's reader_wait.cpp): it
 // reaches the port, which no procedure does.

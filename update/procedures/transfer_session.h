@@ -7,9 +7,10 @@
 //   session/procedure_texts.*   what the procedure tells (progress, update log), its result,
 //                               and the run's state it reads and writes (RunFields)
 //   record_selection.*          the record and bank being written, and its image
-//   session/road*.*             the one road to the reader: every request, the line in step,
+//   session/reader_road*.*             the one road to the reader: every request, the line in step,
 //                               the login on request, the cancel's look before a frame, the
-//                               port's settings (road.cpp, road_requests.cpp, road_port.cpp)
+//                               port's settings (reader_road.cpp, reader_road_requests.cpp,
+//                               reader_road_port.cpp)
 //   session/bootloader_terminal.*  the raw bytes of the bootloader terminal
 //   session/reader_wait.cpp     the wait for the reader after a reboot (the table of waits:
 //                               reader_wait_rows.cpp)

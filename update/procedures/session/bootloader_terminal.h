@@ -7,14 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "update/procedures/session/road.h"
+#include "update/procedures/session/reader_road.h"
 
 // The engine's part for the bootloader's text terminal: it owns the raw bytes' sends and reads
 // and their notes in the run's record. It must not frame them (XMODEM is update/xmodem_frame.h)
 // nor go around the road's rules.
-class BootloaderTerminal : public Road {
+class BootloaderTerminal : public ReaderRoad {
   public:
-    using Road::Road;
+    using ReaderRoad::ReaderRoad;
 
     // Reads what came within the port's "Timeout" into into[room]: bytes, or an error.
     int TerminalReceive(uint8_t* into, int room);

@@ -15,7 +15,7 @@
 #include "platform/zvrlx.h"
 #include "platform/zvusb.h"
 #include "update/fwupd_module.h"
-#include "update/procedures/session/road.h"
+#include "update/procedures/session/reader_road.h"
 #include "update/run_procedure.h"
 
 namespace {
@@ -42,7 +42,7 @@ class Waiter {
     // `paused`: the row's pause before the first poll is over (a counted re-open then tries at
     // once, and a second later for each further try). `asks`: the reader's own firmware is waited
     // for, so a port made anew is the reader only once it answered a query there.
-    Waiter(Road& session, ZVDM_RLXReaderModule& reader, const FwUpdSettings& settings, int deadlineS,
+    Waiter(ReaderRoad& session, ZVDM_RLXReaderModule& reader, const FwUpdSettings& settings, int deadlineS,
            bool paused, bool asks)
         : s_(session),
           reader_(reader),
@@ -192,7 +192,7 @@ class Waiter {
         PollTimeout(kPollTimeoutMs);
         int rc = 0;
         if (command != kCmdReadBaudRate) rc = Probed();
-        if (rc >= 0) rc = s_.Query(command, Road::WhenLocked::Tell);
+        if (rc >= 0) rc = s_.Query(command, ReaderRoad::WhenLocked::Tell);
         if (made_ && rc < 0 && !AnswerLost(rc) && rc != UPD_ERR_CANCELED) Drop(kind);
         return rc;
     }
@@ -211,7 +211,7 @@ class Waiter {
         made_ = false;
     }
 
-    Road& s_;
+    ReaderRoad& s_;
     ZVDM_RLXReaderModule& reader_;
     const FwUpdSettings& settings_;
     int deadlineS_;
@@ -225,11 +225,11 @@ class Waiter {
 }  // namespace
 
 int AuthenticateAgain(ZVDM_FwUpdModule& module) {
-    Road s(module);
+    ReaderRoad s(module);
     return s.HasReader() ? s.Authenticate() : ZVDM_ERR_NULL_POINTER;
 }
 
-WaitEnd Road::WaitForReader(ReaderWait wait, const WaitOptions& options) {
+WaitEnd ReaderRoad::WaitForReader(ReaderWait wait, const WaitOptions& options) {
     // A run whose line to the reader lost step sends nothing more: there is nothing to wait for,
     // and the lost request's failure stands.
     if (SendingStopped()) {

@@ -7,7 +7,7 @@
 #include "library/reader/rlx_reader_module.h"
 #include "platform/zvrlx.h"
 #include "update/fwupd_module.h"
-#include "update/procedures/session/road.h"
+#include "update/procedures/session/reader_road.h"
 
 namespace {
 
@@ -26,15 +26,15 @@ PortKind PortKindOf(int handle) {
 
 // ---- the port -------------------------------------------------------------------------------------
 
-int Road::PortHandle() const {
+int ReaderRoad::PortHandle() const {
     return Reader() != nullptr ? Reader()->GetPortHandle() : 0;
 }
 
-PortKind Road::Port() const {
+PortKind ReaderRoad::Port() const {
     return PortKindOf(PortHandle());
 }
 
-void Road::SaveTimeout() {
+void ReaderRoad::SaveTimeout() {
     int value = 0;
     if (Reader() != nullptr && Reader()->ReadPortSetting("Timeout", value) == 0) {
         savedTimeout_ = value;
@@ -42,36 +42,36 @@ void Road::SaveTimeout() {
     }
 }
 
-void Road::SetTimeout(int ms) {
+void ReaderRoad::SetTimeout(int ms) {
     if (Reader() == nullptr) return;
     Reader()->WritePortSetting("Timeout", ms);
     timeoutChanged_ = true;
 }
 
-void Road::SetTimeoutText(const char* text) {
+void ReaderRoad::SetTimeoutText(const char* text) {
     if (Reader() == nullptr) return;
     Reader()->WritePortSetting("Timeout", text);
     timeoutChanged_ = true;
 }
 
-void Road::LeaveTimeout(const char* text) {
+void ReaderRoad::LeaveTimeout(const char* text) {
     if (Reader() == nullptr) return;
     Reader()->WritePortSetting("Timeout", text);
 }
 
-void Road::RestoreTimeout() {
+void ReaderRoad::RestoreTimeout() {
     if (!timeoutSaved_ || PortHandle() <= 0) return;
     Reader()->WritePortSetting("Timeout", savedTimeout_);
     timeoutChanged_ = false;
 }
 
-std::string Road::TimeoutText() {
+std::string ReaderRoad::TimeoutText() {
     char text[32] = {};
     if (Reader() != nullptr) Reader()->ReadPortSetting("Timeout", text, sizeof text);
     return text;
 }
 
-void Road::SaveUsbDeviceId() {
+void ReaderRoad::SaveUsbDeviceId() {
     usbDeviceId_ = 0;
     if (Port() != PortKind::Usb) return;
     char text[32] = {};
@@ -84,7 +84,7 @@ void Road::SaveUsbDeviceId() {
     if (HexTextToUInt32(padded.c_str(), 8, &value) == 0) usbDeviceId_ = value;
 }
 
-void Road::ProtocolLogOff() {
+void ReaderRoad::ProtocolLogOff() {
     if (Reader() == nullptr) return;
     const int handle = Reader()->GetReaderHandle();
     char value[16] = {};
@@ -96,7 +96,7 @@ void Road::ProtocolLogOff() {
     if (std::string(value) == "1") ZVRLX_SetReaderPara(handle, "LOGPROT", "0");
 }
 
-void Road::ProtocolLogBack() {
+void ReaderRoad::ProtocolLogBack() {
     if (!logprotOff_ || Reader() == nullptr) return;
     ZVRLX_SetReaderPara(Reader()->GetReaderHandle(), "LOGPROT", keptLogprot_.c_str());
     logprotOff_ = false;
@@ -104,35 +104,35 @@ void Road::ProtocolLogBack() {
 
 // ---- the reader as a procedure may know it --------------------------------------------------------
 
-unsigned Road::ReaderType() const {
+unsigned ReaderRoad::ReaderType() const {
     return Reader() != nullptr ? Reader()->GetReaderType() : 0;
 }
 
-const ReaderInfo& Road::ReaderInformation() const {
+const ReaderInfo& ReaderRoad::ReaderInformation() const {
     return Reader()->GetReaderInfo();
 }
 
-uint8_t Road::BusAddress() const {
+uint8_t ReaderRoad::BusAddress() const {
     return Reader() != nullptr ? Reader()->GetBusAddress() : 0;
 }
 
-std::string Road::ReaderName() const {
+std::string ReaderRoad::ReaderName() const {
     return Reader() != nullptr ? Reader()->GetReaderName() : "";
 }
 
-bool Road::UsbDeviceName(std::string& name) const {
+bool ReaderRoad::UsbDeviceName(std::string& name) const {
     char text[128] = {};
     if (Reader() == nullptr || Reader()->ReadPortSetting("PCSC-Name", text, sizeof text) != 0) return false;
     name = text;
     return true;
 }
 
-bool Road::ButtonPressed() const {
+bool ReaderRoad::ButtonPressed() const {
     bool pressed = false;
     return Reader() != nullptr && Reader()->GetBool(kButtonBit, &pressed) == 0 && pressed;
 }
 
-const char* Road::ResultText(int result) {
+const char* ReaderRoad::ResultText(int result) {
     if (Reader() == nullptr) return "";
     return result > 0 ? Reader()->GetStatusText(result) : Reader()->GetErrorText(result);
 }

@@ -3,7 +3,7 @@
 //
 // Every frame, host command, read, raw terminal byte and reconnect of a procedure goes through
 // here, so the rules of a request are written once and hold on every road (SendOnTheRoad, in
-// road.cpp, reads as their list):
+// reader_road.cpp, reads as their list):
 //   - the run that stopped sending sends nothing more (ZVDM_FwUpdModule::SendingStopped);
 //   - a cancel is looked at immediately before every request that changes the reader, and takes
 //     effect there (StopsOnCancel), unless a HoldCancel holds it off;
@@ -72,7 +72,7 @@ enum class AfterLoss : uint8_t {
 };
 
 // One request on the road: how it goes out once, which status its result tells, and how the lost
-// request's late answer is taken in its place. The kinds are the road's own (road_requests.cpp,
+// request's late answer is taken in its place. The kinds are the road's own (reader_road_requests.cpp,
 // bootloader_terminal.cpp).
 class RoadRequest {
   public:
@@ -104,11 +104,11 @@ int StatusOfFrame(std::span<const uint8_t> frame);
 // The engine's part that reaches the reader: it owns the reader object, the port and the protocol
 // library, and the rules every request obeys (listed above). It must not hand any of them out,
 // nor decide what a family sends: a procedure says which request, the road how it goes.
-class Road : public RecordSelection {
+class ReaderRoad : public RecordSelection {
   public:
-    explicit Road(ZVDM_FwUpdModule& module);
+    explicit ReaderRoad(ZVDM_FwUpdModule& module);
     // Puts "LOGPROT" and "Timeout" back when they were changed and not restored yet.
-    ~Road();
+    ~ReaderRoad();
 
     // False when the module has no reader: the procedure ends at once (the session has set -121
     // then).
@@ -160,13 +160,13 @@ class Road : public RecordSelection {
     // erased or not yet whole (update/stop_rule.h).
     class HoldCancel {
       public:
-        explicit HoldCancel(Road& session);
+        explicit HoldCancel(ReaderRoad& session);
         ~HoldCancel();
         HoldCancel(const HoldCancel&) = delete;
         HoldCancel& operator=(const HoldCancel&) = delete;
 
       private:
-        Road& s_;
+        ReaderRoad& s_;
     };
 
     // ---- waits
@@ -174,7 +174,7 @@ class Road : public RecordSelection {
     // its bound, announced as it begins and ends (the update log's texts stay the procedures').
     class Waiting {
       public:
-        Waiting(Road& session, const std::string& what, int64_t boundMs);
+        Waiting(ReaderRoad& session, const std::string& what, int64_t boundMs);
 
       private:
         AnnouncedWait announced_;
@@ -272,13 +272,13 @@ class Road : public RecordSelection {
     // (the tunnelled frames need it); the kind found is put back.
     class AdvancedFrames {
       public:
-        explicit AdvancedFrames(Road& session);
+        explicit AdvancedFrames(ReaderRoad& session);
         ~AdvancedFrames();
         AdvancedFrames(const AdvancedFrames&) = delete;
         AdvancedFrames& operator=(const AdvancedFrames&) = delete;
 
       private:
-        Road& s_;
+        ReaderRoad& s_;
         bool kept_ = false;
         char frame_[16] = {};
     };
@@ -338,7 +338,7 @@ class Road : public RecordSelection {
     WaitEnd WaitForReader(ReaderWait wait, const WaitOptions& options = {});
 
   protected:
-    // Sends `request` the one way every request of a procedure goes (road.cpp): the last result,
+    // Sends `request` the one way every request of a procedure goes (reader_road.cpp): the last result,
     // or -417 when the procedure ended on a cancel.
     int SendOnTheRoad(RoadRequest& request);
     // The handle of the port the reader is connected through (0: none).

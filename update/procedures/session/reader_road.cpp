@@ -1,7 +1,7 @@
 // The rule every request of a procedure follows on its way to the reader (SendOnTheRoad), the
 // line brought in step after a lost answer, the login the reader asks for, and the cancel: its
 // look before a request, the holds that make it wait, the pause, and a cut wait's end.
-#include "update/procedures/session/road.h"
+#include "update/procedures/session/reader_road.h"
 
 #include <algorithm>
 #include <string>
@@ -40,11 +40,12 @@ int RoadRequest::TakeLateAnswer(std::span<const uint8_t> late) {
     return StatusOfFrame(late);
 }
 
-Road::Road(ZVDM_FwUpdModule& module) : RecordSelection(module), module_(module), reply_(kLargeReply) {
+ReaderRoad::ReaderRoad(ZVDM_FwUpdModule& module)
+    : RecordSelection(module), module_(module), reply_(kLargeReply) {
     if (Reader() == nullptr) Fail(ZVDM_ERR_NULL_POINTER);
 }
 
-Road::~Road() {
+ReaderRoad::~ReaderRoad() {
     // A cancel that waited for a controller's flash: it was finished, and the procedure ends here.
     if (!heldFor_.empty() && !endedOnCancel_ && !Failed() && module_.CancelInEffect())
         Say("The update was cancelled while %s: it was finished first", heldFor_.c_str())
@@ -57,21 +58,21 @@ Road::~Road() {
     if (timeoutChanged_) RestoreTimeout();
 }
 
-bool Road::HasReader() const {
+bool ReaderRoad::HasReader() const {
     return Reader() != nullptr;
 }
 
-ZVDM_RLXReaderModule* Road::Reader() const {
+ZVDM_RLXReaderModule* ReaderRoad::Reader() const {
     return module_.ReaderObject();
 }
 
-FlashRecord& Road::Record() {
+FlashRecord& ReaderRoad::Record() {
     return module_.flashRecord;
 }
 
 // ---- the road ----------------------------------------------------------------------------------
 
-int Road::SendOnTheRoad(RoadRequest& request) {
+int ReaderRoad::SendOnTheRoad(RoadRequest& request) {
     request.wentOut = false;
     // A run that stopped sending (a lost answer whose line did not come in step) sends nothing more.
     if (module_.SendingStopped()) return ZVRLX_ERR_OUT_OF_STEP;
@@ -88,7 +89,7 @@ int Road::SendOnTheRoad(RoadRequest& request) {
     return CutByCancel(result) ? UPD_ERR_CANCELED : result;
 }
 
-int Road::SendOnce(RoadRequest& request) {
+int ReaderRoad::SendOnce(RoadRequest& request) {
     const int result = request.SendOnce();
     if (result != ZVRLX_ERR_NOT_SENT && result != ZVRLX_ERR_OUT_OF_STEP) request.wentOut = true;
     return result;
@@ -96,7 +97,7 @@ int Road::SendOnce(RoadRequest& request) {
 
 // The request's settling wait was cut before it went out: nothing went out. A cancel the user then
 // declined (or that waits behind a hold) lets the request go now.
-int Road::SendAgainWhenNothingWentOut(RoadRequest& request, int result) {
+int ReaderRoad::SendAgainWhenNothingWentOut(RoadRequest& request, int result) {
     if (result == ZVRLX_ERR_NOT_SENT && !StopsOnCancel()) return SendOnce(request);
     return result;
 }
@@ -104,7 +105,7 @@ int Road::SendAgainWhenNothingWentOut(RoadRequest& request, int result) {
 // A reader that restarted (or started its flash loader) takes nothing before its key: the request
 // was not carried out, so it goes out again once the reader is logged in. False when a cancel
 // took effect before that.
-bool Road::LogInWhenAsked(RoadRequest& request, int& result, bool wayBack) {
+bool ReaderRoad::LogInWhenAsked(RoadRequest& request, int& result, bool wayBack) {
     if (!LoggedInWhenAsked(request.StatusOf(result))) return true;
     request.wentOut = false;
     if (!wayBack && StopsOnCancel()) return false;
@@ -117,7 +118,7 @@ bool Road::LogInWhenAsked(RoadRequest& request, int& result, bool wayBack) {
 // more whenever the line is in step again, also when its answer came damaged or not at all. A
 // poll's next request is kept in step by the protocol library; a reader that restarts is found
 // again by the reboot wait that follows.
-int Road::InStepWhenLost(RoadRequest& request, int result) {
+int ReaderRoad::InStepWhenLost(RoadRequest& request, int result) {
     const AfterLoss afterLoss = request.afterLoss;
     if (afterLoss == AfterLoss::Poll || afterLoss == AfterLoss::Restarts || !AnswerLost(result))
         return result;
@@ -130,7 +131,7 @@ int Road::InStepWhenLost(RoadRequest& request, int result) {
 
 // ---- the line -------------------------------------------------------------------------------------
 
-int Road::InStepAgain(int lost, AfterLoss afterLoss, std::span<const uint8_t>& late, bool& inStep) {
+int ReaderRoad::InStepAgain(int lost, AfterLoss afterLoss, std::span<const uint8_t>& late, bool& inStep) {
     late = {};
     inStep = false;
     if (Reader() == nullptr) return lost;
@@ -172,7 +173,7 @@ int Road::InStepAgain(int lost, AfterLoss afterLoss, std::span<const uint8_t>& l
     return lost;
 }
 
-void Road::AnnounceTimeout(AfterLoss afterLoss) {
+void ReaderRoad::AnnounceTimeout(AfterLoss afterLoss) {
     if (Reader() == nullptr) return;
     // The answer of a request whose loss is waited for may come as late as the reader announced,
     // and stays owed that long on the port should the wait be cut (a later run waits for it).
@@ -185,11 +186,11 @@ void Road::AnnounceTimeout(AfterLoss afterLoss) {
         announced_ = announced_ || bound > 0;
 }
 
-bool Road::SendingStopped() const {
+bool ReaderRoad::SendingStopped() const {
     return module_.SendingStopped();
 }
 
-int Road::BringLineInStep() {
+int ReaderRoad::BringLineInStep() {
     if (Reader() == nullptr || Reader()->GetReaderHandle() <= 0) return 0;
     late_.resize(kLateAnswerRoom);
     int length = 0;
@@ -200,14 +201,14 @@ int Road::BringLineInStep() {
     return rc == ZVRLX_ERR_OUT_OF_STEP ? rc : 0;
 }
 
-int Road::ProbeWithinTimeout() {
+int ReaderRoad::ProbeWithinTimeout() {
     if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
     return module_.LineInStep() ? 0 : Query(kCmdProbe, WhenLocked::Tell);
 }
 
 // ---- login on request ------------------------------------------------------------------------
 
-bool Road::LoggedInWhenAsked(int status) {
+bool ReaderRoad::LoggedInWhenAsked(int status) {
     if (status != ZVDM_STATUS_AUTH_REQUIRED || !module_.settings.authenticationUsed || loggingIn_)
         return false;
     const int rc = Authenticate();
@@ -217,14 +218,14 @@ bool Road::LoggedInWhenAsked(int status) {
 
 // ---- the run's record of what the requests do --------------------------------------------------
 
-void Road::NoteSent(FlashRoad road, uint8_t target, uint8_t code, bool last) {
+void ReaderRoad::NoteSent(FlashRoad road, uint8_t target, uint8_t code, bool last) {
     // Noted before the request goes out, so that whoever looks while its answer is awaited finds
     // it as a request that may have taken effect.
     noted_ = Noted{true, road, target, code, last};
     Record().Sent(road, target, code, last);
 }
 
-void Road::NoteAnswer(const RoadRequest& request, FlashAnswer answer) {
+void ReaderRoad::NoteAnswer(const RoadRequest& request, FlashAnswer answer) {
     if (!noted_.open) return;
     noted_.open = false;
     // A request that never went out (a line out of step, a settling wait a cancel cut, one the
@@ -238,15 +239,15 @@ void Road::NoteAnswer(const RoadRequest& request, FlashAnswer answer) {
 
 // ---- the cancel ----------------------------------------------------------------------------------
 
-bool Road::CancelRequested() const {
+bool ReaderRoad::CancelRequested() const {
     return module_.CancelTakesEffect();
 }
 
-bool Road::CancelInEffect() const {
+bool ReaderRoad::CancelInEffect() const {
     return module_.CancelInEffect();
 }
 
-bool Road::StopsOnCancel() {
+bool ReaderRoad::StopsOnCancel() {
     StopRule& rule = module_.stopRule;
     // The way back after a cancel, and a read answered whole, go on.
     if (rule.InWayBack()) return false;
@@ -273,7 +274,7 @@ bool Road::StopsOnCancel() {
     return true;
 }
 
-void Road::EndCancelled() {
+void ReaderRoad::EndCancelled() {
     ProtocolLogBack();
     RestoreTimeout();
     module_.SetLastError(UPD_ERR_CANCELED);
@@ -283,7 +284,7 @@ void Road::EndCancelled() {
     Say("failed (error code = %d - %s)", code, module_.GetErrorText(code).c_str()).ToLog().ToProgress();
 }
 
-bool Road::CutByCancel(int result) {
+bool ReaderRoad::CutByCancel(int result) {
     // A settling wait cut before the request went out: the cancel's end, but nothing was sent.
     if (result == ZVRLX_ERR_NOT_SENT) return StopsOnCancel();
     // While the stop rule holds, the port libraries cut no wait; a wait cut otherwise is the
@@ -293,7 +294,7 @@ bool Road::CutByCancel(int result) {
     return true;
 }
 
-bool Road::Pause(uint32_t programMs) {
+bool ReaderRoad::Pause(uint32_t programMs) {
     // Slices of real time, not of program time: under a slow clock a program-time slice
     // could keep a cancel waiting for seconds.
     const int64_t slice = std::max<int64_t>(1, zv::os::ToProgramMs(kCancelLookRealMs));
@@ -307,18 +308,18 @@ bool Road::Pause(uint32_t programMs) {
     }
 }
 
-int Road::AnsweredWhole(const std::function<int()>& query) {
+int ReaderRoad::AnsweredWhole(const std::function<int()>& query) {
     const HoldCancel answered(*this);
     return query();
 }
 
-Road::HoldCancel::HoldCancel(Road& session) : s_(session) {
+ReaderRoad::HoldCancel::HoldCancel(ReaderRoad& session) : s_(session) {
     s_.module_.stopRule.EnterWayBack();
 }
 
-Road::HoldCancel::~HoldCancel() {
+ReaderRoad::HoldCancel::~HoldCancel() {
     s_.module_.stopRule.LeaveWayBack();
 }
 
-Road::Waiting::Waiting(Road& session, const std::string& what, int64_t boundMs)
+ReaderRoad::Waiting::Waiting(ReaderRoad& session, const std::string& what, int64_t boundMs)
     : announced_(session.module_.stopRule, what, boundMs) {}

@@ -1,4 +1,4 @@
-// The kinds of request a procedure sends, each on the road (road.cpp): the firmware transfer's
+// The kinds of request a procedure sends, each on the road (reader_road.cpp): the firmware transfer's
 // frames, host commands that change the reader, polls and reads that change nothing, the login,
 // and frames for a device behind the reader. Each says how it goes out once, which status its
 // result tells, and how a late answer is taken in its place; the road does the rest.
@@ -12,7 +12,7 @@
 #include "library/reader/rlx_reader_module.h"
 #include "platform/zvrlx.h"
 #include "update/fwupd_module.h"
-#include "update/procedures/session/road.h"
+#include "update/procedures/session/reader_road.h"
 
 namespace {
 
@@ -152,7 +152,7 @@ class TunnelRequest final : public RoadRequest {
 
 // ---- frames and host commands that change the reader --------------------------------------------
 
-TransferReply Road::Exchange(const TransferRequest& request, int replySize, AfterLoss afterLoss) {
+TransferReply ReaderRoad::Exchange(const TransferRequest& request, int replySize, AfterLoss afterLoss) {
     if (Reader() == nullptr) return TransferReply{ZVDM_ERR_NULL_POINTER, {}};
     const int length = BuildTransferFrame(Reader()->GetBusAddress(), request, frame_);
     if (length < 0) {
@@ -177,7 +177,7 @@ TransferReply Road::Exchange(const TransferRequest& request, int replySize, Afte
         0, std::span<const uint8_t>(reply_.data(), std::min(static_cast<size_t>(result), size))};
 }
 
-int Road::Command(uint8_t command) {
+int ReaderRoad::Command(uint8_t command) {
     if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
     if (StopsOnCancel()) return UPD_ERR_CANCELED;
     // A loader started by the command may speak no host protocol: its answer is waited for,
@@ -206,8 +206,8 @@ int Road::Command(uint8_t command) {
     return result;
 }
 
-int Road::ResetConfiguration(uint8_t mode, uint8_t b1, uint8_t location, uint16_t firstBlock,
-                             uint8_t blockCount) {
+int ReaderRoad::ResetConfiguration(uint8_t mode, uint8_t b1, uint8_t location, uint16_t firstBlock,
+                                   uint8_t blockCount) {
     if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
     if (StopsOnCancel()) return UPD_ERR_CANCELED;
     CallRequest reset(AfterLoss::Probe, [&] {
@@ -217,14 +217,14 @@ int Road::ResetConfiguration(uint8_t mode, uint8_t b1, uint8_t location, uint16_
     return SendOnTheRoad(reset);
 }
 
-bool Road::RfOff() {
+bool ReaderRoad::RfOff() {
     if (Reader() == nullptr) return false;
     Reader()->SetUInt8(kRfOnOffField, 0);
     Command(kCmdRfOnOff);
     return !EndedOnCancel();
 }
 
-int Road::WriteConfigBlock(uint8_t block) {
+int ReaderRoad::WriteConfigBlock(uint8_t block) {
     if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
     Reader()->SetUInt8(kConfigBlockWriteField, block);
     CallRequest write(AfterLoss::Probe, [&] { return Reader()->SendCommand(kCmdWriteConfigBlock); });
@@ -233,7 +233,7 @@ int Road::WriteConfigBlock(uint8_t block) {
 
 // ---- polls and reads that change nothing ------------------------------------------------------------
 
-int Road::Query(uint8_t command, WhenLocked whenLocked) {
+int ReaderRoad::Query(uint8_t command, WhenLocked whenLocked) {
     if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
     // A status the caller judges itself is not looked at for a login.
     CallRequest query(
@@ -241,19 +241,20 @@ int Road::Query(uint8_t command, WhenLocked whenLocked) {
     return SendOnTheRoad(query);
 }
 
-int Road::Read(uint8_t command) {
+int ReaderRoad::Read(uint8_t command) {
     if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
     ReadRequest read([&] { return Reader()->SendCommand(command); });
     return SendOnTheRoad(read);
 }
 
-int Road::ReadConfigBlock(uint8_t block) {
+int ReaderRoad::ReadConfigBlock(uint8_t block) {
     if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
     Reader()->SetUInt8(kConfigBlockField, block);
     return AnsweredWhole([&] { return Read(kCmdReadConfigBlock); });
 }
 
-int Road::ReadConfiguration(uint8_t mode, uint8_t b1, uint8_t location, uint16_t firstBlock, uint8_t count) {
+int ReaderRoad::ReadConfiguration(uint8_t mode, uint8_t b1, uint8_t location, uint16_t firstBlock,
+                                  uint8_t count) {
     if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
     ZVDM_RLXReaderModule& reader = *Reader();
     reader.SetUInt8(kConfigurationLocationField, location);
@@ -264,7 +265,7 @@ int Road::ReadConfiguration(uint8_t mode, uint8_t b1, uint8_t location, uint16_t
     return AnsweredWhole([&] { return Read(kCmdReadConfiguration); });
 }
 
-const ReaderInfo* Road::ReadReaderInfo(int frame, bool whole) {
+const ReaderInfo* ReaderRoad::ReadReaderInfo(int frame, bool whole) {
     if (Reader() == nullptr) return nullptr;
     const ReaderInfo* info = nullptr;
     const auto read = [&] {
@@ -280,7 +281,7 @@ const ReaderInfo* Road::ReadReaderInfo(int frame, bool whole) {
     return result == 0 ? info : nullptr;
 }
 
-int Road::SearchBaudRate() {
+int ReaderRoad::SearchBaudRate() {
     if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
     // Each setting's probe that nobody answers is the next setting's turn, not a lost answer.
     CallRequest search(AfterLoss::Poll, [&] {
@@ -289,8 +290,8 @@ int Road::SearchBaudRate() {
     return SendOnTheRoad(search);
 }
 
-int Road::ReadWhole(std::span<uint8_t> answer, int& length,
-                    const std::function<int(int handle, uint8_t bus, int size)>& read) {
+int ReaderRoad::ReadWhole(std::span<uint8_t> answer, int& length,
+                          const std::function<int(int handle, uint8_t bus, int size)>& read) {
     length = 0;
     if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
     ReadRequest request([&] {
@@ -302,13 +303,13 @@ int Road::ReadWhole(std::span<uint8_t> answer, int& length,
     return result;
 }
 
-int Road::ReadInfoMode(uint8_t mode, std::span<uint8_t> answer, int& length) {
+int ReaderRoad::ReadInfoMode(uint8_t mode, std::span<uint8_t> answer, int& length) {
     return ReadWhole(answer, length, [&](int handle, uint8_t bus, int size) {
         return ZVRLX_0x66_ReaderInfo(handle, bus, mode, answer.data(), size, &length);
     });
 }
 
-int Road::ReadDiagnostic(uint8_t mode, std::span<uint8_t> answer, int& length) {
+int ReaderRoad::ReadDiagnostic(uint8_t mode, std::span<uint8_t> answer, int& length) {
     return ReadWhole(answer, length, [&](int handle, uint8_t bus, int size) {
         return ZVRLX_0x6E_RdDiag(handle, bus, mode, nullptr, 0, answer.data(), size, &length);
     });
@@ -316,7 +317,7 @@ int Road::ReadDiagnostic(uint8_t mode, std::span<uint8_t> answer, int& length) {
 
 // ---- the login -------------------------------------------------------------------------------------
 
-int Road::Authenticate(AfterLoss afterLoss) {
+int ReaderRoad::Authenticate(AfterLoss afterLoss) {
     if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
     const std::string& key = module_.settings.authenticationKey;
     CallRequest login(afterLoss, [&] {
@@ -340,17 +341,17 @@ int Road::Authenticate(AfterLoss afterLoss) {
 
 // ---- the reader's peripheral bus ------------------------------------------------------------------
 
-int Road::BuildPeripheralFrame(uint8_t busAddress, uint8_t command, std::span<const uint8_t> data,
-                               std::span<uint8_t> frame) {
+int ReaderRoad::BuildPeripheralFrame(uint8_t busAddress, uint8_t command, std::span<const uint8_t> data,
+                                     std::span<uint8_t> frame) {
     if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
     return ZVRLX_BuildSendProtocol(Reader()->GetReaderHandle(), busAddress, command, data.data(),
                                    static_cast<int>(data.size()), frame.data(),
                                    static_cast<int>(frame.size()), 0);
 }
 
-int Road::Piggyback(uint8_t channel, uint8_t variant, std::span<const uint8_t> frame,
-                    std::span<uint8_t> answer, int& answerLength, uint8_t function, bool last,
-                    AfterLoss afterLoss) {
+int ReaderRoad::Piggyback(uint8_t channel, uint8_t variant, std::span<const uint8_t> frame,
+                          std::span<uint8_t> answer, int& answerLength, uint8_t function, bool last,
+                          AfterLoss afterLoss) {
     answerLength = 0;
     if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
     if (StopsOnCancel()) return UPD_ERR_CANCELED;
@@ -364,14 +365,14 @@ int Road::Piggyback(uint8_t channel, uint8_t variant, std::span<const uint8_t> f
     return result;
 }
 
-Road::AdvancedFrames::AdvancedFrames(Road& session) : s_(session) {
+ReaderRoad::AdvancedFrames::AdvancedFrames(ReaderRoad& session) : s_(session) {
     if (s_.Reader() == nullptr) return;
     const int handle = s_.Reader()->GetReaderHandle();
     kept_ = ZVRLX_GetReaderPara(handle, "FrameSupport", frame_, sizeof frame_) == 0;
     ZVRLX_SetReaderPara(handle, "FrameSupport", "Advanced");
 }
 
-Road::AdvancedFrames::~AdvancedFrames() {
+ReaderRoad::AdvancedFrames::~AdvancedFrames() {
     if (kept_ && s_.Reader() != nullptr)
         ZVRLX_SetReaderPara(s_.Reader()->GetReaderHandle(), "FrameSupport", frame_);
 }
