@@ -99,8 +99,10 @@ using Verdict = FileVerdict;
 // One run of the check. RevisionMatched lives here: it belongs to one run.
 class FileCheck {
   public:
-    FileCheck(TransferSession& session, const FileCheckInput& input)
+    // `parts`: the session's own, for what no procedure asks.
+    FileCheck(TransferSession& session, SessionParts& parts, const FileCheckInput& input)
         : s_(session),
+          parts_(parts),
           input_(input),
           info_(session.Run().readerInfo),
           criteria_(input.criteria),
@@ -157,7 +159,7 @@ class FileCheck {
     uint8_t HardwareType() const { return info_.RfcInfo[kHardwareTypeByte]; }
     uint8_t PortByte() const { return info_.HardwareInfo[kPortTypesByte]; }
     bool PortIs(PortKind kind) const { return s_.Port() == kind; }
-    std::string ModelName() const { return s_.ReaderName(); }
+    std::string ModelName() const { return parts_.road.ReaderName(); }
 
     // ---- 1. the reader information is there ------------------------------------------------
     Verdict ReaderInfoPresent() { return Has(kModeRfc) ? Pass() : MissingMode(); }
@@ -356,7 +358,7 @@ class FileCheck {
         }
         if (input_.inARun && s.StopsOnCancel()) return FailWithCodeText(UPD_ERR_CANCELED);
         // The block is written back as it was read, so the reader keeps its settings.
-        status = s.WriteConfigBlock(kBluetoothCfgBlock);
+        status = parts_.road.WriteConfigBlock(kBluetoothCfgBlock);
         if (status == ZVDM_ERR_CFG_BLOCK_NOT_READ) {
             // The read was answered without the block and the host holds no copy of it: the
             // reader object writes nothing it never read, and the reader counts as one that
@@ -379,7 +381,7 @@ class FileCheck {
             // A type-77 reader with LAN is judged by its ports other than RS232; the
             // module's copy of the port byte keeps the change.
             if (infoType_ == 77 && (PortByte() & PORT_TYPE_TCP))
-                s_.CorrectPortTypes(static_cast<uint8_t>(PortByte() & ~PORT_TYPE_SERIAL));
+                parts_.texts.CorrectPortTypes(static_cast<uint8_t>(PortByte() & ~PORT_TYPE_SERIAL));
             return GeneralPortTest();
         }
         if (!criteria_.hasPortTypes) return Pass();
@@ -639,7 +641,7 @@ class FileCheck {
     Verdict Edition() {
         if (infoType_ != 82 || RfcVersion() < 0x020100 || !PortIs(PortKind::Usb)) return Pass();
         std::string name;
-        if (!s_.UsbDeviceName(name)) return Pass();
+        if (!parts_.road.UsbDeviceName(name)) return Pass();
         if (name != "Ulvo Hallvex basic") return Pass();
         return Fail(ZVDM_ERR_UNSUPPORTED,
                     "A Reader of type 'Ulvo Hallvex basic' is detected.\n"
@@ -658,6 +660,7 @@ class FileCheck {
     }
 
     TransferSession& s_;
+    SessionParts& parts_;
     const FileCheckInput& input_;
     const ReaderInfo& info_;
     FirmwareFileCriteria& criteria_;
@@ -687,7 +690,7 @@ bool ParseVersionText(std::string_view text, unsigned (&parts)[3]) {
 }  // namespace
 
 FileVerdict JudgeFileAgainstReader(TransferSession& session, const FileCheckInput& input) {
-    return FileCheck(session, input).Run();
+    return FileCheck(session, static_cast<SessionParts&>(session), input).Run();
 }
 
 bool PortTakesFile(unsigned readerType, bool fileHasBootloader, PortKind port) {

@@ -190,8 +190,8 @@ int ZVDM_FwUpdModule::UpdateFromFile(const char* filePath) {
     }
     if (IsSerialPortHandle(handle) && (runFlags & RUN_FLAG_NO_BAUD_SEARCH) == 0) {
         // Cancelling stops the search as well.
-        TransferSession s(*this);
-        if (s.SearchBaudRate() != 0) {
+        SessionParts s(*this);
+        if (s.road.SearchBaudRate() != 0) {
             std::string text = GetErrorText(ZVDM_ERR_NOT_CONNECTED);
             SetLastErrorText(text, ZVDM_ERR_NOT_CONNECTED);
             return SetLastError(ZVDM_ERR_NOT_CONNECTED);
@@ -555,10 +555,10 @@ int ZVDM_FwUpdModule::SettleConnection(bool tell) {
         std::string text = OwedAnswerText(owedMs + ZVRLX_GetProbeWindowMs());
         ReportProgress(text, true, PROGRESS_TEXT);
     }
-    TransferSession s(*this);
-    const TransferSession::Waiting waiting(s, "Waiting for an answer the Reader still owes",
-                                           owedMs + ZVRLX_GetProbeWindowMs());
-    return s.BringLineInStep();
+    SessionParts s(*this);
+    const ReaderRoad::Waiting waiting(s.road, "Waiting for an answer the Reader still owes",
+                                      owedMs + ZVRLX_GetProbeWindowMs());
+    return s.road.BringLineInStep();
 }
 
 std::string ZVDM_FwUpdModule::OwedAnswerText(int64_t owedMs) {

@@ -141,8 +141,8 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
         const bool reset = !CancelInEffect();
         if (reset) {
             // Once it goes out its answer is waited for: a cancel meanwhile finds the reader reset.
-            TransferSession s(*this);
-            s.AnsweredWhole([&] { return s.Query(0x63); });
+            SessionParts s(*this);
+            s.road.AnsweredWhole([&] { return s.road.Query(0x63); });
         }
         if (runMode == RUN_FILE_CALLBACK) {
             std::string text =
@@ -452,9 +452,9 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
 
     if (queryResult && !lateCancel()) {
         // A read that changes nothing is answered whole: a cancel meanwhile does not lose it.
-        TransferSession s(*this);
+        SessionParts s(*this);
         reader.SetUInt8("03 10 07 00 01 00 00", 0x20);
-        if (s.AnsweredWhole([&] { return s.Read(0x6E); }) == 0) {
+        if (s.road.AnsweredWhole([&] { return s.road.Read(0x6E); }) == 0) {
             char text[32] = {};
             reader.GetBytes("03 10 07 01 31 00 00", reinterpret_cast<uint8_t*>(text), 31);
             report(std::string("\n>> Result of Firmware Update: ") + std::string(text, ::strnlen(text, 31)));

@@ -53,12 +53,15 @@ struct Road {
     // Looked for in the families only: the engine's headers declare the session's own handles
     // (privately) and the module the session is made over.
     bool familiesOnly = false;
+    // Not looked for in the session's own files either, which make the session of its parts.
+    bool notInTheSession = false;
 };
 
-// Who a file is: a family (a procedure, which gets a session and nothing else), a header of the
+// Who a file is: a family (a procedure, which gets a session and nothing else), the session's own
+// files beside the families (held as a family, but they name the session's parts), a header of the
 // engine (which a family includes, so code in it runs as the family's), or one of the engine's own
 // files that make the session over the module (kEngineFilesOverTheModule).
-enum class Kind : uint8_t { Family, EngineHeader, EngineOverTheModule };
+enum class Kind : uint8_t { Family, Session, EngineHeader, EngineOverTheModule };
 
 const std::vector<Road>& SideRoads() {
     static const std::vector<Road> roads = {
@@ -79,6 +82,11 @@ const std::vector<Road>& SideRoads() {
          std::regex(R"(#\s*define\s+(private|protected|class)\b)")},
         {"a function or object brought in from outside the engine", std::regex(R"(\bextern\b)")},
         {"the update module the session is made over", std::regex(R"(\bmodule_\s*(\.|->))")},
+        // The session holds its parts out of a procedure's reach; a cast to them (a C-style cast
+        // passes over a private base) would hand a procedure what no procedure uses.
+        {"the session's parts",
+         std::regex(R"(\b(SessionParts|ReaderRoad|BootloaderTerminal|ProcedureTexts|RecordSelection)\b)"),
+         true, true},
     };
     return roads;
 }
@@ -99,7 +107,8 @@ std::vector<std::string> SideRoadsIn(const std::string& source, Kind kind = Kind
     if (kind == Kind::EngineOverTheModule) return found;
     const std::string code = CodeOnly(source);
     for (const Road& road : SideRoads()) {
-        if (road.familiesOnly && kind != Kind::Family) continue;
+        const bool family = kind == Kind::Family || (kind == Kind::Session && !road.notInTheSession);
+        if (road.familiesOnly && !family) continue;
         std::smatch match;
         if (std::regex_search(code, match, road.pattern))
             found.push_back(std::string(road.name) + ": " + match.str());
@@ -108,7 +117,7 @@ std::vector<std::string> SideRoadsIn(const std::string& source, Kind kind = Kind
     // as what the session is made over, and only that.
     static const std::regex module(R"(\bZVDM_(FwUpdModule|FwUpdBase|XMLBase)\b)");
     std::smatch match;
-    if (kind == Kind::Family && std::regex_search(code, match, module))
+    if ((kind == Kind::Family || kind == Kind::Session) && std::regex_search(code, match, module))
         found.push_back("the update module: " + match.str());
     if (std::regex_search(source, match, ForbiddenInclude()))
         found.push_back("a library header: " + match.str());
@@ -123,8 +132,16 @@ constexpr const char* kEngineFilesOverTheModule[] = {
     "reader_road.cpp",         "reader_road_port.cpp", "reader_road_requests.cpp",
 };
 
+// The files beside the families that make the session of its parts.
+constexpr const char* kSessionFiles[] = {"transfer_session.h", "transfer_session.cpp", "record_selection.h",
+                                         "record_selection.cpp"};
+
 Kind KindOf(const fs::path& file, bool inSession) {
-    if (!inSession) return Kind::Family;
+    if (!inSession) {
+        for (const char* name : kSessionFiles)
+            if (file.filename() == name) return Kind::Session;
+        return Kind::Family;
+    }
     if (file.extension() == ".h") return Kind::EngineHeader;
     for (const char* name : kEngineFilesOverTheModule)
         if (file.filename() == name) return Kind::EngineOverTheModule;
@@ -161,6 +178,8 @@ TEST(OneRoad, TheCheckFindsEachSideRoad) {
         {"s.module_.factoryDefaultsNote = 1;", true},
         {"auto* f = host.LookupFunction(\"ZVCOM_Transceive\");", true},
         {"ZVDM_HostServices& host = *h;", true},
+        {"auto& parts = (SessionParts&)s;\nparts.road.SearchBaudRate();", true},
+        {"ReaderRoad& road = *reinterpret_cast<ReaderRoad*>(&s);", true},
         {"s.Query(0x74);", false},
         {"// ZVRLX_SendTransparent(handle, frame) is the session's\ns.Command(0x63);", false},
         {"s.Say(\"Reader() answered\").ToProgress();", false},
@@ -180,6 +199,9 @@ TEST(OneRoad, TheCheckFindsEachSideRoad) {
                              Kind::EngineHeader)
                      .empty());
     EXPECT_FALSE(SideRoadsIn("#include \"../../fwupd_module.h\"", Kind::EngineHeader).empty());
+    // The session's own files make it of its parts, and are held as a family in all else.
+    EXPECT_TRUE(SideRoadsIn("class TransferSession : private SessionParts {};", Kind::Session).empty());
+    EXPECT_FALSE(SideRoadsIn("int P(ZVDM_FwUpdModule& m);", Kind::Session).empty());
 }
 
 TEST(OneRoad, TheProceduresReachTheReaderOnlyThroughTheirSession) {

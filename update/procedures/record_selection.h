@@ -12,9 +12,12 @@
 // The engine's part that picks what is installed: it owns the rules that find a procedure's
 // record and bank in the loaded file and hand out its image. It must not talk to the reader, and
 // it changes nothing of the file (the driver's judgment of the whole file reads the same rules).
-class RecordSelection : public ProcedureTexts {
+class RecordSelection {
   public:
-    using ProcedureTexts::ProcedureTexts;
+    // Tells its refusals through `texts`, which outlives it.
+    explicit RecordSelection(ProcedureTexts& texts) : texts_(texts) {}
+    RecordSelection(const RecordSelection&) = delete;
+    RecordSelection& operator=(const RecordSelection&) = delete;
 
     // The one record of `type`. None: "No Controller info in map" to the progress and the log,
     // -401. Several, or a bank item handed over (bankDefined): "Multiple firmware banks not
@@ -37,4 +40,6 @@ class RecordSelection : public ProcedureTexts {
   private:
     // -401 ("No Controller info in map") or -425 ("Multiple firmware banks not supported").
     FirmwareControllerRecord* NoRecord(int code);
+
+    ProcedureTexts& texts_;
 };

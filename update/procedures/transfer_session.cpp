@@ -12,6 +12,14 @@
 
 // ---- the common steps ---------------------------------------------------------------------------
 
+ProcedureMessage TransferSession::Say(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    ProcedureMessage message = texts.SayV(format, args);
+    va_end(args);
+    return message;
+}
+
 bool TransferSession::CheckReply(const TransferReply& reply, const StepRules& rules) {
     if (reply.Failed()) {
         if (rules.failedOnError) Say("failed").ToProgress().ToLog();
@@ -62,7 +70,7 @@ bool TransferSession::Step(const TransferRequest& request, const StepRules& rule
     const bool lost = reply.Failed() || reply.Count() < rules.minLength || !reply.HasStatus();
     // A late answer is the reset's own (the line brought in step); a line that could not be
     // brought in step sends nothing more, a reboot wait included.
-    if (!rules.restarts || !lost || AnswerCut() || SendingStopped()) return CheckReply(reply, rules);
+    if (!rules.restarts || !lost || AnswerCut() || road.SendingStopped()) return CheckReply(reply, rules);
     // Told as the Part tells it, without the failure: the reboot wait and the version read back
     // after it decide.
     if (reply.Failed()) {
@@ -128,8 +136,8 @@ TransferReply TransferSession::SendWrite(Rewrite write, const TransferRequest& r
         const bool counted = when == SendAgainWhen::Failed || AnswerLost(reply.error) ||
                              (when == SendAgainWhen::NoAnswer && NotSentOutOfStep(reply.error));
         if (!counted) return reply;
-        const bool again =
-            send < sends && !(when == SendAgainWhen::LostInStep && SendingStopped()) && !(giveUp && giveUp());
+        const bool again = send < sends && !(when == SendAgainWhen::LostInStep && road.SendingStopped()) &&
+                           !(giveUp && giveUp());
         if (failedSend) failedSend(send, reply, again);
         if (!again) return reply;
     }
@@ -165,7 +173,7 @@ UploadOutcome TransferSession::Upload(std::span<const uint8_t> image, const Uplo
             outcome.end = UploadOutcome::Cancelled;
             return outcome;
         }
-        if (rules.cancelAfterSend && CancelRequested()) {
+        if (rules.cancelAfterSend && road.CancelRequested()) {
             outcome.end = UploadOutcome::Cancelled;
             return outcome;
         }

@@ -1,13 +1,15 @@
 #pragma once
 // The transfer engine of the controller update procedures.
 //
-// A procedure makes one TransferSession for its call and reads like the list of its steps:
+// The engine hands each procedure one TransferSession for its call (RunProcedure), and the
+// procedure reads like the list of its steps:
 // find the record, save the port time-out, activate, upload, flash, reset, wait for the
-// reader. The session is made of parts, each one concern, each read top to bottom:
+// reader. The session is made of parts, each an object of one concern that the session holds
+// (session/session_parts.h), each read top to bottom:
 //   session/procedure_texts.*   what the procedure tells (progress, update log), its result,
 //                               and the run's state it reads and writes (RunFields)
 //   record_selection.*          the record and bank being written, and its image
-//   session/reader_road*.*             the one road to the reader: every request, the line in step,
+//   session/reader_road*.*      the one road to the reader: every request, the line in step,
 //                               the login on request, the cancel's look before a frame, the
 //                               port's settings (reader_road.cpp, reader_road_requests.cpp,
 //                               reader_road_port.cpp)
@@ -34,9 +36,12 @@
 #include <string>
 
 #include "update/fwupd_types.h"
-#include "update/procedures/session/bootloader_terminal.h"
+#include "update/procedures/session/session_parts.h"
 #include "update/procedures/transfer_frame.h"
 #include "update/update_errors.h"
+
+struct FileVerdict;
+struct FileCheckInput;
 
 // ---- constants shared by the procedures ----------------------------------------------------
 
@@ -191,12 +196,22 @@ struct UploadOutcome {
 
 // ---- the steps every transfer shares ------------------------------------------------------------
 
-// The one object a procedure is handed: it owns the steps every transfer shares and the one
-// sender of writes sent again (kRewrites). It must not hold what a single family does: that is
-// the family's description, run through these steps.
-class TransferSession : public BootloaderTerminal {
+// The one object a procedure is handed. It is made of its parts (session/session_parts.h: the
+// texts, the record selection, the road, the bootloader terminal), which it holds out of the
+// procedure's reach, and it offers a procedure the operations procedures use, each handed to the
+// part that owns it. It owns the steps every transfer shares and the one sender of writes sent
+// again (kRewrites). It must not hold what a single family does: that is the family's
+// description, run through these steps; nor hand out a part, the module, the reader or the port.
+//
+// A part's operation no procedure uses stays the part's (an operation the engine's own callers
+// need is private here, for them alone).
+class TransferSession : private SessionParts {
   public:
-    using BootloaderTerminal::BootloaderTerminal;
+    using SessionParts::SessionParts;
+    TransferSession(const TransferSession&) = delete;
+    TransferSession& operator=(const TransferSession&) = delete;
+
+    // ---- the steps every transfer shares
 
     // Judges a reply by the rules: on a failure writes the texts and sets the rules' code;
     // else "OK" to the progress and the log. True when the reply is good.
@@ -240,4 +255,152 @@ class TransferSession : public BootloaderTerminal {
     // After a flash-loader start whose answer did not come (lost, or its wait cut by a
     // cancel): the loader may run, which the log says with what brings `device` back.
     void TellLoaderMayRun(const char* device = "Reader");
+
+    // ---- what the procedure tells, and its result (ProcedureTexts, session/procedure_texts.h)
+    const RunFields& Run() const { return texts.Run(); }
+    ProcedureMessage Say(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void Fail(int code) { texts.Fail(code); }
+    void Finish() { texts.Finish(); }
+    bool Failed() const { return texts.Failed(); }
+    int LastError() const { return texts.LastError(); }
+    void ClearLastError() { texts.ClearLastError(); }
+    std::string ErrorText(int code) { return texts.ErrorText(code); }
+    bool ImageUpdated() const { return texts.ImageUpdated(); }
+    void ProgressReset() { texts.ProgressReset(); }
+    void ProgressTotal() { texts.ProgressTotal(); }
+    void ProgressTotal(const char* text) { texts.ProgressTotal(text); }
+    void PacketTick() { texts.PacketTick(); }
+    void AnnounceRetry(int tryNumber) { texts.AnnounceRetry(tryNumber); }
+    void GiveUp(const char* device = "Reader") { texts.GiveUp(device); }
+    // What a procedure changes of the run, each by name (no field of the module is written).
+    void NoteFactoryDefaults(bool note) { texts.NoteFactoryDefaults(note); }
+    void SetPacketTotal(int total) { texts.SetPacketTotal(total); }
+    void SetPacketLength(int length) { texts.SetPacketLength(length); }
+    void SetMaxTimeout(int ms) { texts.SetMaxTimeout(ms); }
+    void CorrectReaderRevision(uint8_t revision) { texts.CorrectReaderRevision(revision); }
+    void RestartPacketCount() { texts.RestartPacketCount(); }
+
+    // ---- the record and bank it installs (RecordSelection, record_selection.h)
+    FirmwareControllerRecord* SingleRecord(ControllerType type) { return records.SingleRecord(type); }
+    FirmwareControllerRecord* RecordOfCurrentBank(ControllerType type) {
+        return records.RecordOfCurrentBank(type);
+    }
+    FirmwareControllerRecord* RecordNumberedByDriver(ControllerType type) {
+        return records.RecordNumberedByDriver(type);
+    }
+    bool ImageOf(const std::vector<uint8_t>& data, int32_t size, std::span<const uint8_t>& image) {
+        return records.ImageOf(data, size, image);
+    }
+
+    // ---- the road to the reader (ReaderRoad, session/reader_road.h)
+    bool HasReader() const { return road.HasReader(); }
+    // The cancel, its holds and the one pause.
+    bool CancelInEffect() const { return road.CancelInEffect(); }
+    bool StopsOnCancel() { return road.StopsOnCancel(); }
+    bool EndedOnCancel() const { return road.EndedOnCancel(); }
+    void AskBeforeCancel(std::function<bool()> ask) { road.AskBeforeCancel(std::move(ask)); }
+    bool AnswerCut() const { return road.AnswerCut(); }
+    bool Pause(uint32_t programMs) { return road.Pause(programMs); }
+    // While one lives, a cancel waits, and no wait for an answer is cut (ReaderRoad::HoldCancel).
+    class HoldCancel {
+      public:
+        explicit HoldCancel(TransferSession& s) : hold_(s.road) {}
+
+      private:
+        ReaderRoad::HoldCancel hold_;
+    };
+    // A wait the user sees while it lasts (ReaderRoad::Waiting).
+    class Waiting {
+      public:
+        Waiting(TransferSession& s, const std::string& what, int64_t boundMs)
+            : waiting_(s.road, what, boundMs) {}
+
+      private:
+        ReaderRoad::Waiting waiting_;
+    };
+    // The reader's own frames in the advanced kind while one lives (ReaderRoad::AdvancedFrames).
+    class AdvancedFrames {
+      public:
+        explicit AdvancedFrames(TransferSession& s) : advanced_(s.road) {}
+
+      private:
+        ReaderRoad::AdvancedFrames advanced_;
+    };
+    // Requests.
+    using WhenLocked = ReaderRoad::WhenLocked;
+    int ProbeWithinTimeout() { return road.ProbeWithinTimeout(); }
+    TransferReply Exchange(const TransferRequest& request, int replySize,
+                           AfterLoss afterLoss = AfterLoss::Probe) {
+        return road.Exchange(request, replySize, afterLoss);
+    }
+    int Command(uint8_t command) { return road.Command(command); }
+    int ResetConfiguration(uint8_t mode, uint8_t b1, uint8_t location, uint16_t firstBlock,
+                           uint8_t blockCount) {
+        return road.ResetConfiguration(mode, b1, location, firstBlock, blockCount);
+    }
+    bool RfOff() { return road.RfOff(); }
+    int Query(uint8_t command, WhenLocked whenLocked = WhenLocked::LogIn) {
+        return road.Query(command, whenLocked);
+    }
+    int ReadConfigBlock(uint8_t block) { return road.ReadConfigBlock(block); }
+    int ReadConfiguration(uint8_t mode, uint8_t b1, uint8_t location, uint16_t firstBlock, uint8_t count) {
+        return road.ReadConfiguration(mode, b1, location, firstBlock, count);
+    }
+    const ReaderInfo* ReadReaderInfo(int frame, bool whole = true) {
+        return road.ReadReaderInfo(frame, whole);
+    }
+    int ReadInfoMode(uint8_t mode, std::span<uint8_t> answer, int& length) {
+        return road.ReadInfoMode(mode, answer, length);
+    }
+    int ReadDiagnostic(uint8_t mode, std::span<uint8_t> answer, int& length) {
+        return road.ReadDiagnostic(mode, answer, length);
+    }
+    int BuildPeripheralFrame(uint8_t busAddress, uint8_t command, std::span<const uint8_t> data,
+                             std::span<uint8_t> frame) {
+        return road.BuildPeripheralFrame(busAddress, command, data, frame);
+    }
+    int Piggyback(uint8_t channel, uint8_t variant, std::span<const uint8_t> frame, std::span<uint8_t> answer,
+                  int& answerLength, uint8_t function, bool last, AfterLoss afterLoss = AfterLoss::Probe) {
+        return road.Piggyback(channel, variant, frame, answer, answerLength, function, last, afterLoss);
+    }
+    // The port's settings.
+    PortKind Port() const { return road.Port(); }
+    void SaveTimeout() { road.SaveTimeout(); }
+    int SavedTimeout() const { return road.SavedTimeout(); }
+    void SetTimeout(int ms) { road.SetTimeout(ms); }
+    void SetTimeoutText(const char* text) { road.SetTimeoutText(text); }
+    void RestoreTimeout() { road.RestoreTimeout(); }
+    void LeaveTimeout(const char* text) { road.LeaveTimeout(text); }
+    std::string TimeoutText() { return road.TimeoutText(); }
+    void SaveUsbDeviceId() { road.SaveUsbDeviceId(); }
+    void SaveUsbDeviceId(uint32_t id) { road.SaveUsbDeviceId(id); }
+    void ProtocolLogOff() { road.ProtocolLogOff(); }
+    void ProtocolLogBack() { road.ProtocolLogBack(); }
+    // The reader as a procedure may know it without a frame.
+    unsigned ReaderType() const { return road.ReaderType(); }
+    const ReaderInfo& ReaderInformation() const { return road.ReaderInformation(); }
+    bool ButtonPressed() const { return road.ButtonPressed(); }
+    const char* ResultText(int result) { return road.ResultText(result); }
+    // The wait for the reader after a reboot: one row of the table (reader_wait.h).
+    WaitEnd WaitForReader(ReaderWait wait, const WaitOptions& options = {}) {
+        return road.WaitForReader(wait, options);
+    }
+
+    // ---- the bootloader terminal (BootloaderTerminal, session/bootloader_terminal.h)
+    int TerminalReceive(uint8_t* into, int room) { return terminal.TerminalReceive(into, room); }
+    int TerminalTransceive(const uint8_t* bytes, int count, uint8_t* into, int room) {
+        return terminal.TerminalTransceive(bytes, count, into, room);
+    }
+    bool TerminalSend(const uint8_t* bytes, int count) { return terminal.TerminalSend(bytes, count); }
+    void ReadLine(char* baud, size_t baudSize, char* frame, size_t frameSize) {
+        terminal.ReadLine(baud, baudSize, frame, frameSize);
+    }
+    void SetLine(const char* baud, const char* frame) { terminal.SetLine(baud, frame); }
+
+  private:
+    // The file check asks the reader what no procedure does (the reader object's name, the USB
+    // device's, a type-60 reader's block 48 written back) and corrects the reader's port kinds: it
+    // reaches the parts for that. The module's own requests (its connect, the line before a run)
+    // make parts of their own.
+    friend FileVerdict JudgeFileAgainstReader(TransferSession& session, const FileCheckInput& input);
 };

@@ -43,14 +43,15 @@ int SideRoad(ZVDM_RLXReaderModule& reader) {
     return reader.QueryReaderInfo(0) != nullptr ? 0 : -1;
 }
 #elif SIDE_ROAD == 6
-// The session's port handle, through a session of its own.
-class OwnSession : public TransferSession {
+// The road's port handle, through a road of its own (the session's is out of reach).
+class OwnRoad : public ReaderRoad {
   public:
-    using TransferSession::TransferSession;
+    using ReaderRoad::ReaderRoad;
     int Handle() const { return PortHandle(); }
 };
 int SideRoad(ZVDM_FwUpdModule& module) {
-    return OwnSession(module).Handle();
+    ProcedureTexts texts(module);
+    return OwnRoad(module, texts).Handle();
 }
 #elif SIDE_ROAD == 7
 // The reader object handed in, asked by its virtual members only (no symbol of theirs).
@@ -58,14 +59,15 @@ int SideRoad(ZVDM_RLXReaderModule& reader) {
     return reader.GetPortHandle() > 0 ? reader.SendCommand(0x80) : -1;
 }
 #elif SIDE_ROAD == 8
-// The run's record of outcomes written by a session of its own: an answer the reader never gave.
-class OwnSession : public TransferSession {
+// The run's record of outcomes written by a road of its own: a request taken back that went out.
+class OwnRoad : public ReaderRoad {
   public:
-    using TransferSession::TransferSession;
+    using ReaderRoad::ReaderRoad;
     void Confirm() { Record().Withdraw(); }
 };
 void SideRoad(ZVDM_FwUpdModule& module) {
-    OwnSession(module).Confirm();
+    ProcedureTexts texts(module);
+    OwnRoad(module, texts).Confirm();
 }
 #elif SIDE_ROAD == 9
 // A port library's function found by name through the loader's list of loaded objects.

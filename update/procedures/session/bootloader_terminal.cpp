@@ -28,9 +28,9 @@ class TerminalRequest final : public RoadRequest {
 }  // namespace
 
 int BootloaderTerminal::TerminalReceive(uint8_t* into, int room) {
-    const int handle = PortHandle();
+    const int handle = road_.PortHandle();
     TerminalRequest receive([&] {
-        if (Port() == PortKind::Serial) {
+        if (road_.Port() == PortKind::Serial) {
             // Raw bytes: the serial library's frame handling off for the read.
             ZVCOM_SetPortPara(handle, "UseUlvo", "0");
             const int result = ZVCOM_Receive(handle, into, room);
@@ -39,16 +39,16 @@ int BootloaderTerminal::TerminalReceive(uint8_t* into, int room) {
         }
         return ZVUSB_Receive(handle, kRawChannel, into, room);
     });
-    const int result = SendOnTheRoad(receive);
-    if (result > 0 && result <= room) Record().TerminalReceived({into, static_cast<size_t>(result)});
+    const int result = road_.SendOnTheRoad(receive);
+    if (result > 0 && result <= room) road_.Record().TerminalReceived({into, static_cast<size_t>(result)});
     return result;
 }
 
 int BootloaderTerminal::TerminalTransceive(const uint8_t* bytes, int count, uint8_t* into, int room) {
-    if (StopsOnCancel()) return UPD_ERR_CANCELED;
-    const int handle = PortHandle();
+    if (road_.StopsOnCancel()) return UPD_ERR_CANCELED;
+    const int handle = road_.PortHandle();
     TerminalRequest exchange([&] {
-        if (Port() == PortKind::Serial) {
+        if (road_.Port() == PortKind::Serial) {
             ZVCOM_SetPortPara(handle, "UseUlvo", "0");
             const int result = ZVCOM_Transceive(handle, bytes, count, into, room);
             ZVCOM_SetPortPara(handle, "UseUlvo", "1");
@@ -56,32 +56,33 @@ int BootloaderTerminal::TerminalTransceive(const uint8_t* bytes, int count, uint
         }
         return ZVUSB_Transceive(handle, kRawChannel, 0, bytes, count, into, room);
     });
-    const int result = SendOnTheRoad(exchange);
+    const int result = road_.SendOnTheRoad(exchange);
     // What was typed, and what the terminal answered, as the run's record tells them apart.
-    if (exchange.wentOut && count > 0) Record().TerminalSent({bytes, static_cast<size_t>(count)});
-    if (result > 0 && result <= room) Record().TerminalReceived({into, static_cast<size_t>(result)});
+    if (exchange.wentOut && count > 0) road_.Record().TerminalSent({bytes, static_cast<size_t>(count)});
+    if (result > 0 && result <= room) road_.Record().TerminalReceived({into, static_cast<size_t>(result)});
     return result;
 }
 
 bool BootloaderTerminal::TerminalSend(const uint8_t* bytes, int count) {
-    if (StopsOnCancel()) return false;
+    if (road_.StopsOnCancel()) return false;
     TerminalRequest send([&] {
-        return Port() == PortKind::Serial ? ZVCOM_Transmit(PortHandle(), bytes, count)
-                                          : ZVUSB_Transmit(PortHandle(), kRawChannel, bytes, count);
+        return road_.Port() == PortKind::Serial
+                   ? ZVCOM_Transmit(road_.PortHandle(), bytes, count)
+                   : ZVUSB_Transmit(road_.PortHandle(), kRawChannel, bytes, count);
     });
-    SendOnTheRoad(send);
-    if (send.wentOut && count > 0) Record().TerminalSent({bytes, static_cast<size_t>(count)});
+    road_.SendOnTheRoad(send);
+    if (send.wentOut && count > 0) road_.Record().TerminalSent({bytes, static_cast<size_t>(count)});
     return true;
 }
 
 void BootloaderTerminal::ReadLine(char* baud, size_t baudSize, char* frame, size_t frameSize) {
-    if (Port() != PortKind::Serial) return;
-    ZVCOM_GetPortPara(PortHandle(), "Baud", baud, baudSize);
-    ZVCOM_GetPortPara(PortHandle(), "Frame", frame, frameSize);
+    if (road_.Port() != PortKind::Serial) return;
+    ZVCOM_GetPortPara(road_.PortHandle(), "Baud", baud, baudSize);
+    ZVCOM_GetPortPara(road_.PortHandle(), "Frame", frame, frameSize);
 }
 
 void BootloaderTerminal::SetLine(const char* baud, const char* frame) {
-    if (Port() != PortKind::Serial) return;
-    ZVCOM_SetPortPara(PortHandle(), "Baud", baud);
-    ZVCOM_SetPortPara(PortHandle(), "Frame", frame);
+    if (road_.Port() != PortKind::Serial) return;
+    ZVCOM_SetPortPara(road_.PortHandle(), "Baud", baud);
+    ZVCOM_SetPortPara(road_.PortHandle(), "Frame", frame);
 }

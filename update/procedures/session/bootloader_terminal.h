@@ -12,9 +12,12 @@
 // The engine's part for the bootloader's text terminal: it owns the raw bytes' sends and reads
 // and their notes in the run's record. It must not frame them (XMODEM is update/xmodem_frame.h)
 // nor go around the road's rules.
-class BootloaderTerminal : public ReaderRoad {
+class BootloaderTerminal {
   public:
-    using ReaderRoad::ReaderRoad;
+    // Sends on `road`, which outlives it.
+    explicit BootloaderTerminal(ReaderRoad& road) : road_(road) {}
+    BootloaderTerminal(const BootloaderTerminal&) = delete;
+    BootloaderTerminal& operator=(const BootloaderTerminal&) = delete;
 
     // Reads what came within the port's "Timeout" into into[room]: bytes, or an error.
     int TerminalReceive(uint8_t* into, int room);
@@ -28,4 +31,7 @@ class BootloaderTerminal : public ReaderRoad {
     // A serial line's baud rate and character frame ("38400", "8N1"); other ports: nothing.
     void ReadLine(char* baud, size_t baudSize, char* frame, size_t frameSize);
     void SetLine(const char* baud, const char* frame);
+
+  private:
+    ReaderRoad& road_;
 };

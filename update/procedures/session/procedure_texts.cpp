@@ -157,9 +157,13 @@ ControllerRecordMap& ProcedureTexts::Records() {
 ProcedureMessage ProcedureTexts::Say(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::string text = FormatMessageV(format, args);
+    ProcedureMessage message = SayV(format, args);
     va_end(args);
-    return ProcedureMessage(module_, std::move(text));
+    return message;
+}
+
+ProcedureMessage ProcedureTexts::SayV(const char* format, va_list args) {
+    return ProcedureMessage(module_, FormatMessageV(format, args));
 }
 
 void ProcedureTexts::Fail(int code) {

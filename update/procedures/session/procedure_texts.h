@@ -112,6 +112,7 @@ class ProcedureTexts {
 
     // ---- messages and results
     ProcedureMessage Say(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    ProcedureMessage SayV(const char* format, va_list args);
     // last error := code, failed := 1.
     void Fail(int code);
     // The end of a procedure: the last error becomes 0 unless it failed, then "Ready" to the progress when
@@ -142,11 +143,11 @@ class ProcedureTexts {
     // message box (OK), which holds the procedure until it is closed.
     void GiveUp(const char* device = "Reader");
 
-  protected:
-    // The loaded file's records, whose record a procedure installs (RecordSelection picks it).
+  private:
+    // The loaded file's records, whose record a procedure installs: the record selection's to pick.
+    friend class RecordSelection;
     ControllerRecordMap& Records();
 
-  private:
     ZVDM_FwUpdModule& module_;
     RunFields run_;
 };

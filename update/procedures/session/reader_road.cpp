@@ -40,15 +40,15 @@ int RoadRequest::TakeLateAnswer(std::span<const uint8_t> late) {
     return StatusOfFrame(late);
 }
 
-ReaderRoad::ReaderRoad(ZVDM_FwUpdModule& module)
-    : RecordSelection(module), module_(module), reply_(kLargeReply) {
-    if (Reader() == nullptr) Fail(ZVDM_ERR_NULL_POINTER);
+ReaderRoad::ReaderRoad(ZVDM_FwUpdModule& module, ProcedureTexts& texts)
+    : module_(module), texts_(texts), reply_(kLargeReply) {
+    if (Reader() == nullptr) texts_.Fail(ZVDM_ERR_NULL_POINTER);
 }
 
 ReaderRoad::~ReaderRoad() {
     // A cancel that waited for a controller's flash: it was finished, and the procedure ends here.
-    if (!heldFor_.empty() && !endedOnCancel_ && !Failed() && module_.CancelInEffect())
-        Say("The update was cancelled while %s: it was finished first", heldFor_.c_str())
+    if (!heldFor_.empty() && !endedOnCancel_ && !texts_.Failed() && module_.CancelInEffect())
+        texts_.Say("The update was cancelled while %s: it was finished first", heldFor_.c_str())
             .ToProgress()
             .ToLog();
     if (Reader() == nullptr) return;
@@ -136,10 +136,10 @@ int ReaderRoad::InStepAgain(int lost, AfterLoss afterLoss, std::span<const uint8
     inStep = false;
     if (Reader() == nullptr) return lost;
     // The reader announced how long it may take; a probe is given its window beyond that.
-    const int bound = std::max(Run().maxTimeout, 0);
+    const int bound = std::max(texts_.Run().maxTimeout, 0);
     const bool probe = afterLoss != AfterLoss::WaitItOut;
     if (!probe)
-        Say("waiting up to %d s for the answer...", (bound + 999) / 1000)
+        texts_.Say("waiting up to %d s for the answer...", (bound + 999) / 1000)
             .ToProgressNoLineEnd()
             .ToLogNoLineEnd();
     // Seen while it lasts: a reader that died mid-upload is waited for up to its announced time.
@@ -152,7 +152,7 @@ int ReaderRoad::InStepAgain(int lost, AfterLoss afterLoss, std::span<const uint8
                                   bound, late_.data(), static_cast<int>(late_.size()), &length);
     inStep = rc == 0 || rc == ZVRLX_ERR_BUFFER_TOO_SMALL;
     if (rc == 0 && length > 0) {
-        Say("answered late...").ToLogNoLineEnd();
+        texts_.Say("answered late...").ToLogNoLineEnd();
         late = std::span<const uint8_t>(late_.data(), static_cast<size_t>(length));
         return lost;
     }
@@ -163,11 +163,14 @@ int ReaderRoad::InStepAgain(int lost, AfterLoss afterLoss, std::span<const uint8
     // The connection is gone (a reader that restarts): a new one starts in step.
     if (rc != ZVRLX_ERR_OUT_OF_STEP) return lost;
     module_.StopSending();
-    Say("answer lost (error code = %d - %s); the Reader did not show within %d s that it answers again, so "
-        "nothing more is sent to it in this run...",
-        // The time the reader was given, not the time measured: a busy host oversleeps the bound,
-        // and the log should not tell a site a longer time-out than the reader announced.
-        lost, ResultText(lost), (bound + 999) / 1000)
+    texts_
+        .Say(
+            "answer lost (error code = %d - %s); the Reader did not show within %d s that it answers again, "
+            "so "
+            "nothing more is sent to it in this run...",
+            // The time the reader was given, not the time measured: a busy host oversleeps the bound,
+            // and the log should not tell a site a longer time-out than the reader announced.
+            lost, ResultText(lost), (bound + 999) / 1000)
         .ToProgressNoLineEnd()
         .ToLogNoLineEnd();
     return lost;
@@ -179,7 +182,8 @@ void ReaderRoad::AnnounceTimeout(AfterLoss afterLoss) {
     // and stays owed that long on the port should the wait be cut (a later run waits for it).
     // A poll's is owed its own time-out only: the next poll follows. So is a CPU reset's: the
     // reader answers it at once or restarts, and the reboot wait probes for it.
-    const int ms = afterLoss == AfterLoss::Poll || afterLoss == AfterLoss::Restarts ? 0 : Run().maxTimeout;
+    const int ms =
+        afterLoss == AfterLoss::Poll || afterLoss == AfterLoss::Restarts ? 0 : texts_.Run().maxTimeout;
     const int bound = std::clamp(ms, 0, 65535);
     if (ZVRLX_SetReaderPara(Reader()->GetReaderHandle(), "AnnouncedTimeout", std::to_string(bound).c_str()) ==
         0)
@@ -281,7 +285,9 @@ void ReaderRoad::EndCancelled() {
     endedOnCancel_ = true;
     // The error that ended the last transfer, or the cancel itself: never a byte count.
     const int code = lastResult_ < 0 ? lastResult_ : UPD_ERR_CANCELED;
-    Say("failed (error code = %d - %s)", code, module_.GetErrorText(code).c_str()).ToLog().ToProgress();
+    texts_.Say("failed (error code = %d - %s)", code, module_.GetErrorText(code).c_str())
+        .ToLog()
+        .ToProgress();
 }
 
 bool ReaderRoad::CutByCancel(int result) {

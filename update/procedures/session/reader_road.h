@@ -29,7 +29,7 @@
 #include "update/fwupd_types.h"
 #include "update/procedures/port_kind.h"
 #include "update/procedures/reader_wait.h"
-#include "update/procedures/record_selection.h"
+#include "update/procedures/session/procedure_texts.h"
 #include "update/procedures/transfer_frame.h"
 #include "update/stop_rule.h"
 
@@ -104,9 +104,13 @@ int StatusOfFrame(std::span<const uint8_t> frame);
 // The engine's part that reaches the reader: it owns the reader object, the port and the protocol
 // library, and the rules every request obeys (listed above). It must not hand any of them out,
 // nor decide what a family sends: a procedure says which request, the road how it goes.
-class ReaderRoad : public RecordSelection {
+class ReaderRoad {
   public:
-    explicit ReaderRoad(ZVDM_FwUpdModule& module);
+    // Tells what its requests meet (a late answer, a lost line, a cancel) through `texts`, which
+    // outlives it.
+    ReaderRoad(ZVDM_FwUpdModule& module, ProcedureTexts& texts);
+    ReaderRoad(const ReaderRoad&) = delete;
+    ReaderRoad& operator=(const ReaderRoad&) = delete;
     // Puts "LOGPROT" and "Timeout" back when they were changed and not restored yet.
     ~ReaderRoad();
 
@@ -338,6 +342,8 @@ class ReaderRoad : public RecordSelection {
     WaitEnd WaitForReader(ReaderWait wait, const WaitOptions& options = {});
 
   protected:
+    // The bootloader terminal's raw bytes take this road too, on this port.
+    friend class BootloaderTerminal;
     // Sends `request` the one way every request of a procedure goes (reader_road.cpp): the last result,
     // or -417 when the procedure ended on a cancel.
     int SendOnTheRoad(RoadRequest& request);
@@ -377,6 +383,7 @@ class ReaderRoad : public RecordSelection {
     ZVDM_RLXReaderModule* Reader() const;
 
     ZVDM_FwUpdModule& module_;
+    ProcedureTexts& texts_;
     std::vector<uint8_t> late_;  // room for a late answer
     std::vector<uint8_t> frame_;
     std::vector<uint8_t> reply_;

@@ -225,7 +225,8 @@ class Waiter {
 }  // namespace
 
 int AuthenticateAgain(ZVDM_FwUpdModule& module) {
-    ReaderRoad s(module);
+    ProcedureTexts texts(module);
+    ReaderRoad s(module, texts);
     return s.HasReader() ? s.Authenticate() : ZVDM_ERR_NULL_POINTER;
 }
 
@@ -233,7 +234,7 @@ WaitEnd ReaderRoad::WaitForReader(ReaderWait wait, const WaitOptions& options) {
     // A run whose line to the reader lost step sends nothing more: there is nothing to wait for,
     // and the lost request's failure stands.
     if (SendingStopped()) {
-        if (!Failed()) Fail(UPD_ERR_RECONNECT);
+        if (!texts_.Failed()) texts_.Fail(UPD_ERR_RECONNECT);
         return WaitEnd::TimedOut;
     }
     const ReaderWaitRow& row = WaitRow(wait);
@@ -268,10 +269,12 @@ WaitEnd ReaderRoad::WaitForReader(ReaderWait wait, const WaitOptions& options) {
     }
     if (title != nullptr) {
         if (row.announce) {
-            Say("%s", title).ToProgress().ToLog();
-            Say("Reboot can take up to %u seconds", static_cast<unsigned>(deadlineS)).ToProgress().ToLog();
+            texts_.Say("%s", title).ToProgress().ToLog();
+            texts_.Say("Reboot can take up to %u seconds", static_cast<unsigned>(deadlineS))
+                .ToProgress()
+                .ToLog();
         } else {
-            Say("%s", title).ToProgressNoLineEnd().ToLogNoLineEnd();
+            texts_.Say("%s", title).ToProgressNoLineEnd().ToLogNoLineEnd();
         }
     }
     if (options.shown) options.shown();
@@ -321,13 +324,13 @@ WaitEnd ReaderRoad::WaitForReader(ReaderWait wait, const WaitOptions& options) {
     WaitEnd end = WaitEnd::Back;
     if (!back) {
         if (poll == P::ReopenTries && row.usbFailText != nullptr) {
-            Say("%s", row.usbFailText).ToProgress().ToLog();
+            texts_.Say("%s", row.usbFailText).ToProgress().ToLog();
         } else if (row.failText != nullptr) {
-            Say("%s", row.failText).ToProgress().ToLog();
+            texts_.Say("%s", row.failText).ToProgress().ToLog();
         } else {
-            Say("failed after %ds elapsed.", deadlineS).ToProgress().ToLog();
+            texts_.Say("failed after %ds elapsed.", deadlineS).ToProgress().ToLog();
         }
-        Fail(waiter.Code());
+        texts_.Fail(waiter.Code());
         end = WaitEnd::TimedOut;
     } else {
         // The reader answered: the wait is finished as a whole (its settling pause, the login
@@ -364,14 +367,14 @@ WaitEnd ReaderRoad::WaitForReader(ReaderWait wait, const WaitOptions& options) {
             }
             if (CutByCancel(rc)) return cancelled();
             if (rc != 0) {
-                Say("failed (error code = %d - %s)", rc, ResultText(rc)).ToLog().ToProgress();
-                Fail(UPD_ERR_RECONNECT);
+                texts_.Say("failed (error code = %d - %s)", rc, ResultText(rc)).ToLog().ToProgress();
+                texts_.Fail(UPD_ERR_RECONNECT);
                 if (options.over) options.over();
                 return WaitEnd::AuthenticationFailed;
             }
         }
         // A wait that said nothing on this port (a port it leaves alone) says nothing now.
-        if (title != nullptr && doneText != nullptr) Say("%s", doneText).ToProgress().ToLog();
+        if (title != nullptr && doneText != nullptr) texts_.Say("%s", doneText).ToProgress().ToLog();
     }
     if (options.over) options.over();
     RestoreTimeout();
