@@ -665,11 +665,23 @@ TEST_F(ProtocolLibrary, EverySendWaitsForTheLineInStep) {
     self = &reader;
     Connect(reader);
     const auto commandOf = [](const Bytes& frame) { return frame[0] == 0x02 ? frame[4] : frame[2]; };
+    int answersSent = 0;
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.name);
-        ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "Timeout", "400"));  // 40 ms real: the late one misses it
-        const size_t before = reader.Received().size();
-        EXPECT_EQ(ZVRLX_ERR_TIMEOUT, ZVRLX_0x66_ReaderInfo(reader_, 0, 0x01, data, sizeof data, nullptr));
+        // The query's answer is lost: it comes 150 ms real after a wait of 40. A host held off
+        // the processor for longer than that (a loaded machine, a sanitizer) takes it in time
+        // and the line stays in step; the query is then asked again, a few times at most.
+        size_t before = 0;
+        for (int tries = 1;; ++tries) {
+            ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "Timeout", "400"));
+            before = reader.Received().size();
+            const int rc = ZVRLX_0x66_ReaderInfo(reader_, 0, 0x01, data, sizeof data, nullptr);
+            ++answersSent;
+            if (rc == ZVRLX_ERR_TIMEOUT) break;
+            ASSERT_EQ(rc, 0);
+            ASSERT_LT(tries, 5) << "the query's answer was never late";
+            ASSERT_TRUE(zvtest::WaitUntil([&] { return reader.LateAnswersSent() == answersSent; }));
+        }
         ASSERT_EQ("0", Para("LineInStep"));
         ASSERT_EQ(0,
                   ZVRLX_SetReaderPara(reader_, "Timeout", std::to_string(zvtest::AnswerTimeoutMs()).c_str()));
@@ -682,7 +694,7 @@ TEST_F(ProtocolLibrary, EverySendWaitsForTheLineInStep) {
         EXPECT_EQ(commandOf(received[before + 1]), 0x52);
         EXPECT_EQ(commandOf(received[before + 2]), e.command);
         EXPECT_EQ("1", Para("LineInStep"));
-        EXPECT_EQ(reader.LateAnswersSent(), static_cast<int>(2 * (&e - entries + 1)));
+        EXPECT_EQ(reader.LateAnswersSent(), ++answersSent);
     }
 }
 
