@@ -209,6 +209,13 @@ std::vector<uint8_t> SimulatedReader::HandleRawBytes(const uint8_t* data, size_t
     return out;
 }
 
+std::vector<uint8_t> SimulatedReader::TakeRawFollowing(uint32_t& delayMs) {
+    std::lock_guard lock(mutex_);
+    delayMs = 0;
+    if (!raw_ || !IsUpLocked()) return {};
+    return raw_->TakeFollowing(delayMs);
+}
+
 void SimulatedReader::TakeLine() {
     std::lock_guard lock(mutex_);
     // A reader that went down meanwhile started nothing.

@@ -123,6 +123,12 @@ class RawSession {
     // Whether it takes the line only once the answer that started it goes out, when that
     // answer is held back (a late answer): until then nothing reads the line for it.
     virtual bool StartsWithItsAnswer() const { return false; }
+    // What it says on its own after its last answer, once `delayMs` (program ms) of quiet have
+    // passed; taken once. Nothing by default.
+    virtual std::vector<uint8_t> TakeFollowing(uint32_t& delayMs) {
+        delayMs = 0;
+        return {};
+    }
 };
 
 class SimulatedReader;
@@ -158,6 +164,8 @@ class SimulatedReader {
     bool IsUp();
     // Changes each time the reader goes down, so a transport can tell that it missed a reset.
     uint64_t BootCount() const { return bootCount_.load(); }
+    // What the raw session says on its own after its last answer (RawSession::TakeFollowing).
+    std::vector<uint8_t> TakeRawFollowing(uint32_t& delayMs);
     bool InRawSession();
     std::vector<uint8_t> HandleRawBytes(const uint8_t* data, size_t size);
     // The raw session a held-back answer started takes the line (FrameOutcome::takesLine).

@@ -244,6 +244,14 @@ class UsbTransport final : public Transport {
                 out.insert(out.begin(), usb::kChannelRaw);
                 if (!SendPacket(out)) CloseClient();
             }
+            // What the session says a moment later goes as a packet of its own, which the host
+            // reads apart from the answer.
+            uint32_t delayMs = 0;
+            if (auto later = reader_->TakeRawFollowing(delayMs); !later.empty() && client_ >= 0) {
+                zv::os::SleepMs(delayMs);
+                later.insert(later.begin(), usb::kChannelRaw);
+                if (!SendPacket(later)) CloseClient();
+            }
             return;
         }
         if (channel != usb::kChannelProtocol) return;

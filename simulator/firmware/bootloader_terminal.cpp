@@ -58,6 +58,13 @@ class BootloaderTerminal : public RawSession {
     }
 
     bool Finished() const override { return finished_; }
+
+    std::vector<uint8_t> TakeFollowing(uint32_t& delayMs) override {
+        delayMs = options_.flashTextAfterMs;
+        std::vector<uint8_t> out(following_.begin(), following_.end());
+        following_.clear();
+        return out;
+    }
     bool StartsWithItsAnswer() const override { return options_.startsWithItsAnswer; }
 
   private:
@@ -79,6 +86,7 @@ class BootloaderTerminal : public RawSession {
             if (flashed_) {
                 flashed_ = false;
                 Put(out, options_.flashText);
+                following_ = options_.flashTextAfter;
             } else if (emptyTransfer_) {
                 emptyTransfer_ = false;
                 Put(out, kEmptyTransferText);
@@ -175,6 +183,7 @@ class BootloaderTerminal : public RawSession {
     bool flashed_ = false;        // the next carriage return gets the flash text
     bool emptyTransfer_ = false;  // ... or the text of a transfer without a block
     bool finished_ = false;
+    std::string following_;  // said on its own after the answer (TakeFollowing)
     uint32_t expected_ = 1;
     uint32_t naksGiven_ = 0;
     bool cancelled_ = false;

@@ -53,6 +53,10 @@ struct TerminalOptions {
     // serial line it waits in the reader's input.
     bool startsWithItsAnswer = false;
     std::string flashText = "\r\nProgramming flash... done\r\n>";
+    // Said on its own `flashTextAfterMs` (program ms) after the flash text (USB: a packet of its
+    // own, read apart from it); empty: nothing. The serial line does not say it.
+    std::string flashTextAfter;
+    uint32_t flashTextAfterMs = 0;
     // false: the blocks received are not programmed (the flash stays erased), whatever flashText says.
     bool programsFlash = true;
     std::shared_ptr<TerminalRecord> record;

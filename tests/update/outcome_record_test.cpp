@@ -538,6 +538,13 @@ void FlashFailed(zv::sim::fw::TerminalOptions& o) {
 void FlashFailedButProgrammed(zv::sim::fw::TerminalOptions& o) {
     o.flashText = "\r\nProgramming flash... FAILED: verify error\r\n>";
 }
+// "done", and a moment later, on its own, the failure.
+void FlashFailedAfterDone(zv::sim::fw::TerminalOptions& o) {
+    o.flashText = "\r\nProgramming flash... done\r\n";
+    o.flashTextAfter = "Verify... FAILED\r\n>";
+    o.flashTextAfterMs = 500;
+    o.programsFlash = false;
+}
 void FlashNotDone(zv::sim::fw::TerminalOptions& o) {
     o.flashText = "\r\nProgramming flash...\r\n>";
 }
@@ -551,6 +558,9 @@ const EndRow kEndRows[] = {
     {"XmodemFailedText", 80, TransportKind::Usb, 0.2, nullptr, FlashFailed, UPD_ERR_WAIT_FLASH, kIncomplete,
      kNotDone, false, false},
     {"XmodemFailedTextSerial", 80, TransportKind::Serial, 0.2, nullptr, FlashFailed, UPD_ERR_WAIT_FLASH,
+     kIncomplete, kNotDone, false, false},
+    // On USB the failure comes in a read of its own behind the "done": the last words decide.
+    {"XmodemFailedAfterDone", 80, TransportKind::Usb, 0.2, nullptr, FlashFailedAfterDone, UPD_ERR_WAIT_FLASH,
      kIncomplete, kNotDone, false, false},
     // The terminal's text says otherwise, the reader runs the image after its restart.
     {"XmodemFailedTextButRunsTheImage", 80, TransportKind::Usb, 0.2, nullptr, FlashFailedButProgrammed, 0,

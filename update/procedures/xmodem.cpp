@@ -743,6 +743,10 @@ void XmodemRun::EndTransfer() {
         const TransferSession::Waiting flashing(s_, "Waiting for the flash of the RF controller",
                                                 kFlashWaitMs);
         Listen(b, kFlashWaitMs);
+        // On USB the terminal's words come as packets, and RESET goes out without a read: a
+        // failure word in a packet behind the one that said "done" would be left unread. Once the
+        // flash is said to be done, the terminal is heard out; its last words decide.
+        if (!Serial() && s_.ImageUpdated()) ReadFurther(b, kUsbAnswerMs);
     }
     if (b.Count() > 0) s_.Say("%s", b.Text(Serial() && HasPrompt(b) ? 2 : 0).c_str()).ToProgress().ToLog();
 
