@@ -128,6 +128,7 @@ void FlashRecord::Apply(State& e, const FlashStep& step, bool last, RequestEvent
             if (effect & (kFlashErases | kFlashWrites | kFlashHandsOver)) {
                 e.restart = Restart::None;
                 e.judged = false;
+                e.versionAtReconnect.clear();
                 touched_ = true;
             }
             return;
@@ -441,34 +442,66 @@ void FlashRecord::Judge(const std::vector<std::string>* now) {
     for (size_t i = 0; i < entries_.size(); ++i) {
         State& e = entries_[i];
         std::string versionNow = now != nullptr && i < now->size() ? (*now)[i] : std::string();
+        // No later word on it: what the reader said after the controller's restart stands.
+        if (versionNow.empty()) versionNow = e.versionAtReconnect;
         e.out.now = PlainVersion(versionNow);
-        const bool runs = !versionNow.empty() && RunsVersion(versionNow, e.to);
-        Outcome outcome = Running(e);
-        switch (e.phase) {
-            case Phase::Clean:
-            case Phase::Erased:
-            case Phase::Writing:
-                break;
-            case Phase::Written:
-                // Whole, but not confirmed: the version the reader runs now is the only word on it.
-                outcome = runs ? Outcome::Updated : Outcome::Incomplete;
-                break;
-            case Phase::Confirmed:
-                // The reader confirmed the image in its flash, and after the restart that was to
-                // run it (taken, or whose answer did not come) tells another version: it did not
-                // restart into it. Where the restart's answer was itself the confirmation, the
-                // version contradicts it: the image may not be whole. One that was not restarted
-                // yet runs the image from its next restart.
-                if (outcome == Outcome::Updated && e.restart != Restart::None && !versionNow.empty() &&
-                    !runs) {
-                    outcome = e.restart == Restart::Done && e.restartConfirmed ? Outcome::Incomplete
-                                                                               : Outcome::NotRunning;
-                    e.owed = e.restartCode != 0 ? e.restartCode : UPD_ERR_RESET;
-                }
-                break;
-        }
-        e.out.outcome = outcome;
+        e.out.outcome = JudgedOutcome(e, versionNow, e.owed);
         e.judged = true;
+    }
+}
+
+Outcome FlashRecord::JudgedOutcome(const State& e, const std::string& versionNow, int& owed) const {
+    const bool runs = !versionNow.empty() && RunsVersion(versionNow, e.to);
+    const Outcome outcome = Running(e);
+    switch (e.phase) {
+        case Phase::Clean:
+        case Phase::Erased:
+        case Phase::Writing:
+            break;
+        case Phase::Written:
+            // Whole, but not confirmed: the version the reader runs now is the only word on it.
+            return runs ? Outcome::Updated : Outcome::Incomplete;
+        case Phase::Confirmed:
+            // The reader confirmed the image in its flash, and after the restart that was to run
+            // it (taken, or whose answer did not come) tells another version: it did not restart
+            // into it. Where the restart's answer was itself the confirmation, the version
+            // contradicts it: the image may not be whole. One that was not restarted yet runs the
+            // image from its next restart.
+            if (outcome == Outcome::Updated && e.restart != Restart::None && !versionNow.empty() && !runs) {
+                owed = e.restartCode != 0 ? e.restartCode : UPD_ERR_RESET;
+                return e.restart == Restart::Done && e.restartConfirmed ? Outcome::Incomplete
+                                                                        : Outcome::NotRunning;
+            }
+            break;
+    }
+    return outcome;
+}
+
+bool FlashRecord::WholeAsLastRead(size_t index) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (index >= entries_.size()) return false;
+    const State& e = entries_[index];
+    int owed = e.owed;
+    return IsWhole(JudgedOutcome(e, e.versionAtReconnect, owed));
+}
+
+bool FlashRecord::AwaitsItsVersion(size_t index) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (index >= entries_.size()) return false;
+    const State& e = entries_[index];
+    return e.phase == Phase::Written || e.restart == Restart::Lost;
+}
+
+bool FlashRecord::Restarted(size_t index) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return index < entries_.size() && entries_[index].restart != Restart::None;
+}
+
+void FlashRecord::VersionsAtReconnect(const std::vector<std::string>& now) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (size_t i = 0; i < entries_.size() && i < now.size(); ++i) {
+        State& e = entries_[i];
+        if (e.phase != Phase::Clean && !now[i].empty()) e.versionAtReconnect = now[i];
     }
 }
 

@@ -190,6 +190,21 @@ class FlashRecord {
     // as the plan reads it from the reader information read after the run ("" not told); nullptr:
     // the reader was not read again.
     void Judge(const std::vector<std::string>* now);
+    // Whether entry `index` was restarted (its restart answered, or its answer lost) since its
+    // flash was last written: the reader found again after it tells what the entry runs.
+    bool Restarted(size_t index) const;
+    // What the reader told at its reconnect after a controller's restart: `now[i]` as Judge takes
+    // it. Kept for each entry whose flash the run changed and whose version it told, as that
+    // entry's word until a later read tells it (a read after the run that cannot be made, or
+    // that does not tell it, leaves this one standing); a write to the entry's flash after it
+    // makes it stale.
+    void VersionsAtReconnect(const std::vector<std::string>& now);
+    // Whether entry `index` holds and runs a whole image as the answers and the version told at
+    // the last reconnect have it (what Judge would say of it without a later read).
+    bool WholeAsLastRead(size_t index) const;
+    // Whether only the version the reader tells decides entry `index`: its image went in whole and
+    // no answer confirmed it, or the answer to its restart did not come.
+    bool AwaitsItsVersion(size_t index) const;
     // An entry whose image the reader confirmed, whose restart's answer did not come, and that
     // tells `now` (as Judge takes it) the version it ran before: the restart may not have been
     // taken. Its family restarts it with the host command `command` and waits with `wait`.
@@ -221,6 +236,8 @@ class FlashRecord {
         // that writes it): a version read back that is not the file's puts that in doubt.
         bool restartConfirmed = false;
         bool judged = false;
+        // The version the reader told at its last reconnect after a restart (VersionsAtReconnect).
+        std::string versionAtReconnect;
     };
     // What the bootloader terminal went through since the last command typed.
     struct Terminal {
@@ -264,6 +281,9 @@ class FlashRecord {
     const FlashStep* Event(FlashRoad road, uint8_t target, uint8_t code, bool last, RequestEvent happened,
                            const char* line = nullptr);
     Outcome Running(const State& e) const;
+    // What Judge says of `e` with `versionNow` ("": none read); `owed` takes the code of a
+    // restart the version shows was not taken.
+    Outcome JudgedOutcome(const State& e, const std::string& versionNow, int& owed) const;
     std::optional<HeldStep> HeldStepOf(const State& e) const;
     ControllerOutcome View(const State& e) const;
     State* CurrentState();

@@ -231,6 +231,29 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
         }
         flashRecord.Judge(&versions);
     };
+    // Between two records, once a controller was restarted (or its image awaits the reader's
+    // word): what the reader tells now is that controller's word on its restart, kept in the
+    // record, so that a later record that loses the reader does not leave it untold. A controller
+    // that this word (or the lack of one) does not show whole ends the run here, as a failed
+    // procedure does: the next record is not sent to a reader in that state. The read changes
+    // nothing, and goes out only where a frame would (no cancel, the line in step, the reader
+    // answering in its firmware). False when the run ends.
+    const auto toldAfterRestart = [&](size_t entry, size_t index) {
+        bool followed = false;
+        for (size_t next = index + 1; next < sequence.size() && !followed; ++next)
+            followed = records.count(sequence[next]) != 0;
+        const bool awaits = flashRecord.AwaitsItsVersion(entry);
+        if (!followed || CancelInEffect() || (!awaits && !flashRecord.Restarted(entry))) return true;
+        if (!flashRecord.ReaderMayRestart() && !flashRecord.ReaderMayBeInTerminal() && !SendingStopped()) {
+            std::string title = "Reading the Reader's versions after its restart...";
+            WriteLogLine(title, false);
+            const ReaderInfo* info = readBack();
+            std::string done = info != nullptr ? "OK" : "not read";
+            WriteLogLine(done, true);
+            if (info != nullptr) flashRecord.VersionsAtReconnect(versionsOf(*info));
+        }
+        return flashRecord.WholeAsLastRead(entry);
+    };
     // How the run came to its end.
     enum class End : uint8_t { Refused, Cancelled, Failed, Completed };
     // Every way out once the run has begun: the judgment, the line of the controller the run
@@ -410,6 +433,10 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
         flashRecord.Leave();
         const int result = GetLastError();
         if (result == UPD_ERR_CANCELED) return cancelled(entry, index + 1);
+        if (result == 0 && !toldAfterRestart(entry, index)) {
+            failed = 1;
+            return finish(SetLastError(flashRecord.OwedCode()), End::Failed, entry);
+        }
         // Once a frame that changes its flash went out, a failure (a lost answer among them) may
         // leave the controller neither old nor new: the line of the record says so.
         if (result != 0) return finish(result, End::Failed, entry);

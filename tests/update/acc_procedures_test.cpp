@@ -335,10 +335,9 @@ TEST(AccProcedures, EveryWayOutPutsTimeoutAndProtocolLoggingBack) {
              Row{"0x0F/acc/upload#2:status:0x17", UPD_ERR_UPLOAD, "failed (status byte = 0x17)\r\n\n"},
              Row{"0x0F/acc/upload#2:noanswer", UPD_ERR_UPLOAD, "failed (error code = -4003 - "},
              Row{"0x0F/acc/flash:status:0x84@2", UPD_ERR_WAIT_FLASH, "...failed (status byte = 0x84)\n"},
-             Row{"0x0F/acc/reset:status:0x84", UPD_ERR_RESET,
-                 "4. Step: Reset ACC...failed (status byte = 0x84)"},
-             // A reset whose answer did not come goes to the reboot wait (with the reader looked
-             // for, as the driver always has it): the version read back after the run decides.
+             // A reset whose answer did not come, or says it failed, goes to the reboot wait (with
+             // the reader looked for, as the driver always has it): the version read back decides.
+             Row{"0x0F/acc/reset:status:0x84", 0, "4. Step: Reset ACC...failed (status byte = 0x84)", true},
              Row{"0x0F/acc/reset:noanswer", 0, "4. Step: Reset ACC...", true},
              Row{nullptr, 0, "Ready\n"},
              Row{nullptr, 0, "reconnected successful\n", true},

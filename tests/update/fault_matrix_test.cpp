@@ -186,6 +186,24 @@ const Subject kBarcode{
     [](const std::vector<uint8_t>& payload) { return BarcodeEngineImage(payload); },
 };
 
+// An RF controller through the loader of the mid-range readers: the loader start costs the TCP
+// connection, the loader writes each packet as it comes, and its reset restarts the reader. The
+// reconnection after the loader start keeps a second of real time at a twenty-fifth of the clock.
+const Subject kRfcType43{
+    "RfcType43",
+    43,
+    CONTROLLER_RFC,
+    Controller::Rfc,
+    zv::sim::fw::kTargetRfc,
+    {"0x0F/rfc/activate", "0x0F/rfc/upload#2", "0x0F/rfc/delete", "0x0F/rfc/reset"},
+    {"2. Step: Activate File Upload...", "4. Step: Upload and flash Data...", "3. Step: Delete Flash...",
+     "5. Step: Reset Bootloader..."},
+    0.04,
+    nullptr,
+    true,
+    256,
+};
+
 // A bootloader: its last packet writes the flash, its reset restarts the reader.
 const Subject kBootloader{
     "Bootloader",
@@ -364,16 +382,32 @@ const FaultRow kRows[] = {
     {&kRfcLoader, kFlash, "drop", UPD_ERR_DELETE_FLASH, false, TransportKind::Usb},
     {&kRfcLoader, kFlash, "never", UPD_ERR_DELETE_FLASH, true, TransportKind::Usb},
     {&kRfcLoader, kFlash, nullptr, UPD_ERR_CANCELED, false, TransportKind::Usb},
-    {&kRfcLoader, kReboot, "noanswer@1x0", UPD_ERR_RESET, false, TransportKind::Usb},
-    {&kRfcLoader, kReboot, "badcheck@1x0", UPD_ERR_RESET, false, TransportKind::Usb},
+    // The loader's reset after the whole image: a lost answer goes to the reboot wait, and the
+    // version the reader tells then decides (the reset not taken leaves the image unconfirmed; one
+    // taken whose answer came damaged is an update; a reader that does not come back leaves it
+    // unconfirmed, with the wait's code).
+    {&kRfcLoader, kReboot, "noanswer@1x0", UPD_ERR_RESET, false, TransportKind::Usb, nullptr, "incomplete"},
+    {&kRfcLoader, kReboot, "badcheck@1x0", 0, false, TransportKind::Usb, nullptr, "updated"},
     {&kRfcLoader, kReboot, "status:0x84@1x0", UPD_ERR_RESET, false, TransportKind::Usb},
     {&kRfcLoader, kReboot, "busy@1x0", UPD_ERR_RESET, false, TransportKind::Usb},
     {&kRfcLoader, kReboot, "drop", UPD_ERR_RESET, false, TransportKind::Usb},
-    {&kRfcLoader, kReboot, "never", UPD_ERR_RESET, true, TransportKind::Usb},
+    {&kRfcLoader, kReboot, "never", UPD_ERR_ENUMERATION, true, TransportKind::Usb, nullptr, "incomplete"},
     // The cancel comes before the loader's reset: the image is in, the reset and the reboot wait
     // finish it.
     {&kRfcLoader, kReboot, nullptr, 0, false, TransportKind::Usb},
     {&kRfcLoader, kReboot, "gone", UPD_ERR_ENUMERATION, true, TransportKind::Usb},
+    // The reset carried out and answered with the loader's error: the reader restarted into the
+    // whole image, and the version it tells after the reboot wait makes it an update.
+    {&kRfcLoader, kReboot, "done-status:0x18@1x0", 0, false, TransportKind::Usb, nullptr, "updated"},
+
+    // The loader's reset after the whole image: an answer lost, or a failure the reader may give
+    // after the deed, goes to the reboot wait, and the version the reader tells then decides. One
+    // it did not take leaves the old firmware running, and the image unconfirmed.
+    {&kRfcType43, kReboot, "noanswer@1x0", UPD_ERR_RESET, false, TransportKind::Tcp, nullptr, "incomplete"},
+    {&kRfcType43, kReboot, "badcheck@1x0", 0, false, TransportKind::Tcp, nullptr, "updated"},
+    {&kRfcType43, kReboot, "status:0x84@1x0", UPD_ERR_RESET, false, TransportKind::Tcp, nullptr,
+     "incomplete"},
+    {&kRfcType43, kReboot, "done-status:0x18@1x0", 0, false, TransportKind::Tcp, nullptr, "updated"},
 
     {&kWlanKermit, kActivate, "noanswer@1x0", UPD_ERR_ACTIVATION, false, TransportKind::Usb},
     {&kWlanKermit, kActivate, "badcheck@1x0", UPD_ERR_ACTIVATION, false, TransportKind::Usb},
@@ -785,6 +819,71 @@ TEST_P(CancelMatrix, EndsTheRunAndNothingOfTheFurtherRecordReachesTheReader) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, CancelMatrix, ::testing::ValuesIn(kCancelRows), CancelRowName);
+
+// ---- the reader lost after a controller's restart ----------------------------------------------
+
+// The first record's controller is restarted, and the reader, found again after it, tells its
+// new version; then the reader goes for good in the further record's upload, so nothing can be
+// read after the run. The first controller is updated, and its version is the one the reader told
+// after its restart: the record keeps it, and every view tells it.
+struct LostAfterRow {
+    const Subject* subject;
+    TransportKind kind;
+    const char* furtherFault;  // the further record's upload: the reader goes for good
+};
+
+const LostAfterRow kLostAfterRows[] = {
+    {&kAcc, TransportKind::Tcp, "0x0F/bl/upload#2:never"},
+    {&kRfcLoader, TransportKind::Usb, "0x0F/acc/upload#2:never"},
+};
+
+class ReaderLostAfterARestart : public ::testing::TestWithParam<LostAfterRow> {};
+
+TEST_P(ReaderLostAfterARestart, TheRestartedControllerKeepsTheVersionToldAtItsReconnect) {
+    const LostAfterRow& row = GetParam();
+    const Subject& subject = *row.subject;
+    const Further further = FurtherOf(subject);
+    ProcedureRig rig(subject.timeScale);
+    zv::sim::ReaderOptions options = ReaderFor(subject);
+    options.versions[further.flash] = kOld;
+    options.transfer[further.target].maxTimeoutMs = 65535;
+    options.transfer[further.target].packetLength = 1024;  // several packets
+    ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, options));
+    if (subject.started) subject.started(rig);
+    const auto furtherBefore = rig.Reader().FlashImage(further.flash);
+
+    const auto image = MakeTestImage(kImageBytes, kNew);
+    const auto furtherImage = MakeTestImage(3000, kNew, 7);
+    TempDir files;
+    const std::string file = FileFor(files, subject, [&](FirmwareUpdateData& data) {
+        data.AddRecord(RecordOf(subject, image));
+        data.AddRecord(FurtherRecord(further, subject.readerType, furtherImage));
+    });
+    ASSERT_NO_FATAL_FAILURE(rig.AddFault(row.furtherFault));
+
+    const std::vector<uint8_t> before = Landed(subject, rig);
+    const RunOutcome outcome = RunFile(rig, file);
+    ASSERT_TRUE(outcome.ended) << rig.Progress();
+    EXPECT_EQ(outcome.result, UPD_ERR_UPLOAD) << rig.Progress() << KeptLogText(rig);
+    const std::string log = KeptLogText(rig);
+    ExpectOutcomeOfFlash(rig, 0, before, image, Landed(subject, rig), log);
+    ExpectOutcomeOfFlash(rig, 1, furtherBefore, furtherImage, rig.Reader().FlashImage(further.flash), log);
+    const auto outcomes = rig.module.Outcomes();
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].outcome, Outcome::Updated) << OutcomeLine(outcomes[0]);
+    EXPECT_TRUE(RunsVersion(outcomes[0].now, outcomes[0].to)) << OutcomeLine(outcomes[0]);
+
+    // Switched off and on, the reader runs what the record said of the first controller.
+    rig.Reader().PowerCycle();
+    ASSERT_TRUE(ReachReaderAgain(rig));
+    EXPECT_EQ(Runs(subject, rig), kNew);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, ReaderLostAfterARestart, ::testing::ValuesIn(kLostAfterRows),
+                         [](const auto& info) {
+                             return std::string(info.param.subject->name) + "_" +
+                                    zv::sim::TransportName(info.param.kind);
+                         });
 
 // ---- a cancel on a packet's tick --------------------------------------------------------------
 

@@ -221,6 +221,9 @@ int UpdateRfcWithFlashLoader(TransferSession& s, const Member& m) {
     s.Say("5. Step: Reset Bootloader...").ToProgressNoLineEnd().ToLogNoLineEnd();
     StepRules reset;
     reset.failCode = UPD_ERR_RESET;
+    // The whole image is in the flash: where the reset's answer is lost or says it failed, the
+    // reader may have restarted into it, and the version it tells after the reboot wait decides.
+    reset.restarts = true;
     reset.replySize = kLargeReply;
     reset.targetError = m.targetError;
     if (!s.Step(Frame(FUNCTION_RESET), reset)) return 0;

@@ -433,6 +433,9 @@ int UpdateThroughLoader(TransferSession& s, const Member& member) {
     s.Say("5. Step: Reset Bootloader...").ToProgressNoLineEnd().ToLogNoLineEnd();
     StepRules reset;
     reset.failCode = UPD_ERR_RESET;
+    // The whole image is in the flash: where the reset's answer is lost or says it failed, the
+    // reader may have restarted into it, and the version it tells after the reboot wait decides.
+    reset.restarts = true;
     reset.replySize = kLargeReply;
     reset.targetError = TargetErrorCode::Bootloader;
     if (!s.Step(RfcFrame(FUNCTION_RESET), reset)) return 0;

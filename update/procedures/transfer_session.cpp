@@ -21,11 +21,18 @@ ProcedureMessage TransferSession::Say(const char* format, ...) {
 }
 
 bool TransferSession::CheckReply(const TransferReply& reply, const StepRules& rules) {
+    return Judge(reply, rules, true);
+}
+
+bool TransferSession::Judge(const TransferReply& reply, const StepRules& rules, bool fails) {
+    const auto fail = [&] {
+        if (fails) Fail(rules.failCode);
+        return false;
+    };
     if (reply.Failed()) {
         if (rules.failedOnError) Say("failed").ToProgress().ToLog();
         Say("%s", ErrorText(reply.error).c_str()).ToLog();
-        Fail(rules.failCode);
-        return false;
+        return fail();
     }
     // A reader that came back from a reboot locked answers with this status alone: that is
     // its key it wants, not a short answer.
@@ -33,13 +40,11 @@ bool TransferSession::CheckReply(const TransferReply& reply, const StepRules& ru
         auto message = Say(
             "failed (status byte = 0x19): the Reader asks for its key; please detect it again and log in");
         message.Both(rules.statusOrder);
-        Fail(rules.failCode);
-        return false;
+        return fail();
     }
     if (reply.Count() < rules.minLength || !reply.HasStatus()) {
         Say(rules.shortText, reply.Count()).ToProgress().AppendDump(reply.frame).ToLog();
-        Fail(rules.failCode);
-        return false;
+        return fail();
     }
     const uint8_t status = reply.Status();
     if (status == kTransferStatusBootloader && rules.targetError != TargetErrorCode::StatusByteOnly) {
@@ -48,16 +53,14 @@ bool TransferSession::CheckReply(const TransferReply& reply, const StepRules& ru
         auto message =
             Say("failed (status byte = 0x%02X, %s error code = %d)", status, who, reply.DataByte(0));
         message.Both(rules.statusOrder);
-        Fail(rules.failCode);
-        return false;
+        return fail();
     }
     if (status != kTransferStatusOk) {
         auto message = rules.statusText
                            ? Say("failed (status byte = 0x%02X - %s)", status, ResultText(status))
                            : Say("failed (status byte = 0x%02X)", status);
         message.Both(rules.statusOrder);
-        Fail(rules.failCode);
-        return false;
+        return fail();
     }
     Say("OK").ToProgress().ToLog();
     return true;
@@ -68,17 +71,16 @@ bool TransferSession::Step(const TransferRequest& request, const StepRules& rule
         Exchange(request, rules.replySize, rules.downAtOnce ? AfterLoss::Restarts : AfterLoss::Probe);
     if (reply.Cancelled()) return false;
     const bool lost = reply.Failed() || reply.Count() < rules.minLength || !reply.HasStatus();
+    // A status that does not say the reset was left undone (one the reader gives before it takes
+    // a request up does): the reader may have restarted all the same.
+    const bool mayHaveRestarted = !lost && ReaderRoad::MayHaveBeenCarriedOut(reply.Status());
     // A late answer is the reset's own (the line brought in step); a line that could not be
     // brought in step sends nothing more, a reboot wait included.
-    if (!rules.restarts || !lost || AnswerCut() || road.SendingStopped()) return CheckReply(reply, rules);
+    if (!rules.restarts || !(lost || mayHaveRestarted) || AnswerCut() || road.SendingStopped())
+        return CheckReply(reply, rules);
     // Told as the Part tells it, without the failure: the reboot wait and the version read back
     // after it decide.
-    if (reply.Failed()) {
-        if (rules.failedOnError) Say("failed").ToProgress().ToLog();
-        Say("%s", ErrorText(reply.error).c_str()).ToLog();
-    } else {
-        Say(rules.shortText, reply.Count()).ToProgress().AppendDump(reply.frame).ToLog();
-    }
+    Judge(reply, rules, false);
     return true;
 }
 

@@ -77,9 +77,10 @@ struct StepRules {
     const char* shortText = "failed: too less chars received (%d)";
     bool failedOnError =
         true;  // "failed" to the progress and the log before the error text of a failed transfer
-    // A reset that restarts the reader: an answer that did not come or came damaged is told as
-    // a failure would be, and the step goes on to the reboot wait (the reader may be restarting);
-    // the version it tells afterwards says whether the reset was taken.
+    // A reset that restarts the reader: an answer that did not come or came damaged, or a status
+    // that does not say the reset was left undone (FlashRecord::AnswerOfStatus: failed, not
+    // refused), is told as a failure would be, and the step goes on to the reboot wait (the reader
+    // may be restarting); the version it tells afterwards says whether the reset was taken.
     bool restarts = false;
     // The reader restarts as it answers (the ACC's reset): a lost answer is not probed for, since
     // the reader hears nothing while it boots; the reboot wait finds it. Otherwise a late answer
@@ -216,6 +217,9 @@ class TransferSession : private SessionParts {
     // Judges a reply by the rules: on a failure writes the texts and sets the rules' code;
     // else "OK" to the progress and the log. True when the reply is good.
     bool CheckReply(const TransferReply& reply, const StepRules& rules);
+    // CheckReply's texts; with `fails` false the step's failure is told and not set (a reset whose
+    // verdict is the reader's after its restart).
+    bool Judge(const TransferReply& reply, const StepRules& rules, bool fails);
     // Sends a step's frame (delete, reset, ...) and judges its reply. After a cancel nothing
     // is sent: the procedure ends the cancel's way (StopsOnCancel).
     bool Step(const TransferRequest& request, const StepRules& rules);

@@ -152,6 +152,10 @@ class ReaderRoad {
     // A frame or command of this session went out and the cancel cut the wait for its answer
     // (the procedure has ended the cancel's way there).
     bool AnswerCut() const { return answerCut_; }
+    // Whether an answer with `status` leaves open that the request was carried out: a failure
+    // the reader may give after the deed, not a refusal before it took the request up (the
+    // record's one table of status bytes, FlashRecord::AnswerOfStatus).
+    static bool MayHaveBeenCarriedOut(int status);
     // The one pause of the procedures: it looks at the cancel every kCancelLookRealMs of real
     // time (whatever the time scale) and is cut short when one takes effect; false then, and
     // the procedure has ended the cancel's way (StopsOnCancel).

@@ -49,6 +49,14 @@ FlashRecord::Answer AnswerOfResult(int result) {
     return result < 0 ? FlashRecord::Answer::Lost : FlashRecord::AnswerOfStatus(result);
 }
 
+}  // namespace
+
+bool ReaderRoad::MayHaveBeenCarriedOut(int status) {
+    return status > 0 && AnswerOfReply(status) == FlashRecord::Answer::Failed;
+}
+
+namespace {
+
 // A request sent in one call (`send`), whose result is the reader's status or an error; with
 // `roadReadsStatus` false, a status the caller judges itself (the road logs in on none).
 template <class Send>
