@@ -21,6 +21,11 @@
 // outside the host (the simulated reader, the scheduler); a high CPU per packet says it is the
 // host's own.
 //
+// The two sides of every case run on two processors of their own (the peer, or the simulated
+// reader, on one; the uploading thread on the other) where the process may use two: left to the
+// scheduler, the ping-pong ran now at 22,000, now at 65,000 exchanges a second, as its two threads
+// happened to share a processor's caches or not, and the ratios with it.
+//
 // Every case runs five times, the repetitions of all cases interleaved at random (unless
 // --benchmark_enable_random_interleaving says otherwise), and the ratios are of the medians.
 //
@@ -31,6 +36,7 @@
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -93,6 +99,41 @@ void ReportCpu(benchmark::State& state, const ThreadCpu& used, int packets) {
 
 // A reader with an ACC on a pseudo-terminal at `baud`, on TCP (0) or on USB (kUsb), and the
 // connected reader.
+// Puts the two sides of a case on two processors: the threads started between PeerSide() and
+// HostSide() (and the threads they start) run on the first, the calling thread then on the
+// second. Gives the calling thread its processors back at the end. Without two processors to
+// choose from it leaves everything where it is.
+class TwoSides {
+  public:
+    TwoSides() {
+        CPU_ZERO(&all_);
+        if (sched_getaffinity(0, sizeof all_, &all_) != 0 || CPU_COUNT(&all_) < 2) return;
+        int found = 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE && found < 2; ++cpu)
+            if (CPU_ISSET(cpu, &all_)) cpus_[found++] = cpu;
+        placed_ = true;
+    }
+    ~TwoSides() {
+        if (placed_) sched_setaffinity(0, sizeof all_, &all_);
+    }
+    TwoSides(const TwoSides&) = delete;
+    TwoSides& operator=(const TwoSides&) = delete;
+    void PeerSide() const { Pin(cpus_[0]); }
+    void HostSide() const { Pin(cpus_[1]); }
+
+  private:
+    void Pin(int cpu) const {
+        if (!placed_) return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    cpu_set_t all_;
+    int cpus_[2] = {0, 0};
+    bool placed_ = false;
+};
+
 struct Bench : zv::bench::SimReaderBench {
     bool Start(uint32_t baud) {
         zv::sim::ServiceOptions o;
@@ -161,8 +202,12 @@ void BM_EngineUpload(benchmark::State& state) {
     const auto baud = static_cast<uint32_t>(state.range(0));
     const auto size = static_cast<size_t>(state.range(1));
     for (auto _ : state) {
+        const TwoSides sides;
         Bench bench;
-        if (!bench.Start(baud)) {
+        sides.PeerSide();
+        const bool started = bench.Start(baud);
+        sides.HostSide();
+        if (!started) {
             state.SkipWithError(bench.error.c_str());
             return;
         }
@@ -208,8 +253,12 @@ void BM_BareHostUpload(benchmark::State& state) {
     const auto size = static_cast<size_t>(state.range(1));
     const size_t packet = Bench::IsSerial(baud) ? 1024 : kStreamPacket;
     for (auto _ : state) {
+        const TwoSides sides;
         Bench bench;
-        if (!bench.Start(baud)) {
+        sides.PeerSide();
+        const bool started = bench.Start(baud);
+        sides.HostSide();
+        if (!started) {
             state.SkipWithError(bench.error.c_str());
             return;
         }
@@ -314,6 +363,8 @@ void BM_PingPong(benchmark::State& state) {
         state.SkipWithError("no socket pair");
         return;
     }
+    const TwoSides sides;
+    sides.PeerSide();
     std::thread peer([&] {
         std::vector<uint8_t> in(request);
         const std::vector<uint8_t> answer(answerBytes, 0);
@@ -326,6 +377,7 @@ void BM_PingPong(benchmark::State& state) {
         }
         ::close(peerFd);
     });
+    sides.HostSide();
     bool ok = true;
     std::vector<uint8_t> out(request, 0x5A);
     std::vector<uint8_t> answer(answerBytes);
