@@ -5,9 +5,10 @@
 // reader tells then. Every view (the update log's last lines, the wizard's last page, the
 // command line) renders the entries; none works a verdict out of its own.
 //
-// Which request changes a controller's flash and which answer confirms its image is data, one
-// FlashRules per family of procedures (update_dispatch.cpp, beside the dispatch rows); the
-// procedures themselves say nothing of it. An entry goes through these phases:
+// Which request changes a controller's flash and which answer confirms its image is data, the
+// FlashRules of each family's description (update/procedures/flash_rules.h, written in the
+// family's own file); the procedures' steps themselves say nothing of it. An entry goes through
+// these phases:
 //   clean      no request that changes its flash went out: the outcome the plan gave it
 //              (untouched, or up-to-date where it runs the file's version already)
 //   erased     its flash was deleted, and no whole image went in since
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "update/controller_outcome.h"
+#include "update/procedures/flash_rules.h"
 #include "update/procedures/reader_wait.h"
 
 struct ReaderInfo;
@@ -43,71 +45,6 @@ enum class FlashAnswer : uint8_t {
     Lost,
 };
 
-// How a request reaches the controller.
-enum class FlashRoad : uint8_t {
-    Frame,     // a 0x0F transfer frame to one of the reader's controllers (by its function)
-    Tunnel,    // a 0x0F frame to a device behind the reader, inside host command 0x9F
-    Command,   // a host command (by its command byte)
-    Terminal,  // the bootloader's text terminal (by a TerminalEvent)
-};
-
-// What the bytes on the bootloader terminal are, as FlashRecord tells them apart.
-enum TerminalEvent : uint8_t {
-    kTerminalLine = 1,   // a command typed and ended (the step's `text`)
-    kTerminalBlock = 2,  // an XMODEM block
-    kTerminalEnd = 3,    // EOT; its good answer is ACK
-    // What the terminal says after the end, until the next command is typed; good: it holds the
-    // step's `text` and no "FAIL" or "ERROR"; refused: it holds one of them, before or after the
-    // `text`, whichever read brought it.
-    kTerminalFlashAnswer = 4,
-};
-
-// What a request does to the flash of the controller; bits.
-enum FlashEffect : uint8_t {
-    kFlashNone = 0,
-    kFlashErases = 1 << 0,     // once it went out: the flash may be deleted
-    kFlashWrites = 1 << 1,     // once it went out: the flash may be partly written
-    kFlashHandsOver = 1 << 2,  // once it went out: the controller has the whole image to install
-    kFlashEndsImage = 1 << 3,  // its good answer: the whole image is in (not confirmed yet)
-    kFlashConfirms = 1 << 4,   // its good answer: the reader says the image is written whole
-    // Its good answer: the controller restarted into its flash. A refusal leaves the image
-    // unconfirmed (the version the reader tells after the run decides).
-    kFlashRestarts = 1 << 5,
-};
-
-struct FlashStep {
-    FlashRoad road = FlashRoad::Frame;
-    // Frame, Tunnel: the function; Command: the command byte; Terminal: the TerminalEvent.
-    uint8_t code = 0;
-    uint8_t effect = 0;  // FlashEffect bits
-    // An upload frame without the more-flag (the image's last packet): in place of `effect`.
-    uint8_t lastEffect = 0;
-    // The code a run owes when this step's good answer did not come and nothing else failed.
-    int failCode = 0;
-    // kTerminalLine: the command; kTerminalFlashAnswer: the word that says the flash is done.
-    const char* text = nullptr;
-};
-
-// One family of procedures.
-struct FlashRules {
-    // Frame: the target byte of the controller; a frame to another target changes nothing of it.
-    uint8_t target = 0;
-    std::span<const FlashStep> steps;
-    // Tunnel: the device type in the reader's peripheral list; every such device takes the image.
-    uint8_t accessoryType = 0;
-    // The controller's restart leaves the reader up (the keyboard controller restarts alone).
-    bool restartKeepsReader = false;
-    // What to do about an erased flash; nullptr: kIncompleteAdvice.
-    const char* erasedAdvice = nullptr;
-    // The wait for the reader after the family's restart by host command (the CPU reset), where
-    // the driver sends that restart once more; Count: none.
-    ReaderWait restartWait = ReaderWait::Count;
-    // The controller is usable only once its procedure has ended (the barcode engine's
-    // configuration reset after its install, an accessory's restart): a stop waits for that once
-    // its flash was touched.
-    bool holdsToEnd = false;
-};
-
 // What a stop waits for, as the record tells it (FlashRecord::Holding).
 enum class HeldStep : uint8_t {
     Writing,     // the flash is erased or partly written (or its next part is due)
@@ -122,9 +59,6 @@ struct HeldEntry {
     std::string kind;  // ControllerOutcome::kind
     HeldStep step = HeldStep::Writing;
 };
-
-// What to do about a controller left incomplete.
-inline constexpr const char* kIncompleteAdvice = "its flash may be incomplete, please run the update again";
 
 // The record. The run's thread feeds it; Outcomes() is safe from any thread.
 class FlashRecord {

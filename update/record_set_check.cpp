@@ -108,7 +108,7 @@ class RecordSetJudgment {
                 bootloaderWanted_ || BootloaderUpdateWanted(record, module_.readerInfo, extended);
             if (!bootloaderWanted_) return {};  // passed over as not necessary
         }
-        if (row->procedure == nullptr) {
+        if (row->family == nullptr) {
             return Refuse(UPD_ERR_UNSUPPORTED_CONTROLLER, place, type,
                           "is not supported yet by this program version");
         }
@@ -116,15 +116,15 @@ class RecordSetJudgment {
         // The procedure's look for its record. The ACC records of partitions are numbered by
         // the driver as it hands them out, so their procedure always finds the one handed over.
         RecordFault fault = RecordFault::None;
-        if (row->procedure == UpdateRfcBanks) {
+        if (row->family == RfcBanksFamily) {
             fault = FindRecordOfBank(records_, type, bankItem, record.bankNumber).fault;
-        } else if (row->procedure != UpdateAccPartitions) {
+        } else if (row->family != AccPartitionsFamily) {
             fault = FindSingleRecord(records_, type, bankItem).fault;
         }
         if (fault != RecordFault::None) return RecordRefused(fault, place, type, record);
 
         // What the procedure asks of the port and the reader.
-        if (row->procedure == UpdateRfcXmodem && !portWaived_) {
+        if (row->family == RfcXmodemFamily && !portWaived_) {
             const PortKind port = PortKindOf(reader_.GetPortHandle());
             if (!BootloaderTerminalReaches(port)) {
                 return Refuse(UPD_ERR_PORT_TYPE, place, type,

@@ -5,9 +5,9 @@
 // One row per case. A row names the controller types it serves (one type, or a range of
 // module bank codes), the reader types (none listed: every type that no other row of that
 // controller lists), a condition on the record or the reader, the image conversion run
-// before the procedure, and what happens. A row whose procedure is not part of this program
-// yet holds nullptr and ends the run with a clear error when it is reached; building the
-// procedure means putting its function into its row.
+// before the procedure, what happens, and the family that runs (by its description, which its
+// own file holds: update/procedures/family.h). A row that runs without a family ends the run
+// with a clear error when it is reached.
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -17,7 +17,7 @@
 #include "files/firmware_data.h"
 #include "library/reader/reader_info.h"
 #include "update/flash_record.h"
-#include "update/procedures/procedures.h"
+#include "update/procedures/family.h"
 
 enum class Conversion : uint8_t {
     None,
@@ -69,8 +69,13 @@ struct DispatchRow {
     DispatchCondition condition;
     Conversion conversion;
     DispatchAction action;
-    UpdateProcedure procedure;  // Run: the procedure; nullptr while it is not built
-    const char* procedureName;  // for messages and tests
+    // Run: the family whose description (in its own file) the row runs; nullptr for a row that
+    // runs none.
+    const Family& (*family)();
+
+    // The family's steps and their name ("" for a row without a family).
+    UpdateProcedure Steps() const { return family != nullptr ? family().steps : nullptr; }
+    const char* Name() const { return family != nullptr ? family().name : ""; }
 };
 
 // What the conditions look at.
@@ -91,8 +96,8 @@ const DispatchRow* FindDispatchRow(ControllerType controllerType, unsigned reade
 DispatchFacts FactsOf(const FirmwareControllerRecord& record, const ReaderInfo& readerOwn,
                       const ReaderInfo& moduleCopy);
 
-// Which requests of the row's procedure change its controller's flash and which answers confirm
-// the image (update/flash_record.h); nullptr for a row that runs no procedure.
+// Which requests of the row's family change its controller's flash and which answers confirm
+// the image (its description's FlashRules); nullptr for a row that runs no procedure.
 const FlashRules* FlashRulesOf(const DispatchRow& row);
 
 // How many good confirmations an image of `record` needs: one per partition of a partitioned

@@ -421,8 +421,8 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
         if (IsModuleBankCode(type)) bankCode = static_cast<int>(type);
 
         EnterOutcome(entry, *record, row);
-        if (row->procedure != nullptr) {
-            RunProcedure(row->procedure, *this);
+        if (row->family != nullptr) {
+            RunProcedure(row->Steps(), *this);
         } else {
             // A procedure of a later version of this program: never a silent success.
             report("Update of " + ControllerDisplayName(type) +

@@ -200,8 +200,8 @@ TEST_P(SampleOnItsReader, UpdatesTheSimulatedReaderWhereItsProceduresExist) {
         facts.hasPartitions = c.form == samples::ImageForm::Partitions;
         const DispatchRow* row = FindDispatchRow(c.type, file.readerType, facts);
         ASSERT_NE(row, nullptr);
-        if (row->action == DispatchAction::Run && row->procedure == nullptr)
-            GTEST_SKIP() << row->procedureName << " is not built yet";
+        if (row->action == DispatchAction::Run && row->family == nullptr)
+            GTEST_SKIP() << row->Name() << " is not built yet";
     }
     ::unsetenv(kFirmwareFileKeySetting);
     // A tenth of the clock: the first activate after a flash-loader start waits 10 s of program

@@ -120,8 +120,8 @@ inline RunReach ReachOfRun(ProcedureRig& rig, const ReaderBefore& before) {
         facts.hasPartitions = record->hasPartitions != 0;
         const DispatchRow* row = FindDispatchRow(type, before.readerType, facts);
         if (row == nullptr || row->action != DispatchAction::Run) continue;
-        const zv::sim::fw::ProcedureInfo* p = SimulatedProcedure(row->procedureName);
-        EXPECT_NE(p, nullptr) << row->procedureName << " is unknown to the simulated reader";
+        const zv::sim::fw::ProcedureInfo* p = SimulatedProcedure(row->Name());
+        EXPECT_NE(p, nullptr) << row->Name() << " is unknown to the simulated reader";
         if (p == nullptr) continue;
         if (p->target != 0) reach.targets.insert(p->target);
         if (const auto c = FlashOf(*p)) reach.flash.insert(*c);

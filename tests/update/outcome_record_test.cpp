@@ -504,7 +504,7 @@ TEST(OutcomeRecord, TheLastWordOnARunsControllers) {
 TEST(OutcomeRecord, EveryProcedureHasItsFlashRules) {
     for (const DispatchRow& row : DispatchTable()) {
         if (row.action != DispatchAction::Run) continue;
-        SCOPED_TRACE(row.procedureName);
+        SCOPED_TRACE(row.Name());
         const FlashRules* rules = FlashRulesOf(row);
         ASSERT_NE(rules, nullptr);
         EXPECT_FALSE(rules->steps.empty());

@@ -252,7 +252,7 @@ TEST(BootloaderProcedures, ADeleteWhoseAnswerIsLostIsSentAgain) {
         // holds of the bootloader.
         const DispatchRow* dispatch = FindDispatchRow(CONTROLLER_BL, row.type, {});
         ASSERT_NE(dispatch, nullptr);
-        EXPECT_EQ(dispatch->procedure, row.procedure);
+        EXPECT_EQ(dispatch->Steps(), row.procedure);
         EXPECT_EQ(rig.module.ExecuteUpdates(), row.code) << rig.Progress();
         EXPECT_EQ(rig.module.GetLastError(), row.code) << rig.Progress();
         EXPECT_EQ(FramesOf(rig, FUNCTION_DELETE).size(), row.deletes);

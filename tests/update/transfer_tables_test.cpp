@@ -117,7 +117,7 @@ std::string Choice(ControllerType type, unsigned readerType, DispatchFacts facts
     }
     static const char* const kConversions[] = {"", " after S2", " after S3", " after S3 by bank",
                                                " after HEX"};
-    return std::string(row->procedureName) + kConversions[static_cast<int>(row->conversion)];
+    return std::string(row->Name()) + kConversions[static_cast<int>(row->conversion)];
 }
 
 TEST(UpdateDispatch, EachRecordReachesItsProcedure) {
@@ -197,10 +197,10 @@ TEST(UpdateDispatch, EveryProcedureHasRowsAndEachFunctionOneName) {
     std::map<UpdateProcedure, std::string> functions;
     for (const DispatchRow& row : DispatchTable()) {
         if (row.action != DispatchAction::Run) continue;
-        names.insert(row.procedureName);
-        if (row.procedure == nullptr) continue;
-        const auto [function, added] = functions.emplace(row.procedure, row.procedureName);
-        EXPECT_EQ(function->second, row.procedureName) << "one function under two names";
+        names.insert(row.Name());
+        if (row.family == nullptr) continue;
+        const auto [function, added] = functions.emplace(row.Steps(), row.Name());
+        EXPECT_EQ(function->second, row.Name()) << "one function under two names";
     }
     EXPECT_EQ(names.size(), 31u);
     EXPECT_EQ(functions.at(UpdateAcc), "UpdateAcc");
@@ -226,8 +226,7 @@ TEST(UpdateDispatch, AgreesWithTheSimulatedReadersRows) {
                         facts.readerRevision = revision;
                         facts.hardwareType = hardware;
                         const DispatchRow* row = FindDispatchRow(type, readerType, facts);
-                        if (row != nullptr && row->action == DispatchAction::Run)
-                            program.insert(row->procedureName);
+                        if (row != nullptr && row->action == DispatchAction::Run) program.insert(row->Name());
                     }
                 }
             }

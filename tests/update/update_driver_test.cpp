@@ -130,7 +130,7 @@ TEST(UpdateDriver, AFailureEndsTheRunBeforeTheNextRecord) {
     for (ControllerType type : std::initializer_list<ControllerType>{CONTROLLER_FPGA, CONTROLLER_RFC,
                                                                      CONTROLLER_BL, CONTROLLER_KB, 0x60001}) {
         const DispatchRow* found = FindDispatchRow(type, 45, DispatchFacts{});
-        if (found == nullptr || found->action != DispatchAction::Run || found->procedure != nullptr) continue;
+        if (found == nullptr || found->action != DispatchAction::Run || found->family != nullptr) continue;
         unbuiltText =
             "Update of " + ControllerDisplayName(type) + " is not supported yet by this program version\n";
         rows.push_back(Row{"a procedure this program does not have yet",

@@ -351,7 +351,7 @@ std::string DescribeDispatchRow(const DispatchRow& row) {
         text += (i ? "," : "") + std::to_string(row.readerTypes.types[i]);
     text += row.readerTypes.Empty() ? "any other}" : "}";
     text += std::string(" condition ") + std::to_string(static_cast<int>(row.condition));
-    if (row.procedureName[0] != '\0') text += std::string(" (") + row.procedureName + ")";
+    if (row.Name()[0] != '\0') text += std::string(" (") + row.Name() + ")";
     return text;
 }
 
@@ -372,7 +372,7 @@ zv::sim::ReaderOptions ReaderOf(const MatrixRow& row) {
         if (target != 0) o.transfer[target].maxTimeoutMs = 65535;
     }
     const DispatchRow* dispatch = DispatchRowOf(row);
-    const auto* own = dispatch != nullptr ? SimulatedProcedure(dispatch->procedureName) : nullptr;
+    const auto* own = dispatch != nullptr ? SimulatedProcedure(dispatch->Name()) : nullptr;
     if (own != nullptr && own->target != 0 && own->packetLimit > kMatrixPacketLength)
         o.transfer[own->target].packetLength = kMatrixPacketLength;
     return o;
@@ -403,8 +403,7 @@ std::vector<MatrixCase> AllCases() {
 std::string CaseName(const ::testing::TestParamInfo<MatrixCase>& info) {
     const MatrixRow& row = kMatrix[info.param.row];
     const DispatchRow* dispatch = DispatchRowOf(row);
-    std::string name =
-        dispatch != nullptr && dispatch->procedureName[0] != '\0' ? dispatch->procedureName : "NoProcedure";
+    std::string name = dispatch != nullptr && dispatch->Name()[0] != '\0' ? dispatch->Name() : "NoProcedure";
     name += "_" + ControllerDisplayName(row.controller) + "_T" + std::to_string(row.readerType);
     if (row.readerRevision) name += "_Rev" + std::to_string(row.readerRevision);
     if (row.hardwareType) name += "_Hw" + std::to_string(row.hardwareType);
@@ -489,9 +488,9 @@ TEST_P(UpdateMatrixRun, InstallsTheImageAndTheReaderReportsTheNewVersion) {
     const DispatchRow* dispatch = DispatchRowOf(row);
     ASSERT_NE(dispatch, nullptr);
     const bool runs = dispatch->action == DispatchAction::Run;
-    if (row.pending != nullptr) GTEST_SKIP() << dispatch->procedureName << ": " << row.pending;
-    ASSERT_TRUE(!runs || dispatch->procedure != nullptr)
-        << dispatch->procedureName << " has no procedure in the dispatch table";
+    if (row.pending != nullptr) GTEST_SKIP() << dispatch->Name() << ": " << row.pending;
+    ASSERT_TRUE(!runs || dispatch->family != nullptr)
+        << dispatch->Name() << " has no procedure in the dispatch table";
 
     const RowKit kit = KitOf(row);
     ProcedureRig rig(kit.timeScale);
@@ -712,7 +711,7 @@ TEST_P(TraceRun, TheKeptTraceHoldsTheExchangesUpToTheUpload) {
     for (const MatrixRow& r : kMatrix) {
         const DispatchRow* dispatch = DispatchRowOf(r);
         if (row == nullptr && r.readerType == trace.readerType && dispatch != nullptr &&
-            std::string(dispatch->procedureName) == trace.procedure)
+            std::string(dispatch->Name()) == trace.procedure)
             row = &r;
     }
     ASSERT_NE(row, nullptr) << "no matrix row of " << trace.procedure;
@@ -891,7 +890,7 @@ std::vector<StopCase> StopCases() {
         const DispatchRow* dispatch = DispatchRowOf(row);
         if (dispatch == nullptr || dispatch->action != DispatchAction::Run || row.pending != nullptr)
             continue;
-        const std::string key = std::string(dispatch->procedureName) + "/" + zv::sim::TransportName(c.kind);
+        const std::string key = std::string(dispatch->Name()) + "/" + zv::sim::TransportName(c.kind);
         if (!procedures.insert(key).second) continue;
         for (const StopAt at : kMoments) cases.push_back({c.row, c.kind, at});
     }

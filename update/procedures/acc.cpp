@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/os/time.h"
+#include "update/procedures/family.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/reader_wait.h"
 #include "update/procedures/transfer_session.h"
@@ -172,4 +173,35 @@ int UpdateAccPartitions(TransferSession& s) {
     s.RestoreTimeout();
     s.Finish();
     return 0;
+}
+
+// ---- the family's description ---------------------------------------------------------------
+// What its requests do to the flash: the ACC takes its upload aside and writes it on the
+// update-flash frame, whose last answer says it is written and checked; its reset restarts it.
+namespace {
+
+constexpr FlashStep kAccSteps[] = {
+    {FlashRoad::Frame, FUNCTION_UPDATE_FLASH, kFlashWrites | kFlashConfirms, kFlashWrites | kFlashConfirms,
+     UPD_ERR_WAIT_FLASH},
+    {FlashRoad::Frame, FUNCTION_RESET, kFlashRestarts, kFlashRestarts, UPD_ERR_RESET},
+};
+constexpr FlashRules kAccFlash{.target = TARGET_ACC, .steps = kAccSteps};
+
+}  // namespace
+
+const Family& AccFamily() {
+    static constexpr Family kFamily{.name = "UpdateAcc", .steps = UpdateAcc, .flash = &kAccFlash};
+    return kFamily;
+}
+
+const Family& AccSingleImageFamily() {
+    static constexpr Family kFamily{
+        .name = "UpdateAccSingleImage", .steps = UpdateAccSingleImage, .flash = &kAccFlash};
+    return kFamily;
+}
+
+const Family& AccPartitionsFamily() {
+    static constexpr Family kFamily{
+        .name = "UpdateAccPartitions", .steps = UpdateAccPartitions, .flash = &kAccFlash};
+    return kFamily;
 }

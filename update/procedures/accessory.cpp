@@ -16,6 +16,7 @@
 #include "library/base/errors.h"
 #include "library/reader/reader_info.h"
 #include "platform/os/time.h"
+#include "update/procedures/family.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/record_rules.h"
 #include "update/procedures/transfer_session.h"
@@ -459,4 +460,49 @@ int UpdateLedController(TransferSession& s) {
 
 int UpdateUpcController(TransferSession& s) {
     return UpdateAccessories(s, kUpc);
+}
+
+// ---- the family's description ---------------------------------------------------------------
+// What their requests do to the flash: every device of the family's type in the reader's
+// peripheral list takes the image through the tunnel; its reset confirms and restarts it. An
+// accessory restarts after its reset until it answers again, and its reader gets its bus back
+// with the procedure's closing frame: a stop waits for both once its flash was touched.
+namespace {
+
+constexpr FlashStep kAccessorySteps[] = {
+    {FlashRoad::Tunnel, FUNCTION_DELETE, kFlashErases, kFlashErases},
+    {FlashRoad::Tunnel, FUNCTION_UPLOAD, kFlashWrites, kFlashWrites | kFlashEndsImage},
+    {FlashRoad::Tunnel, FUNCTION_RESET, kFlashConfirms | kFlashRestarts, kFlashConfirms | kFlashRestarts,
+     UPD_ERR_RESET},
+};
+constexpr FlashRules kGpcFlash{
+    .steps = kAccessorySteps, .accessoryType = kGpcType44.deviceType, .holdsToEnd = true};
+constexpr FlashRules kLedFlash{
+    .steps = kAccessorySteps, .accessoryType = kLed.deviceType, .holdsToEnd = true};
+constexpr FlashRules kUpcFlash{
+    .steps = kAccessorySteps, .accessoryType = kUpc.deviceType, .holdsToEnd = true};
+static_assert(kGpcType43.deviceType == kGpcType44.deviceType, "both people counters share their rules");
+
+}  // namespace
+
+const Family& GpcType44Family() {
+    static constexpr Family kFamily{.name = "UpdateGpcType44", .steps = UpdateGpcType44, .flash = &kGpcFlash};
+    return kFamily;
+}
+
+const Family& GpcType43Family() {
+    static constexpr Family kFamily{.name = "UpdateGpcType43", .steps = UpdateGpcType43, .flash = &kGpcFlash};
+    return kFamily;
+}
+
+const Family& LedControllerFamily() {
+    static constexpr Family kFamily{
+        .name = "UpdateLedController", .steps = UpdateLedController, .flash = &kLedFlash};
+    return kFamily;
+}
+
+const Family& UpcControllerFamily() {
+    static constexpr Family kFamily{
+        .name = "UpdateUpcController", .steps = UpdateUpcController, .flash = &kUpcFlash};
+    return kFamily;
 }

@@ -13,6 +13,7 @@
 
 #include "library/reader/reader_info.h"
 #include "platform/os/time.h"
+#include "update/procedures/family.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/reader_wait.h"
 #include "update/procedures/transfer_session.h"
@@ -456,4 +457,21 @@ int UpdateBarcodeEngine(TransferSession& s) {
     }
     s.ClearLastError();
     return 0;
+}
+
+// ---- the family's description ---------------------------------------------------------------
+// What its requests do to the flash: the engine installs the image it was handed when its internal
+// update starts, and says so when it is done. The engine is usable only with its configuration
+// reset after its install and reboot: a stop waits for that too (a rerun would find the new
+// version and never reset the configuration).
+namespace {
+
+constexpr FlashRules kBarcodeFlash{.target = TARGET_BC, .steps = kInstallerSteps, .holdsToEnd = true};
+
+}  // namespace
+
+const Family& BarcodeEngineFamily() {
+    static constexpr Family kFamily{
+        .name = "UpdateBarcodeEngine", .steps = UpdateBarcodeEngine, .flash = &kBarcodeFlash};
+    return kFamily;
 }

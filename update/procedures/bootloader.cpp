@@ -8,6 +8,7 @@
 
 #include "platform/os/message_box.h"
 #include "platform/os/time.h"
+#include "update/procedures/family.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/reader_wait.h"
 #include "update/procedures/transfer_session.h"
@@ -249,4 +250,48 @@ int UpdateBlType45(TransferSession& s) {
 
 int UpdateBlType64(TransferSession& s) {
     return UpdateBootloader(s, kType64);
+}
+
+// ---- the family's description ---------------------------------------------------------------
+// What their requests do to the flash: delete, packets written as they come, and the reset that
+// confirms the image and restarts the reader; an erased bootloader needs the update run again
+// before the reader is switched off.
+namespace {
+
+constexpr const char* kBootloaderErased =
+    "The bootloader of the Reader may be erased. Please run the update again before the Reader is switched "
+    "off: without its bootloader it may not start again.";
+constexpr FlashRules kBootloaderFlash{
+    .target = TARGET_BL, .steps = kLastPacketSteps, .erasedAdvice = kBootloaderErased};
+
+}  // namespace
+
+const Family& BlType84Family() {
+    static constexpr Family kFamily{
+        .name = "UpdateBlType84", .steps = UpdateBlType84, .flash = &kBootloaderFlash};
+    return kFamily;
+}
+
+const Family& BlType89Family() {
+    static constexpr Family kFamily{
+        .name = "UpdateBlType89", .steps = UpdateBlType89, .flash = &kBootloaderFlash};
+    return kFamily;
+}
+
+const Family& BlType43Family() {
+    static constexpr Family kFamily{
+        .name = "UpdateBlType43", .steps = UpdateBlType43, .flash = &kBootloaderFlash};
+    return kFamily;
+}
+
+const Family& BlType45Family() {
+    static constexpr Family kFamily{
+        .name = "UpdateBlType45", .steps = UpdateBlType45, .flash = &kBootloaderFlash};
+    return kFamily;
+}
+
+const Family& BlType64Family() {
+    static constexpr Family kFamily{
+        .name = "UpdateBlType64", .steps = UpdateBlType64, .flash = &kBootloaderFlash};
+    return kFamily;
 }

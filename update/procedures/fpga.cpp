@@ -12,6 +12,7 @@
 #include <span>
 
 #include "platform/os/time.h"
+#include "update/procedures/family.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/reader_wait.h"
 #include "update/procedures/transfer_session.h"
@@ -232,4 +233,52 @@ int UpdateKeyboardController(TransferSession& s) {
     s.RestoreTimeout();
     s.Finish();
     return 0;
+}
+
+// ---- the family's description ---------------------------------------------------------------
+namespace {
+
+// The FPGA of its own: the reset of its memory loads the image, the CPU reset restarts it.
+constexpr FlashStep kFpgaSteps[] = {
+    {FlashRoad::Frame, FUNCTION_DELETE, kFlashErases, kFlashErases},
+    {FlashRoad::Frame, FUNCTION_UPLOAD, kFlashWrites, kFlashWrites | kFlashEndsImage},
+    {FlashRoad::Frame, FUNCTION_RESET, kFlashConfirms, kFlashConfirms, UPD_ERR_RESET},
+    {FlashRoad::Command, 0x63, kFlashRestarts, kFlashRestarts, UPD_ERR_RESET},
+};
+constexpr FlashRules kFpgaFlash{
+    .target = TARGET_FPGA, .steps = kFpgaSteps, .restartWait = ReaderWait::FpgaReboot};
+
+// The RF controller and FPGA of types 44 and 94: the upload is buffered, the update-flash frame
+// writes it, the reset of the target memory restarts the reader.
+constexpr FlashStep kRfcFpgaSteps[] = {
+    {FlashRoad::Frame, FUNCTION_DELETE, kFlashErases, kFlashErases},
+    {FlashRoad::Frame, FUNCTION_UPDATE_FLASH, kFlashWrites | kFlashConfirms, kFlashWrites | kFlashConfirms,
+     UPD_ERR_WAIT_FLASH},
+    {FlashRoad::Frame, FUNCTION_RESET, kFlashRestarts, kFlashRestarts, UPD_ERR_RESET},
+};
+// The combined image of the RF controller and the FPGA is told by the RF controller's software
+// revision, read before and after its update as the plan reads it.
+constexpr FlashRules kRfcFpgaFlash{.target = TARGET_FPGA, .steps = kRfcFpgaSteps};
+
+// The keyboard controller writes each packet as it comes; its reset confirms the image and
+// restarts it alone, the reader staying up.
+constexpr FlashRules kKeyboardFlash{
+    .target = TARGET_KB, .steps = kLastPacketSteps, .restartKeepsReader = true};
+
+}  // namespace
+
+const Family& FpgaFamily() {
+    static constexpr Family kFamily{.name = "UpdateFpga", .steps = UpdateFpga, .flash = &kFpgaFlash};
+    return kFamily;
+}
+
+const Family& RfcFpgaFamily() {
+    static constexpr Family kFamily{.name = "UpdateRfcFpga", .steps = UpdateRfcFpga, .flash = &kRfcFpgaFlash};
+    return kFamily;
+}
+
+const Family& KeyboardControllerFamily() {
+    static constexpr Family kFamily{
+        .name = "UpdateKeyboardController", .steps = UpdateKeyboardController, .flash = &kKeyboardFlash};
+    return kFamily;
 }

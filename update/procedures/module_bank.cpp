@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <span>
 
+#include "update/procedures/family.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/transfer_session.h"
 
@@ -62,4 +63,22 @@ int UpdateModuleBank(TransferSession& s) {
     s.RestoreTimeout();
     s.Finish();
     return 0;
+}
+
+// ---- the family's description ---------------------------------------------------------------
+// What its requests do to the flash: a module bank takes its image with the last packet, whose
+// good answer confirms it.
+namespace {
+
+constexpr FlashStep kModuleBankSteps[] = {
+    {FlashRoad::Frame, FUNCTION_UPLOAD, kFlashWrites, kFlashWrites | kFlashConfirms, UPD_ERR_UPLOAD},
+};
+constexpr FlashRules kModuleBankFlash{.target = TARGET_RFC, .steps = kModuleBankSteps};
+
+}  // namespace
+
+const Family& ModuleBankFamily() {
+    static constexpr Family kFamily{
+        .name = "UpdateModuleBank", .steps = UpdateModuleBank, .flash = &kModuleBankFlash};
+    return kFamily;
 }

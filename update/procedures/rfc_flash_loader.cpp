@@ -10,6 +10,7 @@
 #include <span>
 
 #include "platform/os/time.h"
+#include "update/procedures/family.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/reader_wait.h"
 #include "update/procedures/transfer_session.h"
@@ -257,4 +258,37 @@ int UpdateRfcType13(TransferSession& s) {
 
 int UpdateRfcType20(TransferSession& s) {
     return UpdateRfcWithFlashLoader(s, kType20);
+}
+
+// ---- the family's description ---------------------------------------------------------------
+// What their requests do to the flash: the loader deletes it, writes each packet as it comes, and
+// its reset confirms the whole image and restarts the reader (kRfcLoaderFlash).
+const Family& RfcType82Family() {
+    static constexpr Family kFamily{
+        .name = "UpdateRfcType82", .steps = UpdateRfcType82, .flash = &kRfcLoaderFlash};
+    return kFamily;
+}
+
+const Family& RfcType86Family() {
+    static constexpr Family kFamily{
+        .name = "UpdateRfcType86", .steps = UpdateRfcType86, .flash = &kRfcLoaderFlash};
+    return kFamily;
+}
+
+const Family& RfcType89Family() {
+    static constexpr Family kFamily{
+        .name = "UpdateRfcType89", .steps = UpdateRfcType89, .flash = &kRfcLoaderFlash};
+    return kFamily;
+}
+
+const Family& RfcType13Family() {
+    static constexpr Family kFamily{
+        .name = "UpdateRfcType13", .steps = UpdateRfcType13, .flash = &kRfcLoaderFlash};
+    return kFamily;
+}
+
+const Family& RfcType20Family() {
+    static constexpr Family kFamily{
+        .name = "UpdateRfcType20", .steps = UpdateRfcType20, .flash = &kRfcLoaderFlash};
+    return kFamily;
 }

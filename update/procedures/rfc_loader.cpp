@@ -15,6 +15,7 @@
 #include "library/reader/rlx_reader.h"
 #include "platform/os/message_box.h"
 #include "platform/os/time.h"
+#include "update/procedures/family.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/reader_wait.h"
 #include "update/procedures/transfer_session.h"
@@ -494,4 +495,43 @@ int UpdateRfcType64(TransferSession& s) {
 
 int UpdateRfcType62(TransferSession& s) {
     return UpdateThroughLoader(s, kType62);
+}
+
+// ---- the family's description ---------------------------------------------------------------
+// What their requests do to the flash: the loader deletes it, writes each packet as it comes, and
+// its reset confirms the whole image and restarts the reader (kRfcLoaderFlash).
+const Family& RfcType43Family() {
+    static constexpr Family kFamily{
+        .name = "UpdateRfcType43", .steps = UpdateRfcType43, .flash = &kRfcLoaderFlash};
+    return kFamily;
+}
+
+const Family& RfcBanksFamily() {
+    static constexpr Family kFamily{
+        .name = "UpdateRfcBanks", .steps = UpdateRfcBanks, .flash = &kRfcLoaderFlash};
+    return kFamily;
+}
+
+const Family& RfcType54Family() {
+    static constexpr Family kFamily{
+        .name = "UpdateRfcType54", .steps = UpdateRfcType54, .flash = &kRfcLoaderFlash};
+    return kFamily;
+}
+
+const Family& RfcType50Family() {
+    static constexpr Family kFamily{
+        .name = "UpdateRfcType50", .steps = UpdateRfcType50, .flash = &kRfcLoaderFlash};
+    return kFamily;
+}
+
+const Family& RfcType64Family() {
+    static constexpr Family kFamily{
+        .name = "UpdateRfcType64", .steps = UpdateRfcType64, .flash = &kRfcLoaderFlash};
+    return kFamily;
+}
+
+const Family& RfcType62Family() {
+    static constexpr Family kFamily{
+        .name = "UpdateRfcType62", .steps = UpdateRfcType62, .flash = &kRfcLoaderFlash};
+    return kFamily;
 }

@@ -13,6 +13,7 @@
 #include "library/reader/reader_info.h"
 #include "platform/os/message_box.h"
 #include "platform/os/time.h"
+#include "update/procedures/family.h"
 #include "update/procedures/kermit.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/reader_wait.h"
@@ -371,4 +372,35 @@ int UpdateWlanType64(TransferSession& s) {
     s.RestoreTimeout();
     s.Finish();
     return 0;
+}
+
+// ---- the family's description ---------------------------------------------------------------
+namespace {
+
+// The module fed with Kermit packets installs the image it was handed when its internal update
+// starts, and says so when it is done.
+constexpr FlashRules kWlanKermitFlash{.target = TARGET_WLAN_KERMIT, .steps = kInstallerSteps};
+
+// The module of type 64 writes each packet as it comes; the start of its internal update
+// confirms the image and restarts the reader.
+constexpr FlashStep kWlanType64Steps[] = {
+    {FlashRoad::Frame, FUNCTION_DELETE, kFlashErases, kFlashErases},
+    {FlashRoad::Frame, FUNCTION_UPLOAD, kFlashWrites, kFlashWrites | kFlashEndsImage},
+    {FlashRoad::Frame, FUNCTION_START_UPDATE, kFlashConfirms | kFlashRestarts,
+     kFlashConfirms | kFlashRestarts, UPD_ERR_RESET},
+};
+constexpr FlashRules kWlanType64Flash{.target = TARGET_WLAN, .steps = kWlanType64Steps};
+
+}  // namespace
+
+const Family& WlanKermitFamily() {
+    static constexpr Family kFamily{
+        .name = "UpdateWlanKermit", .steps = UpdateWlanKermit, .flash = &kWlanKermitFlash};
+    return kFamily;
+}
+
+const Family& WlanType64Family() {
+    static constexpr Family kFamily{
+        .name = "UpdateWlanType64", .steps = UpdateWlanType64, .flash = &kWlanType64Flash};
+    return kFamily;
 }

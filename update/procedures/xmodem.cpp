@@ -13,6 +13,7 @@
 
 #include "platform/os/message_box.h"
 #include "platform/os/time.h"
+#include "update/procedures/family.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/reader_wait.h"
 #include "update/procedures/record_rules.h"
@@ -865,4 +866,30 @@ int UpdateRfcXmodem(TransferSession& s) {
     XmodemRun run(s, image);
     run.Run(*record);
     return 0;
+}
+
+// ---- the family's description ---------------------------------------------------------------
+// What its bytes do to the flash: the bootloader terminal erases the RF controller with FLASHALL,
+// writes the XMODEM blocks and says "done" once it has programmed the flash; the CPU reset
+// restarts the reader (and is sent once more by the driver where the reader kept its old version).
+namespace {
+
+constexpr FlashStep kTerminalSteps[] = {
+    {FlashRoad::Terminal, kTerminalLine, kFlashErases, kFlashErases, 0, "FLASHALL"},
+    {FlashRoad::Terminal, kTerminalBlock, kFlashWrites, kFlashWrites},
+    {FlashRoad::Terminal, kTerminalEnd, kFlashEndsImage, kFlashEndsImage},
+    {FlashRoad::Terminal, kTerminalFlashAnswer, kFlashConfirms, kFlashConfirms, UPD_ERR_WAIT_FLASH, "done"},
+    {FlashRoad::Command, 0x63, kFlashRestarts, kFlashRestarts, UPD_ERR_RESET},
+};
+constexpr const char* kTerminalErased =
+    "its flash is erased and the Reader stays in its bootloader, the update can't be repeated";
+constexpr FlashRules kTerminalFlash{
+    .steps = kTerminalSteps, .erasedAdvice = kTerminalErased, .restartWait = ReaderWait::RfcXmodemReboot};
+
+}  // namespace
+
+const Family& RfcXmodemFamily() {
+    static constexpr Family kFamily{
+        .name = "UpdateRfcXmodem", .steps = UpdateRfcXmodem, .flash = &kTerminalFlash};
+    return kFamily;
 }
