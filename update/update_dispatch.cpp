@@ -1,7 +1,9 @@
 #include "update/update_dispatch.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "update/procedures/family.h"
@@ -196,4 +198,37 @@ bool BootloaderUpdateWanted(const FirmwareControllerRecord& record, const Reader
     if (numbers >= 2 && major == blMajor && minor > blMinor) return true;
     const auto& rfc = info.RfcInfo;
     return rfc[0] == 0 || (rfc[0] == 1 && rfc[1] == 0);
+}
+
+// ---- what the engine reads of the families' descriptions ---------------------------------------
+
+namespace {
+
+// Every wait's row, found in the description of the family that waits so (the families are the
+// ones the table names). Built once, on the first wait of the process.
+struct WaitIndex {
+    std::array<const ReaderWaitRow*, static_cast<size_t>(ReaderWait::Count)> rows{};
+    WaitIndex() {
+        for (const DispatchRow& row : kRows) {
+            if (row.family == nullptr) continue;
+            for (const ReaderWaitRow& wait : row.family().waits) {
+                const auto at = static_cast<size_t>(wait.wait);
+                if (at < rows.size()) rows[at] = &wait;
+            }
+        }
+    }
+};
+
+}  // namespace
+
+const ReaderWaitRow& WaitRow(ReaderWait wait) {
+    static const WaitIndex index;
+    const auto at = static_cast<size_t>(wait);
+    const ReaderWaitRow* row = at < index.rows.size() ? index.rows[at] : nullptr;
+    if (row == nullptr) {
+        // A wait no family describes is a fault of this program, never of the reader or the file.
+        std::fprintf(stderr, "no family describes the reader wait %zu\n", at);
+        std::abort();
+    }
+    return *row;
 }

@@ -128,7 +128,7 @@ std::vector<std::string> SideRoadsIn(const std::string& source, Kind kind = Kind
 // may include their headers, call the port libraries and reach the module's fields. A new file of the
 // engine that would do so is added here on purpose.
 constexpr const char* kEngineFilesOverTheModule[] = {
-    "bootloader_terminal.cpp", "procedure_texts.cpp",  "reader_wait.cpp",          "reader_wait_rows.cpp",
+    "bootloader_terminal.cpp", "procedure_texts.cpp",  "reader_wait.cpp",
     "reader_road.cpp",         "reader_road_port.cpp", "reader_road_requests.cpp",
 };
 

@@ -3,6 +3,7 @@
 // the two cannot drift) and the bootloader rule of reader type 64.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <span>
@@ -206,6 +207,33 @@ TEST(UpdateDispatch, EveryProcedureHasRowsAndEachFunctionOneName) {
     EXPECT_EQ(functions.at(UpdateAcc), "UpdateAcc");
     EXPECT_EQ(functions.at(UpdateAccSingleImage), "UpdateAccSingleImage");
     EXPECT_EQ(functions.at(UpdateAccPartitions), "UpdateAccPartitions");
+}
+
+// Each family describes its own waits: every wait of the procedures has one row, in the
+// description of one family, and the wait a family's restart is sent again with is one of its
+// own (a row copied into the wrong family, or left out, would wait by another's deadline).
+TEST(UpdateDispatch, EveryWaitIsDescribedOnceByTheFamilyThatWaits) {
+    std::set<const Family*> families;
+    for (const DispatchRow& row : DispatchTable())
+        if (row.family != nullptr) families.insert(&row.family());
+    std::map<ReaderWait, std::string> describedBy;
+    for (const Family* family : families) {
+        for (const ReaderWaitRow& wait : family->waits) {
+            const auto [at, added] = describedBy.emplace(wait.wait, family->name);
+            EXPECT_TRUE(added) << "wait " << static_cast<int>(wait.wait) << " in " << at->second << " and "
+                               << family->name;
+            EXPECT_EQ(&WaitRow(wait.wait), &wait) << family->name;
+        }
+        const ReaderWait restart = family->flash->restartWait;
+        if (restart == ReaderWait::Count) continue;
+        const auto own = std::find_if(family->waits.begin(), family->waits.end(),
+                                      [&](const ReaderWaitRow& w) { return w.wait == restart; });
+        EXPECT_NE(own, family->waits.end()) << family->name << " restarts with a wait not its own";
+    }
+    for (size_t i = 0; i < static_cast<size_t>(ReaderWait::Count); ++i)
+        EXPECT_EQ(describedBy.count(static_cast<ReaderWait>(i)), 1u) << "wait " << i << " has no row";
+    EXPECT_EQ(describedBy.at(ReaderWait::AccReboot), "UpdateAcc");
+    EXPECT_EQ(describedBy.at(ReaderWait::RfcXmodemType61Enumeration), "UpdateRfcXmodem");
 }
 
 // The simulated reader knows which procedures reach a reader type from rows of its own;

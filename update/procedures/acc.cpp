@@ -187,21 +187,76 @@ constexpr FlashStep kAccSteps[] = {
 };
 constexpr FlashRules kAccFlash{.target = TARGET_ACC, .steps = kAccSteps};
 
+// Its waits for the reader (ReaderWaitRow, update/procedures/reader_wait.h).
+constexpr ReaderWaitRow kAccWaits[] = {
+    // UpdateAcc re-opens a USB device too, and authenticates again where the run does: the
+    // next update of the run would otherwise meet a device that is gone or a locked reader.
+    {.wait = ReaderWait::AccReboot,
+     .title = kRebootTitle,
+     .pauseMs = 5000,
+     .deadlineS = 60,
+     .serial = PortPoll::Search,
+     .usb = PortPoll::Reopen,
+     .tcp = PortPoll::Reconnect,
+     .reauthenticate = true,
+     .doneText = kBackText},
+};
+
 }  // namespace
 
 const Family& AccFamily() {
-    static constexpr Family kFamily{.name = "UpdateAcc", .steps = UpdateAcc, .flash = &kAccFlash};
+    static constexpr Family kFamily{
+        .name = "UpdateAcc", .steps = UpdateAcc, .flash = &kAccFlash, .waits = kAccWaits};
     return kFamily;
 }
+
+namespace {
+
+// Its waits for the reader (ReaderWaitRow, update/procedures/reader_wait.h).
+constexpr ReaderWaitRow kAccSingleImageWaits[] = {
+    {.wait = ReaderWait::AccSingleImageReboot,
+     .title = kRebootTitle,
+     .pauseMs = 10000,
+     .deadlineS = 60,
+     .serial = PortPoll::Search,
+     .usb = PortPoll::Reopen,
+     .tcp = PortPoll::Reconnect,
+     .reauthenticate = true,
+     .doneText = kBackText},
+};
+
+}  // namespace
 
 const Family& AccSingleImageFamily() {
-    static constexpr Family kFamily{
-        .name = "UpdateAccSingleImage", .steps = UpdateAccSingleImage, .flash = &kAccFlash};
+    static constexpr Family kFamily{.name = "UpdateAccSingleImage",
+                                    .steps = UpdateAccSingleImage,
+                                    .flash = &kAccFlash,
+                                    .waits = kAccSingleImageWaits};
     return kFamily;
 }
 
+namespace {
+
+// Its waits for the reader (ReaderWaitRow, update/procedures/reader_wait.h).
+constexpr ReaderWaitRow kAccPartitionsWaits[] = {
+    {.wait = ReaderWait::AccPartitionsReboot,
+     .title = kRebootTitle,
+     .announce = true,
+     .pauseMs = 10000,
+     .deadlineS = 60,
+     .serial = PortPoll::Search,
+     .usb = PortPoll::Reopen,
+     .tcp = PortPoll::Reconnect,
+     .reauthenticate = true,
+     .doneText = kBackText},
+};
+
+}  // namespace
+
 const Family& AccPartitionsFamily() {
-    static constexpr Family kFamily{
-        .name = "UpdateAccPartitions", .steps = UpdateAccPartitions, .flash = &kAccFlash};
+    static constexpr Family kFamily{.name = "UpdateAccPartitions",
+                                    .steps = UpdateAccPartitions,
+                                    .flash = &kAccFlash,
+                                    .waits = kAccPartitionsWaits};
     return kFamily;
 }

@@ -468,10 +468,31 @@ namespace {
 
 constexpr FlashRules kBarcodeFlash{.target = TARGET_BC, .steps = kInstallerSteps, .holdsToEnd = true};
 
+// Its waits for the reader (ReaderWaitRow, update/procedures/reader_wait.h).
+constexpr ReaderWaitRow kBarcodeEngineWaits[] = {
+    // The barcode engine's internal update restarts the reader. A USB device is opened again
+    // in six tries a second apart (-419, "... timed out."); on a serial line or TCP the reader
+    // is searched for, or connected to anew, on the port of the run. Logged in again on every
+    // port: the engine's configuration reset follows.
+    {.wait = ReaderWait::BarcodeEngineReboot,
+     .title = kRebootTitle,
+     .pauseMs = 4000,
+     .deadlineS = 60,
+     .serial = PortPoll::Search,
+     .usb = PortPoll::ReopenTries,
+     .tcp = PortPoll::Reconnect,
+     .reauthenticate = true,
+     .doneText = kBackText,
+     .usbTries = 6,
+     .usbFailText = "... timed out."},
+};
+
 }  // namespace
 
 const Family& BarcodeEngineFamily() {
-    static constexpr Family kFamily{
-        .name = "UpdateBarcodeEngine", .steps = UpdateBarcodeEngine, .flash = &kBarcodeFlash};
+    static constexpr Family kFamily{.name = "UpdateBarcodeEngine",
+                                    .steps = UpdateBarcodeEngine,
+                                    .flash = &kBarcodeFlash,
+                                    .waits = kBarcodeEngineWaits};
     return kFamily;
 }

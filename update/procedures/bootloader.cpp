@@ -264,34 +264,129 @@ constexpr const char* kBootloaderErased =
 constexpr FlashRules kBootloaderFlash{
     .target = TARGET_BL, .steps = kLastPacketSteps, .erasedAdvice = kBootloaderErased};
 
+// Its waits for the reader (ReaderWaitRow, update/procedures/reader_wait.h).
+constexpr ReaderWaitRow kBlType84Waits[] = {
+    {.wait = ReaderWait::BlType84Reboot,
+     .title = kRebootTitle,
+     .pauseMs = 1000,
+     .deadlineS = 20,
+     .tcp = PortPoll::Reconnect,
+     .reauthenticate = true,
+     .doneText = kBackText},
+};
+
 }  // namespace
 
 const Family& BlType84Family() {
-    static constexpr Family kFamily{
-        .name = "UpdateBlType84", .steps = UpdateBlType84, .flash = &kBootloaderFlash};
+    static constexpr Family kFamily{.name = "UpdateBlType84",
+                                    .steps = UpdateBlType84,
+                                    .flash = &kBootloaderFlash,
+                                    .waits = kBlType84Waits};
     return kFamily;
 }
+
+namespace {
+
+// Its waits for the reader (ReaderWaitRow, update/procedures/reader_wait.h).
+constexpr ReaderWaitRow kBlType89Waits[] = {
+    {.wait = ReaderWait::BlType89Reboot,
+     .title = kRebootTitle,
+     .pauseMs = 2000,
+     .deadlineS = 60,
+     .serial = PortPoll::Search,
+     .usb = PortPoll::ReopenAfterPause,
+     .tcp = PortPoll::Reconnect,
+     .reauthenticate = true,
+     .doneText = kBackText},
+};
+
+}  // namespace
 
 const Family& BlType89Family() {
-    static constexpr Family kFamily{
-        .name = "UpdateBlType89", .steps = UpdateBlType89, .flash = &kBootloaderFlash};
+    static constexpr Family kFamily{.name = "UpdateBlType89",
+                                    .steps = UpdateBlType89,
+                                    .flash = &kBootloaderFlash,
+                                    .waits = kBlType89Waits};
     return kFamily;
 }
+
+namespace {
+
+// Its waits for the reader (ReaderWaitRow, update/procedures/reader_wait.h).
+constexpr ReaderWaitRow kBlType43Waits[] = {
+    {.wait = ReaderWait::BlType43Reboot,
+     .title = kRebootTitle,
+     .pauseMs = 10000,
+     .deadlineS = 60,
+     .serial = PortPoll::Search,
+     .usb = PortPoll::Reopen,
+     .tcp = PortPoll::Reconnect,
+     .reauthenticate = true,
+     .doneText = kBackText},
+};
+
+}  // namespace
 
 const Family& BlType43Family() {
-    static constexpr Family kFamily{
-        .name = "UpdateBlType43", .steps = UpdateBlType43, .flash = &kBootloaderFlash};
+    static constexpr Family kFamily{.name = "UpdateBlType43",
+                                    .steps = UpdateBlType43,
+                                    .flash = &kBootloaderFlash,
+                                    .waits = kBlType43Waits};
     return kFamily;
 }
+
+namespace {
+
+// Its waits for the reader (ReaderWaitRow, update/procedures/reader_wait.h).
+constexpr ReaderWaitRow kBlType45Waits[] = {
+    {.wait = ReaderWait::BlType45Reboot,
+     .title = kRebootTitle,
+     .pauseMs = 5000,
+     .deadlineS = 60,
+     .serial = PortPoll::Search,
+     .usb = PortPoll::Reopen,
+     .tcp = PortPoll::Reconnect,
+     .reauthenticate = true,
+     .doneText = kBackText},
+};
+
+}  // namespace
 
 const Family& BlType45Family() {
-    static constexpr Family kFamily{
-        .name = "UpdateBlType45", .steps = UpdateBlType45, .flash = &kBootloaderFlash};
+    static constexpr Family kFamily{.name = "UpdateBlType45",
+                                    .steps = UpdateBlType45,
+                                    .flash = &kBootloaderFlash,
+                                    .waits = kBlType45Waits};
     return kFamily;
 }
 
+namespace {
+
+// Its waits for the reader (ReaderWaitRow, update/procedures/reader_wait.h).
+constexpr ReaderWaitRow kBlType64Waits[] = {
+    {.wait = ReaderWait::BlType64RetryReconnection,
+     .pauseMs = 2000,
+     .deadlineS = 30,
+     .tcp = PortPoll::Reconnect,
+     .timeout1000 = true,
+     .doneText = kOkText},
+    {.wait = ReaderWait::BlType64Reboot,
+     .title = kRebootTitle,
+     .pauseMs = 5000,
+     .deadlineS = 60,
+     .serial = PortPoll::Search,
+     .usb = PortPoll::Reopen,
+     .tcp = PortPoll::Reconnect,
+     .reauthenticate = true,
+     .doneText = kBackText},
+};
+
+}  // namespace
+
 const Family& BlType64Family() {
-    static constexpr Family kFamily{
-        .name = "UpdateBlType64", .steps = UpdateBlType64, .flash = &kBootloaderFlash};
+    static constexpr Family kFamily{.name = "UpdateBlType64",
+                                    .steps = UpdateBlType64,
+                                    .flash = &kBootloaderFlash,
+                                    .waits = kBlType64Waits};
     return kFamily;
 }

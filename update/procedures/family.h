@@ -1,13 +1,16 @@
 #pragma once
 // A family's description: everything the engine reads of a family of procedures, written in the
 // family's own file next to its steps. The dispatch table (update/update_dispatch.cpp) names a
-// family by its description; the driver runs its steps, the run's record reads its flash rules.
-// Adding or changing a family touches its own file (and, for a new one, its dispatch rows and
-// its line below); the rules every family shares stay in the engine.
+// family by its description; the driver runs its steps, the run's record reads its flash rules, the session's
+// wait for the reader reads its waits. Adding or changing a family touches its own file (and, for a new one,
+// its dispatch rows and its line below); the rules every family shares stay in the engine.
 //
 // How to write one: update/procedures/README.md, "A family's description".
+#include <span>
+
 #include "update/procedures/flash_rules.h"
 #include "update/procedures/procedures.h"
+#include "update/procedures/reader_wait.h"
 
 struct Family {
     // The steps' function by name, as messages, the tests and the simulated reader's rows name it.
@@ -15,6 +18,8 @@ struct Family {
     UpdateProcedure steps = nullptr;
     // What its requests do to its controller's flash.
     const FlashRules* flash = nullptr;
+    // Its waits for the reader, one row per place its steps wait (s.WaitForReader(ReaderWait::...)).
+    std::span<const ReaderWaitRow> waits = {};
 };
 
 // The families, each described in its own file (grouped as in procedures.h).

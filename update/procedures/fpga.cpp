@@ -265,15 +265,49 @@ constexpr FlashRules kRfcFpgaFlash{.target = TARGET_FPGA, .steps = kRfcFpgaSteps
 constexpr FlashRules kKeyboardFlash{
     .target = TARGET_KB, .steps = kLastPacketSteps, .restartKeepsReader = true};
 
+// Its waits for the reader (ReaderWaitRow, update/procedures/reader_wait.h).
+constexpr ReaderWaitRow kFpgaWaits[] = {
+    {.wait = ReaderWait::FpgaReboot,
+     .title = kRebootTitle,
+     .pauseMs = 1000,
+     .deadlineS = 30,
+     .serial = PortPoll::PollInfo,
+     .usb = PortPoll::PollInfo,
+     .tcp = PortPoll::PollInfo,
+     .timeout1000 = true,
+     .reauthenticate = true,
+     .doneText = kBackText},
+};
+
 }  // namespace
 
 const Family& FpgaFamily() {
-    static constexpr Family kFamily{.name = "UpdateFpga", .steps = UpdateFpga, .flash = &kFpgaFlash};
+    static constexpr Family kFamily{
+        .name = "UpdateFpga", .steps = UpdateFpga, .flash = &kFpgaFlash, .waits = kFpgaWaits};
     return kFamily;
 }
 
+namespace {
+
+// Its waits for the reader (ReaderWaitRow, update/procedures/reader_wait.h).
+constexpr ReaderWaitRow kRfcFpgaWaits[] = {
+    {.wait = ReaderWait::RfcFpgaReboot,
+     .title = kRebootTitle,
+     .announce = true,
+     .pauseMs = 5000,
+     .deadlineS = 60,
+     .serial = PortPoll::Search,
+     .usb = PortPoll::Reopen,
+     .tcp = PortPoll::Reconnect,
+     .reauthenticate = true,
+     .doneText = kBackText},
+};
+
+}  // namespace
+
 const Family& RfcFpgaFamily() {
-    static constexpr Family kFamily{.name = "UpdateRfcFpga", .steps = UpdateRfcFpga, .flash = &kRfcFpgaFlash};
+    static constexpr Family kFamily{
+        .name = "UpdateRfcFpga", .steps = UpdateRfcFpga, .flash = &kRfcFpgaFlash, .waits = kRfcFpgaWaits};
     return kFamily;
 }
 

@@ -31,7 +31,8 @@
 // TransferSession::HoldCancel, the wait runs to its end.
 //
 // What each wait does is data: one row per wait of each procedure, with what happens on
-// each port kind (ReaderWaitRow). All times are program time (platform/os/time.h).
+// each port kind (ReaderWaitRow), in its family's description. All times are program time
+// (platform/os/time.h).
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -105,10 +106,10 @@ enum class PortPoll : uint8_t {
                        // command 0x66 once a second until it answers without an error
 };
 
-// One wait, written with the names of its fields (the rows are in session/reader_wait_rows.cpp).
+// One wait, written with the names of its fields, in the description of the family that waits
+// (update/procedures/family.h).
 struct ReaderWaitRow {
     ReaderWait wait;
-    const char* procedure;  // the procedure that waits (for the reader of the table)
     // Title; nullptr: by the port's poll ("Waiting for new enumeration of Reader..." for a USB
     // re-open, "Waiting for reconnection to Reader..." for a TCP reconnect, each ended with
     // "OK"; "Waiting for reboot of Reader..." for a serial search, ended with "reconnected
@@ -130,6 +131,7 @@ struct ReaderWaitRow {
     const char* usbFailText = nullptr;  // a failed ReopenTries's text, in place of failText
 };
 
+// The row of `wait`, from the description of the family that waits so.
 const ReaderWaitRow& WaitRow(ReaderWait wait);
 
 enum class WaitEnd : uint8_t {

@@ -263,32 +263,163 @@ int UpdateRfcType20(TransferSession& s) {
 // ---- the family's description ---------------------------------------------------------------
 // What their requests do to the flash: the loader deletes it, writes each packet as it comes, and
 // its reset confirms the whole image and restarts the reader (kRfcLoaderFlash).
+namespace {
+
+// Its waits for the reader (ReaderWaitRow, update/procedures/reader_wait.h).
+constexpr ReaderWaitRow kRfcType82Waits[] = {
+    {.wait = ReaderWait::RfcType82Enumeration,
+     .deadlineS = 20,
+     .usb = PortPoll::ReopenCounted,
+     .doneText = kOkText},
+    {.wait = ReaderWait::RfcType82Reboot,
+     .title = kRebootTitle,
+     .pauseMs = 1000,
+     .deadlineS = 20,
+     .serial = PortPoll::Search,
+     .usb = PortPoll::ReopenAfterPause,
+     .tcp = PortPoll::Reconnect,
+     .settleMs = 2000,
+     .reauthenticate = true,
+     .doneText = kBackText},
+};
+
+}  // namespace
+
 const Family& RfcType82Family() {
-    static constexpr Family kFamily{
-        .name = "UpdateRfcType82", .steps = UpdateRfcType82, .flash = &kRfcLoaderFlash};
+    static constexpr Family kFamily{.name = "UpdateRfcType82",
+                                    .steps = UpdateRfcType82,
+                                    .flash = &kRfcLoaderFlash,
+                                    .waits = kRfcType82Waits};
     return kFamily;
 }
+
+namespace {
+
+// Its waits for the reader (ReaderWaitRow, update/procedures/reader_wait.h).
+constexpr ReaderWaitRow kRfcType86Waits[] = {
+    {.wait = ReaderWait::RfcType86Enumeration,
+     .pauseMs = 1000,
+     .deadlineS = 30,
+     .usb = PortPoll::Reopen,
+     .timeout1000 = true,
+     .doneText = kOkText},
+    // The loader's reset of types 86, 13 and 20 restarts the reader, which breaks a TCP
+    // connection (and takes a USB device off the bus) as well: the reader is found again (and
+    // authenticated again where the run uses it) for the next update of the run.
+    {.wait = ReaderWait::RfcType86Reboot,
+     .title = kRebootTitle,
+     .pauseMs = 1000,
+     .deadlineS = 20,
+     .serial = PortPoll::Search,
+     .usb = PortPoll::ReopenAfterPause,
+     .tcp = PortPoll::Reconnect,
+     .reauthenticate = true,
+     .doneText = kBackText},
+};
+
+}  // namespace
 
 const Family& RfcType86Family() {
-    static constexpr Family kFamily{
-        .name = "UpdateRfcType86", .steps = UpdateRfcType86, .flash = &kRfcLoaderFlash};
+    static constexpr Family kFamily{.name = "UpdateRfcType86",
+                                    .steps = UpdateRfcType86,
+                                    .flash = &kRfcLoaderFlash,
+                                    .waits = kRfcType86Waits};
     return kFamily;
 }
+
+namespace {
+
+// Its waits for the reader (ReaderWaitRow, update/procedures/reader_wait.h).
+constexpr ReaderWaitRow kRfcType89Waits[] = {
+    {.wait = ReaderWait::RfcType89Reconnection,
+     .pauseMs = 2000,
+     .deadlineS = 30,
+     .usb = PortPoll::Reopen,
+     .tcp = PortPoll::Reconnect,
+     .timeout1000 = true,
+     .doneText = kOkText},
+    {.wait = ReaderWait::RfcType89Reboot,
+     .title = kRebootTitle,
+     .pauseMs = 2000,
+     .deadlineS = 60,
+     .serial = PortPoll::Search,
+     .usb = PortPoll::ReopenAfterPause,
+     .tcp = PortPoll::Reconnect,
+     .reauthenticate = true,
+     .doneText = kBackText},
+    {.wait = ReaderWait::RfcType89RebootWlanTypes,
+     .title = kRebootTitle,
+     .pauseMs = 8000,
+     .deadlineS = 60,
+     .serial = PortPoll::Search,
+     .usb = PortPoll::ReopenAfterPause,
+     .tcp = PortPoll::Reconnect,
+     .reauthenticate = true,
+     .doneText = kBackText},
+};
+
+}  // namespace
 
 const Family& RfcType89Family() {
-    static constexpr Family kFamily{
-        .name = "UpdateRfcType89", .steps = UpdateRfcType89, .flash = &kRfcLoaderFlash};
+    static constexpr Family kFamily{.name = "UpdateRfcType89",
+                                    .steps = UpdateRfcType89,
+                                    .flash = &kRfcLoaderFlash,
+                                    .waits = kRfcType89Waits};
     return kFamily;
 }
+
+namespace {
+
+// Its waits for the reader (ReaderWaitRow, update/procedures/reader_wait.h).
+constexpr ReaderWaitRow kRfcType13Waits[] = {
+    {.wait = ReaderWait::RfcType13Reboot,
+     .title = kRebootTitle,
+     .pauseMs = 1000,
+     .deadlineS = 20,
+     .serial = PortPoll::Search,
+     .usb = PortPoll::Reopen,
+     .tcp = PortPoll::Reconnect,
+     .reauthenticate = true,
+     .doneText = kBackText},
+};
+
+}  // namespace
 
 const Family& RfcType13Family() {
-    static constexpr Family kFamily{
-        .name = "UpdateRfcType13", .steps = UpdateRfcType13, .flash = &kRfcLoaderFlash};
+    static constexpr Family kFamily{.name = "UpdateRfcType13",
+                                    .steps = UpdateRfcType13,
+                                    .flash = &kRfcLoaderFlash,
+                                    .waits = kRfcType13Waits};
     return kFamily;
 }
 
+namespace {
+
+// Its waits for the reader (ReaderWaitRow, update/procedures/reader_wait.h).
+constexpr ReaderWaitRow kRfcType20Waits[] = {
+    {.wait = ReaderWait::RfcType20Enumeration,
+     .pauseMs = 1000,
+     .deadlineS = 30,
+     .usb = PortPoll::Reopen,
+     .timeout1000 = true,
+     .doneText = kOkText},
+    {.wait = ReaderWait::RfcType20Reboot,
+     .title = kRebootTitle,
+     .pauseMs = 1000,
+     .deadlineS = 20,
+     .serial = PortPoll::ReopenSerial,
+     .usb = PortPoll::ReopenAfterPause,
+     .tcp = PortPoll::Reconnect,
+     .reauthenticate = true,
+     .doneText = kBackText},
+};
+
+}  // namespace
+
 const Family& RfcType20Family() {
-    static constexpr Family kFamily{
-        .name = "UpdateRfcType20", .steps = UpdateRfcType20, .flash = &kRfcLoaderFlash};
+    static constexpr Family kFamily{.name = "UpdateRfcType20",
+                                    .steps = UpdateRfcType20,
+                                    .flash = &kRfcLoaderFlash,
+                                    .waits = kRfcType20Waits};
     return kFamily;
 }

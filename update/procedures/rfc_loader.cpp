@@ -500,38 +500,193 @@ int UpdateRfcType62(TransferSession& s) {
 // ---- the family's description ---------------------------------------------------------------
 // What their requests do to the flash: the loader deletes it, writes each packet as it comes, and
 // its reset confirms the whole image and restarts the reader (kRfcLoaderFlash).
+namespace {
+
+// Its waits for the reader (ReaderWaitRow, update/procedures/reader_wait.h).
+constexpr ReaderWaitRow kRfcType43Waits[] = {
+    {.wait = ReaderWait::RfcType43Reconnection,
+     .pauseMs = 5000,
+     .deadlineS = 30,
+     .usb = PortPoll::Reopen,
+     .tcp = PortPoll::Reconnect,
+     .timeout1000 = true,
+     .doneText = kOkText},
+    {.wait = ReaderWait::RfcType43Reboot,
+     .title = kRebootTitle,
+     .pauseMs = 10000,
+     .deadlineS = 60,
+     .serial = PortPoll::Search,
+     .usb = PortPoll::Reopen,
+     .tcp = PortPoll::Reconnect,
+     .reauthenticate = true,
+     .doneText = kBackText},
+};
+
+}  // namespace
+
 const Family& RfcType43Family() {
-    static constexpr Family kFamily{
-        .name = "UpdateRfcType43", .steps = UpdateRfcType43, .flash = &kRfcLoaderFlash};
+    static constexpr Family kFamily{.name = "UpdateRfcType43",
+                                    .steps = UpdateRfcType43,
+                                    .flash = &kRfcLoaderFlash,
+                                    .waits = kRfcType43Waits};
     return kFamily;
 }
+
+namespace {
+
+// Its waits for the reader (ReaderWaitRow, update/procedures/reader_wait.h).
+constexpr ReaderWaitRow kRfcBanksWaits[] = {
+    {.wait = ReaderWait::RfcBanksReconnection,
+     .pauseMs = 3000,
+     .deadlineS = 30,
+     .usb = PortPoll::Reopen,
+     .tcp = PortPoll::Reconnect,
+     .timeout1000 = true,
+     .doneText = kOkText},
+    {.wait = ReaderWait::RfcBanksReboot,
+     .title = kRebootTitle,
+     .pauseMs = 5000,
+     .deadlineS = 60,
+     .serial = PortPoll::Search,
+     .usb = PortPoll::Reopen,
+     .tcp = PortPoll::Reconnect,
+     .reauthenticate = true,
+     .doneText = kBackText},
+};
+
+}  // namespace
 
 const Family& RfcBanksFamily() {
-    static constexpr Family kFamily{
-        .name = "UpdateRfcBanks", .steps = UpdateRfcBanks, .flash = &kRfcLoaderFlash};
+    static constexpr Family kFamily{.name = "UpdateRfcBanks",
+                                    .steps = UpdateRfcBanks,
+                                    .flash = &kRfcLoaderFlash,
+                                    .waits = kRfcBanksWaits};
     return kFamily;
 }
+
+namespace {
+
+// Its waits for the reader (ReaderWaitRow, update/procedures/reader_wait.h).
+constexpr ReaderWaitRow kRfcType54Waits[] = {
+    {.wait = ReaderWait::RfcType54Reconnection,
+     .pauseMs = 1000,
+     .deadlineS = 30,
+     .usb = PortPoll::Reopen,
+     .tcp = PortPoll::Reconnect,
+     .timeout1000 = true,
+     .doneText = kOkText},
+    {.wait = ReaderWait::RfcType54Reboot,
+     .title = kRebootTitle,
+     .pauseMs = 5000,
+     .deadlineS = 60,
+     .serial = PortPoll::Search,
+     .usb = PortPoll::Reopen,
+     .tcp = PortPoll::Reconnect,
+     .reauthenticate = true,
+     .doneText = kBackText},
+};
+
+}  // namespace
 
 const Family& RfcType54Family() {
-    static constexpr Family kFamily{
-        .name = "UpdateRfcType54", .steps = UpdateRfcType54, .flash = &kRfcLoaderFlash};
+    static constexpr Family kFamily{.name = "UpdateRfcType54",
+                                    .steps = UpdateRfcType54,
+                                    .flash = &kRfcLoaderFlash,
+                                    .waits = kRfcType54Waits};
     return kFamily;
 }
+
+namespace {
+
+// Its waits for the reader (ReaderWaitRow, update/procedures/reader_wait.h).
+constexpr ReaderWaitRow kRfcType50Waits[] = {
+    // The loader start moves a USB reader to a device of the loader's; nothing else is asked
+    // of the loader. The loader's reset restarts the reader: it is reached again on every port
+    // (20 tries a second apart on USB), and authenticated again where the run uses it.
+    {.wait = ReaderWait::RfcType50LoaderEnumeration,
+     .deadlineS = 20,
+     .usb = PortPoll::ReopenCounted,
+     .doneText = kOkText},
+    {.wait = ReaderWait::RfcType50Reboot,
+     .pauseMs = 1000,
+     .deadlineS = 20,
+     .serial = PortPoll::Search,
+     .usb = PortPoll::ReopenCounted,
+     .tcp = PortPoll::Reconnect,
+     .reauthenticate = true},
+};
+
+}  // namespace
 
 const Family& RfcType50Family() {
-    static constexpr Family kFamily{
-        .name = "UpdateRfcType50", .steps = UpdateRfcType50, .flash = &kRfcLoaderFlash};
+    static constexpr Family kFamily{.name = "UpdateRfcType50",
+                                    .steps = UpdateRfcType50,
+                                    .flash = &kRfcLoaderFlash,
+                                    .waits = kRfcType50Waits};
     return kFamily;
 }
+
+namespace {
+
+// Its waits for the reader (ReaderWaitRow, update/procedures/reader_wait.h).
+constexpr ReaderWaitRow kRfcType64Waits[] = {
+    {.wait = ReaderWait::RfcType64Reconnection,
+     .pauseMs = 10000,
+     .deadlineS = 60,
+     .usb = PortPoll::Reopen,
+     .tcp = PortPoll::Reconnect,
+     .timeout1000 = true,
+     .doneText = kOkText},
+    {.wait = ReaderWait::RfcType64RetryReconnection,
+     .pauseMs = 2000,
+     .deadlineS = 30,
+     .tcp = PortPoll::Reconnect,
+     .timeout1000 = true,
+     .doneText = kOkText},
+    // After "Waiting for end of internal Update..." (ten seconds), the first poll at once.
+    {.wait = ReaderWait::RfcType64Reboot,
+     .title = kRebootTitle,
+     .deadlineS = 60,
+     .serial = PortPoll::Search,
+     .usb = PortPoll::Reopen,
+     .tcp = PortPoll::Reconnect,
+     .reauthenticate = true,
+     .doneText = kBackText},
+};
+
+}  // namespace
 
 const Family& RfcType64Family() {
-    static constexpr Family kFamily{
-        .name = "UpdateRfcType64", .steps = UpdateRfcType64, .flash = &kRfcLoaderFlash};
+    static constexpr Family kFamily{.name = "UpdateRfcType64",
+                                    .steps = UpdateRfcType64,
+                                    .flash = &kRfcLoaderFlash,
+                                    .waits = kRfcType64Waits};
     return kFamily;
 }
 
+namespace {
+
+// Its waits for the reader (ReaderWaitRow, update/procedures/reader_wait.h).
+constexpr ReaderWaitRow kRfcType62Waits[] = {
+    {.wait = ReaderWait::RfcType62LoaderEnumeration,
+     .deadlineS = 20,
+     .usb = PortPoll::ReopenCounted,
+     .doneText = kOkText},
+    {.wait = ReaderWait::RfcType62Reboot,
+     .pauseMs = 1000,
+     .deadlineS = 20,
+     .serial = PortPoll::Search,
+     .usb = PortPoll::ReopenCounted,
+     .tcp = PortPoll::Reconnect,
+     .reauthenticate = true},
+};
+
+}  // namespace
+
 const Family& RfcType62Family() {
-    static constexpr Family kFamily{
-        .name = "UpdateRfcType62", .steps = UpdateRfcType62, .flash = &kRfcLoaderFlash};
+    static constexpr Family kFamily{.name = "UpdateRfcType62",
+                                    .steps = UpdateRfcType62,
+                                    .flash = &kRfcLoaderFlash,
+                                    .waits = kRfcType62Waits};
     return kFamily;
 }

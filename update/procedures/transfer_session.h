@@ -14,8 +14,8 @@
 //                               port's settings (reader_road.cpp, reader_road_requests.cpp,
 //                               reader_road_port.cpp)
 //   session/bootloader_terminal.*  the raw bytes of the bootloader terminal
-//   session/reader_wait.cpp     the wait for the reader after a reboot (the table of waits:
-//                               reader_wait_rows.cpp)
+//   session/reader_wait.cpp     the wait for the reader after a reboot (each wait's row is in
+//                               the description of the family that waits: family.h)
 //   transfer_session.*          this file: the steps every transfer shares (activate, step,
 //                               upload, flash poll), with the rules that tell them apart
 // The run's record of each controller's outcome (update/flash_record.*) is fed by the road

@@ -391,16 +391,60 @@ constexpr FlashStep kWlanType64Steps[] = {
 };
 constexpr FlashRules kWlanType64Flash{.target = TARGET_WLAN, .steps = kWlanType64Steps};
 
+// Its waits for the reader (ReaderWaitRow, update/procedures/reader_wait.h).
+constexpr const char* kThreeMinutes = "failed after 3 min elapsed.";
+
+constexpr ReaderWaitRow kWlanKermitWaits[] = {
+    {.wait = ReaderWait::WlanKermitReboot,
+     .title = kRebootTitle,
+     .pauseMs = 5000,
+     .deadlineS = 180,
+     .serial = PortPoll::Search,
+     .usb = PortPoll::Reopen,
+     .tcp = PortPoll::Reconnect,
+     .reauthenticate = true,
+     .doneText = kBackText,
+     .failText = kThreeMinutes},
+};
+
 }  // namespace
 
 const Family& WlanKermitFamily() {
-    static constexpr Family kFamily{
-        .name = "UpdateWlanKermit", .steps = UpdateWlanKermit, .flash = &kWlanKermitFlash};
+    static constexpr Family kFamily{.name = "UpdateWlanKermit",
+                                    .steps = UpdateWlanKermit,
+                                    .flash = &kWlanKermitFlash,
+                                    .waits = kWlanKermitWaits};
     return kFamily;
 }
 
+namespace {
+
+// Its waits for the reader (ReaderWaitRow, update/procedures/reader_wait.h).
+constexpr ReaderWaitRow kWlanType64Waits[] = {
+    {.wait = ReaderWait::WlanType64RetryReconnection,
+     .pauseMs = 2000,
+     .deadlineS = 30,
+     .tcp = PortPoll::Reconnect,
+     .timeout1000 = true,
+     .doneText = kOkText},
+    {.wait = ReaderWait::WlanType64Reboot,
+     .title = "Waiting for end of internal Update and reboot of Reader...",
+     .pauseMs = 5000,
+     .deadlineS = 180,
+     .serial = PortPoll::Search,
+     .usb = PortPoll::Reopen,
+     .tcp = PortPoll::Reconnect,
+     .reauthenticate = true,
+     .doneText = kBackText,
+     .failText = kThreeMinutes},
+};
+
+}  // namespace
+
 const Family& WlanType64Family() {
-    static constexpr Family kFamily{
-        .name = "UpdateWlanType64", .steps = UpdateWlanType64, .flash = &kWlanType64Flash};
+    static constexpr Family kFamily{.name = "UpdateWlanType64",
+                                    .steps = UpdateWlanType64,
+                                    .flash = &kWlanType64Flash,
+                                    .waits = kWlanType64Waits};
     return kFamily;
 }

@@ -886,10 +886,31 @@ constexpr const char* kTerminalErased =
 constexpr FlashRules kTerminalFlash{
     .steps = kTerminalSteps, .erasedAdvice = kTerminalErased, .restartWait = ReaderWait::RfcXmodemReboot};
 
+// Its waits for the reader (ReaderWaitRow, update/procedures/reader_wait.h).
+constexpr ReaderWaitRow kRfcXmodemWaits[] = {
+    // No done text: the procedure's "Ready" ends the line of a reader that is back.
+    {.wait = ReaderWait::RfcXmodemType61Enumeration,
+     .title = kRebootTitle,
+     .deadlineS = 20,
+     .usb = PortPoll::ReopenAfterPause,
+     .reauthenticate = true},
+    // The CPU reset restarts every other reader as well: after the pause the reader is found
+    // again without a word (a USB device opened anew), so a record behind this one reaches it.
+    {.wait = ReaderWait::RfcXmodemReboot,
+     .title = kRebootTitle,
+     .pauseMs = 1000,
+     .deadlineS = 20,
+     .serial = PortPoll::Search,
+     .usb = PortPoll::ReopenAfterPause,
+     .reauthenticate = true},
+};
+
 }  // namespace
 
 const Family& RfcXmodemFamily() {
-    static constexpr Family kFamily{
-        .name = "UpdateRfcXmodem", .steps = UpdateRfcXmodem, .flash = &kTerminalFlash};
+    static constexpr Family kFamily{.name = "UpdateRfcXmodem",
+                                    .steps = UpdateRfcXmodem,
+                                    .flash = &kTerminalFlash,
+                                    .waits = kRfcXmodemWaits};
     return kFamily;
 }

@@ -340,7 +340,7 @@ class ReaderRoad {
     const char* ResultText(int result);
 
     // ---- waiting for the reader after a reboot (reader_wait.cpp)
-    // Runs the wait `wait` of the table in reader_wait_rows.cpp (update/procedures/reader_wait.h):
+    // Runs the wait `wait` as its family describes it (WaitRow, update/procedures/reader_wait.h):
     // what is gone with the reboot closed, the pause, the port made anew and polled until the
     // reader answers there or the deadline has passed, the login again where the run uses one.
     WaitEnd WaitForReader(ReaderWait wait, const WaitOptions& options = {});

@@ -1,5 +1,5 @@
 // The wait for the reader after a reboot (or after a flash-loader start, or between two tries), as
-// one row of the table (reader_wait_rows.cpp) says: what is gone with the reboot closed, the pause,
+// its row in the waiting family's description says: what is gone with the reboot closed, the pause,
 // the port made anew and polled until the reader answers there or the deadline has passed, and
 // the login again where the run uses one. It is the road's: it reaches the port, which no
 // procedure does.
