@@ -150,6 +150,11 @@ std::vector<uint8_t> BarcodeImage::GetNextRecord() {
 namespace {
 
 // The engine answers "busy" to its start-and-poll frame while it flashes itself.
+// The family's own write sent again (the rows several families share are the engine's).
+constexpr RewriteRow kEngineStartRewrite{
+    3, SendAgainWhen::NoAnswer, "barcode engine",
+    "the engine answers it busy while it installs its image, and done once it has: a start whose "
+    "answer was lost is asked again as its own poll"};
 constexpr uint8_t kEngineBusy = 0xFF;
 constexpr uint32_t kEngineBusyPauseMs = 5000;
 constexpr uint32_t kPauseBeforeActivateMs = 1000;
@@ -281,10 +286,10 @@ Install RunInternalUpdate(TransferSession& s) {
     bool lost = false;
     uint8_t status = kEngineBusy;
     while (status == kEngineBusy) {
-        // A start or poll whose answer was lost is polled again (Rewrite::EngineStart), within the
+        // A start or poll whose answer was lost is polled again (kEngineStartRewrite), within the
         // engine's bound of busy answers.
         const TransferReply reply = s.SendWrite(
-            Rewrite::EngineStart, EngineFrame(FUNCTION_RESET), kLargeReply, AfterLoss::Poll,
+            kEngineStartRewrite, EngineFrame(FUNCTION_RESET), kLargeReply, AfterLoss::Poll,
             [&](int, const TransferReply& r, bool) {
                 s.Say("%s (error code = %d - %s)", NotSentOutOfStep(r.error) ? "no answer" : "answer lost",
                       r.error, s.ResultText(r.error))

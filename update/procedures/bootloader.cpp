@@ -109,17 +109,23 @@ UploadRules UploadRulesOf(const Member& member) {
     return rules;
 }
 
+// The family's own write sent again (the rows several families share are the engine's).
+constexpr RewriteRow kDeleteRewrite{
+    3, SendAgainWhen::LostInStep, "every bootloader",
+    "sent again only where the line came in step without the delete's answer (the reader dropped "
+    "it, or its answer was damaged): a second delete erases nothing the first did not"};
+
 // A delete whose answer was lost (none in time, or a damaged one) may have erased the
 // bootloader all the same. The session brings the line in step first: a late answer that comes
 // is the delete's and judges it. Where the reader answered the probe and not the delete (it
-// dropped it, or its answer was damaged), the delete is sent again (Rewrite::Delete); where the
+// dropped it, or its answer was damaged), the delete is sent again (kDeleteRewrite); where the
 // line did not come in step, nothing more is sent.
 // "2. Step: Delete Flash...": the delete frame, judged as every step; an answer lost while the
 // line is in step sends it again. False when the procedure ends here (its outcome set). Once a
 // delete went out the bootloader may be erased: the run's record has it so, and the driver says
 // what the reader may then lack and what to do.
 bool DeleteFlash(TransferSession& s, const StepRules& rules) {
-    const TransferReply reply = s.SendWrite(Rewrite::Delete, BlFrame(FUNCTION_DELETE), rules.replySize,
+    const TransferReply reply = s.SendWrite(kDeleteRewrite, BlFrame(FUNCTION_DELETE), rules.replySize,
                                             AfterLoss::Probe, [&](int, const TransferReply& r, bool again) {
                                                 if (!again) return;
                                                 s.Say("answer lost (error code = %d - %s), sent again...",

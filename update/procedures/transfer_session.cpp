@@ -127,11 +127,11 @@ void TransferSession::BeginTransfer(size_t bytes) {
     ProgressTotal();
 }
 
-TransferReply TransferSession::SendWrite(Rewrite write, const TransferRequest& request, int replySize,
+TransferReply TransferSession::SendWrite(const RewriteRow& write, const TransferRequest& request, int replySize,
                                          AfterLoss afterLoss, const FailedSend& failedSend,
                                          const std::function<bool()>& giveUp) {
-    const int sends = SendsOf(write);
-    const SendAgainWhen when = WhenSentAgain(write);
+    const int sends = write.sends;
+    const SendAgainWhen when = write.when;
     for (int send = 1;; ++send) {
         TransferReply reply = Exchange(request, replySize, afterLoss);
         if (reply.Cancelled() || !reply.Failed()) return reply;
@@ -149,8 +149,8 @@ UploadOutcome TransferSession::Upload(std::span<const uint8_t> image, const Uplo
     UploadOutcome outcome;
     const size_t packet = static_cast<size_t>(std::max(Run().packetLength, 1));
     size_t offset = 0;
-    const Rewrite sentAgain =
-        rules.numbers == PacketNumbers::CountedSentAgain ? Rewrite::CountedPacket : Rewrite::None;
+    const RewriteRow& sentAgain =
+        rules.numbers == PacketNumbers::CountedSentAgain ? kCountedPacketRewrite : kSentOnce;
     RestartPacketCount();
     while (offset < image.size()) {
         const size_t bytes = std::min(packet, image.size() - offset);
@@ -250,7 +250,7 @@ bool TransferSession::PollUpdateFlash(uint8_t target, int failCode) {
     std::optional<Waiting> writing;
     for (;;) {
         const TransferReply reply =
-            SendWrite(Rewrite::UpdateFlash, request, kLargeReply, AfterLoss::Probe,
+            SendWrite(kUpdateFlashRewrite, request, kLargeReply, AfterLoss::Probe,
                       [&](int send, const TransferReply& r, bool) {
                           Say("failed %d. time (error code = %d)", send, r.error).ToLog();
                       });

@@ -100,16 +100,11 @@ struct ActivateRules {
 // ---- writes sent again ------------------------------------------------------------------------
 // A write whose answer came damaged or not at all may have taken effect all the same. The session
 // brings the line in step first (a late answer is the write's own, judged as such); a write is sent
-// again only where the reader takes the second for what it is. These are all the writes the
-// procedures send again, how often, and why that is sound; every other write goes out once.
-// (docs/host-protocol.md, "Writes sent again", has the same table by family.)
-enum class Rewrite : uint8_t {
-    None,           // a write that goes out once (not in the table)
-    CountedPacket,  // an upload packet that carries its number (PacketNumbers::CountedSentAgain)
-    Delete,         // a bootloader's delete whose answer the reader did not give
-    UpdateFlash,    // the update-flash frame of the flash poll
-    EngineStart,    // the barcode engine's start of its internal update, which is also its poll
-};
+// again only where the reader takes the second for what it is. A write that may go out again has
+// a row saying how often, after which failed send, and why that is sound: the rows that several
+// families share are here, a family's own stand in its description (the bootloaders' delete in
+// bootloader.cpp, the barcode engine's start in barcode.cpp); every other write goes out once.
+// (docs/host-protocol.md, "Writes sent again", has them all by family.)
 
 // Which failed send of a write is sent again (while its sends last).
 enum class SendAgainWhen : uint8_t {
@@ -120,43 +115,26 @@ enum class SendAgainWhen : uint8_t {
 };
 
 struct RewriteRow {
-    Rewrite write;
     int sends;             // in all, the first one included
     SendAgainWhen when;    // which failed send is sent again
     const char* families;  // the procedures that send it again
     const char* why;       // why the reader takes a second one for what it is
 };
 
-inline constexpr RewriteRow kRewrites[] = {
-    {Rewrite::CountedPacket, 3, SendAgainWhen::Failed,
-     "bootloader of type 64; RF controller through the loader, types 50, 62 and 64; RF controller "
-     "through the flash loader on the WLAN types; WLAN module, type 64 and Kermit",
-     "the packet carries its number, and the reader drops a packet whose number it took already "
-     "(a Kermit packet carries its sequence number as well)"},
-    {Rewrite::Delete, 3, SendAgainWhen::LostInStep, "every bootloader",
-     "sent again only where the line came in step without the delete's answer (the reader dropped "
-     "it, or its answer was damaged): a second delete erases nothing the first did not"},
-    {Rewrite::UpdateFlash, 3, SendAgainWhen::Failed, "ACC; RF controller with FPGA (types 44 and 94)",
-     "the reader answers it busy while it writes the image, and done once it has: a second one "
-     "asks for what the first began"},
-    {Rewrite::EngineStart, 3, SendAgainWhen::NoAnswer, "barcode engine",
-     "the engine answers it busy while it installs its image, and done once it has: a start whose "
-     "answer was lost is asked again as its own poll"},
-};
-
-// How often `write` goes out in all.
-constexpr int SendsOf(Rewrite write) {
-    for (const RewriteRow& row : kRewrites)
-        if (row.write == write) return row.sends;
-    return 1;
-}
-
-// Which failed send `write` sends again.
-constexpr SendAgainWhen WhenSentAgain(Rewrite write) {
-    for (const RewriteRow& row : kRewrites)
-        if (row.write == write) return row.when;
-    return SendAgainWhen::Failed;
-}
+// A write that goes out once.
+inline constexpr RewriteRow kSentOnce{1, SendAgainWhen::Failed, "every other write", "not sent again"};
+// An upload packet that carries its number (PacketNumbers::CountedSentAgain).
+inline constexpr RewriteRow kCountedPacketRewrite{
+    3, SendAgainWhen::Failed,
+    "bootloader of type 64; RF controller through the loader, types 50, 62 and 64; RF controller "
+    "through the flash loader on the WLAN types; WLAN module, type 64 and Kermit",
+    "the packet carries its number, and the reader drops a packet whose number it took already "
+    "(a Kermit packet carries its sequence number as well)"};
+// The update-flash frame of the flash poll.
+inline constexpr RewriteRow kUpdateFlashRewrite{
+    3, SendAgainWhen::Failed, "ACC; RF controller with FPGA (types 44 and 94)",
+    "the reader answers it busy while it writes the image, and done once it has: a second one "
+    "asks for what the first began"};
 
 // What the sender of a write hears of each failed send that its row counts (`again`: it goes out
 // once more), so the family writes its own log line; nothing for a send that succeeded.
@@ -166,7 +144,7 @@ enum class PacketNumbers : uint8_t {
     Zero,              // parameter bytes 00 00
     Counted,           // the packet number, from 1, big-endian
     CountedSentAgain,  // counted, and a packet whose answer did not come (or came damaged) sent
-                       // again, SendsOf(Rewrite::CountedPacket) times in all: only a counted
+                       // again, kCountedPacketRewrite.sends times in all: only a counted
                        // packet may be, as the reader drops a number it took already
 };
 
@@ -200,9 +178,9 @@ struct UploadOutcome {
 // The one object a procedure is handed. It is made of its parts (session/session_parts.h: the
 // texts, the record selection, the road, the bootloader terminal), which it holds out of the
 // procedure's reach, and it offers a procedure the operations procedures use, each handed to the
-// part that owns it. It owns the steps every transfer shares and the one sender of writes sent
-// again (kRewrites). It must not hold what a single family does: that is the family's
-// description, run through these steps; nor hand out a part, the module, the reader or the port.
+// part that owns it. It owns the steps every transfer shares, the one sender of writes sent
+// again (SendWrite) and the rows several families share. It must not hold what a single family
+// does: that is the family's description, run through these steps; nor hand out a part, the module, the reader or the port.
 //
 // A part's operation no procedure uses stays the part's (an operation the engine's own callers
 // need is private here, for them alone).
@@ -232,11 +210,11 @@ class TransferSession : private SessionParts {
     // before the common checks (one that counts it as a failed try).
     bool JudgeActivate(const TransferReply& reply, const ActivateRules& rules);
     // The one sender of a write that may go out again: sends `request` and, while its answer
-    // failed as the row of `write` in kRewrites counts it, sends it again up to the row's sends
-    // in all (Rewrite::None: once). `failedSend` hears of each failed send the row counts, in
+    // failed as the row `write` counts it, sends it again up to the row's sends in all
+    // (kSentOnce: once). `failedSend` hears of each failed send the row counts, in
     // order; `giveUp`, when given, ends the sends early (a bound of the caller's). A cancel ends
     // them at once (the reply is Cancelled()). The last reply.
-    TransferReply SendWrite(Rewrite write, const TransferRequest& request, int replySize, AfterLoss afterLoss,
+    TransferReply SendWrite(const RewriteRow& write, const TransferRequest& request, int replySize, AfterLoss afterLoss,
                             const FailedSend& failedSend, const std::function<bool()>& giveUp = {});
     // After the activate: totalPackets for `bytes`, the port "Timeout" := maxTimeout, and
     // PROGRESS_TOTAL.

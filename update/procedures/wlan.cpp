@@ -82,9 +82,9 @@ PacketEnd SendKermitPacket(TransferSession& s, const KermitPacket& packet) {
     s.Say("Upload Package %u...", static_cast<unsigned>(run.currentPacket)).ToLogNoLineEnd();
 
     // A packet carries its number (and its Kermit sequence number): one whose answer did not come
-    // is sent again (Rewrite::CountedPacket).
+    // is sent again (kCountedPacketRewrite).
     const TransferReply reply = s.SendWrite(
-        Rewrite::CountedPacket, request, kSmallReply, AfterLoss::Probe,
+        kCountedPacketRewrite, request, kSmallReply, AfterLoss::Probe,
         [&](int send, const TransferReply& r, bool) {
             s.Say("failed %d. time (error code = %d - %s)", send, r.error, s.ResultText(r.error)).ToLog();
         });
