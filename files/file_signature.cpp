@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,14 +100,14 @@ bool Fail(std::string* why, const char* text) {
 }  // namespace
 
 std::string KeyIdText(const SignatureKeyId& id) {
-    // minisign shows the id as a little-endian number: the last byte first.
-    std::string text;
-    char digits[3];
-    for (size_t i = id.size(); i-- > 0;) {
-        std::snprintf(digits, sizeof digits, "%02X", id[i]);
-        text += digits;
-    }
-    return text;
+    // minisign shows the id as a little-endian number, the last byte first, in hexadecimal
+    // without leading zeros: a key whose id begins with a zero reads the same here as in its
+    // public key file.
+    uint64_t number = 0;
+    for (size_t i = id.size(); i-- > 0;) number = number << 8 | id[i];
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%" PRIX64, number);
+    return digits;
 }
 
 bool ParsePublicKey(std::string_view text, SignaturePublicKey& key, std::string* why) {

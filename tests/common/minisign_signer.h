@@ -6,6 +6,7 @@
 #include <sodium.h>
 
 #include <array>
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -80,15 +81,13 @@ inline std::string SignatureFile(
            Base64(globalSignature.data(), globalSignature.size()) + "\n";
 }
 
-// The key id as minisign shows it (16 hexadecimal digits, the last byte first).
+// The key id as minisign shows it (hexadecimal, the last byte first, no leading zeros).
 inline std::string KeyIdText(const KeyPair& pair) {
-    std::string text;
-    char digits[3];
-    for (size_t i = pair.id.size(); i-- > 0;) {
-        std::snprintf(digits, sizeof digits, "%02X", pair.id[i]);
-        text += digits;
-    }
-    return text;
+    uint64_t number = 0;
+    for (size_t i = pair.id.size(); i-- > 0;) number = number << 8 | pair.id[i];
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%" PRIX64, number);
+    return digits;
 }
 
 }  // namespace minisign_test

@@ -286,6 +286,20 @@ TEST(FileSignature, GarbledFormsAreRefusedWithTheirReason) {
     }
 }
 
+// A key id reads as minisign writes it in its key files: the last byte first, in hexadecimal,
+// without the leading zeros of an id whose last byte is small.
+TEST(FileSignature, AKeyIdReadsAsMinisignShowsIt) {
+    struct Row {
+        SignatureKeyId id;
+        const char* text;
+    };
+    for (const Row& row : {Row{{0x04, 0x87, 0x38, 0xBA, 0x76, 0x06, 0xF2, 0x00}, "F20676BA388704"},
+                           Row{{0x5B, 0x5B, 0x5B, 0x5B, 0x5B, 0x5B, 0x5B, 0x5B}, "5B5B5B5B5B5B5B5B"},
+                           Row{{0x01, 0, 0, 0, 0, 0, 0, 0x0A}, "A00000000000001"},
+                           Row{{0, 0, 0, 0, 0, 0, 0, 0}, "0"}})
+        EXPECT_EQ(KeyIdText(row.id), row.text);
+}
+
 // Keys and signatures made by the minisign program itself: both of its forms are taken, and a
 // key id reads as minisign shows it.
 TEST(FileSignature, TheMinisignProgramsOwnFilesAreTaken) {
