@@ -78,8 +78,8 @@ bool TransferSession::Step(const TransferRequest& request, const StepRules& rule
     // brought in step sends nothing more, a reboot wait included.
     if (!rules.restarts || !(lost || mayHaveRestarted) || AnswerCut() || road.SendingStopped())
         return CheckReply(reply, rules);
-    // Told as the Part tells it, without the failure: the reboot wait and the version read back
-    // after it decide.
+    // Told as every step tells it, without setting the failure: the reboot wait and the version
+    // read back after it decide.
     Judge(reply, rules, false);
     return true;
 }
