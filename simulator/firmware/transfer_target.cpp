@@ -49,6 +49,8 @@ void UploadRoom::Take(std::vector<uint8_t>& image, size_t capacity, size_t ahead
 }
 
 void UploadRoom::KeepAhead(std::vector<uint8_t>& image, size_t size) {
+    // No room reserved (its memory was refused): the image grows as it goes, without steps.
+    if (ahead_ == 0) return;
     if (size > reached_ && reached_ < image.capacity()) Extend(image, std::max(size, reached_ + ahead_));
 }
 
