@@ -490,6 +490,8 @@ int Run(int argc, char** argv) {
     if (!info) {
         for (const std::string& key : trustedKeyFiles) AddTrustedKeyFile(key, *keys);
         AddTrustedKeyFolder(TrustedKeyFolder(), *keys);
+        for (const std::string& warning : keys->warnings)
+            std::fprintf(stderr, "zv-update: warning: %s\n", warning.c_str());
     }
     options.trustedKeys = keys;
     // Each file is read once, before any reader is reached (an unreadable one is told then), and
@@ -502,13 +504,17 @@ int Run(int argc, char** argv) {
             return Usage(file + ": the firmware file's path is too long (at most 255 characters)");
         ZVDM_RLXReaderModule nobody;
         ZVDM_FwUpdModule reading(&nobody);
-        // The verdict on its signature goes with the file to every reader that takes it.
+        // The verdict on its signature goes with the file to every reader that takes it. A file
+        // the site does not trust is refused at each reader (exit 3) for that, whatever else is
+        // wrong with it: it was not parsed, so it names no reader type either.
         reading.SetTrustedKeys(keys);
-        if (const int rc = reading.ReadFirmwareFile(choice.path.c_str()); rc != 0) {
+        const int rc = reading.ReadFirmwareFile(choice.path.c_str());
+        if (rc != 0 && rc != UPD_ERR_NOT_SIGNED) {
             std::string text = reading.GetErrorText(rc);
             if (rc == UPD_ERR_FILE_NOT_FOUND) text += FirmwareFileKindText(choice.path.c_str());
             return Usage(file + ": " + text);
         }
+        choice.untrusted = rc == UPD_ERR_NOT_SIGNED;
         choice.readerType = reading.criteria().readerType;
         choice.hasBootloader = reading.controllerMap().count(CONTROLLER_BL) != 0;
         choice.shared = SharedFirmwareFile::TakeFrom(reading, choice.path);

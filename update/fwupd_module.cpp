@@ -236,6 +236,8 @@ int ZVDM_FwUpdModule::UpdateFromFile(const char* filePath) {
         return SetLastError(UPD_ERR_READER_INFO_MISSING);
     }
     if (const int r = ReadFirmwareFile(filePath); r != 0) {
+        // A file the site does not trust was refused with the signature's own text and line.
+        if (r == UPD_ERR_NOT_SIGNED) return SetLastError(r);
         std::string text = GetErrorText(r);
         // The code stays that of a missing file; the text says what the name is instead.
         if (r == UPD_ERR_FILE_NOT_FOUND) text += FirmwareFileKindText(filePath);

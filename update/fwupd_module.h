@@ -63,6 +63,7 @@
 
 class ZVDM_RLXReaderModule;
 class SharedFirmwareFile;
+struct HeldFileBytes;
 enum class Conversion : uint8_t;
 struct DispatchRow;
 
@@ -136,6 +137,12 @@ class ZVDM_FwUpdBase : public ZVDM_XMLBase {
     // procedure reaches the reader object, so it is no public field. Defined out of line: the
     // build refuses a procedure or file check whose object calls it (cmake/ZvOneRoadCheck.cmake).
     ZVDM_RLXReaderModule* ReaderObject() const;
+
+  protected:
+    // While a read judged by the file's signature runs (ZVDM_FwUpdModule::ReadJudged): the
+    // file's bytes the signature was checked over, which the parser choice and the parser read
+    // in place of the file.
+    const HeldFileBytes* heldFile_ = nullptr;
 
   private:
     ZVDM_RLXReaderModule* readerModule_ = nullptr;
@@ -306,14 +313,18 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
 
     // ---- firmware file --------------------------------------------------------------------------
     // Chooses the parser, reads the whole file with its images (with the firmware-file key)
-    // and proves every image and partition by its CRC-16. 0; -427; -421; a code of the
-    // parser's read; -106 the key setting is malformed; -400 an image or partition checksum
-    // differs. Also the last error.
+    // and proves every image and partition by its CRC-16. 0; -431 a file the site does not
+    // trust, before anything of it is parsed (CheckFileSignature's text and log line; also
+    // from a shared file refused so); -427; -421; a code of the parser's read; -106 the key
+    // setting is malformed; -400 an image or partition checksum differs. Also the last error.
     int ReadFirmwareFile(const char* path);
-    // One read of the file at `path` by `read` (through fileParser, chosen for that file):
-    // when a key is trusted, the signature beside the file is read first and the bytes that
-    // read takes are judged by it, into signatureVerdict. The file list, the Summary and
-    // ReadFirmwareFile read this way. read's result.
+    // One read of the file at `path` by `read`, which chooses the parser for it
+    // (SelectFileParser) and reads it through that parser: when a key is trusted, the file's
+    // bytes are read whole first and judged by the signature beside it, into signatureVerdict
+    // (files/judged_file.h). A file the site does not trust ends it with -431 before anything
+    // of it is parsed (read is not called; no records, criteria or header of it are left);
+    // one it trusts is read from the bytes judged, never from the file again. The file list,
+    // the Summary and ReadFirmwareFile read this way. read's result, or -431.
     int ReadJudged(const char* path, const std::function<int()>& read);
     // The keys the files must be signed by; until set, those of the folder of trusted keys
     // (files/file_signature.h), read at the first read that needs them.

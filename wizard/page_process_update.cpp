@@ -239,18 +239,19 @@ void ZVDM_FwUpdDlgProcessUpd::OnPageActivated() {
         read = module->ReadFirmwareFile(module->firmwareFilePath.c_str());
         wait.hide();
     }
-    if (read != 0) {
-        // The file list and the summary read the file's head only: what is wrong with the rest
-        // shows here first, so the user learns it, in the box and in the log view.
-        const std::string text = "The opening of the firmware file failed\n" + module->GetErrorText(read);
+    // The records the run will write come from this read: their file is judged by what this
+    // read took, not by what the Summary read (the file may have been replaced since); one the
+    // site does not trust is refused with the signature's text (CheckFileSignature's).
+    if (read == UPD_ERR_NOT_SIGNED) {
+        const std::string text = module->lastErrorText;
         logView->OnAppend((text + "\n").c_str());
         zv::os::MessageBox(text, "", zv::os::kMbOk | zv::os::kMbIconError);
         return;
     }
-    // The records the run will write come from this read: their file is judged by what this
-    // read took, not by what the Summary read (the file may have been replaced since).
-    if (module->CheckFileSignature() != 0) {
-        const std::string text = module->lastErrorText;
+    if (read != 0) {
+        // The file list and the summary read the file's head only: what is wrong with the rest
+        // shows here first, so the user learns it, in the box and in the log view.
+        const std::string text = "The opening of the firmware file failed\n" + module->GetErrorText(read);
         logView->OnAppend((text + "\n").c_str());
         zv::os::MessageBox(text, "", zv::os::kMbOk | zv::os::kMbIconError);
         return;

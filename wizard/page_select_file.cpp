@@ -207,13 +207,16 @@ bool ZVDM_FwUpdDlgSelFile::MatchesPattern(const std::string& name) {
 }
 
 int ZVDM_FwUpdDlgSelFile::ReadHead(const std::string& file, bool verify) {
-    ZVDM_XmlParser_Base* parser = owner->GetFileParser(file.c_str());
-    if (parser == nullptr) return UPD_ERR_CRITERIA;
+    ZVDM_FwUpdModule* module = owner->Module();
+    if (module == nullptr) return UPD_ERR_CRITERIA;
     FirmwareFileKey key{};
-    if (const int r = GetFirmwareFileKey(key); r != 0) return r;
-    parser->SetVerifyChecksum(verify);
-    // The signature is judged over the bytes this read takes (the module's signatureVerdict).
-    const int read = owner->Module()->ReadJudged(file.c_str(), [&] {
+    // The signature is judged first, over the file's bytes (the module's signatureVerdict);
+    // the parser is chosen and the file read from the bytes judged.
+    const int read = module->ReadJudged(file.c_str(), [&] {
+        ZVDM_XmlParser_Base* parser = owner->GetFileParser(file.c_str());
+        if (parser == nullptr) return UPD_ERR_CRITERIA;
+        if (const int r = GetFirmwareFileKey(key); r != 0) return r;
+        parser->SetVerifyChecksum(verify);
         return parser->ReadFileInfo(file.c_str(), owner->expectedVendor.c_str(),
                                     owner->expectedRootName.c_str(), key.data(), static_cast<int>(key.size()),
                                     false);
@@ -226,6 +229,17 @@ void ZVDM_FwUpdDlgSelFile::ScanFilesThreadProc(const std::string& directory, boo
                                                unsigned generation) {
     namespace fs = std::filesystem;
     ZVDM_FwUpdModule* module = owner->Module();
+    // A key put into the folder of trusted keys under a name that is no key's is trusted by
+    // nobody: the user hears of it once, rather than finding unsigned files taken.
+    if (module != nullptr && !keyFolderTold_) {
+        const std::shared_ptr<const TrustedKeys> keys = module->TrustedKeySet();
+        if (!keys->warnings.empty()) {
+            keyFolderTold_ = true;
+            std::string text;
+            for (const std::string& warning : keys->warnings) text += (text.empty() ? "" : "\n") + warning;
+            zv::os::MessageBox(text, "", zv::os::kMbOk | zv::os::kMbIconWarning);
+        }
+    }
     // The folder's files in the order a person reads their names (NaturalLess: "fw-9" before
     // "fw-10", capitals as small letters), not in the order the folder happens to hold them.
     std::vector<std::pair<std::string, std::string>> candidates;  // name, path
@@ -246,8 +260,10 @@ void ZVDM_FwUpdDlgSelFile::ScanFilesThreadProc(const std::string& directory, boo
     for (const auto& [name, file] : candidates) {
         if (stop_) break;
         // A file that does not read, fails its checksum or does not fit the reader is left out;
-        // one the site does not trust is listed as refused.
-        if (ReadHead(file, !listAll) != 0) continue;
+        // one the site does not trust is listed as refused, whatever else is wrong with it.
+        if (const int read = ReadHead(file, !listAll);
+            read != 0 && read != FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY)
+            continue;
         if (!listAll) {
             if (module == nullptr) continue;
             const PreflightVerdict verdict = FileVerdict(*module);
@@ -455,7 +471,8 @@ void ZVDM_FwUpdDlgSelFile::OnVerifyFile() {
     // A check on demand judges the file as the scan without show-all would, keyed checksum
     // (against damage) and signature (where the site trusts a key) included, and says why a
     // file that does not read is refused.
-    if (const int read = ReadHead(file, true); read != 0) {
+    // A file the site does not trust is refused by the verdict below, with the signature's text.
+    if (const int read = ReadHead(file, true); read != 0 && read != FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY) {
         zv::os::MessageBox(module->GetErrorText(read), "", zv::os::kMbOk | zv::os::kMbIconError);
         return;
     }

@@ -122,6 +122,8 @@ class ZVDM_FwUpdDlgSelFile : public ZVDM_FwUpdBaseDialog {
     std::atomic<uint8_t> stop_{0};
     std::atomic<uint8_t> scanning_{0};
     std::atomic<unsigned> generation_{0};
+    // The files of the folder of trusted keys that are no key were told (once per page).
+    std::atomic<bool> keyFolderTold_{false};
     bool active_ = false;          // the page shows and may scan
     bool restartPending_ = false;  // a scan waits for the old one to end
     bool clearing_ = false;        // the list is emptied: no selection change counts

@@ -555,6 +555,18 @@ TEST(FileChoice, EachReaderTakesTheFileForItsTypeAndPort) {
                   "fpga.xml and fpga-2.xml both fit a reader of type 44 over TCP/IP: give one of them"}),
               FilesThatFitOneReader({twice[0], twice[1], twice[2], files[2], twice[3]}));
     EXPECT_EQ(kSeveralFilesFit, ChooseFile(twice, 84, PortKind::Tcp));
+
+    // A file refused by its signature was never read, so its reader type is nobody's: a reader
+    // that another file is for takes that one, any other reader the refused file, to be told
+    // why it is refused; it fits no reader twice.
+    FirmwareChoice untrusted{"unsigned.xml", "/f/unsigned.xml", nullptr, 0, false};
+    untrusted.untrusted = true;
+    const std::vector<FirmwareChoice> withUntrusted{files[0], untrusted, files[2], untrusted};
+    EXPECT_EQ(0, ChooseFile(withUntrusted, 84, PortKind::Tcp));
+    EXPECT_EQ(2, ChooseFile(withUntrusted, 44, PortKind::Tcp));
+    EXPECT_EQ(1, ChooseFile(withUntrusted, 45, PortKind::Tcp));
+    EXPECT_EQ(1, ChooseFile(withUntrusted, 0, PortKind::Serial));
+    EXPECT_TRUE(FilesThatFitOneReader(withUntrusted).empty());
 }
 
 // A reader's rows in the history, by any name of its address.

@@ -1536,6 +1536,9 @@ TEST_F(Cli, FilesNotSignedByATrustedKeyAreRefusedBeforeAnyChange) {
     std::filesystem::create_directory(folder);
     const std::string genuine = TempDir::Read(Firmware(kAccBl));
     const std::string file = dir_.File(kAccBl);
+    // One character of an image changed: the image's and the file's checksums fail as well.
+    std::string brokenChecksums = genuine;
+    brokenChecksums[brokenChecksums.find("<data>") + 16] ^= 0x01;
     struct Case {
         const char* what;
         std::string file;       // the firmware file's bytes
@@ -1580,6 +1583,22 @@ TEST_F(Cli, FilesNotSignedByATrustedKeyAreRefusedBeforeAnyChange) {
          3,
          "refused",
          "was changed after it was signed by key " + KeyIdText(site)},
+        {"changed after it was signed, its checksums broken too",
+         brokenChecksums,
+         SignatureFile(site, genuine),
+         {"--trusted-key", sitePub},
+         false,
+         3,
+         "refused",
+         "The firmware file was changed after it was signed by key " + KeyIdText(site)},
+        {"no firmware file at all, unsigned",
+         "not XML\n",
+         "",
+         {},
+         true,
+         3,
+         "refused",
+         "The firmware file is not signed: "},
         {"a garbled signature",
          genuine,
          "untrusted comment: x\n\n\n\n",
@@ -1638,11 +1657,19 @@ TEST_F(Cli, FilesNotSignedByATrustedKeyAreRefusedBeforeAnyChange) {
         }
         if (c.exit == 3) {
             EXPECT_EQ(-431, r.value("result", 0));
-            EXPECT_EQ(json::parse(R"(["untouched","untouched"])"),
-                      json({r["controllers"][0]["outcome"], r["controllers"][1]["outcome"]}));
+            // Nothing of a file the site does not trust is read, its controllers neither.
+            EXPECT_TRUE(r.value("controllers", json::array()).empty()) << r.dump();
         }
     }
     ExpectInstalled(*service, kAccBl);
+
+    // A key in the folder under a name that is no key's is trusted by nobody: zv-update says so.
+    dir_.Write("trusted-keys/site.PUB", PublicKeyFile(site));
+    const Outcome o = RunUpdate({"--check", "--reader", TcpAddress(*service), file},
+                                {"ZV_TRUSTED_KEY_DIR=" + folder}, dir_.Path());
+    EXPECT_NE(std::string::npos, o.err.find("zv-update: warning: The folder of trusted keys " + folder +
+                                            " holds site.PUB, which is not read as a key"))
+        << o.err;
 }
 
 }  // namespace

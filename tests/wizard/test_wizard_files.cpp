@@ -107,6 +107,11 @@ class FilesTrustedTest : public QObject {
         put("unsigned.ulvo.fw.xml", text, "");
         put("other-key.ulvo.fw.xml", text, SignatureFile(stranger, text));
         put("changed.ulvo.fw.xml", text + "\n", SignatureFile(site, text));
+        // Changed so that its checksums fail too: refused for its signature all the same, and
+        // listed as such rather than left out as a damaged file.
+        std::string broken = text;
+        broken[broken.find("<data>") + 16] ^= 0x01;
+        put("broken.ulvo.fw.xml", broken, SignatureFile(site, text));
         put("garbled.ulvo.fw.xml", text, "untrusted comment: x\n");
         const std::string id = KeyIdText(site);
         const std::string folder = files_->Path();
@@ -124,6 +129,8 @@ class FilesTrustedTest : public QObject {
              "The firmware file is signed by key " + KeyIdText(stranger) + ", which is not trusted here."},
             {"changed.ulvo.fw.xml", "The firmware file was changed after it was signed by key " + id +
                                         ": its signature does not match it."},
+            {"broken.ulvo.fw.xml", "The firmware file was changed after it was signed by key " + id +
+                                       ": its signature does not match it."},
             {"garbled.ulvo.fw.xml", "The signature " + folder +
                                         "/garbled.ulvo.fw.xml.minisig is not a minisign signature: it has "
                                         "fewer than the four lines of a signature."},
@@ -134,7 +141,7 @@ class FilesTrustedTest : public QObject {
         QVERIFY(ToSelectFile(wizard));
         service_->Reader().ClearCommandLog();
         ZVDM_FwUpdDlgSelFile* page = wizard.frame->selectFilePage;
-        QCOMPARE(page->fileList->rowCount(), 6);
+        QCOMPARE(page->fileList->rowCount(), 7);
         for (const Row& row : rows) {
             QVERIFY2(Select(wizard, row.name), row.name);
             QCOMPARE(page->refusalLabel->isVisible(), !row.told.empty());
@@ -172,16 +179,27 @@ class FilesTrustedTest : public QObject {
 
     // A trusted key file that is no key refuses every file, naming itself: the site meant to
     // require signatures, and a good signature by another key of it proves nothing now.
+    // A key put there under a name that is no key's ("site.PUB") is trusted by nobody: the user
+    // is told so, once.
     void aBrokenTrustedKeyFileRefusesEveryFile() {
         using namespace minisign_test;
         const KeyPair site = MakeKeyPair(1);
         keys_->Write("site.pub", PublicKeyFile(site));
+        keys_->Write("site.PUB", PublicKeyFile(site));
         const std::string broken = keys_->Write("typo.pub", "untrusted comment: minisign public key\nRWQ\n");
         const std::string text = FirmwareText(*files_);
         files_->Write("signed.ulvo.fw.xml", text);
         files_->Write("signed.ulvo.fw.xml.minisig", SignatureFile(site, text));
+        zv::os::MessageBoxRecorder boxes;
         Wizard wizard;
         QVERIFY(ToSelectFile(wizard));
+        const auto texts = Texts(boxes);
+        QCOMPARE(texts.size(), size_t(1));
+        QVERIFY2(
+            texts[0] == "The folder of trusted keys " + keys_->Path() +
+                            " holds site.PUB, which is not read as a key: only the files whose names end "
+                            "in \".pub\" (and do not begin with \".\") are.",
+            texts[0].c_str());
         ZVDM_FwUpdDlgSelFile* page = wizard.frame->selectFilePage;
         QVERIFY(Select(wizard, "signed.ulvo.fw.xml"));
         QVERIFY(!wizard.frame->nextButton->isEnabled());
