@@ -114,6 +114,11 @@ TEST(SignedFile, TheSignatureIsJudgedBeforeAnythingOfTheFileIsParsed) {
         EXPECT_EQ(verdict.code, FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY);
         EXPECT_EQ(verdict.text, module.signatureVerdict.text);
     }
+    // A file that is not there is told missing, as without a key: there is nothing to judge.
+    ZVDM_RLXReaderModule nobody;
+    ZVDM_FwUpdModule module(&nobody);
+    module.SetTrustedKeys(site.keys);
+    EXPECT_EQ(module.ReadFirmwareFile(site.dir.File("missing.xml").c_str()), UPD_ERR_FILE_NOT_FOUND);
 }
 
 // zv-update reads each file once for all its readers: a file refused by its signature there is
