@@ -242,46 +242,49 @@ std::string InputNamedBy(const std::string& output,
 }
 
 // Tells installs the history could not take, once: the first reason, and at the end how many
-// more.
+// more. In turn with the rest of the output: a reader's thread never waits for it.
 class HistoryWarnings {
   public:
+    explicit HistoryWarnings(Output& output) : output_(output) {}
     void Failed(const std::string& reader, const std::string& why) {
-        std::lock_guard<std::mutex> lock(mutex_);
         if (count_++ == 0)
-            std::fprintf(stderr, "zv-update: warning: %s; the installs of %s are not recorded there\n",
-                         why.c_str(), reader.c_str());
+            output_.Warning("warning: " + why + "; the installs of " + reader + " are not recorded there");
     }
     void End() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (count_ > 1)
-            std::fprintf(
-                stderr,
-                "zv-update: warning: the installs of %d more readers are not recorded in the history\n",
-                count_ - 1);
+        if (const int more = count_.load() - 1; more > 0)
+            output_.Warning("warning: the installs of " + std::to_string(more) +
+                            " more readers are not recorded in the history");
     }
 
   private:
-    std::mutex mutex_;
-    int count_ = 0;
+    Output& output_;
+    std::atomic<int> count_{0};
 };
 
 int Run(int argc, char** argv);
 
-}  // namespace
-
 // Standard output is flushed and judged last of all, as the coreutils do: output that could
 // not be written (a full disk, a closed pipe) is an error of the run, unless a worse one ended it.
-int main(int argc, char** argv) {
-    int status = Run(argc, argv);
-    int lost = g_lostOutput;
-    const bool earlier = std::ferror(stdout) != 0;
-    if (std::fflush(stdout) != 0 && lost == 0) lost = errno;
-    if (lost == 0 && earlier) lost = EIO;
-    if (lost != 0) {
-        std::fprintf(stderr, "zv-update: write error: %s\n", std::strerror(lost));
-        if (status == kExitOk || status == kExitRefused) status = kExitFailed;
+// Judged once, told once; the status the process ends with.
+int WithOutputJudged(int status) {
+    static bool judged = false;
+    if (!judged) {
+        judged = true;
+        int lost = g_lostOutput;
+        const bool earlier = std::ferror(stdout) != 0;
+        if (std::fflush(stdout) != 0 && lost == 0) lost = errno;
+        if (lost == 0 && earlier) lost = EIO;
+        if (lost != 0) std::fprintf(stderr, "zv-update: write error: %s\n", std::strerror(lost));
+        g_lostOutput = lost;
     }
+    if (g_lostOutput != 0 && (status == kExitOk || status == kExitRefused)) status = kExitFailed;
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return WithOutputJudged(Run(argc, argv));
 }
 
 namespace {
@@ -542,16 +545,19 @@ int Run(int argc, char** argv) {
     RerunList rerun;
     if (!rerunFile.empty() && rerun.Open(rerunFile, names, &error) != 0) return Usage(error);
     if (nothingToDo) {
-        rerun.Close(kExitOk);
         std::fprintf(stderr, "zv-update: no reader to run again (%s holds none)\n", readersFile.c_str());
         if (json) {
             Output::Options form;
             form.form = Output::Form::Json;
             const auto output = Output::Make(form, {});
             output->Summary({}, kExitOk);
+            output->Finish();
             g_lostOutput = output->WriteError();
         }
-        return kExitOk;
+        // The list tells the status the process ends with: with the summary's output lost, 1.
+        const int exit = WithOutputJudged(kExitOk);
+        rerun.Close(exit);
+        return exit;
     }
 
     // ---- the runs
@@ -561,6 +567,7 @@ int Run(int argc, char** argv) {
                                           : Output::Form::Plain;
     form.quiet = quiet;
     const auto output = Output::Make(form, names);
+    rerun.TellFailuresTo([&output](const std::string& text) { output->Warning(text); });
     RouteMessageBoxesToRuns();
     std::vector<std::unique_ptr<ReaderRun>> runs;
     for (size_t i = 0; i < addresses.size(); ++i)
@@ -568,7 +575,7 @@ int Run(int argc, char** argv) {
     std::vector<ReaderResult> results(addresses.size());
     // Each reader's installs go into the history as its result comes.
     const InstallHistory store(historyDb);
-    HistoryWarnings historyWarnings;
+    HistoryWarnings historyWarnings(*output);
     interrupts.Attach(runs, *output);
     const std::vector<std::vector<size_t>> queues = Queues(addresses);
     std::atomic<size_t> next{0};
@@ -600,10 +607,15 @@ int Run(int argc, char** argv) {
     for (std::thread& t : threads) t.join();
     interrupts.Stop();
     historyWarnings.End();
-    const int exit = ExitStatus(results, interrupts.Interrupted());
-    rerun.Close(exit);
+    int exit = ExitStatus(results, interrupts.Interrupted());
     output->Summary(results, exit);
+    // Every result is written in full before the end: an output nobody reads holds the exit
+    // here, never a reader. The rerun list's last line then tells the status the process ends
+    // with, the lost output's included.
+    output->Finish();
     g_lostOutput = output->WriteError();
+    exit = WithOutputJudged(exit);
+    rerun.Close(exit);
     return exit;
 }
 

@@ -52,6 +52,7 @@
 #include "library/base/xml_document.h"
 #include "library/reader/reader_info.h"
 #include "platform/os/event.h"
+#include "platform/os/time.h"
 #include "update/controller_outcome.h"
 #include "update/flash_record.h"
 #include "update/fwupd_main_dialog.h"
@@ -305,6 +306,22 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
 
       private:
         bool set_ = false;
+    };
+    // While one lives, the port libraries' waits on this thread end once a cancel of `module`
+    // takes effect and, given a deadline, once it has passed: a connect or open that the reader
+    // wait makes looks at the stop and ends by the wait's own bound, whatever the peer does (a
+    // reader that hangs, its queue of connections full). The check before it is back after.
+    class BoundedWaitCheck {
+      public:
+        BoundedWaitCheck(ZVDM_FwUpdModule& module, const zv::os::Deadline* deadline);
+        ~BoundedWaitCheck();
+        BoundedWaitCheck(const BoundedWaitCheck&) = delete;
+        BoundedWaitCheck& operator=(const BoundedWaitCheck&) = delete;
+
+      private:
+        static int Ends(void* check);
+        ZVDM_FwUpdModule& module_;
+        const zv::os::Deadline* deadline_;
     };
 
     // ---- settings -------------------------------------------------------------------------------

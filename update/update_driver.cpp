@@ -110,6 +110,26 @@ ZVDM_FwUpdModule::RunWaitCheck::~RunWaitCheck() {
     SetWaitCheck(nullptr, nullptr);
 }
 
+ZVDM_FwUpdModule::BoundedWaitCheck::BoundedWaitCheck(ZVDM_FwUpdModule& module,
+                                                     const zv::os::Deadline* deadline)
+    : module_(module), deadline_(deadline) {
+    SetWaitCheck(&BoundedWaitCheck::Ends, this);
+}
+
+ZVDM_FwUpdModule::BoundedWaitCheck::~BoundedWaitCheck() {
+    if (t_checkedRun != nullptr) {
+        SetWaitCheck(WaitsEnd, const_cast<ZVDM_FwUpdModule*>(t_checkedRun));
+    } else {
+        SetWaitCheck(nullptr, nullptr);
+    }
+}
+
+int ZVDM_FwUpdModule::BoundedWaitCheck::Ends(void* check) {
+    const auto* self = static_cast<const BoundedWaitCheck*>(check);
+    if (self->deadline_ != nullptr && self->deadline_->Expired()) return 1;
+    return self->module_.CancelTakesEffect() ? 1 : 0;
+}
+
 int ZVDM_FwUpdModule::ExecuteUpdates() {
     if (ReaderObject() == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
     ResetRunState();

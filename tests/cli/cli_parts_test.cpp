@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "cli/rerun_list.h"
 #include "cli/results.h"
 #include "library/reader/reader_info.h"
+#include "tests/common/real_time.h"
 #include "tests/common/temp_dir.h"
 #include "update/update_plan.h"
 
@@ -666,6 +668,21 @@ TEST(Interrupts, ASignalEndsABlockedReadOfTheInput) {
                       " while the input was read: nothing was sent to any reader\n",
                   text);
     }
+}
+
+// The thread of the interrupts ends as soon as it is told, not at its next look at the runs:
+// the end of zv-update waits for no tick.
+TEST(Interrupts, TheThreadEndsWhenToldNotAtItsNextTick) {
+    Interrupts interrupts(60000);  // a look far beyond the test's patience
+    ASSERT_TRUE(interrupts.Start());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // in its wait
+    std::atomic<bool> stopped{false};
+    std::thread stop([&] {
+        interrupts.Stop();
+        stopped = true;
+    });
+    EXPECT_TRUE(zvtest::WaitUntil([&] { return stopped.load(); }));
+    stop.join();
 }
 
 }  // namespace
