@@ -254,6 +254,7 @@ WaitEnd ReaderRoad::WaitForReader(ReaderWait wait, const WaitOptions& options) {
     // and the lost request's failure stands.
     if (SendingStopped()) {
         if (!texts_.Failed()) texts_.Fail(UPD_ERR_RECONNECT);
+        Record().ReaderNotBack();
         return WaitEnd::TimedOut;
     }
     const ReaderWaitRow& row = WaitRow(wait);
@@ -350,6 +351,8 @@ WaitEnd ReaderRoad::WaitForReader(ReaderWait wait, const WaitOptions& options) {
             texts_.Say("failed after %ds elapsed.", deadlineS).ToProgress().ToLog();
         }
         texts_.Fail(waiter.Code());
+        // Not found after a restart: the record does not take the controller for updated.
+        Record().ReaderNotBack();
         end = WaitEnd::TimedOut;
     } else {
         // The reader answered: the wait is finished as a whole (its settling pause, the login
