@@ -151,7 +151,8 @@ class FrameTest : public QObject {
         QCOMPARE(int(wizard.module->settings.keepLogs), 1);
     }
 
-    // The log options dialog's values reach the settings record and the Detect page's copies.
+    // The log options dialog's values reach the settings record and the Detect page's copies;
+    // the protocol trace switched off is deleted, with no reader connected too.
     void logOptionsAreApplied() {
         zv::os::MessageBoxRecorder boxes;
         Wizard wizard;
@@ -160,6 +161,10 @@ class FrameTest : public QObject {
         wizard.Start();
         wizard.frame->OnNext();
         QVERIFY(wizard.frame->logOptionsButton->isVisible());
+        QVERIFY(!wizard.reader.IsConnected());
+        wizard.frame->EnableProtocolLog();
+        const std::string trace = wizard.module->protocolLogPath;
+        QVERIFY(!trace.empty() && std::filesystem::exists(trace));
         bool seen = false;
         QTimer::singleShot(0, [&] {
             auto* dialog = FindVisible<ZVDM_FwUpdDlgLogOptions>();
@@ -178,6 +183,8 @@ class FrameTest : public QObject {
         QCOMPARE(wizard.frame->Settings().portLogLevel, 2u);
         QCOMPARE(int(wizard.Detect()->protocolLogWanted), 0);
         QCOMPARE(int(wizard.Detect()->portLogWanted), 1);
+        QVERIFY(!std::filesystem::exists(trace));
+        QCOMPARE(int(wizard.frame->Settings().protocolLogActive), 0);
     }
 
     // Done and error kinds never reach the page; a datum from a worker reaches it and is
