@@ -424,6 +424,17 @@ std::string ZVDM_FwUpdDlgSelFile::RowRefusal(int row) const {
     return item != nullptr ? item->data(kRefusalRole).toByteArray().toStdString() : std::string();
 }
 
+void ZVDM_FwUpdDlgSelFile::resizeEvent(QResizeEvent* event) {
+    ZVDM_FwUpdBaseDialog::resizeEvent(event);
+    if (const QList<QTableWidgetItem*> selected = fileList->selectedItems(); !selected.isEmpty()) {
+        // Once the list has its new size.
+        QTimer::singleShot(0, this, [this] {
+            if (const QList<QTableWidgetItem*> now = fileList->selectedItems(); !now.isEmpty())
+                fileList->scrollToItem(now.first());
+        });
+    }
+}
+
 void ZVDM_FwUpdDlgSelFile::ShowRefusal(const std::string& text) {
     refusalLabel->setText(DisplayText(text));
     refusalLabel->setVisible(!text.empty());

@@ -110,6 +110,10 @@ class ZVDM_FwUpdDlgSelFile : public ZVDM_FwUpdBaseDialog {
     // A scan has ended and the page has handled its end (tests wait for it).
     void scanFinished();
 
+  protected:
+    // The chosen row stays in view when the window is made smaller.
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
     // The scan, on its own thread; only the arguments, the module and the page's flags.
     void ScanFilesThreadProc(const std::string& directory, bool listAll, unsigned generation);
