@@ -59,6 +59,7 @@
 #include "update/fwupd_settings.h"
 #include "update/fwupd_types.h"
 #include "update/preflight.h"
+#include "update/run_end.h"
 #include "update/stop_rule.h"
 #include "update/update_errors.h"
 
@@ -67,6 +68,13 @@ class SharedFirmwareFile;
 struct HeldFileBytes;
 enum class Conversion : uint8_t;
 struct DispatchRow;
+
+// What the head of a file the site does not trust says of it (ZVDM_FwUpdModule::ReadUntrustedHead).
+struct UntrustedFileHead {
+    int read = 0;             // 0, or why the head does not read
+    FileVerdict fit;          // whether this reader could take it at all, where asked
+    unsigned readerType = 0;  // the reader type the file is for
+};
 
 // Name of the settings file the wizard looks for in its run directory.
 constexpr const char* kSettingsFileName = "ZorvFirmwareUpdateTool.ini";
@@ -182,6 +190,17 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // T 44/94 the criteria's reader-function bit 0x2000, for I 77 with LAN the RS232 bit of
     // readerInfo's port byte. Also the last error.
     virtual int CheckFileAgainstReader();
+    // The loaded file against the reader as far as its information and the port tell, with
+    // nothing sent to it (where a type-60 reader's kind is not known from a check before, the
+    // file fits when it fits either kind). For the file list: whether a file the site does not
+    // trust could be taken by this reader at all, so it is not sent to be signed in vain. The
+    // verdict with what a refusal is about; nothing is logged, and the last error stays.
+    FileVerdict FitWithoutAsking();
+    // A file the site does not trust, read from its head by `readHead` only to tell why it could
+    // not be taken (it does not read, or this reader could never take it: FitWithoutAsking when
+    // `judgeFit`); the verdict on the file stays its signature's, and nothing read stays in the
+    // module.
+    UntrustedFileHead ReadUntrustedHead(const std::function<int()>& readHead, bool judgeFit);
     // Whether the loaded file may be installed at all: where the site trusts a key, only a file
     // signed by one of them (files/file_signature.h), as the read of the file found it. 0, or
     // -431 with the reason as SetLastErrorText (and in the update log when one is open). Talks
@@ -253,6 +272,10 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // What the run under way (or the last run) did to each controller of its file: a copy, safe
     // to take from any thread while the run goes.
     std::vector<ControllerOutcome> Outcomes() const;
+    // How the run under way (or the last run) came to its end, as the driver recorded it (None
+    // until it has, and for a run that ended before its records began): the update log's last
+    // lines and the wizard's end of a run both tell it (update/run_end.h).
+    RunEnd runEnd;
     // A run of the loaded file begins: one entry per update of its sequence, as the plan finds
     // them against readerInfo (untouched, or up-to-date), nothing sent yet.
     void BeginOutcomes();
@@ -515,7 +538,8 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     };
     std::optional<KeptPortProbe> keptPortProbe_;
     // The file check with the ask of the pre-flight (CheckFileAgainstReader: the module's own).
-    int CheckFileAgainstReaderAs(bool withoutWrites, bool portWaived);
+    // misfit (may be null): what a refusal is about.
+    int CheckFileAgainstReaderAs(bool withoutWrites, bool portWaived, FileMisfit* misfit);
     // The driver's conversion of a record of the shared file: the record the module's own
     // converter would take gets the shared file's converted image. 0 or -403.
     int ConvertSharedImage(ControllerType type, Conversion conversion,

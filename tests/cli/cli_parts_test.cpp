@@ -377,7 +377,9 @@ TEST(ExitStatuses, WorstOutcomeWinsAndAnInterruptAboveAll) {
     EXPECT_EQ(3, ExitStatus(with({Status::Updated, Status::Refused}), false));
     EXPECT_EQ(1, ExitStatus(with({Status::Refused, Status::Failed}), false));
     EXPECT_EQ(1, ExitStatus(with({Status::Refused, Status::Unreachable}), false));
-    EXPECT_EQ(1, ExitStatus(with({Status::Updated, Status::Cancelled}), false));
+    // A cancelled reader ends 130 whatever else was noted of the interrupt.
+    EXPECT_EQ(130, ExitStatus(with({Status::Updated, Status::Cancelled}), false));
+    EXPECT_EQ(130, ExitStatus(with({Status::Failed, Status::Cancelled}), false));
     EXPECT_EQ(130, ExitStatus(with({Status::Updated, Status::Cancelled}), true));
 }
 
