@@ -25,14 +25,16 @@ int ZVDM_FwUpdBase::SelectFileParser(const char* path) {
     if (probe != 0) {
         // A file that cannot be opened is not a file of an unknown format: say so.
         if (probe == ZVDM_ERR_FILE_OPEN) return UPD_ERR_FILE_NOT_FOUND;
-        // Nor is one that declares a document type, refused as the file list refuses it.
-        if (probe == ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION) return probe;
+        // Nor is one that declares a document type, or whose header holds an "&" that is no
+        // reference: no XML of any format, refused as the file list refuses it.
+        if (probe == ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION || probe == ZVDM_XML_ERR_REFERENCE) return probe;
         const int first = probe;
         probe = ProbeXmlFileHeader(path, "Zorv", kFirmwareDocumentType, kDocumentVersion20);
         // A text that is no XML document for either format (junk or a zero byte before the
         // XML declaration, no declaration where it must stand) says so, as the file list's
         // read of it does.
         if (probe == ZVDM_XML_ERR_NOT_XML && first == ZVDM_XML_ERR_NOT_XML) return probe;
+        if (probe == ZVDM_XML_ERR_REFERENCE) return probe;
         if (probe != 0) return UPD_ERR_CRITERIA;
         version2 = true;
     }
