@@ -681,6 +681,43 @@ TEST_F(WrittenFile, VersionTextsAreCheckedWhenTheFileIsRead) {
     }
 }
 
+// The files are UTF-8: a byte sequence that is no UTF-8 character is refused by both reads,
+// wherever it stands (a comment, an image, after the root); characters of every length are
+// read, also where a read of the file ends in the middle of one.
+TEST_F(WrittenFile, BytesThatAreNoUtf8AreRefusedByBothReads) {
+    std::string manyCharacters;
+    for (int i = 0; i < 30000; ++i) manyCharacters += "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // 9 bytes
+    const auto inComment = [&](const std::string& bytes) {
+        return Edit(text, "<Zorv>", "<!-- " + bytes + " -->\n<Zorv>");
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        int expected;
+    };
+    const Case cases[] = {
+        {"characters of two, three and four bytes", inComment("\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"), 0},
+        {"characters across the reads of the file", inComment(manyCharacters), 0},
+        {"a character in a value", Edit(text, "<comment/>", "<comment>\xC3\xA9</comment>"), 0},
+        {"a stray continuation byte", inComment("\x85"), ZVDM_XML_ERR_NOT_UTF8},
+        {"a stray byte in an image", Edit(text, "<data>CQ==", "<data>C\x85Q=="), ZVDM_XML_ERR_NOT_UTF8},
+        {"a stray byte after many characters", inComment(manyCharacters + "\xA9"), ZVDM_XML_ERR_NOT_UTF8},
+        {"a character cut short", inComment("\xE2\x82 "), ZVDM_XML_ERR_NOT_UTF8},
+        {"a character cut by the end of the file", text + "\xC3", ZVDM_XML_ERR_NOT_UTF8},
+        {"an overlong form of two bytes", inComment("\xC0\xAF"), ZVDM_XML_ERR_NOT_UTF8},
+        {"an overlong form of three bytes", inComment("\xE0\x80\xAF"), ZVDM_XML_ERR_NOT_UTF8},
+        {"an overlong form of four bytes", inComment("\xF0\x80\x80\xAF"), ZVDM_XML_ERR_NOT_UTF8},
+        {"a surrogate", inComment("\xED\xA0\x80"), ZVDM_XML_ERR_NOT_UTF8},
+        {"beyond U+10FFFF", inComment("\xF4\x90\x80\x80"), ZVDM_XML_ERR_NOT_UTF8},
+        {"a byte no character begins with", inComment("\xF8\x88\x80\x80\x80"), ZVDM_XML_ERR_NOT_UTF8},
+        {"Latin-1 text", inComment("Gr\xFC\xDF"), ZVDM_XML_ERR_NOT_UTF8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int mode : {-1, 0}) EXPECT_EQ(ReadEdited(c.text, mode), c.expected) << "mode " << mode;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The quick scan of ReadFileInfo
 

@@ -418,6 +418,14 @@ TEST_F(OneReader, SampleFilesReadAsXmlSaysByBothReads) {
              ReplaceFirst(genuine, "</checksum>", "</checksum >"), 0},
             {"a line break before > of the checksum's end tag",
              ReplaceFirst(genuine, "</checksum>", "</checksum\n>"), 0},
+            {"a blank before > of the last image checksum's end tag",
+             genuine.substr(0, genuine.rfind("</checksum>")) + "</checksum >" +
+                 genuine.substr(genuine.rfind("</checksum>") + 11),
+             0},
+            {"a comment holding </checksum> in the last image checksum",
+             genuine.substr(0, genuine.rfind("</checksum>")) + "<!-- </checksum> --></checksum>" +
+                 genuine.substr(genuine.rfind("</checksum>") + 11),
+             0},
             {"a comment holding </checksum> in the checksum",
              ReplaceFirst(genuine, checksum + "</checksum>", checksum + "<!-- </checksum> --></checksum>"),
              0},
