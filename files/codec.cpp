@@ -6,6 +6,7 @@
 #include <string>
 
 #include "files/text_line_reader.h"
+#include "files/xml_content.h"
 #include "library/base/errors.h"
 #include "platform/os/crc16.h"
 
@@ -216,33 +217,6 @@ int XmlPrologWatch::Feed(std::string_view piece) {
     return 0;
 }
 
-std::string XmlHeaderRule::VisibleText(std::string_view piece) {
-    std::string out;
-    out.reserve(piece.size());
-    for (const char c : piece) {
-        const bool wasOpaque = tokens_.InOpaque();
-        tokens_.Step(c);
-        if (tokens_.InOpaque() || wasOpaque) {
-            // Inside, or the closing character: none of it is seen, nor its opening.
-            held_.clear();
-            continue;
-        }
-        if (tokens_.Undecided()) {
-            // A "<" that opens markup anew: what was held before it is text.
-            if (c == '<') {
-                out += held_;
-                held_.clear();
-            }
-            held_ += c;
-            continue;
-        }
-        out += held_;
-        held_.clear();
-        out += c;
-    }
-    return out;
-}
-
 int XmlHeaderRule::Feed(const std::string& piece) {
     if (error_ != 0) return error_;
     if (stage_ == Stage::Decided) return 0;
@@ -266,18 +240,21 @@ int XmlHeaderRule::Feed(const std::string& piece) {
                 if (!ContainsWithin(line, "<?xml", 16)) return error_ = ZVDM_XML_ERR_NOT_XML;
                 stage_ = Stage::Root;
                 break;
-            case Stage::Root:
+            case Stage::Root: {
                 if (!ContainsWithin(line, rootName_, 16)) return error_ = ZVDM_XML_ERR_NO_ROOT_ELEMENT;
                 stage_ = Stage::DocumentType;
-                // The header may begin on the root's line.
-                if (const int r =
-                        JudgeHeaderText(VisibleText(line.substr(line.find(rootName_) + rootName_.size())));
+                // The header may begin on the root's line; the root's start tag is read whole
+                // (its attributes' values may hold a ">").
+                const std::string root = "<" + rootName_;
+                if (const int r = ReadHeaderText(root); r != 0) return r;
+                if (const int r = ReadHeaderText(line.substr(line.find(rootName_) + rootName_.size()));
                     r != 0 || Decided())
                     return r;
                 break;
+            }
             case Stage::DocumentType:
             case Stage::Version:
-                if (const int r = JudgeHeaderText(VisibleText(line)); r != 0 || Decided()) return r;
+                if (const int r = ReadHeaderText(line); r != 0 || Decided()) return r;
                 break;
             case Stage::Decided:
                 break;
@@ -287,22 +264,74 @@ int XmlHeaderRule::Feed(const std::string& piece) {
     return 0;
 }
 
-int XmlHeaderRule::JudgeHeaderText(const std::string& text) {
-    static constexpr std::string_view kTypeTag = "<document-type>";
-    static constexpr std::string_view kVersionTag = "<document-version>";
-    size_t from = 0;
-    if (stage_ == Stage::DocumentType) {
-        const size_t tag = text.find(kTypeTag);
-        if (tag == std::string::npos) return 0;
-        if (text.find(documentType_, tag + kTypeTag.size()) == std::string::npos)
-            return error_ = ZVDM_XML_ERR_FILE_TYPE;
-        stage_ = Stage::Version;
-        from = tag + kTypeTag.size();
+int XmlHeaderRule::ReadHeaderText(std::string_view text) {
+    using State = XmlTokenizer::State;
+    using Tag = XmlTokenizer::Tag;
+    // A value longer than this holds no header of these kinds; what follows is not kept.
+    constexpr size_t kMaxValue = 4096;
+    for (const char c : text) {
+        if (!reference_.empty()) {
+            reference_ += c;
+            XmlReference reference;
+            const XmlReference::Read read = ReadXmlReference(std::string_view(reference_), reference);
+            if (read == XmlReference::Read::Incomplete) continue;
+            if (read == XmlReference::Read::Invalid) return error_ = ZVDM_XML_ERR_REFERENCE;
+            // The character itself matters only where it is ASCII (a digit, a point, a letter of
+            // the type); any other stands as a character that is none of those.
+            if (value_.size() < kMaxValue)
+                value_ += reference.character < 0x80 ? static_cast<char>(reference.character) : '\x80';
+            reference_.clear();
+            continue;
+        }
+        const State before = tokens_.state();
+        const Tag tag = tokens_.Step(c);
+        const State after = tokens_.state();
+        const std::string_view wanted = stage_ == Stage::DocumentType ? "document-type" : "document-version";
+        if (!inValue_) {
+            if ((tag == Tag::Start || tag == Tag::Empty) && tokens_.NameIs(wanted)) {
+                value_.clear();
+                brackets_ = 0;
+                inValue_ = tag == Tag::Start;
+                if (tag == Tag::Empty) {
+                    if (const int r = JudgeValue(); r != 0 || Decided()) return r;
+                }
+            }
+            continue;
+        }
+        if (before == State::Text) {
+            if (c == '&') {
+                reference_.push_back('&');  // empty until now
+            } else if (c != '<' && value_.size() < kMaxValue) {
+                value_ += c;
+            }
+        } else if (before == State::CData) {
+            // The characters of a CDATA section are text; the "]]" of its closing are not.
+            if (c == ']') {
+                ++brackets_;
+            } else {
+                const size_t closing = after == State::Text ? 2 : 0;
+                if (brackets_ > closing && value_.size() < kMaxValue) value_.append(brackets_ - closing, ']');
+                if (after == State::CData && value_.size() < kMaxValue) value_ += c;
+                brackets_ = 0;
+            }
+        }
+        // Its end tag, or an element inside it: what was read is the value.
+        if (tag != Tag::None) {
+            inValue_ = false;
+            if (const int r = JudgeValue(); r != 0 || Decided()) return r;
+        }
     }
-    const size_t tag = text.find(kVersionTag, from);
-    if (tag == std::string::npos) return 0;
+    return 0;
+}
+
+int XmlHeaderRule::JudgeValue() {
+    if (stage_ == Stage::DocumentType) {
+        if (value_.find(documentType_) == std::string::npos) return error_ = ZVDM_XML_ERR_FILE_TYPE;
+        stage_ = Stage::Version;
+        return 0;
+    }
     int major = 0, minor = 0;
-    if (std::sscanf(text.c_str() + tag + kVersionTag.size(), "%d.%d<", &major, &minor) != 2)
+    if (std::sscanf(value_.c_str(), "%d.%d", &major, &minor) != 2)
         return error_ = ZVDM_XML_ERR_DOCUMENT_VERSION;
     documentVersion_ = (major & 0xFF) * 256 + (minor & 0xFF);
     stage_ = Stage::Decided;

@@ -113,10 +113,12 @@ class XmlPrologWatch {
 //   not counted. Any other line there that is not empty, one with blanks before a comment
 //   included, must hold the root's name within its first 16 characters (from the root's
 //   start tag on when the line began in the prolog's markup).
-// - After the root, what stands in comments, processing instructions and CDATA sections is
-//   their text, as the XML layer reads it: "<document-type>" or "<document-version>" there is
-//   no element. The first "<document-type>" must be followed on its line by the document type;
-//   the first "<document-version>" decides: the text right after it is read as "%d.%d<".
+// - After the root, the header's elements are read as XML reads them, over as many lines as
+//   they take: "<document-type>" or "<document-version>" in a comment, a processing
+//   instruction or a CDATA section is no element, and an element's value is its text with
+//   comments and processing instructions taken out, CDATA sections' characters in and
+//   references read. The first "document-type" element's value must hold the document type;
+//   the first "document-version" element after it decides: its value is read as "%d.%d".
 // - kMaxLines lines (empty lines and comment lines after the root included) without that
 //   decision make no file of these kinds.
 class XmlHeaderRule {
@@ -130,7 +132,8 @@ class XmlHeaderRule {
     // against the file (also every piece after the decision), or the refusal, which stays:
     // -200 no declaration where it must stand, a zero byte before it, or no decision within
     // kMaxLines lines; -201 another root; -209 another document type; -207 a version that
-    // does not read as two numbers; -213 a document type declaration in the prolog.
+    // does not read as two numbers; -213 a document type declaration in the prolog; -215 an
+    // "&" in the type's or the version's value that is no reference.
     int Feed(const std::string& piece);
     // "<document-version>" was read: DocumentVersion() holds (major mod 256) * 256 + (minor
     // mod 256). A file that ends before is left to the element walk of the full read.
@@ -139,11 +142,10 @@ class XmlHeaderRule {
 
   private:
     enum class Stage { Declaration, Root, DocumentType, Version, Decided };
-    // The piece without what comments, processing instructions and CDATA sections hold
-    // (their delimiters included), followed across pieces.
-    std::string VisibleText(std::string_view piece);
-    // The document-type and document-version stages over the visible text of one line.
-    int JudgeHeaderText(const std::string& text);
+    // The document-type and document-version stages over the next text after the root's name.
+    int ReadHeaderText(std::string_view text);
+    // The stage's decision over the value read.
+    int JudgeValue();
 
     std::string rootName_;
     std::string documentType_;
@@ -152,17 +154,22 @@ class XmlHeaderRule {
     int lines_ = 0;
     int error_ = 0;
     int documentVersion_ = 0;
-    // Markup after the root, followed across pieces; what is held back is the start of
-    // markup not yet known to be a comment, an instruction or a CDATA section.
+    // Markup after the root, followed across pieces, and the value of the element that decides
+    // the stage while it is read: its text so far, a reference begun in it, and "]" of a CDATA
+    // section held back until they are known not to close it.
     XmlTokenizer tokens_;
-    std::string held_;
+    bool inValue_ = false;
+    std::string value_;
+    std::string reference_;
+    size_t brackets_ = 0;
 };
 
 // Looks at the first lines of a file as plain text, by XmlHeaderRule. documentVersion is
 // major * 256 + minor. Returns 0 when the file fits or ends before a decision, -121 null
 // argument, -129 the file cannot be opened, -200 not an XML file (or no decision within 150
 // lines), -201 other root, -209 other document type, -207 other version, -213 a document type
-// declaration before the root.
+// declaration before the root, -215 an "&" that is no reference in the type's or version's
+// value.
 // With `held`, the held bytes of the file are looked at instead of the file (their own error
 // when they could not be held).
 int ProbeXmlFileHeader(const char* path, const char* rootName, const char* documentType, int documentVersion,

@@ -72,7 +72,11 @@ class FirmwareUpdateFileBase : public ZVDM_XmlParser_Base {
     // -212; a document type declaration before the root gives -213 (both reads). The file is
     // read as XML reads it (files/xml_content.h) or refused: -204 for tags that do not match,
     // -214 a second root, -215 a reference that is none, -216 a zero byte or another control
-    // character XML does not allow; -430 for a document without a controller.
+    // character XML does not allow, -217 an attribute given twice, -218 one not written as
+    // name="value", -219 an XML declaration out of place, twice or malformed, -220 an encoding
+    // other than UTF-8, -221 bytes that are no UTF-8, -222 nesting beyond 256 levels, -223 an
+    // element inside a value; -224 a firmware version that is not numbers joined by points;
+    // -430 for a document without a controller.
     int ReadFile(const char* path, const char* vendor, const char* rootName, const unsigned char* key,
                  int keyLength) override;
     // withData true: ReadFile with payloads. false: ReadFile without decoding them (every

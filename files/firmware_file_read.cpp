@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <string_view>
 
 #include "files/codec.h"
 #include "files/firmware_file.h"
@@ -70,6 +71,34 @@ bool DataLengthTooLarge(const std::string& text) {
         if (value > kMaxFirmwareFileBytes) return true;
     }
     return negative && value != 0;
+}
+
+// A firmware version as the files write it: decimal numbers joined by points, three of them
+// for a reader's minimum version ("02.00.00"); the version of a controller's image may have
+// another count and a pre-release tag after a hyphen ("1.2.3-rc1"). Nothing else: a blank, a
+// no-break space or a quote before, in or after it would be passed over by the numbers read
+// from it here and stand in the text compared with the reader's version after the update.
+bool IsVersionText(std::string_view text, bool minimum) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    size_t i = 0;
+    int numbers = 0;
+    for (;;) {
+        const size_t from = i;
+        while (i < text.size() && digit(text[i])) ++i;
+        if (i == from) return false;
+        ++numbers;
+        if (i == text.size() || text[i] != '.') break;
+        ++i;
+    }
+    if (minimum) return numbers == 3 && i == text.size();
+    if (i < text.size() && text[i] == '-') {
+        const size_t tag = ++i;
+        while (i < text.size() &&
+               (digit(text[i]) || (text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z')))
+            ++i;
+        if (i == tag) return false;
+    }
+    return i == text.size();
 }
 
 }  // namespace
@@ -228,6 +257,7 @@ int FirmwareUpdateFileBase::ReadReader(ZVDM_XmlItem* root) {
         if (a != 0) return a;
         const ControllerType type = ControllerTypeFromName(attrValue, format_.withBarcodeEngine);
         if (attrName != "controller-type" || type == 0) return ZVDM_XML_ERR_NO_ATTRIBUTE;
+        if (!IsVersionText(value, true)) return ZVDM_XML_ERR_VERSION_TEXT;
         int major = 0, minor = 0, patch = 0;
         std::sscanf(value.c_str(), "%d.%d.%d", &major, &minor, &patch);
         c.minFirmwareVersions.emplace(
@@ -418,6 +448,7 @@ int FirmwareUpdateFileBase::ReadController(ZVDM_XmlItem* root, ZVDM_XmlItem* con
     }
     if (const int r = required(L"firmware-version", 2, controller); r != 0) return r;
     if (value.size() >= FirmwareControllerRecord::kFirmwareVersionSize) return ZVDM_ERR_STRING_TOO_LONG;
+    if (!IsVersionText(value, false)) return ZVDM_XML_ERR_VERSION_TEXT;
     record->firmwareVersion = value;
 
     if (ZVDM_XmlItem* info = FindNestedItem(L"optional-info", 2, true); info != nullptr) {

@@ -10,8 +10,9 @@
 //   same in every read. The update's read decodes the payload as it reads it, straight into
 //   the image it keeps aside; the quick read only passes over it. Images of many megabytes
 //   thus never pass through the document text, its searches and its copies.
-// - the text is then read as XML reads it (files/xml_content.h): references decoded, comments
-//   taken out, tags matched, one root; or the file is refused.
+// - the text is then read as XML reads it (files/xml_content.h): the declaration and its
+//   encoding judged, the bytes judged as UTF-8, references decoded, comments taken out, tags
+//   matched, attributes read, one root, no element inside a value; or the file is refused.
 // The element walk then reads the same text in every read, so what one read takes, refuses
 // or finds in a file, every other does too; only the images differ, which the quick read
 // never decodes. Every byte of the file is read, once and in order, so a sink given to the
@@ -36,6 +37,48 @@
 #include "platform/os/memory.h"
 
 namespace {
+
+// The elements of both formats whose content is a value (a text, a number, a version, an
+// image), as the element walk reads them: an element inside one is nothing the format can hold.
+constexpr std::string_view kValueElements[] = {
+    "document-type",
+    "document-version",
+    "min-tool-version",
+    "vendor",
+    "zvdm-version",
+    "zvdm-core-version",
+    "zvdm-service-version",
+    "date",
+    "time",
+    "comment",
+    "checksum",
+    "reader-name",
+    "reader-type",
+    "min-firmware-version",
+    "firmware-version",
+    "device-id",
+    "customer-id",
+    "reader-functions",
+    "transponder-driver",
+    "region",
+    "port-type",
+    "firmware-identifier",
+    "optional",
+    "reader-revision",
+    "reader-assembly",
+    "controller-type",
+    "controller-sub-type",
+    "bank-number",
+    "acc-reset",
+    "rfc-reset",
+    "firmware-file",
+    "manufacturer-id",
+    "chip-type-id",
+    "revision-code",
+    "flashsize",
+    "data-length",
+    "data",
+};
 
 // The decimal number at the start of text up to the next "<" (at most 64 characters). A number
 // beyond 64 bits saturates; it only tells how much room an image will want, and is trusted no
@@ -158,21 +201,18 @@ int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std
         // The payload, from its first character (the rest of the piece, still in the read
         // buffer) through its end tag.
         if (!in.Seek(in.Tell() - static_cast<int64_t>(piece.size() - used))) return ZVDM_ERR_FILE_READ;
-        // A line break or markup right after the start tag gives the element no text, as the
-        // XML layer reads it.
-        const std::string_view first = in.Peek(2);
-        const bool noText = first.empty() || first[0] == '\n' || first[0] == '<' ||
-                            (first[0] == '\r' && first.size() > 1 && first[1] == '\n');
-        const bool keep = decodePayloads && !noText;
+        // Its text as XML reads it, wherever it begins (after a line break, in a CDATA section,
+        // behind a comment); a text of blanks alone is none, as an empty element is none.
+        bool holdsText = false;
         std::vector<uint8_t> image;
         int r = 0;
         try {
             // The declared length sizes the image once, when the file can hold it.
-            if (keep && in.Size() >= 0 && declaredLength <= static_cast<uint64_t>(in.Size()))
+            if (decodePayloads && in.Size() >= 0 && declaredLength <= static_cast<uint64_t>(in.Size()))
                 zv::os::ReserveLarge(image, static_cast<size_t>(declaredLength / 4 * 3 + 3));
             Base64StreamDecoder decoder(image);
-            r = in.ReadPayload(tokens, keep ? &decoder : nullptr);
-            if (r == 1 && keep) decoder.Finish();
+            r = in.ReadPayload(tokens, decodePayloads ? &decoder : nullptr, &holdsText);
+            if (r == 1 && decodePayloads) decoder.Finish();
         } catch (const std::bad_alloc&) {
             return ZVDM_ERR_NO_MEMORY;
         }
@@ -181,8 +221,9 @@ int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std
         if (r == 0) return ZVDM_XML_ERR_NOT_XML;  // end of file inside a payload
         // (a file that grew while it was read is held to the same limit)
         if (static_cast<uint64_t>(in.Tell()) > kMaxFirmwareFileBytes) return ZVDM_XML_ERR_FILE_TOO_LARGE;
+        const bool keep = decodePayloads && holdsText;
         try {
-            if (!noText) {
+            if (holdsText) {
                 // The same reference in every read, whether or not its image was kept.
                 text += kPayloadReference;
                 AppendDecimal(text, references++);
@@ -201,8 +242,12 @@ int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std
     // A zero byte would end a value for every use of it as a C text (the keyed checksum
     // among them), so what follows it would be read but not checked.
     if (in.ReadAForbiddenByte()) return ZVDM_XML_ERR_FORBIDDEN_CHARACTER;
+    // The encoding the file declares decides what its bytes are; only UTF-8 is read, and
+    // bytes that are no UTF-8 would be read as other characters than the file holds.
+    if (const int r = CheckXmlDeclaration(text); r != 0) return r;
+    if (in.ReadNoUtf8()) return ZVDM_XML_ERR_NOT_UTF8;
     try {
-        return NormalizeXmlText(text);
+        return NormalizeXmlText(text, kValueElements);
     } catch (const std::bad_alloc&) {
         return ZVDM_ERR_NO_MEMORY;
     }

@@ -103,6 +103,11 @@ void TextLineReader::Close() {
     bufferStart_ = 0;
     error_ = false;
     forbiddenByte_ = false;
+    notUtf8_ = false;
+    utf8Pending_ = 0;
+    utf8Low_ = 0x80;
+    utf8High_ = 0xBF;
+    utf8Judged_ = 0;
     sink_ = nullptr;
     sunk_ = 0;
 }
@@ -139,8 +144,66 @@ void TextLineReader::EndedAt(int64_t at) {
     sink_->Ended();
 }
 
+void TextLineReader::JudgeUtf8(const unsigned char* p, size_t length) {
+    size_t i = 0;
+    while (i < length) {
+        if (utf8Pending_ == 0) {
+            // Runs of ASCII, the bulk of every file, eight bytes at a time.
+            while (i + 8 <= length) {
+                uint64_t word;
+                std::memcpy(&word, p + i, sizeof word);
+                if ((word & 0x8080808080808080ull) != 0) break;
+                i += 8;
+            }
+            if (i == length) return;
+            const unsigned char c = p[i++];
+            if (c < 0x80) continue;
+            // The lead byte tells how many bytes follow and where the next must lie, so that
+            // no overlong form, surrogate or value beyond U+10FFFF passes.
+            utf8Low_ = 0x80;
+            utf8High_ = 0xBF;
+            if (c >= 0xC2 && c <= 0xDF) {
+                utf8Pending_ = 1;
+            } else if (c >= 0xE0 && c <= 0xEF) {
+                utf8Pending_ = 2;
+                if (c == 0xE0) utf8Low_ = 0xA0;
+                if (c == 0xED) utf8High_ = 0x9F;
+            } else if (c >= 0xF0 && c <= 0xF4) {
+                utf8Pending_ = 3;
+                if (c == 0xF0) utf8Low_ = 0x90;
+                if (c == 0xF4) utf8High_ = 0x8F;
+            } else {
+                notUtf8_ = true;
+                return;
+            }
+            continue;
+        }
+        const unsigned char c = p[i++];
+        if (c < utf8Low_ || c > utf8High_) {
+            notUtf8_ = true;
+            return;
+        }
+        --utf8Pending_;
+        utf8Low_ = 0x80;
+        utf8High_ = 0xBF;
+    }
+}
+
 void TextLineReader::Arrived(int64_t at, const char* bytes, size_t length) {
     if (!forbiddenByte_ && HoldsForbiddenControl(bytes, length)) forbiddenByte_ = true;
+    if (!notUtf8_) {
+        // Bytes passed over by a seek were never seen: judging starts afresh behind them.
+        if (at > utf8Judged_) {
+            utf8Pending_ = 0;
+            utf8Judged_ = at;
+        }
+        const int64_t end = at + static_cast<int64_t>(length);
+        if (end > utf8Judged_) {
+            const size_t from = static_cast<size_t>(utf8Judged_ - at);
+            JudgeUtf8(reinterpret_cast<const unsigned char*>(bytes) + from, length - from);
+            utf8Judged_ = end;
+        }
+    }
     if (sink_ == nullptr) return;
     if (at > sunk_) {
         sink_->Skipped();
@@ -227,10 +290,20 @@ std::string_view TextLineReader::Peek(size_t n) {
     return std::string_view(buffer_.get() + pos_, std::min(n, len_ - pos_));
 }
 
-int TextLineReader::ReadPayload(XmlTokenizer& tokens, Base64StreamDecoder* decoder) {
+int TextLineReader::ReadPayload(XmlTokenizer& tokens, Base64StreamDecoder* decoder, bool* holdsText) {
     using State = XmlTokenizer::State;
     using Tag = XmlTokenizer::Tag;
     if (!IsOpen()) return -1;
+    bool text = false;
+    // "]" read in a CDATA section: content, unless they are the two of its closing "]]>".
+    size_t brackets = 0;
+    struct Report {
+        bool* to;
+        const bool& text;
+        ~Report() {
+            if (to != nullptr) *to = text;
+        }
+    } report{holdsText, text};
     for (;;) {
         if (pos_ == len_ && !Ensure(1)) return error_ ? -1 : 0;
         if (tokens.state() == State::Text) {
@@ -243,6 +316,7 @@ int TextLineReader::ReadPayload(XmlTokenizer& tokens, Base64StreamDecoder* decod
             if (const void* amp = std::memchr(p + i, '&', stop - i); amp != nullptr)
                 stop = static_cast<size_t>(static_cast<const char*>(amp) - p);
             if (decoder != nullptr) decoder->Feed(p + i, stop - i);
+            for (size_t k = i; k < stop && !text; ++k) text = !IsXmlBlank(p[k]);
             pos_ = stop;
             if (pos_ == len_) continue;
             if (buffer_[pos_] == '&') {
@@ -258,6 +332,7 @@ int TextLineReader::ReadPayload(XmlTokenizer& tokens, Base64StreamDecoder* decod
                     const char c = static_cast<char>(reference.character);
                     decoder->Feed(&c, 1);
                 }
+                if (!IsXmlBlank(reference.character)) text = true;
                 pos_ += reference.length;
                 continue;
             }
@@ -274,9 +349,20 @@ int TextLineReader::ReadPayload(XmlTokenizer& tokens, Base64StreamDecoder* decod
             return ZVDM_XML_ERR_NOT_WELL_FORMED;
         const Tag tag = tokens.Step(c);
         const State after = tokens.state();
-        if (before == State::CData && decoder != nullptr) decoder->Feed(&c, 1);  // "]]>" is no Base64
+        if (before == State::CData) {
+            if (decoder != nullptr) decoder->Feed(&c, 1);  // "]]>" is no Base64
+            if (c == ']') {
+                ++brackets;
+            } else {
+                const size_t closing = after == State::Text ? 2 : 0;
+                if (brackets > closing || (after == State::CData && !IsXmlBlank(c))) text = true;
+                brackets = 0;
+            }
+        }
         if (after == State::Open || after == State::Declaration) return ZVDM_XML_ERR_NOT_WELL_FORMED;
         if (tag == Tag::End && tokens.NameIs("data")) return 1;
+        // An image is a value: an element inside it is none.
+        if (tag == Tag::Start || tag == Tag::Empty) return ZVDM_XML_ERR_ELEMENT_IN_VALUE;
         if (tag != Tag::None) return ZVDM_XML_ERR_NOT_WELL_FORMED;
         const bool opaque =
             before == State::Comment || before == State::Instruction || before == State::CData;

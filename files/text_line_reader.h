@@ -78,11 +78,12 @@ class TextLineReader {
     // CDATA section ends nothing. The element holds text only, as XML reads it: a comment or a
     // processing instruction in it is no text, a CDATA section's characters are, and a
     // reference is the character it stands for. When a decoder is given, that text is fed to
-    // it, straight from the read buffer where it stands as it is.
+    // it, straight from the read buffer where it stands as it is. holdsText, when given, tells
+    // whether that text holds a character other than a blank.
     // 1 when the end tag was read, 0 at the end of the file before it, -1 on a read error;
-    // -204 an element (or markup the files never hold) inside the text, -215 an "&" that is no
-    // reference. The decoder's std::bad_alloc reaches the caller.
-    int ReadPayload(XmlTokenizer& tokens, Base64StreamDecoder* decoder);
+    // -223 an element inside the text, -204 markup the files never hold there, -215 an "&"
+    // that is no reference. The decoder's std::bad_alloc reaches the caller.
+    int ReadPayload(XmlTokenizer& tokens, Base64StreamDecoder* decoder, bool* holdsText = nullptr);
 
     // Up to n (at most 8) characters from the next read on, without reading them; fewer at the
     // end of the file or on an error.
@@ -97,6 +98,10 @@ class TextLineReader {
     // Whether a byte read so far is a control character that XML allows nowhere: any below
     // 0x20 but the tab, the line feed and the carriage return (a zero byte among them).
     bool ReadAForbiddenByte() const { return forbiddenByte_; }
+    // Once the whole file was read: whether its bytes are no UTF-8 text (a byte that begins no
+    // character, such as a stray 0x85, a sequence cut short or at the end of the file, an
+    // overlong form, a surrogate, a value beyond U+10FFFF).
+    bool ReadNoUtf8() const { return notUtf8_ || utf8Pending_ != 0; }
 
   private:
     static constexpr size_t kBufferSize = 1 << 16;
@@ -110,6 +115,8 @@ class TextLineReader {
     // Up to n of the next bytes of the file or the held bytes into `to`; 0 at the end or on an
     // error (then error_ is set).
     size_t Fill(char* to, size_t n);
+    // Follows UTF-8 over the next bytes of the file.
+    void JudgeUtf8(const unsigned char* bytes, size_t length);
 
     FILE* file_ = nullptr;
     const std::string* held_ = nullptr;  // the held bytes read instead of a file
@@ -121,6 +128,13 @@ class TextLineReader {
     int64_t bufferStart_ = 0;  // file offset of buffer_[0]
     bool error_ = false;
     bool forbiddenByte_ = false;
+    // UTF-8 followed across the reads: the continuation bytes the character begun still needs,
+    // the range its next byte must lie in, and the file offset up to which bytes were judged
+    // (bytes read again after a seek back are not judged twice).
+    bool notUtf8_ = false;
+    int utf8Pending_ = 0;
+    unsigned char utf8Low_ = 0x80, utf8High_ = 0xBF;
+    int64_t utf8Judged_ = 0;
     FileBytesSink* sink_ = nullptr;
     int64_t sunk_ = 0;  // the file's bytes before this offset went to the sink
 };

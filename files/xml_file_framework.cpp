@@ -7,6 +7,7 @@
 
 #include "files/codec.h"
 #include "files/tiny_xml_file.h"
+#include "files/xml_content.h"
 #include "library/base/errors.h"
 #include "library/base/file_limits.h"
 
@@ -52,6 +53,14 @@ std::string LocalTimeText(const char* format, const std::optional<std::tm>& fixe
     char text[128];
     const size_t n = std::strftime(text, sizeof text, format, &local);
     return std::string(text, n);
+}
+
+// The line feed that begins a value, which the text of a firmware file holds as a stand-in
+// (files/xml_content.h): the value is the file's again.
+ZVDM_XmlItem* WithValueLineFeed(ZVDM_XmlItem* item) {
+    if (item != nullptr && !item->value.empty() && item->value[0] == kXmlValueLineFeed)
+        item->value[0] = L'\n';
+    return item;
 }
 
 std::string CutText(const char* text, size_t max) {
@@ -285,13 +294,13 @@ ZVDM_XmlItem* ZVDM_XmlParser_ZvdmReader::FindItemByAttributeName(std::wstring_vi
                                                                  bool next) {
     ZVDM_XmlItem* item = document.FindItemByAttributeName(name, attributeName, level, next);
     SetOwnerError(item != nullptr ? 0 : document.GetLastError());
-    return item;
+    return WithValueLineFeed(item);
 }
 
 ZVDM_XmlItem* ZVDM_XmlParser_ZvdmReader::FindNestedItem(std::wstring_view name, int level, bool next) {
     ZVDM_XmlItem* item = document.FindNestedItem(name, level, next);
     SetOwnerError(item != nullptr ? 0 : document.GetLastError());
-    return item;
+    return WithValueLineFeed(item);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -107,8 +107,17 @@ XmlTokenizer::Tag XmlTokenizer::Step(char c) {
                 state_ = State::Text;
                 return slash_ ? Tag::Empty : Tag::Start;
             }
-            if (c == '<') state_ = State::Open;
+            if (c == '<') {
+                state_ = State::Open;
+            } else if (c == '"' || c == '\'') {
+                state_ = State::AttributeValue;
+                quote_ = c;
+            }
             slash_ = c == '/';
+            return Tag::None;
+        case State::AttributeValue:
+            if (c == quote_) state_ = State::StartTag;
+            if (c == '<') state_ = State::Open;
             return Tag::None;
         case State::EndName:
             if (c == '>') {
@@ -190,13 +199,26 @@ size_t XmlTokenizer::Scan(std::string_view text, Tag& tag) {
                 p = q;
                 break;
             }
-            case State::StartTag:
+            case State::StartTag: {
+                // Attribute names and blanks up to the ">" that ends the tag, a quote that opens
+                // a value or a "<" that opens markup anew; the tag remembers whether its last
+                // character was "/".
+                const char* q = p;
+                while (q < end && *q != '>' && *q != '<' && *q != '"' && *q != '\'') ++q;
+                if (q > p) slash_ = q[-1] == '/';
+                p = q;
+                break;
+            }
+            case State::AttributeValue: {
+                // The value up to its closing quote (or a "<", which no value holds).
+                const char* q = p;
+                while (q < end && *q != quote_ && *q != '<') ++q;
+                p = q;
+                break;
+            }
             case State::EndTag: {
-                // Attributes and blanks up to the ">" that ends the tag (or a "<" that opens
-                // markup anew); a start tag remembers whether its last character was "/".
                 const char* q = p;
                 while (q < end && *q != '>' && *q != '<') ++q;
-                if (q > p && state_ == State::StartTag) slash_ = q[-1] == '/';
                 p = q;
                 break;
             }

@@ -8,16 +8,19 @@
 // read takes for an element, a comment or a payload, every other read does too, wherever it
 // stands on its line; no read recognises an element by the text of a line.
 //
-// Its rules are those of the XML layer (library/base/xml_document.h), so that the text it
-// hands on is read as it read it:
+// Its rules are XML's, as far as telling markup apart needs them; the text it hands on is
+// written in the one form the XML layer reads (files/xml_content.h), so the layer reads it as
+// the tokenizer did:
 // - "<!--" opens a comment that "-->" closes; the dashes of "<!--" are not part of the
 //   closing, so "<!-->" closes nothing. "<?" opens a processing instruction that "?>" closes
 //   ("<?>" closes nothing), "<![CDATA[" a section that "]]>" closes. Nothing inside them is
 //   markup.
-// - A "<" anywhere else opens markup, also inside a tag or a declaration: such a tag is left
-//   unfinished.
-// - A tag ends at its first ">", whatever quotes stand before it; a "/" right before that ">"
-//   makes it an empty-element tag. A name ends at a blank, "/" or ">".
+// - A "<" anywhere else opens markup, also inside a tag, an attribute's value or a declaration:
+//   such a tag is left unfinished ("<" is no character of an attribute's value).
+// - In a start tag, a double or single quote opens an attribute's value that the same quote
+//   closes; a ">" inside it is a character of the value. A tag ends at its first ">" outside
+//   such a value; a "/" right before that ">" makes it an empty-element tag. A name ends at a
+//   blank, "/" or ">".
 // - "<" followed by a blank or ">" is text.
 #include <cstddef>
 #include <cstdint>
@@ -34,19 +37,20 @@ constexpr bool IsXmlBlank(Char c) {
 class XmlTokenizer {
   public:
     enum class State : uint8_t {
-        Text,          // character data
-        Open,          // "<" read
-        Bang,          // "<!"
-        BangDash,      // "<!-"
-        CDataOpening,  // a longer prefix of "<![CDATA[" than "<!"
-        Comment,       // inside "<!--" .. "-->"
-        Instruction,   // inside "<?" .. "?>"
-        CData,         // inside "<![CDATA[" .. "]]>"
-        Declaration,   // inside another "<!" markup, up to ">"
-        StartName,     // the name of a start tag
-        StartTag,      // a start tag after its name, up to ">"
-        EndName,       // the name of an end tag
-        EndTag,        // an end tag after its name, up to ">"
+        Text,            // character data
+        Open,            // "<" read
+        Bang,            // "<!"
+        BangDash,        // "<!-"
+        CDataOpening,    // a longer prefix of "<![CDATA[" than "<!"
+        Comment,         // inside "<!--" .. "-->"
+        Instruction,     // inside "<?" .. "?>"
+        CData,           // inside "<![CDATA[" .. "]]>"
+        Declaration,     // inside another "<!" markup, up to ">"
+        StartName,       // the name of a start tag
+        StartTag,        // a start tag after its name, up to ">"
+        AttributeValue,  // inside the quotes of an attribute's value in a start tag
+        EndName,         // the name of an end tag
+        EndTag,          // an end tag after its name, up to ">"
     };
     enum class Tag : uint8_t { None, Start, Empty, End };
 
@@ -103,6 +107,7 @@ class XmlTokenizer {
     int closing_ = 0;     // "-", "?" or "]" just read towards the closing of opaque markup
     size_t matched_ = 0;  // characters of "<![CDATA[" matched
     bool slash_ = false;  // the last character of a start tag was "/"
+    char quote_ = 0;      // the quote that closes the attribute value being read
     // The name, held without allocating: it is set for every tag of the file.
     char name_[kMaxName] = {};
     size_t nameLength_ = 0;

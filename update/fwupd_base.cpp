@@ -26,10 +26,11 @@ int ZVDM_FwUpdBase::SelectFileParser(const char* path) {
     if (probe != 0) {
         // A file that cannot be opened is not a file of an unknown format: say so.
         if (probe == ZVDM_ERR_FILE_OPEN) return UPD_ERR_FILE_NOT_FOUND;
-        // Nor is one that declares a document type, refused as the file list refuses it, nor
-        // one that could not be held whole (too large, a read error).
-        if (probe == ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION || probe == ZVDM_XML_ERR_FILE_TOO_LARGE ||
-            probe == ZVDM_ERR_FILE_READ || probe == ZVDM_ERR_NO_MEMORY)
+        // Nor is one that declares a document type, or whose header holds an "&" that is no
+        // reference (no XML of any format), refused as the file list refuses it, nor one that
+        // could not be held whole (too large, a read error).
+        if (probe == ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION || probe == ZVDM_XML_ERR_REFERENCE ||
+            probe == ZVDM_XML_ERR_FILE_TOO_LARGE || probe == ZVDM_ERR_FILE_READ || probe == ZVDM_ERR_NO_MEMORY)
             return probe;
         const int first = probe;
         probe = ProbeXmlFileHeader(path, "Zorv", kFirmwareDocumentType, kDocumentVersion20, heldFile_);
@@ -37,6 +38,7 @@ int ZVDM_FwUpdBase::SelectFileParser(const char* path) {
         // XML declaration, no declaration where it must stand) says so, as the file list's
         // read of it does.
         if (probe == ZVDM_XML_ERR_NOT_XML && first == ZVDM_XML_ERR_NOT_XML) return probe;
+        if (probe == ZVDM_XML_ERR_REFERENCE) return probe;
         if (probe != 0) return UPD_ERR_CRITERIA;
         version2 = true;
     }

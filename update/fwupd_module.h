@@ -114,8 +114,9 @@ class ZVDM_FwUpdBase : public ZVDM_XMLBase {
     // Chooses the parser class for the file by its header: format 1.3 (root "Ulvo") or 2.0
     // (root "Zorv"). A parser of the chosen class already held is kept, else it is replaced.
     // 0; -427 neither format (the parser is left as it was); -421 the file cannot be opened;
-    // -213 a document type declaration; -200 no XML document at all (no declaration where it
-    // must stand, or a zero byte before it).
+    // -213 a document type declaration; -215 an "&" that is no reference in the header's type
+    // or version; -200 no XML document at all (no declaration where it must stand, or a zero
+    // byte before it).
     int SelectFileParser(const char* path);
 
     // CRC-16 over the reflected polynomial 0x8408 from the caller's initial value, no final

@@ -97,6 +97,19 @@ constexpr CodeText kEnglishTexts[] = {
     {-214, "Error in Module ZVDM_XML: More than one root element"},
     {-215, "Error in Module ZVDM_XML: Unknown entity or invalid character reference"},
     {-216, "Error in Module ZVDM_XML: Character not allowed in XML (zero byte or control character)"},
+    {-217, "Error in Module ZVDM_XML: Attribute given twice in one element"},
+    {-218,
+     "Error in Module ZVDM_XML: Attribute not written as name=\"value\" (quote missing or unmatched, "
+     "or '<' in the value)"},
+    {-219,
+     "Error in Module ZVDM_XML: XML declaration not at the start of the file, given twice or malformed"},
+    {-220, "Error in Module ZVDM_XML: Encoding not supported (files are read as UTF-8)"},
+    {-221, "Error in Module ZVDM_XML: Bytes that are no UTF-8 character"},
+    {-222, "Error in Module ZVDM_XML: Elements nested deeper than 256 levels"},
+    {-223, "Error in Module ZVDM_XML: Element inside an element that holds a value"},
+    {-224,
+     "Error in Module ZVDM_XML: Firmware version not written as numbers joined by points (such as "
+     "02.00.00)"},
 };
 
 // German texts (Windows-1252). There is no German text for -209: it takes the fallback.
@@ -202,6 +215,17 @@ constexpr CodeText kGermanTexts[] = {
     {-214, "Fehler in Modul ZVDM_XML: Mehr als ein Wurzelelement"},
     {-215, "Fehler in Modul ZVDM_XML: Unbekannte Entit\xE4t oder ung\xFCltige Zeichenreferenz"},
     {-216, "Fehler in Modul ZVDM_XML: Zeichen in XML nicht erlaubt (Null-Byte oder Steuerzeichen)"},
+    {-217, "Fehler in Modul ZVDM_XML: Attribut zweimal im selben Element"},
+    {-218,
+     "Fehler in Modul ZVDM_XML: Attribut nicht als name=\"Wert\" (Anf\xFChrungszeichen fehlt oder '<' im "
+     "Wert)"},
+    {-219, "Fehler in Modul ZVDM_XML: XML-Deklaration nicht am Dateianfang, doppelt oder fehlerhaft"},
+    {-220,
+     "Fehler in Modul ZVDM_XML: Zeichenkodierung nicht unterst\xFCtzt (Dateien werden als UTF-8 gelesen)"},
+    {-221, "Fehler in Modul ZVDM_XML: Bytes, die kein UTF-8-Zeichen sind"},
+    {-222, "Fehler in Modul ZVDM_XML: Elemente tiefer als 256 Ebenen verschachtelt"},
+    {-223, "Fehler in Modul ZVDM_XML: Element in einem Element, das einen Wert enth\xE4lt"},
+    {-224, "Fehler in Modul ZVDM_XML: Firmware-Version nicht aus Zahlen und Punkten (wie 02.00.00)"},
 };
 
 template <size_t N>

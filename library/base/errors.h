@@ -100,12 +100,33 @@ constexpr int ZVDM_XML_ERR_SECOND_ROOT = -214;
 constexpr int ZVDM_XML_ERR_REFERENCE = -215;
 // A byte XML allows nowhere (a zero byte, another control character but tab, CR and LF).
 constexpr int ZVDM_XML_ERR_FORBIDDEN_CHARACTER = -216;
+// An attribute named twice in one tag: which of the two values counts would depend on the
+// reader.
+constexpr int ZVDM_XML_ERR_DUPLICATE_ATTRIBUTE = -217;
+// An attribute that is not name="value" or name='value': a quote missing or unmatched, or a
+// "<" in the value, which XML does not allow there.
+constexpr int ZVDM_XML_ERR_ATTRIBUTE_FORM = -218;
+// An XML declaration that does not stand at the very start of the file, a second one, or one
+// not written as XML writes it.
+constexpr int ZVDM_XML_ERR_DECLARATION = -219;
+// A declared encoding the program does not read: the files are read as UTF-8 only.
+constexpr int ZVDM_XML_ERR_ENCODING = -220;
+// Bytes that are no character in UTF-8 (a stray continuation byte such as 0x85, a sequence cut
+// short, an overlong form, a surrogate).
+constexpr int ZVDM_XML_ERR_NOT_UTF8 = -221;
+// Elements nested deeper than the reads take (files/xml_content.h, kMaxXmlDepth).
+constexpr int ZVDM_XML_ERR_TOO_DEEP = -222;
+// An element inside an element whose content the file format reads as a value (a version, a
+// number, an image): the value cannot hold it.
+constexpr int ZVDM_XML_ERR_ELEMENT_IN_VALUE = -223;
+// A firmware version in a firmware file that is not written as numbers joined by points.
+constexpr int ZVDM_XML_ERR_VERSION_TEXT = -224;
 
 // Code ranges owned by this module (the reader's error-text operation routes by them).
 constexpr int ZVDM_LIBRARY_CODE_FIRST = -101;
 constexpr int ZVDM_LIBRARY_CODE_LAST = -160;
 constexpr int ZVDM_XML_CODE_FIRST = -200;
-constexpr int ZVDM_XML_CODE_LAST = -216;
+constexpr int ZVDM_XML_CODE_LAST = -224;
 
 // Language identifiers (the operating system's primary language ids).
 constexpr int ZVDM_LANG_GERMAN = 7;

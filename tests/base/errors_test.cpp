@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{9, -100, -116, "Error in Module ZVDM: unknown error code (-100 | 0xFFFFFF9C)"},
         TextCase{9, -161, -116, "Error in Module ZVDM: unknown error code (-161 | 0xFFFFFF5F)"},
         TextCase{9, -199, -116, "Error in Module ZVDM: unknown error code (-199 | 0xFFFFFF39)"},
-        TextCase{9, -217, -116, "Error in Module ZVDM: unknown error code (-217 | 0xFFFFFF27)"},
+        TextCase{9, -225, -116, "Error in Module ZVDM: unknown error code (-225 | 0xFFFFFF1F)"},
         TextCase{9, -1, -116, "Error in Module ZVDM: unknown error code (-1 | 0xFFFFFFFF)"},
         TextCase{9, 5, -116, "Error in Module ZVDM: unknown error code (5 | 0x00000005)"},
         TextCase{7, -4000, -116, "Fehler in Modul ZVDM: Unbekannter Fehlercode (-4000 | 0xFFFFF060)"},
@@ -91,12 +91,12 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{-3, -125, 0, "Error in Module ZVDM: Unknown language constant"}));
 
 TEST(ErrorTexts, BothTablesCoverTheSameCodesExceptGerman209) {
-    for (int code = -220; code <= 0; ++code) {
+    for (int code = -230; code <= 0; ++code) {
         char en[ZVDM_ERROR_TEXT_SIZE];
         char de[ZVDM_ERROR_TEXT_SIZE];
         const int enRc = ErrorCodeToTextInLanguage(9, en, code);
         const int deRc = ErrorCodeToTextInLanguage(7, de, code);
-        const bool owned = code == 0 || (code <= -101 && code >= -160) || (code <= -200 && code >= -216);
+        const bool owned = code == 0 || (code <= -101 && code >= -160) || (code <= -200 && code >= -224);
         EXPECT_EQ(enRc, owned ? 0 : -116) << code;
         EXPECT_EQ(deRc, owned && code != -209 ? 0 : -116) << code;
         if (owned && code != 0) {

@@ -250,6 +250,41 @@ TEST(ProbeXmlFileHeader, Stages) {
              "<document-type>Reader Firmware Update File</document-type>\r\n"
              "<document-version>2.0</document-version>\r\n",
          "Zorv", 0x0200, 0},
+        // The header's values are read as XML reads them, over as many lines as they take.
+        {"the type in CDATA",
+         decl + "<Zorv>\n<document-type><![CDATA[Reader Firmware Update File]]></document-type>\n"
+                "<document-version>2.0</document-version>\n",
+         "Zorv", 0x0200, 0},
+        {"the type with a reference",
+         decl + "<Zorv>\n<document-type>Reader Firmware &#85;pdate File</document-type>\n"
+                "<document-version>2.0</document-version>\n",
+         "Zorv", 0x0200, 0},
+        {"the type's tags with blanks",
+         decl + "<Zorv>\n<document-type >Reader Firmware Update File</document-type\n>\n"
+                "<document-version\t>2.0</document-version>\n",
+         "Zorv", 0x0200, 0},
+        {"the version around a comment over two lines",
+         head20 + "<document-version>2<!-- a\nb -->.0</document-version>\n", "Zorv", 0x0200, 0},
+        {"the version as references", head20 + "<document-version>&#50;.&#x30;</document-version>\n", "Zorv",
+         0x0200, 0},
+        {"the version in CDATA after a line break",
+         head20 + "<document-version><![CDATA[\n2.0]]>\n</document-version>\n", "Zorv", 0x0200, 0},
+        {"the version on the line after its tag", head20 + "<document-version>\n2.0\n</document-version>\n",
+         "Zorv", 0x0200, 0},
+        {"the root's attribute holding a >",
+         decl + "<Zorv a='>'><document-type>Reader Firmware Update File</document-type>"
+                "<document-version>2.0</document-version>\n",
+         "Zorv", 0x0200, 0},
+        {"the type only in a comment",
+         decl + "<Zorv>\n<!-- <document-type>Reader Firmware Update File</document-type> -->\n"
+                "<document-type>Other</document-type>\n",
+         "Zorv", 0x0200, -209},
+        {"the type broken by a line",
+         decl + "<Zorv>\n<document-type>Reader Firmware\nUpdate File</document-type>\n", "Zorv", 0x0200,
+         -209},
+        {"the version empty", head20 + "<document-version/>\n", "Zorv", 0x0200, -207},
+        {"a bare & in the version", head20 + "<document-version>2&0</document-version>\n", "Zorv", 0x0200,
+         -215},
         {"binary junk",
          std::string("\x7f"
                      "ELF\x02\x01\x01\0\0\0",

@@ -107,7 +107,7 @@ TEST(FileSignature, AFileIsTakenOnlyWithAGoodSignatureByATrustedKey) {
          [&](const std::string& path) {
              dir.Write(name(path) + ".minisig", SignatureFile(site, genuine, false, comment));
              std::string changed = genuine;
-             changed[changed.find("<comment>") + 9] ^= 0x20;
+             changed[changed.find("Test Reader")] ^= 0x20;  // a name the read does not judge
              dir.Write(name(path), changed);
          },
          {site},
@@ -448,10 +448,10 @@ TEST(FileSignature, AKeyIdReadsAsMinisignShowsIt) {
         SignatureKeyId id;
         const char* text;
     };
-    for (const Row& row : {Row{{0x04, 0x87, 0x38, 0xBA, 0x76, 0x06, 0xF2, 0x00}, "F20676BA388704"},
-                           Row{{0x5B, 0x5B, 0x5B, 0x5B, 0x5B, 0x5B, 0x5B, 0x5B}, "5B5B5B5B5B5B5B5B"},
-                           Row{{0x01, 0, 0, 0, 0, 0, 0, 0x0A}, "A00000000000001"},
-                           Row{{0, 0, 0, 0, 0, 0, 0, 0}, "0"}})
+    for (const Row& row :
+         {Row{{0x04, 0x87, 0x38, 0xBA, 0x76, 0x06, 0xF2, 0x00}, "F20676BA388704"},
+          Row{{0x5B, 0x5B, 0x5B, 0x5B, 0x5B, 0x5B, 0x5B, 0x5B}, "5B5B5B5B5B5B5B5B"},
+          Row{{0x01, 0, 0, 0, 0, 0, 0, 0x0A}, "A00000000000001"}, Row{{0, 0, 0, 0, 0, 0, 0, 0}, "0"}})
         EXPECT_EQ(KeyIdText(row.id), row.text);
 }
 

@@ -619,6 +619,105 @@ TEST_F(WrittenFile, OptionalElementsAndOrder) {
     EXPECT_EQ(f.GetLastError(), 0);  // an empty path is not stored
 }
 
+// A firmware version is numbers joined by points (three for a reader's minimum version; an
+// image's may carry a pre-release tag) or the file is refused when it is read, by the quick
+// read and the full read alike, never found out after a write. Another spelling in XML of the
+// same version is the same version.
+TEST_F(WrittenFile, VersionTextsAreCheckedWhenTheFileIsRead) {
+    struct Case {
+        const char* name;
+        const char* from;
+        std::string to;
+        int expected;
+        std::string version;  // the FPGA image's version when the read succeeds
+    };
+    const std::string nbsp = "\xC2\xA0";
+    const Case cases[] = {
+        {"as written", ">05.00.00<", ">05.00.00<", 0, "05.00.00"},
+        {"a pre-release tag", ">05.00.00<", ">05.00.00-rc1<", 0, "05.00.00-rc1"},
+        {"one number", ">05.00.00<", ">5<", 0, "5"},
+        {"written with a reference", ">05.00.00<", ">&#48;5.00.00<", 0, "05.00.00"},
+        {"with a comment inside", ">05.00.00<", ">05<!-- x -->.00.00<", 0, "05.00.00"},
+        {"in CDATA", ">05.00.00<", "><![CDATA[05.00.00]]><", 0, "05.00.00"},
+        // XML reads the attribute's value whole: the version is what follows its tag.
+        {"after an attribute holding a >", "<firmware-version>05.00.00<",
+         "<firmware-version a=\">02.00.00\">05.00.00<", 0, "05.00.00"},
+        {"a trailing no-break space", ">05.00.00<", ">05.00.00" + nbsp + "<", ZVDM_XML_ERR_VERSION_TEXT, ""},
+        {"a leading no-break space", ">05.00.00<", ">" + nbsp + "05.00.00<", ZVDM_XML_ERR_VERSION_TEXT, ""},
+        {"a blank after", ">05.00.00<", ">05.00.00 <", ZVDM_XML_ERR_VERSION_TEXT, ""},
+        {"a line break before", ">05.00.00<", ">\n05.00.00<", ZVDM_XML_ERR_VERSION_TEXT, ""},
+        {"a referenced line feed after", ">05.00.00<", ">05.00.00&#10;<", ZVDM_XML_ERR_VERSION_TEXT, ""},
+        {"a quote and > inside", ">05.00.00<", ">02.00.00&quot;&gt;05.00.00<", ZVDM_XML_ERR_VERSION_TEXT, ""},
+        {"empty", "<firmware-version>05.00.00</firmware-version>", "<firmware-version/>",
+         ZVDM_XML_ERR_VERSION_TEXT, ""},
+        {"a letter before", ">05.00.00<", ">v5.0.0<", ZVDM_XML_ERR_VERSION_TEXT, ""},
+        {"an empty part", ">05.00.00<", ">05..00<", ZVDM_XML_ERR_VERSION_TEXT, ""},
+        {"a point at the end", ">05.00.00<", ">05.00.00.<", ZVDM_XML_ERR_VERSION_TEXT, ""},
+        {"a tag without text", ">05.00.00<", ">05.00.00-<", ZVDM_XML_ERR_VERSION_TEXT, ""},
+        // A reader's minimum version: three numbers, nothing else.
+        {"a minimum version with a trailing no-break space", ">01.02.03<", ">01.02.03" + nbsp + "<",
+         ZVDM_XML_ERR_VERSION_TEXT, ""},
+        {"a minimum version with a blank before", ">01.02.03<", "> 01.02.03<", ZVDM_XML_ERR_VERSION_TEXT, ""},
+        {"a minimum version of two numbers", ">01.02.03<", ">01.02<", ZVDM_XML_ERR_VERSION_TEXT, ""},
+        {"a minimum version of four numbers", ">01.02.03<", ">01.02.03.04<", ZVDM_XML_ERR_VERSION_TEXT, ""},
+        {"a tagged minimum version", ">01.02.03<", ">01.02.03-rc1<", ZVDM_XML_ERR_VERSION_TEXT, ""},
+        {"a minimum version in single quotes' element", "controller-type=\"RFC\">01.02.03<",
+         "controller-type='RFC'>01.02.03<", 0, "05.00.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Write("version.xml", Edit(text, c.from, c.to));
+        for (const int mode : {-1, 0}) {
+            FirmwareUpdateData d;
+            ZVDM_XmlParser_ReaderFirmwareUpdateFileV2 f(&d);
+            f.SetVerifyChecksum(false);
+            const int code = mode < 0 ? f.ReadFile(path.c_str(), "", "", kTestKey, 8)
+                                      : f.ReadFileInfo(path.c_str(), "", "", kTestKey, 8, false);
+            EXPECT_EQ(code, c.expected) << "mode " << mode;
+            if (code == 0 && c.expected == 0) {
+                EXPECT_EQ(Records(d)[0]->firmwareVersion, c.version);
+            }
+        }
+    }
+}
+
+// The files are UTF-8: a byte sequence that is no UTF-8 character is refused by both reads,
+// wherever it stands (a comment, an image, after the root); characters of every length are
+// read, also where a read of the file ends in the middle of one.
+TEST_F(WrittenFile, BytesThatAreNoUtf8AreRefusedByBothReads) {
+    std::string manyCharacters;
+    for (int i = 0; i < 30000; ++i) manyCharacters += "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // 9 bytes
+    const auto inComment = [&](const std::string& bytes) {
+        return Edit(text, "<Zorv>", "<!-- " + bytes + " -->\n<Zorv>");
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        int expected;
+    };
+    const Case cases[] = {
+        {"characters of two, three and four bytes", inComment("\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"), 0},
+        {"characters across the reads of the file", inComment(manyCharacters), 0},
+        {"a character in a value", Edit(text, "<comment/>", "<comment>\xC3\xA9</comment>"), 0},
+        {"a stray continuation byte", inComment("\x85"), ZVDM_XML_ERR_NOT_UTF8},
+        {"a stray byte in an image", Edit(text, "<data>CQ==", "<data>C\x85Q=="), ZVDM_XML_ERR_NOT_UTF8},
+        {"a stray byte after many characters", inComment(manyCharacters + "\xA9"), ZVDM_XML_ERR_NOT_UTF8},
+        {"a character cut short", inComment("\xE2\x82 "), ZVDM_XML_ERR_NOT_UTF8},
+        {"a character cut by the end of the file", text + "\xC3", ZVDM_XML_ERR_NOT_UTF8},
+        {"an overlong form of two bytes", inComment("\xC0\xAF"), ZVDM_XML_ERR_NOT_UTF8},
+        {"an overlong form of three bytes", inComment("\xE0\x80\xAF"), ZVDM_XML_ERR_NOT_UTF8},
+        {"an overlong form of four bytes", inComment("\xF0\x80\x80\xAF"), ZVDM_XML_ERR_NOT_UTF8},
+        {"a surrogate", inComment("\xED\xA0\x80"), ZVDM_XML_ERR_NOT_UTF8},
+        {"beyond U+10FFFF", inComment("\xF4\x90\x80\x80"), ZVDM_XML_ERR_NOT_UTF8},
+        {"a byte no character begins with", inComment("\xF8\x88\x80\x80\x80"), ZVDM_XML_ERR_NOT_UTF8},
+        {"Latin-1 text", inComment("Gr\xFC\xDF"), ZVDM_XML_ERR_NOT_UTF8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int mode : {-1, 0}) EXPECT_EQ(ReadEdited(c.text, mode), c.expected) << "mode " << mode;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The quick scan of ReadFileInfo
 
@@ -985,12 +1084,21 @@ TEST_F(WrittenFile, PayloadForms) {
          "</data-length><data> C&amp;Q&lt;&quot;= =\n</data>",
          0,
          {0x09}},
-        // An image is text: an element inside it is no image, refused by every read.
-        {"markup in the text", "<data>CQ==</data>", "<data>C<b>Q</data>", ZVDM_XML_ERR_NOT_WELL_FORMED, {}},
+        // An image is a value: an element inside it is none, refused by every read.
+        {"markup in the text",
+         "<data>CQ==</data>",
+         "<data>C<b>Q</b></data>",
+         ZVDM_XML_ERR_ELEMENT_IN_VALUE,
+         {}},
         {"an empty element in the text",
          "<data>CQ==</data>",
          "<data>C<b/>Q==</data>",
-         ZVDM_XML_ERR_NOT_WELL_FORMED,
+         ZVDM_XML_ERR_ELEMENT_IN_VALUE,
+         {}},
+        {"a start tag left open in the text",
+         "<data>CQ==</data>",
+         "<data>C<b>Q</data>",
+         ZVDM_XML_ERR_ELEMENT_IN_VALUE,
          {}},
         // A comment is no text, a CDATA section's characters are, a reference is its character.
         {"a comment, CDATA and a reference in the text",
@@ -998,21 +1106,30 @@ TEST_F(WrittenFile, PayloadForms) {
          "<data>C<!-- x -->&#81;<![CDATA[==]]></data>",
          0,
          {0x09}},
-        {"line break after the start tag",
-         "<data>CQ==</data>",
-         "<data>\nCQ==</data>",
-         ZVDM_XML_ERR_NO_CONTENT,
-         {}},
+        // The text is the image wherever it begins.
+        {"line break after the start tag", "<data>CQ==</data>", "<data>\nCQ==</data>", 0, {0x09}},
         {"markup right after the start tag",
          "<data>CQ==</data>",
          "<data><x/>CQ==</data>",
-         ZVDM_XML_ERR_NOT_WELL_FORMED,
+         ZVDM_XML_ERR_ELEMENT_IN_VALUE,
          {}},
         {"a comment right after the start tag",
          "<data>CQ==</data>",
          "<data><!-- x -->CQ==</data>",
+         0,
+         {0x09}},
+        {"wholly in CDATA", "<data>CQ==</data>", "<data><![CDATA[CQ==]]></data>", 0, {0x09}},
+        {"CDATA between line breaks", "<data>CQ==</data>", "<data>\n<![CDATA[CQ==]]>\n</data>", 0, {0x09}},
+        // A text of blanks alone is no image, however written.
+        {"blanks alone", "<data>CQ==</data>", "<data> \n\t</data>", ZVDM_XML_ERR_NO_CONTENT, {}},
+        {"an empty CDATA section alone",
+         "<data>CQ==</data>",
+         "<data>\n<![CDATA[]]></data>",
          ZVDM_XML_ERR_NO_CONTENT,
          {}},
+        {"a referenced blank alone", "<data>CQ==</data>", "<data>&#32;</data>", ZVDM_XML_ERR_NO_CONTENT, {}},
+        // A "]" is a character of a CDATA section's text (here one of no image).
+        {"a ] alone in CDATA", "<data>CQ==</data>", "<data><![CDATA[]]]></data>", 0, {}},
         {"end tag on the next line", "<data>CQ==</data>", "<data>CQ==\n</data>", 0, {0x09}},
     };
     for (const auto& c : cases) {

@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr std::string_view kValueElements[] = {"v"};
+
 struct Case {
     const char* what;
     std::string in;
@@ -49,8 +51,8 @@ TEST(XmlContent, TextIsReadAsXmlReadsItOrRefused) {
         {"an empty reference", "<v>&#;</v>", -215, ""},
         {"a reference to a zero byte", "<v>&#0;</v>", -215, ""},
         {"a reference to a control character", "<v>&#1;</v>", -215, ""},
-        {"a reference to a line feed", "<v>&#10;02</v>", -215, ""},
-        {"a reference to a carriage return", "<v>02&#xD;</v>", -215, ""},
+        {"a reference to a line feed", "<v>0&#10;2</v>", 0, "<v>0\n2</v>"},
+        {"a reference to a carriage return", "<v>02&#xD;</v>", 0, "<v>02\r</v>"},
         {"a reference beyond Unicode", "<v>&#x110000;</v>", -215, ""},
         {"a surrogate", "<v>&#xD800;</v>", -215, ""},
         {"a reference too long", "<v>&#" + std::string(40, '0') + "65;</v>", -215, ""},
@@ -85,18 +87,92 @@ TEST(XmlContent, TextIsReadAsXmlReadsItOrRefused) {
         {"a tag left unfinished", "<a><b <c>1</c></a>", -204, ""},
         {"a declaration inside the root", "<a><!ELEMENT a ANY></a>", -204, ""},
         {"an unfinished comment", "<a>1</a><!-- open", -204, ""},
-        {"nested deeper than any file", deep, -204, ""},
+        {"nested deeper than any file", deep, -222, ""},
+        {"a > in text", "<v>a/>b</v>", 0, "<v>a/&gt;b</v>"},
+        // Attributes: written in the one form the layer reads.
+        {"single quotes", "<v a='1' b=\"2\"/>", 0, "<v a=\"1\" b=\"2\"/>"},
+        {"a > in a value", "<v a=\">\" b='/>'>x</v>", 0, "<v a=\"&gt;\" b=\"/&gt;\">x</v>"},
+        {"quotes of the other kind in a value", "<v a='\"' b=\"'\"/>", 0, "<v a=\"&quot;\" b=\"&apos;\"/>"},
+        {"blanks around = and between", "<v\ta = '1'\n b=\"x\"\t/>", 0, "<v a=\"1\" b=\"x\"/>"},
+        {"blanks in a value are blanks", "<v a=\"1\t2\n3\r\n4\"/>", 0, "<v a=\"1 2 3 4\"/>"},
+        {"a referenced line feed in a value stays", "<v a=\"1&#10;2\"/>", 0, "<v a=\"1\n2\"/>"},
+        {"a blank before > in a start tag", "<v a=\"1\" >x</v >", 0, "<v a=\"1\">x</v>"},
+        {"an attribute given twice", "<v a=\"1\" a='2'/>", -217, ""},
+        {"an attribute given twice, apart", "<v a=\"1\" b=\"2\" a=\"1\">x</v>", -217, ""},
+        {"a value without quotes", "<v a=1/>", -218, ""},
+        {"no =", "<v a \"1\"/>", -218, ""},
+        {"no name", "<v =\"1\"/>", -218, ""},
+        {"a < in a value", "<v a=\"<\"/>", -218, ""},
+        {"a quote left open", "<v a=\"1>x</v>", -218, ""},
+        {"a quote left open to the end", "<v a='1>", -218, ""},
+        {"no blank between attributes", "<v a=\"1\"b=\"2\"/>", -218, ""},
+        {"a quote in an element's name", "<v\"a=\"1\"/>", -204, ""},
+        {"a slash away from >", "<v/ ></v>", -204, ""},
+        {"quotes in an end tag", "<v>1</v a=\">\">", -204, ""},
+        // The declaration.
+        {"a declaration in single quotes", "<?xml version='1.0' encoding='UTF-8' standalone='no'?>\n<a/>", 0,
+         "\n<a/>"},
+        {"a declaration without encoding", "<?xml version=\"1.1\" ?><a/>", 0, "<a/>"},
+        {"a byte-order mark before the declaration",
+         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?><a/>", 0, "<a/>"},
+        {"another instruction named xml-...", "<?xml-stylesheet href=\"s\"?><a/>", 0, "<a/>"},
+        {"a line before the declaration", "\n<?xml version=\"1.0\"?><a/>", -219, ""},
+        {"a comment before the declaration", "<!-- c --><?xml version=\"1.0\"?><a/>", -219, ""},
+        {"a second declaration", "<?xml version=\"1.0\"?>\n<?xml version=\"1.0\"?><a/>", -219, ""},
+        {"a declaration inside the root", "<a><?xml version=\"1.0\"?></a>", -219, ""},
+        {"a declaration in upper case", "<?XML version=\"1.0\"?><a/>", -219, ""},
+        {"a declaration without version", "<?xml encoding=\"utf-8\"?><a/>", -219, ""},
+        {"a declaration in another order", "<?xml encoding=\"utf-8\" version=\"1.0\"?><a/>", -219, ""},
+        {"a declaration of version 2.0", "<?xml version=\"2.0\"?><a/>", -219, ""},
+        {"standalone neither yes nor no", "<?xml version=\"1.0\" standalone=\"maybe\"?><a/>", -219, ""},
+        {"no blank between declaration parts", "<?xml version=\"1.0\"encoding=\"utf-8\"?><a/>", -219, ""},
+        {"an encoding that is no name", "<?xml version=\"1.0\" encoding=\"utf 8\"?><a/>", -219, ""},
+        {"UTF-16", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>", -220, ""},
+        {"EBCDIC", "<?xml version=\"1.0\" encoding='EBCDIC-CP-US'?><a/>", -220, ""},
+        {"Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>", -220, ""},
+        {"an unknown encoding", "<?xml version=\"1.0\" encoding=\"x-bogus\"?><a/>", -220, ""},
+        // Elements inside a value: "v" holds a value, "w" elements.
+        {"an element after a value's text", "<w><v>1<b/></v></w>", -223, ""},
+        {"an element as a value's text", "<w><v><b>1</b></v></w>", -223, ""},
+        {"an element in an element of no value", "<w><b/><x><b>1</b></x></w>", 0,
+         "<w><b/><x><b>1</b></x></w>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::wstring text = XmlWiden(c.in);
         const std::wstring before = text;
-        EXPECT_EQ(NormalizeXmlText(text), c.code);
+        EXPECT_EQ(NormalizeXmlText(text, kValueElements), c.code);
         if (c.code == 0) {
             EXPECT_EQ(XmlNarrow(text), c.out);
         } else {
             EXPECT_EQ(text, before) << "left as it was";
         }
+    }
+}
+
+// A line feed that begins a value, however written, reaches the layer as the stand-in it does
+// not take for the mark of an element holding elements; an element that holds elements keeps
+// its line feed.
+TEST(XmlContent, ALineFeedThatBeginsAValueIsKept) {
+    const std::wstring lf(1, kXmlValueLineFeed);
+    struct LineCase {
+        const char* what;
+        std::string in;
+        std::wstring out;
+    };
+    const LineCase cases[] = {
+        {"written", "<w>\n<v>\n1</v>\n</w>", L"<w>\n<v>" + lf + L"1</v>\n</w>"},
+        {"as a reference", "<w>\n<v>&#10;1</v>\n</w>", L"<w>\n<v>" + lf + L"1</v>\n</w>"},
+        {"in CDATA", "<w>\n<v><![CDATA[\n1]]></v>\n</w>", L"<w>\n<v>" + lf + L"1</v>\n</w>"},
+        {"behind a comment", "<w>\n<v><!-- c -->\n1</v>\n</w>", L"<w>\n<v>" + lf + L"1</v>\n</w>"},
+        {"a value of a line feed alone", "<w>\n<v>\n</v>\n</w>", L"<w>\n<v>" + lf + L"</v>\n</w>"},
+        {"inside a value", "<w>\n<v>1\n2</v>\n</w>", L"<w>\n<v>1\n2</v>\n</w>"},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::wstring text = XmlWiden(c.in);
+        ASSERT_EQ(NormalizeXmlText(text, kValueElements), 0);
+        EXPECT_EQ(text, c.out);
     }
 }
 

@@ -97,6 +97,13 @@ TEST(XmlTokenizer, ScanReadsMarkupAsStepDoes) {
         "<data\r\n>x</data\n>",
         "<data/><data x=\"1\"/><data x=\"a/b\">t</data>",
         "<data x='>'>",
+        "<data x='>'>y</data>",
+        "<data x=\">\" y='\"'/>",
+        "<data x=\"a'>'b\">",
+        "<a b=\"<c>\">",
+        "<a b=\"unterminated>",
+        "<data x=\"a/\">z<data y='/'/>",
+        "</data x=\">\">",
         "<!-- <data> -- </data> --><data>",
         "<!---->x<!--->-->y<!-->-->",
         "<!-- a --- b ---->",
@@ -145,25 +152,60 @@ TEST(XmlTokenizer, AGreaterThanInsideOpaqueMarkupEndsNothing) {
     }
 }
 
+// An attribute's value is quoted text in which ">" ends nothing; "<" opens markup anew (no
+// value holds it, so the tag is left unfinished), and quotes mean nothing in an end tag.
+TEST(XmlTokenizer, AttributeValuesAreReadAsXmlReadsThem) {
+    using Tag = XmlTokenizer::Tag;
+    using State = XmlTokenizer::State;
+    struct Case {
+        std::string text;
+        std::vector<Event> events;  // name: index into kNames, -1 another
+        State state;
+    };
+    const Case cases[] = {
+        {"<data x=\">\">", {{12, Tag::Start, 0}}, State::Text},
+        {"<data x='>'/>", {{13, Tag::Empty, 0}}, State::Text},
+        {"<data x='\"'>", {{12, Tag::Start, 0}}, State::Text},
+        {"<data x=\"a'>'b\">", {{16, Tag::Start, 0}}, State::Text},
+        {"<data x=\"/\">", {{12, Tag::Start, 0}}, State::Text},
+        {"<data x=\"1\"/>", {{13, Tag::Empty, 0}}, State::Text},
+        // The tokenizer only follows quotes; whether the tag is well written is its reader's.
+        {"<data a=\"1\"b='2'>", {{17, Tag::Start, 0}}, State::Text},
+        // "<" inside a value opens markup anew: here a tag named by the quote, no "data".
+        {"<data x=\"<\">", {{12, Tag::Start, -1}}, State::Text},
+        {"<data x=\">", {}, State::AttributeValue},
+        {"<data x='>\">", {}, State::AttributeValue},
+        {"</data x=\">\">", {{11, Tag::End, 0}}, State::Text},
+        {"<!-- <data x=\">\"> -->", {}, State::Text},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Describe(ByStep(c.text)), Describe(Outcome{c.events, c.state}));
+        ExpectScanAsStep(c.text);
+    }
+}
+
 // Texts put together from the pieces markup is made of, cut anywhere.
 TEST(XmlTokenizer, ScanReadsGeneratedTextsAsStepDoes) {
     const std::string fragments[] = {
-        "<",       ">",
-        "/",       "!",
-        "?",       "-",
-        "]",       "[",
-        "<!--",    "-->",
-        "--",      "<?",
-        "?>",      "<![CDATA[",
-        "]]>",     "]]",
-        "<!",      "<data>",
-        "</data>", "<data-length>",
-        "<data/>", "<data x=\"/\">",
-        "data",    " ",
-        "\n",      "\r\n",
-        "\t",      "QUJD",
-        "=",       "\"",
-        "CDATA",   kLongName,
+        "<",        ">",
+        "/",        "!",
+        "?",        "-",
+        "]",        "[",
+        "<!--",     "-->",
+        "--",       "<?",
+        "?>",       "<![CDATA[",
+        "]]>",      "]]",
+        "<!",       "<data>",
+        "</data>",  "<data-length>",
+        "<data/>",  "<data x=\"/\">",
+        "data",     " ",
+        "\n",       "\r\n",
+        "\t",       "QUJD",
+        "=",        "\"",
+        "CDATA",    kLongName,
+        "'",        "<data x='>'>",
+        " a=\">\"", "<data x=\"<\"/>",
     };
     std::mt19937 random(62);
     for (int round = 0; round < 3000; ++round) {

@@ -12,13 +12,17 @@
 //   a deterministic seed by inserting elements, comments, instructions and CDATA sections
 //   holding tags, references, end tags with blanks, in another case or with a prefix, second
 //   roots and zero bytes, splitting and joining lines, nesting elements, characters written as
-//   references, a byte-order mark and CRLF line ends. Both reads must agree on each; the variants must take
-//   in files that are taken, refused, and read with other records than the sample holds.
+//   references, a byte-order mark and CRLF line ends, attributes in either quotes, holding a
+//   ">", given twice or left open, a second declaration, bytes that are no UTF-8. Both reads
+//   must agree on each; the variants must take in files that are taken, refused, and read with
+//   other records than the sample holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
@@ -209,13 +213,15 @@ TEST_F(OneReader, DataWithoutTextAndEmptyOrNestedElementsAreJudgedAlike) {
             int code;
         };
         const Case cases[] = {
-            {"<data> followed by a line break", ReplaceFirst(genuine, "<data>", "<data>\n"),
-             ZVDM_XML_ERR_NO_CONTENT},
-            {"<data> followed by CR LF", ReplaceFirst(genuine, "<data>", "<data>\r\n"),
-             ZVDM_XML_ERR_NO_CONTENT},
-            {"<data> followed by a comment", ReplaceFirst(genuine, "<data>", "<data><!-- c -->"),
-             ZVDM_XML_ERR_NO_CONTENT},
-            {"<data> followed by a CDATA section", ReplaceFirst(genuine, "<data>", "<data><![CDATA[x]]>"),
+            // The text is the image wherever it begins.
+            {"<data> followed by a line break", ReplaceFirst(genuine, "<data>", "<data>\n"), 0},
+            {"<data> followed by CR LF", ReplaceFirst(genuine, "<data>", "<data>\r\n"), 0},
+            {"<data> followed by a comment", ReplaceFirst(genuine, "<data>", "<data><!-- c -->"), 0},
+            {"<data> followed by an empty CDATA section",
+             ReplaceFirst(genuine, "<data>", "<data><![CDATA[]]>"), 0},
+            {"<data> holding blanks alone",
+             genuine.substr(0, genuine.find("<data>") + 6) + " \n " +
+                 genuine.substr(genuine.find("</data>", genuine.find("<data>"))),
              ZVDM_XML_ERR_NO_CONTENT},
             {"<data/> before <data>", InsertBefore(genuine, "<data>", "<data/>\n"), ZVDM_XML_ERR_NO_CONTENT},
             {"an empty controller before <data>",
@@ -227,9 +233,8 @@ TEST_F(OneReader, DataWithoutTextAndEmptyOrNestedElementsAreJudgedAlike) {
             {"a partition's data followed by a line break",
              genuine.substr(0, genuine.find("<data>", genuine.find("<partition"))) + "<data>\n" +
                  genuine.substr(genuine.find("<data>", genuine.find("<partition")) + 6),
-             ZVDM_XML_ERR_NO_CONTENT},
-            {"the start tag of data split after its name", ReplaceFirst(genuine, "<data>", "<data\n>"),
-             ZVDM_XML_ERR_NOT_WELL_FORMED},
+             0},
+            {"the start tag of data split after its name", ReplaceFirst(genuine, "<data>", "<data\n>"), 0},
             {"a blank inside data's start tag", ReplaceFirst(genuine, "<data>", "<data >"), 0},
         };
         for (const Case& c : cases) {
@@ -321,11 +326,189 @@ TEST_F(OneReader, XmlIsReadAsXmlIsOrRefusedByBothReads) {
             {"a second root element", genuine + "<" + root + "></" + root + ">\n", ZVDM_XML_ERR_SECOND_ROOT},
             {"text after the root", genuine + "more\n", ZVDM_XML_ERR_NOT_WELL_FORMED},
             {"the root left open", genuine.substr(0, genuine.rfind("</")), ZVDM_XML_ERR_NOT_WELL_FORMED},
-            {"an element inside an image", withImageAt(4, "<b/>"), ZVDM_XML_ERR_NOT_WELL_FORMED},
+            {"an element inside an image", withImageAt(4, "<b/>"), ZVDM_XML_ERR_ELEMENT_IN_VALUE},
             {"no controller", controllers, UPD_ERR_NO_CONTROLLER},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(v2 ? "2.0: " : "1.3: ") + c.what);
+            const std::string file = files.Write("case.ulvo.fw.xml", c.text);
+            const Verdict list = ListRead(file);
+            const Verdict update = UpdateRead(file);
+            EXPECT_EQ(list.code, c.code);
+            EXPECT_EQ(update.code, c.code);
+            if (c.code == 0) {
+                EXPECT_EQ(list.records, expected.records);
+                EXPECT_EQ(update.records, expected.records);
+            }
+        }
+    }
+}
+
+// Every shipped sample read with each construct XML allows or forbids in a tag, the declaration,
+// the bytes, the header's values, a value or an image: what XML allows is the same file to both
+// reads (the same records, the keyed checksum passing, the images whole), what it forbids is
+// refused by both with its own code, and so is a version that is not numbers and points.
+TEST_F(OneReader, SampleFilesReadAsXmlSaysByBothReads) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(SourceFile("")))
+        if (entry.path().string().ends_with(".fw.xml")) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_GE(names.size(), 10u);
+    for (const std::string& name : names) {
+        const std::string genuine = TempDir::Read(SourceFile(name));
+        const bool v2 = genuine.find("<Zorv>") != std::string::npos;
+        const std::string root = v2 ? "Zorv" : "Ulvo";
+        const Verdict expected = UpdateRead(files.Write("genuine.ulvo.fw.xml", genuine));
+        ASSERT_EQ(expected.code, 0) << name;
+
+        // What the constructs are put around: a minimum version's attribute, the header's values,
+        // the first image, the reader type and the first controller's version.
+        const size_t attrAt = genuine.find("controller-type=\"");
+        const std::string attr = genuine.substr(attrAt, genuine.find('"', attrAt + 17) + 1 - attrAt);
+        const std::string kind = attr.substr(17, attr.size() - 18);
+        const std::string declaration = genuine.substr(0, genuine.find('\n'));
+        const std::string body = genuine.substr(declaration.size());
+        const size_t checksumAt = genuine.find("<checksum>") + 10;
+        const std::string checksum = genuine.substr(checksumAt, genuine.find('<', checksumAt) - checksumAt);
+        const std::string typeElement = "<document-type>Reader Firmware Update File</document-type>";
+        const std::string versionElement =
+            std::string("<document-version>") + (v2 ? "2.0" : "1.3") + "</document-version>";
+        const std::string major = v2 ? "2" : "1", minor = v2 ? "0" : "3";
+        const size_t imageAt = genuine.find("<data>") + 6;
+        const size_t imageEnd = genuine.find("</data>", imageAt);
+        const size_t typeAt = genuine.find("<reader-type>") + 13;
+        const size_t versionAt = genuine.find("<firmware-version>") + 18;
+        const std::string version = genuine.substr(versionAt, genuine.find('<', versionAt) - versionAt);
+        const auto around = [&](size_t at, const std::string& before, size_t length,
+                                const std::string& after) {
+            return genuine.substr(0, at) + before + genuine.substr(at, length) + after +
+                   genuine.substr(at + length);
+        };
+        const auto withAttr = [&](const std::string& to) { return ReplaceFirst(genuine, attr, to); };
+        std::string deep;
+        for (int i = 0; i < 300; ++i) deep += "<x>";
+        for (int i = 0; i < 300; ++i) deep += "</x>";
+        const std::string nbsp = "\xC2\xA0";
+
+        struct Case {
+            const char* what;
+            std::string text;
+            int code;  // 0: the genuine file's records
+        };
+        const Case cases[] = {
+            // Attributes.
+            {"single quotes", withAttr("controller-type='" + kind + "'"), 0},
+            {"a > in a second attribute's value", withAttr(attr + " note=\"a>b\""), 0},
+            {"blanks around = and a line break before",
+             ReplaceFirst(genuine, " " + attr, "\n\t" + ReplaceFirst(attr, "=", " = ")), 0},
+            {"a reference in the value",
+             withAttr("controller-type=\"&#" + std::to_string(kind[0]) + ";" + kind.substr(1) + "\""), 0},
+            {"an attribute given twice", withAttr(attr + " " + attr), ZVDM_XML_ERR_DUPLICATE_ATTRIBUTE},
+            {"an attribute given twice in other quotes", withAttr(attr + " controller-type='ACC'"),
+             ZVDM_XML_ERR_DUPLICATE_ATTRIBUTE},
+            {"a quote left open", withAttr(attr.substr(0, attr.size() - 1)), ZVDM_XML_ERR_ATTRIBUTE_FORM},
+            {"no quotes", withAttr("controller-type=" + kind), ZVDM_XML_ERR_ATTRIBUTE_FORM},
+            {"a < in the value", withAttr("controller-type=\"" + kind + "<\""), ZVDM_XML_ERR_ATTRIBUTE_FORM},
+            {"no blank between attributes", withAttr(attr + "note=\"1\""), ZVDM_XML_ERR_ATTRIBUTE_FORM},
+            {"the root's attribute holding a >",
+             ReplaceFirst(genuine, "<" + root + ">", "<" + root + " a='>'>"), 0},
+            // End tags and the header's values, over lines.
+            {"a blank before > of the checksum's end tag",
+             ReplaceFirst(genuine, "</checksum>", "</checksum >"), 0},
+            {"a line break before > of the checksum's end tag",
+             ReplaceFirst(genuine, "</checksum>", "</checksum\n>"), 0},
+            {"a blank before > of the last image checksum's end tag",
+             genuine.substr(0, genuine.rfind("</checksum>")) + "</checksum >" +
+                 genuine.substr(genuine.rfind("</checksum>") + 11),
+             0},
+            {"a comment holding </checksum> in the last image checksum",
+             genuine.substr(0, genuine.rfind("</checksum>")) + "<!-- </checksum> --></checksum>" +
+                 genuine.substr(genuine.rfind("</checksum>") + 11),
+             0},
+            {"a comment holding </checksum> in the checksum",
+             ReplaceFirst(genuine, checksum + "</checksum>", checksum + "<!-- </checksum> --></checksum>"),
+             0},
+            {"the type in CDATA",
+             ReplaceFirst(genuine, typeElement,
+                          "<document-type><![CDATA[Reader Firmware Update File]]></document-type>"),
+             0},
+            {"a reference in the type",
+             ReplaceFirst(genuine, typeElement,
+                          "<document-type>Reader Firmware &#85;pdate File</document-type>"),
+             0},
+            {"a comment over two lines in the type",
+             ReplaceFirst(genuine, typeElement,
+                          "<document-type>Reader Firmware<!--\n--> Update File</document-type>"),
+             0},
+            {"the version in CDATA, then a line break",
+             ReplaceFirst(genuine, versionElement,
+                          "<document-version><![CDATA[" + major + "." + minor + "]]>\n</document-version>"),
+             0},
+            {"the version as a reference, then a line break",
+             ReplaceFirst(
+                 genuine, versionElement,
+                 "<document-version>&#" + std::to_string(major[0]) + ";." + minor + "\n</document-version>"),
+             0},
+            {"a comment over two lines in the version",
+             ReplaceFirst(genuine, versionElement,
+                          "<document-version>" + major + "<!-- a\nb -->." + minor + "</document-version>"),
+             0},
+            {"an unknown entity in the type",
+             ReplaceFirst(genuine, typeElement,
+                          "<document-type>Reader &v; Firmware Update File</document-type>"),
+             ZVDM_XML_ERR_REFERENCE},
+            // Values and images.
+            {"a line break before the reader type", around(typeAt, "\n", 0, ""), 0},
+            {"an element after the reader type",
+             around(typeAt, "", genuine.find('<', typeAt) - typeAt, "<b/>"), ZVDM_XML_ERR_ELEMENT_IN_VALUE},
+            {"an image wholly in CDATA", around(imageAt, "<![CDATA[", imageEnd - imageAt, "]]>"), 0},
+            {"an image after a line break", around(imageAt, "\n", 0, ""), 0},
+            {"an image after a comment", around(imageAt, "<!-- c -->", 0, ""), 0},
+            {"an element inside an image", around(imageAt, "<b/>", 0, ""), ZVDM_XML_ERR_ELEMENT_IN_VALUE},
+            {"nested deeper than 256", InsertBefore(genuine, "</reader>", deep), ZVDM_XML_ERR_TOO_DEEP},
+            // The declaration.
+            {"the declaration in single quotes",
+             "<?xml version='1.0' encoding='utf-8' standalone='yes'?>" + body, 0},
+            {"the declaration without encoding", "<?xml version=\"1.0\"?>" + body, 0},
+            {"a byte-order mark", "\xEF\xBB\xBF" + genuine, 0},
+            {"a line before the declaration", "\n" + genuine, ZVDM_XML_ERR_DECLARATION},
+            {"a comment before the declaration", "<!-- c -->" + genuine, ZVDM_XML_ERR_DECLARATION},
+            {"the declaration twice", declaration + "\n" + genuine, ZVDM_XML_ERR_DECLARATION},
+            {"a declaration inside the root",
+             ReplaceFirst(genuine, "<" + root + ">", "<" + root + "><?xml version=\"1.0\"?>"),
+             ZVDM_XML_ERR_DECLARATION},
+            {"version 2.0 of XML", "<?xml version=\"2.0\"?>" + body, ZVDM_XML_ERR_DECLARATION},
+            {"UTF-16 declared", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + body, ZVDM_XML_ERR_ENCODING},
+            {"EBCDIC declared", "<?xml version=\"1.0\" encoding=\"IBM037\"?>" + body, ZVDM_XML_ERR_ENCODING},
+            {"an unknown encoding declared", "<?xml version=\"1.0\" encoding=\"x-zv\"?>" + body,
+             ZVDM_XML_ERR_ENCODING},
+            // Bytes that are no UTF-8, and one character that is.
+            {"a raw 0x85 in a comment", InsertBefore(genuine, "<" + root + ">", "<!-- \x85 -->\n"),
+             ZVDM_XML_ERR_NOT_UTF8},
+            {"a raw 0x85 in an image", around(imageAt + 4, "\x85", 0, ""), ZVDM_XML_ERR_NOT_UTF8},
+            {"a character cut short", InsertBefore(genuine, "<" + root + ">", "<!-- \xC3 -->\n"),
+             ZVDM_XML_ERR_NOT_UTF8},
+            {"an overlong form", InsertBefore(genuine, "<" + root + ">", "<!-- \xC0\xAF -->\n"),
+             ZVDM_XML_ERR_NOT_UTF8},
+            {"a surrogate", InsertBefore(genuine, "<" + root + ">", "<!-- \xED\xA0\x80 -->\n"),
+             ZVDM_XML_ERR_NOT_UTF8},
+            {"a character of UTF-8",
+             InsertBefore(genuine, "<" + root + ">", "<!-- \xC3\xA9\xE2\x82\xAC -->\n"), 0},
+            // Versions.
+            {"the image's version after an attribute holding a >",
+             ReplaceFirst(genuine, "<firmware-version>" + version,
+                          "<firmware-version a=\">99.99.99\">" + version),
+             0},
+            {"the image's version with a trailing no-break space",
+             around(versionAt, "", version.size(), nbsp), ZVDM_XML_ERR_VERSION_TEXT},
+            {"the image's version with a blank before", around(versionAt, " ", 0, ""),
+             ZVDM_XML_ERR_VERSION_TEXT},
+            {"a minimum version with a blank after", around(genuine.find('>', attrAt) + 1, "", 8, " "),
+             ZVDM_XML_ERR_VERSION_TEXT},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(name + ": " + c.what);
             const std::string file = files.Write("case.ulvo.fw.xml", c.text);
             const Verdict list = ListRead(file);
             const Verdict update = UpdateRead(file);
@@ -421,6 +604,15 @@ class Variants {
             "<Ulvo/>",
             std::string(1, '\0'),
             otherController_,
+            "<partition no='7'>",
+            "<data x=\">\">QUJD</data>",
+            "<data>\n<![CDATA[QUJD]]></data>",
+            "<firmware-version a=\">\">09.09.09</firmware-version>",
+            "<firmware-version>09.09.09\xC2\xA0</firmware-version>",
+            "<x a=\"1\" a='2'/>",
+            "<x a=\"1>",
+            "<?xml version=\"1.0\"?>",
+            "\x85",
         };
         std::string e = OneOf(elements);
         // Split over lines: a line break between two tags or inside the text.
@@ -467,7 +659,14 @@ class Variants {
     }
 
     void Edit(std::string& t, std::string& what) {
-        switch (Pick(0, 10)) {
+        switch (Pick(0, 11)) {
+            case 11: {  // a digit changed: once signed anew, a file of other records
+                const size_t at = t.find_first_of("0123456789", Position(t));
+                if (at == std::string::npos) return;
+                t[at] = static_cast<char>('0' + (t[at] - '0' + Pick(1, 9)) % 10);
+                what += " | digit";
+                return;
+            }
             case 10: {  // a letter or digit as its character reference
                 const size_t at = Position(t);
                 if (at >= t.size() || !std::isalnum(static_cast<unsigned char>(t[at]))) return;
