@@ -31,6 +31,7 @@
 #include "simulator/firmware/image_version.h"
 #include "tests/common/real_time.h"
 #include "tests/common/record_text.h"
+#include "update/install_history.h"
 #include "wizard/dlg_reader_authent.h"
 #include "wizard/page_process_update.h"
 #include "wizard/page_select_file.h"
@@ -445,6 +446,90 @@ class UpdatePagesTest : public QObject {
         QVERIFY(page->fileList->selectedItems().isEmpty());
         QCOMPARE(wizard.frame->selectedRow, -1);
         QVERIFY(!wizard.frame->nextButton->isEnabled());
+    }
+
+    // Where the reader runs a controller's version already, or this host's history holds the
+    // file's image of a controller whose version it does not tell, the Summary says so per
+    // controller, and Next asks before such a controller is written again: No stays, Yes goes on.
+    // The wizard's run then records in that history, its rows begun before its frames.
+    void summaryTellsWhatTheReaderHoldsAndAsksBeforeWritingAgain() {
+        constexpr const char* kName = "rm84-acc-bl-1.9.0.ulvo.fw.xml";
+        constexpr uint32_t kDevice = 0x84000041;
+        std::filesystem::copy_file(SourceDir() + "/data/firmware/" + kName, files_->File(kName));
+        const std::string db = files_->File("history.sqlite");
+        setenv("ZV_HISTORY_DB", db.c_str(), 1);
+        const auto restore = qScopeGuard([] { unsetenv("ZV_HISTORY_DB"); });
+        // This host installed the file's bootloader on the reader last.
+        {
+            ZVDM_RLXReaderModule nobody;
+            ZVDM_FwUpdModule reading(&nobody);
+            QCOMPARE(reading.ReadFirmwareFile(files_->File(kName).c_str()), 0);
+            InstallRecord row;
+            row.deviceId = kDevice;
+            row.readerType = 84;
+            row.address = "tcp:127.0.0.1:1";
+            row.controllerType = CONTROLLER_BL;
+            row.controller = "BL";
+            row.outcome = "updated";
+            row.imageCrc = UpdateImageCrcs(reading.firmwareUpdateData, {CONTROLLER_ACC, CONTROLLER_BL})[1];
+            row.file = kName;
+            std::string error;
+            QVERIFY2(InstallHistory(db).Add({row}, &error) == 0, error.c_str());
+        }
+        zv::sim::ReaderOptions options;
+        options.type = 84;
+        options.deviceId = kDevice;
+        options.bootMs = 2000;
+        options.versions[zv::sim::Controller::Acc] = {1, 9, 0};
+        Wizard wizard;
+        wizard.RunAsWizard();
+        QVERIFY(ToSelectFile(wizard, options, files_->Path()));
+        QVERIFY(Choose(wizard, kName));
+        wizard.frame->OnNext();
+        QCOMPARE(wizard.frame->CurrentPageId(), PAGE_SUMMARY);
+        const std::string summary = wizard.frame->summaryPage->textView->toPlainText().toStdString();
+        const std::string already = "\nAlready on the Reader (Next asks whether to write them again):\n"
+                                    "ACC:\tthe Reader runs version 1.9.0 already\n"
+                                    "BL:\tthis host's history holds the file's image as the last one installed\n";
+        QVERIFY2(summary.find(already) != std::string::npos, summary.c_str());
+        Screenshot(wizard.frame.get(), "summary_already_on_the_reader");
+        QVERIFY(ScreenshotBox("The Reader already holds what the file carries for ACC and BL (see the "
+                              "summary).\n\nThe update writes every controller of the file. Write them again?",
+                              zv::os::kMbYesNo | zv::os::kMbIconQuestion, "summary_write_again"));
+
+        zv::os::MessageBoxRecorder boxes;
+        boxes.QueueAnswer(zv::os::kIdNo);
+        wizard.frame->OnNext();
+        QCOMPARE(wizard.frame->CurrentPageId(), PAGE_SUMMARY);
+        QCOMPARE(boxes.Boxes().size(), size_t{1});
+        QVERIFY2(boxes.Boxes()[0].text.find("for ACC and BL") != std::string::npos, boxes.Boxes()[0].text.c_str());
+        QCOMPARE(boxes.Boxes()[0].flags & 0xF, uint32_t{zv::os::kMbYesNo});
+        boxes.QueueAnswer(zv::os::kIdYes);
+        wizard.frame->OnNext();
+        QCOMPARE(wizard.frame->CurrentPageId(), PAGE_PROCESSUPD);
+
+        // The run's rows: the bootloader's begun before its frames and completed by its end.
+        ZVDM_FwUpdDlgProcessUpd* page = wizard.frame->processUpdatePage;
+        service_->Reader().AddFault(*zv::sim::ParseFaultRule("0x0F/bl/upload#2:late:1500", nullptr));
+        QSignalSpy finished(page, &ZVDM_FwUpdDlgProcessUpd::updateFinished);
+        QTest::mouseClick(page->startButton, Qt::LeftButton);
+        std::vector<InstallRecord> rows;
+        std::string error;
+        const bool begun = WaitFor(
+            [&] {
+                return InstallHistory(db).List(rows, &error) == 0 && !rows.empty() &&
+                       rows.front().outcome == kStartedOutcome && rows.front().controller == "BL";
+            },
+            60000);
+        QVERIFY(finished.wait(120000));
+        QVERIFY(begun);
+        QCOMPARE(InstallHistory(db).List(rows, &error), 0);
+        QCOMPARE(rows.size(), size_t{3});
+        QCOMPARE(rows[0].controller, std::string("BL"));
+        QCOMPARE(rows[0].outcome, std::string("updated"));
+        QCOMPARE(rows[0].deviceId, kDevice);
+        QCOMPARE(rows[1].controller, std::string("ACC"));
+        QCOMPARE(rows[1].outcome, std::string("updated"));
     }
 
     // The summary's line and label per controller, the numbered prefixes, the multi-bank
