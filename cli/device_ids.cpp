@@ -32,7 +32,8 @@ void DeviceIdsOfRun::Ended(size_t job) {
     changed_.notify_all();
 }
 
-DeviceIdsOfRun::Verdict DeviceIdsOfRun::Judge(size_t job, uint32_t deviceId, const std::function<bool()>& stopped) {
+DeviceIdsOfRun::Verdict DeviceIdsOfRun::Judge(size_t job, uint32_t deviceId,
+                                              const std::function<bool()>& stopped) {
     Verdict verdict;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {

@@ -404,7 +404,8 @@ int Run(int argc, char** argv) {
     }
 
     // A history the caller names is the one every writer of the site names (the host's otherwise).
-    const HistoryPlace historyPlace = historyDb.empty() ? DefaultHistoryPlace() : HistoryPlace{historyDb, true};
+    const HistoryPlace historyPlace =
+        historyDb.empty() ? DefaultHistoryPlace() : HistoryPlace{historyDb, true};
     historyDb = historyPlace.path;
     // --history reads the history and reaches no reader: any option but the few it takes would be
     // left unused without a word (a --rerun-list never written, a --key-file never read).

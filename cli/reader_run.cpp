@@ -365,10 +365,11 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
                 : "The Reader runs every version the file carries: nothing was written.");
     if (options_.action == RunOptions::Action::Check)
         return end(Status::Ready, 0,
-                   options_.force ? "The file fits the Reader; nothing that changes it was sent. With --force the "
-                                    "update writes every controller of the file, those the Reader runs already "
-                                    "too."
-                                  : "The file fits the Reader; nothing that changes it was sent.");
+                   options_.force
+                       ? "The file fits the Reader; nothing that changes it was sent. With --force the "
+                         "update writes every controller of the file, those the Reader runs already "
+                         "too."
+                       : "The file fits the Reader; nothing that changes it was sent.");
     if (Stopped())
         return end(Status::Cancelled, UPD_ERR_CANCELED,
                    StoppedText("Cancelled before the update started.", "before the update started"));

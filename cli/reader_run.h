@@ -53,7 +53,7 @@ struct RunOptions {
     // The files to install (Update, Check), each read once for every reader of the run; each
     // reader takes the one that fits it (ChooseFile).
     std::vector<FirmwareChoice> files;
-    bool force = false;        // update a reader that is up to date
+    bool force = false;  // update a reader that is up to date
     // The history of installs, which records every run's installs and judges the controllers whose
     // version a reader does not tell (where every writer on the host uses it).
     HistoryPlace history;
@@ -127,8 +127,8 @@ class ReaderRun {
     std::vector<ControllerOutcome> endedWith_;  // the result's controllers, once module_ is gone
     std::string currentKind_;
     std::vector<std::string> planKinds_;  // the controller of each planned update, in order
-    int executions_ = 0;                   // Execute's calls so far
-    ReaderResult::Time startedAt_{};       // when the run under way began
+    int executions_ = 0;                  // Execute's calls so far
+    ReaderResult::Time startedAt_{};      // when the run under way began
 };
 
 }  // namespace zv::cli

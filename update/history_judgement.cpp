@@ -55,7 +55,8 @@ std::string JudgeByHistory(UpdatePlan& plan, const FirmwareUpdateData& data, con
     for (const size_t i : *untold) {
         LastInstall last;
         std::string error;
-        if (history.LastInstalledImage(deviceId, info.GetReaderType(), plan.updates[i].type, last, &error) != 0)
+        const ControllerType type = plan.updates[i].type;
+        if (history.LastInstalledImage(deviceId, info.GetReaderType(), type, last, &error) != 0)
             return error + "; the controllers whose version the Reader does not tell are written";
         if (!last.crc || !fileCrc[i] || *last.crc != *fileCrc[i]) return "";
         if (!guarded && (last.readerVersions.empty() || last.readerVersions != toldNow)) return "";

@@ -206,10 +206,12 @@ int Migrate(sqlite3* db) {
         version = sqlite3_column_int(statement, 0);
     sqlite3_finalize(statement);
     if (version >= kSchemaVersion) return SQLITE_OK;
-    if (const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); rc != SQLITE_OK) return rc;
+    if (const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); rc != SQLITE_OK)
+        return rc;
     int rc = SQLITE_OK;
     if (!HasColumn(db, "reader_versions"))
-        rc = sqlite3_exec(db, "ALTER TABLE installs ADD COLUMN reader_versions TEXT", nullptr, nullptr, nullptr);
+        rc = sqlite3_exec(db, "ALTER TABLE installs ADD COLUMN reader_versions TEXT", nullptr, nullptr,
+                          nullptr);
     if (rc == SQLITE_OK) {
         const std::string pragma = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
         rc = sqlite3_exec(db, pragma.c_str(), nullptr, nullptr, nullptr);
@@ -636,10 +638,11 @@ int InstallHistory::LastInstalledImage(uint32_t deviceId, unsigned readerType, C
     // The rows in which something went to the controller's flash: every outcome but the two
     // that change nothing it holds (a new image it does not run yet is in its flash too; a write
     // whose end was never recorded left it unknown).
-    const std::string sql = std::string("SELECT outcome, image_crc, ") +
-                            (HasColumn(db, "reader_versions") ? "reader_versions" : "NULL") +
-                            " FROM installs WHERE device_id = ?1 AND controller_type = ?2 AND reader_type = ?3"
-                            " AND outcome NOT IN (?4, ?5) ORDER BY id DESC LIMIT 1";
+    const std::string sql =
+        std::string("SELECT outcome, image_crc, ") +
+        (HasColumn(db, "reader_versions") ? "reader_versions" : "NULL") +
+        " FROM installs WHERE device_id = ?1 AND controller_type = ?2 AND reader_type = ?3"
+        " AND outcome NOT IN (?4, ?5) ORDER BY id DESC LIMIT 1";
     Statement select(db, sql.c_str());
     if (!select.Ok())
         return Fail(error, "the history of installs " + path_ + " cannot be read: " + db.Error());
@@ -662,7 +665,8 @@ int InstallHistory::LastInstalledImage(uint32_t deviceId, unsigned readerType, C
 InstallJournal::InstallJournal(HistoryPlace place, InstallRecord run, const FirmwareUpdateData& data)
     : place_(std::move(place)), run_(std::move(run)), data_(data) {}
 
-int InstallJournal::WriteBegins(size_t index, const std::vector<ControllerOutcome>& entries, std::string& why) {
+int InstallJournal::WriteBegins(size_t index, const std::vector<ControllerOutcome>& entries,
+                                std::string& why) {
     why.clear();
     if (index >= entries.size()) return 0;
     if (begun_.size() < entries.size()) begun_.resize(entries.size(), 0);
@@ -724,8 +728,8 @@ InstallRecord ModuleRun(ZVDM_FwUpdModule& module) {
 }  // namespace
 
 void BeginModuleJournal(ZVDM_FwUpdModule& module) {
-    module.journal = std::make_shared<InstallJournal>(DefaultHistoryPlace(), ModuleRun(module),
-                                                      module.firmwareUpdateData);
+    module.journal =
+        std::make_shared<InstallJournal>(DefaultHistoryPlace(), ModuleRun(module), module.firmwareUpdateData);
 }
 
 int RecordModuleRun(ZVDM_FwUpdModule& module, std::string* warning) {

@@ -181,7 +181,8 @@ class InstallJournal : public WriteJournal {
 
     // The run's rows at its end (`ended` its time), for InstallHistory::Add: those begun complete
     // their "started" rows.
-    std::vector<InstallRecord> Rows(const std::vector<ControllerOutcome>& outcomes, const std::string& ended) const;
+    std::vector<InstallRecord> Rows(const std::vector<ControllerOutcome>& outcomes,
+                                    const std::string& ended) const;
     const HistoryPlace& Place() const { return place_; }
 
   private:

@@ -65,12 +65,11 @@ class RecordSetJudgment {
         // for this reader, and a run of it must not end as one.
         if (considered_ > 0 && passedOver_.size() == considered_) {
             std::string which;
-            for (size_t i = 0; i < passedOver_.size(); ++i)
-                which += (i == 0 ? "" : "; ") + passedOver_[i];
-            return Refuse(UPD_ERR_NOTHING_FOR_READER, "the file holds no update for this Reader (reader type " +
-                                                          std::to_string(readerType_) +
-                                                          "): every controller of it is passed over (" + which +
-                                                          ")");
+            for (size_t i = 0; i < passedOver_.size(); ++i) which += (i == 0 ? "" : "; ") + passedOver_[i];
+            return Refuse(UPD_ERR_NOTHING_FOR_READER,
+                          "the file holds no update for this Reader (reader type " +
+                              std::to_string(readerType_) + "): every controller of it is passed over (" +
+                              which + ")");
         }
         return {};
     }
@@ -103,7 +102,8 @@ class RecordSetJudgment {
             FindDispatchRow(type, readerType_, FactsOf(record, reader_.GetReaderInfo(), module_.readerInfo));
         if (row == nullptr) {
             if (IsKnownControllerType(type))
-                return passedOver("no update of this controller for reader type " + std::to_string(readerType_));
+                return passedOver("no update of this controller for reader type " +
+                                  std::to_string(readerType_));
             return Refuse(UPD_ERR_UNSUPPORTED_CONTROLLER, place, type,
                           "is for a controller this program does not know");
         }
@@ -233,9 +233,9 @@ class RecordSetJudgment {
     ControllerRecordMap& records_;
     const UpdateSequence& sequence_;
     const unsigned readerType_;
-    const bool portWaived_;          // nothing will be sent: the port's reach refuses nothing
-    bool bootloaderWanted_ = false;  // once one bootloader record qualified, every later one does
-    size_t considered_ = 0;          // records of the sequence the driver reaches
+    const bool portWaived_;                // nothing will be sent: the port's reach refuses nothing
+    bool bootloaderWanted_ = false;        // once one bootloader record qualified, every later one does
+    size_t considered_ = 0;                // records of the sequence the driver reaches
     std::vector<std::string> passedOver_;  // those it passes over as no update for this reader
 };
 

@@ -18,5 +18,6 @@ class WriteJournal {
     // all the same (its content is judged by what the reader tells): `why` is the warning, given
     // once a run ("" after the first). Negative (UPD_ERR_HISTORY_NOT_WRITTEN): not recorded, and
     // nothing may go to that controller: `why` says why and what to do.
-    virtual int WriteBegins(size_t index, const std::vector<ControllerOutcome>& entries, std::string& why) = 0;
+    virtual int WriteBegins(size_t index, const std::vector<ControllerOutcome>& entries,
+                            std::string& why) = 0;
 };

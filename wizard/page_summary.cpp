@@ -176,7 +176,8 @@ void ZVDM_FwUpdDlgSummary::OnPageActivated() {
                 if (RunsVersion(u)) {
                     lines += "\n" + u.kind + ":\tthe Reader runs version " + u.to + " already";
                 } else if (u.byHistory) {
-                    lines += "\n" + u.kind + ":\tthis host's history holds the file's image as the last one installed";
+                    lines += "\n" + u.kind +
+                             ":\tthis host's history holds the file's image as the last one installed";
                 } else {
                     continue;
                 }

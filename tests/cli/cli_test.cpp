@@ -1124,8 +1124,9 @@ TEST_F(Cli, ABootloaderIsJudgedByThisHostsHistory) {
         };
         // A forced check judges nothing by the history: the forced run writes the bootloader.
         const bool checkedByHistory = step.current && !step.force;
-        const Verdict verdicts[] = {{&checked, checkedByHistory, checkedByHistory ? "up-to-date" : "untouched"},
-                                    {&result, !writes, writes ? "updated" : "up-to-date"}};
+        const Verdict verdicts[] = {
+            {&checked, checkedByHistory, checkedByHistory ? "up-to-date" : "untouched"},
+            {&result, !writes, writes ? "updated" : "up-to-date"}};
         for (const Verdict& v : verdicts) {
             for (const json& c : (*v.result)["controllers"]) {
                 const bool bl = c.value("kind", "") == "BL";
@@ -1168,8 +1169,10 @@ bool BootloaderHolds(ReaderService& service, const std::string& sample, double s
     const auto& file = Sample(sample);
     for (const auto& controller : file.controllers) {
         if (controller.type != CONTROLLER_BL) continue;
-        const auto bytes = static_cast<size_t>(std::llround(static_cast<double>(controller.imageBytes) * scale));
-        return service.Reader().FlashImage(Controller::Bootloader) == samples::SampleImage(file, controller, bytes);
+        const auto bytes =
+            static_cast<size_t>(std::llround(static_cast<double>(controller.imageBytes) * scale));
+        return service.Reader().FlashImage(Controller::Bootloader) ==
+               samples::SampleImage(file, controller, bytes);
     }
     return false;
 }
@@ -1200,8 +1203,9 @@ TEST_F(Cli, ABootloaderWhoseWriteWasKilledIsWrittenAgain) {
     const auto killedInTheBootloader = [&](const std::string& rerunList) {
         // Its tenth packet is not answered: the run is in the middle of the upload when it dies.
         service->Reader().AddFault(*zv::sim::ParseFaultRule("0x0F/bl/upload#10:noanswer", nullptr));
-        Program program({"--json", "--force", "--rerun-list", rerunList, "--reader", address, Firmware(kAccBl)},
-                        {}, dir_.Path());
+        Program program(
+            {"--json", "--force", "--rerun-list", rerunList, "--reader", address, Firmware(kAccBl)}, {},
+            dir_.Path());
         const bool inTheUpload = program.WaitForJson([](const json& l) {
             return l.value("event", "") == "progress" && l.value("controller", "") == "BL" &&
                    l.value("packet", 0) >= 9;
@@ -1229,11 +1233,13 @@ TEST_F(Cli, ABootloaderWhoseWriteWasKilledIsWrittenAgain) {
     EXPECT_TRUE(history.lines[0]["ended"].is_null()) << history.out;
 
     service->Reader().ClearCommandLog();
-    const Outcome check = RunUpdate({"--check", "--json", "--reader", address, Firmware(kAccBl)}, {}, dir_.Path());
+    const Outcome check =
+        RunUpdate({"--check", "--json", "--reader", address, Firmware(kAccBl)}, {}, dir_.Path());
     EXPECT_EQ(0, check.exit) << check.out << check.err;
     const json checked = check.ResultOf(address);
     EXPECT_EQ("ready", checked.value("status", "")) << checked.dump();
-    EXPECT_EQ(std::make_pair(std::string("untouched"), json()), ControllerOf(checked, "BL")) << checked.dump();
+    EXPECT_EQ(std::make_pair(std::string("untouched"), json()), ControllerOf(checked, "BL"))
+        << checked.dump();
     std::string command;
     EXPECT_TRUE(OnlyReads(service->Reader().CommandLog(), &command)) << "command " << command;
     writesTheBootloader(RunUpdate({"--json", "--reader", address, Firmware(kAccBl)}, {}, dir_.Path()));
@@ -1368,9 +1374,12 @@ TEST_F(Cli, TwoReadersWithOneDeviceIdAreNeverJudgedByTheHistory) {
                      text.find(TcpAddress(*twin)) != std::string::npos;
         }
         EXPECT_TRUE(named) << o.out;
-        EXPECT_EQ(1u, std::count_if(o.lines.begin(), o.lines.end(), [&](const json& l) {
-                      return l.value("event", "") == "result" && l.value("reader", "") == TcpAddress(*first);
-                  })) << o.out;
+        EXPECT_EQ(1u, std::count_if(o.lines.begin(), o.lines.end(),
+                                    [&](const json& l) {
+                                        return l.value("event", "") == "result" &&
+                                               l.value("reader", "") == TcpAddress(*first);
+                                    }))
+            << o.out;
     }
 }
 
@@ -1398,7 +1407,8 @@ TEST_F(Cli, AFileWithNothingForTheReaderIsRefused) {
         EXPECT_EQ(-432, r.value("result", 0)) << r.dump();
         const std::string text = r.value("text", "");
         EXPECT_NE(std::string::npos, text.find("holds no update for this Reader (reader type 44)")) << text;
-        EXPECT_NE(std::string::npos, text.find("record 1, LED: no update of this controller for reader type 44"))
+        EXPECT_NE(std::string::npos,
+                  text.find("record 1, LED: no update of this controller for reader type 44"))
             << text;
         std::string command;
         EXPECT_TRUE(OnlyReads(service->Reader().CommandLog(), &command)) << "command " << command;

@@ -125,7 +125,7 @@ TEST(InstallHistory, LastInstalledImageOfADevicesController) {
         {7, 84, CONTROLLER_BL, 0x2222},
         {7, 84, CONTROLLER_ACC, std::nullopt},
         {8, 84, CONTROLLER_BL, 0x5555},
-        {7, 100, CONTROLLER_BL, 0xAAAA},        // a device id and type together name a reader
+        {7, 100, CONTROLLER_BL, 0xAAAA},       // a device id and type together name a reader
         {9, 84, CONTROLLER_BL, std::nullopt},  // a device the history does not know
         {0, 84, CONTROLLER_BL, std::nullopt},  // a device that does not tell its id is no one device
     };
@@ -215,7 +215,8 @@ TEST(InstallHistory, AWriteBegunAndNeverEndedLeavesTheControllerUnknown) {
     EXPECT_EQ("RFC=2.1.0 ACC=1.9.0", last.readerVersions);
     // A controller changed and not read back: its version is not known.
     EXPECT_EQ("RFC=? ACC=1.8.3",
-              ToldVersionsAfter("RFC=2.1.0 ACC=1.8.3", {entry(CONTROLLER_RFC, "RFC", "2.1.0", Outcome::Incomplete)}));
+              ToldVersionsAfter("RFC=2.1.0 ACC=1.8.3",
+                                {entry(CONTROLLER_RFC, "RFC", "2.1.0", Outcome::Incomplete)}));
 }
 
 // Where the row cannot be begun, a controller only this history can judge is not written (a
@@ -393,7 +394,8 @@ TEST(InstallHistory, PlacePerHostAndTheFormsOfAnAddress) {
         {nullptr, "/run/state", "/home/a", true, false, host, true},
         {nullptr, "/run/state", "/home/a", false, false, "/run/state/zv-update/history.sqlite", false},
         {nullptr, nullptr, "/home/a", false, false, "/home/a/.local/state/zv-update/history.sqlite", false},
-        {nullptr, "relative", "/home/a", false, false, "/home/a/.local/state/zv-update/history.sqlite", false},
+        {nullptr, "relative", "/home/a", false, false, "/home/a/.local/state/zv-update/history.sqlite",
+         false},
     };
     for (const auto& c : cases) {
         const HistoryPlace place = HistoryPlaceFrom(c.chosen, c.hostFolder, c.root, c.xdg, c.home);

@@ -39,7 +39,8 @@ TEST(UpdateErrorText, EveryCodeOfTheFamilyHasItsText) {
          "partitions"},
         {-430, 0, "Error -430 in Firmware Update Service: Firmware file holds no controller"},
         {-431, 0, "Error -431 in Firmware Update Service: Firmware file is not signed by a trusted key"},
-        {-432, 0, "Error -432 in Firmware Update Service: Firmware file holds no update for this reader type"},
+        {-432, 0,
+         "Error -432 in Firmware Update Service: Firmware file holds no update for this reader type"},
         {-433, 0,
          "Error -433 in Firmware Update Service: The history of installs cannot record the update of a "
          "controller only it can judge"},

@@ -488,21 +488,24 @@ class UpdatePagesTest : public QObject {
         wizard.frame->OnNext();
         QCOMPARE(wizard.frame->CurrentPageId(), PAGE_SUMMARY);
         const std::string summary = wizard.frame->summaryPage->textView->toPlainText().toStdString();
-        const std::string already = "\nAlready on the Reader (Next asks whether to write them again):\n"
-                                    "ACC:\tthe Reader runs version 1.9.0 already\n"
-                                    "BL:\tthis host's history holds the file's image as the last one installed\n";
+        const std::string already =
+            "\nAlready on the Reader (Next asks whether to write them again):\n"
+            "ACC:\tthe Reader runs version 1.9.0 already\n"
+            "BL:\tthis host's history holds the file's image as the last one installed\n";
         QVERIFY2(summary.find(already) != std::string::npos, summary.c_str());
         Screenshot(wizard.frame.get(), "summary_already_on_the_reader");
-        QVERIFY(ScreenshotBox("The Reader already holds what the file carries for ACC and BL (see the "
-                              "summary).\n\nThe update writes every controller of the file. Write them again?",
-                              zv::os::kMbYesNo | zv::os::kMbIconQuestion, "summary_write_again"));
+        QVERIFY(
+            ScreenshotBox("The Reader already holds what the file carries for ACC and BL (see the "
+                          "summary).\n\nThe update writes every controller of the file. Write them again?",
+                          zv::os::kMbYesNo | zv::os::kMbIconQuestion, "summary_write_again"));
 
         zv::os::MessageBoxRecorder boxes;
         boxes.QueueAnswer(zv::os::kIdNo);
         wizard.frame->OnNext();
         QCOMPARE(wizard.frame->CurrentPageId(), PAGE_SUMMARY);
         QCOMPARE(boxes.Boxes().size(), size_t{1});
-        QVERIFY2(boxes.Boxes()[0].text.find("for ACC and BL") != std::string::npos, boxes.Boxes()[0].text.c_str());
+        QVERIFY2(boxes.Boxes()[0].text.find("for ACC and BL") != std::string::npos,
+                 boxes.Boxes()[0].text.c_str());
         QCOMPARE(boxes.Boxes()[0].flags & 0xF, uint32_t{zv::os::kMbYesNo});
         boxes.QueueAnswer(zv::os::kIdYes);
         wizard.frame->OnNext();
