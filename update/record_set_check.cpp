@@ -61,8 +61,9 @@ class RecordSetJudgment {
             RecordSetVerdict verdict = Judge(index + 1, type, handedOut[type]++);
             if (verdict.code != 0) return verdict;
         }
-        // A file of which the driver would pass every record over writes nothing: it is no update
-        // for this reader, and a run of it must not end as one.
+        // A file of which the driver would pass every record over (no update of it for this
+        // reader type, or none in this program) writes nothing: it is no update for this reader,
+        // and a run of it must not end as one.
         if (considered_ > 0 && passedOver_.size() == considered_) {
             std::string which;
             for (size_t i = 0; i < passedOver_.size(); ++i) which += (i == 0 ? "" : "; ") + passedOver_[i];
@@ -111,7 +112,8 @@ class RecordSetJudgment {
             case DispatchAction::Skip:
                 return passedOver("this program has no update for this controller");
             case DispatchAction::ConvertOnly:
-                return passedOver("the bootloader of this reader revision is not updated");
+                // Its image is converted all the same (a conversion that fails ends the run).
+                return {};
             case DispatchAction::Refuse:
                 return Refuse(UPD_ERR_DEVICE_INFO_REQUIREMENTS, place, type,
                               "is for reader revision " +

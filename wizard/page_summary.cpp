@@ -174,10 +174,11 @@ void ZVDM_FwUpdDlgSummary::OnPageActivated() {
             std::string lines;
             for (const PlannedUpdate& u : judged.updates) {
                 if (RunsVersion(u)) {
-                    lines += "\n" + u.kind + ":\tthe Reader runs version " + u.to + " already";
+                    lines +=
+                        "\n" + u.kind + ":\t\tthe Reader runs version " + PlainVersion(u.to) + " already";
                 } else if (u.byHistory) {
                     lines += "\n" + u.kind +
-                             ":\tthis host's history holds the file's image as the last one installed";
+                             ":\t\tthis host's history holds the file's image as the last one installed";
                 } else {
                     continue;
                 }
@@ -201,6 +202,8 @@ bool ZVDM_FwUpdDlgSummary::ConfirmNext() {
     const std::string text = "The Reader already holds what the file carries for " + which +
                              " (see the summary).\n\nThe update writes every controller of the file. Write " +
                              (alreadyThere.size() == 1 ? "it" : "them") + " again?";
-    return zv::os::MessageBox(text, "Firmware Update", zv::os::kMbYesNo | zv::os::kMbIconQuestion) ==
+    // Writing it again is the user's deliberate choice: Enter keeps it as it is.
+    return zv::os::MessageBox(text, "Firmware Update",
+                              zv::os::kMbYesNo | zv::os::kMbIconQuestion | zv::os::kMbDefButton2) ==
            zv::os::kIdYes;
 }

@@ -490,14 +490,14 @@ class UpdatePagesTest : public QObject {
         const std::string summary = wizard.frame->summaryPage->textView->toPlainText().toStdString();
         const std::string already =
             "\nAlready on the Reader (Next asks whether to write them again):\n"
-            "ACC:\tthe Reader runs version 1.9.0 already\n"
-            "BL:\tthis host's history holds the file's image as the last one installed\n";
+            "ACC:\t\tthe Reader runs version 1.9.0 already\n"
+            "BL:\t\tthis host's history holds the file's image as the last one installed\n";
         QVERIFY2(summary.find(already) != std::string::npos, summary.c_str());
         Screenshot(wizard.frame.get(), "summary_already_on_the_reader");
-        QVERIFY(
-            ScreenshotBox("The Reader already holds what the file carries for ACC and BL (see the "
-                          "summary).\n\nThe update writes every controller of the file. Write them again?",
-                          zv::os::kMbYesNo | zv::os::kMbIconQuestion, "summary_write_again"));
+        QVERIFY(ScreenshotBox(
+            "The Reader already holds what the file carries for ACC and BL (see the "
+            "summary).\n\nThe update writes every controller of the file. Write them again?",
+            zv::os::kMbYesNo | zv::os::kMbIconQuestion | zv::os::kMbDefButton2, "summary_write_again"));
 
         zv::os::MessageBoxRecorder boxes;
         boxes.QueueAnswer(zv::os::kIdNo);
@@ -507,6 +507,7 @@ class UpdatePagesTest : public QObject {
         QVERIFY2(boxes.Boxes()[0].text.find("for ACC and BL") != std::string::npos,
                  boxes.Boxes()[0].text.c_str());
         QCOMPARE(boxes.Boxes()[0].flags & 0xF, uint32_t{zv::os::kMbYesNo});
+        QCOMPARE(zv::os::DefaultAnswer(boxes.Boxes()[0].flags), zv::os::kIdNo);  // Enter keeps it
         boxes.QueueAnswer(zv::os::kIdYes);
         wizard.frame->OnNext();
         QCOMPARE(wizard.frame->CurrentPageId(), PAGE_PROCESSUPD);
@@ -1055,6 +1056,9 @@ class UpdatePagesTest : public QObject {
             service_.reset();
             service_ = onUsb(row.reader);
             QVERIFY(service_);
+            // The Summary still shows the first reader, which runs the file's ACC now: writing it
+            // again is asked first.
+            boxes.QueueAnswer(zv::os::kIdYes);
             QVERIFY(toProcessUpdate());
             page->startButton->click();
             QTRY_COMPARE_WITH_TIMEOUT(wizard.frame->CurrentPageId(), PAGE_DETECT, 30000);
@@ -1063,8 +1067,12 @@ class UpdatePagesTest : public QObject {
                                      row.reason +
                                      "\n\nNothing has been sent to the Reader.\nPlease press 'Detect' to "
                                      "identify the Reader at the port, then choose its file.";
-            QCOMPARE(Texts(boxes), std::vector<std::string>{text});
-            QCOMPARE(boxes.Boxes()[0].flags & 0xF0, uint32_t(zv::os::kMbIconWarning));
+            const std::vector<std::string> told = Texts(boxes);
+            QCOMPARE(told.size(), size_t(2));
+            QVERIFY2(told[0].starts_with("The Reader already holds what the file carries for ACC"),
+                     told[0].c_str());
+            QCOMPARE(told[1], text);
+            QCOMPARE(boxes.Boxes()[1].flags & 0xF0, uint32_t(zv::os::kMbIconWarning));
             const auto commands = service_->Reader().CommandSequence();
             QVERIFY(!commands.empty());
             for (const uint8_t command : commands) QCOMPARE(int(command), 0x66);
@@ -1557,14 +1565,20 @@ class UpdatePagesTest : public QObject {
         QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Acc), newerAcc);
         QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Bootloader), newerBootloader);
 
-        // Back: the Summary of the same file names the versions now running, and Start goes on.
+        // Back: the Summary of the same file names the versions now running, and that the reader
+        // runs them; Start goes on once the user chose to write them again.
         wizard.frame->OnBack();
         QCOMPARE(wizard.frame->CurrentPageId(), PAGE_SUMMARY);
-        QVERIFY2(summary->textView->toPlainText().endsWith(lines("2.2.0", "2.2.0", "3.8", "3.8")),
+        QVERIFY2(summary->textView->toPlainText().endsWith(
+                     lines("2.2.0", "2.2.0", "3.8", "3.8") +
+                     "\nAlready on the Reader (Next asks whether to write them again):\n"
+                     "ACC:\t\tthe Reader runs version 2.2.0 already\nBL:\t\tthe Reader runs version 3.8.0 "
+                     "already\n"),
                  qPrintable(summary->textView->toPlainText()));
+        boxes.QueueAnswer(zv::os::kIdYes);
         wizard.frame->OnNext();
         QVERIFY(start());
-        QCOMPARE(Texts(boxes), std::vector<std::string>{});
+        QCOMPARE(Texts(boxes).size(), size_t(1));
 
         // The reader gone before Next Reader: the port is let go, and nothing is listed.
         service_->Stop();
