@@ -393,7 +393,7 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
     run.user = CurrentUserName();
     run.readerVersions = ToldVersions(module.readerInfo);
     const auto journal = std::make_shared<InstallJournal>(options_.history, run, module.firmwareUpdateData);
-    module.journal = journal;
+    if (!options_.history.path.empty()) module.journal = journal;
     // Every wait of the engine is shown while it lasts.
     module.stopRule.waitListener = [this](const WaitNotice* wait) {
         if (wait == nullptr) {

@@ -491,10 +491,9 @@ std::string DefaultHistoryPath() {
 std::string HistoryAdvice(const std::string& path) {
     const std::string host = std::string(kHostHistoryFolder) + "/";
     if (path.rfind(host, 0) == 0)
-        return "Wait until the program that holds it lets go, or have it made writable for you (a member of "
-               "the group zv-update writes the host's history; root always does)";
-    return "Wait until the program that holds it lets go, or make it writable for you (or name the "
-           "host's history, where every writer on this host records)";
+        return "Wait until the program that holds it lets go, or have it made writable for you (root and the "
+               "members of the group zv-update write the host's history)";
+    return "Wait until the program that holds it lets go, or make it writable for you";
 }
 
 bool JudgedByHistoryAlone(ControllerType type, const std::string& from) {

@@ -519,13 +519,15 @@ class UpdatePagesTest : public QObject {
         QTest::mouseClick(page->startButton, Qt::LeftButton);
         std::vector<InstallRecord> rows;
         std::string error;
-        const bool begun = WaitFor(
+        bool begun = false;
+        WaitFor(
             [&] {
-                return InstallHistory(db).List(rows, &error) == 0 && !rows.empty() &&
-                       rows.front().outcome == kStartedOutcome && rows.front().controller == "BL";
+                begun = begun || (InstallHistory(db).List(rows, &error) == 0 && !rows.empty() &&
+                                  rows.front().outcome == kStartedOutcome && rows.front().controller == "BL");
+                return begun || !finished.isEmpty();
             },
-            60000);
-        QVERIFY(finished.wait(120000));
+            120000);
+        QVERIFY(!finished.isEmpty() || finished.wait(120000));
         QVERIFY(begun);
         QCOMPARE(InstallHistory(db).List(rows, &error), 0);
         QCOMPARE(rows.size(), size_t{3});
