@@ -1263,10 +1263,13 @@ class UpdatePagesTest : public QObject {
         QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Acc), image);
         QCOMPARE(Texts(boxes), std::vector<std::string>{});
 
-        // The next entry of the page starts with Repeat off; leaving it ends the run's flags.
+        // The next entry of the page starts with Repeat off; leaving it ends the run's flags. (The
+        // reader runs the file's version now: the Summary asks before it is written again.)
         wizard.frame->OnBack();
         QCOMPARE(wizard.module->reconnectAlways, uint8_t(0));
+        boxes.QueueAnswer(zv::os::kIdYes);
         wizard.frame->OnNext();
+        QCOMPARE(wizard.frame->CurrentPageId(), PAGE_PROCESSUPD);
         QVERIFY(!page->repeatBox->isChecked());
         QCOMPARE(page->repeatCounterEdit->text(), QString("0"));
     }
