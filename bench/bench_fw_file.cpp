@@ -11,14 +11,16 @@
 // - 2.0 files of 1k, 2k, 4k and 8k small controllers, read with ReadFile and ReadFileInfo:
 //   reading must grow with the file, not with its square. Goal: 8k over 1k about 8.
 // - What the signature check costs per file (where a site trusts a key): the same reads with
-//   the signature beside the file judged over the bytes read (its BLAKE2b-512 hash, or the
-//   bytes themselves for a signature of the older form, and two Ed25519 verifications),
-//   against the reads without, for a small file and the 16 MiB one, the full read and the
-//   file list's quick read. Goal: no more than the hash of the file's bytes, once, and the two
-//   verifications (about 0.1 ms) on top of the read.
+//   the file's bytes held whole first and the signature beside it judged over them (their
+//   BLAKE2b-512 hash, or the bytes themselves for a signature of the older form, and two Ed25519
+//   verifications), the read then parsing the held bytes, against the reads without, for a
+//   small file and the 16 MiB one, the full read and the file list's quick read. Goal: no more
+//   than reading the file's bytes into memory and their hash, once, and the two verifications
+//   (about 0.1 ms) on top of the read.
 // - Peak memory of one read, each in a fresh process: the image file, the 8k file, a real-shaped
 //   master database, and hostile files (a 100 MB line, a database of 100,000 copies of one
-//   reader). Goal: at most 2 times the file size for a firmware file, about 4 times for the
+//   reader), and the image file read as a site that trusts a key reads it (held whole, then
+//   parsed). Goal: at most 2 times the file size for a firmware file, about 4 times for the
 //   master database.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -40,6 +42,7 @@
 #include "files/codec.h"
 #include "files/file_signature.h"
 #include "files/firmware_file.h"
+#include "files/judged_file.h"
 #include "files/master_db.h"
 #include "tests/common/minisign_signer.h"
 
@@ -230,14 +233,15 @@ void BM_ReadFile20_16MiB(benchmark::State& state) {
 }
 
 // One read of a file, whole or as the file list reads it, with its signature judged over the
-// bytes read (`keys` null: no key trusted, nothing judged). Aborts unless the file is taken.
+// file's bytes first and the read parsing those bytes (`keys` null: no key trusted, nothing
+// held or judged). Aborts unless the file is taken.
 void ReadJudged(const std::string& path, bool full, const TrustedKeys* keys) {
     FirmwareUpdateData d;
     ZVDM_XmlParser_ReaderFirmwareUpdateFileV2 file(&d);
-    FileSignatureEvidence evidence;
+    HeldFileBytes held;
     if (keys != nullptr) {
-        evidence.ReadSignatureOf(path);
-        file.SetByteSink(&evidence);
+        if (JudgeHeldFile(*keys, path, held).code != 0) std::abort();
+        file.SetHeldFile(&held);
     }
     const int r = full ? file.ReadFile(path.c_str(), "", "", kKey, 8)
                        : file.ReadFileInfo(path.c_str(), "", "", kKey, 8, false);
@@ -247,7 +251,6 @@ void ReadJudged(const std::string& path, bool full, const TrustedKeys* keys) {
         if (CalcCrc16(0xFFFF, record.data.data(), static_cast<size_t>(record.dataSize)) != record.checksum)
             std::abort();
     }
-    if (keys != nullptr && JudgeFileSignature(*keys, evidence).code != 0) std::abort();
 }
 
 // range(0): 0 the small file, 1 the 16 MiB file, 2 the 16 MiB file signed over its bytes;
@@ -414,6 +417,11 @@ int MeasurePeak(const std::string& kind, const std::string& path) {
     int result = 0;
     if (kind == "image") {
         ReadOnce(path);
+    } else if (kind == "signed") {
+        // The key beside the file, as the fixture writes it.
+        TrustedKeys keys;
+        AddTrustedKeyFile((std::filesystem::path(path).parent_path() / "site.pub").string(), keys);
+        ReadJudged(path, true, &keys);
     } else if (kind == "fw" || kind == "fwinfo") {
         FirmwareUpdateData d;
         ZVDM_XmlParser_ReaderFirmwareUpdateFileV2 file(&d);
@@ -503,6 +511,7 @@ int main(int argc, char** argv) {
         "\npeak memory of one read (goal: at most 2 x the file for a firmware file, about 4 x for the "
         "master database):\n");
     RunPeak("image", f.path);
+    RunPeak("signed", f.path);
     RunPeak("fw", f.manyControllers.at(8000));
     RunPeak("fwinfo", f.manyControllers.at(8000));
     RunPeak("db", db);

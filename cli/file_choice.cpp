@@ -30,7 +30,8 @@ std::vector<std::string> FilesThatFitOneReader(const std::vector<FirmwareChoice>
     std::vector<std::string> messages;
     for (size_t a = 0; a < files.size(); ++a) {
         for (size_t b = a + 1; b < files.size(); ++b) {
-            if (files[a].readerType != files[b].readerType) continue;
+            if (files[a].untrusted || files[b].untrusted || files[a].readerType != files[b].readerType)
+                continue;
             for (const PortKind port : kPorts) {
                 if (!Takes(files[a], port) || !Takes(files[b], port)) continue;
                 messages.push_back(files[a].named + " and " + files[b].named + " both fit a reader of type " +
@@ -47,9 +48,16 @@ int ChooseFile(const std::vector<FirmwareChoice>& files, unsigned readerType, Po
     if (files.size() == 1) return 0;
     std::vector<int> forType;
     for (size_t i = 0; i < files.size(); ++i) {
-        if (files[i].readerType == readerType) forType.push_back(static_cast<int>(i));
+        if (!files[i].untrusted && files[i].readerType == readerType) forType.push_back(static_cast<int>(i));
     }
-    if (forType.empty()) return kNoFileFits;
+    if (forType.empty()) {
+        // It may be the file refused for its signature: the reader is told that refusal, never
+        // that no file was given for it.
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (files[i].untrusted) return static_cast<int>(i);
+        }
+        return kNoFileFits;
+    }
     // The only file for the type is the reader's even where its port does not take it: the
     // check then tells which port it needs.
     if (forType.size() == 1) return forType.front();

@@ -20,6 +20,9 @@ struct FirmwareChoice {
     std::shared_ptr<const SharedFirmwareFile> shared;
     unsigned readerType = 0;     // the reader type the file is for
     bool hasBootloader = false;  // the file carries a bootloader image
+    // Refused by its signature before anything of it was parsed: its reader type is unknown,
+    // and a reader that no other file is for takes it, to be told why it is refused.
+    bool untrusted = false;
 };
 
 // Every pair of files that one reader could take both of (the same reader type, and a port that
@@ -32,7 +35,8 @@ constexpr int kSeveralFilesFit = -2;
 
 // The index of the file a reader of `readerType` reached over a port of kind `port` takes:
 // with one file, that file (the check against the reader tells a reader it does not fit why);
-// else the one for its type, and among several for its type the one whose ports take `port`.
+// else the one for its type, and among several for its type the one whose ports take `port`;
+// for a type no file is for, the first file refused by its signature (whose type nobody knows).
 // kNoFileFits when no file is for its type; kSeveralFilesFit when the port does not decide
 // (FilesThatFitOneReader names such files before any reader is reached).
 int ChooseFile(const std::vector<FirmwareChoice>& files, unsigned readerType, PortKind port);

@@ -1,8 +1,12 @@
 #include "cli/interrupts.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <system_error>
 
 #include "cli/results.h"
@@ -37,6 +41,13 @@ void Interrupts::Block() {
 }
 
 bool Interrupts::Start() {
+    // The signals (blocked in every thread) and Stop's word come to one poll, so the thread
+    // ends the moment it is told, not at its next look at the runs (the notes of what they
+    // finish, a run that starts after the stop was asked for, the terminal's seconds). Without the
+    // descriptors (none left to the process) it waits for the signals a tick at a time.
+    const sigset_t set = Signals();
+    signalFd_ = ::signalfd(-1, &set, SFD_CLOEXEC);
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC);
     try {
         thread_ = std::thread([this] { Loop(); });
     } catch (const std::system_error&) {
@@ -47,7 +58,30 @@ bool Interrupts::Start() {
 
 void Interrupts::Stop() {
     done_ = true;
+    if (wakeFd_ >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
+    }
     if (thread_.joinable()) thread_.join();
+}
+
+Interrupts::~Interrupts() {
+    Stop();
+    if (signalFd_ >= 0) ::close(signalFd_);
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+int Interrupts::NextSignal() {
+    if (signalFd_ < 0 || wakeFd_ < 0) {
+        const sigset_t set = Signals();
+        const timespec tick{tickMs_ / 1000, (tickMs_ % 1000) * 1000L * 1000L};
+        return sigtimedwait(&set, nullptr, &tick);
+    }
+    pollfd fds[2] = {{signalFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    if (::poll(fds, 2, tickMs_) <= 0 || (fds[0].revents & POLLIN) == 0) return 0;
+    signalfd_siginfo info{};
+    if (::read(signalFd_, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) return 0;
+    return static_cast<int>(info.ssi_signo);
 }
 
 void Interrupts::Attach(std::vector<std::unique_ptr<ReaderRun>>& runs, Output& output) {
@@ -59,10 +93,9 @@ void Interrupts::Attach(std::vector<std::unique_ptr<ReaderRun>>& runs, Output& o
 }
 
 void Interrupts::Loop() {
-    const sigset_t set = Signals();
     while (!done_) {
-        const timespec tick{0, 100 * 1000 * 1000};
-        const int signal = sigtimedwait(&set, nullptr, &tick);
+        const int signal = NextSignal();
+        if (done_) break;
         std::lock_guard<std::mutex> lock(mutex_);
         if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP) Take(signal);
         if (runs_ == nullptr) continue;
@@ -86,10 +119,15 @@ void Interrupts::Take(int signal) {
     if (count == 1) first_ = signal;
     if (runs_ == nullptr) {
         if (!exitAtOnce_) return;  // told once the runs are there
-        // The input is still being read (a read may block for ever): nothing was sent.
+        // The input is still being read (a read may block for ever): nothing was sent. The
+        // line is told where the error output takes it now; one that nobody reads does not
+        // hold the end.
         const std::string text = "zv-update: " + SignalName(signal) +
                                  " while the input was read: nothing was sent to any reader\n";
-        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+        pollfd err{STDERR_FILENO, POLLOUT, 0};
+        if (::poll(&err, 1, 0) == 1 && (err.revents & POLLOUT) != 0) {
+            [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+        }
         ::_exit(kExitInterrupted);
     }
     if (count == 1) {

@@ -7,7 +7,7 @@
 // asks each run to stop, tells which controllers of which readers are finished first (and their
 // step) and which stop at once, and repeats the request until every run has ended, so that a
 // run whose module starts just then is stopped as well. A second interrupt lists what is still
-// being finished, with its packets done and to do.
+// being finished, with its packets done and to do. The thread ends as soon as Stop asks it to.
 #include <signal.h>
 
 #include <atomic>
@@ -24,8 +24,9 @@ namespace zv::cli {
 
 class Interrupts {
   public:
-    Interrupts() = default;
-    ~Interrupts() { Stop(); }
+    // `tickMs`: how often the thread looks at the runs while no signal comes.
+    explicit Interrupts(int tickMs = 100) : tickMs_(tickMs) {}
+    ~Interrupts();
     Interrupts(const Interrupts&) = delete;
     Interrupts& operator=(const Interrupts&) = delete;
 
@@ -45,6 +46,8 @@ class Interrupts {
 
   private:
     void Loop();
+    // The next signal taken, or 0 after a tick of about 100 ms or when Stop wakes the thread.
+    int NextSignal();
     void Take(int signal);
     void FirstInterrupt(int signal);
     void StillFinishing();
@@ -53,7 +56,10 @@ class Interrupts {
     std::vector<std::unique_ptr<ReaderRun>>* runs_ = nullptr;
     Output* output_ = nullptr;
     std::vector<std::string> told_;
+    const int tickMs_;
     std::thread thread_;
+    int signalFd_ = -1;  // the three signals, read by the thread
+    int wakeFd_ = -1;    // Stop's word to the thread
     std::atomic<bool> done_{false};
     std::atomic<bool> exitAtOnce_{true};
     std::atomic<int> count_{0};

@@ -78,14 +78,15 @@ constexpr const char* kFooter =
     "Each reader's result: updated, up-to-date, ready (--check), refused, failed, unreachable\n"
     "(it never answered: nothing that changes it was sent), cancelled (stopped with every\n"
     "controller whole) or read (--info), with what became of each controller: untouched,\n"
-    "up-to-date, updated, incomplete or erased.\n"
+    "up-to-date, updated, incomplete, erased or not-running (its new image is in its flash and\n"
+    "the reader still runs the old one: restart the reader).\n"
     "\n"
     "Exit status: 0 every reader updated or up to date (with --check: the file fits every\n"
     "reader; with --info: every reader read; a rerun list given back without a reader: nothing\n"
-    "to do), 1 a reader failed, was unreachable or was cancelled, or the output could not be\n"
-    "written, 2 usage or an unreadable file, 3 the file does not fit a reader (nothing was\n"
-    "written to it, or the file holds no update for its type; the others were still done),\n"
-    "130 interrupted (SIGINT, SIGTERM or SIGHUP).\n"
+    "to do), 1 a reader failed or was unreachable, or the output could not be written, 2 usage\n"
+    "or an unreadable file, 3 the file does not fit a reader (nothing was written to it, or the\n"
+    "file holds no update for its type; the others were still done), 130 interrupted (SIGINT,\n"
+    "SIGTERM or SIGHUP): a cancelled reader always ends so.\n"
     "\n"
     "A stop (SIGINT, SIGTERM, SIGHUP) takes effect at once where no controller's flash has been\n"
     "touched. A controller whose flash was erased or partly written is finished first: its\n"
@@ -248,46 +249,49 @@ std::string InputNamedBy(const std::string& output,
 }
 
 // Tells installs the history could not take, once: the first reason, and at the end how many
-// more.
+// more. In turn with the rest of the output: a reader's thread never waits for it.
 class HistoryWarnings {
   public:
+    explicit HistoryWarnings(Output& output) : output_(output) {}
     void Failed(const std::string& reader, const std::string& why) {
-        std::lock_guard<std::mutex> lock(mutex_);
         if (count_++ == 0)
-            std::fprintf(stderr, "zv-update: warning: %s; the installs of %s are not recorded there\n",
-                         why.c_str(), reader.c_str());
+            output_.Warning("warning: " + why + "; the installs of " + reader + " are not recorded there");
     }
     void End() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (count_ > 1)
-            std::fprintf(
-                stderr,
-                "zv-update: warning: the installs of %d more readers are not recorded in the history\n",
-                count_ - 1);
+        if (const int more = count_.load() - 1; more > 0)
+            output_.Warning("warning: the installs of " + std::to_string(more) +
+                            " more readers are not recorded in the history");
     }
 
   private:
-    std::mutex mutex_;
-    int count_ = 0;
+    Output& output_;
+    std::atomic<int> count_{0};
 };
 
 int Run(int argc, char** argv);
 
-}  // namespace
-
 // Standard output is flushed and judged last of all, as the coreutils do: output that could
 // not be written (a full disk, a closed pipe) is an error of the run, unless a worse one ended it.
-int main(int argc, char** argv) {
-    int status = Run(argc, argv);
-    int lost = g_lostOutput;
-    const bool earlier = std::ferror(stdout) != 0;
-    if (std::fflush(stdout) != 0 && lost == 0) lost = errno;
-    if (lost == 0 && earlier) lost = EIO;
-    if (lost != 0) {
-        std::fprintf(stderr, "zv-update: write error: %s\n", std::strerror(lost));
-        if (status == kExitOk || status == kExitRefused) status = kExitFailed;
+// Judged once, told once; the status the process ends with.
+int WithOutputJudged(int status) {
+    static bool judged = false;
+    if (!judged) {
+        judged = true;
+        int lost = g_lostOutput;
+        const bool earlier = std::ferror(stdout) != 0;
+        if (std::fflush(stdout) != 0 && lost == 0) lost = errno;
+        if (lost == 0 && earlier) lost = EIO;
+        if (lost != 0) std::fprintf(stderr, "zv-update: write error: %s\n", std::strerror(lost));
+        g_lostOutput = lost;
     }
+    if (g_lostOutput != 0 && (status == kExitOk || status == kExitRefused)) status = kExitFailed;
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return WithOutputJudged(Run(argc, argv));
 }
 
 namespace {
@@ -499,6 +503,8 @@ int Run(int argc, char** argv) {
     if (!info) {
         for (const std::string& key : trustedKeyFiles) AddTrustedKeyFile(key, *keys);
         AddTrustedKeyFolder(TrustedKeyFolder(), *keys);
+        for (const std::string& warning : keys->warnings)
+            std::fprintf(stderr, "zv-update: warning: %s\n", warning.c_str());
     }
     options.trustedKeys = keys;
     // Each file is read once, before any reader is reached (an unreadable one is told then), and
@@ -511,13 +517,17 @@ int Run(int argc, char** argv) {
             return Usage(file + ": the firmware file's path is too long (at most 255 characters)");
         ZVDM_RLXReaderModule nobody;
         ZVDM_FwUpdModule reading(&nobody);
-        // The verdict on its signature goes with the file to every reader that takes it.
+        // The verdict on its signature goes with the file to every reader that takes it. A file
+        // the site does not trust is refused at each reader (exit 3) for that, whatever else is
+        // wrong with it: it was not parsed, so it names no reader type either.
         reading.SetTrustedKeys(keys);
-        if (const int rc = reading.ReadFirmwareFile(choice.path.c_str()); rc != 0) {
+        const int rc = reading.ReadFirmwareFile(choice.path.c_str());
+        if (rc != 0 && rc != UPD_ERR_NOT_SIGNED) {
             std::string text = reading.GetErrorText(rc);
             if (rc == UPD_ERR_FILE_NOT_FOUND) text += FirmwareFileKindText(choice.path.c_str());
             return Usage(file + ": " + text);
         }
+        choice.untrusted = rc == UPD_ERR_NOT_SIGNED;
         choice.readerType = reading.criteria().readerType;
         choice.hasBootloader = reading.controllerMap().count(CONTROLLER_BL) != 0;
         choice.shared = SharedFirmwareFile::TakeFrom(reading, choice.path);
@@ -545,16 +555,19 @@ int Run(int argc, char** argv) {
     RerunList rerun;
     if (!rerunFile.empty() && rerun.Open(rerunFile, names, &error) != 0) return Usage(error);
     if (nothingToDo) {
-        rerun.Close(kExitOk);
         std::fprintf(stderr, "zv-update: no reader to run again (%s holds none)\n", readersFile.c_str());
         if (json) {
             Output::Options form;
             form.form = Output::Form::Json;
             const auto output = Output::Make(form, {});
             output->Summary({}, kExitOk);
+            output->Finish();
             g_lostOutput = output->WriteError();
         }
-        return kExitOk;
+        // The list tells the status the process ends with: with the summary's output lost, 1.
+        const int exit = WithOutputJudged(kExitOk);
+        rerun.Close(exit);
+        return exit;
     }
 
     // ---- the runs
@@ -564,6 +577,7 @@ int Run(int argc, char** argv) {
                                           : Output::Form::Plain;
     form.quiet = quiet;
     const auto output = Output::Make(form, names);
+    rerun.TellFailuresTo([&output](const std::string& text) { output->Warning(text); });
     RouteMessageBoxesToRuns();
     DeviceIdsOfRun deviceIds(names);
     options.deviceIds = &deviceIds;
@@ -573,7 +587,7 @@ int Run(int argc, char** argv) {
     std::vector<ReaderResult> results(addresses.size());
     // Each reader's installs go into the history as its result comes.
     const InstallHistory store(historyDb);
-    HistoryWarnings historyWarnings;
+    HistoryWarnings historyWarnings(*output);
     interrupts.Attach(runs, *output);
     // The runs, by as many workers as --jobs allows; a run put back (a reader the history is to
     // judge before every reader of the call has told its device id) runs again once all have
@@ -638,10 +652,15 @@ int Run(int argc, char** argv) {
     }
     interrupts.Stop();
     historyWarnings.End();
-    const int exit = ExitStatus(results, interrupts.Interrupted());
-    rerun.Close(exit);
+    int exit = ExitStatus(results, interrupts.Interrupted());
     output->Summary(results, exit);
+    // Every result is written in full before the end: an output nobody reads holds the exit
+    // here, never a reader. The rerun list's last line then tells the status the process ends
+    // with, the lost output's included.
+    output->Finish();
     g_lostOutput = output->WriteError();
+    exit = WithOutputJudged(exit);
+    rerun.Close(exit);
     return exit;
 }
 

@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <mutex>
+#include <system_error>
 
 namespace zv::cli {
 namespace {
@@ -82,10 +84,9 @@ nlohmann::ordered_json TextOrNull(const std::string& text) {
 class TextOutput : public Output {
   public:
     TextOutput(const Options& options, std::vector<std::string> readers)
-        : terminal_(options.form == Form::Terminal),
+        : Output(options),
+          terminal_(options.form == Form::Terminal),
           quiet_(options.quiet),
-          out_(options.out),
-          err_(options.err),
           columns_(options.columns),
           rows_(options.rows),
           several_(readers.size() > 1) {
@@ -94,6 +95,7 @@ class TextOutput : public Output {
             views_.back().reader = std::move(r);
         }
     }
+    ~TextOutput() override { Finish(); }
 
     void Begin(size_t job) override {
         if (quiet_) return;
@@ -101,21 +103,21 @@ class TextOutput : public Output {
         views_[job].running = true;
         views_[job].step = "connecting";
         views_[job].wait.clear();
-        Redraw({});
+        if (terminal_) RedrawLocked();
     }
 
     void Text(size_t job, const std::string& text) override {
         if (quiet_) return;
         std::lock_guard<std::mutex> lock(mutex_);
         JobView& view = views_[job];
-        std::vector<std::string> lines;
         for (std::string& line : WholeLines(view, text)) {
             // An empty line parts one reader's steps; among several readers' it parts nothing.
             if (line.empty() && several_) continue;
             if (!line.empty()) view.step = line;
-            lines.push_back(Prefix(view) + line);
+            PutLocked(Prefix(view) + line, Keep::Progress);
         }
-        Redraw(lines);
+        // A piece without its line end shows in the reader's bar.
+        if (terminal_) RedrawLocked();
     }
 
     void Packets(size_t job, const std::string& kind, int sent, int total) override {
@@ -127,10 +129,8 @@ class TextOutput : public Output {
         view.sent = sent;
         view.total = total;
         if (terminal_) {
-            // Bars are drawn a few times a second, not once a packet.
-            const auto now = Clock::now();
-            if (sent != total && now - lastDraw_ < std::chrono::milliseconds(100)) return;
-            Redraw({});
+            // The writer draws the bars a few times a second, not once a packet.
+            RedrawLocked();
             return;
         }
         const int tenth = total > 0 ? sent * 10 / total : 0;
@@ -138,8 +138,9 @@ class TextOutput : public Output {
             return;
         view.shownTenth = tenth;
         if (sent == 0) return;  // a new upload: its first count comes with its first tenth
-        Redraw({Prefix(view) + kind + ": " + std::to_string(sent) + " of " + std::to_string(total) +
-                " packets"});
+        PutLocked(
+            Prefix(view) + kind + ": " + std::to_string(sent) + " of " + std::to_string(total) + " packets",
+            Keep::Progress, std::to_string(job) + "/" + kind);
     }
 
     void Wait(size_t job, const std::string& what, int boundS) override {
@@ -148,7 +149,7 @@ class TextOutput : public Output {
         JobView& view = views_[job];
         if (what.empty()) {
             view.wait.clear();
-            if (terminal_) Redraw({});
+            if (terminal_) RedrawLocked();
             return;
         }
         view.wait = WaitWithBound(what, boundS);
@@ -156,7 +157,11 @@ class TextOutput : public Output {
         view.waitBoundS = boundS;
         view.shownSecond = 0;
         // A terminal shows it in the reader's bar; plain output as a line as it begins.
-        Redraw(terminal_ ? std::vector<std::string>{} : std::vector<std::string>{Prefix(view) + view.wait});
+        if (terminal_) {
+            RedrawLocked();
+        } else {
+            PutLocked(Prefix(view) + view.wait, Keep::Progress);
+        }
     }
 
     void Tick() override {
@@ -169,43 +174,50 @@ class TextOutput : public Output {
             changed = changed || second != view.shownSecond;
             view.shownSecond = second;
         }
-        if (changed) Redraw({});
+        if (changed) RedrawLocked();
     }
 
     void Note(size_t job, const std::string& /*event*/, const std::string& text) override {
         std::lock_guard<std::mutex> lock(mutex_);
         const JobView& view = views_[job];
-        if (quiet_) return ToErrorOutput(SplitLines(text), view.reader + ": ");
-        std::vector<std::string> lines;
-        for (const std::string& line : SplitLines(text)) lines.push_back(Prefix(view) + line);
-        Redraw(lines);
+        for (const std::string& line : SplitLines(text)) {
+            if (quiet_) {
+                PutErrorLocked(view.reader + ": " + line);
+            } else {
+                PutLocked(Prefix(view) + line, Keep::Always);
+            }
+        }
     }
 
     void Message(const std::string& /*event*/, const std::string& text) override {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (quiet_) return ToErrorOutput(SplitLines(text), "zv-update: ");
-        Redraw(SplitLines(text));
+        for (const std::string& line : SplitLines(text)) {
+            if (quiet_) {
+                PutErrorLocked("zv-update: " + line);
+            } else {
+                PutLocked(line, Keep::Always);
+            }
+        }
     }
 
     void Result(size_t job, const ReaderResult& result) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        JobView& view = views_[job];
         std::vector<std::string> lines;
-        if (!view.partial.empty() && !quiet_) lines.push_back(Prefix(view) + view.partial);
-        view.partial.clear();
-        view.running = false;
-        view.wait.clear();
         if (!result.report.empty()) {
             lines.push_back("Reader information of " + result.reader + ":");
             for (const std::string& line : SplitLines(result.report)) lines.push_back(line);
         }
         lines.push_back(ResultLine(result));
-        Redraw(lines);
+        std::lock_guard<std::mutex> lock(mutex_);
+        JobView& view = views_[job];
+        if (!view.partial.empty() && !quiet_) PutLocked(Prefix(view) + view.partial, Keep::Always);
+        view.partial.clear();
+        view.running = false;
+        view.wait.clear();
+        for (std::string& line : lines) PutLocked(std::move(line), Keep::Always);
+        if (terminal_) RedrawLocked();
     }
 
     void Summary(const std::vector<ReaderResult>& results, int exitStatus) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (JobView& view : views_) view.running = false;
         std::map<std::string, int> counts;
         for (const ReaderResult& r : results) ++counts[StatusName(r.status)];
         std::string tally;
@@ -215,16 +227,53 @@ class TextOutput : public Output {
         for (std::string& row : EndTable(results, terminal_ ? Columns() : 0)) lines.push_back(std::move(row));
         lines.push_back(std::to_string(results.size()) + " reader" + (results.size() == 1 ? "" : "s") + ": " +
                         tally + "; exit status " + std::to_string(exitStatus));
-        Redraw(lines);
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (JobView& view : views_) view.running = false;
+        for (std::string& line : lines) PutLocked(std::move(line), Keep::Always);
+        if (terminal_) RedrawLocked();
+    }
+
+  protected:
+    // Plain: the lines. Terminal: the lines above the bars, then the bars of the readers at
+    // work. The block is redrawn where it stands: the cursor goes back over the block's own
+    // lines only (from the line's start: the terminal may have echoed "^C" after the block),
+    // each line is written over the old one and cleared to its end, and whatever is left of
+    // the old block below is cleared. Nothing is ever cleared from the screen's first cell,
+    // which a terminal may take for "clear the screen" and keep the old screen in its history.
+    std::string ComposeLocked(const std::vector<std::string>& lines) override {
+        if (!terminal_) return Output::ComposeLocked(lines);
+        std::string screen = "\r\x1b[K";  // the cursor's line
+        const int width = Columns();
+        std::vector<const JobView*> atWork;
+        for (const JobView& view : views_) {
+            if (view.running) atWork.push_back(&view);
+        }
+        // At most the block's lines; when more readers are at work, the last line counts them.
+        const size_t most = static_cast<size_t>(MostBarLines());
+        const size_t shown = atWork.size() <= most ? atWork.size() : most - 1;
+        std::vector<std::string> bars;
+        for (size_t i = 0; i < shown; ++i) bars.push_back(Bar(*atWork[i], width));
+        if (atWork.size() > shown) {
+            const size_t more = atWork.size() - shown;
+            bars.push_back(
+                Cut("... and " + std::to_string(more) + " more reader" + (more == 1 ? "" : "s") + " at work",
+                    width));
+        }
+        if (lines.empty() && bars.empty()) {
+            // Cleared from the bottom up, line by line.
+            for (int i = 0; i < barLines_; ++i) screen += "\x1b[A\x1b[2K";
+        } else {
+            if (barLines_ > 0) screen += "\x1b[" + std::to_string(barLines_) + "A";
+            for (const std::string& line : lines) screen += line + "\x1b[K\n";
+            for (const std::string& bar : bars) screen += bar + "\x1b[K\n";
+            screen += "\x1b[J";  // a line was written: the cursor is not in the first cell
+        }
+        barLines_ = static_cast<int>(bars.size());
+        return screen;
     }
 
   private:
     std::string Prefix(const JobView& view) const { return several_ ? view.reader + ": " : std::string(); }
-
-    void ToErrorOutput(const std::vector<std::string>& lines, const std::string& prefix) {
-        for (const std::string& line : lines) std::fprintf(err_, "%s%s\n", prefix.c_str(), line.c_str());
-        std::fflush(err_);
-    }
 
     winsize Size() const {
         winsize size{};
@@ -272,83 +321,38 @@ class TextOutput : public Output {
         return Cut(line, width);
     }
 
-    // Prints the lines above the bars, then the bars of the readers at work. The block is
-    // redrawn where it stands: the cursor goes back over the block's own lines only (from the
-    // line's start: the terminal may have echoed "^C" after the block), each line is written
-    // over the old one and cleared to its end, and whatever is left of the old block below is
-    // cleared. Nothing is ever cleared from the screen's first cell, which a terminal may take
-    // for "clear the screen" and keep the old screen in its history.
-    void Redraw(const std::vector<std::string>& lines) {
-        if (!terminal_) {
-            for (const std::string& line : lines) std::fprintf(out_, "%s\n", line.c_str());
-            Flush(out_);
-            return;
-        }
-        std::string screen = "\r\x1b[K";  // the cursor's line
-        const int width = Columns();
-        std::vector<const JobView*> atWork;
-        for (const JobView& view : views_) {
-            if (view.running) atWork.push_back(&view);
-        }
-        // At most the block's lines; when more readers are at work, the last line counts them.
-        const size_t most = static_cast<size_t>(MostBarLines());
-        const size_t shown = atWork.size() <= most ? atWork.size() : most - 1;
-        std::vector<std::string> bars;
-        for (size_t i = 0; i < shown; ++i) bars.push_back(Bar(*atWork[i], width));
-        if (atWork.size() > shown) {
-            const size_t more = atWork.size() - shown;
-            bars.push_back(
-                Cut("... and " + std::to_string(more) + " more reader" + (more == 1 ? "" : "s") + " at work",
-                    width));
-        }
-        if (lines.empty() && bars.empty()) {
-            // Cleared from the bottom up, line by line.
-            for (int i = 0; i < barLines_; ++i) screen += "\x1b[A\x1b[2K";
-        } else {
-            if (barLines_ > 0) screen += "\x1b[" + std::to_string(barLines_) + "A";
-            for (const std::string& line : lines) screen += line + "\x1b[K\n";
-            for (const std::string& bar : bars) screen += bar + "\x1b[K\n";
-            screen += "\x1b[J";  // a line was written: the cursor is not in the first cell
-        }
-        barLines_ = static_cast<int>(bars.size());
-        std::fwrite(screen.data(), 1, screen.size(), out_);
-        Flush(out_);
-        lastDraw_ = Clock::now();
-    }
-
     const bool terminal_;
     const bool quiet_;
-    std::FILE* out_;
-    std::FILE* err_;
     const int columns_;
     const int rows_;
     const bool several_;
-    std::mutex mutex_;
     std::vector<JobView> views_;
-    int barLines_ = 0;
-    Clock::time_point lastDraw_{};
+    int barLines_ = 0;  // the writer's: the lines of the block on the screen
 };
 
 class JsonOutput : public Output {
   public:
     JsonOutput(const Options& options, std::vector<std::string> readers)
-        : quiet_(options.quiet), out_(options.out), err_(options.err) {
+        : Output(options), quiet_(options.quiet) {
         for (std::string& r : readers) {
             views_.emplace_back();
             views_.back().reader = std::move(r);
         }
     }
+    ~JsonOutput() override { Finish(); }
 
     void Begin(size_t job) override {
         if (quiet_) return;
-        Emit({{"event", "start"}, {"reader", Reader(job)}});
+        std::lock_guard<std::mutex> lock(mutex_);
+        Line({{"event", "start"}, {"reader", Reader(job)}}, Keep::Progress);
     }
 
     void Text(size_t job, const std::string& text) override {
         if (quiet_) return;
         std::lock_guard<std::mutex> lock(mutex_);
         for (const std::string& line : WholeLines(views_[job], text)) {
-            if (!line.empty()) Line({{"event", "text"}, {"reader", views_[job].reader}, {"text", line}});
+            if (!line.empty())
+                Line({{"event", "text"}, {"reader", views_[job].reader}, {"text", line}}, Keep::Progress);
         }
     }
 
@@ -366,7 +370,8 @@ class JsonOutput : public Output {
               {"reader", view.reader},
               {"controller", kind},
               {"packet", sent},
-              {"packets", total}});
+              {"packets", total}},
+             Keep::Progress, std::to_string(job) + "/" + kind);
     }
 
     void Wait(size_t job, const std::string& what, int boundS) override {
@@ -383,7 +388,8 @@ class JsonOutput : public Output {
                   {"text", view.wait},
                   {"bound", view.waitBoundS},
                   {"ended", true},
-                  {"seconds", seconds}});
+                  {"seconds", seconds}},
+                 Keep::Progress);
             view.wait.clear();
             return;
         }
@@ -394,17 +400,20 @@ class JsonOutput : public Output {
               {"reader", view.reader},
               {"text", view.wait},
               {"bound", boundS},
-              {"ended", false}});
+              {"ended", false}},
+             Keep::Progress);
     }
 
     void Note(size_t job, const std::string& event, const std::string& text) override {
-        if (quiet_) return ToErrorOutput(Reader(job) + ": " + text);
-        Emit({{"event", event}, {"reader", Reader(job)}, {"text", text}});
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (quiet_) return PutErrorLocked(Reader(job) + ": " + text);
+        Line({{"event", event}, {"reader", Reader(job)}, {"text", text}}, Keep::Always);
     }
 
     void Message(const std::string& event, const std::string& text) override {
-        if (quiet_) return ToErrorOutput("zv-update: " + text);
-        Emit({{"event", event}, {"text", text}});
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (quiet_) return PutErrorLocked("zv-update: " + text);
+        Line({{"event", event}, {"text", text}}, Keep::Always);
     }
 
     void Result(size_t job, const ReaderResult& result) override {
@@ -412,49 +421,219 @@ class JsonOutput : public Output {
         line.update(ResultJson(result));
         std::lock_guard<std::mutex> lock(mutex_);
         if (!views_[job].partial.empty() && !quiet_)
-            Line({{"event", "text"}, {"reader", views_[job].reader}, {"text", views_[job].partial}});
+            Line({{"event", "text"}, {"reader", views_[job].reader}, {"text", views_[job].partial}},
+                 Keep::Always);
         views_[job].partial.clear();
-        Line(line);
+        Line(line, Keep::Always);
     }
 
     void Summary(const std::vector<ReaderResult>& results, int exitStatus) override {
         nlohmann::ordered_json counts = nlohmann::ordered_json::object();
         for (const ReaderResult& r : results)
             counts[StatusName(r.status)] = counts.value(StatusName(r.status), 0) + 1;
-        Emit({{"event", "summary"},
+        std::lock_guard<std::mutex> lock(mutex_);
+        Line({{"event", "summary"},
               {"schema", kJsonSchema},
               {"readers", results.size()},
               {"statuses", counts},
-              {"exit", exitStatus}});
+              {"exit", exitStatus}},
+             Keep::Always);
+    }
+
+  protected:
+    std::string NotShownLine(size_t count) const override {
+        return Dump({{"event", "skipped"}, {"lines", count}, {"text", Output::NotShownLine(count)}});
     }
 
   private:
     std::string Reader(size_t job) const { return views_[job].reader; }
-    void Emit(const nlohmann::ordered_json& line) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        Line(line);
-    }
     // Texts of the reader are bytes (Windows-1252 where they hold umlauts): never a reason to
     // lose a line.
-    void Line(const nlohmann::ordered_json& line) {
-        const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        std::fprintf(out_, "%s\n", text.c_str());
-        Flush(out_);
+    static std::string Dump(const nlohmann::ordered_json& line) {
+        return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
-    void ToErrorOutput(const std::string& text) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::fprintf(err_, "%s\n", text.c_str());
-        std::fflush(err_);
+    void Line(const nlohmann::ordered_json& line, Keep keep, const std::string& merge = {}) {
+        PutLocked(Dump(line), keep, merge);
     }
 
     const bool quiet_;
-    std::FILE* out_;
-    std::FILE* err_;
-    std::mutex mutex_;
     std::vector<JobView> views_;
 };
 
 }  // namespace
+
+Output::Output(const Options& options)
+    : out_(options.out), err_(options.err), mostProgress_(std::max<size_t>(options.queuedProgressLines, 1)) {}
+
+void Output::StartWriter() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Without a thread of its own (the system gives none) each call writes what it tells.
+    try {
+        writer_ = std::thread([this] { WriterLoop(); });
+        threadOwnsWrites_ = true;
+    } catch (const std::system_error&) {
+        threadOwnsWrites_ = false;
+    }
+}
+
+void Output::Warning(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    PutErrorLocked("zv-update: " + text);
+}
+
+void Output::PutLocked(std::string line, Keep keep, const std::string& merge) {
+    const bool progress = keep == Keep::Progress;
+    if (progress && progressQueued_ >= mostProgress_) GiveWayLocked(merge);
+    queue_.push_back({std::move(line), false, progress, progress ? merge : std::string(), 0});
+    progressQueued_ += progress ? 1 : 0;
+    Deliver();
+}
+
+void Output::PutErrorLocked(std::string line) {
+    queue_.push_back({std::move(line), true, false, {}, 0});
+    Deliver();
+}
+
+void Output::RedrawLocked() {
+    redraw_ = true;
+    Deliver();
+}
+
+void Output::Deliver() {
+    if (threadOwnsWrites_) {
+        wake_.notify_one();
+        return;
+    }
+    // No writer (none could be made, or it has ended): the caller writes, under the lock.
+    std::string errors, bytes;
+    if (TakeLocked(false, errors, bytes)) WriteTaken(errors, bytes);
+}
+
+void Output::GiveWayLocked(const std::string& merge) {
+    // A newer count of the same upload makes an older one that was never written needless;
+    // else the oldest line of progress goes.
+    auto gone = queue_.end();
+    if (!merge.empty())
+        gone = std::find_if(queue_.begin(), queue_.end(),
+                            [&](const Queued& q) { return q.progress && q.merge == merge; });
+    if (gone == queue_.end())
+        gone = std::find_if(queue_.begin(), queue_.end(), [](const Queued& q) { return q.progress; });
+    if (gone == queue_.end()) return;
+    --progressQueued_;
+    // Its place takes a count of the lines not shown there, one count for lines given up side
+    // by side.
+    const auto before = gone == queue_.begin() ? queue_.end() : std::prev(gone);
+    const auto after = std::next(gone);
+    const bool countBefore = before != queue_.end() && before->notShown > 0;
+    const bool countAfter = after != queue_.end() && after->notShown > 0;
+    if (countBefore) {
+        before->notShown += 1 + (countAfter ? after->notShown : 0);
+        if (countAfter) queue_.erase(after);
+        queue_.erase(gone);
+    } else if (countAfter) {
+        ++after->notShown;
+        queue_.erase(gone);
+    } else {
+        *gone = Queued{};
+        gone->notShown = 1;
+    }
+}
+
+std::string Output::ComposeLocked(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\n";
+    return bytes;
+}
+
+std::string Output::NotShownLine(size_t count) const {
+    return std::to_string(count) + " progress line" + (count == 1 ? "" : "s") + " not shown";
+}
+
+bool Output::TakeLocked(bool drawNow, std::string& errors, std::string& bytes) {
+    const bool draw = redraw_ && (drawNow || Clock::now() - lastDraw_ >= std::chrono::milliseconds(100));
+    if (queue_.empty() && !draw) return false;
+    std::vector<std::string> lines;
+    for (Queued& q : queue_) {
+        if (q.notShown > 0) {
+            lines.push_back(NotShownLine(q.notShown));
+        } else if (q.toError) {
+            errors += q.line + "\n";
+        } else {
+            lines.push_back(std::move(q.line));
+        }
+    }
+    queue_.clear();
+    progressQueued_ = 0;
+    // Lines are written with the bars below them: a redraw that waits for its turn goes too.
+    if (!lines.empty() || draw) {
+        bytes = ComposeLocked(lines);
+        redraw_ = false;
+        lastDraw_ = Clock::now();
+    }
+    return true;
+}
+
+void Output::WriteTaken(const std::string& errors, const std::string& bytes) {
+    if (!errors.empty()) {
+        std::fwrite(errors.data(), 1, errors.size(), err_);
+        std::fflush(err_);
+    }
+    if (!bytes.empty()) {
+        std::fwrite(bytes.data(), 1, bytes.size(), out_);
+        Flush(out_);
+    }
+}
+
+void Output::WriterLoop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        std::string errors, bytes;
+        if (TakeLocked(ending_ || hurry_, errors, bytes)) {
+            // The one place that waits for the output, with nothing held.
+            writing_ = true;
+            lock.unlock();
+            WriteTaken(errors, bytes);
+            lock.lock();
+            writing_ = false;
+            idle_.notify_all();
+            continue;
+        }
+        if (ending_) return;
+        // A redraw alone waits for its turn; anything else wakes the writer.
+        if (redraw_ && !hurry_) {
+            wake_.wait_until(lock, lastDraw_ + std::chrono::milliseconds(100));
+        } else {
+            wake_.wait(lock);
+        }
+    }
+}
+
+void Output::Drain() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!threadOwnsWrites_) {
+        std::string errors, bytes;
+        if (TakeLocked(true, errors, bytes)) WriteTaken(errors, bytes);
+        return;
+    }
+    // A redraw that waits for its turn is drawn now.
+    hurry_ = true;
+    wake_.notify_one();
+    idle_.wait(lock, [&] { return queue_.empty() && !redraw_ && !writing_; });
+    hurry_ = false;
+}
+
+void Output::Finish() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ending_ = true;
+        wake_.notify_one();
+    }
+    if (writer_.joinable()) writer_.join();
+    std::unique_lock<std::mutex> lock(mutex_);
+    threadOwnsWrites_ = false;
+    std::string errors, bytes;
+    if (TakeLocked(true, errors, bytes)) WriteTaken(errors, bytes);
+}
 
 void Output::Flush(std::FILE* out) {
     // A write that failed leaves the stream's error mark (its errno is gone by now); the flush
@@ -587,8 +766,14 @@ std::vector<std::string> AlignedColumns(const std::vector<std::vector<std::strin
 }
 
 std::unique_ptr<Output> Output::Make(const Options& options, std::vector<std::string> readers) {
-    if (options.form == Form::Json) return std::make_unique<JsonOutput>(options, std::move(readers));
-    return std::make_unique<TextOutput>(options, std::move(readers));
+    std::unique_ptr<Output> output;
+    if (options.form == Form::Json) {
+        output = std::make_unique<JsonOutput>(options, std::move(readers));
+    } else {
+        output = std::make_unique<TextOutput>(options, std::move(readers));
+    }
+    output->StartWriter();
+    return output;
 }
 
 }  // namespace zv::cli

@@ -10,12 +10,26 @@
 // do goes to the error output instead.
 // Every call may come from any reader's thread; each is whole before the next one starts.
 // With several readers the lines of Terminal and Plain begin with the reader's address.
+//
+// No call waits for the output. What is told goes to a queue that one writer thread empties
+// (the terminal's bars are drawn by it too), so a pipe nobody reads or a terminal held with
+// Ctrl-S holds neither a reader's update nor the thread of the interrupts. The queue holds at
+// most `queuedProgressLines` lines of progress (steps' texts, packets, waits, starts): past
+// that the oldest of them gives way, a newer packet count in place of an older one of the same
+// upload first, and a line "N progress lines not shown" stands where they were. Results,
+// notes, messages, warnings and the end are never given up. Drain or Finish wait for the
+// output: a blocked output holds the end of the run, not the readers.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/results.h"
@@ -38,10 +52,15 @@ class Output {
         // Terminal: the screen's size; 0 asks the terminal of `out` (80x24 when it tells none).
         int columns = 0;
         int rows = 0;
+        // The most lines of progress waiting for the output before the oldest give way.
+        size_t queuedProgressLines = 1024;
     };
     // `readers`: the addresses of the run, by job index.
     static std::unique_ptr<Output> Make(const Options& options, std::vector<std::string> readers);
+    // A form ends its writer (Finish) in its own destructor: the writer calls into it.
     virtual ~Output() = default;
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
 
     // A reader's run starts.
     virtual void Begin(size_t job) = 0;
@@ -66,16 +85,77 @@ class Output {
     virtual void Result(size_t job, const ReaderResult& result) = 0;
     // The end: every reader's result, and the run's exit status.
     virtual void Summary(const std::vector<ReaderResult>& results, int exitStatus) = 0;
+    // A warning of zv-update's own ("zv-update: " and `text`) on the error output, in its turn
+    // with the rest.
+    void Warning(const std::string& text);
+
+    // Returns once everything told so far is written (or its write failed): here, and only
+    // here, the caller waits for the output.
+    void Drain();
+    // Drain, and the writer ends; what is told afterwards is written by the caller itself.
+    void Finish();
 
     // The error of the first write or flush of the output that failed (ENOSPC, EPIPE, ...), or
     // 0: a run whose output was lost does not end as though it had been read.
     int WriteError() const { return writeError_.load(); }
 
   protected:
+    using Clock = std::chrono::steady_clock;
+
+    explicit Output(const Options& options);
+    // Starts the writer, once the form is made (it calls into the form).
+    void StartWriter();
+
+    enum class Keep : uint8_t { Progress, Always };
+    // Under mutex_: a line (without its line end) for the output, or for the error output.
+    // `merge`: the upload a packet count belongs to ("" none).
+    void PutLocked(std::string line, Keep keep, const std::string& merge = {});
+    void PutErrorLocked(std::string line);
+    // Under mutex_: the terminal's bars are to be drawn again (a few times a second at most).
+    void RedrawLocked();
+    // Under mutex_, by the writer: the bytes for the output of `lines` (the terminal draws its
+    // bars below them).
+    virtual std::string ComposeLocked(const std::vector<std::string>& lines);
+    // The line that stands for `count` progress lines given up.
+    virtual std::string NotShownLine(size_t count) const;
+
+    // The forms' state and the queue.
+    std::mutex mutex_;
+    std::FILE* const out_;
+    std::FILE* const err_;
+
+  private:
+    struct Queued {
+        std::string line;
+        bool toError = false;
+        bool progress = false;
+        std::string merge;
+        size_t notShown = 0;  // > 0: the place of that many progress lines given up
+    };
+
+    void GiveWayLocked(const std::string& merge);
+    // Something was queued: the writer is woken, or without one the caller writes it.
+    void Deliver();
+    // Under mutex_: takes what is queued as the bytes for each output (a redraw waits for its
+    // turn unless `drawNow`); false when there is nothing to write.
+    bool TakeLocked(bool drawNow, std::string& errors, std::string& bytes);
+    void WriteTaken(const std::string& errors, const std::string& bytes);
+    void WriterLoop();
     // Flushes `out`, noting a failure of it or of a write before it.
     void Flush(std::FILE* out);
 
-  private:
+    const size_t mostProgress_;
+    std::list<Queued> queue_;
+    size_t progressQueued_ = 0;
+    bool redraw_ = false;
+    bool writing_ = false;
+    bool hurry_ = false;  // Drain waits: a redraw goes out at once
+    bool ending_ = false;
+    bool threadOwnsWrites_ = false;
+    Clock::time_point lastDraw_{};
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::thread writer_;
     std::atomic<int> writeError_{0};
 };
 

@@ -304,8 +304,12 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
     const FirmwareChoice& file = options_.files[static_cast<size_t>(chosen)];
     result.file = file.named;
     module.UseSharedFile(file.shared);
-    if (const int rc = module.ReadFirmwareFile(file.path.c_str()); rc != 0)
+    if (const int rc = module.ReadFirmwareFile(file.path.c_str()); rc != 0) {
+        // A file the site does not trust was never parsed: refused before anything is asked of
+        // the reader, with the signature's reason and no controllers of it to tell.
+        if (rc == UPD_ERR_NOT_SIGNED) return end(Status::Refused, rc, module.lastErrorText);
         return end(Status::Failed, rc, module.GetErrorText(rc));
+    }
     // Up to the update nothing that changes the reader is sent: each controller is as the plan
     // finds it, a refused file included. The module's one verdict judges the file (signature
     // first, then against the reader; --check writes nothing), after this host's history of

@@ -171,8 +171,13 @@ void RerunList::Commit(std::unique_lock<std::mutex>& lock) {
         changesOnDisk_ = taken;
         if (error != 0 && !told_) {
             told_ = true;
-            std::fprintf(stderr, "zv-update: the rerun list %s cannot be written: %s\n", path_.c_str(),
-                         std::strerror(error));
+            const std::string text =
+                "the rerun list " + path_ + " cannot be written: " + std::strerror(error);
+            if (tell_) {
+                tell_(text);
+            } else {
+                std::fprintf(stderr, "zv-update: %s\n", text.c_str());
+            }
         }
         written_.notify_all();
     }

@@ -12,6 +12,7 @@
 // zv-update tells when it reads the list back.
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ class RerunList {
     void Ended(size_t job, const ReaderResult& result);
     // The run has ended with `exitStatus`: the list gets its last line.
     void Close(int exitStatus);
+    // Where a failed write is told (a line without "zv-update: "); the error output itself
+    // until then.
+    void TellFailuresTo(std::function<void(const std::string&)> tell) { tell_ = std::move(tell); }
 
   private:
     // The list as it stands now.
@@ -67,6 +71,7 @@ class RerunList {
     uint64_t changesOnDisk_ = 0;  // changes the file holds (or that were given up)
     bool writing_ = false;
     bool told_ = false;  // a failed write was told
+    std::function<void(const std::string&)> tell_;
 };
 
 // Writes `text` to `path` whole: into a new file of mode 0600 beside it, flushed to the disk,

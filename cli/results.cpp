@@ -52,11 +52,13 @@ std::string IsoUtc(ReaderResult::Time time) {
 }
 
 int ExitStatus(const std::vector<ReaderResult>& results, bool interrupted) {
-    if (interrupted) return kExitInterrupted;
+    // Only an interrupt cancels a reader: a cancelled one ends the run as the interrupt does.
+    const bool cancelled = std::any_of(results.begin(), results.end(),
+                                       [](const ReaderResult& r) { return r.status == Status::Cancelled; });
+    if (interrupted || cancelled) return kExitInterrupted;
     bool refused = false;
     for (const ReaderResult& r : results) {
-        if (r.status == Status::Failed || r.status == Status::Unreachable || r.status == Status::Cancelled)
-            return kExitFailed;
+        if (r.status == Status::Failed || r.status == Status::Unreachable) return kExitFailed;
         if (r.status == Status::Refused) refused = true;
     }
     return refused ? kExitRefused : kExitOk;

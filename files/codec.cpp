@@ -309,11 +309,15 @@ int XmlHeaderRule::JudgeHeaderText(const std::string& text) {
     return 0;
 }
 
-int ProbeXmlFileHeader(const char* path, const char* rootName, const char* documentType,
-                       int documentVersion) {
+int ProbeXmlFileHeader(const char* path, const char* rootName, const char* documentType, int documentVersion,
+                       const HeldFileBytes* held) {
     if (path == nullptr || rootName == nullptr || documentType == nullptr) return ZVDM_ERR_NULL_POINTER;
     TextLineReader reader;
-    if (!reader.Open(path)) return ZVDM_ERR_FILE_OPEN;
+    if (held != nullptr) {
+        if (const int r = reader.Open(*held, path); r != 0) return r;
+    } else if (!reader.Open(path)) {
+        return ZVDM_ERR_FILE_OPEN;
+    }
     XmlHeaderRule rule(rootName, documentType);
     std::string line;
     while (!rule.Decided()) {

@@ -11,6 +11,8 @@
 
 #include "files/xml_tokenizer.h"
 
+struct HeldFileBytes;
+
 // Decodes Base64 text of the standard alphabet ("A-Z", "a-z", "0-9", "+", "/") into out, which
 // holds outSize bytes. Callers strip "=" fill characters, blanks and line breaks first. Returns
 // the number of bytes decoded; 0 when outSize is below 4 or the text is empty. Decoding stops
@@ -161,4 +163,7 @@ class XmlHeaderRule {
 // argument, -129 the file cannot be opened, -200 not an XML file (or no decision within 150
 // lines), -201 other root, -209 other document type, -207 other version, -213 a document type
 // declaration before the root.
-int ProbeXmlFileHeader(const char* path, const char* rootName, const char* documentType, int documentVersion);
+// With `held`, the held bytes of the file are looked at instead of the file (their own error
+// when they could not be held).
+int ProbeXmlFileHeader(const char* path, const char* rootName, const char* documentType, int documentVersion,
+                       const HeldFileBytes* held = nullptr);

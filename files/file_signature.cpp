@@ -120,6 +120,14 @@ bool ParsePublicKey(std::string_view text, SignaturePublicKey& key, std::string*
     if (!DecodeBase64(lines[1], bytes, sizeof bytes))
         return Fail(why, "its key line is not the Base64 of a key");
     if (bytes[0] != 'E' || bytes[1] != 'd') return Fail(why, "its key is not an Ed25519 key (\"Ed\")");
+    // minisign's key file holds one key and minisign reads its first only: more would be
+    // trusted here but not by minisign, or not at all, as the site did not mean.
+    for (size_t i = 2; i < lines.size(); ++i) {
+        if (lines[i].find_first_not_of(" \t") != std::string_view::npos)
+            return Fail(why,
+                        "it holds more than its one key line (a minisign public key file holds one key: "
+                        "give each key a file of its own)");
+    }
     std::memcpy(key.id.data(), bytes + 2, key.id.size());
     std::memcpy(key.key.data(), bytes + 10, key.key.size());
     return true;
@@ -186,12 +194,18 @@ void AddTrustedKeyFolder(const std::string& folder, TrustedKeys& keys) {
         }
         return;
     }
-    std::vector<std::string> names;
+    std::vector<std::string> names, others;
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        // As the shell's "*.pub" takes them: no hidden files.
-        if (name.size() > 4 && name[0] != '.' && name.ends_with(".pub")) names.push_back(name);
+        if (name == "." || name == "..") continue;
+        // As the shell's "*.pub" takes them: no hidden files. A link is taken by its name, and
+        // read as what it leads to (a link that leads nowhere is a key file that cannot be read).
+        if (name.size() > 4 && name[0] != '.' && name.ends_with(".pub"))
+            names.push_back(name);
+        else
+            others.push_back(name);
+        errno = 0;
     }
     const int error = errno;
     ::closedir(dir);
@@ -202,6 +216,20 @@ void AddTrustedKeyFolder(const std::string& folder, TrustedKeys& keys) {
     }
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) AddTrustedKeyFile(folder + "/" + name, keys);
+    if (!others.empty()) {
+        // A key put there under another name ("site.PUB", ".site.pub") is trusted by nobody:
+        // the site hears of it rather than finding its files taken unsigned.
+        std::sort(others.begin(), others.end());
+        constexpr size_t kNamed = 10;
+        std::string list;
+        for (size_t i = 0; i < others.size() && i < kNamed; ++i)
+            list += (i == 0 ? "" : ", ") + Shown(others[i]);
+        if (others.size() > kNamed) list += " and " + std::to_string(others.size() - kNamed) + " more";
+        keys.warnings.push_back("The folder of trusted keys " + Shown(folder) + " holds " + list +
+                                ", which " + (others.size() == 1 ? "is" : "are") +
+                                " not read as a key: only the files whose names end in \".pub\" (and do not "
+                                "begin with \".\") are.");
+    }
 }
 
 std::shared_ptr<const TrustedKeys> TrustedKeysOfFolder() {

@@ -55,6 +55,9 @@ struct SignaturePublicKey {
 struct TrustedKeys {
     std::vector<SignaturePublicKey> keys;
     std::vector<std::string> problems;  // texts, each naming its file or folder
+    // What the user should hear of but that refuses nothing: files in the folder of keys that
+    // are not read as keys (their names are not "*.pub"), each text naming them.
+    std::vector<std::string> warnings;
     bool Any() const { return !keys.empty() || !problems.empty(); }
 };
 
@@ -63,12 +66,15 @@ std::string TrustedKeyFolder();
 // Adds the key of one file, or a problem naming it.
 void AddTrustedKeyFile(const std::string& path, TrustedKeys& keys);
 // Adds the key of every "*.pub" of the folder (in the order of their names); a missing folder
-// adds nothing, one that cannot be read a problem.
+// adds nothing, one that cannot be read a problem. Whatever else the folder holds (a name in
+// other capitals, a hidden file, a backup "site.pub~") is no key, and is named in a warning.
 void AddTrustedKeyFolder(const std::string& folder, TrustedKeys& keys);
 // The folder's keys (TrustedKeyFolder).
 std::shared_ptr<const TrustedKeys> TrustedKeysOfFolder();
 
-// The forms themselves; false with what is wrong in *why.
+// The forms themselves; false with what is wrong in *why. A public key file holds one key, as
+// minisign writes and reads it: a file with anything but blank lines after its key line (a
+// second key among them) is refused, rather than trusting a part of it.
 bool ParsePublicKey(std::string_view text, SignaturePublicKey& key, std::string* why);
 
 struct FileSignature {

@@ -93,6 +93,11 @@ class FirmwareUpdateFileBase : public ZVDM_XmlParser_Base {
     // the order of the file: what checks the file's bytes (its signature) judges what was
     // parsed. The caller keeps the sink alive while it is set.
     void SetByteSink(FileBytesSink* sink) { byteSink_ = sink; }
+    // The next reads parse these held bytes of the file (whose signature was judged over them
+    // before) instead of reading it again; a read of another path fails as one of a file that
+    // cannot be opened. Null: the reads read their file. The caller keeps the bytes alive while
+    // they are set.
+    void SetHeldFile(const HeldFileBytes* held) { heldFile_ = held; }
 
     uint8_t textAlreadyLoaded = 0;  // ReadFileInfo placed the text; ReadFile skips the load
     FirmwareUpdateData* updateData = nullptr;
@@ -111,6 +116,7 @@ class FirmwareUpdateFileBase : public ZVDM_XmlParser_Base {
 
     const FirmwareFileFormat& format_;
     FileBytesSink* byteSink_ = nullptr;
+    const HeldFileBytes* heldFile_ = nullptr;
     // Images of the payloads cut out by the scan, decoded as they were read, until their
     // records take them. The text in place of payload n is kPayloadReference followed by n in
     // decimal. The tokenizer cuts the text of every "data" element the walk can find, so a

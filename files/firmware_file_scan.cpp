@@ -15,7 +15,8 @@
 // The element walk then reads the same text in every read, so what one read takes, refuses
 // or finds in a file, every other does too; only the images differ, which the quick read
 // never decodes. Every byte of the file is read, once and in order, so a sink given to the
-// file class (its signature's check) takes what was parsed.
+// file class takes what was parsed; bytes held for the file (judged by its signature before
+// the scan) are scanned in its place.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -78,7 +79,11 @@ void AppendDecimal(std::wstring& text, size_t value) {
 int FirmwareUpdateFileBase::ScanFile(const char* path, const char* rootName, std::wstring& text,
                                      bool decodePayloads) {
     TextLineReader in;
-    if (!in.Open(path, byteSink_)) return ZVDM_ERR_FILE_OPEN;
+    if (heldFile_ != nullptr) {
+        if (const int r = in.Open(*heldFile_, path); r != 0) return r;
+    } else if (!in.Open(path, byteSink_)) {
+        return ZVDM_ERR_FILE_OPEN;
+    }
     if (static_cast<uint64_t>(in.Size()) > kMaxFirmwareFileBytes) return ZVDM_XML_ERR_FILE_TOO_LARGE;
 
     const std::string root =

@@ -1,9 +1,12 @@
 #include "files/text_line_reader.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "files/codec.h"
@@ -26,9 +29,75 @@ bool TextLineReader::Open(const char* path, FileBytesSink* sink) {
     return true;
 }
 
+int TextLineReader::Open(const HeldFileBytes& held, const char* path) {
+    Close();
+    if (held.error != 0) return held.error;
+    // Bytes held for one file are never read as another's.
+    if (path == nullptr || held.path != path) return ZVDM_ERR_FILE_OPEN;
+    held_ = &held.bytes;
+    heldAt_ = 0;
+    size_ = static_cast<int64_t>(held.bytes.size());
+    buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    return 0;
+}
+
+int HoldFileBytes(const char* path, uint64_t most, FileBytesSink* sink, HeldFileBytes& held) {
+    held.path = path != nullptr ? path : "";
+    std::string().swap(held.bytes);
+    const auto fail = [&](int code) {
+        std::string().swap(held.bytes);
+        return held.error = code;
+    };
+    if (path == nullptr || path[0] == '\0') return fail(ZVDM_ERR_FILE_OPEN);
+    // Only a regular file: a folder never reads, a FIFO or a device would block.
+    const int fd = zv::os::OpenRegularFileForReading(path);
+    if (fd < 0) return fail(ZVDM_ERR_FILE_OPEN);
+    struct stat st {};
+    const int64_t size = ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+    // A larger file is refused before a byte of it is read.
+    int code = size > 0 && static_cast<uint64_t>(size) > most ? ZVDM_XML_ERR_FILE_TOO_LARGE : 0;
+    try {
+        if (code == 0 && sink != nullptr) sink->Opened(size);
+        // Room for the file as it was when opened, and one byte more, so that its end is
+        // found without growing the room; a file that grew meanwhile gets more, up to the
+        // limit and one byte beyond, which tells that it is over.
+        size_t length = 0;
+        if (code == 0) held.bytes.resize(static_cast<size_t>(std::max<int64_t>(size, 0)) + 1);
+        while (code == 0) {
+            if (length == held.bytes.size())
+                held.bytes.resize(
+                    static_cast<size_t>(std::min<uint64_t>(uint64_t{length} * 2 + 4096, most + 1)));
+            const ssize_t n = ::read(fd, held.bytes.data() + length, held.bytes.size() - length);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                code = ZVDM_ERR_FILE_READ;
+            } else if (n == 0) {
+                break;
+            } else if (length + static_cast<size_t>(n) > most) {
+                code = ZVDM_XML_ERR_FILE_TOO_LARGE;
+            } else {
+                if (sink != nullptr) sink->Take(held.bytes.data() + length, static_cast<size_t>(n));
+                length += static_cast<size_t>(n);
+            }
+        }
+        if (code == 0) {
+            held.bytes.resize(length);
+            if (sink != nullptr) sink->Ended();
+        }
+    } catch (const std::bad_alloc&) {
+        code = ZVDM_ERR_NO_MEMORY;
+    }
+    ::close(fd);
+    if (code != 0) return fail(code);
+    held.error = 0;
+    return 0;
+}
+
 void TextLineReader::Close() {
     if (file_ != nullptr) std::fclose(file_);
     file_ = nullptr;
+    held_ = nullptr;
+    heldAt_ = 0;
     size_ = -1;
     pos_ = len_ = 0;
     bufferStart_ = 0;
@@ -85,9 +154,21 @@ void TextLineReader::Arrived(int64_t at, const char* bytes, size_t length) {
     sunk_ = end;
 }
 
+size_t TextLineReader::Fill(char* to, size_t n) {
+    if (held_ != nullptr) {
+        const size_t got = std::min(n, held_->size() - std::min(heldAt_, held_->size()));
+        std::memcpy(to, held_->data() + heldAt_, got);
+        heldAt_ += got;
+        return got;
+    }
+    const size_t got = std::fread(to, 1, n, file_);
+    if (got == 0 && std::ferror(file_)) error_ = true;
+    return got;
+}
+
 bool TextLineReader::Ensure(size_t n) {
     if (len_ - pos_ >= n) return true;
-    if (file_ == nullptr || error_) return false;
+    if (!IsOpen() || error_) return false;
     // Keep the unread bytes at the front and fill up behind them.
     const size_t keep = len_ - pos_;
     std::memmove(buffer_.get(), buffer_.get() + pos_, keep);
@@ -95,12 +176,9 @@ bool TextLineReader::Ensure(size_t n) {
     pos_ = 0;
     len_ = keep;
     while (len_ < n) {
-        const size_t got = std::fread(buffer_.get() + len_, 1, kBufferSize - len_, file_);
+        const size_t got = Fill(buffer_.get() + len_, kBufferSize - len_);
         if (got == 0) {
-            if (std::ferror(file_))
-                error_ = true;
-            else if (sink_ != nullptr)
-                EndedAt(bufferStart_ + static_cast<int64_t>(len_));
+            if (!error_ && sink_ != nullptr) EndedAt(bufferStart_ + static_cast<int64_t>(len_));
             return false;
         }
         Arrived(bufferStart_ + static_cast<int64_t>(len_), buffer_.get() + len_, got);
@@ -111,7 +189,7 @@ bool TextLineReader::Ensure(size_t n) {
 
 int TextLineReader::ReadPieceView(std::string_view& piece, size_t maxChars) {
     piece = {};
-    if (file_ == nullptr) return -1;
+    if (!IsOpen()) return -1;
     maxChars = std::min(maxChars, kMaxPiece);
     size_t take = 0;
     for (bool filled = false;; filled = true) {
@@ -143,7 +221,7 @@ int TextLineReader::ReadPiece(std::string& piece, size_t maxChars) {
 }
 
 std::string_view TextLineReader::Peek(size_t n) {
-    if (file_ == nullptr) return {};
+    if (!IsOpen()) return {};
     n = std::min<size_t>(n, 8);
     Ensure(n);
     return std::string_view(buffer_.get() + pos_, std::min(n, len_ - pos_));
@@ -152,7 +230,7 @@ std::string_view TextLineReader::Peek(size_t n) {
 int TextLineReader::ReadPayload(XmlTokenizer& tokens, Base64StreamDecoder* decoder) {
     using State = XmlTokenizer::State;
     using Tag = XmlTokenizer::Tag;
-    if (file_ == nullptr) return -1;
+    if (!IsOpen()) return -1;
     for (;;) {
         if (pos_ == len_ && !Ensure(1)) return error_ ? -1 : 0;
         if (tokens.state() == State::Text) {
@@ -207,20 +285,25 @@ int TextLineReader::ReadPayload(XmlTokenizer& tokens, Base64StreamDecoder* decod
 }
 
 int64_t TextLineReader::Tell() const {
-    if (file_ == nullptr) return -1;
+    if (!IsOpen()) return -1;
     return bufferStart_ + static_cast<int64_t>(pos_);
 }
 
 bool TextLineReader::Seek(int64_t offset) {
-    if (file_ == nullptr || offset < 0) return false;
+    if (!IsOpen() || offset < 0) return false;
     if (offset >= bufferStart_ && offset <= bufferStart_ + static_cast<int64_t>(len_)) {
         pos_ = static_cast<size_t>(offset - bufferStart_);
         return true;
     }
-    if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
+    if (held_ != nullptr) {
+        if (static_cast<uint64_t>(offset) > held_->size()) return false;
+        heldAt_ = static_cast<size_t>(offset);
+    } else if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) {
+        return false;
+    }
     bufferStart_ = offset;
     pos_ = len_ = 0;
     error_ = false;
-    std::clearerr(file_);
+    if (file_ != nullptr) std::clearerr(file_);
     return true;
 }

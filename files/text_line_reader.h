@@ -29,6 +29,22 @@ class FileBytesSink {
     virtual void Ended() = 0;
 };
 
+// A file's bytes read once, whole, through one open descriptor: what a check over the bytes
+// (the file's signature) judged before anything parsed them, and what every read of that file
+// then parses in place of the file (TextLineReader::Open(HeldFileBytes)). A file changed or
+// replaced after it was held is never read: the bytes parsed are the bytes judged.
+struct HeldFileBytes {
+    std::string path;  // the file they were read from, as it was named
+    std::string bytes;
+    int error = 0;  // 0 held whole; ZVDM_ERR_FILE_OPEN, ZVDM_XML_ERR_FILE_TOO_LARGE, ZVDM_ERR_FILE_READ
+};
+
+// Reads the regular file at `path` into `held`, at most `most` bytes (a larger file is refused
+// before it is read, one that grows beyond it while read is refused too), handing each byte to
+// the sink as it arrives (Opened, Take, Ended; none on a failure before the end). 0 or the
+// code, also in held.error; a file that cannot be held holds no bytes.
+int HoldFileBytes(const char* path, uint64_t most, FileBytesSink* sink, HeldFileBytes& held);
+
 class TextLineReader {
   public:
     // Longest piece a single read hands out.
@@ -42,8 +58,12 @@ class TextLineReader {
     // Opens a regular file (anything else fails, without blocking). The sink, when given,
     // takes the bytes read from it.
     bool Open(const char* path, FileBytesSink* sink = nullptr);
+    // Reads the held bytes of the file named `path` instead of the file: 0, or the code why
+    // they cannot be read (the held file's own error; ZVDM_ERR_FILE_OPEN when they are the
+    // bytes of another file). The bytes must outlive the reads.
+    int Open(const HeldFileBytes& held, const char* path);
     void Close();
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const { return file_ != nullptr || held_ != nullptr; }
 
     // Reads the next piece: through the next line feed, or maxChars characters. Returns 1 when a
     // piece was read, 0 at the end of the file, -1 on a read error.
@@ -87,8 +107,13 @@ class TextLineReader {
     void Arrived(int64_t at, const char* bytes, size_t length);
     // The end of the file was read at offset `at`.
     void EndedAt(int64_t at);
+    // Up to n of the next bytes of the file or the held bytes into `to`; 0 at the end or on an
+    // error (then error_ is set).
+    size_t Fill(char* to, size_t n);
 
     FILE* file_ = nullptr;
+    const std::string* held_ = nullptr;  // the held bytes read instead of a file
+    size_t heldAt_ = 0;                  // the next of them to read
     int64_t size_ = -1;
     std::unique_ptr<char[]> buffer_;
     size_t pos_ = 0;           // next byte in buffer_

@@ -97,6 +97,11 @@ std::string OutcomeLine(const ControllerOutcome& c) {
 }
 
 std::string NotRunningAdvice(const std::string& running) {
+    // Nothing read after its restart (its answer lost, or the reader not found again): what it
+    // runs is not known, and its word after a restart is what decides.
+    if (running.empty())
+        return "the new image is in its flash but the Reader did not tell its version after its restart: "
+               "restart the Reader and check its version";
     return "the new image is in its flash but the Reader still runs " + Told(running) +
            ": restart the Reader";
 }

@@ -11,7 +11,8 @@
 //   incomplete  a frame that changes its flash went out and no confirmation came
 //   erased      its flash was deleted and not written whole since
 //   not-running the reader confirmed the new image in its flash, and after its restart tells
-//               another version: it still runs the old image, and needs a restart
+//               another version (it still runs the old image), or told none after a restart whose
+//               answer was lost or after which it was not found: it needs a restart
 #include <cstdint>
 #include <string>
 #include <vector>

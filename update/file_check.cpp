@@ -8,7 +8,8 @@
 // file's criteria and controller records, and of the reader object its type (T), model name
 // and port. I is the reader type the information record itself carries (mode 0x00). The
 // check talks to the reader only for readers of information type 60 (a read and a write of
-// configuration block 48 in RAM, which tells a Bluetooth reader from a serial one). It
+// configuration block 48 in RAM, which tells a Bluetooth reader from a serial one), and not at
+// all when asked nothing (FileCheckInput::askNothing). It
 // changes two things for good, and the driver and the wizard see the changes afterwards:
 // for T 44 and 94 the criteria lose reader-function bit 0x2000, and for I 77 with LAN the
 // module's copy of the reader's port byte loses its RS232 bit.
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "library/base/errors.h"
 #include "library/base/hex_conversions.h"
@@ -111,28 +113,36 @@ class FileCheck {
 
     Verdict Run() {
         using Step = Verdict (FileCheck::*)();
-        static constexpr Step kSteps[] = {
-            &FileCheck::ReaderInfoPresent,
-            &FileCheck::ReaderType,
-            &FileCheck::RevisionAndAssembly,
-            &FileCheck::MinimumVersions,
-            &FileCheck::DeviceInformation,
-            &FileCheck::FpgaInformation,
-            &FileCheck::AccVersionStep,
-            &FileCheck::PortTypes,
-            &FileCheck::CpuInformation,
-            &FileCheck::CustomizedFirmware,
-            &FileCheck::Variants,
-            &FileCheck::Keyboard,
-            &FileCheck::BootloaderAndPort,
-            &FileCheck::Banks,
-            &FileCheck::GatePeopleCounter,
-            &FileCheck::Edition,
-            &FileCheck::WlanOverTcp,
+        using M = FileMisfit;
+        static constexpr std::pair<Step, FileMisfit> kSteps[] = {
+            {&FileCheck::ReaderInfoPresent, M::Requirement},
+            {&FileCheck::ReaderType, M::ReaderType},
+            {&FileCheck::RevisionAndAssembly, M::Requirement},
+            {&FileCheck::MinimumVersions, M::Requirement},
+            {&FileCheck::DeviceInformation, M::Requirement},
+            {&FileCheck::FpgaInformation, M::Requirement},
+            {&FileCheck::AccVersionStep, M::Requirement},
+            {&FileCheck::PortTypes, M::Port},
+            {&FileCheck::CpuInformation, M::Requirement},
+            {&FileCheck::CustomizedFirmware, M::Requirement},
+            {&FileCheck::Variants, M::Requirement},
+            {&FileCheck::Keyboard, M::Requirement},
+            {&FileCheck::BootloaderAndPort, M::Port},
+            {&FileCheck::Banks, M::Requirement},
+            {&FileCheck::GatePeopleCounter, M::Requirement},
+            {&FileCheck::Edition, M::Requirement},
+            {&FileCheck::WlanOverTcp, M::Port},
         };
-        for (Step step : kSteps) {
+        for (const auto& [step, misfit] : kSteps) {
             Verdict verdict = (this->*step)();
-            if (verdict.code != 0) return verdict;
+            if (verdict.code == 0) continue;
+            // A port step that could not judge (information missing, the type-60 reader not
+            // answering) tells nothing about the port.
+            const bool ruled = verdict.code == UPD_ERR_DEVICE_INFO_REQUIREMENTS ||
+                               verdict.code == UPD_ERR_FIRMWARE_REQUIREMENTS ||
+                               verdict.code == ZVDM_ERR_UNSUPPORTED;
+            verdict.misfit = misfit == M::Port && !ruled ? M::Requirement : misfit;
+            return verdict;
         }
         return {};
     }
@@ -299,6 +309,11 @@ class FileCheck {
     Verdict BluetoothTest() const {
         return (criteria_.portTypes & PORT_TYPE_BLUETOOTH) ? Pass() : PortNotSupported("Bluetooth");
     }
+    // The file fits a type-60 reader of either kind; else the Bluetooth kind's refusal.
+    Verdict EitherKind() const {
+        const Verdict bluetooth = BluetoothTest();
+        return bluetooth.code == 0 ? bluetooth : SerialTest().code == 0 ? Pass() : bluetooth;
+    }
     Verdict UsbTest() const {
         return (criteria_.portTypes & PORT_TYPE_USB) ? Pass() : PortNotSupported("USB");
     }
@@ -338,6 +353,8 @@ class FileCheck {
         if (!criteria_.hasPortTypes) return MissingPortSpecification();
         // The check before the run told the reader's kind already: the block is not asked again.
         if (input_.type60Serial) return *input_.type60Serial ? SerialTest() : BluetoothTest();
+        // Asked nothing: the file fits when it fits either kind.
+        if (input_.askNothing) return EitherKind();
         const auto judgedAs = [this](bool serial) {
             if (input_.type60Told != nullptr) *input_.type60Told = serial;
             return serial ? SerialTest() : BluetoothTest();
@@ -352,10 +369,7 @@ class FileCheck {
         // check that sends nothing that changes the reader cannot ask: the file fits when it fits
         // either kind. The update tells them apart by the write back before anything changes, so
         // it refuses a file that fits the other kind only, with nothing sent that writes a flash.
-        if (input_.withoutWrites) {
-            const Verdict bluetooth = BluetoothTest();
-            return bluetooth.code == 0 ? bluetooth : SerialTest().code == 0 ? Pass() : bluetooth;
-        }
+        if (input_.withoutWrites) return EitherKind();
         if (input_.inARun && s.StopsOnCancel()) return FailWithCodeText(UPD_ERR_CANCELED);
         // The block is written back as it was read, so the reader keeps its settings.
         status = parts_.road.WriteConfigBlock(kBluetoothCfgBlock);

@@ -5,6 +5,7 @@
 // the session's run, the reader object's type, model name and port through what the session tells
 // of it, and the one request it makes (a type-60 reader's configuration block 48) on the session's
 // road.
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -19,7 +20,11 @@ struct FileCheckInput {
     FirmwareFileCriteria& criteria;  // for T 44 and 94 the check drops reader-function bit 0x2000, for good
     int documentVersion = 0;         // of the loaded file (0: none read)
     bool withoutWrites = false;      // nothing that changes the reader: the type-60 block is not written back
-    bool inARun = false;             // part of a file run or an update worker's run, whose cancel it obeys
+    // Nothing is sent to the reader at all (the file list judging a file the site does not
+    // trust, which is asked nothing of the reader): a type-60 reader's kind, where no check
+    // before told it, is not asked, and the file fits when it fits either kind.
+    bool askNothing = false;
+    bool inARun = false;  // part of a file run or an update worker's run, whose cancel it obeys
     // The reader runs every version of the file and nothing will be installed: what its port
     // could carry does not refuse it (the bootloader's port of types 84 and 100, WLAN over WLAN).
     bool portWaived = false;
@@ -31,10 +36,17 @@ struct FileCheckInput {
     std::optional<bool>* type60Told = nullptr;
 };
 
+// What a refusal is about, for a view that tells files apart by it: the file is for another
+// reader type; for other ports (those the reader has, or the one it is connected by); or the
+// reader does not meet another of the file's requirements (versions, revision, devices, or the
+// information to judge them).
+enum class FileMisfit : uint8_t { None, ReaderType, Port, Requirement };
+
 // Code 0 lets the file pass; else the code of the first check that fails and the text to report.
 struct FileVerdict {
     int code = 0;
     std::string text;
+    FileMisfit misfit = FileMisfit::None;
 };
 
 FileVerdict JudgeFileAgainstReader(TransferSession& session, const FileCheckInput& input);

@@ -127,6 +127,7 @@ void FlashRecord::Apply(State& e, const FlashStep& step, bool last, RequestEvent
             }
             if (effect & (kFlashErases | kFlashWrites | kFlashHandsOver)) {
                 e.restart = Restart::None;
+                e.notBack = false;
                 e.judged = false;
                 e.versionAtReconnect.clear();
                 touched_ = true;
@@ -336,6 +337,12 @@ bool FlashRecord::ReaderMayRestart() const {
     return restarting_;
 }
 
+void FlashRecord::ReaderNotBack() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    // A wait between two steps (after a loader start) is no wait after the image's restart.
+    if (State* e = CurrentState(); e != nullptr && e->restart != Restart::None) e->notBack = true;
+}
+
 bool FlashRecord::ReaderMayBeInTerminal() const {
     const std::lock_guard<std::mutex> lock(mutex_);
     return terminal_.onTerminal;
@@ -409,7 +416,7 @@ bool FlashRecord::CurrentUpdated() const {
     // A restart whose answer did not come: only the version the reader tells afterwards says
     // whether the controller runs its new image.
     const State& e = entries_[*current_];
-    return Running(e) == Outcome::Updated && e.restart != Restart::Lost;
+    return Running(e) == Outcome::Updated && e.restart != Restart::Lost && !e.notBack;
 }
 
 std::optional<size_t> FlashRecord::Current() const {
@@ -471,6 +478,15 @@ Outcome FlashRecord::JudgedOutcome(const State& e, const std::string& versionNow
                 owed = e.restartCode != 0 ? e.restartCode : UPD_ERR_RESET;
                 return e.restart == Restart::Done && e.restartConfirmed ? Outcome::Incomplete
                                                                         : Outcome::NotRunning;
+            }
+            // A controller whose version the reader tells is updated only by the reader's word
+            // after its restart: where the restart's answer did not come (lost, damaged, far too
+            // late), or the reader was not found again after it, and nothing was read since, the
+            // image is in its flash and nobody knows what the reader runs.
+            if (outcome == Outcome::Updated && versionNow.empty() && !e.out.from.empty() &&
+                (e.restart == Restart::Lost || e.notBack)) {
+                owed = e.restartCode != 0 ? e.restartCode : UPD_ERR_RESET;
+                return Outcome::NotRunning;
             }
             break;
     }

@@ -99,6 +99,10 @@ class FlashRecord {
     // A controller was restarted (a reset that restarts the reader, a CPU reset) and the reader
     // has not answered since: it may be booting, or on a connection that is gone.
     bool ReaderMayRestart() const;
+    // The wait for the reader after the restart of the entry under way ended without it (its
+    // deadline passed, or the run had stopped sending): nothing it answered after the restart
+    // says what the controller runs.
+    void ReaderNotBack();
 
     // ---- stopping
     // The entry under way while a stop must wait for it: a request that erases or writes its flash
@@ -108,7 +112,8 @@ class FlashRecord {
     std::optional<HeldEntry> Holding() const;
 
     // ---- views
-    // Whether the entry under way is updated as far as the answers tell.
+    // Whether the entry under way is updated as far as the answers tell (a restart whose answer did
+    // not come, or after which the reader was not found, leaves it to the version told later).
     bool CurrentUpdated() const;
     // The entry under way (none outside a procedure).
     std::optional<size_t> Current() const;
@@ -169,6 +174,8 @@ class FlashRecord {
         // The restart's good answer was also the image's confirmation (the reset of the target
         // that writes it): a version read back that is not the file's puts that in doubt.
         bool restartConfirmed = false;
+        // The reader was not found again after the restart (ReaderNotBack).
+        bool notBack = false;
         bool judged = false;
         // The version the reader told at its last reconnect after a restart (VersionsAtReconnect).
         std::string versionAtReconnect;

@@ -21,14 +21,18 @@ ZVDM_FwUpdBase::~ZVDM_FwUpdBase() {
 int ZVDM_FwUpdBase::SelectFileParser(const char* path) {
     if (path == nullptr) return ZVDM_ERR_NULL_POINTER;
     bool version2 = false;
-    int probe = ProbeXmlFileHeader(path, "Ulvo", kFirmwareDocumentType, kDocumentVersion13);
+    // Where the file's bytes are held (judged by its signature), its head is read from them.
+    int probe = ProbeXmlFileHeader(path, "Ulvo", kFirmwareDocumentType, kDocumentVersion13, heldFile_);
     if (probe != 0) {
         // A file that cannot be opened is not a file of an unknown format: say so.
         if (probe == ZVDM_ERR_FILE_OPEN) return UPD_ERR_FILE_NOT_FOUND;
-        // Nor is one that declares a document type, refused as the file list refuses it.
-        if (probe == ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION) return probe;
+        // Nor is one that declares a document type, refused as the file list refuses it, nor
+        // one that could not be held whole (too large, a read error).
+        if (probe == ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION || probe == ZVDM_XML_ERR_FILE_TOO_LARGE ||
+            probe == ZVDM_ERR_FILE_READ || probe == ZVDM_ERR_NO_MEMORY)
+            return probe;
         const int first = probe;
-        probe = ProbeXmlFileHeader(path, "Zorv", kFirmwareDocumentType, kDocumentVersion20);
+        probe = ProbeXmlFileHeader(path, "Zorv", kFirmwareDocumentType, kDocumentVersion20, heldFile_);
         // A text that is no XML document for either format (junk or a zero byte before the
         // XML declaration, no declaration where it must stand) says so, as the file list's
         // read of it does.
@@ -38,13 +42,16 @@ int ZVDM_FwUpdBase::SelectFileParser(const char* path) {
     }
     const std::type_info& wanted = version2 ? typeid(ZVDM_XmlParser_ReaderFirmwareUpdateFileV2)
                                             : typeid(ZVDM_XmlParser_ReaderFirmwareUpdateFile);
-    if (fileParser && typeid(*fileParser) == wanted) return 0;
-    fileParser.reset();
-    if (version2) {
-        fileParser = std::make_unique<ZVDM_XmlParser_ReaderFirmwareUpdateFileV2>(&firmwareUpdateData);
-    } else {
-        fileParser = std::make_unique<ZVDM_XmlParser_ReaderFirmwareUpdateFile>(&firmwareUpdateData);
+    if (!fileParser || typeid(*fileParser) != wanted) {
+        fileParser.reset();
+        if (version2) {
+            fileParser = std::make_unique<ZVDM_XmlParser_ReaderFirmwareUpdateFileV2>(&firmwareUpdateData);
+        } else {
+            fileParser = std::make_unique<ZVDM_XmlParser_ReaderFirmwareUpdateFile>(&firmwareUpdateData);
+        }
     }
+    // The parser reads what its choice read: the held bytes where there are such.
+    if (auto* file = dynamic_cast<FirmwareUpdateFileBase*>(fileParser.get())) file->SetHeldFile(heldFile_);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include "files/firmware_file.h"
 #include "files/firmware_file_key.h"
+#include "files/judged_file.h"
 #include "library/base/errors.h"
 #include "update/fwupd_module.h"
 #include "update/image_convert.h"
@@ -70,6 +71,9 @@ int ZVDM_FwUpdModule::LoadSharedFile() {
     }
     fileParser->fileHeader = sharedFile->Header();
     signatureVerdict = sharedFile->SignatureVerdict();
+    // A file the site does not trust was never parsed: it holds no records, and is refused here
+    // as where it was read.
+    if (signatureVerdict.code != 0) return CheckFileSignature();
     return SetLastError(0);
 }
 
@@ -88,15 +92,26 @@ int ZVDM_FwUpdModule::ReadJudged(const char* path, const std::function<int()>& r
     const std::shared_ptr<const TrustedKeys> keys = TrustedKeySet();
     signatureVerdict = FileSignatureVerdict{};
     // Without a trusted key nothing is looked for and nothing hashed.
-    if (!keys->Any() || path == nullptr || !fileParser) return read();
-    FileSignatureEvidence evidence;
-    evidence.ReadSignatureOf(path);
-    auto* parser = dynamic_cast<FirmwareUpdateFileBase*>(fileParser.get());
-    if (parser != nullptr) parser->SetByteSink(&evidence);
+    if (!keys->Any() || path == nullptr) return read();
+    // The signature first, over the file's bytes held whole: a file the site does not trust is
+    // refused for that, and nothing of it is parsed, so nothing of an earlier file stands for it.
+    HeldFileBytes held;
+    signatureVerdict = JudgeHeldFile(*keys, path, held);
+    if (held.error == 0 && signatureVerdict.code != 0) {
+        ClearControllerMap();
+        criteria().Clear();
+        if (fileParser) fileParser->ClearFileHeader();
+        return signatureVerdict.code;
+    }
+    // The reads parse the bytes judged, never the file again (it may have changed since).
+    const auto parser = [this] { return dynamic_cast<FirmwareUpdateFileBase*>(fileParser.get()); };
+    heldFile_ = &held;
+    if (FirmwareUpdateFileBase* p = parser()) p->SetHeldFile(&held);
     const int result = read();
-    if (parser != nullptr) parser->SetByteSink(nullptr);
-    signatureVerdict = JudgeFileSignature(*keys, evidence);
-    return result;
+    if (FirmwareUpdateFileBase* p = parser()) p->SetHeldFile(nullptr);
+    heldFile_ = nullptr;
+    // A file that could not be held was read by nobody: its error, whatever read made of it.
+    return result != 0 || held.error == 0 ? result : held.error;
 }
 
 int ZVDM_FwUpdModule::CheckFileSignature() {
@@ -152,19 +167,23 @@ int ZVDM_FwUpdModule::ConvertSharedImage(ControllerType type, Conversion convers
 int ZVDM_FwUpdModule::ReadFirmwareFile(const char* path) {
     if (path == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
     if (sharedFile && sharedFile->Path() == path) return LoadSharedFile();
-    if (const int r = SelectFileParser(path); r != 0) return SetLastError(r);
 
     FirmwareFileKey key{};
-    if (const int r = GetFirmwareFileKey(key); r != 0) return SetLastError(r);
-    fileParser->SetLoadData(true);
-    // The full read always tests the keyed checksum, whatever a quick read of the file list
-    // (which may list every file) left the parser's switch at. The checksum tells a damaged
-    // file, not who made it: anyone with one good file can make another pass. Who made it is
-    // the signature's to tell (CheckFileSignature), over the bytes this very read takes.
-    fileParser->SetVerifyChecksum(true);
-    const int read = ReadJudged(
-        path, [&] { return fileParser->ReadFile(path, "", "", key.data(), static_cast<int>(key.size())); });
+    // The checksum tells a damaged file, not who made it: anyone with one good file can make
+    // another pass. Who made it is the signature's to tell, over the file's bytes before any
+    // of them is parsed, the head that chooses the parser included (ReadJudged).
+    const int read = ReadJudged(path, [&] {
+        if (const int r = SelectFileParser(path); r != 0) return r;
+        if (const int r = GetFirmwareFileKey(key); r != 0) return r;
+        fileParser->SetLoadData(true);
+        // The full read always tests the keyed checksum, whatever a quick read of the file list
+        // (which may list every file) left the parser's switch at.
+        fileParser->SetVerifyChecksum(true);
+        return fileParser->ReadFile(path, "", "", key.data(), static_cast<int>(key.size()));
+    });
     key.fill(0);
+    if (read == FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY && signatureVerdict.code != 0)
+        return CheckFileSignature();
     if (read < 0) return SetLastError(read);
 
     // Every record is an update of its own and every partition a transfer with its wait for

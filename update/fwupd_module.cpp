@@ -63,7 +63,9 @@ int ZVDM_FwUpdModule::Run(void* data, const char* filePath, const char* logFileN
     if ((mode & RUN_FLAG_NO_LOG) != 0) noLogging = 1;  // for the rest of the module's life
     if (!noLogging) {
         if (logFileName != nullptr) logFileName_ = logFileName;
-        if (settings.protocolLogWanted) {
+        // The wizard's trace begins with its first exchange, which its Detect page switches the
+        // trace on for: before that there is nothing to trace, and no file is made for it.
+        if (settings.protocolLogWanted && (mode & 0xFF) != RUN_WIZARD) {
             EnableProtocolLog();
         } else {
             SwitchProtocolLogOff();
@@ -78,6 +80,7 @@ int ZVDM_FwUpdModule::Run(void* data, const char* filePath, const char* logFileN
     cancelRequested = 0;
     declinedRequest_ = 0;
     failed = 0;
+    runEnd = {};
     // The baud search and the first requests of a file run come before the driver's own reset.
     BeginRequests();
     reconnectAfterReset = 0;
@@ -236,6 +239,8 @@ int ZVDM_FwUpdModule::UpdateFromFile(const char* filePath) {
         return SetLastError(UPD_ERR_READER_INFO_MISSING);
     }
     if (const int r = ReadFirmwareFile(filePath); r != 0) {
+        // A file the site does not trust was refused with the signature's own text and line.
+        if (r == UPD_ERR_NOT_SIGNED) return SetLastError(r);
         std::string text = GetErrorText(r);
         // The code stays that of a missing file; the text says what the name is instead.
         if (r == UPD_ERR_FILE_NOT_FOUND) text += FirmwareFileKindText(filePath);
@@ -287,6 +292,7 @@ int ZVDM_FwUpdModule::UpdateThreadProc(ZVDM_FwUpdModule* module) {
     m.runActive = 1;
     m.threadActive = 1;
     m.severalItems = 0;
+    m.runEnd = {};
 
     // The wizard's runs record in the host's history as zv-update's do: each controller's row
     // begun before anything goes to it.
@@ -387,6 +393,7 @@ void ZVDM_FwUpdModule::DeclineCancel(uint32_t mark) {
 
 void ZVDM_FwUpdModule::ResetRunState() {
     runStartedAt = std::chrono::system_clock::now();
+    runEnd = {};
     failed = 0;
     factoryDefaultsNote = 0;
     stopRule.BeginRun();
@@ -470,14 +477,16 @@ bool SameReaderAnswers(const ReaderInfo& then, const ReaderInfo& now) {
 }  // namespace
 
 int ZVDM_FwUpdModule::CheckFileAgainstReader() {
-    return CheckFileAgainstReaderAs(checkWithoutWrites, false);
+    return CheckFileAgainstReaderAs(checkWithoutWrites, false, nullptr);
 }
 
-int ZVDM_FwUpdModule::CheckFileAgainstReaderAs(bool withoutWrites, bool portWaived) {
+int ZVDM_FwUpdModule::CheckFileAgainstReaderAs(bool withoutWrites, bool portWaived, FileMisfit* misfit) {
+    if (misfit != nullptr) *misfit = FileMisfit::None;
     if (ReaderObject() == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
     FileCheckInput input{.criteria = criteria(),
                          .documentVersion = fileParser ? fileParser->fileHeader.documentVersion : 0,
                          .withoutWrites = withoutWrites,
+                         .askNothing = false,
                          .inARun = threadActive || runMode == RUN_FILE || runMode == RUN_FILE_CALLBACK,
                          .portWaived = portWaived,
                          .type60Serial = std::nullopt,
@@ -500,10 +509,40 @@ int ZVDM_FwUpdModule::CheckFileAgainstReaderAs(bool withoutWrites, bool portWaiv
     const FileVerdict verdict = JudgeFileAgainstReader(s, input);
     if (type60Serial) keptPortProbe_ = KeptPortProbe{asked, *type60Serial};
     if (verdict.code == 0) return SetLastError(0);
+    if (misfit != nullptr) *misfit = verdict.misfit;
     std::string text = verdict.text;
     SetLastErrorText(text, verdict.code);
     WriteLogLine(text, true);
     return SetLastError(verdict.code);
+}
+
+FileVerdict ZVDM_FwUpdModule::FitWithoutAsking() {
+    if (ReaderObject() == nullptr) return {ZVDM_ERR_NULL_POINTER, GetErrorText(ZVDM_ERR_NULL_POINTER)};
+    FileCheckInput input{.criteria = criteria(),
+                         .documentVersion = fileParser ? fileParser->fileHeader.documentVersion : 0,
+                         .withoutWrites = true,
+                         .askNothing = true,
+                         .inARun = false,
+                         .portWaived = false,
+                         .type60Serial = std::nullopt,
+                         .type60Told = nullptr};
+    // What a check before told of the same reader's kind holds here too; nothing is kept.
+    if (keptPortProbe_ && SameReaderAnswers(keptPortProbe_->reader, readerInfo))
+        input.type60Serial = keptPortProbe_->serial;
+    TransferSession s(*this);
+    return JudgeFileAgainstReader(s, input);
+}
+
+UntrustedFileHead ZVDM_FwUpdModule::ReadUntrustedHead(const std::function<int()>& readHead, bool judgeFit) {
+    UntrustedFileHead head;
+    head.read = readHead();
+    head.readerType = criteria().readerType;
+    if (head.read == 0 && judgeFit) head.fit = FitWithoutAsking();
+    // Nothing of a file that was not judged stands for a file later on.
+    ClearControllerMap();
+    criteria().Clear();
+    if (fileParser) fileParser->ClearFileHeader();
+    return head;
 }
 
 bool ZVDM_FwUpdModule::CheckVersionStep(const FirmwareControllerRecord& accRecord, const ReaderInfo& info) {

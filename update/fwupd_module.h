@@ -52,20 +52,30 @@
 #include "library/base/xml_document.h"
 #include "library/reader/reader_info.h"
 #include "platform/os/event.h"
+#include "platform/os/time.h"
 #include "update/controller_outcome.h"
 #include "update/flash_record.h"
 #include "update/fwupd_main_dialog.h"
 #include "update/fwupd_settings.h"
 #include "update/fwupd_types.h"
 #include "update/preflight.h"
+#include "update/run_end.h"
 #include "update/stop_rule.h"
 #include "update/update_errors.h"
 #include "update/write_journal.h"
 
 class ZVDM_RLXReaderModule;
 class SharedFirmwareFile;
+struct HeldFileBytes;
 enum class Conversion : uint8_t;
 struct DispatchRow;
+
+// What the head of a file the site does not trust says of it (ZVDM_FwUpdModule::ReadUntrustedHead).
+struct UntrustedFileHead {
+    int read = 0;             // 0, or why the head does not read
+    FileVerdict fit;          // whether this reader could take it at all, where asked
+    unsigned readerType = 0;  // the reader type the file is for
+};
 
 // Name of the settings file the wizard looks for in its run directory.
 constexpr const char* kSettingsFileName = "ZorvFirmwareUpdateTool.ini";
@@ -138,6 +148,12 @@ class ZVDM_FwUpdBase : public ZVDM_XMLBase {
     // build refuses a procedure or file check whose object calls it (cmake/ZvOneRoadCheck.cmake).
     ZVDM_RLXReaderModule* ReaderObject() const;
 
+  protected:
+    // While a read judged by the file's signature runs (ZVDM_FwUpdModule::ReadJudged): the
+    // file's bytes the signature was checked over, which the parser choice and the parser read
+    // in place of the file.
+    const HeldFileBytes* heldFile_ = nullptr;
+
   private:
     ZVDM_RLXReaderModule* readerModule_ = nullptr;
 };
@@ -175,6 +191,17 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // T 44/94 the criteria's reader-function bit 0x2000, for I 77 with LAN the RS232 bit of
     // readerInfo's port byte. Also the last error.
     virtual int CheckFileAgainstReader();
+    // The loaded file against the reader as far as its information and the port tell, with
+    // nothing sent to it (where a type-60 reader's kind is not known from a check before, the
+    // file fits when it fits either kind). For the file list: whether a file the site does not
+    // trust could be taken by this reader at all, so it is not sent to be signed in vain. The
+    // verdict with what a refusal is about; nothing is logged, and the last error stays.
+    FileVerdict FitWithoutAsking();
+    // A file the site does not trust, read from its head by `readHead` only to tell why it could
+    // not be taken (it does not read, or this reader could never take it: FitWithoutAsking when
+    // `judgeFit`); the verdict on the file stays its signature's, and nothing read stays in the
+    // module.
+    UntrustedFileHead ReadUntrustedHead(const std::function<int()>& readHead, bool judgeFit);
     // Whether the loaded file may be installed at all: where the site trusts a key, only a file
     // signed by one of them (files/file_signature.h), as the read of the file found it. 0, or
     // -431 with the reason as SetLastErrorText (and in the update log when one is open). Talks
@@ -246,6 +273,10 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // What the run under way (or the last run) did to each controller of its file: a copy, safe
     // to take from any thread while the run goes.
     std::vector<ControllerOutcome> Outcomes() const;
+    // How the run under way (or the last run) came to its end, as the driver recorded it (None
+    // until it has, and for a run that ended before its records began): the update log's last
+    // lines and the wizard's end of a run both tell it (update/run_end.h).
+    RunEnd runEnd;
     // A run of the loaded file begins: one entry per update of its sequence, as the plan finds
     // them against readerInfo (untouched, or up-to-date), nothing sent yet.
     void BeginOutcomes();
@@ -307,6 +338,22 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
       private:
         bool set_ = false;
     };
+    // While one lives, the port libraries' waits on this thread end once a cancel of `module`
+    // takes effect and, given a deadline, once it has passed: a connect or open that the reader
+    // wait makes looks at the stop and ends by the wait's own bound, whatever the peer does (a
+    // reader that hangs, its queue of connections full). The check before it is back after.
+    class BoundedWaitCheck {
+      public:
+        BoundedWaitCheck(ZVDM_FwUpdModule& module, const zv::os::Deadline* deadline);
+        ~BoundedWaitCheck();
+        BoundedWaitCheck(const BoundedWaitCheck&) = delete;
+        BoundedWaitCheck& operator=(const BoundedWaitCheck&) = delete;
+
+      private:
+        static int Ends(void* check);
+        ZVDM_FwUpdModule& module_;
+        const zv::os::Deadline* deadline_;
+    };
 
     // ---- settings -------------------------------------------------------------------------------
     void SetSettings(const FwUpdSettings& record) { settings = record; }
@@ -314,14 +361,18 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
 
     // ---- firmware file --------------------------------------------------------------------------
     // Chooses the parser, reads the whole file with its images (with the firmware-file key)
-    // and proves every image and partition by its CRC-16. 0; -427; -421; a code of the
-    // parser's read; -106 the key setting is malformed; -400 an image or partition checksum
-    // differs. Also the last error.
+    // and proves every image and partition by its CRC-16. 0; -431 a file the site does not
+    // trust, before anything of it is parsed (CheckFileSignature's text and log line; also
+    // from a shared file refused so); -427; -421; a code of the parser's read; -106 the key
+    // setting is malformed; -400 an image or partition checksum differs. Also the last error.
     int ReadFirmwareFile(const char* path);
-    // One read of the file at `path` by `read` (through fileParser, chosen for that file):
-    // when a key is trusted, the signature beside the file is read first and the bytes that
-    // read takes are judged by it, into signatureVerdict. The file list, the Summary and
-    // ReadFirmwareFile read this way. read's result.
+    // One read of the file at `path` by `read`, which chooses the parser for it
+    // (SelectFileParser) and reads it through that parser: when a key is trusted, the file's
+    // bytes are read whole first and judged by the signature beside it, into signatureVerdict
+    // (files/judged_file.h). A file the site does not trust ends it with -431 before anything
+    // of it is parsed (read is not called; no records, criteria or header of it are left);
+    // one it trusts is read from the bytes judged, never from the file again. The file list,
+    // the Summary and ReadFirmwareFile read this way. read's result, or -431.
     int ReadJudged(const char* path, const std::function<int()>& read);
     // The keys the files must be signed by; until set, those of the folder of trusted keys
     // (files/file_signature.h), read at the first read that needs them.
@@ -498,7 +549,8 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     };
     std::optional<KeptPortProbe> keptPortProbe_;
     // The file check with the ask of the pre-flight (CheckFileAgainstReader: the module's own).
-    int CheckFileAgainstReaderAs(bool withoutWrites, bool portWaived);
+    // misfit (may be null): what a refusal is about.
+    int CheckFileAgainstReaderAs(bool withoutWrites, bool portWaived, FileMisfit* misfit);
     // The driver's conversion of a record of the shared file: the record the module's own
     // converter would take gets the shared file's converted image. 0 or -403.
     int ConvertSharedImage(ControllerType type, Conversion conversion,

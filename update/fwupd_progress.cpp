@@ -127,6 +127,15 @@ void ZVDM_FwUpdModule::ReportResult(int result) {
         // The page shows texts only; the result itself never reaches it as text otherwise.
         if (mode == RUN_WIZARD) ReportProgress(&pageText, true, PROGRESS_TEXT);
     }
+    // The log's last lines: how the run ended, from its record, as the wizard tells it too.
+    // Only a run whose driver recorded its end has outcomes of its own to sum up.
+    const RunEnd end = RunEndOf(runEnd, result);
+    std::string blank;
+    WriteLogLine(blank, true);
+    for (std::string line :
+         RunEndLines(end, GetErrorText(result),
+                     runEnd.kind != RunEndKind::None ? Outcomes() : std::vector<ControllerOutcome>{}))
+        WriteLogLine(line, true);
     if (mode == RUN_FILE_CALLBACK) {
         // The background file run ends here: its logs and everything that belonged to it.
         FinishFileRunLogs(result);

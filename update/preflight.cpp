@@ -27,7 +27,7 @@ PreflightVerdict ZVDM_FwUpdModule::Preflight(const PreflightAsk& ask) {
     // A file the site does not trust is refused before anything else is asked of the reader,
     // the more so before the check against it, which may write to it (a type-60 reader's block 48).
     if (const int rc = CheckFileSignature(); rc != 0) return refusedByModule(rc);
-    if (const int rc = CheckFileAgainstReaderAs(ask.withoutWrites, portWaived); rc != 0)
+    if (const int rc = CheckFileAgainstReaderAs(ask.withoutWrites, portWaived, &verdict.misfit); rc != 0)
         return refusedByModule(rc);
     if (ask.wholeFile) {
         if (const RecordSetVerdict set = JudgeRecordSet(*this, portWaived); set.code != 0)

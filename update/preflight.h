@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "update/file_check.h"
 #include "update/update_plan.h"
 
 enum class PreflightKind : uint8_t {
@@ -40,7 +41,9 @@ struct PreflightVerdict {
     PreflightKind kind = PreflightKind::Ready;
     int code = 0;      // 0 unless refused
     std::string text;  // a refusal's text; empty otherwise
-    UpdatePlan plan;   // what each controller's update would do, as the reader's information tells
+    // A refusal by the check of the file against the reader: what it is about; else None.
+    FileMisfit misfit = FileMisfit::None;
+    UpdatePlan plan;  // what each controller's update would do, as the reader's information tells
     // Every check before the plan's own passed: the plan is worth telling, even where it refuses
     // (an update it finds not possible).
     bool planReached = false;

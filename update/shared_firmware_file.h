@@ -28,10 +28,11 @@ class ZVDM_FwUpdModule;
 
 class SharedFirmwareFile {
   public:
-    // Takes over what module's ReadFirmwareFile(path) read, which must have succeeded: its
-    // records (their images become shared), update sequence, criteria, file header and the
-    // verdict on its signature (made over the bytes that read parsed). The module is left
-    // without records.
+    // Takes over what module's ReadFirmwareFile(path) read, which must have succeeded or been
+    // refused by the file's signature (-431: then the file holds no records, and every module
+    // given it refuses it alike): its records (their images become shared), update sequence,
+    // criteria, file header and the verdict on its signature (made over the bytes that read
+    // parsed). The module is left without records.
     static std::shared_ptr<const SharedFirmwareFile> TakeFrom(ZVDM_FwUpdModule& module,
                                                               const std::string& path);
 

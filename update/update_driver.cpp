@@ -110,6 +110,26 @@ ZVDM_FwUpdModule::RunWaitCheck::~RunWaitCheck() {
     SetWaitCheck(nullptr, nullptr);
 }
 
+ZVDM_FwUpdModule::BoundedWaitCheck::BoundedWaitCheck(ZVDM_FwUpdModule& module,
+                                                     const zv::os::Deadline* deadline)
+    : module_(module), deadline_(deadline) {
+    SetWaitCheck(&BoundedWaitCheck::Ends, this);
+}
+
+ZVDM_FwUpdModule::BoundedWaitCheck::~BoundedWaitCheck() {
+    if (t_checkedRun != nullptr) {
+        SetWaitCheck(WaitsEnd, const_cast<ZVDM_FwUpdModule*>(t_checkedRun));
+    } else {
+        SetWaitCheck(nullptr, nullptr);
+    }
+}
+
+int ZVDM_FwUpdModule::BoundedWaitCheck::Ends(void* check) {
+    const auto* self = static_cast<const BoundedWaitCheck*>(check);
+    if (self->deadline_ != nullptr && self->deadline_->Expired()) return 1;
+    return self->module_.CancelTakesEffect() ? 1 : 0;
+}
+
 int ZVDM_FwUpdModule::ExecuteUpdates() {
     if (ReaderObject() == nullptr) return SetLastError(ZVDM_ERR_NULL_POINTER);
     ResetRunState();
@@ -256,6 +276,8 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
     };
     // How the run came to its end.
     enum class End : uint8_t { Refused, Cancelled, Failed, Completed };
+    // A cancel came after the last record had finished (told once, where it was noticed).
+    bool toldLateCancel = false;
     // Every way out once the run has begun: the judgment, the line of the controller the run
     // stopped at, the notes owed, one line per controller, and the three beeps of a run without
     // error. A run whose records all ended without error still fails when a controller is left
@@ -287,6 +309,14 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
             failed = 1;
             SetLastError(result);
         }
+        // The record of the end, which the log's last lines and the views tell.
+        RunEndKind kind = RunEndKind::Failed;
+        if (result == 0) {
+            kind = toldLateCancel ? RunEndKind::CancelledAfterLastRecord : RunEndKind::Completed;
+        } else if (end == End::Cancelled) {
+            kind = RunEndKind::Cancelled;
+        }
+        runEnd = {kind, result};
         if (result == 0) {
             zv::os::Beep(220, 100);
             zv::os::Beep(440, 100);
@@ -448,7 +478,6 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
     }
     // A cancel after the last record finished changes nothing of what was installed: the run
     // ends as its records did, and nothing more is sent to the reader.
-    bool toldLateCancel = false;
     const auto lateCancel = [&] {
         if (!CancelInEffect()) return false;
         if (!toldLateCancel) report("The update was cancelled after its last record had finished");

@@ -14,6 +14,7 @@
 #include "update/fwupd_module.h"
 #include "wizard/main_dialog.h"
 #include "wizard/qt_message_box.h"
+#include "wizard/termination.h"
 
 namespace {
 
@@ -78,6 +79,8 @@ bool CUlvoFirmwareUpdateToolApp::InitInstance() {
         return std::unique_ptr<ZVDM_FwUpdMainDialogBase>(
             new ZVDM_FwUpdMainDialog(&module, &reader, extended));
     });
+    // SIGTERM, SIGINT and SIGHUP close the wizard as its close box does.
+    InstallTerminationHandler(&CloseWizardOnSignal);
     updateModule_ = new ZVDM_FwUpdModule(&readerModule_);
     FwUpdSettings settings;
     settings.SetDefaults();

@@ -9,6 +9,7 @@
 #include "update/fwupd_module.h"
 #include "wizard/app.h"
 #include "wizard/artwork.h"
+#include "wizard/termination.h"
 
 namespace {
 
@@ -68,5 +69,7 @@ int main(int argc, char** argv) {
     CUlvoFirmwareUpdateToolApp app;
     // The wizard runs inside InitInstance; when it returns the program ends, whatever it says.
     app.InitInstance();
+    // Closed by a signal: the status a shell expects of a program that signal ended.
+    if (const int signo = TerminationSignal(); signo != 0) return 128 + signo;
     return app.ExitInstance();
 }

@@ -1,6 +1,7 @@
 // The wizard frame: page slots, navigation, the close road, log buttons, progress hand-over.
 #include "wizard/main_dialog.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -347,6 +348,18 @@ void ZVDM_FwUpdMainDialog::WaitForWorkers() {
     WaitWithPleaseWait(this, text, [this] { return !AnyWorkerRunning(); });
 }
 
+void ZVDM_FwUpdMainDialog::CloseOnSignal(int signo) {
+    if (closing_ || closingSignal_ != 0) return;
+    closingSignal_ = signo;
+    // What waits for an answer on the UI thread gets Cancel's, so the close can go on; a
+    // "Please wait..." box takes it as the close it remembers.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog != nullptr && dialog != this && dialog->isVisible()) dialog->reject();
+    }
+    OnCancelWizard();
+}
+
 void ZVDM_FwUpdMainDialog::OnCancelWizard() {
     if (closing_) return;
     // A close given while a "Please wait..." box shows is remembered: the work the box waits
@@ -376,7 +389,7 @@ void ZVDM_FwUpdMainDialog::OnCancelWizard() {
     }
     DismissWorkerMessageBoxes();
     WaitForWorkers();
-    if (stopsARun) processUpdatePage->TellStoppedRun();
+    if (stopsARun) processUpdatePage->TellStoppedRun(closingSignal_ != 0);
 
     // 2. The protocol log of an unfinished run is not kept.
     if (settings_.protocolLogActive) DeleteProtocolLogFile();
@@ -525,10 +538,10 @@ void ZVDM_FwUpdMainDialog::OnLogOptions() {
     if (dialog.exec() != QDialog::Accepted) return;
 
     const bool serial = readerModule_ != nullptr && IsSerialPortHandle(readerModule_->GetPortHandle());
-    if (settings_.protocolLogWanted && !dialog.protocolLog && settings_.protocolLogActive &&
-        readerModule_ != nullptr && readerModule_->IsConnected()) {
+    // A trace switched off is not kept, whether a reader is connected now or not: no trace file
+    // stands where the user asked for none.
+    if (settings_.protocolLogWanted && !dialog.protocolLog && settings_.protocolLogActive)
         DeleteProtocolLogFile();
-    }
     if (settings_.portLogWanted && !dialog.portLog && settings_.portLogActive && serial) DeletePortLogFile();
 
     settings_.protocolLogWanted = dialog.protocolLog ? 1 : 0;

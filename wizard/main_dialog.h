@@ -80,6 +80,10 @@ class ZVDM_FwUpdMainDialog : public QDialog, public ZVDM_FwUpdMainDialogBase {
     // Cancel, Escape while Cancel is enabled, and the close box: the close road described
     // above.
     void OnCancelWizard();
+    // A signal that ends the program (wizard/termination.h): the close road, with the boxes
+    // and dialogs over the window answered as Cancel does (nobody may be there to answer), and
+    // the end of a stopped run told on standard error rather than in a box.
+    void CloseOnSignal(int signo);
     // Opens the kept logs with the desktop's viewer without waiting for it; a box names the
     // full path of each file the viewer could not be started for (or that it failed to open).
     void OnShowLogfile();
@@ -184,6 +188,7 @@ class ZVDM_FwUpdMainDialog : public QDialog, public ZVDM_FwUpdMainDialogBase {
     bool backWanted_ = false;
     bool logOptionsWanted_ = true;
     bool closing_ = false;
+    int closingSignal_ = 0;  // the signal the window closes for (0: none)
     bool leaving_ = false;
     // A close came while a "Please wait..." box showed; it is carried out once no wait is on.
     bool closeWanted_ = false;

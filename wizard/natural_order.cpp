@@ -8,13 +8,30 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+bool IsLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 unsigned char Folded(char c) {
     return static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
-}  // namespace
+// The length of the name without its ending: the points at its end each followed by a letter
+// and letters or digits (".ulvo.fw.xml", ".v2"). A point with a digit after it belongs to the
+// name's numbers ("fw-1.9"); a name is never all ending (".xml" stays itself).
+size_t StemLength(std::string_view name) {
+    size_t stem = name.size();
+    while (stem > 0) {
+        size_t start = stem;
+        while (start > 0 && (IsLetter(name[start - 1]) || IsDigit(name[start - 1]))) --start;
+        if (start == stem || start < 2 || name[start - 1] != '.' || !IsLetter(name[start])) break;
+        stem = start - 1;
+    }
+    return stem;
+}
 
-bool NaturalLess(std::string_view a, std::string_view b) {
+// The whole names compared as described in the header.
+bool WholeNameLess(std::string_view a, std::string_view b) {
     size_t i = 0, j = 0;
     // The first difference that only the leading zeros make: it decides between names that
     // otherwise read the same.
@@ -45,4 +62,14 @@ bool NaturalLess(std::string_view a, std::string_view b) {
     if (i < a.size() || j < b.size()) return j < b.size();  // a prefix comes first
     if (zeros != 0) return zeros < 0;
     return a < b;
+}
+
+}  // namespace
+
+bool NaturalLess(std::string_view a, std::string_view b) {
+    const std::string_view stemA = a.substr(0, StemLength(a)), stemB = b.substr(0, StemLength(b));
+    // Total on distinct names: stems that are not ordered are the same stem.
+    if (WholeNameLess(stemA, stemB)) return true;
+    if (WholeNameLess(stemB, stemA)) return false;
+    return WholeNameLess(a, b);
 }

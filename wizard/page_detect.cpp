@@ -27,6 +27,7 @@
 #include <optional>
 
 #include "files/master_db.h"
+#include "library/base/errors.h"
 #include "library/reader/rlx_reader_module.h"
 #include "platform/os/message_box.h"
 #include "platform/os/paths.h"
@@ -347,6 +348,21 @@ ZVDM_FwUpdDlgDetect::ZVDM_FwUpdDlgDetect(ZVDM_FwUpdMainDialog* frame, QWidget* p
     QWidget* order[] = {readerList, radioCom, comPortList,   busAddressEdit, moreButton,
                         radioUsb,   radioTcp, ipAddressEdit, ipPortEdit,     detectButton};
     for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+    for (QRadioButton* radio : {radioCom, radioUsb, radioTcp})
+        connect(radio, &QRadioButton::toggled, this, &ZVDM_FwUpdDlgDetect::KeepChosenPortTypeTheTabStop);
+    KeepChosenPortTypeTheTabStop();
+}
+
+void ZVDM_FwUpdDlgDetect::KeepChosenPortTypeTheTabStop() {
+    // Qt moves the stop to a button of the group only when the focus enters it; a choice the
+    // page sets (the stored port type) would leave Tab on the first button of the group.
+    QRadioButton* const radios[] = {radioCom, radioUsb, radioTcp};
+    QRadioButton* chosen = radioCom;
+    for (QRadioButton* radio : radios) {
+        if (radio->isChecked()) chosen = radio;
+    }
+    for (QRadioButton* radio : radios)
+        radio->setFocusPolicy(radio == chosen ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 ZVDM_FwUpdDlgDetect::~ZVDM_FwUpdDlgDetect() {
@@ -543,6 +559,9 @@ void ZVDM_FwUpdDlgDetect::OnPortTypeTcp() {
 }
 
 void ZVDM_FwUpdDlgDetect::SelectPortType(int type) {
+    // The chosen type pressed again (Space on it, a click) changes nothing: the reader listed
+    // on it stays.
+    if (type == portType && settings().portType == type) return;
     ShowReaderNote(false);
     EnablePortControls(type);
     portType = type;
@@ -752,7 +771,10 @@ void ZVDM_FwUpdDlgDetect::DetectUsb() {
         ids.push_back(id);
     }
     if (ids.empty()) {
-        Message(kNoReader, zv::os::kMbIconWarning);
+        Message(std::string(kNoReader) +
+                    "\n\nNo USB Reader was found.\n\nPlease check that the Reader is connected by USB "
+                    "and switched on, then press 'Detect' again.",
+                zv::os::kMbIconWarning);
         SetNext(false);
         return;
     }
@@ -777,7 +799,7 @@ void ZVDM_FwUpdDlgDetect::DetectUsb() {
         r->WritePortSetting("Timeout", "3000");
         r->SetBusAddress(0);
         if (!IdentifyReader()) {
-            Message(kNoReader, zv::os::kMbIconWarning);
+            Message(NoReaderText(), zv::os::kMbIconWarning);
             SetNext(false);
             return;
         }
@@ -810,7 +832,7 @@ void ZVDM_FwUpdDlgDetect::DetectTcp() {
     if (IdentifyReader()) {
         ShowReaderRow(0, false);
     } else {
-        Message(kNoReader, zv::os::kMbIconWarning);
+        Message(NoReaderText(), zv::os::kMbIconWarning);
         SetNext(false);
     }
 }
@@ -842,7 +864,7 @@ void ZVDM_FwUpdDlgDetect::DetectSerial() {
     if (IdentifyReader()) {
         ShowReaderRow(0, false);
     } else {
-        Message(kNoReader, zv::os::kMbIconWarning);
+        Message(NoReaderText(), zv::os::kMbIconWarning);
         SetNext(false);
     }
 }
@@ -851,10 +873,16 @@ bool ZVDM_FwUpdDlgDetect::IdentifyReader() {
     ZVDM_RLXReaderModule* r = reader();
     if (settings().protocolLogWanted) owner->EnableProtocolLog();
     settings().authenticationUsed = 0;
+    identifyFailure_ = {};
+    const int64_t started = zv::os::NowMs();
+    const auto failed = [&] {
+        identifyFailure_.waitedMs = zv::os::NowMs() - started;
+        return false;
+    };
     switch (portType) {
         case 1:
         case 2:
-            if (!QueryReaderWithLogin()) return false;
+            if (!QueryReaderWithLogin()) return failed();
             settings().portType = portType;
             owner->portText = portType == 1 ? "USB" : "TCP/IP";
             return true;
@@ -862,14 +890,69 @@ bool ZVDM_FwUpdDlgDetect::IdentifyReader() {
             if (settings().portLogWanted) owner->EnablePortLog();
             // A reader that wants its key first has answered all the same.
             const int found = r->DetectBaudRate(&stop_, 300, 3, nullptr, nullptr);
-            if (found != ZVDM_STATUS_OK && found != ZVDM_STATUS_AUTH_REQUIRED) return false;
-            if (!QueryReaderWithLogin()) return false;
+            if (found != ZVDM_STATUS_OK && found != ZVDM_STATUS_AUTH_REQUIRED) {
+                (found < 0 ? identifyFailure_.error : identifyFailure_.status) = found;
+                return failed();
+            }
+            if (!QueryReaderWithLogin()) return failed();
             settings().portType = 0;
             owner->portText = "COM" + comText;
             Ui([this] { owner->portName = ToProgramText(comPortList->currentText()); });
             return true;
         }
     }
+}
+
+std::string ZVDM_FwUpdDlgDetect::NoReaderText() const {
+    const IdentifyFailure& f = identifyFailure_;
+    ZVDM_RLXReaderModule* r = reader();
+    char waited[32];
+    std::snprintf(waited, sizeof waited, "%.1f s", static_cast<double>(f.waitedMs) / 1000.0);
+    std::string port;
+    if (portType == 2) {
+        port = IpText(ipAddress) + ", port " + std::to_string(ipPort);
+    } else if (portType == 1) {
+        port = "USB";
+    } else {
+        port = "serial port " + comText + " with bus address " + std::to_string(busAddress);
+    }
+    std::string cause;
+    if (f.loginDeclined) {
+        cause = "The Reader at " + port + " asks for its key, and no login was made.";
+    } else if (f.withoutInfo) {
+        cause = "The Reader at " + port + " answered without its reader information.";
+    } else if (f.status > 0) {
+        char status[8];
+        std::snprintf(status, sizeof status, "0x%02X", f.status & 0xFF);
+        cause = "The Reader at " + port + " answered with status " + status + ": " +
+                r->GetStatusText(f.status) + " (after " + waited + ").";
+    } else if (f.error < 0) {
+        char text[512] = {};
+        r->GetErrorText(text, sizeof text, f.error);
+        // No answer at all, or one the library could not take.
+        const bool silent = f.error == ZVRLX_ERR_TIMEOUT || f.error == ZVDM_ERR_NO_READER_FOUND;
+        cause = (silent ? "No answer from " + port + " within "
+                        : "The exchange with " + port + " failed after ") +
+                waited + ":\n" + text;
+    } else {
+        cause = "No answer from " + port + " within " + waited + ".";
+    }
+    std::string hint;
+    if (f.loginDeclined) {
+        hint = "Please press 'Detect' again and log in with the Reader's key.";
+    } else if (portType == 2) {
+        hint =
+            "Please check that the Reader is switched on and reachable at this address and port, "
+            "then press 'Detect' again.";
+    } else if (portType == 1) {
+        hint = "Please check that the Reader is connected by USB and switched on, then press 'Detect' again.";
+    } else {
+        hint =
+            "Please check that the Reader is switched on and connected to this port, that its bus "
+            "address is the one entered, and the port's lines under 'More...', then press 'Detect' "
+            "again.";
+    }
+    return std::string(kNoReader) + "\n\n" + cause + "\n\n" + hint;
 }
 
 void ZVDM_FwUpdDlgDetect::WipeAuthentKey() {
@@ -924,7 +1007,18 @@ bool ZVDM_FwUpdDlgDetect::QueryReaderWithLogin() {
         const ReaderIdentity identity{info->GetReaderType(), info->GetDeviceId()};
         settings().authenticationUsed = loggedInReader_ == identity ? 1 : 0;
     }
-    if (info == nullptr || !info->IsModeValid(0x00)) return false;
+    if (info == nullptr || !info->IsModeValid(0x00)) {
+        if (info != nullptr) {
+            identifyFailure_.withoutInfo = true;
+        } else if (r->GetLastStatus() == ZVDM_STATUS_AUTH_REQUIRED) {
+            identifyFailure_.loginDeclined = true;
+        } else if (r->GetLastError() < 0) {
+            identifyFailure_.error = r->GetLastError();
+        } else {
+            identifyFailure_.status = r->GetLastStatus();
+        }
+        return false;
+    }
     if (owner->Module() != nullptr) owner->Module()->readerInfo = *info;
     return true;
 }

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -120,6 +121,11 @@ class ZVDM_FwUpdDlgDetect : public ZVDM_FwUpdBaseDialog {
     Naming NameReader(const ReaderInfo& info) const;
     // The reader may be updated over this port: known and not one of the serial refusals.
     bool Acceptable(const ReaderInfo& info, bool serialPort) const;
+    // "No Reader detected", and below it what failed on the port, after how long, and what to
+    // try (from the last identification's failure).
+    std::string NoReaderText() const;
+    // Of the three port types, the chosen one is the Tab stop (the arrows choose another).
+    void KeepChosenPortTypeTheTabStop();
 
     void StartWork(std::function<void()> job);
     void OnWorkFinished();
@@ -164,6 +170,15 @@ class ZVDM_FwUpdDlgDetect : public ZVDM_FwUpdBaseDialog {
         bool operator==(const ReaderIdentity&) const = default;
     };
     std::optional<ReaderIdentity> loggedInReader_;
+    // Why the last identification found no reader (the worker writes it, the worker reads it).
+    struct IdentifyFailure {
+        int error = 0;               // the port's or the library's error; 0: none
+        int status = 0;              // the status the reader answered with; 0: none
+        bool withoutInfo = false;    // it answered, without its information
+        bool loginDeclined = false;  // it asked for its key, and no login was made
+        int64_t waitedMs = 0;        // program time the identification took
+    };
+    IdentifyFailure identifyFailure_;
     bool loadingControls_ = false;
     int chosenRow_ = -1;
     // The control that had the focus when the page's work began.

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -20,6 +21,7 @@
 
 #include "library/reader/rlx_reader_module.h"
 #include "platform/os/message_box.h"
+#include "platform/os/time.h"
 #include "platform/zvrlx.h"
 #include "update/controller_outcome.h"
 #include "update/fwupd_module.h"
@@ -136,7 +138,8 @@ ZVDM_FwUpdDlgProcessUpd::ZVDM_FwUpdDlgProcessUpd(ZVDM_FwUpdMainDialog* frame, QW
     }
     updateGrid->setColumnStretch(1, 1);
     updateGrid->setColumnStretch(3, 1);
-    top->addWidget(updateGroup, 1);
+    // The package side is the wider: it tells the waits too.
+    top->addWidget(updateGroup, 2);
 
     auto* packageGroup = new QGroupBox("Package", this);
     auto* packageLayout = new QVBoxLayout(packageGroup);
@@ -154,7 +157,19 @@ ZVDM_FwUpdDlgProcessUpd::ZVDM_FwUpdDlgProcessUpd(ZVDM_FwUpdMainDialog* frame, QW
     progressBar->setValue(0);
     progressBar->setTextVisible(false);
     packageLayout->addWidget(progressBar);
-    top->addWidget(packageGroup, 1);
+    // The wait under way with its bound and the seconds it has lasted: the log view's texts of
+    // the waits are the procedures' own and say neither. Its room stays when it is hidden.
+    waitLine = new QLabel(packageGroup);
+    waitLine->setObjectName("waitLine");
+    QSizePolicy waitPolicy = waitLine->sizePolicy();
+    waitPolicy.setRetainSizeWhenHidden(true);
+    waitPolicy.setHorizontalPolicy(QSizePolicy::Ignored);
+    waitLine->setSizePolicy(waitPolicy);
+    waitLine->hide();
+    packageLayout->addWidget(waitLine);
+    top->addWidget(packageGroup, 3);
+    waitTimer_.setInterval(1000);
+    connect(&waitTimer_, &QTimer::timeout, this, [this] { ShowWait(wait_); });
 
     auto* controls = new QHBoxLayout;
     // Alt+U: the frame's buttons have N, B, C (F), L and S. Enter presses it where it has
@@ -224,6 +239,7 @@ void ZVDM_FwUpdDlgProcessUpd::OnPageActivated() {
     startButton->setEnabled(false);
     stopHint->hide();
     runUnderWay_ = false;
+    ShowWait(std::nullopt);
     // Where the page is refused, the log view says why and Enter goes on with Next Reader.
     logView->setFocus();
     if (module == nullptr) return;
@@ -239,18 +255,19 @@ void ZVDM_FwUpdDlgProcessUpd::OnPageActivated() {
         read = module->ReadFirmwareFile(module->firmwareFilePath.c_str());
         wait.hide();
     }
-    if (read != 0) {
-        // The file list and the summary read the file's head only: what is wrong with the rest
-        // shows here first, so the user learns it, in the box and in the log view.
-        const std::string text = "The opening of the firmware file failed\n" + module->GetErrorText(read);
+    // The records the run will write come from this read: their file is judged by what this
+    // read took, not by what the Summary read (the file may have been replaced since); one the
+    // site does not trust is refused with the signature's text (CheckFileSignature's).
+    if (read == UPD_ERR_NOT_SIGNED) {
+        const std::string text = module->lastErrorText;
         logView->OnAppend((text + "\n").c_str());
         zv::os::MessageBox(text, "", zv::os::kMbOk | zv::os::kMbIconError);
         return;
     }
-    // The records the run will write come from this read: their file is judged by what this
-    // read took, not by what the Summary read (the file may have been replaced since).
-    if (module->CheckFileSignature() != 0) {
-        const std::string text = module->lastErrorText;
+    if (read != 0) {
+        // The file list and the summary read the file's head only: what is wrong with the rest
+        // shows here first, so the user learns it, in the box and in the log view.
+        const std::string text = "The opening of the firmware file failed\n" + module->GetErrorText(read);
         logView->OnAppend((text + "\n").c_str());
         zv::os::MessageBox(text, "", zv::os::kMbOk | zv::os::kMbIconError);
         return;
@@ -362,6 +379,19 @@ void ZVDM_FwUpdDlgProcessUpd::ClosePort() {
 
 bool ZVDM_FwUpdDlgProcessUpd::StartWorker() {
     ZVDM_FwUpdModule* module = owner->Module();
+    // The engine tells each wait on the run's thread; the page shows it when the UI thread is
+    // free, and the run never waits for that (a page gone meanwhile shows nothing).
+    QPointer<ZVDM_FwUpdDlgProcessUpd> page(this);
+    module->stopRule.waitListener = [page](const WaitNotice* notice) {
+        std::optional<WaitNotice> wait;
+        if (notice != nullptr) wait = *notice;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [page, wait] {
+                if (page) page->ShowWait(wait);
+            },
+            Qt::QueuedConnection);
+    };
     const int started = module->StartUpdateThread();
     if (started == 0) {
         ran_ = true;
@@ -521,6 +551,7 @@ void ZVDM_FwUpdDlgProcessUpd::OnUpdateDone(int /*result*/) {
     if (module == nullptr) return;
     runUnderWay_ = false;
     stopHint->hide();
+    ShowWait(std::nullopt);
     owner->EnableLogOptions(true);
     owner->SetCancelCaption("&Finish");
     owner->EnableCancel(true);
@@ -578,6 +609,20 @@ void ZVDM_FwUpdDlgProcessUpd::OnUpdateDone(int /*result*/) {
     emit updateFinished();
 }
 
+void ZVDM_FwUpdDlgProcessUpd::ShowWait(const std::optional<WaitNotice>& wait) {
+    wait_ = runUnderWay_ ? wait : std::nullopt;
+    if (!wait_) {
+        waitTimer_.stop();
+        waitLine->hide();
+        return;
+    }
+    const int64_t waited = std::max<int64_t>(0, zv::os::NowMs() - wait_->startedMs) / 1000;
+    waitLine->setText(QString::fromStdString(WaitText(*wait_) + ": " + std::to_string(waited) + " s"));
+    waitLine->setToolTip(waitLine->text());
+    waitLine->show();
+    if (!waitTimer_.isActive()) waitTimer_.start();
+}
+
 void ZVDM_FwUpdDlgProcessUpd::OnRepeatUpdate() {
     ZVDM_FwUpdModule* module = owner->Module();
     logView->OnClear(0, -1);
@@ -597,23 +642,17 @@ void ZVDM_FwUpdDlgProcessUpd::OnRepeatUpdate() {
 
 // ---- a run stopped by a close ------------------------------------------------------------------------
 
-std::string ZVDM_FwUpdDlgProcessUpd::StoppedRunText(int result, const std::string& errorText,
+std::string ZVDM_FwUpdDlgProcessUpd::StoppedRunText(const RunEnd& end, const std::string& errorText,
                                                     const std::vector<ControllerOutcome>& outcomes,
                                                     const std::string& updateLog) {
-    std::string text;
-    if (result == UPD_ERR_CANCELED) {
-        text = "The update was stopped.";
-    } else if (result == 0) {
-        text = "The update ran to its end before the window closed.";
-    } else {
-        text = "The update ended with an error:\n" + errorText;
-    }
+    // The end as the update log's last line tells it, from the same record.
+    std::string text = RunEndSentence(end, errorText);
     if (!outcomes.empty()) {
         // The lines the update log and the page end with: each controller's versions, what it
         // holds now and, for one left neither old nor new, what to do.
         text += "\n\n";
         for (const ControllerOutcome& c : outcomes) text += OutcomeLine(c) + "\n";
-        text += "\n" + OutcomeSummary(outcomes, result);
+        text += "\n" + OutcomeSummary(outcomes, end.kind == RunEndKind::Failed ? end.code : 0);
         const bool untouched = std::any_of(outcomes.begin(), outcomes.end(), [](const ControllerOutcome& c) {
             return c.outcome == Outcome::Untouched;
         });
@@ -629,13 +668,16 @@ std::string ZVDM_FwUpdDlgProcessUpd::StoppedRunText(int result, const std::strin
     return text;
 }
 
-void ZVDM_FwUpdDlgProcessUpd::TellStoppedRun() {
+void ZVDM_FwUpdDlgProcessUpd::TellStoppedRun(bool onStandardError) {
     ZVDM_FwUpdModule* module = owner->Module();
     runUnderWay_ = false;
     stopHint->hide();
+    ShowWait(std::nullopt);
     if (module == nullptr) return;
     const int result = module->GetLastError();
-    const std::vector<ControllerOutcome> outcomes = module->Outcomes();
+    const RunEnd end = RunEndOf(module->runEnd, result);
+    const std::vector<ControllerOutcome> outcomes =
+        module->runEnd.kind != RunEndKind::None ? module->Outcomes() : std::vector<ControllerOutcome>{};
     std::string log;
     if (!module->updateLogPath.empty()) {
         std::error_code error;
@@ -643,9 +685,13 @@ void ZVDM_FwUpdDlgProcessUpd::TellStoppedRun() {
         log = error ? module->updateLogPath : absolute.lexically_normal().string();
         if (!std::filesystem::exists(log, error)) log.clear();
     }
+    const std::string text = StoppedRunText(end, module->GetErrorText(result), outcomes, log);
+    if (onStandardError) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return;
+    }
     zv::os::MessageBox(
-        StoppedRunText(result, module->GetErrorText(result), outcomes, log), "",
-        zv::os::kMbOk | (AllWhole(outcomes) ? zv::os::kMbIconInformation : zv::os::kMbIconWarning));
+        text, "", zv::os::kMbOk | (AllWhole(outcomes) ? zv::os::kMbIconInformation : zv::os::kMbIconWarning));
 }
 
 // ---- logs

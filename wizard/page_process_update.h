@@ -12,6 +12,7 @@
 // ZVDM_FwUpdRichEditCtrl is the page's log view: it appends at the end and scrolls, so a long
 // run's output stays fast.
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <array>
 #include <optional>
 #include <string>
@@ -19,6 +20,8 @@
 
 #include "library/reader/reader_info.h"
 #include "update/controller_outcome.h"
+#include "update/run_end.h"
+#include "update/stop_rule.h"
 #include "wizard/base_dialog.h"
 #include "wizard/ui_thread.h"
 
@@ -62,10 +65,11 @@ class ZVDM_FwUpdDlgProcessUpd : public ZVDM_FwUpdBaseDialog {
     bool RunUnderWay() const { return runUnderWay_; }
     // After a close that stopped the run under way: how the run ended, from its record of
     // outcomes (each controller's line, what it holds and what to do), in a box the window
-    // waits for.
-    void TellStoppedRun();
-    // The box's text: the run's result code, its outcomes, the kept update log ("" if none).
-    static std::string StoppedRunText(int result, const std::string& errorText,
+    // waits for, or on standard error where a signal closes the window.
+    void TellStoppedRun(bool onStandardError = false);
+    // The box's text: how the run ended (its record, with the result's text), its outcomes, the
+    // kept update log ("" if none).
+    static std::string StoppedRunText(const RunEnd& end, const std::string& errorText,
                                       const std::vector<ControllerOutcome>& outcomes,
                                       const std::string& updateLog);
     // ---- handlers (UI thread) -------------------------------------------------------------------
@@ -77,6 +81,8 @@ class ZVDM_FwUpdDlgProcessUpd : public ZVDM_FwUpdBaseDialog {
     // The end of a run (posted); the module's failed flag tells how it went.
     virtual void OnUpdateDone(int result);
     void OnRepeatUpdate();
+    // The engine's wait under way (none: the wait ended), shown in waitLine while a run goes.
+    void ShowWait(const std::optional<WaitNotice>& wait);
 
     // ---- the page's values ------------------------------------------------------------------------
     int totalPackets = 0;
@@ -93,6 +99,9 @@ class ZVDM_FwUpdDlgProcessUpd : public ZVDM_FwUpdBaseDialog {
     ZVDM_FwUpdRichEditCtrl* logView = nullptr;
     QPushButton* startButton = nullptr;
     QLabel* stopHint = nullptr;  // how to stop the run, shown while it runs
+    // The wait under way, with its bound and the seconds waited ("Waiting for reboot of Reader
+    // (up to 65 s): 12 s"); hidden while nothing is waited for.
+    QLabel* waitLine = nullptr;
     QCheckBox* repeatBox = nullptr;
     std::array<QCheckBox*, kMaxUpdates> updateBoxes{};
     std::array<QLabel*, kMaxUpdates> updateLabels{};
@@ -129,4 +138,7 @@ class ZVDM_FwUpdDlgProcessUpd : public ZVDM_FwUpdBaseDialog {
     std::optional<ReaderInfo> queried_;
     int queryError_ = 0;
     int queryStatus_ = 0;
+    // The wait waitLine shows, and the clock that counts its seconds.
+    std::optional<WaitNotice> wait_;
+    QTimer waitTimer_;
 };

@@ -38,10 +38,20 @@ constexpr uint32_t kRowAcknowledgeMs = 3000;
 constexpr int kFileNameRole = Qt::UserRole + 1;
 // Where a row keeps why its file is refused (empty: it may be chosen).
 constexpr int kRefusalRole = Qt::UserRole + 2;
+// The columns: the file's own three, and beside them why a file cannot be chosen.
+constexpr int kNoteColumn = 3;
+
+// The short word on a refused file in its row; the whole reason shows below the list.
+constexpr const char* kNoteUnreadable = "cannot be read";
+constexpr const char* kNoteNoFirmwareFile = "not a firmware file";
+constexpr const char* kNoteDamaged = "damaged";
+constexpr const char* kNoteOtherPort = "not for this port";
+constexpr const char* kNoteRequirement = "does not fit this Reader";
+constexpr const char* kNoteNotSigned = "not signed by a trusted key";
 
 // The module's one verdict before a run, on the file just read, without its records: the
 // signature first, so nothing about a file the site does not trust is asked of the reader.
-PreflightVerdict FileVerdict(ZVDM_FwUpdModule& module) {
+PreflightVerdict ListVerdict(ZVDM_FwUpdModule& module) {
     return module.Preflight(
         {.withoutWrites = module.checkWithoutWrites, .wholeFile = false, .judgePlan = nullptr});
 }
@@ -82,9 +92,9 @@ ZVDM_FwUpdDlgSelFile::ZVDM_FwUpdDlgSelFile(ZVDM_FwUpdMainDialog* frame, QWidget*
     showAllBox->setVisible(owner->IsExtended());
     content->addWidget(showAllBox);
 
-    fileList = new QTableWidget(0, 3, this);
+    fileList = new QTableWidget(0, 4, this);
     fileList->setObjectName("fileList");
-    fileList->setHorizontalHeaderLabels({"Firmware-Files", "Date", "Time"});
+    fileList->setHorizontalHeaderLabels({"Firmware-Files", "Date", "Time", "Note"});
     // Date and time columns as wide as their texts in this font, the name takes the rest.
     const QFontMetrics metrics(fileList->font());
     const int padding = metrics.horizontalAdvance(QLatin1Char('x')) * 3;
@@ -92,6 +102,9 @@ ZVDM_FwUpdDlgSelFile::ZVDM_FwUpdDlgSelFile(ZVDM_FwUpdMainDialog* frame, QWidget*
     fileList->setColumnWidth(1, std::max(75, metrics.horizontalAdvance("0000-00-00") + padding));
     fileList->setColumnWidth(
         2, std::max(75, metrics.horizontalAdvance(QString::fromStdString(TimeText(0))) + padding));
+    // The note as wide as its longest fixed word, so a refused row says why at a glance.
+    noteWidth_ = metrics.horizontalAdvance(kNoteNotSigned) + padding;
+    fileList->setColumnWidth(kNoteColumn, noteWidth_);
     fileList->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     fileList->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     fileList->horizontalHeader()->setStretchLastSection(false);
@@ -113,6 +126,11 @@ ZVDM_FwUpdDlgSelFile::ZVDM_FwUpdDlgSelFile(ZVDM_FwUpdMainDialog* frame, QWidget*
     refusalLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     refusalLabel->hide();
     content->addWidget(refusalLabel);
+    listNote = new QLabel(this);
+    listNote->setObjectName("listNote");
+    listNote->setWordWrap(true);
+    listNote->hide();
+    content->addWidget(listNote);
 
     connect(fileList, &QTableWidget::itemSelectionChanged, this, &ZVDM_FwUpdDlgSelFile::OnFileSelected);
     connect(fileList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -206,26 +224,47 @@ bool ZVDM_FwUpdDlgSelFile::MatchesPattern(const std::string& name) {
                       });
 }
 
-int ZVDM_FwUpdDlgSelFile::ReadHead(const std::string& file, bool verify) {
-    ZVDM_XmlParser_Base* parser = owner->GetFileParser(file.c_str());
+int ZVDM_FwUpdDlgSelFile::ReadHeadOnly(const std::string& file, bool verify) {
+    ZVDM_FwUpdModule* module = owner->Module();
+    if (module == nullptr) return UPD_ERR_CRITERIA;
+    // The frame's choice of the parser (GetFileParser), with its reason when there is none.
+    if (const int chosen = module->SelectFileParser(file.c_str()); chosen != 0) return chosen;
+    ZVDM_XmlParser_Base* parser = module->fileParser.get();
     if (parser == nullptr) return UPD_ERR_CRITERIA;
     FirmwareFileKey key{};
-    if (const int r = GetFirmwareFileKey(key); r != 0) return r;
+    const int got = GetFirmwareFileKey(key);
     parser->SetVerifyChecksum(verify);
-    // The signature is judged over the bytes this read takes (the module's signatureVerdict).
-    const int read = owner->Module()->ReadJudged(file.c_str(), [&] {
-        return parser->ReadFileInfo(file.c_str(), owner->expectedVendor.c_str(),
-                                    owner->expectedRootName.c_str(), key.data(), static_cast<int>(key.size()),
-                                    false);
-    });
+    const int read = got != 0 ? got
+                              : parser->ReadFileInfo(file.c_str(), owner->expectedVendor.c_str(),
+                                                     owner->expectedRootName.c_str(), key.data(),
+                                                     static_cast<int>(key.size()), false);
     key.fill(0);
     return read;
+}
+
+int ZVDM_FwUpdDlgSelFile::ReadHead(const std::string& file, bool verify) {
+    ZVDM_FwUpdModule* module = owner->Module();
+    if (module == nullptr) return UPD_ERR_CRITERIA;
+    // The signature is judged first, over the file's bytes (the module's signatureVerdict);
+    // the parser is chosen and the file read from the bytes judged.
+    return module->ReadJudged(file.c_str(), [&] { return ReadHeadOnly(file, verify); });
 }
 
 void ZVDM_FwUpdDlgSelFile::ScanFilesThreadProc(const std::string& directory, bool listAll,
                                                unsigned generation) {
     namespace fs = std::filesystem;
     ZVDM_FwUpdModule* module = owner->Module();
+    // A key put into the folder of trusted keys under a name that is no key's is trusted by
+    // nobody: the user hears of it once, rather than finding unsigned files taken.
+    if (module != nullptr && !keyFolderTold_) {
+        const std::shared_ptr<const TrustedKeys> keys = module->TrustedKeySet();
+        if (!keys->warnings.empty()) {
+            keyFolderTold_ = true;
+            std::string text;
+            for (const std::string& warning : keys->warnings) text += (text.empty() ? "" : "\n") + warning;
+            zv::os::MessageBox(text, "", zv::os::kMbOk | zv::os::kMbIconWarning);
+        }
+    }
     // The folder's files in the order a person reads their names (NaturalLess: "fw-9" before
     // "fw-10", capitals as small letters), not in the order the folder happens to hold them.
     std::vector<std::pair<std::string, std::string>> candidates;  // name, path
@@ -245,21 +284,10 @@ void ZVDM_FwUpdDlgSelFile::ScanFilesThreadProc(const std::string& directory, boo
     int row = 0;
     for (const auto& [name, file] : candidates) {
         if (stop_) break;
-        // A file that does not read, fails its checksum or does not fit the reader is left out;
-        // one the site does not trust is listed as refused.
-        if (ReadHead(file, !listAll) != 0) continue;
-        if (!listAll) {
-            if (module == nullptr) continue;
-            const PreflightVerdict verdict = FileVerdict(*module);
-            if (verdict.kind == PreflightKind::Refused &&
-                verdict.code != FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY)
-                continue;
-        }
-
+        // Every file is listed; one that cannot be chosen says why (JudgeFile).
         FoundFile found;
         found.name = name;
-        if (module != nullptr && module->signatureVerdict.code != 0)
-            found.refusal = module->signatureVerdict.text;
+        JudgeFile(file, listAll, found);
         struct stat info {};
         if (::stat(file.c_str(), &info) == 0) found.lastWrite = info.st_mtime;
         const int index = row;
@@ -268,6 +296,69 @@ void ZVDM_FwUpdDlgSelFile::ScanFilesThreadProc(const std::string& directory, boo
         acknowledgeEvent.Reset();
         ++row;
     }
+}
+
+void ZVDM_FwUpdDlgSelFile::JudgeFile(const std::string& file, bool listAll, FoundFile& found) {
+    ZVDM_FwUpdModule* module = owner->Module();
+    const auto refuse = [&found](const char* note, std::string text) {
+        found.note = note;
+        found.refusal = std::move(text);
+    };
+    if (module == nullptr) return;
+    int read = ReadHead(file, !listAll);
+    const FileSignatureVerdict signature = module->signatureVerdict;
+    const bool untrusted = signature.code != 0;
+    ::FileVerdict fit;
+    unsigned fileReaderType = 0;
+    if (untrusted) {
+        // Nothing of a file the site does not trust is taken, whatever it holds; its head is read
+        // here only to tell a file this reader could never take from one it would take signed.
+        const UntrustedFileHead head =
+            module->ReadUntrustedHead([&] { return ReadHeadOnly(file, !listAll); }, !listAll);
+        read = head.read;
+        fit = head.fit;
+        fileReaderType = head.readerType;
+    }
+    // The reasons in the order that helps: a file that does not read, or that this reader could
+    // never take, says so first; only a file that would fit is sent off to be signed.
+    if (read != 0) {
+        const char* note = read == UPD_ERR_FILE_NOT_FOUND ? kNoteUnreadable
+                           : read == UPD_ERR_CRITERIA     ? kNoteNoFirmwareFile
+                                                          : kNoteDamaged;
+        refuse(note, module->GetErrorText(read));
+        return;
+    }
+    if (!listAll) {
+        // A file the site trusts is judged by the module's one verdict; one it does not trust
+        // asked nothing of the reader, only whether it could fit at all (above).
+        if (!untrusted) {
+            if (const PreflightVerdict verdict = ListVerdict(*module); verdict.kind == PreflightKind::Refused)
+                fit = {verdict.code, verdict.text, verdict.misfit};
+        }
+        if (fit.code != 0) {
+            switch (fit.misfit) {
+                case FileMisfit::ReaderType:
+                    found.note = ReaderTypeNote(untrusted ? fileReaderType : module->criteria().readerType);
+                    found.refusal = fit.text;
+                    return;
+                case FileMisfit::Port:
+                    refuse(kNoteOtherPort, fit.text);
+                    return;
+                default:
+                    refuse(kNoteRequirement, fit.text);
+                    return;
+            }
+        }
+    }
+    if (untrusted) refuse(kNoteNotSigned, signature.text);
+}
+
+std::string ZVDM_FwUpdDlgSelFile::ReaderTypeNote(unsigned readerType) const {
+    // The master database names the type (read by the Detect page, only read since).
+    const auto& entries = owner->MasterDatabase().ReaderEntryMap;
+    if (const auto it = entries.find(static_cast<int>(readerType)); it != entries.end() && it->second)
+        return "for another reader (" + it->second->name + ")";
+    return "for another reader type";
 }
 
 void ZVDM_FwUpdDlgSelFile::OnFileFound(const FoundFile& file, int row, unsigned generation) {
@@ -279,15 +370,19 @@ void ZVDM_FwUpdDlgSelFile::OnFileFound(const FoundFile& file, int row, unsigned 
     fileList->insertRow(at);
     auto* nameItem = new QTableWidgetItem(DisplayText(file.name));
     nameItem->setData(kFileNameRole, QByteArray::fromStdString(file.name));
+    QTableWidgetItem* items[] = {nameItem,
+                                 new QTableWidgetItem(QString::fromStdString(DateText(file.lastWrite))),
+                                 new QTableWidgetItem(QString::fromStdString(TimeText(file.lastWrite))),
+                                 new QTableWidgetItem(DisplayText(file.note))};
     if (!file.refusal.empty()) {
         // Listed, so the user sees it is there, but shown as one that cannot be chosen.
         nameItem->setData(kRefusalRole, QByteArray::fromStdString(file.refusal));
-        nameItem->setToolTip(DisplayText(file.refusal));
-        nameItem->setForeground(fileList->palette().brush(QPalette::Disabled, QPalette::Text));
+        for (QTableWidgetItem* item : items) {
+            item->setToolTip(DisplayText(file.refusal));
+            item->setForeground(fileList->palette().brush(QPalette::Disabled, QPalette::Text));
+        }
     }
-    fileList->setItem(at, 0, nameItem);
-    fileList->setItem(at, 1, new QTableWidgetItem(QString::fromStdString(DateText(file.lastWrite))));
-    fileList->setItem(at, 2, new QTableWidgetItem(QString::fromStdString(TimeText(file.lastWrite))));
+    for (int column = 0; column < 4; ++column) fileList->setItem(at, column, items[column]);
     acknowledgeEvent.Set();
 }
 
@@ -298,7 +393,18 @@ void ZVDM_FwUpdDlgSelFile::OnScanDone() {
         return;
     }
     restartPending_ = false;
-    if (active_) RestoreSelection();
+    if (active_) {
+        // The notes whole where the window leaves room: the name keeps at least half the list.
+        fileList->resizeColumnToContents(kNoteColumn);
+        const int wanted = std::max(fileList->columnWidth(kNoteColumn), noteWidth_);
+        fileList->setColumnWidth(
+            kNoteColumn,
+            std::min(wanted, std::max(noteWidth_, fileList->viewport()->width() / 2 -
+                                                      fileList->columnWidth(1) - fileList->columnWidth(2))));
+        RestoreSelection();
+        scanned_ = true;
+        ShowListNote();
+    }
     emit scanFinished();
 }
 
@@ -344,12 +450,48 @@ std::string ZVDM_FwUpdDlgSelFile::RowRefusal(int row) const {
     return item != nullptr ? item->data(kRefusalRole).toByteArray().toStdString() : std::string();
 }
 
+void ZVDM_FwUpdDlgSelFile::resizeEvent(QResizeEvent* event) {
+    ZVDM_FwUpdBaseDialog::resizeEvent(event);
+    if (const QList<QTableWidgetItem*> selected = fileList->selectedItems(); !selected.isEmpty()) {
+        // Once the list has its new size.
+        QTimer::singleShot(0, this, [this] {
+            if (const QList<QTableWidgetItem*> now = fileList->selectedItems(); !now.isEmpty())
+                fileList->scrollToItem(now.first());
+        });
+    }
+}
+
 void ZVDM_FwUpdDlgSelFile::ShowRefusal(const std::string& text) {
     refusalLabel->setText(DisplayText(text));
     refusalLabel->setVisible(!text.empty());
+    ShowListNote();
+}
+
+void ZVDM_FwUpdDlgSelFile::ShowListNote() {
+    // Said where no refused file is selected, once the scan is over: why the list is empty, or
+    // that the rows in grey can be asked why.
+    QString note;
+    if (scanned_ && !refusalLabel->isVisibleTo(this)) {
+        int refused = 0;
+        for (int r = 0; r < fileList->rowCount(); ++r) refused += RowRefusal(r).empty() ? 0 : 1;
+        std::error_code error;
+        if (fileList->rowCount() == 0) {
+            note = std::filesystem::is_directory(path.empty() ? "." : path, error)
+                       ? QString("No firmware file (%1) is in this folder.").arg(kFilePattern)
+                       : QString("This folder does not exist.");
+        } else if (refused == fileList->rowCount()) {
+            note = refused == 1 ? "This Reader cannot take the file listed: select it to read why."
+                                : "This Reader can take none of the files listed: select one to read why.";
+        } else if (refused > 0) {
+            note = "Files in grey cannot be chosen: select one to read why.";
+        }
+    }
+    listNote->setText(note);
+    listNote->setVisible(!note.isEmpty());
 }
 
 void ZVDM_FwUpdDlgSelFile::ClearList() {
+    scanned_ = false;
     ShowRefusal("");
     clearing_ = true;
     fileList->clearSelection();
@@ -455,11 +597,12 @@ void ZVDM_FwUpdDlgSelFile::OnVerifyFile() {
     // A check on demand judges the file as the scan without show-all would, keyed checksum
     // (against damage) and signature (where the site trusts a key) included, and says why a
     // file that does not read is refused.
-    if (const int read = ReadHead(file, true); read != 0) {
+    // A file the site does not trust is refused by the verdict below, with the signature's text.
+    if (const int read = ReadHead(file, true); read != 0 && read != FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY) {
         zv::os::MessageBox(module->GetErrorText(read), "", zv::os::kMbOk | zv::os::kMbIconError);
         return;
     }
-    const PreflightVerdict verdict = FileVerdict(*module);
+    const PreflightVerdict verdict = ListVerdict(*module);
     if (verdict.kind != PreflightKind::Refused) return;
     // Refused by the site, also when the scan found it signed: it is not chosen.
     if (verdict.code == FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY) {

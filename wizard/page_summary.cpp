@@ -127,36 +127,33 @@ void ZVDM_FwUpdDlgSummary::OnPageActivated() {
     module->updateCounter = 0;
     alreadyThere.clear();
     owner->plannedUpdates = 0;
-    ZVDM_XmlParser_Base* parser = owner->GetFileParser(module->firmwareFilePath.c_str());
-    int read = UPD_ERR_CRITERIA;
-    if (parser != nullptr) {
-        FirmwareFileKey key{};
-        read = GetFirmwareFileKey(key);
-        if (read == 0) {
-            // The file's keyed checksum is tested here too, also when the list showed every
-            // file: the user reads the summary of an undamaged file, or an error. Its signature
-            // (where the site trusts a key) is judged over the bytes this read takes.
-            parser->SetVerifyChecksum(true);
-            const std::string& path = module->firmwareFilePath;
-            read = module->ReadJudged(path.c_str(), [&] {
-                return parser->ReadFileInfo(path.c_str(), owner->expectedVendor.c_str(),
-                                            owner->expectedRootName.c_str(), key.data(),
-                                            static_cast<int>(key.size()), false);
-            });
-        }
-        key.fill(0);
-    }
+    // The file's keyed checksum is tested here too, also when the list showed every file: the
+    // user reads the summary of an undamaged file, or an error. Its signature (where the site
+    // trusts a key) is judged first, over the file's bytes, and the parser chosen and the file
+    // read from the bytes judged.
+    const std::string& path = module->firmwareFilePath;
+    FirmwareFileKey key{};
+    const int read = module->ReadJudged(path.c_str(), [&] {
+        ZVDM_XmlParser_Base* parser = owner->GetFileParser(path.c_str());
+        if (parser == nullptr) return UPD_ERR_CRITERIA;
+        if (const int r = GetFirmwareFileKey(key); r != 0) return r;
+        parser->SetVerifyChecksum(true);
+        return parser->ReadFileInfo(path.c_str(), owner->expectedVendor.c_str(),
+                                    owner->expectedRootName.c_str(), key.data(), static_cast<int>(key.size()),
+                                    false);
+    });
+    key.fill(0);
     const FileSignatureVerdict& signature = module->signatureVerdict;
     if (read == 0 && signature.judged && signature.code == 0) {
         text += "\nsigned by:\tkey " + signature.keyId + " (" + OneLine(signature.keyFile) + ")";
         text += "\ntrusted comment:\t" + OneLine(signature.trustedComment);
     }
-    if (read != 0) {
-        text += "\n\nError in loading the selected File!";
-        owner->EnableNext(false);
-    } else if (signature.code != 0) {
+    if (read == FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY && signature.code != 0) {
         // The same text as the Select File page's for a file the site does not trust.
         text += "\n\n" + signature.text;
+        owner->EnableNext(false);
+    } else if (read != 0) {
+        text += "\n\nError in loading the selected File!";
         owner->EnableNext(false);
     } else {
         text += "\n\nThe following Updates will be performed:\n";

@@ -325,6 +325,16 @@ bool SameCharDevice(const std::string& path, dev_t device) {
     return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device;
 }
 
+// A pseudo-terminal's slave side lives as long as its master does, past the program that had it
+// open: a mark of exclusive use set on it would outlive a process that was killed (no close
+// clears it) and keep every later program but root's off the line.
+bool PseudoTerminal(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    const unsigned kind = ::major(st.st_rdev);
+    return (kind >= 136 && kind <= 143) || kind == 3;  // Unix 98 slaves; the old BSD ones
+}
+
 // Closes a device this library made exclusive. It is left as it was found: open to the next
 // program (a pseudo-terminal whose other side stays open would keep refusing it), also when
 // the open failed after the device was made exclusive.
@@ -682,8 +692,10 @@ ZVHOST_API int ZVCOM_OpenPort(const char* portNumber) {
         return Api::Fail(ZVCOM_ERR_OPEN);
     }
     // Other programs that open the device without locking it are kept off by the driver, where
-    // it offers that (a pseudo-terminal may not).
-    if (ioctl(port->fd, TIOCEXCL) != 0 && errno != ENOTTY && errno != EINVAL && errno != ENOTSUP) {
+    // it offers that and the mark ends with the last close. On a pseudo-terminal it would not
+    // (see PseudoTerminal): there the lock alone, which ends with the process, holds the line.
+    if (!PseudoTerminal(port->fd) && ioctl(port->fd, TIOCEXCL) != 0 && errno != ENOTTY && errno != EINVAL &&
+        errno != ENOTSUP) {
         ::close(port->fd);
         return Api::Fail(ZVCOM_ERR_OPEN);
     }

@@ -83,11 +83,18 @@ int OpenSocket(const char* host, int port) {
         if (fd < 0) continue;
         int r = ::connect(fd, ai->ai_addr, ai->ai_addrlen);
         if (r != 0 && errno == EINPROGRESS) {
+            // A wait like any other: the caller's check ends it (a stop, the bound of the
+            // caller's own wait), and the next address is not tried then.
             struct pollfd pfd = {fd, POLLOUT, 0};
             int ready;
             do {
-                ready = ::poll(&pfd, 1, deadline.RemainingRealMs());
-            } while (ready < 0 && errno == EINTR);
+                ready = PollWaiting(&pfd, 1, deadline.RemainingRealMs());
+            } while (ready < 0 && ready != kPollCancelled && errno == EINTR);
+            if (ready == kPollCancelled) {
+                ::close(fd);
+                result = ZVTCP_ERR_CANCELLED;
+                break;
+            }
             if (ready <= 0) {
                 ::close(fd);
                 result = ZVTCP_ERR_CONNECT_TIMEOUT;

@@ -13,9 +13,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,8 @@ constexpr int kMaxTimeoutMs = 99999;
 // another host.
 constexpr int kInfoWaitProgramMs = 2000;
 constexpr int kInfoWaitMinRealMs = 1000;
+// Between two connects to a device that turned one away for a full queue (real ms).
+constexpr int kConnectRetryRealMs = 20;
 
 struct Zvusb {
     static constexpr const char* kName = "ZVUSB";
@@ -97,31 +101,50 @@ void CloseFd(Device& d) {
     d.pending[1].clear();
 }
 
-// Connects to the device's socket and takes its info packet. Returns the fd or an error.
+// Connects to the device's socket and takes its info packet, within the open's bound and with
+// the caller's wait check looked at. Returns the fd (non-blocking) or an error.
 int ConnectDevice(uint32_t id, std::map<std::string, std::string>* info, std::vector<uint8_t>* early) {
     std::string path = usb::DeviceDir() + "/" + usb::SocketFileName(id);
     struct sockaddr_un addr = {};
     addr.sun_family = AF_UNIX;
     if (path.size() >= sizeof addr.sun_path) return ZVUSB_ERR_DEVICE_DIR;
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return ZVUSB_ERR_OPEN;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        int error = errno;
-        ::close(fd);
-        return (error == ENOENT || error == ECONNREFUSED) ? ZVUSB_ERR_NOT_FOUND : ZVUSB_ERR_OPEN;
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<int64_t>(
+                                               zv::os::ToRealMs(kInfoWaitProgramMs), kInfoWaitMinRealMs));
+    const auto leftMs = [&] {
+        return static_cast<int>(std::max<int64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+                .count(),
+            0));
+    };
+    // A device whose queue of connections is full (one that hangs) turns a connect away at
+    // once; it is asked again until the bound, never waited for without one.
+    while (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        const int error = errno;
+        if (error == EINTR) continue;
+        if (error != EAGAIN) {
+            ::close(fd);
+            return (error == ENOENT || error == ECONNREFUSED) ? ZVUSB_ERR_NOT_FOUND : ZVUSB_ERR_OPEN;
+        }
+        const int left = leftMs();
+        const int pause = left > 0 ? PollWaiting(nullptr, 0, std::min(left, kConnectRetryRealMs)) : -1;
+        if (pause == kPollCancelled || left <= 0) {
+            ::close(fd);
+            return pause == kPollCancelled ? ZVUSB_ERR_CANCELLED : ZVUSB_ERR_OPEN;
+        }
     }
-    zv::os::Deadline deadline(kInfoWaitProgramMs);
-    int waitMs = std::max(deadline.RemainingRealMs(), kInfoWaitMinRealMs);
     std::vector<uint8_t> packet(usb::kMaxPacket);
     struct pollfd pfd = {fd, POLLIN, 0};
     int ready;
     do {
-        ready = ::poll(&pfd, 1, waitMs);
-    } while (ready < 0 && errno == EINTR);
+        ready = PollWaiting(&pfd, 1, leftMs());
+    } while (ready < 0 && ready != kPollCancelled && errno == EINTR);
     if (ready <= 0) {
         ::close(fd);
-        return ZVUSB_ERR_OPEN;
+        return ready == kPollCancelled ? ZVUSB_ERR_CANCELLED : ZVUSB_ERR_OPEN;
     }
     ssize_t n = ::recv(fd, packet.data(), packet.size(), 0);
     if (n <= 0) {
@@ -158,6 +181,7 @@ bool EnsureConnected(Device& d) {
 // `*nothingSent` (when given) tells whether a failure came before any byte went out.
 int SendPacket(Device& d, uint8_t channel, const uint8_t* data, int length, bool* nothingSent = nullptr) {
     int sent = 0;
+    std::optional<std::chrono::steady_clock::time_point> room;  // the end of a wait for room
     if (nothingSent) *nothingSent = true;
     do {
         int chunk = std::min<int>(length - sent, static_cast<int>(usb::kMaxPacket - 1));
@@ -167,6 +191,20 @@ int SendPacket(Device& d, uint8_t channel, const uint8_t* data, int length, bool
         message.msg_iov = parts;
         message.msg_iovlen = 2;
         ssize_t n = ::sendmsg(d.fd, &message, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            // A device that takes nothing more (its queue full: a reader that hangs) is given
+            // the time-out, at least a second of real time, and no more.
+            if (!room)
+                room.emplace(std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<int64_t>(
+                                                                    zv::os::ToRealMs(d.timeoutMs), 1000)));
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                *room - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return ZVUSB_ERR_TRANSMIT;
+            struct pollfd pfd = {d.fd, POLLOUT, 0};
+            ::poll(&pfd, 1, static_cast<int>(std::min<int64_t>(left.count(), 100)));
+            continue;
+        }
         if (n < 0) {
             if (errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN) {
                 CloseFd(d);

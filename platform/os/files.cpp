@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace zv::os {
@@ -205,11 +207,12 @@ bool ReadLink(int link, std::string& target) {
 // unchecked. The file at the end is opened without following a link (ELOOP should one take
 // its place now) and must pass the rule for written files, with its errors; its mode is left
 // as it is, and a file made here has mode 0600.
-int OpenThroughOwnLinks(const std::string& path, int access, OwnFilePlace* place = nullptr) {
-    if (path.empty()) {
-        errno = ENOENT;
-        return -1;
-    }
+//
+// `gone` is set (errno EBUSY) when the file opened had lost its name by the time it was looked
+// at (another program's save renamed its new file over it in between): the walk is then worth
+// doing again.
+int WalkOwnLinks(const std::string& path, int access, OwnFilePlace* place, bool& gone) {
+    gone = false;
     std::vector<std::string> names;
     PushNames(names, path);
     Fd folder(::open(path.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -271,10 +274,16 @@ int OpenThroughOwnLinks(const std::string& path, int access, OwnFilePlace* place
             return -1;
         }
         int error = 0;
-        if (::fstat(fd, &st) != 0)
+        if (::fstat(fd, &st) != 0) {
             error = errno;
-        else
+        } else if (st.st_nlink == 0 && S_ISREG(st.st_mode)) {
+            // No name at all: opened, then another program's save renamed its new file over
+            // the name. That file is no second name of another, and the name is not missing.
+            gone = true;
+            error = EBUSY;
+        } else {
             error = JudgeWrittenFile(st);
+        }
         if (error != 0) {
             ::close(fd);
             errno = error;
@@ -287,6 +296,25 @@ int OpenThroughOwnLinks(const std::string& path, int access, OwnFilePlace* place
     }
     errno = ENOENT;  // not reached: the last name always ends the walk
     return -1;
+}
+
+// How often the walk is done again when the file it opened lost its name at once: each time
+// another program finished a save in the instant between the open and the look at the file.
+constexpr int kWalksWhileReplaced = 64;
+
+int OpenThroughOwnLinks(const std::string& path, int access, OwnFilePlace* place = nullptr) {
+    if (path.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    // The name always leads to a whole file (a save renames its new file over it), so a file
+    // that lost its name between the open and the look at it is no missing file, nor one of
+    // a second name: its successor holds the name, and is opened instead.
+    for (int walk = 0;; ++walk) {
+        bool gone = false;
+        const int fd = WalkOwnLinks(path, access, place, gone);
+        if (fd >= 0 || !gone || walk + 1 >= kWalksWhileReplaced) return fd;
+    }
 }
 
 }  // namespace
@@ -341,6 +369,69 @@ int WriteAll(int fd, const std::string& text) {
     return 0;
 }
 
+// The access ACL, which the system keeps as an attribute of the file.
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+
+// Whether an attribute is one the user gave the file (their own namespace, or an access ACL):
+// those must arrive on the file that takes its place, or the save is not made.
+bool UsersAttribute(std::string_view name) {
+    return name.starts_with("user.") || name == kAccessAcl;
+}
+
+// Fills `out` by a size query and a read, as the attribute calls are made: `call` with an
+// empty buffer gives the size, then the bytes; a value that grew in between is asked again.
+// 0, or the errno.
+template <typename Call>
+int ReadSized(std::vector<char>& out, Call call) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = call(nullptr, 0);
+        if (size < 0) return errno;
+        out.resize(static_cast<size_t>(size));
+        if (size == 0) return 0;
+        const ssize_t got = call(out.data(), out.size());
+        if (got >= 0) {
+            out.resize(static_cast<size_t>(got));
+            return 0;
+        }
+        if (errno != ERANGE) return errno;
+    }
+    return ERANGE;
+}
+
+// Gives the new file `to` the extended attributes of the open file `from`, as an editor that
+// writes a file beside its original does: the user's own attributes and the access ACL are
+// copied, or the save is refused (0 or the errno); those the system keeps (security labels and
+// the like) are copied where the system lets the user and otherwise left as the system made
+// them for the new file. An ACL the new file took from its folder's default ACL, where the old
+// file had none, is taken off again: the save changes who may read the file no more than its
+// mode does.
+int CopyAttributes(int from, int to) {
+    std::vector<char> names;
+    if (const int error =
+            ReadSized(names, [&](char* buffer, size_t size) { return ::flistxattr(from, buffer, size); });
+        error != 0) {
+        // A file system without extended attributes: the old file had none.
+        return error == ENOTSUP ? 0 : error;
+    }
+    bool hadAcl = false;
+    std::vector<char> value;
+    for (size_t at = 0; at < names.size();) {
+        const std::string name(names.data() + at, ::strnlen(names.data() + at, names.size() - at));
+        at += name.size() + 1;
+        if (name.empty()) continue;
+        const bool users = UsersAttribute(name);
+        hadAcl |= name == kAccessAcl;
+        int error = ReadSized(
+            value, [&](char* buffer, size_t size) { return ::fgetxattr(from, name.c_str(), buffer, size); });
+        // Removed since the list was read: nothing to copy.
+        if (error == ENODATA) continue;
+        if (error == 0 && ::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) error = errno;
+        if (error != 0 && users) return error;
+    }
+    if (!hadAcl && ::fremovexattr(to, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP) return errno;
+    return 0;
+}
+
 }  // namespace
 
 bool StillInPlace(int fd, const OwnFilePlace& place) {
@@ -371,6 +462,9 @@ int ReplaceOwnFile(int fd, const OwnFilePlace& place, const std::string& text) {
     if (error == 0 && ::fchown(made, static_cast<uid_t>(-1), old.st_gid) != 0) {
         // not a group of the user's: the new file keeps the user's own group
     }
+    // After the mode: an access ACL sets the group bits of the mode to its mask, which the old
+    // file's mode already shows.
+    if (error == 0) error = CopyAttributes(fd, made);
     if (error == 0) error = WriteAll(made, text);
     // On the disk before it takes the name, or a power cut could leave an empty file there.
     if (error == 0 && ::fsync(made) != 0) error = errno;
@@ -416,6 +510,8 @@ std::string WriteRefusalText(int error) {
             return "the name is a symbolic link";
         case EMLINK:
             return "the name is a second name of another file";
+        case EBUSY:
+            return "other programs kept replacing the file while this one waited to save it";
         case EPERM:
             return "the name is taken by a file of another user";
         case EINVAL:

@@ -45,7 +45,9 @@ int OpenOwnFileForWriting(const std::string& path, WriteMode mode);
 // file reached must pass the rule of OpenOwnFileForWriting (a regular file of the user's own
 // with no other name), with its errors, and keeps the mode the user gave it. A missing file,
 // or the missing file at the end of own links, is created with mode 0600 when `create` is set
-// (else ENOENT). The descriptor reads and writes; nothing is emptied: the caller reads the old
+// (else ENOENT). A file that another program's save replaces while it is opened is neither
+// missing nor a second name: the one that took its name is opened instead (EBUSY only when
+// that goes on without end). The descriptor reads and writes; nothing is emptied: the caller reads the old
 // text, writes the new one from the start and cuts the file to its length.
 int OpenOwnFileInPlace(const std::string& path, bool create);
 // The same file by the same rule, for reading only (a file the user made read-only is read
@@ -74,10 +76,11 @@ int OpenOwnFileToReplace(const std::string& path, bool create, OwnFilePlace& pla
 // replaced it since it was opened).
 bool StillInPlace(int fd, const OwnFilePlace& place);
 // Puts `text` in place of the open file fd, whole or not at all: a new file beside it, in the
-// same folder, with its mode (and its group where the user may give it), flushed to the disk,
-// then renamed over its name. Links on the way stay links; the file they lead to is replaced.
-// 0, or the errno of the step that failed; the file is then as it was and nothing is left
-// beside it.
+// same folder, with its mode (and its group where the user may give it), its extended
+// attributes and its access ACL (the user's own must arrive; those the system keeps arrive
+// where it lets them), flushed to the disk, then renamed over its name. Links on the way stay
+// links; the file they lead to is replaced. 0, or the errno of the step that failed; the file
+// is then as it was and nothing is left beside it.
 int ReplaceOwnFile(int fd, const OwnFilePlace& place, const std::string& text);
 // Why OpenOwnFileForWriting refused a name, from its errno, for a message to the user.
 std::string WriteRefusalText(int error);

@@ -22,7 +22,7 @@ namespace zv::os {
 namespace {
 
 // How often a wait for the file's lock looks again (program milliseconds).
-constexpr uint32_t kLockPollMs = 5;
+constexpr uint32_t kLockPollMs = 1;
 
 std::mutex& FileMutex() {
     static std::mutex m;
@@ -225,8 +225,10 @@ std::optional<std::string> ChangedText(std::vector<std::string> lines, const std
 }
 
 // How often a save opens the file again when another program replaced it while this one
-// waited for its lock.
-constexpr int kReplacedWhileWaiting = 8;
+// waited for its lock. Each time another save was made meanwhile, so it is no wait for a
+// holder that does not come back; the bound only ends a loop that something outside the rule
+// (a program replacing the file without its lock, over and over) could keep going.
+constexpr int kReplacedWhileWaiting = 1000;
 
 }  // namespace
 
@@ -257,13 +259,16 @@ int WriteProfileValue(const char* section, const char* key, const char* value, c
     // the first one's rename gives the name to a new file, the second, once it has the lock,
     // makes sure its file still has the name, or opens the new one. A removal never creates
     // the file. Closing the descriptor releases the lock.
+    // The text read is never that of a file that lost its name: a save from it would undo the
+    // save that replaced it.
     for (int attempt = 0;; ++attempt) {
         OwnFilePlace place;
         const int fd = OpenOwnFileToReplace(file, value != nullptr, place);
         if (fd < 0) return value == nullptr && errno == ENOENT ? 0 : errno;
         Lock(fd, LOCK_EX, access);
-        if (!StillInPlace(fd, place) && attempt < kReplacedWhileWaiting) {
+        if (!StillInPlace(fd, place)) {
             ::close(fd);
+            if (attempt + 1 >= kReplacedWhileWaiting) return EBUSY;
             continue;
         }
         std::string text;

@@ -43,13 +43,14 @@ uint32_t GetPrivateProfileString(const char* section, const char* key, const cha
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const std::string& file);
 // The same with the reason: 0, or an errno: EINVAL for a null section or key, the refusal
-// of OpenOwnFileInPlace (platform/os/files.h), or the read's or the write's own error. The
+// of OpenOwnFileInPlace (platform/os/files.h), EBUSY when other programs replaced the file
+// without end while this one waited for it, or the read's or the write's own error. The
 // file is saved whole or not at all (ReplaceOwnFile, platform/os/files.h): the new text is
 // written beside it, flushed and renamed over it, so a save that fails (also when the old
 // text cannot be read) leaves the file as it was, and no other key is lost. The user's own
 // symbolic links stay and the file they lead to is replaced, with the mode it had (0600 when
-// the write creates it); another user's file or link, or a file with a second name, is never
-// written or replaced.
+// the write creates it), its extended attributes and its ACL; another user's file or link, or a file with a
+// second name, is never written or replaced.
 int WriteProfileValue(const char* section, const char* key, const char* value, const std::string& file,
                       ProfileAccess* access = nullptr);
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -69,8 +70,12 @@ class Program {
   public:
     // `outputRead` false: nobody reads the standard output (a pipe whose reader went away).
     // `outputFile`: the standard output goes to this file (such as /dev/full) instead.
+    // `outputHeld`: the standard output is a pipe of one page that is not read until
+    // ReleaseOutput (a reader that stopped, a terminal held with Ctrl-S).
     Program(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-            const std::string& folder = {}, bool outputRead = true, const std::string& outputFile = {}) {
+            const std::string& folder = {}, bool outputRead = true, const std::string& outputFile = {},
+            bool outputHeld = false)
+        : outputHeld_(outputHeld) {
         std::vector<std::string> argv{ProgramPath()};
         argv.insert(argv.end(), args.begin(), args.end());
         // The test's settings replace what the test itself inherited under the same names (the
@@ -88,6 +93,7 @@ class Program {
         envp.insert(envp.end(), settings.begin(), settings.end());
         int out[2], err[2];
         if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
+        if (outputHeld) fcntl(out[0], F_SETPIPE_SZ, 4096);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         if (outputFile.empty()) {
@@ -117,12 +123,24 @@ class Program {
             kill(pid_, SIGKILL);
             Wait();
         }
+        outputHeld_ = false;
         if (reader_.joinable()) reader_.join();
     }
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
     bool Started() const { return pid_ > 0; }
+    // The held output is read from now on.
+    void ReleaseOutput() { outputHeld_ = false; }
+    // Whether the program has ended (it is not waited for).
+    bool Ended() {
+        if (pid_ <= 0 || ended_) return true;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+        ended_ = true;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return true;
+    }
     void Signal(int signal) const {
         if (pid_ > 0 && !ended_) kill(pid_, signal);
     }
@@ -166,6 +184,8 @@ class Program {
             ended_ = true;
             status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         }
+        // What a program that ended left in a held pipe is read all the same.
+        outputHeld_ = false;
         if (reader_.joinable()) reader_.join();
         outcome.exit = status_;
         std::lock_guard<std::mutex> lock(mutex_);
@@ -191,28 +211,30 @@ class Program {
         return lines;
     }
     void Read(int out, int err) {
-        pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
-        int open = out >= 0 ? 2 : 1;
-        while (open > 0) {
-            if (poll(fds, 2, 1000) < 0) break;
-            for (auto& fd : fds) {
-                if (fd.fd < 0 || fd.revents == 0) continue;
+        int fds[2] = {out, err};
+        while (fds[0] >= 0 || fds[1] >= 0) {
+            // A held output is not looked at: a negative descriptor is passed over by poll.
+            const bool held = outputHeld_;
+            pollfd polled[2] = {{held ? -1 : fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
+            if (poll(polled, 2, held ? 20 : 1000) < 0) break;
+            for (int i = 0; i < 2; ++i) {
+                if (polled[i].fd < 0 || polled[i].revents == 0) continue;
                 char buffer[4096];
-                const ssize_t n = read(fd.fd, buffer, sizeof buffer);
+                const ssize_t n = read(fds[i], buffer, sizeof buffer);
                 if (n <= 0) {
-                    close(fd.fd);
-                    fd.fd = -1;
-                    --open;
+                    close(fds[i]);
+                    fds[i] = -1;
                     continue;
                 }
                 std::lock_guard<std::mutex> lock(mutex_);
-                (fd.fd == out ? out_ : err_).append(buffer, static_cast<size_t>(n));
+                (i == 0 ? out_ : err_).append(buffer, static_cast<size_t>(n));
             }
         }
         std::lock_guard<std::mutex> lock(mutex_);
         closed_ = true;
     }
 
+    std::atomic<bool> outputHeld_{false};
     pid_t pid_ = -1;
     bool ended_ = false;
     int status_ = -1;

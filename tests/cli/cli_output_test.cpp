@@ -1,10 +1,14 @@
 // What zv-update shows: a result in JSON and on a line, the table at the end, the quiet form,
 // and the progress bars on a terminal, replayed on a small model of a terminal screen with its
 // history.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <regex>
 #include <string>
@@ -13,6 +17,7 @@
 
 #include "cli/output.h"
 #include "cli/results.h"
+#include "tests/common/real_time.h"
 
 namespace {
 
@@ -279,6 +284,12 @@ class Written {
     size_t taken_ = 0;
 };
 
+// What `written` got of `output` so far, once its writer has written everything told.
+std::string Taken(Output& output, Written& written) {
+    output.Drain();
+    return written.Take();
+}
+
 // A line of the bar block: a reader's address and two blanks (its texts have ": " after it),
 // or the count of the readers the block leaves out.
 bool IsBar(const std::string& line) {
@@ -314,7 +325,7 @@ TEST(TerminalBars, NoStaleFramesInTheHistoryAndACleanLineAfterCtrlC) {
                 ++steps;
             }
         }
-        screen.Feed(out.Take());
+        screen.Feed(Taken(*output, out));
         std::vector<std::string> bars;
         for (const std::string& row : screen.Rows()) {
             if (IsBar(row)) bars.push_back(row);
@@ -328,7 +339,7 @@ TEST(TerminalBars, NoStaleFramesInTheHistoryAndACleanLineAfterCtrlC) {
     // Ctrl-C: the terminal echoes it where the cursor stands, below the block.
     screen.Feed("^C");
     output->Message("interrupt", "Interrupted: every update stops at its next safe point.");
-    screen.Feed(out.Take());
+    screen.Feed(Taken(*output, out));
     bool clean = false;
     for (const std::string& row : screen.Rows()) {
         EXPECT_EQ(std::string::npos, row.find("^C")) << row;
@@ -340,7 +351,7 @@ TEST(TerminalBars, NoStaleFramesInTheHistoryAndACleanLineAfterCtrlC) {
         output->Result(job, r);
     }
     output->Summary({}, 130);
-    screen.Feed(out.Take());
+    screen.Feed(Taken(*output, out));
     EXPECT_GT(screen.History().size(), static_cast<size_t>(steps / 2));  // the steps scrolled by
     size_t stale = 0;
     for (const std::string& line : screen.History()) stale += IsBar(line) ? 1 : 0;
@@ -366,7 +377,7 @@ TEST(Waits, ShownWhileTheyLastInEveryForm) {
         output->Text(0, "4. Step: Reset Bootloader...OK\n");
         output->Wait(0, "Waiting for reboot of Reader...", 21);
         if (form == Output::Form::Terminal) {
-            screen.Feed(out.Take());
+            screen.Feed(Taken(*output, out));
             std::string bar;
             for (const std::string& row : screen.Rows())
                 if (row.rfind("tcp:a  ", 0) == 0) bar = row;
@@ -374,18 +385,18 @@ TEST(Waits, ShownWhileTheyLastInEveryForm) {
             // A second later the tick counts it.
             std::this_thread::sleep_for(std::chrono::milliseconds(1100));
             output->Tick();
-            screen.Feed(out.Take());
+            screen.Feed(Taken(*output, out));
             for (const std::string& row : screen.Rows())
                 if (row.rfind("tcp:a  ", 0) == 0) bar = row;
             EXPECT_NE(std::string::npos, bar.find("Waiting for reboot of Reader (up to 21 s): 1 s")) << bar;
             output->Wait(0, "", 0);
-            screen.Feed(out.Take());
+            screen.Feed(Taken(*output, out));
             for (const std::string& row : screen.Rows())
                 EXPECT_EQ(std::string::npos, row.find("Waiting")) << row;
             continue;
         }
         output->Wait(0, "", 0);
-        const std::string text = out.Take();
+        const std::string text = Taken(*output, out);
         if (form == Output::Form::Plain) {
             EXPECT_NE(std::string::npos, text.find("\nWaiting for reboot of Reader (up to 21 s)\n")) << text;
             continue;
@@ -424,7 +435,7 @@ TEST(Quiet, ResultsAndTheEndOnly) {
         output->Note(0, "held", "The bootloader of the Reader is being written.");
         output->Result(0, Result("tcp:a", Status::Cancelled));
         output->Summary({Result("tcp:a", Status::Cancelled)}, 130);
-        const std::string text = out.Take();
+        const std::string text = Taken(*output, out);
         const std::string errors = err.Take();
         EXPECT_EQ(std::string::npos, text.find("Update 1")) << text;
         EXPECT_EQ(std::string::npos, text.find("Interrupted")) << text;
@@ -441,6 +452,131 @@ TEST(Quiet, ResultsAndTheEndOnly) {
             EXPECT_NE(std::string::npos, text.find("tcp:a: cancelled (0)")) << text;
             EXPECT_NE(std::string::npos, text.find("READER")) << text;
             EXPECT_NE(std::string::npos, text.find("1 reader: 1 cancelled; exit status 130")) << text;
+        }
+    }
+}
+
+// An output nobody reads (a pipe whose reader stopped, a terminal held with Ctrl-S) holds no
+// caller: the readers' calls and the interrupts' notes return while the writer is blocked; the
+// progress past the queue's bound is given up and counted where it was, a newer packet count
+// of an upload standing in for an older one; and once the pipe is read, every result, note,
+// message and the end are there, after the progress that came before them.
+TEST(Queue, AnOutputNobodyReadsHoldsNoCallerAndLosesNoResult) {
+    for (const Output::Form form : {Output::Form::Json, Output::Form::Plain}) {
+        const bool asJson = form == Output::Form::Json;
+        SCOPED_TRACE(asJson ? "json" : "plain");
+        int pipe[2];
+        ASSERT_EQ(0, pipe2(pipe, O_CLOEXEC));
+        fcntl(pipe[1], F_SETPIPE_SZ, 4096);
+        std::FILE* held = fdopen(pipe[1], "w");
+        ASSERT_NE(nullptr, held);
+        Written err;
+        Output::Options options;
+        options.form = form;
+        options.out = held;
+        options.err = err.File();
+        options.queuedProgressLines = 64;
+        const std::vector<std::string> readers{"tcp:a", "tcp:b"};
+        const auto output = Output::Make(options, readers);
+        size_t told = 0;  // the progress lines told
+        std::atomic<bool> done{false};
+        std::thread caller([&] {
+            for (size_t job = 0; job < readers.size(); ++job) {
+                output->Begin(job);
+                told += asJson ? 1 : 0;
+            }
+            for (int upload = 0; upload < 40; ++upload) {
+                for (size_t job = 0; job < readers.size(); ++job) {
+                    output->Text(job, "Step " + std::to_string(upload) + "\n");
+                    ++told;
+                    for (int sent = 0; sent <= 10; ++sent) {
+                        output->Packets(job, "ACC", sent, 10);
+                        told += asJson || sent > 0 ? 1 : 0;
+                    }
+                }
+            }
+            output->Note(0, "held", "The bootloader of the Reader is being written.");
+            output->Message("interrupt", "Interrupted by SIGTERM.");
+            for (size_t job = 0; job < readers.size(); ++job)
+                output->Result(job, Result(readers[job], Status::Cancelled));
+            output->Summary({Result("tcp:a", Status::Cancelled), Result("tcp:b", Status::Cancelled)}, 130);
+            done = true;
+        });
+        const bool heldNothing = zvtest::WaitUntil([&] { return done.load(); });
+        // Read now, to the end.
+        std::string text;
+        std::thread drainer([&] {
+            char buffer[4096];
+            for (ssize_t n; (n = read(pipe[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+        });
+        caller.join();
+        output->Finish();
+        std::fclose(held);
+        drainer.join();
+        close(pipe[0]);
+        EXPECT_TRUE(heldNothing) << "a call waited for the output";
+        EXPECT_EQ(0, output->WriteError());
+
+        std::vector<std::string> lines;
+        size_t start = 0;
+        for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(text.substr(start, end - start));
+        ASSERT_FALSE(lines.empty());
+        size_t shown = 0, notShown = 0, kept = 0;
+        std::map<std::string, std::string> lastProgress;  // by reader
+        bool keptSeen = false, progressAfterKept = false;
+        const std::regex plainProgress(R"(^(tcp:[ab]): (Step \d+|ACC: \d+ of 10 packets)$)");
+        const std::regex plainNotShown(R"(^(\d+) progress lines? not shown$)");
+        for (const std::string& line : lines) {
+            std::smatch m;
+            std::string reader, progress, event;
+            size_t count = 0;
+            if (asJson) {
+                const json j = json::parse(line, nullptr, false);
+                ASSERT_FALSE(j.is_discarded()) << line;
+                event = j.value("event", "");
+                if (event == "skipped") {
+                    count = j.value("lines", size_t{0});
+                    EXPECT_EQ(std::to_string(count) + (count == 1 ? " progress line" : " progress lines") +
+                                  " not shown",
+                              j.value("text", ""));
+                } else if (event == "start" || event == "text" || event == "progress") {
+                    reader = j.value("reader", "");
+                    progress = event == "progress" ? std::to_string(j.value("packet", -1)) : event;
+                }
+            } else if (std::regex_match(line, m, plainNotShown)) {
+                count = std::stoul(m[1]);
+            } else if (std::regex_match(line, m, plainProgress)) {
+                reader = m[1];
+                progress = m[2];
+            }
+            if (count > 0) {
+                notShown += count;
+            } else if (!reader.empty()) {
+                ++shown;
+                lastProgress[reader] = progress;
+                progressAfterKept |= keptSeen;
+            } else {
+                ++kept;
+                keptSeen = true;
+            }
+        }
+        EXPECT_GT(notShown, 0u) << "the queue never filled";
+        EXPECT_EQ(told, shown + notShown) << text;
+        EXPECT_FALSE(progressAfterKept) << text;
+        // Each upload's last count stands, whatever gave way before it.
+        for (const std::string& r : readers)
+            EXPECT_EQ(asJson ? "10" : "ACC: 10 of 10 packets", lastProgress[r]) << r << "\n" << text;
+        const std::string all = text;
+        EXPECT_NE(std::string::npos, all.find("The bootloader of the Reader is being written.")) << text;
+        EXPECT_NE(std::string::npos, all.find("Interrupted by SIGTERM.")) << text;
+        if (asJson) {
+            EXPECT_EQ(5u, kept) << text;  // held, interrupt, two results, the summary
+            EXPECT_EQ("summary", json::parse(lines.back()).value("event", ""));
+        } else {
+            EXPECT_NE(std::string::npos, all.find("\ntcp:a: cancelled (0)")) << text;
+            EXPECT_NE(std::string::npos, all.find("\ntcp:b: cancelled (0)")) << text;
+            EXPECT_EQ("2 readers: 2 cancelled; exit status 130", lines.back());
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "cli/rerun_list.h"
 #include "cli/results.h"
 #include "library/reader/reader_info.h"
+#include "tests/common/real_time.h"
 #include "tests/common/temp_dir.h"
 #include "update/update_plan.h"
 
@@ -375,7 +377,9 @@ TEST(ExitStatuses, WorstOutcomeWinsAndAnInterruptAboveAll) {
     EXPECT_EQ(3, ExitStatus(with({Status::Updated, Status::Refused}), false));
     EXPECT_EQ(1, ExitStatus(with({Status::Refused, Status::Failed}), false));
     EXPECT_EQ(1, ExitStatus(with({Status::Refused, Status::Unreachable}), false));
-    EXPECT_EQ(1, ExitStatus(with({Status::Updated, Status::Cancelled}), false));
+    // A cancelled reader ends 130 whatever else was noted of the interrupt.
+    EXPECT_EQ(130, ExitStatus(with({Status::Updated, Status::Cancelled}), false));
+    EXPECT_EQ(130, ExitStatus(with({Status::Failed, Status::Cancelled}), false));
     EXPECT_EQ(130, ExitStatus(with({Status::Updated, Status::Cancelled}), true));
 }
 
@@ -555,6 +559,18 @@ TEST(FileChoice, EachReaderTakesTheFileForItsTypeAndPort) {
                   "fpga.xml and fpga-2.xml both fit a reader of type 44 over TCP/IP: give one of them"}),
               FilesThatFitOneReader({twice[0], twice[1], twice[2], files[2], twice[3]}));
     EXPECT_EQ(kSeveralFilesFit, ChooseFile(twice, 84, PortKind::Tcp));
+
+    // A file refused by its signature was never read, so its reader type is nobody's: a reader
+    // that another file is for takes that one, any other reader the refused file, to be told
+    // why it is refused; it fits no reader twice.
+    FirmwareChoice untrusted{"unsigned.xml", "/f/unsigned.xml", nullptr, 0, false};
+    untrusted.untrusted = true;
+    const std::vector<FirmwareChoice> withUntrusted{files[0], untrusted, files[2], untrusted};
+    EXPECT_EQ(0, ChooseFile(withUntrusted, 84, PortKind::Tcp));
+    EXPECT_EQ(2, ChooseFile(withUntrusted, 44, PortKind::Tcp));
+    EXPECT_EQ(1, ChooseFile(withUntrusted, 45, PortKind::Tcp));
+    EXPECT_EQ(1, ChooseFile(withUntrusted, 0, PortKind::Serial));
+    EXPECT_TRUE(FilesThatFitOneReader(withUntrusted).empty());
 }
 
 // A reader's rows in the history, by any name of its address.
@@ -654,6 +670,21 @@ TEST(Interrupts, ASignalEndsABlockedReadOfTheInput) {
                       " while the input was read: nothing was sent to any reader\n",
                   text);
     }
+}
+
+// The thread of the interrupts ends as soon as it is told, not at its next look at the runs:
+// the end of zv-update waits for no tick.
+TEST(Interrupts, TheThreadEndsWhenToldNotAtItsNextTick) {
+    Interrupts interrupts(60000);  // a look far beyond the test's patience
+    ASSERT_TRUE(interrupts.Start());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // in its wait
+    std::atomic<bool> stopped{false};
+    std::thread stop([&] {
+        interrupts.Stop();
+        stopped = true;
+    });
+    EXPECT_TRUE(zvtest::WaitUntil([&] { return stopped.load(); }));
+    stop.join();
 }
 
 }  // namespace

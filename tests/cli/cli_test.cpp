@@ -514,6 +514,74 @@ TEST_F(Cli, OutputThatGoesAwayStopsNothing) {
     ExpectInstalled(*service, kAccBl);
 }
 
+// How many packets of its bootloader's upload the reader received.
+int BootloaderPackets(ReaderService& service) {
+    int packets = 0;
+    for (const auto& c : service.Reader().CommandLog())
+        packets += c.command == 0x0F && c.data.size() > 1 && c.data[0] == 0x04 && c.data[1] == 0x03 ? 1 : 0;
+    return packets;
+}
+
+// Nobody reads the output (a pipe whose reader stopped, a terminal held with Ctrl-S) while 16
+// readers take their bootloaders: every upload goes on at the reader's pace, SIGTERM finishes
+// what is held (each bootloader written to its end and the reader back) with the pipe still
+// unread, and once it is read every result is there, whole, and the run ends 130.
+TEST_F(Cli, AnOutputNobodyReadsHoldsNoReader) {
+    constexpr size_t kReaders = 16;
+    std::vector<std::unique_ptr<ReaderService>> readers;
+    std::vector<std::string> args{"--json", "--jobs", std::to_string(kReaders)};
+    for (size_t i = 0; i < kReaders; ++i) {
+        ServiceOptions so = ReaderFor(kAccBl);
+        // 64 packets, each answered a little late: the upload lasts a few seconds.
+        so.reader.transfer[0x04].packetLength = 256;
+        so.faults.push_back(*zv::sim::ParseFaultRule("0x0F/bl/upload:late:100@1x0", nullptr));
+        readers.push_back(StartTcp(so));
+        ASSERT_TRUE(readers.back());
+        args.insert(args.end(), {"--reader", TcpAddress(*readers.back())});
+    }
+    args.push_back(Firmware(kAccBl));
+    Program program(args, {}, dir_.Path(), true, {}, true);
+    // Far more than a page of output has been told by the time every upload is this far.
+    const auto uploading = [&] {
+        return std::all_of(readers.begin(), readers.end(),
+                           [](const auto& r) { return BootloaderPackets(*r) >= 16; });
+    };
+    ASSERT_TRUE(zvtest::WaitUntil(uploading, 120000)) << "the uploads stopped with the output";
+    program.Signal(SIGTERM);
+    const auto& bootloader = Sample(kAccBl).controllers.at(1);
+    ASSERT_EQ(CONTROLLER_BL, bootloader.type);
+    const std::vector<uint8_t> image = samples::SampleImage(Sample(kAccBl), bootloader);
+    const auto whole = [&] {
+        return std::all_of(readers.begin(), readers.end(), [&](const auto& r) {
+            return r->Reader().IsUp() && r->Reader().FlashImage(Controller::Bootloader) == image;
+        });
+    };
+    ASSERT_TRUE(zvtest::WaitUntil(whole, 60000)) << "what was held was not finished with the output unread";
+    // It ends only once its results are written.
+    EXPECT_FALSE(program.Ended());
+    program.ReleaseOutput();
+    const Outcome o = program.Wait();
+    EXPECT_EQ(130, o.exit) << o.err;
+    EXPECT_TRUE(o.allLinesParse) << o.out;
+    ASSERT_EQ(kReaders, o.Results().size()) << o.out;
+    // The bootloader is the file's last controller: finished, it leaves each reader updated.
+    for (const auto& r : readers) {
+        const json result = o.ResultOf(TcpAddress(*r));
+        EXPECT_EQ("updated", result.value("status", "")) << result.dump();
+        for (const json& c : result["controllers"])
+            EXPECT_EQ("updated", c.value("outcome", "")) << result.dump();
+        ExpectInstalled(*r, kAccBl);
+    }
+    ASSERT_FALSE(o.lines.empty());
+    EXPECT_EQ("summary", o.lines.back().value("event", ""));
+    EXPECT_EQ(130, o.lines.back().value("exit", 0));
+    // What the pipe could not take in time was given up as progress, and said so.
+    size_t notShown = 0;
+    for (const json& line : o.lines)
+        if (line.value("event", "") == "skipped") notShown += line.value("lines", size_t{0});
+    EXPECT_GT(notShown, 0u);
+}
+
 // Output that cannot be written (a full disk) is an error, told as the coreutils tell it, in
 // every form; a worse status stays.
 TEST_F(Cli, LostOutputIsAnError) {
@@ -536,6 +604,15 @@ TEST_F(Cli, LostOutputIsAnError) {
         EXPECT_EQ(1, o.exit) << o.err;
         EXPECT_EQ("zv-update: write error: No space left on device\n", o.err);
     }
+    // The rerun list's last line tells the status the process ends with, the lost output's.
+    const std::string list = dir_.File("again.txt");
+    Program program({"--check", "--rerun-list", list, "--reader", TcpAddress(*service), Firmware(kAccBl)}, {},
+                    dir_.Path(), true, "/dev/full");
+    EXPECT_EQ(1, program.Wait().exit);
+    const std::vector<std::string> lines = LinesOf(TempDir::Read(list));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(std::regex_match(lines.back(), std::regex(R"(# the run ended \S+Z with exit status 1)")))
+        << lines.back();
 }
 
 // Readers from a list file (a serial one on its bus address); a second run finds both up to
@@ -1793,6 +1870,9 @@ TEST_F(Cli, FilesNotSignedByATrustedKeyAreRefusedBeforeAnyChange) {
     std::filesystem::create_directory(folder);
     const std::string genuine = TempDir::Read(Firmware(kAccBl));
     const std::string file = dir_.File(kAccBl);
+    // One character of an image changed: the image's and the file's checksums fail as well.
+    std::string brokenChecksums = genuine;
+    brokenChecksums[brokenChecksums.find("<data>") + 16] ^= 0x01;
     struct Case {
         const char* what;
         std::string file;       // the firmware file's bytes
@@ -1837,6 +1917,22 @@ TEST_F(Cli, FilesNotSignedByATrustedKeyAreRefusedBeforeAnyChange) {
          3,
          "refused",
          "was changed after it was signed by key " + KeyIdText(site)},
+        {"changed after it was signed, its checksums broken too",
+         brokenChecksums,
+         SignatureFile(site, genuine),
+         {"--trusted-key", sitePub},
+         false,
+         3,
+         "refused",
+         "The firmware file was changed after it was signed by key " + KeyIdText(site)},
+        {"no firmware file at all, unsigned",
+         "not XML\n",
+         "",
+         {},
+         true,
+         3,
+         "refused",
+         "The firmware file is not signed: "},
         {"a garbled signature",
          genuine,
          "untrusted comment: x\n\n\n\n",
@@ -1895,11 +1991,19 @@ TEST_F(Cli, FilesNotSignedByATrustedKeyAreRefusedBeforeAnyChange) {
         }
         if (c.exit == 3) {
             EXPECT_EQ(-431, r.value("result", 0));
-            EXPECT_EQ(json::parse(R"(["untouched","untouched"])"),
-                      json({r["controllers"][0]["outcome"], r["controllers"][1]["outcome"]}));
+            // Nothing of a file the site does not trust is read, its controllers neither.
+            EXPECT_TRUE(r.value("controllers", json::array()).empty()) << r.dump();
         }
     }
     ExpectInstalled(*service, kAccBl);
+
+    // A key in the folder under a name that is no key's is trusted by nobody: zv-update says so.
+    dir_.Write("trusted-keys/site.PUB", PublicKeyFile(site));
+    const Outcome o = RunUpdate({"--check", "--reader", TcpAddress(*service), file},
+                                {"ZV_TRUSTED_KEY_DIR=" + folder}, dir_.Path());
+    EXPECT_NE(std::string::npos, o.err.find("zv-update: warning: The folder of trusted keys " + folder +
+                                            " holds site.PUB, which is not read as a key"))
+        << o.err;
 }
 
 }  // namespace

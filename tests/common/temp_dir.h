@@ -10,8 +10,10 @@
 
 class TempDir {
   public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zvtest-XXXXXX").string();
+    TempDir() : TempDir(std::filesystem::temp_directory_path().string()) {}
+    // Made in the folder `base` instead.
+    explicit TempDir(const std::string& base) {
+        std::string pattern = (std::filesystem::path(base) / "zvtest-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
         path_ = pattern;
     }

@@ -7,15 +7,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "files/codec.h"
 #include "files/firmware_file.h"
+#include "files/judged_file.h"
 #include "fw_fixtures.h"
+#include "library/base/errors.h"
 #include "tests/common/minisign_signer.h"
 #include "tests/common/temp_dir.h"
 
@@ -230,6 +235,156 @@ TEST(FileSignature, TheBytesJudgedAreTheBytesRead) {
     const FileSignatureVerdict cut = JudgeFileSignature(keys, partial);
     EXPECT_EQ(cut.code, FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY);
     EXPECT_NE(cut.text.find("not read to its end"), std::string::npos) << cut.text;
+}
+
+// Where keys are trusted, the file is held whole and its signature judged over the held bytes
+// before anything parses them; the reads then parse the held bytes, never the file again: a
+// file replaced after it was judged is read as it was judged. Bytes held for one file are no
+// other file's, and a file that cannot be held whole is refused, unread.
+TEST(FileSignature, TheBytesParsedAreTheBytesJudged) {
+    TempDir dir;
+    const KeyPair site = minisign_test::MakeKeyPair(1);
+    const std::string path = WriteFirmware(dir, "f.ulvo.fw.xml");
+    const std::string genuine = TempDir::Read(path);
+    dir.Write("f.ulvo.fw.xml.minisig", SignatureFile(site, genuine));
+    const TrustedKeys keys = Trusting(dir, {site});
+
+    HeldFileBytes held;
+    const FileSignatureVerdict v = JudgeHeldFile(keys, path, held);
+    EXPECT_EQ(v.code, 0) << v.text;
+    EXPECT_EQ(held.error, 0);
+    EXPECT_EQ(held.bytes, genuine);
+    std::string swapped = genuine;
+    swapped.replace(swapped.find("01.02.04"), 8, "09.09.09");
+    dir.Write("f.ulvo.fw.xml", swapped);
+    for (const bool full : {true, false}) {
+        FirmwareUpdateData d;
+        ZVDM_XmlParser_ReaderFirmwareUpdateFileV2 file(&d);
+        file.SetHeldFile(&held);
+        ASSERT_EQ(full ? file.ReadFile(path.c_str(), "", "", kTestKey, 8)
+                       : file.ReadFileInfo(path.c_str(), "", "", kTestKey, 8, false),
+                  0);
+        std::string versions;
+        for (const auto& [type, record] : d.controllerRecords) versions += record->firmwareVersion + " ";
+        EXPECT_NE(versions.find("01.02.04"), std::string::npos) << versions;
+        EXPECT_EQ(versions.find("09.09.09"), std::string::npos) << versions;
+        EXPECT_EQ(file.ReadFile(dir.File("other.xml").c_str(), "", "", kTestKey, 8), ZVDM_ERR_FILE_OPEN);
+    }
+    EXPECT_EQ(ProbeXmlFileHeader(path.c_str(), "Zorv", kFirmwareDocumentType, 0x0200, &held), 0);
+
+    // Larger than a firmware file may be: refused before it is read, nothing held, the
+    // signature not judged whole. A FIFO is no file to hold, and is never waited on.
+    HeldFileBytes large;
+    EXPECT_EQ(HoldFileBytes(path.c_str(), genuine.size() - 1, nullptr, large), ZVDM_XML_ERR_FILE_TOO_LARGE);
+    EXPECT_TRUE(large.bytes.empty());
+    EXPECT_EQ(HoldFileBytes(path.c_str(), genuine.size(), nullptr, large), 0);
+    EXPECT_EQ(large.bytes, swapped);
+    const std::string fifo = dir.File("fifo.ulvo.fw.xml");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    dir.Write("fifo.ulvo.fw.xml.minisig", SignatureFile(site, genuine));
+    HeldFileBytes none;
+    const FileSignatureVerdict unread = JudgeHeldFile(keys, fifo, none);
+    EXPECT_EQ(none.error, ZVDM_ERR_FILE_OPEN);
+    EXPECT_EQ(unread.code, FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY);
+    EXPECT_NE(unread.text.find("not read to its end"), std::string::npos) << unread.text;
+    EXPECT_EQ(ProbeXmlFileHeader(fifo.c_str(), "Zorv", kFirmwareDocumentType, 0x0200, &none),
+              ZVDM_ERR_FILE_OPEN);
+}
+
+// A key file holds one key, as minisign writes and reads it: a second key in it (or anything
+// but blank lines after the key) refuses every file, naming the file, rather than trusting a
+// part of it. The folder's keys are its "*.pub" files; whatever else it holds is named in a
+// warning (a key there under another name is trusted by nobody), and a key file or folder that
+// cannot be read (a link that leads nowhere, a file where the folder should be) is a problem
+// that refuses every file, never a key or folder that is missing.
+TEST(FileSignature, KeyFilesAreReadWholeAndEveryOtherNameIsTold) {
+    TempDir dir;
+    const KeyPair site = minisign_test::MakeKeyPair(1), second = minisign_test::MakeKeyPair(2);
+    const std::string key = PublicKeyFile(site);
+    struct KeyCase {
+        const char* what;
+        std::string text;
+        bool taken;
+    };
+    const KeyCase keyCases[] = {
+        {"one key", key, true},
+        {"one key, blank lines after it", key + "\n  \n\t\n", true},
+        {"one key, CR LF line ends", "untrusted comment: k\r\n" + key.substr(key.find('\n') + 1, 56) + "\r\n",
+         true},
+        {"two keys", key + PublicKeyFile(second), false},
+        {"a second key line", key + key.substr(key.find('\n') + 1), false},
+        {"text after the key", key + "trust me\n", false},
+    };
+    for (const KeyCase& c : keyCases) {
+        SCOPED_TRACE(c.what);
+        TrustedKeys keys;
+        AddTrustedKeyFile(dir.Write("k.pub", c.text), keys);
+        EXPECT_EQ(keys.keys.size(), c.taken ? 1u : 0u);
+        ASSERT_EQ(keys.problems.size(), c.taken ? 0u : 1u);
+        if (!c.taken) {
+            EXPECT_EQ(keys.problems[0], "The trusted key file " + dir.File("k.pub") +
+                                            " is not a minisign public key: it holds more than its one key "
+                                            "line (a minisign public key file holds one key: give each key a "
+                                            "file of its own).");
+            EXPECT_TRUE(keys.Any());
+        }
+    }
+
+    const std::string folder = dir.File("keys");
+    std::filesystem::create_directory(folder);
+    dir.Write("keys/site.pub", key);
+    for (const char* other : {"site.PUB", ".site.pub", "site.pub~", "notes.txt"})
+        dir.Write(std::string("keys/") + other, PublicKeyFile(second));
+    TrustedKeys keys;
+    AddTrustedKeyFolder(folder, keys);
+    EXPECT_EQ(keys.keys.size(), 1u);
+    EXPECT_TRUE(keys.problems.empty());
+    EXPECT_EQ(keys.warnings,
+              std::vector<std::string>{"The folder of trusted keys " + folder +
+                                       " holds .site.pub, notes.txt, site.PUB, site.pub~, which "
+                                       "are not read as a key: only the files whose names end in "
+                                       "\".pub\" (and do not begin with \".\") are."});
+    // A key only under another name trusts nothing, and says so.
+    std::filesystem::remove(folder + "/site.pub");
+    for (const char* other : {".site.pub", "site.pub~", "notes.txt"})
+        std::filesystem::remove(folder + "/" + other);
+    TrustedKeys misnamed;
+    AddTrustedKeyFolder(folder, misnamed);
+    EXPECT_FALSE(misnamed.Any());
+    ASSERT_EQ(misnamed.warnings.size(), 1u);
+    EXPECT_NE(misnamed.warnings[0].find(" holds site.PUB, which is not read as a key"), std::string::npos)
+        << misnamed.warnings[0];
+
+    // What cannot be read refuses every file: a dangling "*.pub" link, a file in place of the
+    // folder, a folder behind a link loop.
+    dir.Write("keys/site.pub", key);
+    std::filesystem::create_symlink(dir.File("gone.pub"), folder + "/moved.pub");
+    std::filesystem::create_symlink("loop-b", dir.File("loop-a"));
+    std::filesystem::create_symlink("loop-a", dir.File("loop-b"));
+    struct Unreadable {
+        std::string folder;
+        std::string told;
+    };
+    const Unreadable unreadable[] = {
+        {folder,
+         "The trusted key file " + folder + "/moved.pub cannot be read: " + std::strerror(ENOENT) + "."},
+        {dir.Write("a-file", key), "The folder of trusted keys " + dir.File("a-file") +
+                                       " cannot be read: " + std::strerror(ENOTDIR) + "."},
+        {dir.File("loop-a"), "The folder of trusted keys " + dir.File("loop-a") +
+                                 " cannot be read: " + std::strerror(ELOOP) + "."},
+    };
+    const std::string signedFile = WriteFirmware(dir, "f.ulvo.fw.xml");
+    dir.Write("f.ulvo.fw.xml.minisig", SignatureFile(site, TempDir::Read(signedFile)));
+    for (const Unreadable& c : unreadable) {
+        SCOPED_TRACE(c.folder);
+        TrustedKeys found;
+        AddTrustedKeyFolder(c.folder, found);
+        EXPECT_EQ(found.problems, std::vector<std::string>{c.told});
+        HeldFileBytes held;
+        const FileSignatureVerdict v = JudgeHeldFile(found, signedFile, held);
+        EXPECT_EQ(v.code, FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY);
+        EXPECT_EQ(v.text, c.told);
+    }
 }
 
 // The forms: what minisign writes reads, and what it never writes is refused with the reason.

@@ -4,10 +4,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -175,6 +179,44 @@ TEST_F(SerialPort, ADeviceInUseIsRefusedNamingItsHolder) {
     ASSERT_GE(other, 0);
     EXPECT_EQ(0, flock(other, LOCK_EX | LOCK_NB));
     close(other);
+}
+
+// A program killed while it has the port (SIGKILL: nothing of it runs to let the port go)
+// leaves it free for every user: for the next zv-update, and for a user other than root whom a
+// mark of exclusive use on the pseudo-terminal, which outlives the process, would turn away.
+TEST_F(SerialPort, AProgramKilledOnThePortLeavesItFreeForEveryUser) {
+    int ready[2];
+    ASSERT_EQ(0, pipe2(ready, O_CLOEXEC));
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const char opened = ZVCOM_OpenPort(std::to_string(kPort).c_str()) > 0 ? 1 : 0;
+        if (write(ready[1], &opened, 1) != 1) _exit(1);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char opened = 0;
+    ASSERT_EQ(1, read(ready[0], &opened, 1));
+    close(ready[0]);
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    ASSERT_EQ(1, opened);
+
+    // Another user's open, turned away (EBUSY) only by a mark of exclusive use.
+    ASSERT_EQ(0, chmod(slave_.c_str(), 0666));
+    const pid_t user = fork();
+    ASSERT_GE(user, 0);
+    if (user == 0) {
+        if (getuid() == 0 && setuid(65534) != 0) _exit(3);
+        const int fd = open(slave_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        _exit(fd >= 0 ? 0 : errno == EBUSY ? 1 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(user, waitpid(user, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "1: the port was left in exclusive use";
+    const int h = Open();
+    EXPECT_GT(h, 0);
 }
 
 TEST_F(SerialPort, PortMapAndDetect) {

@@ -15,6 +15,7 @@
 
 #include "hostlib_test_util.h"
 #include "hostlibs/wire/wire.h"
+#include "tests/common/hung_peer.h"
 
 namespace {
 
@@ -256,6 +257,31 @@ TEST(TcpLibrary, RefusedAndClosedByPeer) {
     EXPECT_EQ(0, ZVTCP_GetSocketState(h));
     EXPECT_EQ("0", Para(h, "State"));
     EXPECT_EQ(0, ZVTCP_DisConnect(h));
+}
+
+int StopWaits(void*) {
+    return 1;
+}
+
+// A peer that hangs (its queue of connections full: a connect is neither taken nor turned away)
+// holds a connect until the connect timeout, and not at all once the caller's wait check says
+// stop (a cancel, or the end of the caller's own wait): no other address is tried then.
+TEST(TcpLibrary, AConnectToAHungPeerEndsByItsTimeoutOrByTheWaitCheck) {
+    auto hung = zvtest::HungPeer::Tcp();
+    ASSERT_TRUE(hung);
+    char before[16] = {};
+    ASSERT_EQ(0, ZVTCP_GetSocketPara(0, "ConnectTimeout", before, sizeof before));
+    ASSERT_EQ(0, ZVTCP_SetSocketPara(0, "ConnectTimeout", "200"));
+    EXPECT_EQ(ZVTCP_ERR_CONNECT_TIMEOUT, ZVTCP_Connect("127.0.0.1", hung->Port()));
+    // Long enough that only the check can have ended it.
+    ASSERT_EQ(0, ZVTCP_SetSocketPara(0, "ConnectTimeout", "99999"));
+    ZVTCP_SetWaitCancel(StopWaits, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ZVTCP_ERR_CANCELLED, ZVTCP_Connect("127.0.0.1", hung->Port()));
+    ZVTCP_SetWaitCancel(nullptr, nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(zv::os::ToRealMs(99999) / 2));
+    ASSERT_EQ(0, ZVTCP_SetSocketPara(0, "ConnectTimeout", before));
 }
 
 TEST(TcpLibrary, RawReceiveEndsOnIdleGap) {

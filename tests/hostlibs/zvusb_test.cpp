@@ -1,14 +1,19 @@
 // USB library against fake devices in a private device folder.
 #include "platform/zvusb.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_usb_device.h"
 #include "hostlib_test_util.h"
 #include "hostlibs/wire/wire.h"
+#include "tests/common/hung_peer.h"
+#include "tests/common/real_time.h"
 
 namespace {
 
@@ -158,6 +163,84 @@ TEST_F(UsbLibrary, ARequestAfterARestartReachesTheDeviceThatCameBack) {
     dev->Vanish();
     EXPECT_EQ(ZVUSB_ERR_DEVICE_GONE, ZVUSB_Transmit(h, nullptr, ping.data(), int(ping.size())));
     EXPECT_EQ(0, ZVUSB_CloseDevice(h));
+}
+
+// Runs `call` on a thread of its own; false when it is still held after ten seconds of real
+// time, and then `release` lets it go (the test fails, and ends).
+bool EndsByItself(const std::function<void()>& call, const std::function<void()>& release) {
+    std::atomic<bool> ended{false};
+    std::thread thread([&] {
+        call();
+        ended = true;
+    });
+    const bool byItself = zvtest::WaitUntil([&] { return ended.load(); }, 10000);
+    if (!byItself) release();
+    thread.join();
+    return byItself;
+}
+
+int StopWaits(void*) {
+    return 1;
+}
+
+// A device that hangs holds nothing past a bound: an open while its queue of connections is
+// full (its process stopped) ends by the open's own time, at once when the caller's wait check
+// says stop; a request to a device that took the connection and reads nothing more ends by the
+// time-out once its queue is full.
+TEST_F(UsbLibrary, AHungDeviceHoldsNothingPastItsBound) {
+    // The open's own bound is a second of real time at this clock.
+    const zvtest::ScopedTimeScale scale(0.25);
+    auto hung = zvtest::HungPeer::Unix(dir_.File(zv::wire::usb::SocketFileName(0x5151)));
+    ASSERT_TRUE(hung);
+    int opened = 0;
+    ASSERT_TRUE(EndsByItself([&] { opened = ZVUSB_OpenDevice(0x5151); }, [&] { hung.reset(); }));
+    EXPECT_EQ(ZVUSB_ERR_OPEN, opened);
+    // The check is the calling thread's.
+    ASSERT_TRUE(EndsByItself(
+        [&] {
+            ZVUSB_SetWaitCancel(StopWaits, nullptr);
+            opened = ZVUSB_OpenDevice(0x5151);
+            ZVUSB_SetWaitCancel(nullptr, nullptr);
+        },
+        [&] { hung.reset(); }));
+    EXPECT_EQ(ZVUSB_ERR_CANCELLED, opened);
+    hung.reset();
+
+    // A device that announces itself and then reads nothing.
+    const std::string path = dir_.File(zv::wire::usb::SocketFileName(0x5152));
+    const int listener = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    ASSERT_EQ(0, listen(listener, 1));
+    std::atomic<int> taken{-1};
+    std::thread device([&] {
+        const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        const std::string info = zv::wire::usb::BuildInfo({{"Device-ID", "00005152"}});
+        std::vector<uint8_t> packet{zv::wire::usb::kChannelInfo};
+        packet.insert(packet.end(), info.begin(), info.end());
+        send(fd, packet.data(), packet.size(), MSG_NOSIGNAL);
+        taken = fd;
+    });
+    const int h = ZVUSB_OpenDevice(0x5152);
+    device.join();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(0, ZVUSB_SetDevicePara(h, "Timeout", "100"));
+    const auto ping = zv::wire::BuildFrame(FrameKind::Standard, 0, 0x52, {});
+    int sent = 0;
+    int last = 0;
+    ASSERT_TRUE(EndsByItself(
+        [&] {
+            for (; sent < 100000 && (last = ZVUSB_Transmit(h, nullptr, ping.data(), int(ping.size()))) > 0;
+                 ++sent) {
+            }
+        },
+        [&] { shutdown(taken, SHUT_RDWR); }));
+    EXPECT_EQ(ZVUSB_ERR_TRANSMIT, last) << "after " << sent << " requests";
+    EXPECT_EQ(0, ZVUSB_CloseDevice(h));
+    close(taken);
+    close(listener);
 }
 
 TEST_F(UsbLibrary, VersionsAndErrorTexts) {

@@ -3,6 +3,8 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -628,23 +630,40 @@ TEST(Ini, AWriteWaitsForAnotherWritersLockAndKeepsItsChange) {
 
 // Another program replaces the file (a save of ours in another process) while a save here
 // waits for the old file's lock: once it has the lock, the save finds its file no longer has
-// the name, opens the new one and changes what that program wrote, which is kept.
+// the name, opens the new one and changes what that program wrote, which is kept. However often
+// that happens while it waits (the other program saving again and again, each time holding the
+// new file's lock before it lets the old one go), the save never starts from a file that has
+// lost its name, which would undo the other's saves.
 TEST(Ini, ASaveWaitingWhileAnotherReplacesTheFileKeepsTheOthersChange) {
-    TempDir dir;
-    const std::string file = dir.File("s.ini");
-    Spit(file, "[Port]\nCOM=1\n");
-    const int other = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(other, 0);
-    ASSERT_EQ(::flock(other, LOCK_EX), 0);
-    int result = -1;
-    std::thread writer([&] { result = WriteProfileValue("Port", "Type", "TCP", file); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    Spit(dir.File("new.ini"), "[Port]\nCOM=1\nIPPort=10001\n");
-    ASSERT_EQ(::rename(dir.File("new.ini").c_str(), file.c_str()), 0);
-    ::close(other);  // releases the old file's lock
-    writer.join();
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(Slurp(file), "[Port]\nCOM=1\nIPPort=10001\nType=TCP\n");
+    for (const int replacements : {1, 12}) {
+        SCOPED_TRACE(replacements);
+        TempDir dir;
+        const std::string file = dir.File("s.ini");
+        std::string text = "[Port]\nCOM=1\n";
+        Spit(file, text);
+        int held = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        int result = -1;
+        std::thread writer([&] { result = WriteProfileValue("Port", "Type", "TCP", file); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        for (int r = 0; r < replacements; ++r) {
+            text += "Key" + std::to_string(r) + "=1\n";
+            Spit(dir.File("new.ini"), text);
+            const int next = ::open(dir.File("new.ini").c_str(), O_RDWR | O_CLOEXEC);
+            ASSERT_GE(next, 0);
+            ASSERT_EQ(::flock(next, LOCK_EX), 0);
+            ASSERT_EQ(::rename(dir.File("new.ini").c_str(), file.c_str()), 0);
+            ::close(held);  // releases the old file's lock
+            held = next;
+            // The save takes the old file's lock, finds it replaced and waits for the new one's.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ::close(held);
+        writer.join();
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(Slurp(file), text + "Type=TCP\n");
+    }
 }
 
 // A save that fails midway (the file system's size limit: a full disk behaves alike) leaves
@@ -680,6 +699,162 @@ TEST(Ini, ASaveThatFailsLeavesTheFileAsItWas) {
     EXPECT_EQ(ReadProfileValue("LastPath", "Path", link), std::optional<std::string>(longPath));
     EXPECT_EQ(ReadProfileValue("Zeta", "Key", link), std::optional<std::string>("1"));
     EXPECT_EQ(ReadProfileValue("Port", "IPAdr", link), std::optional<std::string>("192.168.10.20"));
+}
+
+// Four programs save into one settings file at the same moment, a thousand times each, and
+// read it between their saves: no save fails (a file that lost its name to another save while
+// it was opened is neither a second name nor a missing file), no read finds the file missing,
+// and no save is lost (none starts from a file another save has replaced). Each program keeps
+// fifty keys of its own, writes one of them at a time with the number of the save, and after
+// every save finds each of its keys as it last wrote it: a save of another program made from
+// an older text would have set one back.
+TEST(Ini, ProgramsSavingAtOnceLoseNothing) {
+    constexpr int kPrograms = 4;
+    constexpr int kSaves = 1000;
+    constexpr int kKeysEach = 50;
+    // In memory where the system has such a folder: a save flushes its file to the disk, which
+    // on a disk makes these saves take a minute; the programs meet the same way in memory, only
+    // more often.
+    std::error_code noShm;
+    const bool inMemory = ::access("/dev/shm", W_OK) == 0 && fs::is_directory("/dev/shm", noShm);
+    TempDir dir = inMemory ? TempDir("/dev/shm") : TempDir();
+    const std::string file = dir.File("s.ini");
+    Spit(file, "[Port]\nCOM=1\n");
+    struct Tally {
+        int failedSaves = 0;
+        int firstError = 0;
+        int missingReads = 0;
+        int lostSaves = 0;
+    };
+    std::vector<std::pair<pid_t, int>> programs;  // pid, the read end of its tally
+    for (int p = 0; p < kPrograms; ++p) {
+        int tally[2];
+        ASSERT_EQ(::pipe2(tally, O_CLOEXEC), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // The test runs alone in its process, so the child may use the library as it is.
+            Tally t;
+            std::vector<int> written(kKeysEach, -1);
+            const auto key = [p](int k) { return "p" + std::to_string(p) + "-" + std::to_string(k); };
+            for (int i = 0; i < kSaves; ++i) {
+                const int k = i % kKeysEach;
+                if (const int error =
+                        WriteProfileValue("Saves", key(k).c_str(), std::to_string(i).c_str(), file);
+                    error != 0) {
+                    ++t.failedSaves;
+                    if (t.firstError == 0) t.firstError = error;
+                } else {
+                    written[static_cast<size_t>(k)] = i;
+                }
+                if (ReadProfileValue("Port", "COM", file) != std::optional<std::string>("1"))
+                    ++t.missingReads;
+                // One whole version of the file (a save renames a whole new file over it).
+                const std::string text = Slurp(file);
+                for (int j = 0; j < kKeysEach; ++j) {
+                    const int last = written[static_cast<size_t>(j)];
+                    if (last >= 0 &&
+                        text.find("\n" + key(j) + "=" + std::to_string(last) + "\n") == std::string::npos) {
+                        ++t.lostSaves;
+                        written[static_cast<size_t>(j)] = -1;  // counted once
+                    }
+                }
+            }
+            const bool told = ::write(tally[1], &t, sizeof t) == static_cast<ssize_t>(sizeof t);
+            ::_exit(told ? 0 : 1);
+        }
+        ::close(tally[1]);
+        programs.emplace_back(pid, tally[0]);
+    }
+    for (int p = 0; p < kPrograms; ++p) {
+        const auto [pid, tally] = programs[static_cast<size_t>(p)];
+        Tally t;
+        const bool told = ::read(tally, &t, sizeof t) == static_cast<ssize_t>(sizeof t);
+        ::close(tally);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(told && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "program " << p;
+        EXPECT_EQ(t.failedSaves, 0) << "program " << p << ", first error: " << std::strerror(t.firstError);
+        EXPECT_EQ(t.missingReads, 0) << "program " << p;
+        EXPECT_EQ(t.lostSaves, 0) << "program " << p;
+    }
+    // Every key as its program last wrote it.
+    for (int p = 0; p < kPrograms; ++p) {
+        for (int k = 0; k < kKeysEach; ++k) {
+            const std::string key = "p" + std::to_string(p) + "-" + std::to_string(k);
+            EXPECT_EQ(ReadProfileValue("Saves", key, file), std::to_string(kSaves - kKeysEach + k)) << key;
+        }
+    }
+    EXPECT_EQ(ReadProfileValue("Port", "COM", file), std::optional<std::string>("1"));
+}
+
+// A save writes a new file beside the old one and renames it over it: the attributes the user
+// gave the old file (extended attributes of their own, an access ACL) are the new file's too,
+// and an ACL the new file took from its folder's default ACL, where the old file had none, is
+// not.
+TEST(Ini, ASaveKeepsTheFilesAttributesAndAcl) {
+    TempDir dir;
+    const std::string file = dir.File("s.ini");
+    Spit(file, "[Port]\nCOM=1\n");
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    const auto attribute = [](const std::string& path, const char* name) -> std::optional<std::string> {
+        char value[256];
+        const ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
+        if (n < 0) return std::nullopt;
+        return std::string(value, static_cast<size_t>(n));
+    };
+    if (::setxattr(file.c_str(), "user.origin", "site", 4, 0) != 0) {
+        GTEST_SKIP() << "the file system of " << dir.Path() << " keeps no user attributes ("
+                     << std::strerror(errno) << "): set TMPDIR to a folder on one that does";
+    }
+    EXPECT_EQ(WriteProfileValue("Port", "Type", "TCP", file), 0);
+    EXPECT_EQ(attribute(file, "user.origin"), std::optional<std::string>("site"));
+    EXPECT_EQ(foreign_file::StatOf(file).mode, 0640u);
+
+    // An access ACL as the system keeps it: version 2, then tag, permissions and id per entry.
+    // The file's owner, a named user (the owner again, for a user that surely exists), the
+    // owning group, the mask and the others.
+    const auto acl = [](std::initializer_list<std::tuple<uint16_t, uint16_t, uint32_t>> entries) {
+        std::string bytes;
+        const auto put = [&](const void* p, size_t n) { bytes.append(static_cast<const char*>(p), n); };
+        const uint32_t version = 2;
+        put(&version, 4);
+        for (const auto& [tag, perm, id] : entries) {
+            put(&tag, 2);
+            put(&perm, 2);
+            put(&id, 4);
+        }
+        return bytes;
+    };
+    constexpr uint32_t kNoId = 0xFFFFFFFF;
+    const std::string given =
+        acl({{0x01, 6, kNoId}, {0x02, 4, ::geteuid()}, {0x04, 4, kNoId}, {0x10, 4, kNoId}, {0x20, 0, kNoId}});
+    if (::setxattr(file.c_str(), "system.posix_acl_access", given.data(), given.size(), 0) != 0) {
+        std::cout << "Not checked: ACLs: the file system of " << dir.Path() << " keeps none ("
+                  << std::strerror(errno) << ")\n";
+        return;
+    }
+    EXPECT_EQ(WriteProfileValue("Port", "COM", "2", file), 0);
+    EXPECT_EQ(attribute(file, "system.posix_acl_access"), std::optional<std::string>(given));
+    EXPECT_EQ(attribute(file, "user.origin"), std::optional<std::string>("site"));
+    EXPECT_EQ(Slurp(file), "[Port]\nCOM=2\nType=TCP\n");
+
+    // A folder whose default ACL would give the named user the file: the old file had no ACL,
+    // and the saved one has none either.
+    const std::string folder = dir.File("shared");
+    fs::create_directory(folder);
+    const std::string inFolder = folder + "/s.ini";
+    Spit(inFolder, "[Port]\nCOM=1\n");
+    ASSERT_EQ(::chmod(inFolder.c_str(), 0600), 0);
+    const std::string byDefault =
+        acl({{0x01, 7, kNoId}, {0x02, 6, ::geteuid()}, {0x04, 0, kNoId}, {0x10, 6, kNoId}, {0x20, 0, kNoId}});
+    ASSERT_EQ(::setxattr(folder.c_str(), "system.posix_acl_default", byDefault.data(), byDefault.size(), 0),
+              0)
+        << std::strerror(errno);
+    EXPECT_EQ(WriteProfileValue("Port", "COM", "3", inFolder), 0);
+    EXPECT_EQ(attribute(inFolder, "system.posix_acl_access"), std::nullopt);
+    EXPECT_EQ(foreign_file::StatOf(inFolder).mode, 0600u);
+    EXPECT_EQ(Slurp(inFolder), "[Port]\nCOM=3\n");
 }
 
 TEST(Ini, AReadWaitsForAWriterAndSeesItsWholeText) {

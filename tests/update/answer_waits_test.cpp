@@ -86,14 +86,15 @@ TEST(AnswerWaits, ABootloaderWhoseDeleteWentOutIsWrittenWhole) {
 // line is brought in step before the next frame: an answer that comes in time is its own
 // frame's and judges it (the delete is not sent again, the run installs the image); one that
 // does not come stops the run there, with the step's failure, what the reader may lack, and no
-// frame after it. On every port.
+// frame after it. The reset is the exception: a reader silent after it may be restarting, so
+// its reboot wait finds it (probing first) and the version read back decides. On every port.
 struct LateRow {
     const char* step;
     const char* fault;
     uint8_t function;
     int nth;       // the function's frame the fault picks
     bool within;   // the late answer comes within the announced time-out after the loss
-    int failCode;  // the run's result when it does not
+    int failCode;  // the run's result when it does not (0: the reboot wait and the read-back decide)
     bool mayBeErased;
 };
 
@@ -147,6 +148,21 @@ TEST_P(LateAnswer, EachFrameIsJudgedByItsOwnAnswer) {
         EXPECT_TRUE(Has(log, "answered late...OK")) << log;
         EXPECT_FALSE(Has(log, "may be erased")) << log;
         EXPECT_TRUE(ReachReaderAgain(rig));
+    } else if (row.failCode == 0) {
+        // The reset carried out, its answer far too late: the reader found again after its
+        // restart tells the file's version.
+        EXPECT_EQ(result, 0) << log;
+        EXPECT_EQ(rig.module.failed, 0);
+        EXPECT_EQ(rig.Reader().FlashImage(Controller::Bootloader), bootloader);
+        EXPECT_TRUE(Has(log, "4. Step: Reset Bootloader...failed")) << log;
+        EXPECT_TRUE(Has(log, "Waiting for reboot of Reader...reconnected successful")) << log;
+        EXPECT_FALSE(Has(log, "nothing more is sent")) << log;
+        const ControllerOutcome c = rig.module.Outcomes().at(0);
+        EXPECT_EQ(c.outcome, Outcome::Updated) << OutcomeLine(c);
+        EXPECT_TRUE(RunsVersion(c.now, c.to)) << OutcomeLine(c);
+        // Nothing that changes the reader after the reset: the wait's probes and the read-back.
+        for (size_t at = 0; at + 2 < after.size(); at += 3) EXPECT_NE(after.substr(at, 2), "0F") << after;
+        EXPECT_TRUE(ReachReaderAgain(rig));
     } else {
         EXPECT_EQ(result, row.failCode) << log;
         EXPECT_EQ(rig.module.failed, 1);
@@ -169,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
             LateRow{"upload packet", "0x0F/bl/upload#2", FUNCTION_UPLOAD, 2, true, 0, false},
             LateRow{"upload packet", "0x0F/bl/upload#2", FUNCTION_UPLOAD, 2, false, UPD_ERR_UPLOAD, true},
             LateRow{"reset", "0x0F/bl/reset", FUNCTION_RESET, 1, true, 0, false},
-            LateRow{"reset", "0x0F/bl/reset", FUNCTION_RESET, 1, false, UPD_ERR_RESET, false}),
+            LateRow{"reset", "0x0F/bl/reset", FUNCTION_RESET, 1, false, 0, false}),
         ::testing::Values(TransportKind::Tcp, TransportKind::Usb, TransportKind::Serial)),
     [](const auto& info) {
         std::string name =

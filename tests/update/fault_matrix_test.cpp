@@ -104,6 +104,21 @@ const Subject kWlanKermit{
     [](FirmwareControllerRecord& r) { r.firmwareFile = "wlan.fw.bin"; },
 };
 
+// The WLAN module of type 64: each packet written as it comes, the start of its internal update
+// confirms the image and restarts the reader once the module is done. The uploads run with half
+// the module's longest time-out: a slower clock keeps a second of real time for each answer.
+const Subject kWlanType64{
+    "WlanType64",
+    64,
+    CONTROLLER_WLAN,
+    Controller::Wlan,
+    zv::sim::fw::kTargetWlan,
+    {"0x0F/wlan/activate", "0x0F/wlan/upload#2", "0x0F/wlan/delete", "0x0F/wlan/start"},
+    {"1. Step: Activate File Upload...", "3. Step: Upload and flash Data...", "2. Step: Delete Flash...",
+     "4. Step: Start internal Update..."},
+    0.04,
+};
+
 // The RF controller's bootloader terminal (reader type 80): the loader start, the XMODEM
 // transfer, the wait for the flash and the CPU reset; its answer windows keep a second of
 // real time at a fifth of the clock. The flash keeps the last block's filler.
@@ -216,6 +231,44 @@ const Subject kBootloader{
      "4. Step: Reset Bootloader..."},
 };
 
+// The RF controller and FPGA of type 44 (and 94) as one image: the update-flash frame writes
+// and confirms it, the reset of the target memory restarts the reader into it.
+const Subject kRfcFpga{
+    "RfcFpga",
+    44,
+    CONTROLLER_FPGA,
+    Controller::Fpga,
+    zv::sim::fw::kTargetFpga,
+    {"0x0F/fpga/activate", "0x0F/fpga/upload#2", "0x0F/fpga/flash", "0x0F/fpga/reset"},
+    {"1. Step: Activate File Upload...", "3. Step: Upload data...", "4. Step: Update Flash...",
+     "5. Step: Reset target memory..."},
+};
+const Subject kRfcFpga94{
+    "RfcFpga94",
+    94,
+    CONTROLLER_FPGA,
+    Controller::Fpga,
+    zv::sim::fw::kTargetFpga,
+    {"0x0F/fpga/activate", "0x0F/fpga/upload#2", "0x0F/fpga/flash", "0x0F/fpga/reset"},
+    {"1. Step: Activate File Upload...", "3. Step: Upload data...", "4. Step: Update Flash...",
+     "5. Step: Reset target memory..."},
+};
+
+// The FPGA of its own (type 43): the reset of its target memory confirms the image, the CPU
+// reset that the record asks for restarts the reader into it.
+const Subject kFpga{
+    "Fpga",
+    43,
+    CONTROLLER_FPGA,
+    Controller::Fpga,
+    zv::sim::fw::kTargetFpga,
+    {"0x0F/fpga/activate", "0x0F/fpga/upload#2", "0x0F/fpga/delete", "0x63"},
+    {"1. Step: Activate File Upload...", "3. Step: Upload data...", "2. Step: Delete target memory...",
+     "5. Step: Reset RFC..."},
+    kProcedureTimeScale,
+    [](FirmwareControllerRecord& r) { r.rfcReset = 1; },
+};
+
 // An accessory behind the reader (the LED controller of type 43), reached through host
 // command 0x9F: the calls counted from the loader start (1), the activate (2), the delete
 // (3) and the 20 packets of 256 bytes (4 to 23) to its reset (24); its restart window of 20 s
@@ -304,6 +357,9 @@ struct FaultRow {
 // A frame that erases, carried out and then answered with a bootloader error: the flash is gone
 // whatever the answer says, and the controller is told erased.
 constexpr const char* kErasedThenRefused = "done-status:0x18@1x0";
+// An answer that comes after the frame's time-out and the probes after it (the reader announces
+// 65.5 s: twice that and a probe's window), carried out before the reader restarts.
+constexpr const char* kFarTooLate = "late:150000@1x1";
 
 const FaultRow kRows[] = {
     {&kAcc, kActivate, "noanswer@1x0", UPD_ERR_ACTIVATION},
@@ -342,8 +398,9 @@ const FaultRow kRows[] = {
     {&kAcc, kReboot, "status:0x84@1x0", UPD_ERR_RESET},
     {&kAcc, kReboot, "busy@1x0", UPD_ERR_RESET},
     {&kAcc, kReboot, "drop", UPD_ERR_RESET, false, TransportKind::Tcp, nullptr, "not-running"},
-    // Down for good at the reset: the image is confirmed whole, and the reader is not back.
-    {&kAcc, kReboot, "never", UPD_ERR_RECONNECT, true, TransportKind::Tcp, nullptr, "updated"},
+    // Down for good at the reset: the image is confirmed whole, and the reader, not back, tells
+    // nothing of what it runs.
+    {&kAcc, kReboot, "never", UPD_ERR_RECONNECT, true, TransportKind::Tcp, nullptr, "not-running"},
     // The reset is answered and the reader never comes back: the wait for it gives up.
     {&kAcc, kReboot, "gone", UPD_ERR_RECONNECT, true},
     {&kAcc, kReboot, "gone", UPD_ERR_RECONNECT, true, TransportKind::Serial},
@@ -444,6 +501,15 @@ const FaultRow kRows[] = {
     // internal update fails.
     {&kWlanKermit, kReboot, "gone", UPD_ERR_RESET, true, TransportKind::Usb},
 
+    // The type-64 module's start restarts the reader: an answer that says it failed after the
+    // deed, one that comes far too late (past the probes that follow it) or damaged goes to the
+    // reboot wait, and the version read back decides; a start not carried out leaves the image
+    // unconfirmed.
+    {&kWlanType64, kReboot, "done-status:0x18@1x0", 0, false, TransportKind::Tcp, nullptr, "updated"},
+    {&kWlanType64, kReboot, "late:130000@1x1", 0, false, TransportKind::Usb, nullptr, "updated"},
+    {&kWlanType64, kReboot, "badcheck@1x0", 0, false, TransportKind::Serial, nullptr, "updated"},
+    {&kWlanType64, kReboot, "noanswer@1x0", UPD_ERR_RESET, false, TransportKind::Tcp, nullptr, "incomplete"},
+
     // The bootloader terminal. A run without a window asks nothing: a terminal that keeps
     // failing ends the run, and leaves the reader in its bootloader, where it is switched off
     // and on before the update is run again.
@@ -471,6 +537,13 @@ const FaultRow kRows[] = {
     {&kXmodem, kReboot, "noanswer@1x1", 0, false, TransportKind::Serial, nullptr, "updated"},
     {&kXmodem, kReboot, "noanswer@1x1", 0, false, TransportKind::Usb, nullptr, "updated"},
     {&kXmodem, kReboot, "noanswer@1x0", UPD_ERR_RESET, false, TransportKind::Serial, nullptr, "not-running"},
+    // The reset answered far too late (the reader restarts only after its reboot wait gave up),
+    // or the reader gone after the flash (its reset answered, or not): nothing it said after a
+    // restart tells what it runs, and it is not called updated.
+    {&kXmodem, kReboot, "late:40000@1x1", UPD_ERR_RECONNECT, false, TransportKind::Serial, nullptr,
+     "not-running"},
+    {&kXmodem, kReboot, "gone", UPD_ERR_RECONNECT, true, TransportKind::Serial, nullptr, "not-running"},
+    {&kXmodem, kReboot, "never", UPD_ERR_ENUMERATION, true, TransportKind::Usb, nullptr, "not-running"},
 
     {&kBarcode, kActivate, "noanswer@1x0", UPD_ERR_ACTIVATION},
     {&kBarcode, kActivate, "status:0x84@1x0", UPD_ERR_ACTIVATION},
@@ -520,14 +593,46 @@ const FaultRow kRows[] = {
     // not taken leaves the image unconfirmed; one taken with a damaged answer is an update).
     {&kBootloader, kReboot, "noanswer@1x0", UPD_ERR_RESET, false, TransportKind::Tcp, nullptr, "incomplete"},
     {&kBootloader, kReboot, "badcheck@1x0", 0, false, TransportKind::Tcp, nullptr, "updated"},
-    // On the serial line the probe after the damaged answer finds the reader booting: the run
-    // sends nothing more, and the bootloader, unconfirmed, is told incomplete.
-    {&kBootloader, kReboot, "badcheck@1x0", UPD_ERR_RESET, false, TransportKind::Serial, nullptr,
-     "incomplete"},
+    // On the serial line the probe after the damaged answer finds the reader booting: its reboot
+    // wait brings the line in step, and the version read back decides.
+    {&kBootloader, kReboot, "badcheck@1x0", 0, false, TransportKind::Serial, nullptr, "updated"},
     {&kBootloader, kReboot, "status:0x84@1x0", UPD_ERR_RESET},
     {&kBootloader, kReboot, "never", UPD_ERR_RECONNECT, true},
     {&kBootloader, kReboot, "gone", UPD_ERR_RECONNECT, true},
     {&kBootloader, kReboot, nullptr, 0},
+
+    // The reset of the combined image restarts the reader: an answer lost, damaged, far too late
+    // (past the probes that follow it) or saying it failed goes to the reboot wait, and the
+    // version read back decides. One the reader did not take leaves the new image in the flash
+    // and the old one running; a reader that does not come back is not called updated.
+    {&kRfcFpga, kReboot, "noanswer@1x0", UPD_ERR_RESET, false, TransportKind::Tcp, nullptr, "not-running"},
+    {&kRfcFpga, kReboot, "noanswer@1x0", UPD_ERR_RESET, false, TransportKind::Serial, nullptr, "not-running"},
+    {&kRfcFpga94, kReboot, "noanswer@1x0", UPD_ERR_RESET, false, TransportKind::Usb, nullptr, "not-running"},
+    {&kRfcFpga, kReboot, "badcheck@1x0", 0, false, TransportKind::Tcp, nullptr, "updated"},
+    {&kRfcFpga, kReboot, "badcheck@1x0", 0, false, TransportKind::Serial, nullptr, "updated"},
+    {&kRfcFpga94, kReboot, "badcheck@1x0", 0, false, TransportKind::Usb, nullptr, "updated"},
+    {&kRfcFpga, kReboot, kFarTooLate, 0, false, TransportKind::Tcp, nullptr, "updated"},
+    {&kRfcFpga, kReboot, kFarTooLate, 0, false, TransportKind::Serial, nullptr, "updated"},
+    {&kRfcFpga94, kReboot, kFarTooLate, 0, false, TransportKind::Usb, nullptr, "updated"},
+    {&kRfcFpga, kReboot, "done-status:0x18@1x0", 0, false, TransportKind::Tcp, nullptr, "updated"},
+    {&kRfcFpga, kReboot, "never", UPD_ERR_RECONNECT, true, TransportKind::Tcp, nullptr, "not-running"},
+    {&kRfcFpga94, kReboot, "never", UPD_ERR_ENUMERATION, true, TransportKind::Usb, nullptr, "not-running"},
+
+    // The CPU reset of the FPGA of its own: an answer lost or damaged goes to the reboot wait. A
+    // reader found running its old version is reset once more; one that never takes its reset
+    // holds the image and does not run it; one that does not come back is not called updated.
+    {&kFpga, kReboot, "noanswer@1x1", 0, false, TransportKind::Tcp, nullptr, "updated"},
+    {&kFpga, kReboot, "noanswer@1x1", 0, false, TransportKind::Serial, nullptr, "updated"},
+    {&kFpga, kReboot, "noanswer@1x1", 0, false, TransportKind::Usb, nullptr, "updated"},
+    {&kFpga, kReboot, "noanswer@1x0", UPD_ERR_RESET, false, TransportKind::Tcp, nullptr, "not-running"},
+    {&kFpga, kReboot, "badcheck@1x0", 0, false, TransportKind::Serial, nullptr, "updated"},
+    // Answered after its probe window (a second of real time), and taken.
+    {&kFpga, kReboot, "late:60000@1x1", 0, false, TransportKind::Tcp, nullptr, "updated"},
+    {&kFpga, kReboot, "late:60000@1x1", 0, false, TransportKind::Serial, nullptr, "updated"},
+    {&kFpga, kReboot, "late:60000@1x1", 0, false, TransportKind::Usb, nullptr, "updated"},
+    {&kFpga, kReboot, "badcheck@1x0", 0, false, TransportKind::Usb, nullptr, "updated"},
+    {&kFpga, kReboot, "never", UPD_ERR_RECONNECT, true, TransportKind::Tcp, nullptr, "not-running"},
+    {&kFpga, kReboot, "gone", UPD_ERR_RECONNECT, true, TransportKind::Serial, nullptr, "not-running"},
 
     // The accessory's steps are its calls of 0x9F (see kAccessoryLed). A packet lost once is
     // sent again in the next try of the transfer.
@@ -667,6 +772,16 @@ TEST_P(FaultMatrix, EndsWithItsCodeAndTheSameUpdateSucceedsAfterwards) {
         const auto outcomes = rig.module.Outcomes();
         ASSERT_FALSE(outcomes.empty());
         EXPECT_STREQ(OutcomeName(outcomes[0].outcome), row.outcome) << OutcomeLine(outcomes[0]);
+    }
+    // A controller whose restart met a fault, and whose version the reader tells, is updated only
+    // by the version the reader told after that restart.
+    if (row.step == kReboot && row.fault != nullptr) {
+        const auto outcomes = rig.module.Outcomes();
+        ASSERT_FALSE(outcomes.empty());
+        const ControllerOutcome& c = outcomes[0];
+        if (c.outcome == Outcome::Updated && !c.from.empty()) {
+            EXPECT_TRUE(RunsVersion(c.now, c.to)) << OutcomeLine(c);
+        }
     }
 
     // The reader answers again: at once where the fault left it up, after a power cycle where it

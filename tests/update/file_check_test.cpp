@@ -1100,6 +1100,41 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"WithoutWritesNoBlockOnRead", {"0x80:status:0x11"}, PORT_TYPE_SERIAL, {0x80}, 0, "", true}),
     [](const ::testing::TestParamInfo<ProbeCase>& info) { return std::string(info.param.name); });
 
+// The file list's judgement of a file the site does not trust sends nothing to the reader: a
+// type-60 reader is taken as either kind, and the refusal says what it is about. The last error
+// stays as it was.
+TEST_F(FileCheckOnReaderTest, AskedNothingAType60ReaderIsJudgedAsEitherKindWithNothingSent) {
+    struct Row {
+        const char* what;
+        unsigned fileType;  // 0: the reader's own
+        PortTypeFlags ports;
+        int code;
+        FileMisfit misfit;
+    };
+    const Row rows[] = {
+        {"Bluetooth", 0, PORT_TYPE_BLUETOOTH, 0, FileMisfit::None},
+        {"serial", 0, PORT_TYPE_SERIAL, 0, FileMisfit::None},
+        {"neither", 0, PORT_TYPE_USB, UPD_ERR_DEVICE_INFO_REQUIREMENTS, FileMisfit::Port},
+        {"another reader type", 61, PORT_TYPE_SERIAL, ZVDM_ERR_WRONG_READER_TYPE, FileMisfit::ReaderType},
+    };
+    StartTcp(60);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        module.criteria().readerType = row.fileType != 0 ? row.fileType : reader.GetReaderType();
+        module.criteria().hasPortTypes = 1;
+        module.criteria().portTypes = row.ports;
+        module.SetLastError(-4711);
+        const FileVerdict verdict = module.FitWithoutAsking();
+        EXPECT_EQ(verdict.code, row.code);
+        EXPECT_EQ(verdict.misfit, row.misfit);
+        if (row.misfit == FileMisfit::Port) {
+            EXPECT_EQ(verdict.text, kBluetoothRefused);
+        }
+        EXPECT_EQ(module.GetLastError(), -4711);
+        EXPECT_TRUE(Sent().empty());
+    }
+}
+
 TEST_F(FileCheckOnReaderTest, Type60ThatStopsAnsweringIsNotJudgedByItsPorts) {
     StartTcp(60, Faults({"0x80:drop"}));
     module.criteria().hasPortTypes = 1;

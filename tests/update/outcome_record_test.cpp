@@ -375,8 +375,9 @@ TEST(OutcomeRecord, TheTerminalsBytesMoveTheRfControllerByWhatItSays) {
 
 // After the run: an image that went in whole without its confirmation is updated only by the
 // version the reader tells; a confirmed one whose controller restarted and tells another version
-// is not; a confirmed one not restarted by the run runs it from its next restart; where the
-// reader tells nothing, the answers judge.
+// is not; a confirmed one not restarted by the run runs it from its next restart. Where the
+// restart's answer was lost, or the reader was not found again after it, only a version read
+// afterwards makes it updated; where the reader tells no version of it, the answers judge.
 TEST(OutcomeRecord, TheVersionReadBackHasTheLastWord) {
     const FlashRules* bootloader = RulesOf(CONTROLLER_BL, 45);
     const FlashRules* fpga = RulesOf(CONTROLLER_FPGA, 43);
@@ -408,6 +409,16 @@ TEST(OutcomeRecord, TheVersionReadBackHasTheLastWord) {
         r.Sent(R::Frame, TARGET_FPGA, FUNCTION_RESET, false);
         r.Answered(R::Frame, TARGET_FPGA, FUNCTION_RESET, false, kGood);
     };
+    // The wait after the restart ended without the reader.
+    const auto notBack = [](const std::function<void(FlashRecord&)>& before) {
+        return [before](FlashRecord& r) {
+            before(r);
+            r.ReaderNotBack();
+        };
+    };
+    constexpr const char* kNotToldAfterRestart =
+        "Controller X: from 1.8.3 to 2.1.0, now (not told): not-running - the new image is in its flash but "
+        "the Reader did not tell its version after its restart: restart the Reader and check its version";
     struct Row {
         const char* name;
         const FlashRules* rules;
@@ -416,6 +427,7 @@ TEST(OutcomeRecord, TheVersionReadBackHasTheLastWord) {
         Outcome judged;
         int owed;
         const char* line;
+        const char* from = "1.8.3";  // as the reader told it before the run ("": it tells none)
     };
     const Row rows[] = {
         {"written, runs the file's version", bootloader, written, "2.1", kUpdated, 0,
@@ -441,15 +453,29 @@ TEST(OutcomeRecord, TheVersionReadBackHasTheLastWord) {
          nullptr},
         {"confirmed, restarted, runs its old version", acc, accResetGood, "1.8.3", Outcome::NotRunning,
          UPD_ERR_RESET, nullptr},
-        // Not read again: the reader confirmed the image, and only its restart is in doubt.
-        {"confirmed, restart lost, not read", acc, accResetLost, nullptr, kUpdated, 0, nullptr},
+        // Not read again: the reader confirmed the image, and nothing it said after the restart
+        // tells what it runs.
+        {"confirmed, restart lost, not read", acc, accResetLost, nullptr, Outcome::NotRunning, UPD_ERR_RESET,
+         kNotToldAfterRestart},
+        {"confirmed, restart lost, not read, version not told", acc, accResetLost, nullptr, kUpdated, 0,
+         "Controller X: from (not told) to 2.1.0, now (not told): updated", ""},
+        {"restarted, not back, not read", bootloader, notBack(confirmedAndRestarted), nullptr,
+         Outcome::NotRunning, UPD_ERR_RESET, kNotToldAfterRestart},
+        {"restarted, not back, runs the file's version", bootloader, notBack(confirmedAndRestarted), "2.1",
+         kUpdated, 0, nullptr},
+        {"confirmed, restart lost, not back, not read", acc, notBack(accResetLost), nullptr,
+         Outcome::NotRunning, UPD_ERR_RESET, nullptr},
+        // A wait that did not find the reader before any restart of the image changes nothing.
+        {"confirmed, not restarted, not back", fpga, notBack(confirmedNotRestarted), nullptr, kUpdated, 0,
+         nullptr},
         {"untouched", bootloader, [](FlashRecord&) {}, "1.8.3", kUntouched, 0,
          "Controller X: from 1.8.3 to 2.1.0, now 1.8.3: untouched"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         FlashRecord record;
-        EnterUnder(record, row.rules);
+        record.Begin({Planned("X", row.from)}, {"2.1.0"});
+        record.Enter(0, row.rules, 1);
         row.run(record);
         const std::vector<std::string> now{row.now != nullptr ? row.now : ""};
         record.Judge(row.now != nullptr ? &now : nullptr);

@@ -310,10 +310,10 @@ inline void ExpectOutcomeOfFlash(ProcedureRig& rig, size_t entry, const std::vec
             EXPECT_FALSE(c.advice.empty()) << line;
             break;
         case Outcome::NotRunning:
-            // The image is in the flash, and the reader told another version after its restart.
+            // The image is in the flash, and after its restart the reader told another version,
+            // or none (the restart's answer lost, or the reader not found again after it).
             EXPECT_TRUE(updated) << line << " of a flash that does not hold the image";
-            EXPECT_FALSE(c.now.empty()) << line;
-            EXPECT_FALSE(RunsVersion(c.now, c.to)) << line;
+            EXPECT_FALSE(!c.now.empty() && RunsVersion(c.now, c.to)) << line;
             EXPECT_TRUE(Has(c.advice, "restart the Reader")) << line;
             break;
     }

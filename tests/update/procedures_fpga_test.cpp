@@ -162,7 +162,9 @@ TEST(FpgaProcedures, UpdateFpgaTellsEachStep) {
 }
 
 // The wait after the RF controller's reset polls 0x66: any answer of the reader, even a
-// status, ends it; a reader that stays away fails it after 30 s.
+// status, ends it; a reader that stays away fails it after 30 s. A reset whose answer is lost
+// is waited for all the same (the reader may be restarting): the version read back after the
+// procedure decides, so it ends without a code of its own and without "Ready".
 TEST(FpgaProcedures, TheWaitAfterTheRfcResetPollsReaderInformation) {
     struct Row {
         TransportKind port;
@@ -177,6 +179,8 @@ TEST(FpgaProcedures, TheWaitAfterTheRfcResetPollsReaderInformation) {
          "Waiting for reboot of Reader...failed after 30s elapsed.\n"},
         {TransportKind::Tcp, "0x63:gone", UPD_ERR_RECONNECT,
          "Waiting for reboot of Reader...failed after 30s elapsed.\n"},
+        {TransportKind::Usb, "0x63:noanswer", 0,
+         "5. Step: Reset RFC...failed\nWaiting for reboot of Reader...reconnected successful\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(zv::sim::TransportName(row.port)) + " " + row.fault);

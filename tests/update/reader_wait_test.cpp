@@ -6,12 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/os/time.h"
+#include "platform/zvtcp.h"
 #include "platform/zvusb.h"
 #include "procedure_fixture.h"
+#include "tests/common/hung_peer.h"
+#include "tests/common/real_time.h"
 #include "update/procedures/procedures.h"
 #include "update/run_procedure.h"
 
@@ -246,6 +254,98 @@ TEST(ReaderWait, AReaderThatAnswersNothingOnTheNewConnectionIsNotBack) {
         // The pause of 10 s and the deadline of 60 s; the run's own time-out (50 s) never waited.
         EXPECT_GE(elapsed, 70000);
         EXPECT_LT(elapsed, 100000);
+    }
+}
+
+// A reader that hangs while the wait makes its port anew (its process stopped, its queue of
+// connections full: a connect is neither taken nor turned away) holds the wait no longer than
+// the wait's bound, on every port: the run ends with the wait's code at its deadline, or at once
+// on a cancel while nothing is held. A serial line is opened without waiting for the reader;
+// there the reader never comes back.
+TEST(ReaderWait, AReaderThatHangsHoldsTheWaitNoLongerThanItsBound) {
+    struct Row {
+        TransportKind kind;
+        bool cancel;
+        int code;
+    };
+    char connectTimeout[16] = {};
+    ASSERT_EQ(0, ZVTCP_GetSocketPara(0, "ConnectTimeout", connectTimeout, sizeof connectTimeout));
+    for (const Row& row : {
+             Row{TransportKind::Tcp, false, UPD_ERR_RECONNECT},
+             Row{TransportKind::Usb, false, UPD_ERR_ENUMERATION},
+             Row{TransportKind::Serial, false, UPD_ERR_RECONNECT},
+             Row{TransportKind::Tcp, true, UPD_ERR_CANCELED},
+             Row{TransportKind::Usb, true, UPD_ERR_CANCELED},
+             Row{TransportKind::Serial, true, UPD_ERR_CANCELED},
+         }) {
+        SCOPED_TRACE(std::string(zv::sim::TransportName(row.kind)) + (row.cancel ? ", cancelled" : ""));
+        // The pause of 10 s and the deadline of 60 s are 1.4 s of real time; an open of the USB
+        // device is given a second of real time by its library, a connect 2 s by the time-out set
+        // below.
+        ProcedureRig rig;
+        zv::sim::ReaderOptions options = AccReaderOptions(94);
+        options.bootMs = 600000;  // not back while the test runs
+        ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, options));
+        rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
+        // The wait itself, with no controller held behind it: a cancel takes effect in it.
+        rig.module.flashRecord.Leave();
+        rig.module.reconnectAfterReset = 1;
+        // A connect that nobody answers lasts as long as the library lets it: longer than the wait.
+        ASSERT_EQ(0, ZVTCP_SetSocketPara(0, "ConnectTimeout", "99999"));
+        std::unique_ptr<zvtest::HungPeer> hung;
+        int64_t waitStart = -1;
+        std::thread canceller;
+        std::chrono::steady_clock::time_point cancelledAt{};
+        rig.progress.onCall = [&](const std::string& text, int) {
+            if (!Has(text, "Waiting for reboot of Reader...") || waitStart >= 0) return;
+            waitStart = zv::os::NowMs();
+            // The reader left with its reset: where it was reached, something now hangs.
+            if (row.kind == TransportKind::Tcp) hung = zvtest::HungPeer::Tcp(rig.service->TcpPort());
+            if (row.kind == TransportKind::Usb) {
+                char name[32];
+                std::snprintf(name, sizeof name, "/%08X.usbdev", kUsbId);
+                hung = zvtest::HungPeer::Unix(rig.devices.Path() + name);
+            }
+            EXPECT_TRUE(hung || row.kind == TransportKind::Serial);
+            // Once the pause is over, in the middle of a connect or open.
+            if (row.cancel)
+                canceller = std::thread([&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(zv::os::ToRealMs(10000) + 300));
+                    cancelledAt = std::chrono::steady_clock::now();
+                    rig.module.cancelRequested = 1;
+                });
+        };
+        std::atomic<bool> ended{false};
+        int64_t endedAt = 0;
+        std::chrono::steady_clock::time_point endedReal{};
+        std::thread run([&] {
+            RunProcedure(UpdateAccSingleImage, rig.module);
+            endedAt = zv::os::NowMs();
+            endedReal = std::chrono::steady_clock::now();
+            ended = true;
+        });
+        const bool endedInTime = zvtest::WaitUntil([&] { return ended.load(); }, 30000);
+        // A connect held past every bound is the fault; the peer let go, the run can end.
+        if (!endedInTime) hung.reset();
+        run.join();
+        if (canceller.joinable()) canceller.join();
+        rig.progress.onCall = nullptr;
+        ASSERT_EQ(0, ZVTCP_SetSocketPara(0, "ConnectTimeout", connectTimeout));
+        ASSERT_TRUE(endedInTime) << rig.Progress();
+        ASSERT_GE(waitStart, 0) << rig.Progress();
+        EXPECT_EQ(rig.module.GetLastError(), row.code) << rig.Progress();
+        EXPECT_FALSE(Has(rig.Progress(), "Ready")) << rig.Progress();
+        if (row.cancel) {
+            EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(endedReal - cancelledAt).count(),
+                      1000);
+            EXPECT_EQ(rig.module.failed, 0);
+        } else {
+            // The pause of 10 s and the deadline of 60 s, and not a second of real time more.
+            EXPECT_GE(endedAt - waitStart, 70000);
+            EXPECT_LT(endedAt - waitStart, 70000 + zvtest::ProgramMsFor(zvtest::kPeerRealMs));
+            EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...failed after 60s elapsed.\n"))
+                << rig.Progress();
+        }
     }
 }
 

@@ -560,6 +560,65 @@ TEST(UpdateDriver, TheFactoryDefaultsNoteResetsTheReaderOnce) {
     EXPECT_EQ(CommandsOf(rig, 0x63), 0);
 }
 
+// However a run ends, its record says how, and the update log ends with that: the summary of the
+// controllers and the sentence the wizard's box begins with (the run's end read from the same
+// record). A cancel after the last record is told as such, not as a run that ran to its end.
+TEST(UpdateDriver, TheLogEndsAsTheRunsRecordTellsForEachWayItEnds) {
+    struct Row {
+        const char* way;
+        bool furtherRecord;    // a bootloader record behind the ACC's
+        const char* cancelAt;  // a progress text after which the run is cancelled; none
+        const char* fault;     // a fault of the reader; none
+        RunEndKind kind;
+        std::string sentence;  // the log's last line, or its beginning (a failure's text follows)
+    };
+    const Row rows[] = {
+        {"completed", false, nullptr, nullptr, RunEndKind::Completed, "The update ran to its end."},
+        {"cancelled after its last record", false, "Ready", nullptr, RunEndKind::CancelledAfterLastRecord,
+         "The update was cancelled after its last record had finished."},
+        {"cancelled before its last record", true, "Ready", nullptr, RunEndKind::Cancelled,
+         "The update was cancelled."},
+        {"failed", false, nullptr, "0x0F/acc/activate:status:0x83", RunEndKind::Failed,
+         "The update ended with an error: Error "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.way);
+        ProcedureRig rig;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions(45)));
+        rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
+        if (row.furtherRecord) rig.AddRecord(CONTROLLER_BL, MakeTestImage(2000, kNew, 7));
+        rig.module.imagesPrepared = 1;
+        rig.module.reconnectAlways = 1;
+        if (row.fault != nullptr) {
+            ASSERT_NO_FATAL_FAILURE(rig.AddFault(row.fault));
+        }
+        if (row.cancelAt != nullptr) {
+            rig.progress.onCall = [&rig, &row](const std::string& text, int) {
+                if (Has(text, row.cancelAt)) rig.module.RequestCancel();
+            };
+        }
+        const int result = rig.module.ExecuteUpdates();
+        EXPECT_EQ(rig.module.runEnd.kind, row.kind) << rig.Log();
+        EXPECT_EQ(rig.module.runEnd.code, result);
+        // The module's last word on the run, without the file run's end of its logs.
+        rig.module.runMode = 0;
+        rig.module.ReportResult(result);
+        std::string log = rig.Log();
+        std::vector<std::string> lines;
+        for (size_t at = 0, end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2)
+            lines.push_back(log.substr(at, end - at));
+        const std::vector<std::string> expected =
+            RunEndLines(rig.module.runEnd, rig.module.GetErrorText(result), rig.module.Outcomes());
+        ASSERT_GE(lines.size(), expected.size() + 1) << log;
+        EXPECT_EQ(
+            std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(expected.size()), lines.end()),
+            expected)
+            << log;
+        EXPECT_TRUE(lines.back().starts_with(row.sentence)) << lines.back();
+        EXPECT_TRUE(lines[lines.size() - expected.size()].starts_with("Result: ")) << log;
+    }
+}
+
 // A cancel that comes once the images are in changes nothing of them: the run ends as its
 // records did, nothing more is sent to the reader (neither the result query nor the note's
 // CPU reset), and the note is still told, in the log as well, with what the user must do. A

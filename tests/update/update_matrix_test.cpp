@@ -558,6 +558,69 @@ TEST_P(UpdateMatrixRun, InstallsTheImageAndTheReaderReportsTheNewVersion) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, UpdateMatrixRun, ::testing::ValuesIn(AllCases()), CaseName);
 
+// ---- the answer to the restart damaged on a serial line -------------------------------------
+
+// The reset that restarts the reader answered with a damaged frame on a serial line: the reader
+// is booting and answers no probe, so its reboot wait brings the line in step (its search
+// probes), and the version read back makes the controller updated, as over TCP/IP and USB.
+struct DamagedRestartRow {
+    ControllerType controller;
+    uint16_t readerType;
+    const char* fault;
+};
+
+const DamagedRestartRow kDamagedRestartRows[] = {
+    {CONTROLLER_BL, 64, "0x0F/bl/reset:badcheck@1x0"},      // UpdateBlType64
+    {CONTROLLER_BL, 89, "0x0F/bl/reset:badcheck@1x0"},      // UpdateBlType89
+    {CONTROLLER_RFC, 43, "0x0F/rfc/reset:badcheck@1x0"},    // UpdateRfcType43
+    {CONTROLLER_RFC, 54, "0x0F/rfc/reset:badcheck@1x0"},    // UpdateRfcType54
+    {CONTROLLER_RFC, 84, "0x0F/rfc/reset:badcheck@1x0"},    // UpdateRfcType82
+    {CONTROLLER_RFC, 89, "0x0F/rfc/reset:badcheck@1x0"},    // UpdateRfcType89
+    {CONTROLLER_RFC, 62, "0x0F/rfc/reset:badcheck@1x0"},    // UpdateRfcType62, after the button
+    {CONTROLLER_RFC, 64, "0x0F/rfc/reset:badcheck@1x0"},    // UpdateRfcType64, after the button
+    {CONTROLLER_FPGA, 44, "0x0F/fpga/reset:badcheck@1x0"},  // UpdateRfcFpga
+};
+
+class DamagedRestartOnASerialLine : public ::testing::TestWithParam<DamagedRestartRow> {};
+
+TEST_P(DamagedRestartOnASerialLine, IsReadBackAfterTheRebootWait) {
+    const DamagedRestartRow& damaged = GetParam();
+    const MatrixRow* found = nullptr;
+    for (const MatrixRow& row : kMatrix)
+        if (found == nullptr && row.controller == damaged.controller && row.readerType == damaged.readerType)
+            found = &row;
+    ASSERT_NE(found, nullptr);
+    const MatrixRow& row = *found;
+    ASSERT_TRUE(PortsOf(row.readerType) & kSerial);
+    const RowKit kit = KitOf(row);
+    ProcedureRig rig(kit.timeScale);
+    ASSERT_NO_FATAL_FAILURE(StartRow(rig, row, TransportKind::Serial));
+    std::vector<uint8_t> expected;
+    TempDir files;
+    const std::string file = WriteRowFile(files, row, TransportKind::Serial, expected);
+    ASSERT_NO_FATAL_FAILURE(rig.AddFault(damaged.fault));
+
+    const RunOutcome outcome = RunFile(rig, file);
+    ASSERT_TRUE(outcome.ended) << "the run did not end in time:\n" << rig.Progress();
+    const std::string progress = rig.Progress();
+    EXPECT_EQ(outcome.result, 0) << progress << KeptLogText(rig);
+    EXPECT_EQ(kit.landed ? kit.landed(rig) : rig.Reader().FlashImage(row.flash), expected);
+    EXPECT_FALSE(Has(progress, "nothing more is sent")) << progress;
+    const std::vector<ControllerOutcome> outcomes = rig.module.Outcomes();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].outcome, Outcome::Updated) << OutcomeLine(outcomes[0]) << "\n" << progress;
+    EXPECT_FALSE(outcomes[0].now.empty()) << OutcomeLine(outcomes[0]);
+    EXPECT_TRUE(RunsVersion(outcomes[0].now, outcomes[0].to)) << OutcomeLine(outcomes[0]);
+    ASSERT_TRUE(ReachReaderAgain(rig));
+    EXPECT_EQ(kit.runs ? kit.runs(rig) : ReportedVersion(rig, row.flash), kNew);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, DamagedRestartOnASerialLine, ::testing::ValuesIn(kDamagedRestartRows),
+                         [](const auto& info) {
+                             return ControllerDisplayName(info.param.controller) + "_T" +
+                                    std::to_string(info.param.readerType);
+                         });
+
 // ---- several records of the RF controller --------------------------------------------------
 
 // Files with several RF controller records for the readers of UpdateRfcBanks: records are

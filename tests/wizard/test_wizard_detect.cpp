@@ -442,6 +442,54 @@ class DetectTest : public QObject {
         QVERIFY(TempDir::Read(wizard.IniPath()).find(rightKey) == std::string::npos);
     }
 
+    // A reader that stops answering during Detect is told below the "No Reader detected" of
+    // old: what failed on the port (its error, or the status the reader answered with), after
+    // how long, and what to try.
+    void aReaderThatStopsAnsweringSaysWhatFailed() {
+        const zvtest::ScopedTimeScale scale(0.35);
+        struct Row {
+            const char* fault;
+            std::vector<std::string> parts;  // in the box, in this order
+            const char* shot;
+        };
+        const Row rows[] = {
+            {"0x66:noanswer@1x0",
+             {"No Reader detected\n\nNo answer from 127.0.0.1, port ", " within ", " s:\n",
+              "\n\nPlease check that the Reader is switched on and reachable at this address and port, then "
+              "press 'Detect' again."},
+             "detect_no_answer"},
+            {"0x66:status:0x84@1x0",
+             {"No Reader detected\n\nThe exchange with 127.0.0.1, port ", " failed after ", " s:\n",
+              "\n\nPlease check that the Reader"},
+             nullptr},
+        };
+        for (const Row& row : rows) {
+            zv::os::MessageBoxRecorder boxes;
+            Wizard wizard;
+            auto service = StartTcp(zv::sim::ReaderOptions{}, wizard);
+            QVERIFY(service);
+            std::string error;
+            const auto fault = zv::sim::ParseFaultRule(row.fault, &error);
+            QVERIFY2(fault, error.c_str());
+            service->Reader().AddFault(*fault);
+            wizard.Start();
+            QVERIFY(wizard.EnterDetect());
+            boxes.Clear();
+            QVERIFY(wizard.PressDetect());
+            const auto texts = Texts(boxes);
+            QCOMPARE(texts.size(), size_t(1));
+            size_t at = 0;
+            for (const std::string& part : row.parts) {
+                at = texts[0].find(part, at);
+                QVERIFY2(at != std::string::npos, (row.fault + std::string(": ") + texts[0]).c_str());
+                at += part.size();
+            }
+            QVERIFY(!wizard.frame->nextButton->isEnabled());
+            if (row.shot != nullptr)
+                QVERIFY(ScreenshotBox(texts[0], zv::os::kMbOk | zv::os::kMbIconWarning, row.shot));
+        }
+    }
+
     // Cancelling the login leaves the reader unidentified.
     void cancelledLoginDetectsNoReader() {
         zv::os::MessageBoxRecorder boxes;
@@ -453,7 +501,12 @@ class DetectTest : public QObject {
         finished.clear();
         QTest::mouseClick(dialog->cancelButton, Qt::LeftButton);
         QVERIFY(finished.wait(30000));
-        QCOMPARE(Texts(boxes), std::vector<std::string>{"No Reader detected"});
+        QCOMPARE(
+            Texts(boxes),
+            std::vector<std::string>{
+                "No Reader detected\n\nThe Reader at 127.0.0.1, port " + std::to_string(service->TcpPort()) +
+                " asks for its key, and no login was made.\n\nPlease press 'Detect' again and "
+                "log in with the Reader's key."});
         QCOMPARE(wizard.Rows().size(), size_t(0));
         QVERIFY(!wizard.frame->nextButton->isEnabled());
     }
@@ -699,7 +752,7 @@ class DetectTest : public QObject {
                 QCOMPARE(wizard.ReadIni("Port", "IPPort"), std::string(row.port));
                 for (const std::string& text : Texts(boxes)) {
                     QVERIFY2(text.rfind("The connection to the Reader failed.", 0) == 0 ||
-                                 text == "No Reader detected",
+                                 text.rfind("No Reader detected\n\n", 0) == 0,
                              (what + ": " + text).c_str());
                 }
             } else {

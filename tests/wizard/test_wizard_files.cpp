@@ -5,6 +5,7 @@
 // to the reader that changes it. A settings save that fails leaves the file as it was, and the
 // wizard says so.
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -107,6 +108,11 @@ class FilesTrustedTest : public QObject {
         put("unsigned.ulvo.fw.xml", text, "");
         put("other-key.ulvo.fw.xml", text, SignatureFile(stranger, text));
         put("changed.ulvo.fw.xml", text + "\n", SignatureFile(site, text));
+        // Changed so that its checksums fail too: refused for its signature all the same, and
+        // listed as such rather than left out as a damaged file.
+        std::string broken = text;
+        broken[broken.find("<data>") + 16] ^= 0x01;
+        put("broken.ulvo.fw.xml", broken, SignatureFile(site, text));
         put("garbled.ulvo.fw.xml", text, "untrusted comment: x\n");
         const std::string id = KeyIdText(site);
         const std::string folder = files_->Path();
@@ -124,6 +130,8 @@ class FilesTrustedTest : public QObject {
              "The firmware file is signed by key " + KeyIdText(stranger) + ", which is not trusted here."},
             {"changed.ulvo.fw.xml", "The firmware file was changed after it was signed by key " + id +
                                         ": its signature does not match it."},
+            {"broken.ulvo.fw.xml", "The firmware file was changed after it was signed by key " + id +
+                                       ": its signature does not match it."},
             {"garbled.ulvo.fw.xml", "The signature " + folder +
                                         "/garbled.ulvo.fw.xml.minisig is not a minisign signature: it has "
                                         "fewer than the four lines of a signature."},
@@ -134,7 +142,7 @@ class FilesTrustedTest : public QObject {
         QVERIFY(ToSelectFile(wizard));
         service_->Reader().ClearCommandLog();
         ZVDM_FwUpdDlgSelFile* page = wizard.frame->selectFilePage;
-        QCOMPARE(page->fileList->rowCount(), 6);
+        QCOMPARE(page->fileList->rowCount(), 7);
         for (const Row& row : rows) {
             QVERIFY2(Select(wizard, row.name), row.name);
             QCOMPARE(page->refusalLabel->isVisible(), !row.told.empty());
@@ -170,18 +178,125 @@ class FilesTrustedTest : public QObject {
         QVERIFY(OnlyReads(service_->Reader().CommandLog()));
     }
 
+    // Every file of the folder is listed; one the reader cannot take is in grey with a short
+    // note beside the file's own columns and, when its row is selected, the whole reason below
+    // the list, Next off: a file for another reader type, one for another port, a damaged one
+    // (the file reader's text), one that is no firmware file, one not signed by the trusted key.
+    // A file this reader could never take says that, signed or not, rather than "not signed":
+    // signing it would not help. Nothing but reads reached the reader; an empty folder says so.
+    void everyFileIsListedWithWhyItCannotBeChosen() {
+        using namespace minisign_test;
+        const KeyPair site = MakeKeyPair(1);
+        keys_->Write("site.pub", PublicKeyFile(site));
+        const std::string samples = SourceDir() + "/data/firmware/";
+        const std::string fits = TempDir::Read(samples + "rm84-acc-bl-1.9.0.ulvo.fw.xml");
+        const std::string serialOnly = TempDir::Read(samples + "rm84-acc-1.9.0.ulvo.fw.xml");
+        const std::string otherType = TempDir::Read(samples + "rm45-rfc-2.6.0.ulvo.fw.xml");
+        const auto put = [&](const std::string& name, const std::string& bytes, bool sign) {
+            files_->Write(name, bytes);
+            if (sign) files_->Write(name + ".minisig", SignatureFile(site, bytes));
+        };
+        put("fw-1.ulvo.fw.xml", fits, true);
+        put("fw-2.ulvo.fw.xml", fits, false);
+        put("fw-3.ulvo.fw.xml", serialOnly, false);
+        put("fw-4.ulvo.fw.xml", serialOnly, true);
+        put("fw-5.ulvo.fw.xml", otherType, false);
+        put("fw-6.ulvo.fw.xml", otherType, true);
+        put("fw-7.ulvo.fw.xml", fits.substr(0, fits.size() / 2), false);
+        put("fw-8.ulvo.fw.xml", "<?xml version=\"1.0\"?>\n<other/>\n", false);
+        const std::string portText =
+            "A firmware without TCP/IP bootloader is detected.\nPlease connect your reader via serial port "
+            "or USB "
+            "and try again.";
+        struct Row {
+            const char* name;
+            std::string note;  // "": may be chosen
+            std::string told;  // the beginning of the reason below the list
+        };
+        const Row rows[] = {
+            {"fw-1.ulvo.fw.xml", "", ""},
+            {"fw-2.ulvo.fw.xml", "not signed by a trusted key", "The firmware file is not signed: "},
+            {"fw-3.ulvo.fw.xml", "not for this port", portText},
+            {"fw-4.ulvo.fw.xml", "not for this port", portText},
+            {"fw-5.ulvo.fw.xml", "for another reader (RM-45)",
+             "The firmware file is not specified for the detected Reader (RM-84)"},
+            {"fw-6.ulvo.fw.xml", "for another reader (RM-45)",
+             "The firmware file is not specified for the detected Reader (RM-84)"},
+            {"fw-7.ulvo.fw.xml", "damaged", "Error in Module ZVDM_XML: "},
+            {"fw-8.ulvo.fw.xml", "not a firmware file", "Error -427 in Firmware Update Service: "},
+        };
+
+        zv::sim::ReaderOptions demo;
+        demo.type = 84;
+        demo.versions[zv::sim::Controller::Acc] = kRunning;
+        zv::os::MessageBoxRecorder boxes;
+        Wizard wizard;
+        QVERIFY(wiztest::ToSelectFile(wizard, demo, files_->Path(), service_));
+        ZVDM_FwUpdDlgSelFile* page = wizard.frame->selectFilePage;
+        QCOMPARE(page->fileList->rowCount(), int(std::size(rows)));
+        QVERIFY(page->listNote->isVisible());
+        QCOMPARE(page->listNote->text(), QString("Files in grey cannot be chosen: select one to read why."));
+        wizard.frame->resize(828, 334);
+        QTest::qWait(30);
+        Screenshot(wizard.frame.get(), "select_file_reasons_828x334");
+        service_->Reader().ClearCommandLog();
+        for (int r = 0; r < int(std::size(rows)); ++r) {
+            const Row& row = rows[r];
+            QCOMPARE(page->fileList->item(r, 0)->text(), QString(row.name));
+            QCOMPARE(page->fileList->item(r, 3)->text().toStdString(), row.note);
+            QVERIFY(Select(wizard, row.name));
+            QCOMPARE(wizard.frame->nextButton->isEnabled(), row.note.empty());
+            QCOMPARE(page->refusalLabel->isVisible(), !row.note.empty());
+            QCOMPARE(page->listNote->isVisible(), row.note.empty());
+            const std::string told = page->refusalLabel->text().toStdString();
+            QVERIFY2(told.rfind(row.told, 0) == 0, (std::string(row.name) + ": " + told).c_str());
+            if (r == 2) {
+                for (const QSize size : {QSize(1600, 1000), QSize(828, 334)}) {
+                    wizard.frame->resize(size);
+                    QTest::qWait(30);
+                    Screenshot(
+                        wizard.frame.get(),
+                        QString("select_file_refused_port_%1x%2").arg(size.width()).arg(size.height()));
+                }
+            }
+        }
+        QVERIFY(Texts(boxes).empty());
+        QVERIFY(OnlyReads(service_->Reader().CommandLog()));
+
+        // A folder without a firmware file says so.
+        const TempDir empty;
+        QSignalSpy scanned(page, &ZVDM_FwUpdDlgSelFile::scanFinished);
+        page->pathEdit->setText(QString::fromStdString(empty.Path()));
+        page->OnPathChange();
+        QVERIFY(scanned.wait(30000));
+        QCOMPARE(page->fileList->rowCount(), 0);
+        QVERIFY(page->listNote->isVisible());
+        QCOMPARE(page->listNote->text(), QString("No firmware file (*.ulvo.fw.xml) is in this folder."));
+    }
+
     // A trusted key file that is no key refuses every file, naming itself: the site meant to
     // require signatures, and a good signature by another key of it proves nothing now.
+    // A key put there under a name that is no key's ("site.PUB") is trusted by nobody: the user
+    // is told so, once.
     void aBrokenTrustedKeyFileRefusesEveryFile() {
         using namespace minisign_test;
         const KeyPair site = MakeKeyPair(1);
         keys_->Write("site.pub", PublicKeyFile(site));
+        keys_->Write("site.PUB", PublicKeyFile(site));
         const std::string broken = keys_->Write("typo.pub", "untrusted comment: minisign public key\nRWQ\n");
         const std::string text = FirmwareText(*files_);
         files_->Write("signed.ulvo.fw.xml", text);
         files_->Write("signed.ulvo.fw.xml.minisig", SignatureFile(site, text));
+        zv::os::MessageBoxRecorder boxes;
         Wizard wizard;
         QVERIFY(ToSelectFile(wizard));
+        const auto texts = Texts(boxes);
+        QCOMPARE(texts.size(), size_t(1));
+        QVERIFY2(
+            texts[0] == "The folder of trusted keys " + keys_->Path() +
+                            " holds site.PUB, which is not read as a key: only the files whose names end "
+                            "in \".pub\" (and do not begin with \".\") are.",
+            texts[0].c_str());
         ZVDM_FwUpdDlgSelFile* page = wizard.frame->selectFilePage;
         QVERIFY(Select(wizard, "signed.ulvo.fw.xml"));
         QVERIFY(!wizard.frame->nextButton->isEnabled());

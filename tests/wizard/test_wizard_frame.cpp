@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "platform/os/time.h"
 #include "wizard/dlg_log_options.h"
 #include "wizard/page_process_update.h"
+#include "wizard/termination.h"
 #include "wizard_fixture.h"
 
 using namespace wiztest;
@@ -149,7 +151,8 @@ class FrameTest : public QObject {
         QCOMPARE(int(wizard.module->settings.keepLogs), 1);
     }
 
-    // The log options dialog's values reach the settings record and the Detect page's copies.
+    // The log options dialog's values reach the settings record and the Detect page's copies;
+    // the protocol trace switched off is deleted, with no reader connected too.
     void logOptionsAreApplied() {
         zv::os::MessageBoxRecorder boxes;
         Wizard wizard;
@@ -158,6 +161,10 @@ class FrameTest : public QObject {
         wizard.Start();
         wizard.frame->OnNext();
         QVERIFY(wizard.frame->logOptionsButton->isVisible());
+        QVERIFY(!wizard.reader.IsConnected());
+        wizard.frame->EnableProtocolLog();
+        const std::string trace = wizard.module->protocolLogPath;
+        QVERIFY(!trace.empty() && std::filesystem::exists(trace));
         bool seen = false;
         QTimer::singleShot(0, [&] {
             auto* dialog = FindVisible<ZVDM_FwUpdDlgLogOptions>();
@@ -176,6 +183,8 @@ class FrameTest : public QObject {
         QCOMPARE(wizard.frame->Settings().portLogLevel, 2u);
         QCOMPARE(int(wizard.Detect()->protocolLogWanted), 0);
         QCOMPARE(int(wizard.Detect()->portLogWanted), 1);
+        QVERIFY(!std::filesystem::exists(trace));
+        QCOMPARE(int(wizard.frame->Settings().protocolLogActive), 0);
     }
 
     // Done and error kinds never reach the page; a datum from a worker reaches it and is
@@ -193,15 +202,16 @@ class FrameTest : public QObject {
         worker.join();
     }
 
-    // Cancel, Escape and the close box, while an update worker reports (started here without
-    // Start Update, so Cancel stays enabled): the worker is cancelled and waited for, the port
-    // is closed, the protocol log of the unfinished run is deleted, and the wizard's run
-    // returns 0.
+    // Cancel, Escape, the close box and SIGTERM, while an update worker reports (started here
+    // without Start Update, so Cancel stays enabled): the worker is cancelled and waited for,
+    // the port is closed, the protocol log of the unfinished run is deleted, and the wizard's
+    // run returns 0. No trace file is made before the first exchange.
     void closingWhileAnUpdateRuns_data() {
         QTest::addColumn<QString>("road");
         QTest::newRow("cancel button") << "cancel";
         QTest::newRow("escape") << "escape";
         QTest::newRow("close box") << "close";
+        QTest::newRow("SIGTERM") << "signal";
     }
     void closingWhileAnUpdateRuns() {
         QFETCH(QString, road);
@@ -222,7 +232,10 @@ class FrameTest : public QObject {
 
         ZVDM_FwUpdMainDialog* frame = nullptr;
         bool logWritten = false;
+        bool traceBefore = true;
         bool started = false;
+        if (road == "signal") QVERIFY(InstallTerminationHandler(&CloseWizardOnSignal));
+        const auto handlers = qScopeGuard([] { RemoveTerminationHandler(); });
         const WizardFrameFactory previous =
             SetWizardFrameFactory([&](ZVDM_FwUpdModule& m, ZVDM_RLXReaderModule& r, bool extended) {
                 auto made = std::make_unique<ZVDM_FwUpdMainDialog>(&m, &r, extended);
@@ -235,7 +248,10 @@ class FrameTest : public QObject {
             frame->OnNext();
             frame->OnNext();
             frame->OnNext();  // Process Update
-            // One exchange, so the protocol log exists.
+            // Nothing was traced yet: no trace file. One exchange with the trace on, as the
+            // Detect page has it, so the protocol log exists.
+            traceBefore = std::filesystem::exists(work.File("zvrlx_log.txt"));
+            frame->EnableProtocolLog();
             logWritten = reader.QueryReaderInfo(ZVDM_FRAME_STANDARD) != nullptr &&
                          std::filesystem::exists(work.File("zvrlx_log.txt"));
             started = module.StartUpdateThread() == 0;
@@ -247,6 +263,8 @@ class FrameTest : public QObject {
                     frame->OnCancelWizard();
                 } else if (road == "escape") {
                     QTest::keyClick(frame, Qt::Key_Escape);
+                } else if (road == "signal") {
+                    ::raise(SIGTERM);
                 } else {
                     frame->close();
                 }
@@ -257,7 +275,9 @@ class FrameTest : public QObject {
         SetWizardFrameFactory(previous);
         QCOMPARE(result, 0);
         QVERIFY(started);
+        QVERIFY(!traceBefore);
         QVERIFY(logWritten);
+        QCOMPARE(TerminationSignal(), road == "signal" ? SIGTERM : 0);
         QVERIFY(module.reports >= 5);
         QCOMPARE(int(module.threadActive), 0);
         QVERIFY(!module.threadHandle.joinable());

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QTimer>
@@ -215,12 +216,15 @@ class KeyboardTest : public QObject {
     }
 
     // The README's demo by keys alone, over TCP/IP and over a serial port: the demo's type-84
-    // reader whose ACC runs 1.8.3 and the sample firmware files; the port chosen by its Alt
-    // letters (from a setting of the other kind), Detect by Enter, Next by Enter, the file
-    // chosen with the arrow keys (three Tabs to Next do not change it), Enter to the Summary,
-    // which names the port as the Detect page did, Enter to Process Update and Enter on Start
-    // Update at the smallest window: the finished page shows the controllers' lines and the
-    // result; Alt+F finishes. On every page Tab goes in reading order and Shift+Tab back.
+    // reader whose ACC runs 1.8.3 and the sample firmware files; the Detect page as entered,
+    // TCP/IP stored, Tabs to the stored port type before any Alt letter; the serial port chosen
+    // by its Alt letters, the address and port typed into the fields their letters reach,
+    // Detect by Enter; Space on the chosen port type changes nothing; Next by Enter, every sample
+    // file listed and the file chosen with the arrow keys (three Tabs to Next do not change it),
+    // Enter to the Summary, which names the port as the Detect page did, Enter to Process Update
+    // and Enter on Start Update at the smallest window: the finished page shows the controllers'
+    // lines and the result; Alt+F finishes. On every page Tab goes in reading order and
+    // Shift+Tab back.
     void fromWelcomeToFinishByKeys_data() {
         QTest::addColumn<bool>("serial");
         QTest::addColumn<QString>("file");
@@ -250,8 +254,8 @@ class KeyboardTest : public QObject {
         QVERIFY(StartReader(serial, 0, "", demo));
         zv::os::MessageBoxRecorder boxes;
         Wizard wizard;
-        // Set up for the other kind of port: the keys choose this one.
-        wizard.WriteIni("Port", "Type", serial ? "TCP" : "SERIAL");
+        // TCP/IP stored, at another port: the keys correct it, or choose the serial port.
+        wizard.WriteIni("Port", "Type", "TCP");
         wizard.WriteIni("Port", "IPAdr", "127.0.0.1");
         wizard.WriteIni("Port", "IPPort", "1");
         wizard.WriteIni("Port", "COM", "0");
@@ -271,10 +275,15 @@ class KeyboardTest : public QObject {
             QVERIFY(started.wait(30000));
         }
 
-        // Detect: nothing listed from the stored port; the focus on Detect.
+        // Detect: nothing listed from the stored port; the focus on Detect. Of the port types
+        // the stored one is the Tab stop, before any key has chosen it.
         ZVDM_FwUpdDlgDetect* detect = wizard.Detect();
         QCOMPARE(FocusName(), QString("detectButton"));
         QVERIFY(detect->detectButton->isDefault());
+        CheckTabCycle({"detectButton", "logOptionsButton", "backButton", "cancelButton", "readerList",
+                       "radioTcp", "ipAddressEdit", "ipPortEdit"},
+                      "Detect as entered");
+        QCOMPARE(FocusName(), QString("detectButton"));
         if (serial) {
             Press(Qt::Key_O, Qt::AltModifier);
             QTRY_VERIFY(detect->radioCom->isChecked());
@@ -287,8 +296,7 @@ class KeyboardTest : public QObject {
             QCOMPARE(FocusName(), QString("busAddressEdit"));
             TypeOver("255");
         } else {
-            Press(Qt::Key_T, Qt::AltModifier);
-            QTRY_VERIFY(detect->radioTcp->isChecked());
+            QVERIFY(detect->radioTcp->isChecked());
             Press(Qt::Key_I, Qt::AltModifier);
             QCOMPARE(FocusName(), QString("ipAddressEdit"));
             TypeOver("127.0.0.1");
@@ -314,6 +322,17 @@ class KeyboardTest : public QObject {
                       "Detect");
         if (shots) Shots(frame, "detect");
         if (serial) Screenshot(frame, "keys_detect_serial_828x334");
+        // Space on the chosen port type (three Tabs from Next) changes nothing: the reader stays
+        // listed and Next leads on.
+        for (int i = 0; i < 3; ++i) Press(Qt::Key_Tab);
+        QCOMPARE(FocusName(), portControls.first());
+        Press(Qt::Key_Space);
+        QTest::qWait(20);
+        QVERIFY((serial ? detect->radioCom : detect->radioTcp)->isChecked());
+        QCOMPARE(wizard.Rows().size(), size_t(1));
+        QVERIFY(frame->nextButton->isEnabled());
+        for (int i = 0; i < 3; ++i) Press(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(FocusName(), QString("nextButton"));
 
         // Select File: the focus in the list; the arrows choose, Tab leaves the list with its
         // choice, and three Tabs lead to Next.
@@ -325,10 +344,15 @@ class KeyboardTest : public QObject {
         }
         QTableWidget* files = frame->selectFilePage->fileList;
         QCOMPARE(FocusName(), QString("fileList"));
+        // Every sample is listed; those the reader takes have no note beside them.
+        QCOMPARE(files->rowCount(), int(std::distance(std::filesystem::directory_iterator(files_->Path()),
+                                                      std::filesystem::directory_iterator())));
         QStringList rows;
-        for (int r = 0; r < files->rowCount(); ++r) rows << files->item(r, 0)->text();
+        for (int r = 0; r < files->rowCount(); ++r) {
+            if (files->item(r, 3)->text().isEmpty()) rows << files->item(r, 0)->text();
+        }
         QCOMPARE(rows, listed);
-        for (int i = 0; i < 5 && Chosen(files) != file; ++i) Press(Qt::Key_Down);
+        for (int i = 0; i < files->rowCount() && Chosen(files) != file; ++i) Press(Qt::Key_Down);
         QCOMPARE(Chosen(files), file);
         // A letter is no jump to a row.
         Press(Qt::Key_R);
@@ -385,7 +409,18 @@ class KeyboardTest : public QObject {
             QVERIFY(frame->cancelButton->isEnabled());
             if (shots) Screenshot(frame, "keys_process_update_running_828x334");
         }
+        if (shots) {
+            // A wait of the run (the flash written, the reader's reboot): the page says for what,
+            // its bound and how long so far.
+            QTRY_VERIFY_WITH_TIMEOUT(page->waitLine->isVisible(), 60000);
+            QVERIFY2(QRegularExpression(R"(^Waiting for .+ \(up to \d+ s\): \d+ s$)")
+                         .match(page->waitLine->text())
+                         .hasMatch(),
+                     qPrintable(page->waitLine->text()));
+            Screenshot(frame, "keys_process_update_waiting_828x334");
+        }
         QVERIFY(finished.count() > 0 || finished.wait(120000));
+        QVERIFY(!page->waitLine->isVisible());
         QCOMPARE(wizard.module->failed, uint8_t(0));
         QCOMPARE(service_->Reader().ControllerVersion(zv::sim::Controller::Acc), (zv::sim::Version{1, 9, 0}));
 
@@ -565,7 +600,7 @@ class KeyboardTest : public QObject {
         QCOMPARE(texts.size(), size_t(1));
         const std::string& told = texts[0];
         const std::string absoluteLog = std::filesystem::absolute(log).lexically_normal().string();
-        QVERIFY2(told.rfind("The update was stopped.\n\nController ACC: from 1.8.3 to 2.1.0, now ", 0) == 0,
+        QVERIFY2(told.rfind("The update was cancelled.\n\nController ACC: from 1.8.3 to 2.1.0, now ", 0) == 0,
                  told.c_str());
         for (const std::string& part :
              {std::string(": untouched\n"),
@@ -575,6 +610,15 @@ class KeyboardTest : public QObject {
             QVERIFY2(told.find(part) != std::string::npos, told.c_str());
         }
         QVERIFY(std::filesystem::exists(absoluteLog));
+        // The log ends as the box tells, from the same record: its last line is the box's first,
+        // and the box's result line is the log's line before it.
+        const std::string logText = TempDir::Read(absoluteLog);
+        QVERIFY2(logText.ends_with("\r\n" + told.substr(0, told.find('\n')) + "\r\n"), logText.c_str());
+        const size_t result = told.find("\nResult: ");
+        QVERIFY(result != std::string::npos);
+        const std::string resultLine = told.substr(result + 1, told.find('\n', result + 1) - result - 1);
+        QVERIFY2(logText.find("\r\n" + resultLine + "\r\nThe update was cancelled.\r\n") != std::string::npos,
+                 logText.c_str());
         if (how == "Escape")
             ScreenshotBox(told, zv::os::kMbOk | zv::os::kMbIconInformation, "stopped_run_told");
     }

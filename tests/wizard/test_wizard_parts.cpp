@@ -282,6 +282,18 @@ class PartsTest : public QObject {
         QTest::newRow("long numbers")
             << QStringList{"n99999999999999999998", "n99999999999999999999", "n100000000000000000000"};
         QTest::newRow("bytes beyond ASCII") << QStringList{"z", "\u00e4", "\u00f6"};
+        // The ending the names share takes no part: a name's numbers decide.
+        QTest::newRow("a common ending")
+            << QStringList{"fw-1.ulvo.fw.xml", "fw-1.9.ulvo.fw.xml", "fw-1.10.ulvo.fw.xml",
+                           "fw-2.ulvo.fw.xml", "fw-10.ulvo.fw.xml"};
+        QTest::newRow("versions with a common ending")
+            << QStringList{"rm84-acc-1.9.0.ulvo.fw.xml", "rm84-acc-1.10.0.ulvo.fw.xml",
+                           "rm84-acc-bl-1.9.0.ulvo.fw.xml", "rm84-bl-1.3.0.ulvo.fw.xml"};
+        QTest::newRow("endings that differ") << QStringList{"fw-1.ULVO.FW.XML", "fw-1.ulvo.fw.xml",
+                                                            "fw-1.xml", "fw-1.9.xml", "fw-1.10.ulvo.fw.xml"};
+        QTest::newRow("letters and digits after a point")
+            << QStringList{"fw.v2.xml", "fw.v10.xml", "fw-1.xml"};
+        QTest::newRow("a name that is all ending") << QStringList{".ulvo.fw.xml", ".xml", "a.xml"};
     }
     void namesInNaturalOrder() {
         QFETCH(QStringList, sorted);

@@ -292,8 +292,8 @@ class UpdatePagesTest : public QObject {
         files_.reset();
     }
 
-    // Only files that read, verify and fit the reader are listed; with show-all every file
-    // that reads, and a right click tells why one does not fit or does not verify.
+    // Every file is listed, only those that read, verify and fit the reader to be chosen; with
+    // show-all a right click tells why one does not fit or does not verify.
     void selectFileListsWhatFits() {
         const auto image = MakeTestImage(3000, kNew);
         WriteFile(files_->File("fits.ulvo.fw.xml"), 45, image);
@@ -310,7 +310,10 @@ class UpdatePagesTest : public QObject {
             QVERIFY(ToSelectFile(wizard, AccReader(), files_->Path()));
             ZVDM_FwUpdDlgSelFile* page = wizard.frame->selectFilePage;
             QCOMPARE(page->showAllBox->isVisible(), extended);
-            QCOMPARE(ListedFiles(page), (std::vector<std::string>{"UPPER.ULVO.FW.XML", "fits.ulvo.fw.xml"}));
+            QCOMPARE(
+                ListedFiles(page),
+                (std::vector<std::string>{"UPPER.ULVO.FW.XML", "fits.ulvo.fw.xml", "foreign-key.ulvo.fw.xml",
+                                          "garbage.ulvo.fw.xml", "other-type.ulvo.fw.xml"}));
             QVERIFY(!wizard.frame->nextButton->isEnabled());
             QVERIFY(QRegularExpression("^\\d{4}-\\d{2}-\\d{2}$")
                         .match(page->fileList->item(0, 1)->text())
@@ -328,9 +331,10 @@ class UpdatePagesTest : public QObject {
             QSignalSpy scanned(page, &ZVDM_FwUpdDlgSelFile::scanFinished);
             QTest::mouseClick(page->showAllBox, Qt::LeftButton);
             QVERIFY(scanned.wait(30000));
-            QCOMPARE(ListedFiles(page),
-                     (std::vector<std::string>{"UPPER.ULVO.FW.XML", "fits.ulvo.fw.xml",
-                                               "foreign-key.ulvo.fw.xml", "other-type.ulvo.fw.xml"}));
+            QCOMPARE(
+                ListedFiles(page),
+                (std::vector<std::string>{"UPPER.ULVO.FW.XML", "fits.ulvo.fw.xml", "foreign-key.ulvo.fw.xml",
+                                          "garbage.ulvo.fw.xml", "other-type.ulvo.fw.xml"}));
             Screenshot(wizard.frame.get(), "select_file_show_all");
             QVERIFY(Choose(wizard, "other-type.ulvo.fw.xml"));
             page->OnVerifyFile();
@@ -376,7 +380,7 @@ class UpdatePagesTest : public QObject {
         QCOMPARE(wizard.ReadIni("LastPath", "Path"), files_->Path());
 
         // A row of a scan that was given up is dropped, and acknowledged all the same.
-        ZVDM_FwUpdDlgSelFile::FoundFile stray{"stray.ulvo.fw.xml", 0, ""};
+        ZVDM_FwUpdDlgSelFile::FoundFile stray{"stray.ulvo.fw.xml", 0, "", ""};
         page->acknowledgeEvent.Reset();
         page->OnFileFound(stray, 0, 12345);
         QVERIFY(page->acknowledgeEvent.IsSet());
@@ -1490,7 +1494,7 @@ class UpdatePagesTest : public QObject {
                 QCOMPARE(page->currentPacketEdit->text(), QString("128"));
                 QVERIFY(page->logView->toPlainText().contains("Update successfully finished."));
                 QVERIFY(!waited.isEmpty());
-                QVERIFY2(ended.startsWith("The update ran to its end before the window closed.\n\n"
+                QVERIFY2(ended.startsWith("The update ran to its end.\n\n"
                                           "Controller RFC: from ") &&
                              ended.contains("\nResult: every controller holds the firmware of the file."),
                          qPrintable(ended));
@@ -1502,7 +1506,7 @@ class UpdatePagesTest : public QObject {
                 QVERIFY(service_->Reader().FlashImage(zv::sim::Controller::Rfc) != image);
                 QVERIFY(service_->Reader().InRawSession());
                 // The window's last word names the RF controller left without its firmware.
-                QVERIFY2(ended.startsWith("The update was stopped.\n\nController RFC: from ") &&
+                QVERIFY2(ended.startsWith("The update was cancelled.\n\nController RFC: from ") &&
                              ended.contains(
                                  "\nResult: left neither old nor new: RFC erased (see above what to do)."),
                          qPrintable(ended));
@@ -1791,14 +1795,15 @@ class UpdatePagesTest : public QObject {
         for (const auto& device : service_->Reader().Peripherals())
             updated = updated || (device.busAddress == 3 && device.flash == image && device.firmware == kNew);
         QVERIFY(updated);
-        // The window's last word: the run was finished, as its record tells.
+        // The window's last word: the run was finished and the cancel came after it, as its
+        // record tells and its log ends.
         const auto texts = Texts(boxes);
         QCOMPARE(texts.size(), size_t(1));
-        QVERIFY2(
-            texts[0].rfind("The update ran to its end before the window closed.\n\nController ", 0) == 0 &&
-                texts[0].find("\nResult: every controller holds the firmware of the file.") !=
-                    std::string::npos,
-            texts[0].c_str());
+        QVERIFY2(texts[0].rfind("The update was cancelled after its last record had finished.\n\nController ",
+                                0) == 0 &&
+                     texts[0].find("\nResult: every controller holds the firmware of the file.") !=
+                         std::string::npos,
+                 texts[0].c_str());
     }
 };
 

@@ -103,12 +103,15 @@ bool ActivateDeleteUpload(TransferSession& s, const Variant& v, std::span<const 
     return true;
 }
 
-bool ResetTargetMemory(TransferSession& s, const Variant& v, const char* title) {
+// `restarts`: the reset restarts the reader (the RFC/FPGA image), so an answer lost, damaged or
+// saying it failed goes on to the reboot wait, and the version read back decides.
+bool ResetTargetMemory(TransferSession& s, const Variant& v, const char* title, bool restarts) {
     s.Say("%s", title).ToProgressNoLineEnd().ToLogNoLineEnd();
     StepRules reset;
     reset.failCode = UPD_ERR_RESET;
     reset.statusOrder = v.statusOrder;
     reset.shortText = "failed: too less receive chars (%d)";
+    reset.restarts = restarts;
     return s.Step(Frame(v.target, FUNCTION_RESET), reset);
 }
 
@@ -150,21 +153,27 @@ int UpdateFpga(TransferSession& s) {
         .ToLog();
     if (!s.ImageOf(record->Image(), record->dataSize, image)) return 0;
     if (!ActivateDeleteUpload(s, kFpga, image)) return 0;
-    if (!ResetTargetMemory(s, kFpga, "4. Step: Reset target memory...")) return 0;
+    if (!ResetTargetMemory(s, kFpga, "4. Step: Reset target memory...", false)) return 0;
 
     if (record->rfcReset) {
         s.Say("5. Step: Reset RFC...").ToProgressNoLineEnd().ToLogNoLineEnd();
         const int rc = s.Command(kCmdCpuReset);
         if (rc == UPD_ERR_CANCELED) return 0;
         if (rc < 0) {
-            s.Fail(UPD_ERR_RESET);
             s.Say("failed").ToProgress().ToLog();
             s.Say("%s", s.ErrorText(rc).c_str()).ToLog();
-            return 0;
-        }
-        // A status is the reader's refusal: the RF controller did not restart, and the FPGA runs
-        // its old image until it does (the run's record leaves it to the version read back).
-        if (rc > 0) {
+            // Not sent (the line out of step): nothing was restarted.
+            if (NotSentOutOfStep(rc)) {
+                s.Fail(UPD_ERR_RESET);
+                return 0;
+            }
+            // Sent, and its answer lost, damaged or gone with the connection: the reader may be
+            // restarting. It is waited for all the same, and the version it tells then decides
+            // (the run's record has the restart unanswered).
+        } else if (rc > 0) {
+            // A status is the reader's refusal: the RF controller did not restart, and the FPGA
+            // runs its old image until it does (the run's record leaves it to the version read
+            // back).
             s.Say("refused (status byte = 0x%02X - %s)", rc, s.ResultText(rc)).ToProgress().ToLog();
         } else {
             s.Say("OK").ToProgress().ToLog();
@@ -193,7 +202,7 @@ int UpdateRfcFpga(TransferSession& s) {
     s.Say("4. Step: Update Flash...").ToProgressNoLineEnd().ToLogNoLineEnd();
     s.PollUpdateFlash(TARGET_FPGA, UPD_ERR_WAIT_FLASH);
     if (s.StopsOnCancelOrFailure()) return 0;
-    if (!ResetTargetMemory(s, kRfcFpga, "5. Step: Reset target memory...")) return 0;
+    if (!ResetTargetMemory(s, kRfcFpga, "5. Step: Reset target memory...", true)) return 0;
 
     // The reset restarts the reader: it is always waited for, whatever follows in the run.
     WaitOptions options;

@@ -67,15 +67,18 @@ bool TransferSession::Judge(const TransferReply& reply, const StepRules& rules, 
 }
 
 bool TransferSession::Step(const TransferRequest& request, const StepRules& rules) {
-    const TransferReply reply =
-        Exchange(request, rules.replySize, rules.downAtOnce ? AfterLoss::Restarts : AfterLoss::Probe);
+    AfterLoss afterLoss = AfterLoss::Probe;
+    if (rules.restarts) afterLoss = AfterLoss::MayRestart;
+    if (rules.downAtOnce) afterLoss = AfterLoss::Restarts;
+    const TransferReply reply = Exchange(request, rules.replySize, afterLoss);
     if (reply.Cancelled()) return false;
     const bool lost = reply.Failed() || reply.Count() < rules.minLength || !reply.HasStatus();
     // A status that does not say the reset was left undone (one the reader gives before it takes
     // a request up does): the reader may have restarted all the same.
     const bool mayHaveRestarted = !lost && ReaderRoad::MayHaveBeenCarriedOut(reply.Status());
-    // A late answer is the reset's own (the line brought in step); a line that could not be
-    // brought in step sends nothing more, a reboot wait included.
+    // A late answer is the reset's own (the line brought in step). A reader silent after the
+    // reset may be booting: its reboot wait brings the line in step. A run that stopped sending
+    // sends nothing more, a reboot wait included.
     if (!rules.restarts || !(lost || mayHaveRestarted) || AnswerCut() || road.SendingStopped())
         return CheckReply(reply, rules);
     // Told as every step tells it, without setting the failure: the reboot wait and the version

@@ -81,6 +81,8 @@ struct StepRules {
     // that does not say the reset was left undone (FlashRecord::AnswerOfStatus: failed, not
     // refused), is told as a failure would be, and the step goes on to the reboot wait (the reader
     // may be restarting); the version it tells afterwards says whether the reset was taken.
+    // On every port: a reader that answers no probe after the loss may be booting, and its reboot
+    // wait brings the line in step (AfterLoss::MayRestart) instead of the run ending there.
     bool restarts = false;
     // The reader restarts as it answers (the ACC's reset): a lost answer is not probed for, since
     // the reader hears nothing while it boots; the reboot wait finds it. Otherwise a late answer

@@ -365,9 +365,11 @@ int UpdateWlanType64(TransferSession& s) {
 
     s.Say("OK").ToProgress();
     s.Say("4. Step: Start internal Update...").ToProgressNoLineEnd().ToLogNoLineEnd();
-    if (!s.Step(Frame(TARGET_WLAN, FUNCTION_START_UPDATE),
-                WlanStep(UPD_ERR_RESET, kLargeReply, TargetErrorCode::Bootloader)))
-        return 0;
+    // The start restarts the reader once the module is done: an answer lost, damaged or saying
+    // it failed goes on to the reboot wait, and the version read back decides.
+    StepRules start = WlanStep(UPD_ERR_RESET, kLargeReply, TargetErrorCode::Bootloader);
+    start.restarts = true;
+    if (!s.Step(Frame(TARGET_WLAN, FUNCTION_START_UPDATE), start)) return 0;
     if (EndsTheProcedure(WaitForModule(s, ReaderWait::WlanType64Reboot))) return 0;
     s.RestoreTimeout();
     s.Finish();

@@ -162,6 +162,10 @@ int ReaderRoad::InStepAgain(int lost, AfterLoss afterLoss, std::span<const uint8
     if (rc == ZVRLX_ERR_CANCELLED) return rc;
     // The connection is gone (a reader that restarts): a new one starts in step.
     if (rc != ZVRLX_ERR_OUT_OF_STEP) return lost;
+    // A reader silent after a reset that restarts it may be booting: its reboot wait finds it,
+    // probing first, and nothing else goes to it meanwhile (the library sends nothing but a
+    // probe while the answer is owed).
+    if (afterLoss == AfterLoss::MayRestart) return lost;
     module_.StopSending();
     texts_
         .Say(

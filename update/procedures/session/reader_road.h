@@ -60,15 +60,20 @@ bool NotSentOutOfStep(int result);
 // as its own. When nothing shows the line in step, the run stops sending (StopSending): nothing
 // more is sent in it, and the request stays lost.
 enum class AfterLoss : uint8_t {
-    Probe,      // a probe (host command 0x52) brings the line in step
-    WaitItOut,  // the reader may answer no frame now (a loader it starts): waited for
-    Poll,       // asked again and again: a lost answer is "not yet" (the library keeps the
-                // line in step before the next request)
-    AskAgain,   // a read (changes nothing): as Probe, and once the line is in step the read is
-                // asked once more, whether a late answer came or none (a damaged one)
-    Restarts,   // the reader restarts on the frame (a CPU reset): it hears nothing while it
-                // boots, so a probe now would be lost; the reboot wait that follows finds it
-                // again, probing within its deadline, and so brings the line in step
+    Probe,       // a probe (host command 0x52) brings the line in step
+    WaitItOut,   // the reader may answer no frame now (a loader it starts): waited for
+    Poll,        // asked again and again: a lost answer is "not yet" (the library keeps the
+                 // line in step before the next request)
+    AskAgain,    // a read (changes nothing): as Probe, and once the line is in step the read is
+                 // asked once more, whether a late answer came or none (a damaged one)
+    Restarts,    // the reader restarts on the frame (a CPU reset): it hears nothing while it
+                 // boots, so a probe now would be lost; the reboot wait that follows finds it
+                 // again, probing within its deadline, and so brings the line in step
+    MayRestart,  // the reader may restart on the frame after its answer (the reset of a target
+                 // that restarts it): as Probe, a late answer being the frame's own; a reader that
+                 // answers no probe within the bound may be booting, so the run goes on sending,
+                 // the answer stays owed, and the reboot wait that follows brings the line in step
+                 // (its polls probe within its deadline) before anything else reaches the reader
 };
 
 // One request on the road: how it goes out once, which status its result tells, and how the lost
@@ -153,8 +158,8 @@ class ReaderRoad {
     // (the procedure has ended the cancel's way there).
     bool AnswerCut() const { return answerCut_; }
     // Whether an answer with `status` leaves open that the request was carried out: a failure
-    // the reader may give after the deed, not a refusal before it took the request up (the
-    // record's one table of status bytes, FlashRecord::AnswerOfStatus).
+    // the reader may give after the deed, or one that says "not yet" (busy), not a refusal before
+    // it took the request up (the record's one table of status bytes, FlashRecord::AnswerOfStatus).
     static bool MayHaveBeenCarriedOut(int status);
     // The one pause of the procedures: it looks at the cancel every kCancelLookRealMs of real
     // time (whatever the time scale) and is cut short when one takes effect; false then, and

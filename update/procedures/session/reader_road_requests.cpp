@@ -52,7 +52,11 @@ FlashRecord::Answer AnswerOfResult(int result) {
 }  // namespace
 
 bool ReaderRoad::MayHaveBeenCarriedOut(int status) {
-    return status > 0 && AnswerOfReply(status) == FlashRecord::Answer::Failed;
+    // A failure after the deed, or "not yet" (busy, a piece of a text): either may end with the
+    // request done.
+    if (status <= 0) return false;
+    const FlashRecord::Answer answer = AnswerOfReply(status);
+    return answer == FlashRecord::Answer::Failed || answer == FlashRecord::Answer::Lost;
 }
 
 namespace {

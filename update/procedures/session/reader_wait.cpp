@@ -42,11 +42,12 @@ class Waiter {
     // `paused`: the row's pause before the first poll is over (a counted re-open then tries at
     // once, and a second later for each further try). `asks`: the reader's own firmware is waited
     // for, so a port made anew is the reader only once it answered a query there.
-    Waiter(ReaderRoad& session, ZVDM_RLXReaderModule& reader, const FwUpdSettings& settings, int deadlineS,
+    Waiter(ReaderRoad& session, ZVDM_FwUpdModule& module, ZVDM_RLXReaderModule& reader, int deadlineS,
            bool paused, bool asks)
         : s_(session),
+          module_(module),
           reader_(reader),
-          settings_(settings),
+          settings_(module.settings),
           deadlineS_(deadlineS),
           deadline_(deadlineS * 1000LL),
           paused_(paused),
@@ -83,11 +84,16 @@ class Waiter {
         reader_.SetPortHandle(0);
         s_.SetTimeoutText("1000");
         const int port = settings_.comPort;
-        if (!Until([&] { return reader_.OpenSerialPort(port) == 0; }, UPD_ERR_RECONNECT)) return false;
+        if (!Until([&] { return Opened([&] { return reader_.OpenSerialPort(port) == 0; }, true); },
+                   UPD_ERR_RECONNECT))
+            return false;
         return Search();
     }
 
     bool Reopen(PortPoll poll, int tries = 0) {
+        // The counted tries go by their number, not the clock: each open is bounded by its own
+        // time, and by the stop.
+        bounded_ = poll != P::ReopenTries && poll != P::ReopenCounted;
         if (poll == P::ReopenTries) {
             reader_.SetPortHandle(0);
             for (int n = 0; n < tries; ++n) {
@@ -173,14 +179,25 @@ class Waiter {
     // The port of `kind` made anew, unless this wait made it already: true once it is open.
     bool Made(PortKind kind) {
         if (made_ || kind == PortKind::Serial) return true;
-        if (kind == PortKind::Tcp) {
-            made_ = reader_.OpenTcpConnection(settings_.ipAddressText.c_str(), settings_.ipPort) == 0;
-        } else {
-            const int handle = ZVUSB_OpenDevice(s_.SavedUsbDeviceId());
-            made_ = handle > 0;
-            if (made_) reader_.SetPortHandle(handle);
-        }
+        made_ = Opened(
+            [&] {
+                if (kind == PortKind::Tcp)
+                    return reader_.OpenTcpConnection(settings_.ipAddressText.c_str(), settings_.ipPort) == 0;
+                const int handle = ZVUSB_OpenDevice(s_.SavedUsbDeviceId());
+                if (handle > 0) reader_.SetPortHandle(handle);
+                return handle > 0;
+            },
+            bounded_);
         return made_;
+    }
+
+    // A connect or open is a wait like any other: it looks at the stop and, where the wait goes
+    // by the clock, ends by its deadline, whatever the peer does (a reader that hangs with its
+    // queue of connections full would hold a connect for ever).
+    template <class Open>
+    bool Opened(Open open, bool byDeadline) {
+        const ZVDM_FwUpdModule::BoundedWaitCheck check(module_, byDeadline ? &deadline_ : nullptr);
+        return open();
     }
 
     // One query of the reader within the poll's time-out: its result. The status of a reader that
@@ -212,6 +229,7 @@ class Waiter {
     }
 
     ReaderRoad& s_;
+    ZVDM_FwUpdModule& module_;
     ZVDM_RLXReaderModule& reader_;
     const FwUpdSettings& settings_;
     int deadlineS_;
@@ -219,6 +237,7 @@ class Waiter {
     bool paused_;
     bool asks_;
     bool made_ = false;
+    bool bounded_ = true;  // the port's open ends by the deadline as well
     int code_ = 0;
 };
 
@@ -235,6 +254,7 @@ WaitEnd ReaderRoad::WaitForReader(ReaderWait wait, const WaitOptions& options) {
     // and the lost request's failure stands.
     if (SendingStopped()) {
         if (!texts_.Failed()) texts_.Fail(UPD_ERR_RECONNECT);
+        Record().ReaderNotBack();
         return WaitEnd::TimedOut;
     }
     const ReaderWaitRow& row = WaitRow(wait);
@@ -291,7 +311,7 @@ WaitEnd ReaderRoad::WaitForReader(ReaderWait wait, const WaitOptions& options) {
     };
     if (!Pause(row.pauseMs)) return cancelled();
     // A wait that logs in again is one for the reader's own firmware after its restart.
-    Waiter waiter(*this, reader, module.settings, deadlineS, row.pauseMs > 0, row.reauthenticate);
+    Waiter waiter(*this, module, reader, deadlineS, row.pauseMs > 0, row.reauthenticate);
     if (row.timeout1000) SetTimeout(1000);
     bool back = true;
     switch (poll) {
@@ -331,6 +351,8 @@ WaitEnd ReaderRoad::WaitForReader(ReaderWait wait, const WaitOptions& options) {
             texts_.Say("failed after %ds elapsed.", deadlineS).ToProgress().ToLog();
         }
         texts_.Fail(waiter.Code());
+        // Not found after a restart: the record does not take the controller for updated.
+        Record().ReaderNotBack();
         end = WaitEnd::TimedOut;
     } else {
         // The reader answered: the wait is finished as a whole (its settling pause, the login
