@@ -1842,9 +1842,11 @@ TEST_F(Cli, AnEndedRunStillTellsWhatItLeft) {
     zv::cli::Output::Options form;
     form.form = zv::cli::Output::Form::Json;
     form.out = form.err = quiet;
-    const auto output = zv::cli::Output::Make(form, {address->text});
+    auto output = zv::cli::Output::Make(form, {address->text});
     zv::cli::ReaderRun run(0, *address, options, *output);
     const zv::cli::ReaderResult result = run.Execute();
+    // The output's writer has written all it took before its file is closed.
+    output.reset();
     std::fclose(quiet);
     EXPECT_FALSE(run.Running());
     EXPECT_EQ(zv::cli::Status::Failed, result.status);
