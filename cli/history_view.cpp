@@ -33,7 +33,7 @@ nlohmann::ordered_json HistoryJson(const InstallRecord& row) {
             {"crc", row.imageCrc ? nlohmann::ordered_json(*row.imageCrc) : nlohmann::ordered_json()},
             {"file", row.file},
             {"started", row.started},
-            {"ended", row.ended},
+            {"ended", TextOrNull(row.ended)},  // null: a write whose end was never recorded
             {"user", row.user}};
 }
 
@@ -42,10 +42,10 @@ std::vector<std::string> HistoryTable(const std::vector<InstallRecord>& rows) {
     std::vector<Row> table{{"ENDED", "DEVICE", "TYPE", "READER", "CONTROLLER", "FROM", "TO", "NOW", "OUTCOME",
                             "CRC", "FILE", "USER"}};
     for (const InstallRecord& r : rows) {
-        table.push_back({r.ended, r.deviceId != 0 ? Hex(r.deviceId, 8) : "?", std::to_string(r.readerType),
-                         r.address, r.controller, ShownVersion(r.from), ShownVersion(r.to),
-                         ShownVersion(r.now), r.outcome, r.imageCrc ? Hex(*r.imageCrc, 4) : "?", r.file,
-                         r.user});
+        table.push_back({r.ended.empty() ? "?" : r.ended, r.deviceId != 0 ? Hex(r.deviceId, 8) : "?",
+                         std::to_string(r.readerType), r.address, r.controller, ShownVersion(r.from),
+                         ShownVersion(r.to), ShownVersion(r.now), r.outcome,
+                         r.imageCrc ? Hex(*r.imageCrc, 4) : "?", r.file, r.user});
     }
     std::vector<std::string> lines = AlignedColumns(table);
     // A value of the database is shown as text, never as a control of the terminal.

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/device_ids.h"
 #include "cli/file_choice.h"
 #include "cli/history_view.h"
 #include "cli/input_file.h"
@@ -65,9 +66,14 @@ constexpr const char* kFooter =
     "no one else can read, or from the environment variable ZV_AUTHENTICATION_KEY; never from an\n"
     "argument. It is never printed or logged.\n"
     "\n"
-    "Each install is recorded in a history (--history lists it): /var/lib/zv-update/history.sqlite\n"
-    "for root, else $XDG_STATE_HOME/zv-update/history.sqlite; --history-db or ZV_HISTORY_DB\n"
-    "names another.\n"
+    "Each install is recorded in this host's history (--history lists it), begun before anything\n"
+    "goes to a controller: /var/lib/zv-update/history.sqlite (the package's folder, for root and\n"
+    "the group zv-update; --history-db or ZV_HISTORY_DB names another). It is trusted only for a\n"
+    "controller whose version the reader does not tell (a type-84 bootloader): up to date where\n"
+    "its last whole write was the file's image; written again after a write never seen to end,\n"
+    "for two readers of one call with one device id, with --force, or where the history is a\n"
+    "user's own (a host without that folder). Where its row cannot be written, nothing is sent\n"
+    "to such a controller (failed, code -433).\n"
     "\n"
     "Each reader's result: updated, up-to-date, ready (--check), refused, failed, unreachable\n"
     "(it never answered: nothing that changes it was sent), cancelled (stopped with every\n"
@@ -78,9 +84,9 @@ constexpr const char* kFooter =
     "Exit status: 0 every reader updated or up to date (with --check: the file fits every\n"
     "reader; with --info: every reader read; a rerun list given back without a reader: nothing\n"
     "to do), 1 a reader failed or was unreachable, or the output could not be written, 2 usage\n"
-    "or an unreadable file, 3 the file does not fit a reader (nothing was written to it; the\n"
-    "others were still done), 130 interrupted (SIGINT, SIGTERM or SIGHUP): a cancelled reader\n"
-    "always ends so.\n"
+    "or an unreadable file, 3 the file does not fit a reader (nothing was written to it, or the\n"
+    "file holds no update for its type; the others were still done), 130 interrupted (SIGINT,\n"
+    "SIGTERM or SIGHUP): a cancelled reader always ends so.\n"
     "\n"
     "A stop (SIGINT, SIGTERM, SIGHUP) takes effect at once where no controller's flash has been\n"
     "touched. A controller whose flash was erased or partly written is finished first: its\n"
@@ -352,16 +358,16 @@ int Run(int argc, char** argv) {
         "--check", check,
         "check the file against each reader and tell what would change; send nothing that changes a reader");
     app.add_flag("--force", force,
-                 "update a reader that already runs every version of the file, or that this host's "
-                 "history of installs judges up to date");
+                 "write every controller of the file, also where the reader runs its version or this "
+                 "host's history of installs would judge it up to date");
     app.add_flag("--info", info, "print the reader information of the reader(s) instead of updating")
         ->excludes(checkFlag)
         ->excludes(fileOption);
     app.add_flag("--history", history,
                  "list what was installed on the readers (of those named with --reader), newest first");
     app.add_option("--history-db", historyDb,
-                   "the history of installs (default: /var/lib/zv-update/history.sqlite for root, else "
-                   "$XDG_STATE_HOME/zv-update/history.sqlite; or ZV_HISTORY_DB)")
+                   "the history of installs (default: this host's, /var/lib/zv-update/history.sqlite, "
+                   "or ZV_HISTORY_DB; a user's own where the host has none)")
         ->type_name("PATH");
     app.add_option("--key-file", keyFile, "the readers' key (hexadecimal) in a file that only you can read")
         ->type_name("FILE")
@@ -401,7 +407,10 @@ int Run(int argc, char** argv) {
         return exit == 0 ? kExitOk : kExitUsage;
     }
 
-    if (historyDb.empty()) historyDb = DefaultHistoryPath();
+    // A history the caller names is the one every writer of the site names (the host's otherwise).
+    const HistoryPlace historyPlace =
+        historyDb.empty() ? DefaultHistoryPlace() : HistoryPlace{historyDb, true};
+    historyDb = historyPlace.path;
     // --history reads the history and reaches no reader: any option but the few it takes would be
     // left unused without a word (a --rerun-list never written, a --key-file never read).
     if (history) {
@@ -480,7 +489,7 @@ int Run(int argc, char** argv) {
                      : check ? RunOptions::Action::Check
                              : RunOptions::Action::Update;
     options.force = force;
-    options.history = historyDb;
+    options.history = historyPlace;
     options.keepLogs = keepLogs;
     options.trace = trace;
     if (!info && files.empty()) return Usage("the firmware update file is missing (see --help)");
@@ -570,6 +579,8 @@ int Run(int argc, char** argv) {
     const auto output = Output::Make(form, names);
     rerun.TellFailuresTo([&output](const std::string& text) { output->Warning(text); });
     RouteMessageBoxesToRuns();
+    DeviceIdsOfRun deviceIds(names);
+    options.deviceIds = &deviceIds;
     std::vector<std::unique_ptr<ReaderRun>> runs;
     for (size_t i = 0; i < addresses.size(); ++i)
         runs.push_back(std::make_unique<ReaderRun>(i, addresses[i], options, *output));
@@ -578,34 +589,67 @@ int Run(int argc, char** argv) {
     const InstallHistory store(historyDb);
     HistoryWarnings historyWarnings(*output);
     interrupts.Attach(runs, *output);
-    const std::vector<std::vector<size_t>> queues = Queues(addresses);
-    std::atomic<size_t> next{0};
-    const size_t workers = std::min(queues.size(), static_cast<size_t>(jobs));
-    std::vector<std::thread> threads;
-    for (size_t w = 0; w < workers; ++w) {
-        // A thread the system refuses (its limit of tasks) leaves the readers to those made.
-        try {
-            threads.emplace_back([&] {
-                for (size_t q; (q = next++) < queues.size();) {
-                    for (const size_t i : queues[q]) {
-                        results[i] = runs[i]->Execute();
-                        rerun.Ended(i, results[i]);
-                        if (std::string why; store.Add(results[i].installs, &why) != 0)
-                            historyWarnings.Failed(results[i].reader, why);
+    // The runs, by as many workers as --jobs allows; a run put back (a reader the history is to
+    // judge before every reader of the call has told its device id) runs again once all have
+    // started, its line's order kept.
+    std::mutex deferredMutex;
+    std::vector<size_t> deferred;
+    const auto runAll = [&](const std::vector<std::vector<size_t>>& queues) {
+        std::atomic<size_t> next{0};
+        const size_t workers = std::min(queues.size(), static_cast<size_t>(jobs));
+        std::vector<std::thread> threads;
+        for (size_t w = 0; w < workers; ++w) {
+            // A thread the system refuses (its limit of tasks) leaves the readers to those made.
+            try {
+                threads.emplace_back([&] {
+                    for (size_t q; (q = next++) < queues.size();) {
+                        for (const size_t i : queues[q]) {
+                            ReaderResult result = runs[i]->Execute();
+                            if (result.deferred) {
+                                std::lock_guard<std::mutex> lock(deferredMutex);
+                                deferred.push_back(i);
+                                continue;
+                            }
+                            results[i] = std::move(result);
+                            rerun.Ended(i, results[i]);
+                            if (std::string why; store.Add(results[i].installs, &why) != 0)
+                                historyWarnings.Failed(results[i].reader, why);
+                        }
                     }
-                }
-            });
-        } catch (const std::system_error&) {
-            break;
+                });
+            } catch (const std::system_error&) {
+                break;
+            }
         }
-    }
-    if (threads.empty()) {
+        for (std::thread& t : threads) t.join();
+        return !threads.empty();
+    };
+    if (!runAll(Queues(addresses))) {
         interrupts.Stop();
         rerun.Close(kExitFailed);
         std::fprintf(stderr, "zv-update: no thread could be started for the readers; nothing was sent\n");
         return kExitFailed;
     }
-    for (std::thread& t : threads) t.join();
+    if (!deferred.empty()) {
+        std::sort(deferred.begin(), deferred.end());
+        std::vector<ReaderAddress> again;
+        for (const size_t i : deferred) again.push_back(addresses[i]);
+        std::vector<std::vector<size_t>> queues = Queues(again);
+        for (auto& queue : queues)
+            for (size_t& i : queue) i = deferred[i];
+        deferred.clear();
+        if (!runAll(queues)) {
+            // No thread for them: they end as not run (on the rerun list).
+            for (const auto& queue : queues) {
+                for (const size_t i : queue) {
+                    results[i].reader = addresses[i].text;
+                    results[i].status = Status::Failed;
+                    results[i].text = "The Reader was not run again: no thread could be started for it.";
+                    rerun.Ended(i, results[i]);
+                }
+            }
+        }
+    }
     interrupts.Stop();
     historyWarnings.End();
     int exit = ExitStatus(results, interrupts.Interrupted());

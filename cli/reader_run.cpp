@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -312,9 +313,36 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
     // Up to the update nothing that changes the reader is sent: each controller is as the plan
     // finds it, a refused file included. The module's one verdict judges the file (signature
     // first, then against the reader; --check writes nothing), after this host's history of
-    // installs has judged the plan; with --force a check says what the forced run does: a reader
-    // up to date is written all the same.
+    // installs has judged the plan. A forced run writes every controller, so nothing is judged by
+    // the history then, and a check says what the forced run does: a reader up to date is written
+    // all the same.
+    bool historyJudges = !options_.force;
+    const uint32_t deviceId = module.readerInfo.IsModeValid(0x80) ? module.readerInfo.GetDeviceId() : 0;
+    if (historyJudges && options_.deviceIds != nullptr &&
+        HistoryMayJudge(PlanUpdates(module.firmwareUpdateData, module.readerInfo), module.readerInfo)) {
+        const DeviceIdsOfRun::Verdict ids =
+            options_.deviceIds->Judge(job_, deviceId, [this] { return Stopped(); });
+        if (ids.kind == DeviceIdsOfRun::Verdict::Kind::NotYet && executions_ == 1 && !Stopped()) {
+            // Judged once every reader of the call has told its device id.
+            Say("Another Reader of this call is not reached yet: this Reader is judged once every one has "
+                "told its device id, and its run goes on after the others.");
+            result.deferred = true;
+            return;
+        }
+        historyJudges = ids.kind == DeviceIdsOfRun::Verdict::Kind::Alone;
+        if (ids.kind == DeviceIdsOfRun::Verdict::Kind::Shared) {
+            std::string others;
+            for (size_t i = 0; i < ids.others.size(); ++i)
+                others += (i == 0 ? "" : i + 1 == ids.others.size() ? " and " : ", ") + ids.others[i];
+            char id[16];
+            std::snprintf(id, sizeof id, "%08X", static_cast<unsigned>(deviceId));
+            Say("Warning: " + address_.text + " and " + others + " tell the same device id (" + id +
+                "): this host's history of installs cannot tell them apart and judges neither; the "
+                "controllers whose version the Reader does not tell are written.");
+        }
+    }
     const auto byHistory = [&](UpdatePlan& planned) {
+        if (!historyJudges) return;
         if (const std::string w =
                 JudgeByHistory(planned, module.firmwareUpdateData, module.readerInfo, options_.history);
             !w.empty())
@@ -340,7 +368,12 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
                   "file's image of each controller whose version it does not tell: nothing was written."
                 : "The Reader runs every version the file carries: nothing was written.");
     if (options_.action == RunOptions::Action::Check)
-        return end(Status::Ready, 0, "The file fits the Reader; nothing that changes it was sent.");
+        return end(Status::Ready, 0,
+                   options_.force
+                       ? "The file fits the Reader; nothing that changes it was sent. With --force the "
+                         "update writes every controller of the file, those the Reader runs already "
+                         "too."
+                       : "The file fits the Reader; nothing that changes it was sent.");
     if (Stopped())
         return end(Status::Cancelled, UPD_ERR_CANCELED,
                    StoppedText("Cancelled before the update started.", "before the update started"));
@@ -353,6 +386,18 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
     module.settings.portLogWanted = options_.trace ? 1 : 0;
     module.settings.portLogLevel = 2;
     const std::string logName = LogFileName();
+    // The journal of installs: each controller's row is begun before anything goes to it, and the
+    // run's end completes it (the rows go to the history as the result comes).
+    InstallRecord run;
+    run.deviceId = deviceId;
+    run.readerType = module.readerInfo.GetReaderType();
+    run.address = HistoryAddress(address_, module.settings.busAddress);
+    run.file = std::filesystem::path(file.path).filename().string();
+    run.started = IsoUtc(startedAt_);
+    run.user = CurrentUserName();
+    run.readerVersions = ToldVersions(module.readerInfo);
+    const auto journal = std::make_shared<InstallJournal>(options_.history, run, module.firmwareUpdateData);
+    if (!options_.history.path.empty()) module.journal = journal;
     // Every wait of the engine is shown while it lasts.
     module.stopRule.waitListener = [this](const WaitNotice* wait) {
         if (wait == nullptr) {
@@ -364,26 +409,27 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
     const int rc = module.Run(this, file.path.c_str(), logName.c_str(), options_.logDirectory.c_str(), mode,
                               &ReaderRun::Progress);
     result.log = module.keptUpdateLogPath;
+    module.journal.reset();
     // From here on the module's record tells what the run did to each controller; a run that
     // ended before its records began (no record: nothing was written) keeps the plan's, and
     // leaves nothing to the history of installs. The times come when the run has ended.
     if (std::vector<ControllerOutcome> recorded = module.Outcomes(); !recorded.empty()) {
-        InstallRecord run;
-        run.deviceId = module.readerInfo.IsModeValid(0x80) ? module.readerInfo.GetDeviceId() : 0;
-        run.readerType = module.readerInfo.GetReaderType();
-        run.address = HistoryAddress(address_, module.settings.busAddress);
-        run.file = std::filesystem::path(file.path).filename().string();
-        run.user = CurrentUserName();
-        result.installs = InstallRecordsOf(module.firmwareUpdateData, recorded, run);
+        result.installs = journal->Rows(recorded, "");
         result.controllers = std::move(recorded);
     }
-    // The module ends 0 only where its record calls every controller whole; a reader whose every
-    // controller ran the file's version already was not updated.
+    // The module ends 0 only where its record calls every controller whole; a reader of which no
+    // controller was written (each ran the file's version already, or was passed over) was not
+    // updated.
     const bool noneWritten =
         !result.controllers.empty() &&
-        std::all_of(result.controllers.begin(), result.controllers.end(),
-                    [](const ControllerOutcome& c) { return c.outcome == Outcome::UpToDate; });
-    if (rc == 0 && noneWritten) return end(Status::UpToDate, 0, "No update required");
+        std::none_of(result.controllers.begin(), result.controllers.end(),
+                     [](const ControllerOutcome& c) { return c.outcome == Outcome::Updated; });
+    if (rc == 0 && noneWritten)
+        return end(Status::UpToDate, 0,
+                   std::all_of(result.controllers.begin(), result.controllers.end(),
+                               [](const ControllerOutcome& c) { return c.outcome == Outcome::UpToDate; })
+                       ? "No update required"
+                       : "Nothing was written: no controller of the file needed an update on this Reader.");
     if (rc == 0) return end(Status::Updated, 0, "The update is finished.");
     std::string text = module.lastErrorText.empty() ? module.GetErrorText(rc) : module.lastErrorText;
     while (!text.empty() && text.back() == '\n') text.pop_back();
@@ -396,9 +442,15 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
 
 ReaderResult ReaderRun::Execute() {
     running_ = true;
+    ended_ = false;
+    ++executions_;
+    planKinds_.clear();
+    currentKind_.clear();
+    if (options_.deviceIds != nullptr) options_.deviceIds->Started(job_);
     ReaderResult result;
     result.reader = address_.text;
     result.started = std::chrono::system_clock::now();
+    startedAt_ = result.started;
     const auto begun = std::chrono::steady_clock::now();
     t_run = this;
     t_output = &output_;
@@ -418,6 +470,10 @@ ReaderResult ReaderRun::Execute() {
             if (cancelled_) module_->RequestCancel();
         }
         if (Connect(reader, result) == 0 && Identify(reader, *module, result) == 0) {
+            if (options_.deviceIds != nullptr) {
+                const ReaderInfo& told = reader.GetReaderInfo();
+                options_.deviceIds->Told(job_, told.IsModeValid(0x80) ? told.GetDeviceId() : 0);
+            }
             if (options_.action == RunOptions::Action::Info) {
                 std::string report;
                 ZvdmRlxReport_ReaderInfo(&reader).BuildReport(255, report);
@@ -446,10 +502,11 @@ ReaderResult ReaderRun::Execute() {
         install.started = IsoUtc(result.started);
         install.ended = IsoUtc(result.ended);
     }
-    output_.Result(job_, result);
+    if (options_.deviceIds != nullptr) options_.deviceIds->Ended(job_);
+    if (!result.deferred) output_.Result(job_, result);
     t_run = nullptr;
     t_output = nullptr;
-    ended_ = true;
+    ended_ = !result.deferred;
     running_ = false;
     return result;
 }

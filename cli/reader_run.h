@@ -13,10 +13,12 @@
 //      Nothing that changes the reader is sent up to here. A file that does not fit is
 //      `refused`; a reader that runs every version of the file is `up-to-date` (unless
 //      --force), a controller whose version it does not tell judged by this host's history of
-//      installs (JudgeByHistory); --check ends here (`ready`);
+//      installs (JudgeByHistory; not with --force, nor for a reader whose device id another
+//      reader of the call tells too); --check ends here (`ready`);
 //   5. the update: the module's run mode 2 with a progress callback, its update log named for
-//      the reader; the module's record of each controller's outcome is the result's, and the
-//      rows of the history of installs are made from it.
+//      the reader, its journal of installs (each controller's row begun before anything goes to
+//      it); the module's record of each controller's outcome is the result's, and completes the
+//      rows of the history of installs.
 // A reader that could not be connected, or that did not answer the first query, is
 // `unreachable`: it never answered, and nothing that changes it went out.
 // A cancel (RequestCancel, from the thread that takes the interrupts) stops the run at its
@@ -30,11 +32,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/device_ids.h"
 #include "cli/file_choice.h"
 #include "cli/output.h"
 #include "cli/reader_address.h"
 #include "cli/reader_key.h"
 #include "cli/results.h"
+#include "update/install_history.h"
 #include "update/stop_rule.h"
 
 struct TrustedKeys;
@@ -49,9 +53,12 @@ struct RunOptions {
     // The files to install (Update, Check), each read once for every reader of the run; each
     // reader takes the one that fits it (ChooseFile).
     std::vector<FirmwareChoice> files;
-    bool force = false;        // update a reader that is up to date
-    // The history of installs, which judges the controllers whose version a reader does not tell.
-    std::string history;
+    bool force = false;  // update a reader that is up to date
+    // The history of installs, which records every run's installs and judges the controllers whose
+    // version a reader does not tell (where every writer on the host uses it).
+    HistoryPlace history;
+    // The device ids the readers of the call tell (none: a run judges alone).
+    DeviceIdsOfRun* deviceIds = nullptr;
     bool keepLogs = false;     // keep the update log (and traces) of successful runs too
     bool trace = false;        // write the protocol and serial-port traces
     std::string logDirectory;  // the update logs and protocol traces go here
@@ -69,7 +76,9 @@ class ReaderRun {
     ReaderRun(const ReaderRun&) = delete;
     ReaderRun& operator=(const ReaderRun&) = delete;
 
-    // Runs the reader's steps on the calling thread; the result.
+    // Runs the reader's steps on the calling thread; the result. A result `deferred` is no result:
+    // the run sent nothing and is to be run again once every reader of the call has started
+    // (DeviceIdsOfRun); the second run is never deferred.
     ReaderResult Execute();
 
     // From another thread: asks the run to stop at its next safe point (again and again is
@@ -118,6 +127,8 @@ class ReaderRun {
     std::vector<ControllerOutcome> endedWith_;  // the result's controllers, once module_ is gone
     std::string currentKind_;
     std::vector<std::string> planKinds_;  // the controller of each planned update, in order
+    int executions_ = 0;                  // Execute's calls so far
+    ReaderResult::Time startedAt_{};      // when the run under way began
 };
 
 }  // namespace zv::cli

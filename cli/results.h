@@ -54,6 +54,8 @@ struct ReaderResult {
     // What the update did to each controller, for the history of installs: filled where the
     // update ran (something may have been written), else empty.
     std::vector<InstallRecord> installs;
+    // The run sent nothing and is to be run again later (ReaderRun::Execute): no result yet.
+    bool deferred = false;
 };
 
 // The status of a run that stopped before its end (an interrupt, or a failure after one):

@@ -26,8 +26,9 @@
 #   /usr/share/zorv-firmware-update-tool/xml-database the sample reader master database
 #   /usr/share/ansible/collections/ansible_collections/zorv/readers
 #                                                     the collection, where Ansible looks
-#   /var/lib/zv-update/                               zv-update's history of installs when run
-#                                                     as root (made by zv-update; a purge
+#   /var/lib/zv-update/                               the host's history of installs, root's
+#                                                     and the group zv-update's (made by the
+#                                                     postinst; a remove keeps it, a purge
 #                                                     removes it)
 #   /usr/share/doc/<package>/                         copyright and changelog (and, for the
 #                                                     command line, the site playbook in examples/)
@@ -216,8 +217,10 @@ one reader at a time, from finding the reader to the finished update.
 The command line zv-update, for many readers at once, is in the package
 zorv-firmware-update-cli, which this one depends on.")
 set(CPACK_DEBIAN_DEB_PACKAGE_SUGGESTS "ansible-core")
-# A purge takes the history of installs zv-update keeps as root.
-set(CPACK_DEBIAN_DEB_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/postrm)
+# The host's history of installs: made for root and the group zv-update when installed, taken
+# by a purge.
+set(CPACK_DEBIAN_DEB_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/postinst
+                                           ${PROJECT_SOURCE_DIR}/cmake/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_DEB-WIZARD_PACKAGE_DEPENDS "${ZV_CLI_PACKAGE_NAME} (= ${ZV_PACKAGE_VERSION})")
 # Depends from the libraries the programs load (dpkg-shlibdeps), the private ones found in the

@@ -294,6 +294,9 @@ int ZVDM_FwUpdModule::UpdateThreadProc(ZVDM_FwUpdModule* module) {
     m.severalItems = 0;
     m.runEnd = {};
 
+    // The wizard's runs record in the host's history as zv-update's do: each controller's row
+    // begun before anything goes to it.
+    if (m.runMode == RUN_WIZARD) BeginModuleJournal(m);
     const int result = m.ExecuteUpdates();
     const int mode = m.runMode;
     if (result < 0) {
@@ -417,6 +420,32 @@ void ZVDM_FwUpdModule::BeginOutcomes() {
     to.reserve(plan.updates.size());
     for (const PlannedUpdate& update : plan.updates) to.push_back(update.to);
     flashRecord.Begin(std::move(entries), std::move(to));
+}
+
+int ZVDM_FwUpdModule::JournalWriteBegins(size_t index) {
+    if (!journal) return 0;
+    std::string why;
+    const int rc = journal->WriteBegins(index, flashRecord.Outcomes(), why);
+    if (rc == 0) return 0;
+    if (rc > 0) {
+        if (!why.empty()) {
+            std::string line = "Warning: " + why;
+            std::string shown = line;
+            ReportProgress(shown, true, PROGRESS_TEXT);
+            WriteLogLine(line, true);
+        }
+        return 0;
+    }
+    std::string logged = why;
+    WriteLogLine(logged, true);
+    // The callback hears it with the error; the wizard's page shows it as a line of the run.
+    if (runMode != RUN_FILE_CALLBACK) {
+        std::string shown = why;
+        ReportProgress(shown, true, PROGRESS_TEXT);
+    }
+    SetLastErrorText(why, rc);
+    failed = 1;
+    return SetLastError(rc);
 }
 
 void ZVDM_FwUpdModule::EnterOutcome(size_t index, const FirmwareControllerRecord& record,

@@ -62,6 +62,7 @@
 #include "update/run_end.h"
 #include "update/stop_rule.h"
 #include "update/update_errors.h"
+#include "update/write_journal.h"
 
 class ZVDM_RLXReaderModule;
 class SharedFirmwareFile;
@@ -280,6 +281,13 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // A run of the loaded file begins: one entry per update of its sequence, as the plan finds
     // them against readerInfo (untouched, or up-to-date), nothing sent yet.
     void BeginOutcomes();
+    // Before the driver hands entry `index` of the run to its procedure: the journal of installs
+    // records that the controller is being written (once per entry and run), so that a write whose
+    // end nobody sees is known as begun. 0; or UPD_ERR_HISTORY_NOT_WRITTEN where it could not and
+    // only the history could judge that controller later (nothing may go to it: the text says
+    // why, as lastErrorText and in the log). A journal that could not record a controller the
+    // reader tells is a warning in the progress and the log, once a run.
+    int JournalWriteBegins(size_t index);
     // The driver hands `record`, entry `index` of the run, to the procedure of `row`.
     void EnterOutcome(size_t index, const FirmwareControllerRecord& record, const DispatchRow* row);
     // The requests of a run, or of a file check outside one, begin: they may go out, whatever an
@@ -492,6 +500,9 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // What the run does to each controller of its file, as frames go out and answers come; the
     // transfer session feeds it, every view renders it (Outcomes()).
     FlashRecord flashRecord;
+    // Where the run's installs are recorded (update/write_journal.h): the caller's, set before
+    // the run (zv-update's reader run, the wizard's worker); none: nothing is recorded.
+    std::shared_ptr<WriteJournal> journal;
     // The file check sends nothing that changes the reader (a check that only looks, as the
     // command line's --check): the type-60 check reads configuration block 48 and does not
     // write it back.

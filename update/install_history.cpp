@@ -1,5 +1,6 @@
 #include "update/install_history.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -18,6 +19,9 @@
 #include "platform/os/files.h"
 #include "platform/zvcom.h"
 #include "update/fwupd_module.h"
+#include "update/stop_rule.h"
+#include "update/update_errors.h"
+#include "update/update_plan.h"
 
 namespace {
 
@@ -37,13 +41,22 @@ constexpr const char* kSchema =
     " file TEXT NOT NULL,"
     " started TEXT NOT NULL,"
     " ended TEXT NOT NULL,"
-    " user TEXT NOT NULL);"
+    " user TEXT NOT NULL,"
+    " reader_versions TEXT);"
     "CREATE INDEX IF NOT EXISTS installs_by_device ON installs (device_id, controller_type, id);"
     "CREATE INDEX IF NOT EXISTS installs_by_address ON installs (address, id);";
 
-constexpr const char* kColumns =
-    "id, device_id, reader_type, address, controller_type, controller, version_from, version_to,"
-    " version_now, outcome, image_crc, file, started, ended, user";
+// The schema's version: 2 has `reader_versions` (an earlier database gets it when first written).
+constexpr int kSchemaVersion = 2;
+
+// The columns of a row, in RowOf's order; a database of the earlier version, not written since,
+// has no `reader_versions` and is read with none.
+std::string Columns(bool readerVersions) {
+    return std::string(
+               "id, device_id, reader_type, address, controller_type, controller, version_from, version_to,"
+               " version_now, outcome, image_crc, file, started, ended, user, ") +
+           (readerVersions ? "reader_versions" : "NULL");
+}
 
 // SQLite's locks are POSIX record locks, which a process loses on a file as soon as any of its
 // descriptors of that file closes, the look at the file before the open included. So the
@@ -135,15 +148,92 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The host's history as the package makes it lives in a folder of root's that a group shares
+// (set-group-id, nobody outside the group may write in it): its database is the group's, written
+// by every member, whoever made it. `group` the folder's group.
+bool GroupFolder(const std::string& folder, gid_t& group) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (st.st_uid != 0 || (st.st_mode & S_ISGID) == 0 || (st.st_mode & S_IWOTH) != 0) return false;
+    group = st.st_gid;
+    return true;
+}
+
+// The database in such a folder, opened for writing by the rule of the files the program writes,
+// as a group's file: no link, no second name, a regular file of the folder's group that nobody
+// outside it may write; created 0660 (its group the folder's). A descriptor, or -1 with errno.
+int OpenGroupFileForWriting(const std::string& path, gid_t group) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0660);
+    if (fd < 0) return -1;
+    struct stat st {};
+    int refusal = 0;
+    if (::fstat(fd, &st) != 0) {
+        refusal = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        refusal = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    } else if (st.st_nlink != 1) {
+        refusal = EMLINK;
+    } else if (st.st_gid != group || (st.st_mode & S_IWOTH) != 0) {
+        refusal = EPERM;
+    } else if (st.st_size == 0 && st.st_uid == ::geteuid() && (st.st_mode & 0777) != 0660) {
+        // Made just now (the umask took the group's bits): every member writes it.
+        ::fchmod(fd, 0660);
+    }
+    if (refusal != 0) {
+        ::close(fd);
+        errno = refusal;
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the database's table has the column.
+bool HasColumn(sqlite3* db, const char* column) {
+    sqlite3_stmt* statement = nullptr;
+    const std::string sql = std::string("SELECT ") + column + " FROM installs LIMIT 0";
+    const bool has = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK;
+    sqlite3_finalize(statement);
+    return has;
+}
+
+// A database of the earlier version gets what this one writes: the column of the reader's
+// versions (its rows keep none). One writer at a time migrates; another finds it done.
+int Migrate(sqlite3* db) {
+    sqlite3_stmt* statement = nullptr;
+    int version = 0;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        version = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    if (version >= kSchemaVersion) return SQLITE_OK;
+    if (const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); rc != SQLITE_OK)
+        return rc;
+    int rc = SQLITE_OK;
+    if (!HasColumn(db, "reader_versions"))
+        rc = sqlite3_exec(db, "ALTER TABLE installs ADD COLUMN reader_versions TEXT", nullptr, nullptr,
+                          nullptr);
+    if (rc == SQLITE_OK) {
+        const std::string pragma = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
+        rc = sqlite3_exec(db, pragma.c_str(), nullptr, nullptr, nullptr);
+    }
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return rc;
+}
+
 // A connection for writing, the database created where there is none: the file passes the rule
-// of the files the program writes (created 0600; no link, no second name, the user's own), and
-// the one SQLite opens is that very file. Call with HistoryMutex held.
+// of the files the program writes (created 0600; no link, no second name, the user's own; in a
+// group's folder, the group's file, above), and the one SQLite opens is that very file. Call with
+// HistoryMutex held.
 int OpenForWriting(const std::string& path, int lockWaitMs, Connection& db, std::string* error) {
     const auto refuse = [&](const std::string& why) {
         return Fail(error, "the history of installs " + path + " cannot be written: " + why);
     };
     if (const int made = MakeFolders(Folder(path)); made != 0) return refuse(std::strerror(made));
-    const int fd = zv::os::OpenOwnFileForWriting(path, zv::os::WriteMode::Append);
+    gid_t group = 0;
+    const int fd = GroupFolder(Folder(path), group)
+                       ? OpenGroupFileForWriting(path, group)
+                       : zv::os::OpenOwnFileForWriting(path, zv::os::WriteMode::Append);
     if (fd < 0) return refuse(zv::os::WriteRefusalText(errno));
     struct stat checked {};
     const bool known = ::fstat(fd, &checked) == 0;
@@ -161,6 +251,7 @@ int OpenForWriting(const std::string& path, int lockWaitMs, Connection& db, std:
         sqlite3_free(message);
         return refuse(why);
     }
+    if (Migrate(db) != SQLITE_OK) return refuse(db.Error());
     return 0;
 }
 
@@ -198,6 +289,7 @@ InstallRecord RowOf(const Statement& s) {
     r.started = s.ColumnText(12);
     r.ended = s.ColumnText(13);
     r.user = s.ColumnText(14);
+    r.readerVersions = s.ColumnText(15);
     return r;
 }
 
@@ -333,9 +425,46 @@ std::vector<InstallRecord> InstallRecordsOf(const FirmwareUpdateData& data,
     return records;
 }
 
-std::string HistoryPathFrom(const char* chosen, bool root, const char* xdgStateHome, const char* home) {
-    if (chosen != nullptr && *chosen != '\0') return chosen;
-    if (root) return "/var/lib/zv-update/history.sqlite";
+std::string ToldVersions(const ReaderInfo& info) {
+    static constexpr std::pair<const char*, ControllerType> kKinds[] = {
+        {"RFC", CONTROLLER_RFC}, {"ACC", CONTROLLER_ACC}, {"FPGA", CONTROLLER_FPGA},
+        {"BL", CONTROLLER_BL},   {"KB", CONTROLLER_KB},   {"WLAN", CONTROLLER_WLAN},
+    };
+    std::string text;
+    for (const auto& [kind, type] : kKinds) {
+        const std::string version = PlainVersion(RunningVersion(info, type));
+        if (version.empty()) continue;
+        if (!text.empty()) text += ' ';
+        text += std::string(kind) + "=" + version;
+    }
+    return text;
+}
+
+std::string ToldVersionsAfter(const std::string& before, const std::vector<ControllerOutcome>& outcomes) {
+    std::vector<std::pair<std::string, std::string>> versions;
+    for (size_t at = 0; at < before.size();) {
+        size_t end = before.find(' ', at);
+        if (end == std::string::npos) end = before.size();
+        const std::string item = before.substr(at, end - at);
+        if (const size_t equals = item.find('='); equals != std::string::npos)
+            versions.emplace_back(item.substr(0, equals), item.substr(equals + 1));
+        at = end + 1;
+    }
+    for (const ControllerOutcome& c : outcomes) {
+        if (c.outcome == Outcome::Untouched || c.outcome == Outcome::UpToDate) continue;
+        for (auto& [kind, version] : versions)
+            if (kind == c.kind) version = c.now.empty() ? "?" : c.now;
+    }
+    std::string text;
+    for (const auto& [kind, version] : versions) text += (text.empty() ? "" : " ") + kind + "=" + version;
+    return text;
+}
+
+HistoryPlace HistoryPlaceFrom(const char* chosen, bool hostFolder, bool root, const char* xdgStateHome,
+                              const char* home) {
+    if (chosen != nullptr && *chosen != '\0') return {chosen, true};
+    // Root makes the host's folder where the package did not (for itself alone, then).
+    if (hostFolder || root) return {std::string(kHostHistoryFolder) + "/history.sqlite", true};
     std::string state;
     // A relative XDG_STATE_HOME is no valid setting and is passed over, as the XDG rules ask.
     if (xdgStateHome != nullptr && xdgStateHome[0] == '/') {
@@ -345,13 +474,84 @@ std::string HistoryPathFrom(const char* chosen, bool root, const char* xdgStateH
         if (folder.empty()) folder = AccountOf(::getuid()).home;
         state = folder + "/.local/state";
     }
-    return state + "/zv-update/history.sqlite";
+    return {state + "/zv-update/history.sqlite", false};
+}
+
+HistoryPlace DefaultHistoryPlace() {
+    struct stat st {};
+    const bool hostFolder = ::stat(kHostHistoryFolder, &st) == 0 && S_ISDIR(st.st_mode);
+    return HistoryPlaceFrom(std::getenv("ZV_HISTORY_DB"), hostFolder, ::geteuid() == 0,
+                            std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
 }
 
 std::string DefaultHistoryPath() {
-    return HistoryPathFrom(std::getenv("ZV_HISTORY_DB"), ::geteuid() == 0, std::getenv("XDG_STATE_HOME"),
-                           std::getenv("HOME"));
+    return DefaultHistoryPlace().path;
 }
+
+std::string HistoryAdvice(const std::string& path) {
+    const std::string host = std::string(kHostHistoryFolder) + "/";
+    if (path.rfind(host, 0) == 0)
+        return "Wait until the program that holds it lets go, or have it made writable for you (root and the "
+               "members of the group zv-update write the host's history)";
+    return "Wait until the program that holds it lets go, or make it writable for you";
+}
+
+bool JudgedByHistoryAlone(ControllerType type, const std::string& from) {
+    if (!from.empty()) return false;
+    switch (type) {
+        case CONTROLLER_RFC:
+        case CONTROLLER_ACC:
+        case CONTROLLER_FPGA:
+        case CONTROLLER_BL:
+        case CONTROLLER_KB:
+        case CONTROLLER_WLAN:
+            return true;
+        default:
+            return false;
+    }
+}
+
+namespace {
+
+// The values a row shares with its completion, bound from ?6 on in the statements below.
+void BindOutcome(Statement& s, const InstallRecord& r) {
+    s.TextOrNull(6, r.from);
+    s.TextOrNull(7, r.to);
+    s.TextOrNull(8, r.now);
+    s.Text(9, r.outcome);
+    if (r.imageCrc) {
+        s.Int(10, *r.imageCrc);
+    } else {
+        sqlite3_bind_null(*s, 10);
+    }
+    s.Text(13, r.ended);
+    s.TextOrNull(15, r.readerVersions);
+}
+
+constexpr const char* kInsert =
+    "INSERT INTO installs (device_id, reader_type, address, controller_type, controller, version_from,"
+    " version_to, version_now, outcome, image_crc, file, started, ended, user, reader_versions)"
+    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)";
+// A "started" row completed: what the run's end knows, the row's own identity kept.
+constexpr const char* kComplete =
+    "UPDATE installs SET version_from = ?6, version_to = ?7, version_now = ?8, outcome = ?9,"
+    " image_crc = ?10, ended = ?13, reader_versions = ?15 WHERE id = ?16";
+
+bool Insert(Statement& insert, const InstallRecord& r) {
+    sqlite3_reset(*insert);
+    insert.Int(1, r.deviceId);
+    insert.Int(2, r.readerType);
+    insert.Text(3, r.address);
+    insert.Int(4, r.controllerType);
+    insert.Text(5, r.controller);
+    BindOutcome(insert, r);
+    insert.Text(11, r.file);
+    insert.Text(12, r.started);
+    insert.Text(14, r.user);
+    return sqlite3_step(*insert) == SQLITE_DONE;
+}
+
+}  // namespace
 
 int InstallHistory::Add(const std::vector<InstallRecord>& records, std::string* error) const {
     if (records.empty()) return 0;
@@ -364,34 +564,45 @@ int InstallHistory::Add(const std::vector<InstallRecord>& records, std::string* 
         return Fail(error, "the history of installs " + path_ + " cannot be written: " + why);
     };
     if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return failed();
-    Statement insert(db,
-                     "INSERT INTO installs (device_id, reader_type, address, controller_type, controller,"
-                     " version_from, version_to, version_now, outcome, image_crc, file, started, ended, user)"
-                     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
-    if (!insert.Ok()) return failed();
+    Statement insert(db, kInsert);
+    Statement complete(db, kComplete);
+    if (!insert.Ok() || !complete.Ok()) return failed();
     for (const InstallRecord& r : records) {
-        sqlite3_reset(*insert);
-        insert.Int(1, r.deviceId);
-        insert.Int(2, r.readerType);
-        insert.Text(3, r.address);
-        insert.Int(4, r.controllerType);
-        insert.Text(5, r.controller);
-        insert.TextOrNull(6, r.from);
-        insert.TextOrNull(7, r.to);
-        insert.TextOrNull(8, r.now);
-        insert.Text(9, r.outcome);
-        if (r.imageCrc) {
-            insert.Int(10, *r.imageCrc);
-        } else {
-            sqlite3_bind_null(*insert, 10);
+        if (r.id != 0) {
+            sqlite3_reset(*complete);
+            BindOutcome(complete, r);
+            complete.Int(16, r.id);
+            if (sqlite3_step(*complete) != SQLITE_DONE) return failed();
+            // Its row is there unless someone took it out: the outcome is kept all the same.
+            if (sqlite3_changes(db) == 1) continue;
         }
-        insert.Text(11, r.file);
-        insert.Text(12, r.started);
-        insert.Text(13, r.ended);
-        insert.Text(14, r.user);
-        if (sqlite3_step(*insert) != SQLITE_DONE) return failed();
+        if (!Insert(insert, r)) return failed();
     }
     if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return failed();
+    return 0;
+}
+
+int InstallHistory::Begin(const InstallRecord& record, int64_t& id, std::string* error) const {
+    id = 0;
+    std::lock_guard<std::mutex> lock(HistoryMutex());
+    Connection db;
+    if (OpenForWriting(path_, lockWaitMs_, db, error) != 0) return -1;
+    const auto failed = [&] {
+        const std::string why = db.Error();
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return Fail(error, "the history of installs " + path_ + " cannot be written: " + why);
+    };
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return failed();
+    Statement insert(db, kInsert);
+    InstallRecord started = record;
+    started.now.clear();
+    started.outcome = kStartedOutcome;
+    started.ended.clear();
+    if (!insert.Ok() || !Insert(insert, started)) return failed();
+    const int64_t row = sqlite3_last_insert_rowid(db);
+    // Committed (the database's full sync) before the first frame goes to the controller.
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return failed();
+    id = row;
     return 0;
 }
 
@@ -401,7 +612,8 @@ int InstallHistory::List(std::vector<InstallRecord>& rows, std::string* error) c
     Connection db;
     if (OpenForReading(path_, lockWaitMs_, db, error) != 0) return -1;
     if (db.Handle() == nullptr || !HasTable(db)) return 0;
-    const std::string sql = std::string("SELECT ") + kColumns + " FROM installs ORDER BY id DESC";
+    const std::string sql =
+        "SELECT " + Columns(HasColumn(db, "reader_versions")) + " FROM installs ORDER BY id DESC";
     Statement select(db, sql.c_str());
     if (!select.Ok())
         return Fail(error, "the history of installs " + path_ + " cannot be read: " + db.Error());
@@ -414,46 +626,122 @@ int InstallHistory::List(std::vector<InstallRecord>& rows, std::string* error) c
     return 0;
 }
 
-int InstallHistory::LastInstalledImage(uint32_t deviceId, ControllerType controller,
-                                       std::optional<uint32_t>& crc, std::string* error) const {
-    crc.reset();
+int InstallHistory::LastInstalledImage(uint32_t deviceId, unsigned readerType, ControllerType controller,
+                                       LastInstall& last, std::string* error) const {
+    last = LastInstall{};
     if (deviceId == 0) return 0;
     std::lock_guard<std::mutex> lock(HistoryMutex());
     Connection db;
     if (OpenForReading(path_, lockWaitMs_, db, error) != 0) return -1;
     if (db.Handle() == nullptr || !HasTable(db)) return 0;
     // The rows in which something went to the controller's flash: every outcome but the two
-    // that change nothing it holds (a new image it does not run yet is in its flash too).
-    Statement select(db,
-                     "SELECT outcome, image_crc FROM installs WHERE device_id = ?1 AND controller_type = ?2"
-                     " AND outcome NOT IN (?3, ?4) ORDER BY id DESC LIMIT 1");
+    // that change nothing it holds (a new image it does not run yet is in its flash too; a write
+    // whose end was never recorded left it unknown).
+    const std::string sql =
+        std::string("SELECT outcome, image_crc, ") +
+        (HasColumn(db, "reader_versions") ? "reader_versions" : "NULL") +
+        " FROM installs WHERE device_id = ?1 AND controller_type = ?2 AND reader_type = ?3"
+        " AND outcome NOT IN (?4, ?5) ORDER BY id DESC LIMIT 1";
+    Statement select(db, sql.c_str());
     if (!select.Ok())
         return Fail(error, "the history of installs " + path_ + " cannot be read: " + db.Error());
     select.Int(1, deviceId);
     select.Int(2, controller);
-    select.Text(3, OutcomeName(Outcome::Untouched));
-    select.Text(4, OutcomeName(Outcome::UpToDate));
+    select.Int(3, readerType);
+    select.Text(4, OutcomeName(Outcome::Untouched));
+    select.Text(5, OutcomeName(Outcome::UpToDate));
     const int rc = sqlite3_step(*select);
     if (rc == SQLITE_ROW) {
         if (select.ColumnText(0) == OutcomeName(Outcome::Updated) && !select.ColumnNull(1))
-            crc = static_cast<uint32_t>(select.ColumnInt(1));
+            last.crc = static_cast<uint32_t>(select.ColumnInt(1));
+        last.readerVersions = select.ColumnText(2);
         return 0;
     }
     if (rc == SQLITE_DONE) return 0;
     return Fail(error, "the history of installs " + path_ + " cannot be read: " + db.Error());
 }
 
-int RecordModuleRun(ZVDM_FwUpdModule& module, std::string* warning) {
-    const std::vector<ControllerOutcome> outcomes = module.Outcomes();
-    if (outcomes.empty()) return 0;
+InstallJournal::InstallJournal(HistoryPlace place, InstallRecord run, const FirmwareUpdateData& data)
+    : place_(std::move(place)), run_(std::move(run)), data_(data) {}
+
+int InstallJournal::WriteBegins(size_t index, const std::vector<ControllerOutcome>& entries,
+                                std::string& why) {
+    why.clear();
+    if (index >= entries.size()) return 0;
+    if (begun_.size() < entries.size()) begun_.resize(entries.size(), 0);
+    if (begun_[index] != 0) return 0;
+    std::vector<ControllerType> types;
+    for (const ControllerOutcome& c : entries) types.push_back(c.type);
+    const ControllerOutcome& entry = entries[index];
+    InstallRecord row = run_;
+    row.controllerType = entry.type;
+    row.controller = entry.kind;
+    row.from = entry.from;
+    row.to = entry.to;
+    row.imageCrc = UpdateImageCrcs(data_, types)[index];
+    std::string error;
+    int64_t id = 0;
+    if (InstallHistory(place_.path).Begin(row, id, &error) == 0) {
+        begun_[index] = id;
+        return 0;
+    }
+    // Where only this history could later say what the controller holds, a write it does not
+    // know of would leave a verdict it cannot stand behind: nothing goes to the controller.
+    if (place_.shared && run_.deviceId != 0 && JudgedByHistoryAlone(entry.type, entry.from)) {
+        why = error + ". Nothing was sent to the " + ControllerSpokenName(entry.kind) + " (" + entry.kind +
+              "): the Reader does not tell its version, so only this host's history can tell a later run "
+              "what it holds. " +
+              HistoryAdvice(place_.path) + ", then run the update again.";
+        return UPD_ERR_HISTORY_NOT_WRITTEN;
+    }
+    if (!warned_) why = error + "; the installs of this run may not be recorded there";
+    warned_ = true;
+    return 1;
+}
+
+std::vector<InstallRecord> InstallJournal::Rows(const std::vector<ControllerOutcome>& outcomes,
+                                                const std::string& ended) const {
+    InstallRecord run = run_;
+    run.ended = ended;
+    run.readerVersions = ToldVersionsAfter(run_.readerVersions, outcomes);
+    std::vector<InstallRecord> rows = InstallRecordsOf(data_, outcomes, run);
+    for (size_t i = 0; i < rows.size() && i < begun_.size(); ++i) rows[i].id = begun_[i];
+    return rows;
+}
+
+namespace {
+
+// The run the module is about to begin, as the history knows it.
+InstallRecord ModuleRun(ZVDM_FwUpdModule& module) {
     InstallRecord run;
     run.deviceId = module.readerInfo.IsModeValid(0x80) ? module.readerInfo.GetDeviceId() : 0;
     run.readerType = module.readerInfo.GetReaderType();
     run.address = ModuleAddress(module);
     run.file = BaseName(module.firmwareFilePath);
-    run.started = IsoUtcTime(module.runStartedAt);
-    run.ended = IsoUtcTime(std::chrono::system_clock::now());
+    run.started = IsoUtcTime(std::chrono::system_clock::now());
     run.user = CurrentUserName();
+    run.readerVersions = ToldVersions(module.readerInfo);
+    return run;
+}
+
+}  // namespace
+
+void BeginModuleJournal(ZVDM_FwUpdModule& module) {
+    module.journal =
+        std::make_shared<InstallJournal>(DefaultHistoryPlace(), ModuleRun(module), module.firmwareUpdateData);
+}
+
+int RecordModuleRun(ZVDM_FwUpdModule& module, std::string* warning) {
+    const std::vector<ControllerOutcome> outcomes = module.Outcomes();
+    if (outcomes.empty()) return 0;
+    const std::string ended = IsoUtcTime(std::chrono::system_clock::now());
+    if (const auto* journal = dynamic_cast<const InstallJournal*>(module.journal.get())) {
+        return InstallHistory(journal->Place().path).Add(journal->Rows(outcomes, ended), warning);
+    }
+    InstallRecord run = ModuleRun(module);
+    run.started = IsoUtcTime(module.runStartedAt);
+    run.ended = ended;
+    run.readerVersions = ToldVersionsAfter(run.readerVersions, outcomes);
     return InstallHistory(DefaultHistoryPath())
         .Add(InstallRecordsOf(module.firmwareUpdateData, outcomes, run), warning);
 }

@@ -1,30 +1,52 @@
 #pragma once
 // The history of installs: what each run of an update did to each controller of each reader,
-// kept on the host in a SQLite database, one row per controller per run. zv-update writes a
-// reader's rows as its result comes, the wizard at the end of each run; `zv-update --history`
-// lists them, newest first. A reader is known by its device id (the serial number its
-// information tells, mode 0x80), so a reader that moves to another address keeps its history.
+// kept on the host in a SQLite database, one row per controller per run. It is a journal: before
+// anything goes to a controller, a row says that this controller of this device is being written
+// with this image ("started"), committed before the first frame; the run's end completes it with
+// the outcome the reader's answers gave. A row still "started" is a write whose end nobody saw (a
+// kill, a crash, a power cut): that controller's content is unknown. zv-update and the wizard
+// write it the same way (InstallJournal); `zv-update --history` lists it, newest first. A reader
+// is known by its device id (the serial number its information tells, mode 0x80) and its type,
+// so a reader that moves to another address keeps its history.
 //
-// The database lives in /var/lib/zv-update/history.sqlite for root, else in
-// $XDG_STATE_HOME/zv-update/history.sqlite ($HOME/.local/state when unset); ZV_HISTORY_DB, or
-// the caller, names another. It is created with mode 0600 in a folder of mode 0700, by the rule
-// of the files the program writes (no symbolic link, no second name, the user's own file).
+// One history per host: /var/lib/zv-update/history.sqlite, the folder the package makes for
+// root and a group of its own, so that every writer on the host (zv-update, the wizard, any user
+// of the group) records where every judgement reads. ZV_HISTORY_DB, or the caller, names another
+// (a site that names one names it for all its writers). Only where the host has no such folder
+// (a build not installed from the package) does a user keep a history of their own, in
+// $XDG_STATE_HOME/zv-update/history.sqlite ($HOME/.local/state when unset); it records the
+// user's installs but judges nothing, as the wizard or another user may write elsewhere.
 //
-// The history never decides an update: a database that is locked past its wait or cannot be
-// written is the caller's warning, and the run goes on. Many threads and processes may write at
-// once: each call opens a connection of its own, waits for a lock held by another writer
-// (SQLite's busy wait) and writes its rows in one transaction. Every value goes to SQLite as a
-// bound parameter, never as text of a statement.
+// What the history is trusted for: a controller whose version the reader does not tell (the
+// bootloader of type 84) is judged up to date by it (update/history_judgement.h). Such a
+// controller is never written without its "started" row: where that row cannot be written
+// (locked past the wait, read-only, full), nothing goes to it. Any other controller is judged by
+// what the reader tells, and a history that cannot be written is the caller's warning.
+//
+// Many threads and processes may write at once: each call opens a connection of its own, waits
+// for a lock held by another writer (SQLite's busy wait) and writes its rows in one transaction.
+// Every value goes to SQLite as a bound parameter, never as text of a statement.
+//
+// The database: table `installs`, one row per controller per run; `reader_versions` (added by
+// this version: a database of the earlier one is given the column when it is first written, and
+// read as it is until then) keeps what the reader told of its controllers at the end of the run,
+// so that a judgement can tell the reader has not changed since. PRAGMA user_version is 2.
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "files/firmware_data.h"
 #include "update/controller_outcome.h"
+#include "update/write_journal.h"
 
 class ZVDM_FwUpdModule;
+struct ReaderInfo;
+
+// The outcome of a row whose write began and whose end was never recorded (yet).
+inline constexpr const char* kStartedOutcome = "started";
 
 // One controller of one run.
 struct InstallRecord {
@@ -37,12 +59,15 @@ struct InstallRecord {
     std::string from;                  // version before the run (plain form); "": not told
     std::string to;                    // the file's version
     std::string now;                   // version read back after the run; "": not told
-    std::string outcome;               // OutcomeName: "updated", "incomplete", ...
+    std::string outcome;               // OutcomeName: "updated", "incomplete", ...; or "started"
     std::optional<uint32_t> imageCrc;  // the CRC-16 of the image the file carries for it
     std::string file;                  // the firmware file's name, without its folder
     std::string started;               // ISO 8601 in UTC, to the millisecond
-    std::string ended;
-    std::string user;  // the user who ran the update
+    std::string ended;                 // "": the write's end was never recorded
+    std::string user;                  // the user who ran the update
+    // What the reader told of its controllers' versions at the end of the run (at its start in a
+    // "started" row): ToldVersions' form. "": not kept (a row of an earlier version).
+    std::string readerVersions;
 };
 
 // "2026-12-16T05:56:12.345Z".
@@ -64,23 +89,54 @@ uint32_t ImageCrc(const FirmwareControllerRecord& record);
 std::vector<std::optional<uint32_t>> UpdateImageCrcs(const FirmwareUpdateData& data,
                                                      const std::vector<ControllerType>& types);
 
+// The versions a reader's information tells of its own controllers, in one text:
+// "RFC=2.1.0 ACC=1.9.0" (in the order RFC, ACC, FPGA, BL, KB, WLAN; those it tells only).
+std::string ToldVersions(const ReaderInfo& info);
+// The same after a run that began with `before`: each controller the run changed takes the
+// version read back after it, or "?" where none was (its version is then not known).
+std::string ToldVersionsAfter(const std::string& before, const std::vector<ControllerOutcome>& outcomes);
+
 // The name of the user running the program (the login name of the real user id; its number
 // where it has no name).
 std::string CurrentUserName();
 
 // The rows of one run: one per entry of `outcomes` (in update order), each a copy of `run`
-// (device, type, address, file, times, user) with the controller's versions and outcome and
-// the CRC of the file's record for that update (the n-th update of a controller type takes the
-// n-th record of that type, as the driver does).
+// (device, type, address, file, times, user, versions) with the controller's versions and outcome
+// and the CRC of the file's record for that update (the n-th update of a controller type takes
+// the n-th record of that type, as the driver does).
 std::vector<InstallRecord> InstallRecordsOf(const FirmwareUpdateData& data,
                                             const std::vector<ControllerOutcome>& outcomes,
                                             const InstallRecord& run);
 
-// The database to use: ZV_HISTORY_DB when set, else the place for the user (above).
+// Where the history is, and whether it may judge.
+struct HistoryPlace {
+    std::string path;
+    // Every writer on this host records there: the host's history, or one the site names. Only
+    // such a history judges a controller (a user's own may miss what the wizard or another user
+    // wrote).
+    bool shared = false;
+};
+// The folder of the host's history, which the package makes.
+inline constexpr const char* kHostHistoryFolder = "/var/lib/zv-update";
+// The history to use: ZV_HISTORY_DB when set, else the host's, else the user's own (above).
+HistoryPlace DefaultHistoryPlace();
 std::string DefaultHistoryPath();
-// The same from its parts: the chosen path (ZV_HISTORY_DB; null or "": none), whether the user
-// is root, XDG_STATE_HOME and HOME (null: not set; a relative XDG_STATE_HOME counts as unset).
-std::string HistoryPathFrom(const char* chosen, bool root, const char* xdgStateHome, const char* home);
+// The same from its parts: the chosen path (ZV_HISTORY_DB; null or "": none), whether the host's
+// folder is there, whether the user is root (who makes it where the package did not), then
+// XDG_STATE_HOME and HOME (null: not set; a relative XDG_STATE_HOME counts as unset).
+HistoryPlace HistoryPlaceFrom(const char* chosen, bool hostFolder, bool root, const char* xdgStateHome,
+                              const char* home);
+// What a user whose history cannot be written does about it, for the texts that refuse a write.
+std::string HistoryAdvice(const std::string& path);
+
+// The newest row of a device's controller in which something went to its flash.
+struct LastInstall {
+    // The image it holds: the row's CRC where that write ended with the image whole (`updated`);
+    // none where there is no such row, or where the newest write left it not whole or never
+    // recorded its end ("started").
+    std::optional<uint32_t> crc;
+    std::string readerVersions;  // that row's InstallRecord::readerVersions
+};
 
 class InstallHistory {
   public:
@@ -93,25 +149,59 @@ class InstallHistory {
     const std::string& Path() const { return path_; }
 
     // Adds the rows in one transaction, creating the database (and its missing folders) first
-    // where there is none. 0, or -1 with the reason in *error.
+    // where there is none; a row with the id of a "started" row completes that row instead. 0, or
+    // -1 with the reason in *error.
     int Add(const std::vector<InstallRecord>& records, std::string* error) const;
+    // Adds a "started" row (its outcome and end are set here), committed before it returns; its
+    // id in `id`. 0, or -1 with the reason in *error.
+    int Begin(const InstallRecord& record, int64_t& id, std::string* error) const;
     // Every row, newest first. No database yet is no row. 0, or -1 with the reason in *error.
     int List(std::vector<InstallRecord>& rows, std::string* error) const;
-    // The image last installed on the controller of the reader with `deviceId`: the CRC of the
-    // newest row of that device and controller in which something was written to it, when that
-    // run ended with the image whole (`updated`); nullopt when no such row exists, when the
-    // newest write left the controller not whole, or for device id 0 (a reader that does not
-    // tell it cannot be told from another). 0, or -1 with the reason in *error.
-    int LastInstalledImage(uint32_t deviceId, ControllerType controller, std::optional<uint32_t>& crc,
-                           std::string* error) const;
+    // The newest row of the reader (`deviceId`, `readerType`) and its controller in which something
+    // went to the controller's flash (every outcome but untouched and up-to-date; a "started"
+    // row too), as LastInstall tells it; nothing for device id 0 (a reader that does not tell it
+    // cannot be told from another). 0, or -1 with the reason in *error.
+    int LastInstalledImage(uint32_t deviceId, unsigned readerType, ControllerType controller,
+                           LastInstall& last, std::string* error) const;
 
   private:
     std::string path_;
     int lockWaitMs_;
 };
 
-// The wizard's end of a run: the rows of the run the module just ended (its reader as the
-// module's settings name the port, the outcome record, the file), added to the history at
-// DefaultHistoryPath(). Nothing where no update ran. 0, or -1 with a warning for the user in
-// *warning.
+// The journal of one run (WriteJournal): the rows of its controllers, begun before the first
+// frame to each and completed once the run has ended. Shared by zv-update and the wizard.
+class InstallJournal : public WriteJournal {
+  public:
+    // `run`: the run's device, type, address, file, start, user and the versions the reader told
+    // at its start; `data`: the file's records (alive as long as the journal).
+    InstallJournal(HistoryPlace place, InstallRecord run, const FirmwareUpdateData& data);
+
+    int WriteBegins(size_t index, const std::vector<ControllerOutcome>& entries, std::string& why) override;
+
+    // The run's rows at its end (`ended` its time), for InstallHistory::Add: those begun complete
+    // their "started" rows.
+    std::vector<InstallRecord> Rows(const std::vector<ControllerOutcome>& outcomes,
+                                    const std::string& ended) const;
+    const HistoryPlace& Place() const { return place_; }
+
+  private:
+    HistoryPlace place_;
+    InstallRecord run_;
+    const FirmwareUpdateData& data_;
+    std::vector<int64_t> begun_;  // the "started" row of each entry; 0: none
+    bool warned_ = false;
+};
+
+// Whether the history may be the only word on a controller's content: a reader's own controller
+// (not an accessory on its bus nor a module in a bank, which may be swapped under the same
+// device id) whose version the reader does not tell.
+bool JudgedByHistoryAlone(ControllerType type, const std::string& from);
+
+// The wizard's journal: the run the module begins (its reader as the module's settings name the
+// port, the file), kept in the module (ZVDM_FwUpdModule::journal), at DefaultHistoryPlace().
+void BeginModuleJournal(ZVDM_FwUpdModule& module);
+// The wizard's end of a run: the rows of the run the module just ended (its outcome record),
+// completing those its journal began. Nothing where no update ran. 0, or -1 with a warning for the
+// user in *warning.
 int RecordModuleRun(ZVDM_FwUpdModule& module, std::string* warning);

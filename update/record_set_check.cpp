@@ -61,6 +61,17 @@ class RecordSetJudgment {
             RecordSetVerdict verdict = Judge(index + 1, type, handedOut[type]++);
             if (verdict.code != 0) return verdict;
         }
+        // A file of which the driver would pass every record over (no update of it for this
+        // reader type, or none in this program) writes nothing: it is no update for this reader,
+        // and a run of it must not end as one.
+        if (considered_ > 0 && passedOver_.size() == considered_) {
+            std::string which;
+            for (size_t i = 0; i < passedOver_.size(); ++i) which += (i == 0 ? "" : "; ") + passedOver_[i];
+            return Refuse(UPD_ERR_NOTHING_FOR_READER,
+                          "the file holds no update for this Reader (reader type " +
+                              std::to_string(readerType_) + "): every controller of it is passed over (" +
+                              which + ")");
+        }
         return {};
     }
 
@@ -71,6 +82,11 @@ class RecordSetJudgment {
         const auto count = static_cast<size_t>(std::distance(first, last));
         if (count == 0) return {};
         const std::string name = NameOf(type);
+        ++considered_;
+        const auto passedOver = [&](const std::string& why) {
+            passedOver_.push_back("record " + std::to_string(place) + ", " + name + ": " + why);
+            return RecordSetVerdict{};
+        };
 
         // The driver's pick.
         if (count > 1 && !PickedOneAtATime(type)) return Several(place, type);
@@ -86,13 +102,17 @@ class RecordSetJudgment {
         const DispatchRow* row =
             FindDispatchRow(type, readerType_, FactsOf(record, reader_.GetReaderInfo(), module_.readerInfo));
         if (row == nullptr) {
-            if (IsKnownControllerType(type)) return {};  // passed over
+            if (IsKnownControllerType(type))
+                return passedOver("no update of this controller for reader type " +
+                                  std::to_string(readerType_));
             return Refuse(UPD_ERR_UNSUPPORTED_CONTROLLER, place, type,
                           "is for a controller this program does not know");
         }
         switch (row->action) {
             case DispatchAction::Skip:
+                return passedOver("this program has no update for this controller");
             case DispatchAction::ConvertOnly:
+                // Its image is converted all the same (a conversion that fails ends the run).
                 return {};
             case DispatchAction::Refuse:
                 return Refuse(UPD_ERR_DEVICE_INFO_REQUIREMENTS, place, type,
@@ -215,8 +235,10 @@ class RecordSetJudgment {
     ControllerRecordMap& records_;
     const UpdateSequence& sequence_;
     const unsigned readerType_;
-    const bool portWaived_;          // nothing will be sent: the port's reach refuses nothing
-    bool bootloaderWanted_ = false;  // once one bootloader record qualified, every later one does
+    const bool portWaived_;                // nothing will be sent: the port's reach refuses nothing
+    bool bootloaderWanted_ = false;        // once one bootloader record qualified, every later one does
+    size_t considered_ = 0;                // records of the sequence the driver reaches
+    std::vector<std::string> passedOver_;  // those it passes over as no update for this reader
 };
 
 }  // namespace

@@ -450,6 +450,11 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
         }
         if (IsModuleBankCode(type)) bankCode = static_cast<int>(type);
 
+        // A row of the journal of installs says the controller is being written before anything
+        // goes to it; where only the history can judge it and that row cannot be written, nothing
+        // goes to it.
+        if (const int journaled = JournalWriteBegins(entry); journaled != 0)
+            return finish(journaled, End::Failed);
         EnterOutcome(entry, *record, row);
         if (row->family != nullptr) {
             RunProcedure(row->Steps(), *this);

@@ -9,9 +9,9 @@
 
 namespace {
 
-// Descriptions of -400 (index 0) to -431. The numbers of -429 are those of
+// Descriptions of -400 (index 0) to -433. The numbers of -429 are those of
 // library/base/file_limits.h (a test holds them together).
-constexpr std::array<const char*, 32> kDescriptions = {
+constexpr std::array<const char*, 34> kDescriptions = {
     "Checksum error",
     "Wrong controller type",
     "Unsupported controller type",
@@ -44,8 +44,10 @@ constexpr std::array<const char*, 32> kDescriptions = {
     "Firmware file holds more than 64 controllers or 64 partitions",
     "Firmware file holds no controller",
     "Firmware file is not signed by a trusted key",
+    "Firmware file holds no update for this reader type",
+    "The history of installs cannot record the update of a controller only it can judge",
 };
-constexpr int kLastKnownCode = UPD_ERR_NOT_SIGNED;
+constexpr int kLastKnownCode = UPD_ERR_HISTORY_NOT_WRITTEN;
 static_assert(kDescriptions.size() == static_cast<size_t>(UPD_ERR_LAST - kLastKnownCode + 1));
 
 }  // namespace

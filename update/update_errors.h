@@ -37,5 +37,10 @@ constexpr int UPD_ERR_TOO_MUCH_WORK = -429;
 constexpr int UPD_ERR_NO_CONTROLLER = -430;
 // A firmware file without a good signature by a key the site trusts (files/file_signature.h).
 constexpr int UPD_ERR_NOT_SIGNED = -431;
+// A firmware file none of whose controllers has an update for the reader's type: nothing to write.
+constexpr int UPD_ERR_NOTHING_FOR_READER = -432;
+// The history of installs could not record that a controller is about to be written, where only
+// that history can later tell what it holds (update/install_history.h): nothing was sent to it.
+constexpr int UPD_ERR_HISTORY_NOT_WRITTEN = -433;
 constexpr int UPD_ERR_FIRST = -449;  // lowest code of the family
 constexpr int UPD_ERR_LAST = -400;   // highest code of the family

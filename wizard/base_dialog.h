@@ -31,6 +31,9 @@ class ZVDM_FwUpdBaseDialog : public QWidget {
     // the page (a scan that uses the module's parser) ends here; the page may wait for it in a
     // local event loop. The frame does not move on when the wizard was closed meanwhile.
     virtual void OnPageLeaving() {}
+    // Asked by the frame before Next leaves the page: false keeps the wizard on it (the user
+    // declined what Next would do).
+    virtual bool ConfirmNext() { return true; }
 
     // Work of the page off the UI thread. While IsBusy() is true the frame does not close;
     // RequestStop() asks that work to end soon (the wizard is closing). Both on the UI thread.

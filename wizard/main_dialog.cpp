@@ -218,6 +218,7 @@ void ZVDM_FwUpdMainDialog::OnNext() {
         default:
             break;
     }
+    if (next != currentPageId_ && !currentPage_->ConfirmNext()) return;
     if (next != currentPageId_ && !LeaveCurrentPage()) return;
     ShowPage(next);
     nextButton->setDefault(true);

@@ -14,7 +14,10 @@
 #include "files/xml_file_framework.h"
 #include "library/reader/reader_info.h"
 #include "library/reader/rlx_reader_module.h"
+#include "platform/os/message_box.h"
 #include "update/fwupd_module.h"
+#include "update/history_judgement.h"
+#include "update/install_history.h"
 #include "update/update_dispatch.h"
 #include "update/update_plan.h"
 #include "wizard/main_dialog.h"
@@ -122,6 +125,7 @@ void ZVDM_FwUpdDlgSummary::OnPageActivated() {
     // Process Update reads the file from here.
     module->firmwareFilePath = owner->fileDirectory + "/" + owner->fileName;
     module->updateCounter = 0;
+    alreadyThere.clear();
     owner->plannedUpdates = 0;
     // The file's keyed checksum is tested here too, also when the list showed every file: the
     // user reads the summary of an undamaged file, or an error. Its signature (where the site
@@ -159,9 +163,44 @@ void ZVDM_FwUpdDlgSummary::OnPageActivated() {
         owner->plannedUpdates = plan.plannedUpdates;
         if (plan.plannedUpdates > 0) module->updateCounter = 1;
         if (!plan.possible) owner->EnableNext(false);
+        // What the reader holds already: the version it runs, or for a controller whose version
+        // it does not tell, this host's history (the one zv-update judges by).
+        if (plan.possible) {
+            UpdatePlan judged = plan;
+            JudgeByHistory(judged, module->firmwareUpdateData, info, DefaultHistoryPlace());
+            std::string lines;
+            for (const PlannedUpdate& u : judged.updates) {
+                if (RunsVersion(u)) {
+                    lines +=
+                        "\n" + u.kind + ":\t\tthe Reader runs version " + PlainVersion(u.to) + " already";
+                } else if (u.byHistory) {
+                    lines += "\n" + u.kind +
+                             ":\t\tthis host's history holds the file's image as the last one installed";
+                } else {
+                    continue;
+                }
+                alreadyThere.push_back(u.kind);
+            }
+            if (!lines.empty())
+                text += "\nAlready on the Reader (Next asks whether to write them again):" + lines + "\n";
+        }
     }
     summaryText = text;
     lowerCaption = kLowerCaption;
     upperCaption = kUpperCaption;
     UpdateData();
+}
+
+bool ZVDM_FwUpdDlgSummary::ConfirmNext() {
+    if (alreadyThere.empty()) return true;
+    std::string which;
+    for (size_t i = 0; i < alreadyThere.size(); ++i)
+        which += (i == 0 ? "" : i + 1 == alreadyThere.size() ? " and " : ", ") + alreadyThere[i];
+    const std::string text = "The Reader already holds what the file carries for " + which +
+                             " (see the summary).\n\nThe update writes every controller of the file. Write " +
+                             (alreadyThere.size() == 1 ? "it" : "them") + " again?";
+    // Writing it again is the user's deliberate choice: Enter keeps it as it is.
+    return zv::os::MessageBox(text, "Firmware Update",
+                              zv::os::kMbYesNo | zv::os::kMbIconQuestion | zv::os::kMbDefButton2) ==
+           zv::os::kIdYes;
 }

@@ -7,6 +7,7 @@
 // Next stays disabled when the file does not read or an update cannot be performed.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "update/update_plan.h"
 #include "wizard/base_dialog.h"
@@ -21,6 +22,10 @@ class ZVDM_FwUpdDlgSummary : public ZVDM_FwUpdBaseDialog {
   public:
     ZVDM_FwUpdDlgSummary(ZVDM_FwUpdMainDialog* owner, QWidget* parent);
     void OnPageActivated() override;
+    // Where the reader already holds what the file carries for a controller (it runs the file's
+    // version, or this host's history holds the file's image as the last one installed), the user
+    // is asked before Next writes it again.
+    bool ConfirmNext() override;
 
     // What the walk over a file's update sequence found (update/update_plan.h; Next is
     // disabled when it is not possible).
@@ -34,6 +39,8 @@ class ZVDM_FwUpdDlgSummary : public ZVDM_FwUpdBaseDialog {
     std::string summaryText;
     std::string lowerCaption;
     std::string upperCaption;
+    // The controllers the reader holds already, as the summary names them (asked at Next).
+    std::vector<std::string> alreadyThere;
     QPlainTextEdit* textView = nullptr;
     QLabel* upperCaptionLabel = nullptr;
     QLabel* lowerCaptionLabel = nullptr;

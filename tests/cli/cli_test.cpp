@@ -2,7 +2,10 @@
 // and the simulated USB, as a user or an orchestration tool runs it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -1072,10 +1075,10 @@ TEST_F(Cli, ReadersOfEveryTypeFromOneCallAndTheHistoryOfTheirInstalls) {
     }
     EXPECT_EQ((std::set<std::string>{"ACC", "BL"}), controllers84);
     // The image the history holds as the last one on that device's bootloader is the file's.
-    std::optional<uint32_t> lastBl;
+    LastInstall lastBl;
     std::string error;
-    ASSERT_EQ(0, InstallHistory(db).LastInstalledImage(device84, CONTROLLER_BL, lastBl, &error)) << error;
-    EXPECT_EQ(std::optional<uint32_t>(crcs84.at(CONTROLLER_BL)), lastBl);
+    ASSERT_EQ(0, InstallHistory(db).LastInstalledImage(device84, 84, CONTROLLER_BL, lastBl, &error)) << error;
+    EXPECT_EQ(std::optional<uint32_t>(crcs84.at(CONTROLLER_BL)), lastBl.crc);
 
     // Of the readers named, under any name of their address; as a table.
     const Outcome one = RunUpdate({"--history", "--json", "--history-db", db, "--reader", "usb:0084"});
@@ -1196,8 +1199,11 @@ TEST_F(Cli, ABootloaderIsJudgedByThisHostsHistory) {
             bool byHistory;
             const char* outcome;
         };
-        const Verdict verdicts[] = {{&checked, step.current, step.current ? "up-to-date" : "untouched"},
-                                    {&result, !writes, writes ? "updated" : "up-to-date"}};
+        // A forced check judges nothing by the history: the forced run writes the bootloader.
+        const bool checkedByHistory = step.current && !step.force;
+        const Verdict verdicts[] = {
+            {&checked, checkedByHistory, checkedByHistory ? "up-to-date" : "untouched"},
+            {&result, !writes, writes ? "updated" : "up-to-date"}};
         for (const Verdict& v : verdicts) {
             for (const json& c : (*v.result)["controllers"]) {
                 const bool bl = c.value("kind", "") == "BL";
@@ -1233,6 +1239,257 @@ TEST_F(Cli, ABootloaderIsJudgedByThisHostsHistory) {
     EXPECT_NE(std::string::npos, plain.out.find("BL ? -> 1.3.0 (now ?): up-to-date by this host's history"))
         << plain.out;
     EXPECT_NE(std::string::npos, plain.out.find("this host's history holds the file's image")) << plain.out;
+}
+
+// The bootloader's flash holds the image of `file` (a sample, or one of its images `scale`d).
+bool BootloaderHolds(ReaderService& service, const std::string& sample, double scale = 1.0) {
+    const auto& file = Sample(sample);
+    for (const auto& controller : file.controllers) {
+        if (controller.type != CONTROLLER_BL) continue;
+        const auto bytes =
+            static_cast<size_t>(std::llround(static_cast<double>(controller.imageBytes) * scale));
+        return service.Reader().FlashImage(Controller::Bootloader) ==
+               samples::SampleImage(file, controller, bytes);
+    }
+    return false;
+}
+
+// The outcome and the judge of a controller in a result.
+std::pair<std::string, json> ControllerOf(const json& result, const std::string& kind) {
+    for (const json& c : result["controllers"]) {
+        if (c.value("kind", "") == kind) return {c.value("outcome", ""), c["judged"]};
+    }
+    return {"", json()};
+}
+
+// A type-84 bootloader written again (forced) over an earlier install of the same image, and the
+// run killed (SIGKILL) in the middle of its upload: the history's row of that write never ends,
+// so nothing judges the bootloader up to date by the older install. A check says it would write
+// it, a plain run and the rerun list given back write it, and each ends with it whole.
+TEST_F(Cli, ABootloaderWhoseWriteWasKilledIsWrittenAgain) {
+    ServiceOptions so = ReaderFor(kAccBl);
+    so.reader.deviceId = 0x84000011;
+    so.reader.transfer[0x04].packetLength = 256;
+    auto service = StartTcp(so);
+    ASSERT_TRUE(service);
+    const std::string address = TcpAddress(*service);
+    const Outcome first = RunUpdate({"--json", "--reader", address, Firmware(kAccBl)}, {}, dir_.Path());
+    ASSERT_EQ(0, first.exit) << first.out << first.err;
+    ASSERT_TRUE(BootloaderHolds(*service, kAccBl));
+
+    const auto killedInTheBootloader = [&](const std::string& rerunList) {
+        // Its tenth packet is not answered: the run is in the middle of the upload when it dies.
+        service->Reader().AddFault(*zv::sim::ParseFaultRule("0x0F/bl/upload#10:noanswer", nullptr));
+        Program program(
+            {"--json", "--force", "--rerun-list", rerunList, "--reader", address, Firmware(kAccBl)}, {},
+            dir_.Path());
+        const bool inTheUpload = program.WaitForJson([](const json& l) {
+            return l.value("event", "") == "progress" && l.value("controller", "") == "BL" &&
+                   l.value("packet", 0) >= 9;
+        });
+        program.Signal(SIGKILL);
+        program.Wait();
+        service->Reader().ClearFaults();
+        EXPECT_TRUE(inTheUpload);
+        EXPECT_FALSE(BootloaderHolds(*service, kAccBl));
+    };
+    const auto writesTheBootloader = [&](const Outcome& o) {
+        EXPECT_EQ(0, o.exit) << o.out << o.err;
+        const json r = o.ResultOf(address);
+        EXPECT_EQ("updated", r.value("status", "")) << r.dump();
+        EXPECT_EQ(std::make_pair(std::string("updated"), json()), ControllerOf(r, "BL")) << r.dump();
+        EXPECT_TRUE(BootloaderHolds(*service, kAccBl));
+    };
+
+    killedInTheBootloader(dir_.File("again-1.txt"));
+    // The history shows the write that began and never ended.
+    const Outcome history = RunUpdate({"--history", "--json"});
+    ASSERT_FALSE(history.lines.empty()) << history.out;
+    EXPECT_EQ("started", history.lines[0].value("outcome", "")) << history.out;
+    EXPECT_EQ("BL", history.lines[0].value("controller", "")) << history.out;
+    EXPECT_TRUE(history.lines[0]["ended"].is_null()) << history.out;
+
+    service->Reader().ClearCommandLog();
+    const Outcome check =
+        RunUpdate({"--check", "--json", "--reader", address, Firmware(kAccBl)}, {}, dir_.Path());
+    EXPECT_EQ(0, check.exit) << check.out << check.err;
+    const json checked = check.ResultOf(address);
+    EXPECT_EQ("ready", checked.value("status", "")) << checked.dump();
+    EXPECT_EQ(std::make_pair(std::string("untouched"), json()), ControllerOf(checked, "BL"))
+        << checked.dump();
+    std::string command;
+    EXPECT_TRUE(OnlyReads(service->Reader().CommandLog(), &command)) << "command " << command;
+    writesTheBootloader(RunUpdate({"--json", "--reader", address, Firmware(kAccBl)}, {}, dir_.Path()));
+
+    killedInTheBootloader(dir_.File("again-2.txt"));
+    EXPECT_EQ(std::vector<std::string>{address}, ReadRerunList(dir_.File("again-2.txt")).readers);
+    writesTheBootloader(
+        RunUpdate({"--json", "--readers", dir_.File("again-2.txt"), Firmware(kAccBl)}, {}, dir_.Path()));
+    // Whole again and recorded so: the next run finds it up to date.
+    const Outcome after = RunUpdate({"--json", "--reader", address, Firmware(kAccBl)}, {}, dir_.Path());
+    EXPECT_EQ("up-to-date", after.ResultOf(address).value("status", "")) << after.out;
+}
+
+// A history that cannot record that the bootloader is being written (locked by another writer
+// past its wait, or read-only): the bootloader is not written, as a later judgement could not
+// stand behind what it holds. Nothing but reads reaches the reader, which ends failed (exit 1,
+// on the rerun list) with a text naming the history and what to do, and still holds the image
+// the history names, so a check of that file finds it up to date, rightly.
+TEST_F(Cli, AHistoryThatCannotRecordTheWriteKeepsTheBootloaderAsItWas) {
+    // Another image of the bootloader alone.
+    samples::SampleFirmwareFile blOnly = Sample(kAccBl);
+    blOnly.name = "rm84-bl-1.3.0-rebuilt.ulvo.fw.xml";
+    std::erase_if(blOnly.controllers, [](const auto& c) { return c.type != CONTROLLER_BL; });
+    const std::string rebuilt = dir_.File(blOnly.name);
+    ASSERT_EQ(0, samples::WriteSampleFirmwareFile(blOnly, rebuilt, 0.5));
+    struct Case {
+        const char* what;
+        const char* says;
+    };
+    const Case cases[] = {{"locked", "locked"}, {"read-only", "readonly"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string db = dir_.File(std::string(c.what) + ".sqlite");
+        const std::string list = dir_.File(std::string(c.what) + "-again.txt");
+        ServiceOptions so = ReaderFor(kAccBl);
+        so.reader.deviceId = 0x84000021;
+        auto service = StartTcp(so);
+        ASSERT_TRUE(service);
+        const std::string address = TcpAddress(*service);
+        const std::vector<std::string> env{"ZV_HISTORY_DB=" + db};
+        ASSERT_EQ(0, RunUpdate({"--reader", address, Firmware(kAccBl)}, env, dir_.Path()).exit);
+
+        // Another writer holds the history's lock and does not let go; or the database is one
+        // SQLite may read and not write (a file format it writes no more).
+        int ready[2], release[2];
+        ASSERT_EQ(0, ::pipe(ready));
+        ASSERT_EQ(0, ::pipe(release));
+        pid_t holder = -1;
+        if (std::string(c.what) == "locked") {
+            holder = ::fork();
+            ASSERT_GE(holder, 0);
+            if (holder == 0) {
+                sqlite3* handle = nullptr;
+                char byte = 0;
+                if (sqlite3_open(db.c_str(), &handle) != SQLITE_OK ||
+                    sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+                    ::_exit(1);
+                (void)!::write(ready[1], "x", 1);
+                (void)!::read(release[0], &byte, 1);
+                ::_exit(0);
+            }
+            char byte = 0;
+            ASSERT_EQ(1, ::read(ready[0], &byte, 1));
+        } else {
+            std::fstream file(db, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(18);
+            file.put(static_cast<char>(3));
+        }
+        service->Reader().ClearCommandLog();
+        const Outcome o =
+            RunUpdate({"--json", "--rerun-list", list, "--reader", address, rebuilt}, env, dir_.Path());
+        if (holder > 0) {
+            (void)!::write(release[1], "x", 1);
+            ::waitpid(holder, nullptr, 0);
+        }
+        for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+        EXPECT_EQ(1, o.exit) << o.out << o.err;
+        const json r = o.ResultOf(address);
+        EXPECT_EQ("failed", r.value("status", "")) << r.dump();
+        EXPECT_EQ(-433, r.value("result", 0)) << r.dump();
+        const std::string text = r.value("text", "");
+        EXPECT_NE(std::string::npos, text.find(db)) << text;
+        EXPECT_NE(std::string::npos, text.find(c.says)) << text;
+        EXPECT_NE(std::string::npos, text.find("Nothing was sent to the bootloader (BL)")) << text;
+        EXPECT_NE(std::string::npos, text.find("then run the update again")) << text;
+        EXPECT_TRUE(r.value("rerun", false)) << r.dump();
+        EXPECT_EQ(std::vector<std::string>{address}, ReadRerunList(list).readers);
+        std::string command;
+        EXPECT_TRUE(OnlyReads(service->Reader().CommandLog(), &command)) << "command " << command;
+        EXPECT_TRUE(BootloaderHolds(*service, kAccBl));
+        const Outcome check = RunUpdate({"--check", "--json", "--reader", address, Firmware(kAccBl)}, env);
+        EXPECT_EQ("up-to-date", check.ResultOf(address).value("status", "")) << check.out;
+    }
+}
+
+// Two readers of one call that tell the same device id cannot be told apart by the history: a
+// warning names them, and neither is judged by it, whichever runs first or whether they run side
+// by side. The one that holds another bootloader than the history's last install of that device
+// id gets the file's, and so does the other.
+TEST_F(Cli, TwoReadersWithOneDeviceIdAreNeverJudgedByTheHistory) {
+    const auto& sample = Sample(kAccBl);
+    for (const char* jobs : {"1", "8"}) {
+        SCOPED_TRACE(std::string("--jobs ") + jobs);
+        const std::string db = dir_.File(std::string("twins-") + jobs + ".sqlite");
+        const std::vector<std::string> env{"ZV_HISTORY_DB=" + db};
+        ServiceOptions so = ReaderFor(kAccBl);
+        so.reader.deviceId = 0x84000031;
+        auto first = StartTcp(so);
+        ASSERT_TRUE(first);
+        ASSERT_EQ(0, RunUpdate({"--reader", TcpAddress(*first), Firmware(kAccBl)}, env, dir_.Path()).exit);
+        // The twin runs the file's ACC and holds a bootloader of its own.
+        for (const auto& controller : sample.controllers)
+            if (controller.type == CONTROLLER_ACC) so.reader.versions[Controller::Acc] = controller.version;
+        auto twin = StartTcp(so);
+        ASSERT_TRUE(twin);
+        ASSERT_FALSE(BootloaderHolds(*twin, kAccBl));
+        const Outcome o = RunUpdate({"--json", "--jobs", jobs, "--reader", TcpAddress(*first), "--reader",
+                                     TcpAddress(*twin), Firmware(kAccBl)},
+                                    env, dir_.Path());
+        EXPECT_EQ(0, o.exit) << o.out << o.err;
+        for (ReaderService* reader : {first.get(), twin.get()}) {
+            const json r = o.ResultOf(TcpAddress(*reader));
+            EXPECT_EQ("updated", r.value("status", "")) << r.dump();
+            EXPECT_EQ(std::make_pair(std::string("updated"), json()), ControllerOf(r, "BL")) << r.dump();
+            EXPECT_TRUE(BootloaderHolds(*reader, kAccBl)) << TcpAddress(*reader);
+        }
+        bool named = false;
+        for (const json& line : o.lines) {
+            const std::string text = line.value("text", "");
+            named |= text.find("tell the same device id (84000031)") != std::string::npos &&
+                     text.find(TcpAddress(*first)) != std::string::npos &&
+                     text.find(TcpAddress(*twin)) != std::string::npos;
+        }
+        EXPECT_TRUE(named) << o.out;
+        EXPECT_EQ(1u, std::count_if(o.lines.begin(), o.lines.end(),
+                                    [&](const json& l) {
+                                        return l.value("event", "") == "result" &&
+                                               l.value("reader", "") == TcpAddress(*first);
+                                    }))
+            << o.out;
+    }
+}
+
+// A file none of whose controllers has an update for the reader's type writes nothing: it is
+// refused before any frame (exit 3, code -432, naming what it passes over), and --check says
+// the same.
+TEST_F(Cli, AFileWithNothingForTheReaderIsRefused) {
+    // The type-44 file whose controller was changed to one the type does not take.
+    samples::SampleFirmwareFile nothing = Sample("rm44-fpga-2.6.0.ulvo.fw.xml");
+    nothing.name = "rm44-led.ulvo.fw.xml";
+    for (auto& controller : nothing.controllers) controller.type = CONTROLLER_LED;
+    const std::string path = dir_.File(nothing.name);
+    ASSERT_EQ(0, samples::WriteSampleFirmwareFile(nothing, path));
+    auto service = StartTcp(ReaderFor("rm44-fpga-2.6.0.ulvo.fw.xml"));
+    ASSERT_TRUE(service);
+    for (const bool check : {false, true}) {
+        SCOPED_TRACE(check ? "--check" : "the update");
+        service->Reader().ClearCommandLog();
+        std::vector<std::string> args{"--json", "--reader", TcpAddress(*service), path};
+        if (check) args.push_back("--check");
+        const Outcome o = RunUpdate(args, {}, dir_.Path());
+        EXPECT_EQ(3, o.exit) << o.out << o.err;
+        const json r = o.ResultOf(TcpAddress(*service));
+        EXPECT_EQ("refused", r.value("status", "")) << r.dump();
+        EXPECT_EQ(-432, r.value("result", 0)) << r.dump();
+        const std::string text = r.value("text", "");
+        EXPECT_NE(std::string::npos, text.find("holds no update for this Reader (reader type 44)")) << text;
+        EXPECT_NE(std::string::npos,
+                  text.find("record 1, LED: no update of this controller for reader type 44"))
+            << text;
+        std::string command;
+        EXPECT_TRUE(OnlyReads(service->Reader().CommandLog(), &command)) << "command " << command;
+    }
 }
 
 // A list of readers (and a key file) must be a regular file of bounded size: a FIFO, a folder or
@@ -1585,9 +1842,11 @@ TEST_F(Cli, AnEndedRunStillTellsWhatItLeft) {
     zv::cli::Output::Options form;
     form.form = zv::cli::Output::Form::Json;
     form.out = form.err = quiet;
-    const auto output = zv::cli::Output::Make(form, {address->text});
+    auto output = zv::cli::Output::Make(form, {address->text});
     zv::cli::ReaderRun run(0, *address, options, *output);
     const zv::cli::ReaderResult result = run.Execute();
+    // The output's writer has written all it took before its file is closed.
+    output.reset();
     std::fclose(quiet);
     EXPECT_FALSE(run.Running());
     EXPECT_EQ(zv::cli::Status::Failed, result.status);

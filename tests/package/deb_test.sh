@@ -42,6 +42,7 @@ sim_pid=
 playbooks_pid=
 installed=()
 history_aside=
+group_made=
 cleanup() {
     [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
     [ -n "$playbooks_pid" ] && kill "$playbooks_pid" 2>/dev/null && wait "$playbooks_pid" 2>/dev/null
@@ -50,9 +51,14 @@ cleanup() {
         rm -rf /var/lib/zv-update
         mv "$tmp/host-history" /var/lib/zv-update
     fi
+    [ -n "$group_made" ] && groupdel zv-update 2>/dev/null
     rm -rf "$tmp"
 }
 trap cleanup EXIT
+# The package makes the host's history of installs (and its group): a history this host had
+# before is put aside meanwhile and back afterwards, and a group the test made goes again.
+[ -e /var/lib/zv-update ] && mv /var/lib/zv-update "$tmp/host-history" && history_aside=1
+getent group zv-update >/dev/null || group_made=1
 
 # -- Made from the build, checked by lintian.
 rm -f "$build/${cli}"_*.deb "$build/${wizard}"_*.deb
@@ -119,6 +125,10 @@ while IFS= read -r f; do
         fail "$f loads: $(ldd "$f" | grep -iE "libQt|not found" | head -3)"
     fi
 done < <(dpkg -L "$cli" | grep "^$private/" | while read -r f; do [ -f "$f" ] && echo "$f"; done)
+
+# The host's history: root's and the group zv-update's, the database made for the group.
+out=$(stat -c '%U:%G %a' /var/lib/zv-update /var/lib/zv-update/history.sqlite 2>&1 | tr '\n' ' ')
+[ "$out" = "root:zv-update 2770 root:zv-update 660 " ] || fail "the host's history after the install: $out"
 
 export PATH=/usr/bin:$PATH
 out=$(zv-update --version 2>&1) || fail "zv-update --version: exit status $?"
@@ -188,12 +198,13 @@ entry=/usr/share/applications/ZorvFirmwareUpdateTool.desktop
 grep -qx 'Exec="/usr/bin/ZorvFirmwareUpdateTool"' "$entry" || fail "desktop entry: $(grep Exec "$entry")"
 if ! out=$(desktop-file-validate "$entry" 2>&1) || [ -n "$out" ]; then fail "desktop-file-validate: $out"; fi
 
-# -- Removed again, leaving nothing behind: also the history zv-update keeps as root (a
-# history this host had before is put aside meanwhile and back afterwards).
-[ -e /var/lib/zv-update ] && mv /var/lib/zv-update "$tmp/host-history" && history_aside=1
-env -u ZV_HISTORY_DB zv-update --history >"$tmp/history.out" 2>&1
-mkdir -p /var/lib/zv-update
-apt-get remove -y -qq --purge "$wizard" "$cli" >"$tmp/apt.log" 2>&1 || fail "apt-get remove: $(cat "$tmp/apt.log")"
+# -- Removed again: the host's history stays with a remove and goes with a purge, and nothing
+# else is left behind.
+out=$(env -u ZV_HISTORY_DB zv-update --history 2>&1)
+[ "$out" = "No install is recorded in /var/lib/zv-update/history.sqlite." ] || fail "zv-update --history: $out"
+apt-get remove -y -qq "$wizard" "$cli" >"$tmp/apt.log" 2>&1 || fail "apt-get remove: $(cat "$tmp/apt.log")"
+[ -f /var/lib/zv-update/history.sqlite ] || fail "the host's history is gone after a remove"
+apt-get purge -y -qq "$wizard" "$cli" >"$tmp/apt.log" 2>&1 || fail "apt-get purge: $(cat "$tmp/apt.log")"
 installed=()
 [ -e /var/lib/zv-update ] && fail "left after the purge: /var/lib/zv-update"
 for path in /usr/bin/zv-update /usr/bin/ZorvFirmwareUpdateTool /usr/bin/zv-reader-sim $private \

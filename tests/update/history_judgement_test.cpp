@@ -27,10 +27,11 @@ PlannedUpdate Update(ControllerType type, const char* kind, const char* from, co
     return u;
 }
 
-InstallRecord Installed(uint32_t device, ControllerType type, const char* outcome, uint32_t crc) {
+InstallRecord Installed(uint32_t device, ControllerType type, const char* outcome, uint32_t crc,
+                        unsigned readerType = 84) {
     InstallRecord r;
     r.deviceId = device;
-    r.readerType = 84;
+    r.readerType = readerType;
     r.address = "tcp:10.0.0.7:10001";
     r.controllerType = type;
     r.controller = type == CONTROLLER_BL ? "BL" : "ACC";
@@ -97,6 +98,19 @@ TEST(HistoryJudgement, AnUntoldControllerIsUpToDateOnlyWhereTheHistoryAndTheTold
          kDevice,
          CONTROLLER_BL,
          false},
+        {"the last write began and never ended (a kill)",
+         {Installed(kDevice, CONTROLLER_BL, "updated", kBlCrc),
+          Installed(kDevice, CONTROLLER_BL, "started", kBlCrc)},
+         "1.9.0",
+         kDevice,
+         CONTROLLER_BL,
+         false},
+        {"the file's image installed on a reader of another type with the device id",
+         {Installed(kDevice, CONTROLLER_BL, "updated", kBlCrc, 100)},
+         "1.9.0",
+         kDevice,
+         CONTROLLER_BL,
+         false},
         {"another device's history",
          {Installed(kDevice + 1, CONTROLLER_BL, "updated", kBlCrc)},
          "1.9.0",
@@ -133,7 +147,9 @@ TEST(HistoryJudgement, AnUntoldControllerIsUpToDateOnlyWhereTheHistoryAndTheTold
         }
         UpdatePlan plan;
         plan.updates = {Update(CONTROLLER_ACC, "ACC", c.accRuns, "1.9.0"), Update(c.untold, "BL", "", "1.3")};
-        EXPECT_EQ("", JudgeByHistory(plan, *file(c.untold), info, path));
+        info.SetModeValid(0x00, true);
+        info.RfcInfo[4] = 84;  // the reader type
+        EXPECT_EQ("", JudgeByHistory(plan, *file(c.untold), info, {path, true}));
         EXPECT_EQ(c.judged, plan.updates[1].byHistory);
         EXPECT_FALSE(plan.updates[0].byHistory);  // told: judged by its version, never the history
         EXPECT_EQ(c.judged, PlanIsDone(plan));
@@ -148,11 +164,64 @@ TEST(HistoryJudgement, AnUntoldControllerIsUpToDateOnlyWhereTheHistoryAndTheTold
     info.DeviceInfo = {0x84, 0, 0, 1};
     UpdatePlan plan;
     plan.updates = {Update(CONTROLLER_ACC, "ACC", "1.9.0", "1.9.0"), Update(CONTROLLER_BL, "BL", "", "1.3")};
-    const std::string warning = JudgeByHistory(plan, *file(CONTROLLER_BL), info, unreadable);
+    const std::string warning = JudgeByHistory(plan, *file(CONTROLLER_BL), info, {unreadable, true});
     EXPECT_NE(std::string::npos, warning.find("cannot be read")) << warning;
     EXPECT_NE(std::string::npos, warning.find("are written")) << warning;
     EXPECT_FALSE(plan.updates[1].byHistory);
     EXPECT_FALSE(PlanIsDone(plan));
+}
+
+// A file that carries only the bootloader has no told version to stand guard: the reader must
+// tell what it told at the end of the install the verdict rests on (rows of the earlier version
+// kept none, so they judge nothing). A history that is not every writer's judges nothing and says
+// so.
+TEST(HistoryJudgement, ABootloaderAloneNeedsTheReaderAsItWasAtTheInstall) {
+    auto data = std::make_unique<FirmwareUpdateData>();
+    auto record = std::make_unique<FirmwareControllerRecord>();
+    record->controllerType = CONTROLLER_BL;
+    record->checksum = kBlCrc;
+    record->dataLength = 8;
+    data->AddRecord(std::move(record));
+    ReaderInfo info;
+    info.SetModeValid(0x00, true);
+    info.RfcInfo = {};
+    info.RfcInfo[0] = 2;
+    info.RfcInfo[1] = 1;
+    info.RfcInfo[4] = 84;
+    info.SetModeValid(0x01, true);
+    info.AccInfo = {};
+    info.AccInfo[0] = 1;
+    info.AccInfo[1] = 9;
+    info.SetModeValid(0x80, true);
+    info.DeviceInfo = {0x84, 0, 0, 1};
+    const std::string now = ToldVersions(info);
+    ASSERT_NE(std::string::npos, now.find("ACC=1.9.0")) << now;
+    struct Case {
+        const char* what;
+        std::string versionsAtInstall;
+        bool shared;
+        bool judged;
+    };
+    const Case cases[] = {
+        {"the reader tells what it told then", now, true, true},
+        {"its ACC changed since", "RFC=2.1.0 ACC=1.8.3", true, false},
+        {"a row of the earlier version, which kept none", "", true, false},
+        {"the same history, a user's own", now, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir.File("history.sqlite");
+        InstallRecord row = Installed(0x84000001, CONTROLLER_BL, "updated", kBlCrc);
+        row.readerVersions = c.versionsAtInstall;
+        std::string error;
+        ASSERT_EQ(0, InstallHistory(path).Add({row}, &error)) << error;
+        UpdatePlan plan;
+        plan.updates = {Update(CONTROLLER_BL, "BL", "", "1.3")};
+        const std::string warning = JudgeByHistory(plan, *data, info, {path, c.shared});
+        EXPECT_EQ(c.judged, plan.updates[0].byHistory);
+        EXPECT_EQ(!c.shared, warning.find("every writer") != std::string::npos) << warning;
+    }
 }
 
 }  // namespace

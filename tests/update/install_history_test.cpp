@@ -16,6 +16,7 @@
 
 #include "tests/common/temp_dir.h"
 #include "update/fwupd_module.h"
+#include "update/update_errors.h"
 
 namespace {
 
@@ -91,48 +92,238 @@ TEST(InstallHistory, RowsComeBackNewestFirstWithEveryValueAsStored) {
 }
 
 // The image last installed on a device's controller: the newest row in which something was
-// written to it, when that row left it whole.
+// written to it, when that row left it whole; a write whose end was never recorded leaves none.
 TEST(InstallHistory, LastInstalledImageOfADevicesController) {
     TempDir dir;
     const InstallHistory history(dir.File("history.sqlite"));
     std::string error;
-    std::optional<uint32_t> crc = 1;
-    ASSERT_EQ(0, history.LastInstalledImage(7, CONTROLLER_BL, crc, &error)) << error;
-    EXPECT_FALSE(crc);  // no database yet
+    LastInstall last;
+    last.crc = 1;
+    ASSERT_EQ(0, history.LastInstalledImage(7, 84, CONTROLLER_BL, last, &error)) << error;
+    EXPECT_FALSE(last.crc);  // no database yet
+    InstallRecord otherType = Row(7, CONTROLLER_BL, "BL", "updated", 0xAAAA);
+    otherType.readerType = 100;
     ASSERT_EQ(0, history.Add({Row(7, CONTROLLER_ACC, "ACC", "updated", 0x1111),
                               Row(7, CONTROLLER_BL, "BL", "updated", 0x2222),
                               Row(8, CONTROLLER_BL, "BL", "updated", 0x5555),
                               Row(0, CONTROLLER_BL, "BL", "updated", 0x6666)},
                              &error))
         << error;
-    // Later runs: the ACC's write stopped half-way; the bootloader was left alone.
+    // Later runs: the ACC's write stopped half-way; the bootloader was left alone; a reader of
+    // another type that tells the same device id wrote its own.
     ASSERT_EQ(0, history.Add({Row(7, CONTROLLER_ACC, "ACC", "incomplete", 0x3333),
                               Row(7, CONTROLLER_BL, "BL", "untouched", 0x4444),
-                              Row(8, CONTROLLER_BL, "BL", "up-to-date", 0x7777)},
+                              Row(8, CONTROLLER_BL, "BL", "up-to-date", 0x7777), otherType},
                              &error))
         << error;
     const struct {
         uint32_t device;
+        unsigned readerType;
         ControllerType type;
         std::optional<uint32_t> crc;
     } cases[] = {
-        {7, CONTROLLER_BL, 0x2222},       {7, CONTROLLER_ACC, std::nullopt}, {8, CONTROLLER_BL, 0x5555},
-        {9, CONTROLLER_BL, std::nullopt},  // a device the history does not know
-        {0, CONTROLLER_BL, std::nullopt},  // a device that does not tell its id is no one device
+        {7, 84, CONTROLLER_BL, 0x2222},
+        {7, 84, CONTROLLER_ACC, std::nullopt},
+        {8, 84, CONTROLLER_BL, 0x5555},
+        {7, 100, CONTROLLER_BL, 0xAAAA},       // a device id and type together name a reader
+        {9, 84, CONTROLLER_BL, std::nullopt},  // a device the history does not know
+        {0, 84, CONTROLLER_BL, std::nullopt},  // a device that does not tell its id is no one device
     };
     for (const auto& c : cases) {
-        ASSERT_EQ(0, history.LastInstalledImage(c.device, c.type, crc, &error)) << error;
-        EXPECT_EQ(c.crc, crc) << "device " << c.device << " controller " << c.type;
+        ASSERT_EQ(0, history.LastInstalledImage(c.device, c.readerType, c.type, last, &error)) << error;
+        EXPECT_EQ(c.crc, last.crc) << "device " << c.device << " type " << c.readerType << " controller "
+                                   << c.type;
     }
     // A whole write after the broken one counts again.
     ASSERT_EQ(0, history.Add({Row(7, CONTROLLER_ACC, "ACC", "updated", 0x8888)}, &error)) << error;
-    ASSERT_EQ(0, history.LastInstalledImage(7, CONTROLLER_ACC, crc, &error)) << error;
-    EXPECT_EQ(std::optional<uint32_t>(0x8888), crc);
+    ASSERT_EQ(0, history.LastInstalledImage(7, 84, CONTROLLER_ACC, last, &error)) << error;
+    EXPECT_EQ(std::optional<uint32_t>(0x8888), last.crc);
     // A new image in the flash that the controller does not run yet: the flash no longer holds
     // the image of the last whole write, and the controller is not whole.
     ASSERT_EQ(0, history.Add({Row(7, CONTROLLER_BL, "BL", "not-running", 0x9999)}, &error)) << error;
-    ASSERT_EQ(0, history.LastInstalledImage(7, CONTROLLER_BL, crc, &error)) << error;
-    EXPECT_FALSE(crc);
+    ASSERT_EQ(0, history.LastInstalledImage(7, 84, CONTROLLER_BL, last, &error)) << error;
+    EXPECT_FALSE(last.crc);
+}
+
+// The journal: a row begun before a controller is written stands as "started" until the run's
+// end completes it; while it stands, the controller holds nothing the history can name, whatever
+// older rows say. The rows a run's end adds complete those begun and add the others.
+TEST(InstallHistory, AWriteBegunAndNeverEndedLeavesTheControllerUnknown) {
+    TempDir dir;
+    const std::string path = dir.File("history.sqlite");
+    const InstallHistory history(path);
+    std::string error;
+    ASSERT_EQ(0, history.Add({Row(7, CONTROLLER_BL, "BL", "updated", 0x2222)}, &error)) << error;
+
+    FirmwareUpdateData data;
+    for (const auto& [type, crc] : {std::pair<ControllerType, uint32_t>{CONTROLLER_ACC, 0xA001},
+                                    std::pair<ControllerType, uint32_t>{CONTROLLER_BL, 0x2222}}) {
+        auto record = std::make_unique<FirmwareControllerRecord>();
+        record->controllerType = type;
+        record->checksum = crc;
+        record->dataLength = 8;
+        data.AddRecord(std::move(record));
+    }
+    const auto entry = [](ControllerType type, const char* kind, const char* from, Outcome o,
+                          const char* now = "") {
+        ControllerOutcome c;
+        c.type = type;
+        c.kind = kind;
+        c.from = from;
+        c.to = type == CONTROLLER_BL ? "1.3.0" : "1.9.0";
+        c.now = now;
+        c.outcome = o;
+        return c;
+    };
+    InstallRecord run = Row(7, 0, "", "", std::nullopt);
+    run.readerVersions = "RFC=2.1.0 ACC=1.8.3";
+    std::vector<ControllerOutcome> entries{entry(CONTROLLER_ACC, "ACC", "1.8.3", Outcome::Untouched),
+                                           entry(CONTROLLER_BL, "BL", "", Outcome::Untouched)};
+    InstallJournal journal({path, true}, run, data);
+    std::string why;
+    ASSERT_EQ(0, journal.WriteBegins(1, entries, why)) << why;
+    ASSERT_EQ(0, journal.WriteBegins(1, entries, why)) << why;  // once per controller and run
+
+    // Killed here: the bootloader's newest write has no end.
+    LastInstall last;
+    ASSERT_EQ(0, history.LastInstalledImage(7, 84, CONTROLLER_BL, last, &error)) << error;
+    EXPECT_FALSE(last.crc);
+    std::vector<InstallRecord> rows;
+    ASSERT_EQ(0, history.List(rows, &error)) << error;
+    ASSERT_EQ(2u, rows.size());
+    EXPECT_EQ(kStartedOutcome, rows[0].outcome);
+    EXPECT_EQ("", rows[0].ended);
+    EXPECT_EQ(std::optional<uint32_t>(0x2222), rows[0].imageCrc);
+    EXPECT_EQ("BL", rows[0].controller);
+    EXPECT_EQ(run.readerVersions, rows[0].readerVersions);
+
+    // The run's end: the bootloader's row is completed, the ACC's added.
+    entries[0] = entry(CONTROLLER_ACC, "ACC", "1.8.3", Outcome::Updated, "1.9.0");
+    entries[1] = entry(CONTROLLER_BL, "BL", "", Outcome::Updated);
+    ASSERT_EQ(0, history.Add(journal.Rows(entries, "2026-12-16T06:00:00.000Z"), &error)) << error;
+    ASSERT_EQ(0, history.List(rows, &error)) << error;
+    ASSERT_EQ(3u, rows.size());
+    EXPECT_EQ("ACC", rows[0].controller);
+    EXPECT_EQ("BL", rows[1].controller);
+    EXPECT_EQ("updated", rows[1].outcome);
+    EXPECT_EQ("2026-12-16T06:00:00.000Z", rows[1].ended);
+    EXPECT_EQ(rows[1].started, run.started);
+    // What the reader tells at the end: the ACC as read back.
+    EXPECT_EQ("RFC=2.1.0 ACC=1.9.0", rows[1].readerVersions);
+    ASSERT_EQ(0, history.LastInstalledImage(7, 84, CONTROLLER_BL, last, &error)) << error;
+    EXPECT_EQ(std::optional<uint32_t>(0x2222), last.crc);
+    EXPECT_EQ("RFC=2.1.0 ACC=1.9.0", last.readerVersions);
+    // A controller changed and not read back: its version is not known.
+    EXPECT_EQ("RFC=? ACC=1.8.3",
+              ToldVersionsAfter("RFC=2.1.0 ACC=1.8.3",
+                                {entry(CONTROLLER_RFC, "RFC", "2.1.0", Outcome::Incomplete)}));
+}
+
+// Where the row cannot be begun, a controller only this history can judge is not written (a
+// shared history, a reader with a device id, a version it does not tell); any other is, with a
+// warning given once.
+TEST(InstallHistory, AJournalThatCannotBeginRefusesOnlyWhatTheHistoryAloneJudges) {
+    TempDir dir;
+    FirmwareUpdateData data;
+    const std::string unwritable = dir.Write("plain", "") + "/history.sqlite";
+    const auto entries = [](const char* blFrom) {
+        std::vector<ControllerOutcome> e(3);
+        e[0].type = CONTROLLER_ACC;
+        e[0].kind = "ACC";
+        e[0].from = "1.8.3";
+        e[1].type = CONTROLLER_BL;
+        e[1].kind = "BL";
+        e[1].from = blFrom;
+        e[2].type = CONTROLLER_LED;
+        e[2].kind = "LEDC";
+        return e;
+    };
+    struct Case {
+        const char* what;
+        bool shared;
+        uint32_t device;
+        const char* blFrom;
+        size_t index;
+        int result;
+    };
+    const Case cases[] = {
+        {"the untold bootloader of a known device", true, 7, "", 1, UPD_ERR_HISTORY_NOT_WRITTEN},
+        {"the ACC, whose version the reader tells", true, 7, "", 0, 1},
+        {"an accessory, never judged by the history", true, 7, "", 2, 1},
+        {"a bootloader whose version the reader tells", true, 7, "2.1", 1, 1},
+        {"a reader without a device id", true, 0, "", 1, 1},
+        {"a user's own history, which judges nothing", false, 7, "", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InstallJournal journal({unwritable, c.shared}, Row(c.device, 0, "", "", std::nullopt), data);
+        std::string why;
+        EXPECT_EQ(c.result, journal.WriteBegins(c.index, entries(c.blFrom), why));
+        EXPECT_NE(std::string::npos, why.find(unwritable)) << why;
+        if (c.result < 0) {
+            EXPECT_NE(std::string::npos, why.find("Nothing was sent to the bootloader (BL)")) << why;
+        } else {
+            // Told once a run.
+            EXPECT_EQ(1, journal.WriteBegins(c.index == 0 ? 2 : 0, entries(c.blFrom), why));
+            EXPECT_EQ("", why);
+        }
+    }
+}
+
+// A database of the earlier version (no column of the reader's versions, no schema version) is
+// listed and judged as it is, and given the column when it is first written; its rows stay.
+TEST(InstallHistory, ADatabaseOfTheEarlierVersionIsReadAndMigrated) {
+    TempDir dir;
+    const std::string path = dir.File("history.sqlite");
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db));
+        const char* old =
+            "CREATE TABLE installs (id INTEGER PRIMARY KEY AUTOINCREMENT, device_id INTEGER NOT NULL,"
+            " reader_type INTEGER NOT NULL, address TEXT NOT NULL, controller_type INTEGER NOT NULL,"
+            " controller TEXT NOT NULL, version_from TEXT, version_to TEXT, version_now TEXT,"
+            " outcome TEXT NOT NULL, image_crc INTEGER, file TEXT NOT NULL, started TEXT NOT NULL,"
+            " ended TEXT NOT NULL, user TEXT NOT NULL);"
+            "CREATE INDEX installs_by_device ON installs (device_id, controller_type, id);"
+            "CREATE INDEX installs_by_address ON installs (address, id);"
+            "INSERT INTO installs (device_id, reader_type, address, controller_type, controller, version_to,"
+            " outcome, image_crc, file, started, ended, user) VALUES (7, 84, 'tcp:10.0.0.7:10001', 4, 'BL',"
+            " '1.3.0', 'updated', 8738, 'f.ulvo.fw.xml', '2025-01-01T00:00:00.000Z',"
+            " '2025-01-01T00:01:00.000Z', 'ops');";
+        ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, old, nullptr, nullptr, nullptr));
+        sqlite3_close(db);
+    }
+    ::chmod(path.c_str(), 0600);
+    const InstallHistory history(path);
+    std::vector<InstallRecord> rows;
+    std::string error;
+    LastInstall last;
+    for (int written = 0; written < 2; ++written) {
+        SCOPED_TRACE(written == 0 ? "as the earlier version left it" : "once written by this one");
+        ASSERT_EQ(0, history.List(rows, &error)) << error;
+        ASSERT_EQ(static_cast<size_t>(1 + written), rows.size());
+        const InstallRecord& old = rows.back();
+        EXPECT_EQ("updated", old.outcome);
+        EXPECT_EQ(std::optional<uint32_t>(0x2222), old.imageCrc);
+        EXPECT_EQ("", old.readerVersions);
+        ASSERT_EQ(0, history.LastInstalledImage(7, 84, CONTROLLER_BL, last, &error)) << error;
+        EXPECT_EQ(std::optional<uint32_t>(0x2222), last.crc);
+        EXPECT_EQ("", last.readerVersions);  // not kept then: a judgement that needs it is not made
+        if (written == 0) {
+            InstallRecord acc = Row(7, CONTROLLER_ACC, "ACC", "updated", 1);
+            acc.readerVersions = "ACC=1.9.0";
+            ASSERT_EQ(0, history.Add({acc}, &error)) << error;
+        }
+    }
+    EXPECT_EQ("ACC=1.9.0", rows.front().readerVersions);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db));
+    sqlite3_stmt* version = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &version, nullptr));
+    ASSERT_EQ(SQLITE_ROW, sqlite3_step(version));
+    EXPECT_EQ(2, sqlite3_column_int(version, 0));
+    sqlite3_finalize(version);
+    sqlite3_close(db);
 }
 
 // A run's rows: one per update of its record, with the CRC of the record each update took (the
@@ -186,19 +377,31 @@ TEST(InstallHistory, RowsOfARunTakeEachUpdatesRecord) {
     }
 }
 
-TEST(InstallHistory, PlacePerUserAndTheFormsOfAnAddress) {
+// One history per host: the one named, else the host's (where the package made its folder, or
+// for root, who makes it), which every writer uses and which judges; a user's own only on a host
+// without one, and it judges nothing.
+TEST(InstallHistory, PlacePerHostAndTheFormsOfAnAddress) {
+    const std::string host = "/var/lib/zv-update/history.sqlite";
     const struct {
         const char *chosen, *xdg, *home;
-        bool root;
+        bool hostFolder, root;
         std::string path;
+        bool shared;
     } cases[] = {
-        {"/srv/h.sqlite", "/x", "/home/a", true, "/srv/h.sqlite"},
-        {"", nullptr, "/home/a", true, "/var/lib/zv-update/history.sqlite"},
-        {nullptr, "/run/state", "/home/a", false, "/run/state/zv-update/history.sqlite"},
-        {nullptr, nullptr, "/home/a", false, "/home/a/.local/state/zv-update/history.sqlite"},
-        {nullptr, "relative", "/home/a", false, "/home/a/.local/state/zv-update/history.sqlite"},
+        {"/srv/h.sqlite", "/x", "/home/a", false, true, "/srv/h.sqlite", true},
+        {"/srv/h.sqlite", nullptr, "/home/a", true, false, "/srv/h.sqlite", true},
+        {"", nullptr, "/home/a", false, true, host, true},
+        {nullptr, "/run/state", "/home/a", true, false, host, true},
+        {nullptr, "/run/state", "/home/a", false, false, "/run/state/zv-update/history.sqlite", false},
+        {nullptr, nullptr, "/home/a", false, false, "/home/a/.local/state/zv-update/history.sqlite", false},
+        {nullptr, "relative", "/home/a", false, false, "/home/a/.local/state/zv-update/history.sqlite",
+         false},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.path, HistoryPathFrom(c.chosen, c.root, c.xdg, c.home)) << c.path;
+    for (const auto& c : cases) {
+        const HistoryPlace place = HistoryPlaceFrom(c.chosen, c.hostFolder, c.root, c.xdg, c.home);
+        EXPECT_EQ(c.path, place.path);
+        EXPECT_EQ(c.shared, place.shared) << c.path;
+    }
 
     EXPECT_EQ("tcp:10.0.0.7:10001", HistoryTcpAddress("10.0.0.7", 10001));
     EXPECT_EQ("tcp:[fe80::1]:4001", HistoryTcpAddress("fe80::1", 4001));
@@ -236,6 +439,45 @@ TEST(InstallHistory, WhatIsNoHistoryIsRefusedWithItsReason) {
     }
     EXPECT_EQ("", TempDir::Read(target));
     EXPECT_EQ("not a database, but the user's text\n", TempDir::Read(dir.File("text.sqlite")));
+}
+
+// The host's history lives in root's folder that a group shares (set-group-id): its database is
+// the group's, written whoever of the group made it, and made 0660 for the group; a file of
+// another group, or one anybody may write, is refused.
+TEST(InstallHistory, TheHostsHistoryIsTheGroupsFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "files of other users are made by root";
+    constexpr gid_t kGroup = 4242;
+    constexpr uid_t kMember = 4343;
+    TempDir dir;
+    const std::string folder = dir.File("zv-update");
+    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+    ASSERT_EQ(0, ::chown(folder.c_str(), 0, kGroup));
+    ASSERT_EQ(0, ::chmod(folder.c_str(), 02770));
+    const std::string made = folder + "/history.sqlite";
+    std::string error;
+    ASSERT_EQ(0, InstallHistory(made).Add({Row(7, CONTROLLER_ACC, "ACC", "updated", 1)}, &error)) << error;
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(made.c_str(), &st));
+    EXPECT_EQ(0660u, st.st_mode & 0777);
+    EXPECT_EQ(kGroup, st.st_gid);
+    // Made by a member: written all the same.
+    ASSERT_EQ(0, ::chown(made.c_str(), kMember, kGroup));
+    EXPECT_EQ(0, InstallHistory(made).Add({Row(7, CONTROLLER_ACC, "ACC", "updated", 1)}, &error)) << error;
+    const struct {
+        gid_t group;
+        mode_t mode;
+    } refused[] = {{kGroup + 1, 0660}, {kGroup, 0662}};
+    for (const auto& r : refused) {
+        ASSERT_EQ(0, ::chown(made.c_str(), kMember, r.group));
+        ASSERT_EQ(0, ::chmod(made.c_str(), r.mode));
+        EXPECT_EQ(-1, InstallHistory(made).Add({Row(7, CONTROLLER_ACC, "ACC", "updated", 1)}, &error));
+        EXPECT_NE(std::string::npos, error.find("cannot be written")) << error;
+    }
+    // Outside such a folder the user's own rule holds: another user's file is refused.
+    const std::string own = dir.File("own.sqlite");
+    ASSERT_EQ(0, InstallHistory(own).Add({Row(7, CONTROLLER_ACC, "ACC", "updated", 1)}, &error)) << error;
+    ASSERT_EQ(0, ::chown(own.c_str(), kMember, kGroup));
+    EXPECT_EQ(-1, InstallHistory(own).Add({Row(7, CONTROLLER_ACC, "ACC", "updated", 1)}, &error));
 }
 
 // Writers that meet: threads of one process and another process write at once, and every row

@@ -21,6 +21,7 @@
 #include "tests/common/record_text.h"
 #include "update/shared_firmware_file.h"
 #include "update/update_dispatch.h"
+#include "update/write_journal.h"
 #include "update_fixture.h"
 
 namespace {
@@ -67,6 +68,63 @@ TEST(UpdateDriver, CountsTheUpdatesAndNamesWhatItSkips) {
     EXPECT_TRUE(Has(rig.Log(), "\r\n\n\r\nUpdate 2:\n\r\n"));
     // No FPGA or RF controller in the file: no result to ask for.
     EXPECT_EQ(CommandsOf(rig, 0x6E), 0);
+}
+
+// The run's journal hears of each controller's write before anything goes to it, once a run; a
+// journal that refuses keeps everything from that controller (the run ends with its code and
+// text), and one that only warns lets the write go on with the warning told once.
+TEST(UpdateDriver, TheJournalHearsOfEachWriteBeforeItsFirstFrame) {
+    // Answers as told, noting which entry it was asked for and how many frames had gone out.
+    class Journal : public WriteJournal {
+      public:
+        Journal(ProcedureRig& rig, int answer) : rig_(rig), answer_(answer) {}
+        int WriteBegins(size_t index, const std::vector<ControllerOutcome>& entries,
+                        std::string& why) override {
+            asked.push_back({index, entries.at(index).kind, CommandsOf(rig_, 0x0F)});
+            why = answer_ == 0 ? "" : "the journal's word";
+            return answer_;
+        }
+        struct Asked {
+            size_t index;
+            std::string kind;
+            int framesBefore;
+            bool operator==(const Asked&) const = default;
+        };
+        std::vector<Asked> asked;
+
+      private:
+        ProcedureRig& rig_;
+        int answer_;
+    };
+    struct Row {
+        const char* what;
+        int answer;
+        int result;
+        bool written;
+    };
+    const Row rows[] = {{"recorded", 0, 0, true},
+                        {"not recorded, the reader's word decides", 1, 0, true},
+                        {"not recorded, only the history could judge", UPD_ERR_HISTORY_NOT_WRITTEN,
+                         UPD_ERR_HISTORY_NOT_WRITTEN, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ProcedureRig rig;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions(45)));
+        const auto image = MakeTestImage(3000, kNew);
+        rig.AddRecord(CONTROLLER_ACC, image);
+        rig.AddRecord(CONTROLLER_SCR, {1, 2, 3});  // passed over: no write, nothing to record
+        const auto journal = std::make_shared<Journal>(rig, row.answer);
+        rig.module.journal = journal;
+        EXPECT_EQ(rig.module.ExecuteUpdates(), row.result);
+        EXPECT_EQ(journal->asked, (std::vector<Journal::Asked>{{0, "ACC", 0}}));
+        EXPECT_EQ(rig.Reader().FlashImage(zv::sim::Controller::Acc) == image, row.written);
+        if (!row.written) {
+            EXPECT_EQ(CommandsOf(rig, 0x0F), 0);
+            EXPECT_EQ(rig.module.lastErrorText, "the journal's word");
+            EXPECT_TRUE(Has(rig.Log(), "the journal's word\r\n")) << rig.Log();
+        }
+        EXPECT_EQ(Has(rig.Progress(), "Warning: the journal's word\n"), row.answer == 1) << rig.Progress();
+    }
 }
 
 // The ACC's reset restarts the reader: it is waited for wherever it stands in the file, so that
@@ -472,8 +530,15 @@ TEST(UpdateDriver, TheReaderIsAskedForTheResultWhereItReportsOne) {
 
 TEST(UpdateDriver, TheFactoryDefaultsNoteResetsTheReaderOnce) {
     ProcedureRig rig;
-    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions(45)));
-    rig.AddRecord(CONTROLLER_SCR, {1});
+    ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions(86)));
+    // A bootloader this reader's revision does not take is only converted: the run sends nothing
+    // of its own.
+    const std::string text = record_text::SRecordText(MakeTestImage(600, kNew), 32, 0x1000, true);
+    const auto onlyConverted = [&] {
+        rig.module.ClearControllerMap();
+        rig.AddRecord(CONTROLLER_BL, std::vector<uint8_t>(text.begin(), text.end()));
+    };
+    onlyConverted();
     // As a procedure leaves it when the reader fell back to its defaults (once, with the first
     // line of the run).
     bool noted = false;
@@ -490,6 +555,7 @@ TEST(UpdateDriver, TheFactoryDefaultsNoteResetsTheReaderOnce) {
 
     rig.progress.onCall = nullptr;
     rig.Reader().ClearCommandLog();
+    onlyConverted();
     EXPECT_EQ(rig.module.ExecuteUpdates(), 0);
     EXPECT_EQ(CommandsOf(rig, 0x63), 0);
 }

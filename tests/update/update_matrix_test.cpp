@@ -539,14 +539,20 @@ TEST_P(UpdateMatrixRun, InstallsTheImageAndTheReaderReportsTheNewVersion) {
             EXPECT_EQ(outcome.result, UPD_ERR_DEVICE_INFO_REQUIREMENTS) << progress;
             break;
         case DispatchAction::ConvertOnly:
-        case DispatchAction::Skip:
-            EXPECT_EQ(outcome.result, 0) << progress;
+        case DispatchAction::Skip: {
+            // A file of nothing but such a record holds no update for the reader: refused before
+            // anything is sent. One whose record is converted runs, and writes nothing.
+            const bool refused = dispatch->action == DispatchAction::Skip;
+            EXPECT_EQ(outcome.result, refused ? UPD_ERR_NOTHING_FOR_READER : 0) << progress;
             ASSERT_EQ(rig.module.Outcomes().size(), 1u);
             EXPECT_EQ(rig.module.Outcomes()[0].outcome, Outcome::Untouched);
-            EXPECT_TRUE(Has(progress, "Update of " + ControllerDisplayName(row.controller) + " skipped: "))
+            EXPECT_TRUE(
+                Has(progress, refused ? "the file holds no update for this Reader"
+                                      : "Update of " + ControllerDisplayName(row.controller) + " skipped: "))
                 << progress;
             EXPECT_EQ(rig.Reader().ControllerVersion(row.flash), kOld);
             break;
+        }
     }
 }
 

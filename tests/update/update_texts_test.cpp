@@ -39,7 +39,12 @@ TEST(UpdateErrorText, EveryCodeOfTheFamilyHasItsText) {
          "partitions"},
         {-430, 0, "Error -430 in Firmware Update Service: Firmware file holds no controller"},
         {-431, 0, "Error -431 in Firmware Update Service: Firmware file is not signed by a trusted key"},
-        {-432, -116, "Error -432 in Firmware Update Service: Unknown error code (-432 | 0xFFFFFE50)"},
+        {-432, 0,
+         "Error -432 in Firmware Update Service: Firmware file holds no update for this reader type"},
+        {-433, 0,
+         "Error -433 in Firmware Update Service: The history of installs cannot record the update of a "
+         "controller only it can judge"},
+        {-434, -116, "Error -434 in Firmware Update Service: Unknown error code (-434 | 0xFFFFFE4E)"},
         {-449, -116, "Error -449 in Firmware Update Service: Unknown error code (-449 | 0xFFFFFE3F)"},
     };
     for (const Case& c : cases) {
@@ -71,8 +76,8 @@ TEST(UpdateErrorText, TheModuleHandsOtherCodesToTheReader) {
     char mine[256], theirs[256];
     EXPECT_EQ(module.GetErrorText(mine, sizeof mine, 0), 0);
     EXPECT_STREQ(mine, "OK");
-    EXPECT_EQ(module.GetErrorText(mine, sizeof mine, -432), -116);
-    EXPECT_STREQ(mine, "Error -432 in Firmware Update Service: Unknown error code (-432 | 0xFFFFFE50)");
+    EXPECT_EQ(module.GetErrorText(mine, sizeof mine, -434), -116);
+    EXPECT_STREQ(mine, "Error -434 in Firmware Update Service: Unknown error code (-434 | 0xFFFFFE4E)");
     for (int code : {-399, -450, -116, -138, -4003}) {
         const int expected = reader.GetErrorText(theirs, sizeof theirs, code);
         EXPECT_EQ(module.GetErrorText(mine, sizeof mine, code), expected) << code;

@@ -31,6 +31,7 @@
 #include "simulator/firmware/image_version.h"
 #include "tests/common/real_time.h"
 #include "tests/common/record_text.h"
+#include "update/install_history.h"
 #include "wizard/dlg_reader_authent.h"
 #include "wizard/page_process_update.h"
 #include "wizard/page_select_file.h"
@@ -449,6 +450,96 @@ class UpdatePagesTest : public QObject {
         QVERIFY(page->fileList->selectedItems().isEmpty());
         QCOMPARE(wizard.frame->selectedRow, -1);
         QVERIFY(!wizard.frame->nextButton->isEnabled());
+    }
+
+    // Where the reader runs a controller's version already, or this host's history holds the
+    // file's image of a controller whose version it does not tell, the Summary says so per
+    // controller, and Next asks before such a controller is written again: No stays, Yes goes on.
+    // The wizard's run then records in that history, its rows begun before its frames.
+    void summaryTellsWhatTheReaderHoldsAndAsksBeforeWritingAgain() {
+        constexpr const char* kName = "rm84-acc-bl-1.9.0.ulvo.fw.xml";
+        constexpr uint32_t kDevice = 0x84000041;
+        std::filesystem::copy_file(SourceDir() + "/data/firmware/" + kName, files_->File(kName));
+        const std::string db = files_->File("history.sqlite");
+        setenv("ZV_HISTORY_DB", db.c_str(), 1);
+        const auto restore = qScopeGuard([] { unsetenv("ZV_HISTORY_DB"); });
+        // This host installed the file's bootloader on the reader last.
+        {
+            ZVDM_RLXReaderModule nobody;
+            ZVDM_FwUpdModule reading(&nobody);
+            QCOMPARE(reading.ReadFirmwareFile(files_->File(kName).c_str()), 0);
+            InstallRecord row;
+            row.deviceId = kDevice;
+            row.readerType = 84;
+            row.address = "tcp:127.0.0.1:1";
+            row.controllerType = CONTROLLER_BL;
+            row.controller = "BL";
+            row.outcome = "updated";
+            row.imageCrc = UpdateImageCrcs(reading.firmwareUpdateData, {CONTROLLER_ACC, CONTROLLER_BL})[1];
+            row.file = kName;
+            std::string error;
+            QVERIFY2(InstallHistory(db).Add({row}, &error) == 0, error.c_str());
+        }
+        zv::sim::ReaderOptions options;
+        options.type = 84;
+        options.deviceId = kDevice;
+        options.bootMs = 2000;
+        options.versions[zv::sim::Controller::Acc] = {1, 9, 0};
+        Wizard wizard;
+        wizard.RunAsWizard();
+        QVERIFY(ToSelectFile(wizard, options, files_->Path()));
+        QVERIFY(Choose(wizard, kName));
+        wizard.frame->OnNext();
+        QCOMPARE(wizard.frame->CurrentPageId(), PAGE_SUMMARY);
+        const std::string summary = wizard.frame->summaryPage->textView->toPlainText().toStdString();
+        const std::string already =
+            "\nAlready on the Reader (Next asks whether to write them again):\n"
+            "ACC:\t\tthe Reader runs version 1.9.0 already\n"
+            "BL:\t\tthis host's history holds the file's image as the last one installed\n";
+        QVERIFY2(summary.find(already) != std::string::npos, summary.c_str());
+        Screenshot(wizard.frame.get(), "summary_already_on_the_reader");
+        QVERIFY(ScreenshotBox(
+            "The Reader already holds what the file carries for ACC and BL (see the "
+            "summary).\n\nThe update writes every controller of the file. Write them again?",
+            zv::os::kMbYesNo | zv::os::kMbIconQuestion | zv::os::kMbDefButton2, "summary_write_again"));
+
+        zv::os::MessageBoxRecorder boxes;
+        boxes.QueueAnswer(zv::os::kIdNo);
+        wizard.frame->OnNext();
+        QCOMPARE(wizard.frame->CurrentPageId(), PAGE_SUMMARY);
+        QCOMPARE(boxes.Boxes().size(), size_t{1});
+        QVERIFY2(boxes.Boxes()[0].text.find("for ACC and BL") != std::string::npos,
+                 boxes.Boxes()[0].text.c_str());
+        QCOMPARE(boxes.Boxes()[0].flags & 0xF, uint32_t{zv::os::kMbYesNo});
+        QCOMPARE(zv::os::DefaultAnswer(boxes.Boxes()[0].flags), zv::os::kIdNo);  // Enter keeps it
+        boxes.QueueAnswer(zv::os::kIdYes);
+        wizard.frame->OnNext();
+        QCOMPARE(wizard.frame->CurrentPageId(), PAGE_PROCESSUPD);
+
+        // The run's rows: the bootloader's begun before its frames and completed by its end.
+        ZVDM_FwUpdDlgProcessUpd* page = wizard.frame->processUpdatePage;
+        service_->Reader().AddFault(*zv::sim::ParseFaultRule("0x0F/bl/upload#2:late:1500", nullptr));
+        QSignalSpy finished(page, &ZVDM_FwUpdDlgProcessUpd::updateFinished);
+        QTest::mouseClick(page->startButton, Qt::LeftButton);
+        std::vector<InstallRecord> rows;
+        std::string error;
+        bool begun = false;
+        WaitFor(
+            [&] {
+                begun = begun || (InstallHistory(db).List(rows, &error) == 0 && !rows.empty() &&
+                                  rows.front().outcome == kStartedOutcome && rows.front().controller == "BL");
+                return begun || !finished.isEmpty();
+            },
+            120000);
+        QVERIFY(!finished.isEmpty() || finished.wait(120000));
+        QVERIFY(begun);
+        QCOMPARE(InstallHistory(db).List(rows, &error), 0);
+        QCOMPARE(rows.size(), size_t{3});
+        QCOMPARE(rows[0].controller, std::string("BL"));
+        QCOMPARE(rows[0].outcome, std::string("updated"));
+        QCOMPARE(rows[0].deviceId, kDevice);
+        QCOMPARE(rows[1].controller, std::string("ACC"));
+        QCOMPARE(rows[1].outcome, std::string("updated"));
     }
 
     // The summary's line and label per controller, the numbered prefixes, the multi-bank
@@ -971,6 +1062,9 @@ class UpdatePagesTest : public QObject {
             service_.reset();
             service_ = onUsb(row.reader);
             QVERIFY(service_);
+            // The Summary still shows the first reader, which runs the file's ACC now: writing it
+            // again is asked first.
+            boxes.QueueAnswer(zv::os::kIdYes);
             QVERIFY(toProcessUpdate());
             page->startButton->click();
             QTRY_COMPARE_WITH_TIMEOUT(wizard.frame->CurrentPageId(), PAGE_DETECT, 30000);
@@ -979,8 +1073,12 @@ class UpdatePagesTest : public QObject {
                                      row.reason +
                                      "\n\nNothing has been sent to the Reader.\nPlease press 'Detect' to "
                                      "identify the Reader at the port, then choose its file.";
-            QCOMPARE(Texts(boxes), std::vector<std::string>{text});
-            QCOMPARE(boxes.Boxes()[0].flags & 0xF0, uint32_t(zv::os::kMbIconWarning));
+            const std::vector<std::string> told = Texts(boxes);
+            QCOMPARE(told.size(), size_t(2));
+            QVERIFY2(told[0].starts_with("The Reader already holds what the file carries for ACC"),
+                     told[0].c_str());
+            QCOMPARE(told[1], text);
+            QCOMPARE(boxes.Boxes()[1].flags & 0xF0, uint32_t(zv::os::kMbIconWarning));
             const auto commands = service_->Reader().CommandSequence();
             QVERIFY(!commands.empty());
             for (const uint8_t command : commands) QCOMPARE(int(command), 0x66);
@@ -1169,10 +1267,13 @@ class UpdatePagesTest : public QObject {
         QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Acc), image);
         QCOMPARE(Texts(boxes), std::vector<std::string>{});
 
-        // The next entry of the page starts with Repeat off; leaving it ends the run's flags.
+        // The next entry of the page starts with Repeat off; leaving it ends the run's flags. (The
+        // reader runs the file's version now: the Summary asks before it is written again.)
         wizard.frame->OnBack();
         QCOMPARE(wizard.module->reconnectAlways, uint8_t(0));
+        boxes.QueueAnswer(zv::os::kIdYes);
         wizard.frame->OnNext();
+        QCOMPARE(wizard.frame->CurrentPageId(), PAGE_PROCESSUPD);
         QVERIFY(!page->repeatBox->isChecked());
         QCOMPARE(page->repeatCounterEdit->text(), QString("0"));
     }
@@ -1473,14 +1574,20 @@ class UpdatePagesTest : public QObject {
         QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Acc), newerAcc);
         QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Bootloader), newerBootloader);
 
-        // Back: the Summary of the same file names the versions now running, and Start goes on.
+        // Back: the Summary of the same file names the versions now running, and that the reader
+        // runs them; Start goes on once the user chose to write them again.
         wizard.frame->OnBack();
         QCOMPARE(wizard.frame->CurrentPageId(), PAGE_SUMMARY);
-        QVERIFY2(summary->textView->toPlainText().endsWith(lines("2.2.0", "2.2.0", "3.8", "3.8")),
+        QVERIFY2(summary->textView->toPlainText().endsWith(
+                     lines("2.2.0", "2.2.0", "3.8", "3.8") +
+                     "\nAlready on the Reader (Next asks whether to write them again):\n"
+                     "ACC:\t\tthe Reader runs version 2.2.0 already\nBL:\t\tthe Reader runs version 3.8.0 "
+                     "already\n"),
                  qPrintable(summary->textView->toPlainText()));
+        boxes.QueueAnswer(zv::os::kIdYes);
         wizard.frame->OnNext();
         QVERIFY(start());
-        QCOMPARE(Texts(boxes), std::vector<std::string>{});
+        QCOMPARE(Texts(boxes).size(), size_t(1));
 
         // The reader gone before Next Reader: the port is let go, and nothing is listed.
         service_->Stop();
