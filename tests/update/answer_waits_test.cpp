@@ -181,9 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the bootloader terminal (XMODEM) ------------------------------------------------------------------
 
-// The terminal's answer windows are the procedure's own (10 s on a serial port): this clock
-// keeps a second of real time in the windows a peer has to answer in.
-constexpr double kTerminalScale = 0.2;
+// The terminal's answer windows are the procedure's own (10 s on a serial port), each with a
+// second of real time at least: the tests run at the clock of the procedures' tests.
+constexpr double kTerminalScale = kProcedureTimeScale;
 
 std::shared_ptr<TerminalRecord> UseTerminal(ProcedureRig& rig, TerminalOptions options = {}) {
     options.record = std::make_shared<TerminalRecord>();
@@ -242,8 +242,15 @@ TEST(AnswerWaits, AnXmodemLoaderStartWithoutItsAnswerIsGivenBack) {
         EXPECT_TRUE(Has(rig.Log(), "the Reader may be in its bootloader terminal")) << rig.Log();
         EXPECT_TRUE(zvtest::WaitUntil([&] { return Ran(record, "RESET"); }, 5000));
         EXPECT_FALSE(Terminal(record, [](const TerminalRecord& r) { return r.erased; }));
-        // The CPU reset reaches the reader behind the late answer and RESET.
-        EXPECT_TRUE(zvtest::WaitUntil([&] { return CommandsOf(rig, 0x63) == 1; }, 5000));
+        // The CPU reset reaches the reader behind the late answer and RESET. Where a cancel cut
+        // the wait for that answer, it may come while RESET is typed (each character given its
+        // echo's window): the terminal it starts takes RESET, and the line, whose late answer
+        // went to the terminal's reads, sends no CPU reset; the reader is back all the same.
+        if (row.cancel) {
+            EXPECT_LE(CommandsOf(rig, 0x63), 1);
+        } else {
+            EXPECT_TRUE(zvtest::WaitUntil([&] { return CommandsOf(rig, 0x63) == 1; }, 5000));
+        }
         // Out of its terminal, restarted, and answering: the way back has asked it.
         EXPECT_TRUE(Has(rig.Log(), "The Reader answers: it was restarted with its firmware")) << rig.Log();
         EXPECT_TRUE(ReachReaderAgain(rig));
@@ -255,7 +262,8 @@ TEST(AnswerWaits, AnXmodemLoaderStartWithoutItsAnswerIsGivenBack) {
     }
 }
 
-// The answer to the loader start comes 20 s late, long after the host gave up on it (with a
+// The answer to the loader start comes 4 s of real time late, long after the host gave up on it
+// (its time-out is a second of real time) (with a
 // cancel in its wait, and without one), and the terminal starts only as that answer goes out:
 // RESET and the CPU reset of the way back may have reached the reader before. On a serial line
 // what was typed waits in the reader's input; on the USB raw channel it is lost. Once the
@@ -279,7 +287,7 @@ TEST(AnswerWaits, AnXmodemLoaderStartAnsweredAfterTheWayBackIsToldAsItEnded) {
         TerminalOptions options;
         options.startsWithItsAnswer = true;
         const auto record = UseTerminal(rig, options);
-        ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x55:late:20000"));
+        ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x55" + Late(4000)));
         rig.AddRecord(CONTROLLER_RFC, MakeTestImage(1000, kNew));
         rig.module.imagesPrepared = 1;
         {
@@ -355,10 +363,10 @@ TEST(AnswerWaits, ACutSettleBeforeTheXmodemLoaderStartSendsNothing) {
     rig.AddRecord(CONTROLLER_RFC, MakeTestImage(1000, kNew));
     const ZVDM_FwUpdModule::RunWaitCheck waits(rig.module);
     {
-        // The earlier request: answered after 6 s within a time-out of 4 s of real time, its wait
-        // cut by a cancel after 0.3 s, so its answer is owed for the whole time-out.
-        ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x52" + Late(6000)));
-        ASSERT_EQ(rig.reader.WritePortSetting("Timeout", ProgramMsFor(4000)), 0);
+        // The earlier request: answered after 3 s within a time-out of 1.5 s of real time, its
+        // wait cut by a cancel after 0.3 s, so its answer is owed for the whole time-out.
+        ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x52" + Late(3000)));
+        ASSERT_EQ(rig.reader.WritePortSetting("Timeout", ProgramMsFor(1500)), 0);
         std::thread canceller([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             rig.module.cancelRequested = 1;
