@@ -17,6 +17,7 @@
 #include "update/procedures/procedures.h"
 #include "update/procedures/xmodem.h"
 #include "update/run_procedure.h"
+#include "update/stop_rule.h"
 
 namespace {
 
@@ -316,6 +317,51 @@ TEST(UpdateRfcXmodem, ALostCpuResetAnswerIsFollowedByTheRebootWait) {
         EXPECT_EQ(rig.module.Outcomes().at(0).outcome, Outcome::Updated) << rig.Progress();
         EXPECT_FALSE(Has(rig.Log(), "nothing more is sent")) << rig.Log();
         EXPECT_EQ(rig.LibraryPara("LineInStep"), "1");
+    }
+}
+
+// Every wait of the procedure is announced while it lasts, with a bound no shorter than the wait
+// can last by the procedure's windows, for the views: the terminal's prompt (its window and the
+// five carriage returns after it), RESET typed a character at a time on a serial line (each with
+// the 500 ms of its echo), and the reader's reset (four dots a second apart, then the CPU reset's
+// answer).
+TEST(UpdateRfcXmodem, ItsWaitsAreAnnounced) {
+    struct Wait {
+        const char* what;
+        int64_t leastMs;  // program ms
+    };
+    struct Row {
+        TransportKind kind;
+        std::vector<Wait> waits;
+    };
+    const Row rows[] = {
+        {TransportKind::Serial,
+         {{"Waiting for the prompt of the bootloader terminal", 6 * 10000},
+          {"Waiting for the bootloader terminal to take RESET", 5 * 500},
+          {"Waiting for the reset of the Reader", 4 * 1000 + 10000}}},
+        {TransportKind::Usb,
+         {{"Waiting for the prompt of the bootloader terminal", 6 * 1000},
+          {"Waiting for the reset of the Reader", 4 * 1000 + 1000}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(zv::sim::TransportName(row.kind));
+        ProcedureRig rig;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, TerminalReaderOptions()));
+        UseTerminal(rig);
+        rig.AddRecord(CONTROLLER_RFC, MakeTestImage(200, kNew));
+        std::vector<WaitNotice> announced;
+        rig.module.stopRule.waitListener = [&](const WaitNotice* wait) {
+            if (wait != nullptr) announced.push_back(*wait);
+        };
+        RunProcedure(UpdateRfcXmodem, rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
+        for (const Wait& wait : row.waits) {
+            SCOPED_TRACE(wait.what);
+            const auto it = std::find_if(announced.begin(), announced.end(),
+                                         [&](const WaitNotice& n) { return n.what == wait.what; });
+            ASSERT_NE(it, announced.end());
+            EXPECT_GE(it->boundMs, wait.leastMs);
+        }
     }
 }
 

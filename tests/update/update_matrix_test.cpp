@@ -933,6 +933,11 @@ class StopGiver {
         rig.progress.onCall = [this](const std::string& text, int packet) { OnProgress(text, packet); };
         rig.module.stopRule.waitListener = [this](const WaitNotice* wait) {
             if (wait != nullptr && at_ == StopAt::Wait && uploaded_) Give("the wait: " + wait->what);
+            // What the views are told while a way back waits.
+            if (wait != nullptr && given_) {
+                if (const auto held = rig_.module.HeldStopNow())
+                    notes_.push_back(HeldStopNote(*held, "it stops"));
+            }
         };
         // As the reader has taken the loader's start and before its answer goes out (the reader is
         // locked here: the stop is only asked for).
@@ -946,6 +951,8 @@ class StopGiver {
     }
     bool Given() const { return given_.load(); }
     std::string Where() const { return where_; }
+    // The notes of a held stop at each wait that began after the stop (read once the run ended).
+    const std::vector<std::string>& Notes() const { return notes_; }
 
   private:
     void OnProgress(const std::string& text, int packet) {
@@ -975,6 +982,7 @@ class StopGiver {
     std::atomic<bool> uploaded_{false};
     std::atomic<bool> given_{false};
     std::string where_;
+    std::vector<std::string> notes_;
 };
 
 class StopMatrixRun : public ::testing::TestWithParam<StopCase> {};
@@ -1032,6 +1040,11 @@ TEST_P(StopMatrixRun, EveryControllerHoldsAWholeImage) {
     EXPECT_EQ(outcomes[0].outcome, Outcome::Untouched) << OutcomeLine(outcomes[0]);
     EXPECT_EQ(now, before);
     EXPECT_TRUE(Has(progress, "it was restarted with its firmware")) << progress;
+    // While it went back, a view was told what the stop waited for.
+    bool told = false;
+    for (const std::string& note : stop.Notes())
+        told = told || (Has(note, " is leaving its ") && Has(note, "once it runs its firmware again"));
+    EXPECT_TRUE(told) << ::testing::PrintToString(stop.Notes());
     EXPECT_TRUE(Has(progress, "Update of " + ControllerDisplayName(row.controller) +
                                   " cancelled before its flash was changed"))
         << progress;
