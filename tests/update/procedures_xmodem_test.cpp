@@ -365,6 +365,26 @@ TEST(UpdateRfcXmodem, ItsWaitsAreAnnounced) {
     }
 }
 
+// A terminal that takes 150 ms of real time for each answer, on a clock run fifty
+// times faster: every window in which it must answer (the prompt, each character's echo, the 'C',
+// each block's ACK) keeps its own length in real time up to a second, so the update goes through.
+TEST(UpdateRfcXmodem, ATerminalSlowToAnswerIsWaitedForWhateverTheClock) {
+    for (const TransportKind kind : {TransportKind::Serial, TransportKind::Usb}) {
+        SCOPED_TRACE(zv::sim::TransportName(kind));
+        ProcedureRig rig;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(kind, TerminalReaderOptions()));
+        TerminalOptions options;
+        options.answerDelayRealMs = 150;
+        UseTerminal(rig, options);
+        const Bytes image = MakeTestImage(256, kNew);  // two blocks
+        rig.AddRecord(CONTROLLER_RFC, image);
+        RunProcedure(UpdateRfcXmodem, rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Log();
+        EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), image);
+        EXPECT_EQ(rig.Reader().ControllerVersion(Controller::Rfc), kNew);
+    }
+}
+
 TEST(UpdateRfcXmodem, UpdatesTheReaderOverTheUsbRawChannel) {
     ProcedureRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Usb, TerminalReaderOptions()));
