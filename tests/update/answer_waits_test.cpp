@@ -458,6 +458,58 @@ TEST(AnswerWaits, ATerminalThatDropsBackspacesNeverRunsTheCommandBegun) {
     EXPECT_EQ(rig.module.Outcomes()[0].outcome, Outcome::Untouched);
 }
 
+// ---- the flash loaders of the RF controller ------------------------------------------------------
+
+// A stop as the reader takes the start of its flash loader, whose answer comes a moment later: the
+// wait for that answer is cut, and the loader may run. The way back finds the reader in its loader
+// where the start cost the connection, resets the loader once the line is in step again, and
+// waits for the reader, which runs its firmware again; nothing of the flash was touched.
+TEST(AnswerWaits, ALoaderStartWhoseAnswerAStopCutIsGivenBack) {
+    struct Row {
+        uint16_t type;
+        TransportKind kind;
+    };
+    const Bytes before = MakeTestImage(384, zv::sim::Version{1, 8, 3}, 3);
+    for (const Row& row : {Row{43, TransportKind::Tcp}, Row{86, TransportKind::Usb},
+                           Row{50, TransportKind::Serial}, Row{13, TransportKind::Serial}}) {
+        SCOPED_TRACE(std::to_string(row.type) + " on " + zv::sim::TransportName(row.kind));
+        // The reconnection after the start pauses long enough for the late answer and the loader's boot.
+        ProcedureRig rig(0.1);
+        zv::sim::ReaderOptions options = LoaderReader(row.type, TARGET_RFC, 256);
+        options.versions[Controller::Rfc] = zv::sim::Version{1, 8, 3};
+        options.flash[Controller::Rfc] = before;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, options));
+        ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x55" + Late(300)));
+        rig.Reader().SetCommandObserver([&](const zv::sim::LoggedCommand& c) {
+            if (c.command == 0x55) rig.module.RequestCancel();
+        });
+        rig.AddRecord(CONTROLLER_RFC, MakeTestImage(1000, kNew));
+        rig.module.imagesPrepared = 1;
+        EXPECT_EQ(rig.module.ExecuteUpdates(), UPD_ERR_CANCELED) << rig.Log();
+        rig.Reader().SetCommandObserver(nullptr);
+        const std::string progress = rig.Progress();
+        EXPECT_TRUE(
+            Has(progress, "1. Step: Start the Flash Loader in the Reader...failed (error code = -417"))
+            << progress;
+        EXPECT_TRUE(Has(progress, "The Reader answers: it was restarted with its firmware")) << progress;
+        // The loader's reset went out after its start, and nothing that writes.
+        bool started = false, reset = false;
+        for (const auto& c : rig.Reader().CommandLog()) {
+            started = started || c.command == 0x55;
+            if (c.command == 0x0F && c.data.size() > 1) {
+                EXPECT_TRUE(c.data[1] == FUNCTION_RESET) << "function " << int(c.data[1]);
+                reset = reset || (started && c.data[1] == FUNCTION_RESET);
+            }
+        }
+        EXPECT_TRUE(reset);
+        EXPECT_FALSE(rig.Reader().LoaderRuns());
+        EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), before);
+        ASSERT_EQ(rig.module.Outcomes().size(), 1u);
+        EXPECT_EQ(rig.module.Outcomes()[0].outcome, Outcome::Untouched);
+        EXPECT_TRUE(ReachReaderAgain(rig));
+    }
+}
+
 // ---- the barcode engine -------------------------------------------------------------------------
 
 // An RF controller and the barcode engine of a type-396 reader, a cancel while the reader
