@@ -320,8 +320,8 @@ void GiveBack(TransferSession& s, Tunnel& t, const Accessory& kind) {
         s.Say("The %s answers: it was restarted with its firmware", kind.device).ToProgress().ToLog();
     } else {
         s.Say(
-             "The %s does not answer after the reset of its flash loader: it may still be in its flash "
-             "loader. Switch the Reader off and on to start its firmware again.",
+             "The %s does not answer in its firmware: it may still be in its flash loader. Switch the Reader "
+             "off and on to start its firmware again.",
              kind.device)
             .ToProgress()
             .ToLog();

@@ -371,8 +371,8 @@ void TransferSession::GiveBackFromLoader(const LoaderWayBack& way) {
     if (restarted) {
         Say("The Reader answers: it was restarted with its firmware").ToProgress().ToLog();
     } else {
-        Say("The Reader does not answer after the reset of its flash loader: it may still be in its flash "
-            "loader. Switch the Reader off and on to start its firmware again.")
+        Say("The Reader does not answer in its firmware: it may still be in its flash loader. Switch the "
+            "Reader off and on to start its firmware again.")
             .ToProgress()
             .ToLog();
     }
