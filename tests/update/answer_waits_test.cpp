@@ -181,9 +181,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the bootloader terminal (XMODEM) ------------------------------------------------------------------
 
-// The terminal's answer windows are the procedure's own (10 s on a serial port), each with a
-// second of real time at least: the tests run at the clock of the procedures' tests.
-constexpr double kTerminalScale = kProcedureTimeScale;
+// The terminal's answer windows are the procedure's own (10 s on a serial port), each keeping its
+// real time (up to a second) whatever the clock: the tests run at the clock of the terminal's
+// readers.
+constexpr double kTerminalScale = kTerminalTimeScale;
 
 std::shared_ptr<TerminalRecord> UseTerminal(ProcedureRig& rig, TerminalOptions options = {}) {
     options.record = std::make_shared<TerminalRecord>();

@@ -557,21 +557,21 @@ constexpr const char* kNotDone =
     "reports after its restart.";
 
 const EndRow kEndRows[] = {
-    {"XmodemFailedText", 80, TransportKind::Usb, kProcedureTimeScale, nullptr, FlashFailed,
-     UPD_ERR_WAIT_FLASH, kIncomplete, kNotDone, false, false},
-    {"XmodemFailedTextSerial", 80, TransportKind::Serial, kProcedureTimeScale, nullptr, FlashFailed,
+    {"XmodemFailedText", 80, TransportKind::Usb, kTerminalTimeScale, nullptr, FlashFailed, UPD_ERR_WAIT_FLASH,
+     kIncomplete, kNotDone, false, false},
+    {"XmodemFailedTextSerial", 80, TransportKind::Serial, kTerminalTimeScale, nullptr, FlashFailed,
      UPD_ERR_WAIT_FLASH, kIncomplete, kNotDone, false, false},
     // On USB the failure comes in a read of its own behind the "done": the last words decide.
-    {"XmodemFailedAfterDone", 80, TransportKind::Usb, kProcedureTimeScale, nullptr, FlashFailedAfterDone,
+    {"XmodemFailedAfterDone", 80, TransportKind::Usb, kTerminalTimeScale, nullptr, FlashFailedAfterDone,
      UPD_ERR_WAIT_FLASH, kIncomplete, kNotDone, false, false},
     // The terminal's text says otherwise, the reader runs the image after its restart.
-    {"XmodemFailedTextButRunsTheImage", 80, TransportKind::Usb, kProcedureTimeScale, nullptr,
+    {"XmodemFailedTextButRunsTheImage", 80, TransportKind::Usb, kTerminalTimeScale, nullptr,
      FlashFailedButProgrammed, 0, kUpdated, kNotDone, false, false},
-    {"XmodemNoDone", 80, TransportKind::Usb, kProcedureTimeScale, nullptr, FlashNotDone, 0, kUpdated,
-     kNotDone, false, false},
-    {"XmodemDone", 80, TransportKind::Usb, kProcedureTimeScale, nullptr, GoodTerminal, 0, kUpdated,
+    {"XmodemNoDone", 80, TransportKind::Usb, kTerminalTimeScale, nullptr, FlashNotDone, 0, kUpdated, kNotDone,
+     false, false},
+    {"XmodemDone", 80, TransportKind::Usb, kTerminalTimeScale, nullptr, GoodTerminal, 0, kUpdated,
      "Executing a Reader Reset.OK", true, true},
-    {"XmodemCpuResetRefused", 80, TransportKind::Usb, kProcedureTimeScale, "0x63:status:0x18", GoodTerminal,
+    {"XmodemCpuResetRefused", 80, TransportKind::Usb, kTerminalTimeScale, "0x63:status:0x18", GoodTerminal,
      UPD_ERR_RESET, kIncomplete, "Executing a Reader Reset.refused (status byte = 0x18", true, false},
     {"FpgaCpuResetRefused", 43, TransportKind::Tcp, 0.05, "0x63:status:0x18", nullptr, UPD_ERR_RESET,
      kIncomplete, "5. Step: Reset RFC...refused (status byte = 0x18", false, false},

@@ -119,8 +119,8 @@ TEST(XmodemTerminal, TheBufferHoldsItsBytesAndAZero) {
 // ---- the procedure ------------------------------------------------------------------------------------
 
 // The answer windows of the terminal are the procedure's own: 10 s on a serial port for the
-// prompt, the 'C' and each block, 1 s on USB and for the answer to EOT, and each keeps a second
-// of real time whatever the clock: the tests run at the clock of the procedures' tests.
+// prompt, the 'C' and each block, 1 s on USB and for the answer to EOT, and each keeps its real
+// time (up to a second) whatever the clock: the tests run at the clock of the terminal's readers.
 
 zv::sim::ReaderOptions TerminalReaderOptions() {
     zv::sim::ReaderOptions o;
@@ -248,7 +248,7 @@ TEST(SimulatedBootloader, TakesTheLineAfterItsStartAndItsImageRunsAfterTheReset)
 }
 
 TEST(UpdateRfcXmodem, UpdatesTheReaderOverThePseudoTerminal) {
-    ProcedureRig rig;
+    ProcedureRig rig(kTerminalTimeScale);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
     TerminalOptions options;
     options.promptAfterCrs = 2;  // the prompt comes after the second carriage return
@@ -299,7 +299,7 @@ TEST(UpdateRfcXmodem, UpdatesTheReaderOverThePseudoTerminal) {
 TEST(UpdateRfcXmodem, ALostCpuResetAnswerIsFollowedByTheRebootWait) {
     for (const uint32_t bootMs : {3000u, 12000u}) {
         SCOPED_TRACE(bootMs);
-        ProcedureRig rig;
+        ProcedureRig rig(kTerminalTimeScale);
         zv::sim::ReaderOptions options = TerminalReaderOptions();
         options.bootMs = bootMs;
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, options));
@@ -345,7 +345,7 @@ TEST(UpdateRfcXmodem, ItsWaitsAreAnnounced) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(zv::sim::TransportName(row.kind));
-        ProcedureRig rig;
+        ProcedureRig rig(kTerminalTimeScale);
         ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, TerminalReaderOptions()));
         UseTerminal(rig);
         rig.AddRecord(CONTROLLER_RFC, MakeTestImage(200, kNew));
@@ -365,13 +365,13 @@ TEST(UpdateRfcXmodem, ItsWaitsAreAnnounced) {
     }
 }
 
-// A terminal that takes 150 ms of real time for each answer, on a clock run fifty
-// times faster: every window in which it must answer (the prompt, each character's echo, the 'C',
-// each block's ACK) keeps its own length in real time up to a second, so the update goes through.
+// A terminal that takes 150 ms of real time for each answer, on a clock run fifty times faster: every window
+// in which it must answer (the prompt, each character's echo, the 'C', each block's ACK) keeps its own length
+// in real time up to a second, so the update goes through.
 TEST(UpdateRfcXmodem, ATerminalSlowToAnswerIsWaitedForWhateverTheClock) {
     for (const TransportKind kind : {TransportKind::Serial, TransportKind::Usb}) {
         SCOPED_TRACE(zv::sim::TransportName(kind));
-        ProcedureRig rig;
+        ProcedureRig rig(kProcedureTimeScale);
         ASSERT_NO_FATAL_FAILURE(rig.Start(kind, TerminalReaderOptions()));
         TerminalOptions options;
         options.answerDelayRealMs = 150;
@@ -386,7 +386,7 @@ TEST(UpdateRfcXmodem, ATerminalSlowToAnswerIsWaitedForWhateverTheClock) {
 }
 
 TEST(UpdateRfcXmodem, UpdatesTheReaderOverTheUsbRawChannel) {
-    ProcedureRig rig;
+    ProcedureRig rig(kTerminalTimeScale);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Usb, TerminalReaderOptions()));
     const auto record = UseTerminal(rig);
     const Bytes image = MakeTestImage(640, kNew);  // five whole blocks, no filler
@@ -417,7 +417,7 @@ TEST(UpdateRfcXmodem, ReaderType61IsOpenedAgainAfterItsReset) {
                            Row{"not back", true, UPD_ERR_ENUMERATION,
                                "Waiting for reboot of Reader...failed after 20s elapsed.\n"}}) {
         SCOPED_TRACE(row.what);
-        ProcedureRig rig;
+        ProcedureRig rig(kTerminalTimeScale);
         zv::sim::ReaderOptions options = TerminalReaderOptions();
         options.type = 61;
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Usb, options, row.otherIdAfterReset));
@@ -439,7 +439,7 @@ TEST(UpdateRfcXmodem, ReaderType61IsOpenedAgainAfterItsReset) {
 }
 
 TEST(UpdateRfcXmodem, ARefusedBlockIsSentAgain) {
-    ProcedureRig rig;
+    ProcedureRig rig(kTerminalTimeScale);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
     TerminalOptions options;
     options.nakBlock = 2;
@@ -470,7 +470,7 @@ TEST(UpdateRfcXmodem, ATransferTheReaderRefusesIsCancelledNotEnded) {
              Row{"the receiver cancels", 0, 3, "The Reader has canceled the update process"},
          }) {
         SCOPED_TRACE(row.what);
-        ProcedureRig rig;
+        ProcedureRig rig(kTerminalTimeScale);
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
         TerminalOptions options;
         options.nakBlock = 2;
@@ -545,7 +545,7 @@ TEST(UpdateRfcXmodem, ACancelGivesTheReaderBackByWhatItsFlashHolds) {
                  Left::Image, kFinished},
          }) {
         SCOPED_TRACE(std::string(row.what) + " on " + zv::sim::TransportName(row.kind));
-        ProcedureRig rig;
+        ProcedureRig rig(kTerminalTimeScale);
         zv::sim::ReaderOptions options = TerminalReaderOptions();
         options.flash[Controller::Rfc] = before;
         ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, options));
@@ -621,7 +621,7 @@ TEST(UpdateRfcXmodem, InTheWizardACancelAfterTheEraseIsTheUsersToConfirm) {
           // Every block is in: the image is whole, and it is flashed and the reader restarted.
           Row{"after the last block", {}, 0, "3. Step: Send EOT to Reader..."}}) {
         SCOPED_TRACE(row.what);
-        ProcedureRig rig;
+        ProcedureRig rig(kTerminalTimeScale);
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
         const auto record = UseTerminal(rig);
         const Bytes image = MakeTestImage(1000, kNew);
@@ -683,7 +683,7 @@ TEST(UpdateRfcXmodem, ARestartStartsAgainAtTheTerminal) {
                  "The Reader refused block 2 10 times.\nDo you want to restart the update process?"},
          }) {
         SCOPED_TRACE(row.what);
-        ProcedureRig rig;
+        ProcedureRig rig(kTerminalTimeScale);
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
         TerminalOptions options;
         options.cancelBlock = row.cancelBlock;
@@ -720,7 +720,7 @@ TEST(UpdateRfcXmodem, NoRequestOfTheReceiverEndsTheUpdate) {
              Row{"silence", nullptr, " Failed 5. time with Communication Error: "},
          }) {
         SCOPED_TRACE(row.what);
-        ProcedureRig rig;
+        ProcedureRig rig(kTerminalTimeScale);
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
         TerminalOptions options;
         options.silentAfterFlashAll = row.errorText == nullptr;
@@ -768,7 +768,7 @@ TEST(UpdateRfcXmodem, RunsWithoutAWindowNeverAskAndEnd) {
           Fault{"a block refused for ever", RUN_FILE_CALLBACK, refused, UPD_ERR_UPLOAD},
           Fault{"the receiver cancels", RUN_FILE_CALLBACK, cancelled, UPD_ERR_UPLOAD}}) {
         SCOPED_TRACE(std::string(fault.what) + " in run mode " + std::to_string(fault.mode));
-        ProcedureRig rig;
+        ProcedureRig rig(kTerminalTimeScale);
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
         UseTerminal(rig, fault.options);
         rig.AddRecord(CONTROLLER_RFC, MakeTestImage(300, kNew));
@@ -787,7 +787,7 @@ TEST(UpdateRfcXmodem, RunsWithoutAWindowNeverAskAndEnd) {
 // question is not asked again and the run ends as if the user had said no. (FLASHALL answered
 // with an error text asks at once; a silent terminal asks the same after its windows.)
 TEST(UpdateRfcXmodem, RestartsTheUserChoosesAreBounded) {
-    ProcedureRig rig;
+    ProcedureRig rig(kTerminalTimeScale);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
     TerminalOptions options;
     options.errorText = "error: flash is locked";
@@ -809,7 +809,7 @@ TEST(UpdateRfcXmodem, RestartsTheUserChoosesAreBounded) {
 // 'C' within about a second of real time, however long the terminal is given to answer (10 s):
 // the transfer is cancelled, nothing else is sent.
 TEST(UpdateRfcXmodem, AConfirmedCancelEndsTheWaitForTheReceiverWithinASecond) {
-    ProcedureRig rig;  // the 'C' is given a second of real time
+    ProcedureRig rig(kTerminalTimeScale);  // the 'C' is given a second of real time
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
     TerminalOptions options;
     options.silentAfterFlashAll = true;
@@ -832,7 +832,7 @@ TEST(UpdateRfcXmodem, AConfirmedCancelEndsTheWaitForTheReceiverWithinASecond) {
 }
 
 TEST(UpdateRfcXmodem, TcpIsRefusedBeforeTheFlashLoaderStarts) {
-    ProcedureRig rig;
+    ProcedureRig rig(kTerminalTimeScale);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, TerminalReaderOptions()));
     rig.AddRecord(CONTROLLER_RFC, MakeTestImage(300, kNew));
     RunProcedure(UpdateRfcXmodem, rig.module);

@@ -53,7 +53,7 @@ struct RowKit {
 // The RF controller's bootloader terminal: the windows in which it must answer keep a second
 // of real time whatever the clock; the last XMODEM block is filled up with 0x1A.
 const RowKit kTerminal{
-    kProcedureTimeScale,
+    kTerminalTimeScale,
     [](ProcedureRig& rig) { zv::sim::fw::SetBootloaderTerminal(rig.Reader(), {}); },
     nullptr,
     [](const std::vector<uint8_t>& image) {
