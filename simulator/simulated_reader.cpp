@@ -201,6 +201,15 @@ bool SimulatedReader::InRawSession() {
     return raw_ != nullptr && IsUpLocked();
 }
 
+bool SimulatedReader::LoaderRuns() {
+    std::lock_guard lock(mutex_);
+    if (raw_ && raw_->Finished()) raw_.reset();
+    if (raw_ || heldRaw_ || firmware_->LoaderRuns()) return true;
+    for (const PeripheralDevice& d : profile_.peripherals)
+        if (d.update.loader && !d.update.gone) return true;
+    return false;
+}
+
 std::vector<uint8_t> SimulatedReader::HandleRawBytes(const uint8_t* data, size_t size) {
     std::lock_guard lock(mutex_);
     if (!raw_ || !IsUpLocked()) return {};

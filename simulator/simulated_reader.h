@@ -167,6 +167,10 @@ class SimulatedReader {
     // What the raw session says on its own after its last answer (RawSession::TakeFollowing).
     std::vector<uint8_t> TakeRawFollowing(uint32_t& delayMs);
     bool InRawSession();
+    // Whether the reader runs something else than its firmware, or will from its next boot: a
+    // controller's flash loader, the bootloader terminal, or the flash loader of a device on its
+    // peripheral bus. It stays there until the host gives it back (or it is switched off and on).
+    bool LoaderRuns();
     std::vector<uint8_t> HandleRawBytes(const uint8_t* data, size_t size);
     // The raw session a held-back answer started takes the line (FrameOutcome::takesLine).
     void TakeLine();

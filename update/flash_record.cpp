@@ -136,7 +136,9 @@ void FlashRecord::Apply(State& e, const FlashStep& step, bool last, RequestEvent
         case RequestEvent::Good:
             if ((effect & kFlashEndsImage) && (e.phase == Phase::Erased || e.phase == Phase::Writing))
                 e.phase = Phase::Written;
-            if (effect & kFlashConfirms) {
+            // Only an image that went in is confirmed: the reset of a loader that wrote nothing
+            // (the way back after a stop) restarts the reader and confirms nothing.
+            if ((effect & kFlashConfirms) && e.phase != Phase::Clean) {
                 ++e.confirmations;
                 e.phase = Phase::Confirmed;
                 e.owed = 0;
@@ -422,6 +424,11 @@ bool FlashRecord::CurrentUpdated() const {
 std::optional<size_t> FlashRecord::Current() const {
     const std::lock_guard<std::mutex> lock(mutex_);
     return current_;
+}
+
+bool FlashRecord::CurrentTouched() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return current_ && *current_ < entries_.size() && entries_[*current_].phase != Phase::Clean;
 }
 
 bool FlashRecord::AnyTouched() const {

@@ -51,6 +51,9 @@ enum class HeldStep : uint8_t {
     Finishing,   // the whole image is in, not yet confirmed (written, checked, installed)
     Restarting,  // confirmed: the controller is restarted and the reader waited for
     Ending,      // its family's last steps after the restart (FlashRules::holdsToEnd)
+    // Nothing of its flash was touched, and the reader is given back from where the procedure had
+    // handed it (its flash loader, its bootloader terminal): the way back after a stop.
+    GivingBack,
 };
 
 // The entry a stop waits for.
@@ -117,6 +120,9 @@ class FlashRecord {
     bool CurrentUpdated() const;
     // The entry under way (none outside a procedure).
     std::optional<size_t> Current() const;
+    // Whether a request that changes the flash of the entry under way went out and was not taken
+    // back (its phase is no longer the one the plan gave it).
+    bool CurrentTouched() const;
     // Whether any request that changes a flash went out in the run.
     bool AnyTouched() const;
     // A copy of the entries: as the answers tell during the run, as judged after it.

@@ -461,7 +461,6 @@ bool ZVDM_FwUpdModule::CancelTakesEffect() const {
 }
 
 std::optional<HeldStop> ZVDM_FwUpdModule::HeldStopNow() const {
-    if (stopRule.InWayBack()) return std::nullopt;
     return stopRule.Held(flashRecord, SendingStopped(), currentPacket.load(), totalPackets.load());
 }
 

@@ -11,6 +11,22 @@ void StopRule::BeginRun() {
     wayBack_ = 0;
     const std::lock_guard<std::mutex> lock(mutex_);
     waits_.clear();
+    givingBack_.reset();
+}
+
+void StopRule::BeginGivingBack(std::string from) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    givingBack_ = std::move(from);
+}
+
+void StopRule::EndGivingBack() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    givingBack_.reset();
+}
+
+bool StopRule::GivingBack() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return givingBack_.has_value();
 }
 
 std::optional<HeldEntry> StopRule::HeldEntryOf(const FlashRecord& record, bool lineFailed) const {
@@ -29,6 +45,23 @@ bool StopRule::Holds(const FlashRecord& record, bool lineFailed) const {
 
 std::optional<HeldStop> StopRule::Held(const FlashRecord& record, bool lineFailed, int packet,
                                        int packets) const {
+    // A way back that gives the reader back: the entry under way, whose flash it left alone.
+    std::optional<std::string> from;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        from = givingBack_;
+    }
+    if (from && !lineFailed) {
+        const std::optional<size_t> index = record.Current();
+        const std::optional<ControllerOutcome> entry = index ? record.Entry(*index) : std::nullopt;
+        if (!entry) return std::nullopt;
+        HeldStop held;
+        held.entry = HeldEntry{*index, entry->kind, HeldStep::GivingBack};
+        held.wait = Wait();
+        held.from = *from;
+        return held;
+    }
+    if (InWayBack()) return std::nullopt;
     const std::optional<HeldEntry> entry = HeldEntryOf(record, lineFailed);
     if (!entry) return std::nullopt;
     HeldStop held;
@@ -109,6 +142,9 @@ std::string HeldStopStep(const HeldStop& held) {
         case HeldStep::Ending:
             text += " is finishing its update";
             break;
+        case HeldStep::GivingBack:
+            text += " is leaving " + held.from;
+            break;
     }
     if (held.wait) {
         text += ": " + WaitText(*held.wait);
@@ -122,5 +158,7 @@ std::string HeldStopStep(const HeldStop& held) {
 std::string HeldStopNote(const HeldStop& held, const std::string& then) {
     std::string step = HeldStopStep(held);
     if (!step.empty()) step[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(step[0])));
+    if (held.entry.step == HeldStep::GivingBack)
+        return step + ".\nIt is finished first: " + then + " once it runs its firmware again.";
     return step + ".\nIt is finished first: " + then + " once it holds its whole image and runs it.";
 }

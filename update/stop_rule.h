@@ -13,8 +13,10 @@
 //
 // Besides, what a procedure sends as its way back once a stop took effect (a closing frame, the
 // restart of a loader it started), and a read that must be answered whole, goes out whatever a
-// stop says (WayBack). The wizard's user may lift a hold where the procedure asks (the XMODEM
-// question while the RF controller is flashed): the stop then takes effect at once.
+// stop says (WayBack). A way back that gives the reader back from a loader or terminal the
+// procedure started (GivingBack) is told to the views as what the stop waits for. The wizard's
+// user may lift a hold where the procedure asks (the XMODEM question while the RF controller is
+// flashed): the stop then takes effect at once.
 //
 // The rule also keeps the wait under way (what it waits for, its bound), so that a view shows
 // it while it lasts and a stop can say which step it finishes.
@@ -42,6 +44,7 @@ struct HeldStop {
     int packet = 0;  // the upload's packets done so far and in all (0 of 0: none under way)
     int packets = 0;
     std::optional<WaitNotice> wait;  // the wait under way, if any
+    std::string from;                // HeldStep::GivingBack: what it leaves ("its flash loader")
 };
 
 class StopRule {
@@ -56,7 +59,9 @@ class StopRule {
     bool Holds(const FlashRecord& record, bool lineFailed) const;
     // Whether the record holds the stop (the part a user may lift).
     bool RecordHolds(const FlashRecord& record, bool lineFailed) const;
-    // What the stop waits for, for the views; none when nothing holds it (a way back is not told).
+    // What the stop waits for, for the views; none when nothing holds it. Of the ways back only one
+    // that gives the reader back is told (HeldStep::GivingBack); a closing frame or a read
+    // answered whole is over at once.
     std::optional<HeldStop> Held(const FlashRecord& record, bool lineFailed, int packet, int packets) const;
     // The user chose to stop all the same (the procedure asked).
     void Lift() { lifted_ = true; }
@@ -65,6 +70,12 @@ class StopRule {
     void EnterWayBack() { ++wayBack_; }
     void LeaveWayBack() { --wayBack_; }
     bool InWayBack() const { return wayBack_.load() > 0; }
+    // A way back that gives the reader back from `from` ("its flash loader", "its bootloader
+    // terminal"), which the procedure had handed it to: begun and ended within EnterWayBack and
+    // LeaveWayBack, and told by Held while it lasts.
+    void BeginGivingBack(std::string from);
+    void EndGivingBack();
+    bool GivingBack() const;
 
     // ---- waits
     // A wait begins and ends (the engine's announcement): the listener hears both, on the run's
@@ -83,18 +94,21 @@ class StopRule {
     std::atomic<bool> lifted_{false};
     std::atomic<int> wayBack_{0};
     mutable std::mutex mutex_;
-    std::vector<WaitNotice> waits_;  // innermost last
+    std::vector<WaitNotice> waits_;          // innermost last
+    std::optional<std::string> givingBack_;  // what the reader is given back from, while it is
 };
 
 // The controller of an entry's kind as a person names it: "bootloader", "RF controller", "ACC".
 std::string ControllerSpokenName(const std::string& kind);
 // What a held stop finishes, in one sentence without its end: "the bootloader (BL) is being
-// written: packet 5 of 12"; "the ACC is being restarted: Waiting for reboot of Reader (up to 65 s)".
+// written: packet 5 of 12"; "the ACC is being restarted: Waiting for reboot of Reader (up to 65 s)";
+// "the RF controller (RFC) is leaving its flash loader: Waiting for reboot of Reader (up to 65 s)".
 std::string HeldStopStep(const HeldStop& held);
 // The note a view shows while a stop waits: the step, then what follows it, `then` being what
 // the view does at its end ("the update stops", "the window closes"):
 // "The bootloader (BL) is being written: packet 5 of 12.\nIt is finished first: the update stops
-// once it holds its whole image and runs it."
+// once it holds its whole image and runs it."; a way back ends "... once it runs its firmware
+// again."
 std::string HeldStopNote(const HeldStop& held, const std::string& then);
 // The step of a wait with its bound: "Waiting for reboot of Reader (up to 20 s)".
 std::string WaitText(const WaitNotice& wait);

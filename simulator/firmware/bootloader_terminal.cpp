@@ -1,7 +1,9 @@
 #include "simulator/firmware/bootloader_terminal.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace zv::sim::fw {
 
@@ -54,6 +56,8 @@ class BootloaderTerminal : public RawSession {
         if (!receiving_ && !sawCr && typedNow.size() > 1 && typedNow == line_ &&
             (line_ == "FLASHALL" || line_ == "RESET"))
             RunLine(out);
+        if (!out.empty() && options_.answerDelayRealMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(options_.answerDelayRealMs));
         return out;
     }
 

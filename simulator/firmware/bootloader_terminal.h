@@ -59,6 +59,9 @@ struct TerminalOptions {
     uint32_t flashTextAfterMs = 0;
     // false: the blocks received are not programmed (the flash stays erased), whatever flashText says.
     bool programsFlash = true;
+    // Each answer goes out this long later in real time, whatever the clock: a terminal slow to
+    // answer, or a busy host.
+    uint32_t answerDelayRealMs = 0;
     std::shared_ptr<TerminalRecord> record;
 };
 

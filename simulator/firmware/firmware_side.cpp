@@ -97,6 +97,12 @@ std::vector<uint8_t> FirmwareSide::Targets() const {
     return out;
 }
 
+bool FirmwareSide::LoaderRuns() const {
+    for (const auto& [byte, target] : targets_)
+        if (target->LoaderRuns()) return true;
+    return false;
+}
+
 Target* FirmwareSide::Find(uint8_t target) const {
     const auto it = targets_.find(target);
     return it == targets_.end() ? nullptr : it->second.get();

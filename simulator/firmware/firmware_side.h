@@ -34,6 +34,8 @@ class FirmwareSide {
     void AddCommands(std::map<uint8_t, CommandHandler>& handlers);
 
     std::vector<uint8_t> Targets() const;
+    // Whether a target's flash loader runs (Target::LoaderRuns).
+    bool LoaderRuns() const;
     Target* Find(uint8_t target) const;
 
   private:

@@ -43,6 +43,8 @@ class FlashLoaderRfc : public TransferTarget {
         loaderAfterBoot_ = false;
     }
 
+    bool LoaderRuns() const override { return loaderRunning_ || loaderAfterBoot_; }
+
     void AddCommands(std::map<uint8_t, CommandHandler>& handlers) override {
         handlers[kCmdStartFlashLoader] = [this](CommandContext& ctx) {
             const uint8_t status = Settings().loaderStartStatus;

@@ -50,6 +50,8 @@ class RfcLoaderTarget : public TransferTarget {
         inputQueries_ = 0;
     }
 
+    bool LoaderRuns() const override { return loaderRunning_ || loaderStarting_; }
+
     void AddCommands(std::map<uint8_t, CommandHandler>& handlers) override {
         handlers[kCmdStartFlashLoader] = [this](CommandContext& ctx) { return StartLoader(ctx); };
         if (!WaitsForButton()) return;

@@ -58,6 +58,9 @@ class Target {
     virtual uint32_t NextPacketNumber() const { return 0; }
     // The reader goes down (any reset): a transfer in progress ends.
     virtual void OnReset() {}
+    // Whether this controller's flash loader runs, or starts with the reader's next boot: the
+    // reader does not run its firmware until the loader is reset (or it is switched off and on).
+    virtual bool LoaderRuns() const { return false; }
     // Host commands besides 0x0F that belong to this controller (the start of a flash
     // loader, the inputs of a reader that waits for its button); added to the reader's
     // commands when it is made. The handlers run with the reader locked.

@@ -197,9 +197,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the bootloader terminal (XMODEM) ------------------------------------------------------------------
 
-// The terminal's answer windows are the procedure's own (10 s on a serial port): this clock
-// keeps a second of real time in the windows a peer has to answer in.
-constexpr double kTerminalScale = 0.2;
+// The terminal's answer windows are the procedure's own (10 s on a serial port), each keeping its
+// real time (up to a second) whatever the clock: the tests run at the clock of the terminal's
+// readers.
+constexpr double kTerminalScale = kTerminalTimeScale;
 
 std::shared_ptr<TerminalRecord> UseTerminal(ProcedureRig& rig, TerminalOptions options = {}) {
     options.record = std::make_shared<TerminalRecord>();
@@ -258,8 +259,15 @@ TEST(AnswerWaits, AnXmodemLoaderStartWithoutItsAnswerIsGivenBack) {
         EXPECT_TRUE(Has(rig.Log(), "the Reader may be in its bootloader terminal")) << rig.Log();
         EXPECT_TRUE(zvtest::WaitUntil([&] { return Ran(record, "RESET"); }, 5000));
         EXPECT_FALSE(Terminal(record, [](const TerminalRecord& r) { return r.erased; }));
-        // The CPU reset reaches the reader behind the late answer and RESET.
-        EXPECT_TRUE(zvtest::WaitUntil([&] { return CommandsOf(rig, 0x63) == 1; }, 5000));
+        // The CPU reset reaches the reader behind the late answer and RESET. Where a cancel cut
+        // the wait for that answer, it may come while RESET is typed (each character given its
+        // echo's window): the terminal it starts takes RESET, and the line, whose late answer
+        // went to the terminal's reads, sends no CPU reset; the reader is back all the same.
+        if (row.cancel) {
+            EXPECT_LE(CommandsOf(rig, 0x63), 1);
+        } else {
+            EXPECT_TRUE(zvtest::WaitUntil([&] { return CommandsOf(rig, 0x63) == 1; }, 5000));
+        }
         // Out of its terminal, restarted, and answering: the way back has asked it.
         EXPECT_TRUE(Has(rig.Log(), "The Reader answers: it was restarted with its firmware")) << rig.Log();
         EXPECT_TRUE(ReachReaderAgain(rig));
@@ -271,7 +279,8 @@ TEST(AnswerWaits, AnXmodemLoaderStartWithoutItsAnswerIsGivenBack) {
     }
 }
 
-// The answer to the loader start comes 20 s late, long after the host gave up on it (with a
+// The answer to the loader start comes 4 s of real time late, long after the host gave up on it
+// (its time-out is a second of real time) (with a
 // cancel in its wait, and without one), and the terminal starts only as that answer goes out:
 // RESET and the CPU reset of the way back may have reached the reader before. On a serial line
 // what was typed waits in the reader's input; on the USB raw channel it is lost. Once the
@@ -295,7 +304,7 @@ TEST(AnswerWaits, AnXmodemLoaderStartAnsweredAfterTheWayBackIsToldAsItEnded) {
         TerminalOptions options;
         options.startsWithItsAnswer = true;
         const auto record = UseTerminal(rig, options);
-        ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x55:late:20000"));
+        ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x55" + Late(4000)));
         rig.AddRecord(CONTROLLER_RFC, MakeTestImage(1000, kNew));
         rig.module.imagesPrepared = 1;
         {
@@ -371,10 +380,10 @@ TEST(AnswerWaits, ACutSettleBeforeTheXmodemLoaderStartSendsNothing) {
     rig.AddRecord(CONTROLLER_RFC, MakeTestImage(1000, kNew));
     const ZVDM_FwUpdModule::RunWaitCheck waits(rig.module);
     {
-        // The earlier request: answered after 6 s within a time-out of 4 s of real time, its wait
-        // cut by a cancel after 0.3 s, so its answer is owed for the whole time-out.
-        ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x52" + Late(6000)));
-        ASSERT_EQ(rig.reader.WritePortSetting("Timeout", ProgramMsFor(4000)), 0);
+        // The earlier request: answered after 3 s within a time-out of 1.5 s of real time, its
+        // wait cut by a cancel after 0.3 s, so its answer is owed for the whole time-out.
+        ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x52" + Late(3000)));
+        ASSERT_EQ(rig.reader.WritePortSetting("Timeout", ProgramMsFor(1500)), 0);
         std::thread canceller([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             rig.module.cancelRequested = 1;
@@ -464,6 +473,58 @@ TEST(AnswerWaits, ATerminalThatDropsBackspacesNeverRunsTheCommandBegun) {
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), before);
     ASSERT_EQ(rig.module.Outcomes().size(), 1u);
     EXPECT_EQ(rig.module.Outcomes()[0].outcome, Outcome::Untouched);
+}
+
+// ---- the flash loaders of the RF controller ------------------------------------------------------
+
+// A stop as the reader takes the start of its flash loader, whose answer comes a moment later: the
+// wait for that answer is cut, and the loader may run. The way back finds the reader in its loader
+// where the start cost the connection, resets the loader once the line is in step again, and
+// waits for the reader, which runs its firmware again; nothing of the flash was touched.
+TEST(AnswerWaits, ALoaderStartWhoseAnswerAStopCutIsGivenBack) {
+    struct Row {
+        uint16_t type;
+        TransportKind kind;
+    };
+    const Bytes before = MakeTestImage(384, zv::sim::Version{1, 8, 3}, 3);
+    for (const Row& row : {Row{43, TransportKind::Tcp}, Row{86, TransportKind::Usb},
+                           Row{50, TransportKind::Serial}, Row{13, TransportKind::Serial}}) {
+        SCOPED_TRACE(std::to_string(row.type) + " on " + zv::sim::TransportName(row.kind));
+        // The reconnection after the start pauses long enough for the late answer and the loader's boot.
+        ProcedureRig rig(0.1);
+        zv::sim::ReaderOptions options = LoaderReader(row.type, TARGET_RFC, 256);
+        options.versions[Controller::Rfc] = zv::sim::Version{1, 8, 3};
+        options.flash[Controller::Rfc] = before;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, options));
+        ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x55" + Late(300)));
+        rig.Reader().SetCommandObserver([&](const zv::sim::LoggedCommand& c) {
+            if (c.command == 0x55) rig.module.RequestCancel();
+        });
+        rig.AddRecord(CONTROLLER_RFC, MakeTestImage(1000, kNew));
+        rig.module.imagesPrepared = 1;
+        EXPECT_EQ(rig.module.ExecuteUpdates(), UPD_ERR_CANCELED) << rig.Log();
+        rig.Reader().SetCommandObserver(nullptr);
+        const std::string progress = rig.Progress();
+        EXPECT_TRUE(
+            Has(progress, "1. Step: Start the Flash Loader in the Reader...failed (error code = -417"))
+            << progress;
+        EXPECT_TRUE(Has(progress, "The Reader answers: it was restarted with its firmware")) << progress;
+        // The loader's reset went out after its start, and nothing that writes.
+        bool started = false, reset = false;
+        for (const auto& c : rig.Reader().CommandLog()) {
+            started = started || c.command == 0x55;
+            if (c.command == 0x0F && c.data.size() > 1) {
+                EXPECT_TRUE(c.data[1] == FUNCTION_RESET) << "function " << int(c.data[1]);
+                reset = reset || (started && c.data[1] == FUNCTION_RESET);
+            }
+        }
+        EXPECT_TRUE(reset);
+        EXPECT_FALSE(rig.Reader().LoaderRuns());
+        EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), before);
+        ASSERT_EQ(rig.module.Outcomes().size(), 1u);
+        EXPECT_EQ(rig.module.Outcomes()[0].outcome, Outcome::Untouched);
+        EXPECT_TRUE(ReachReaderAgain(rig));
+    }
 }
 
 // ---- the barcode engine -------------------------------------------------------------------------

@@ -121,7 +121,7 @@ const Subject kWlanType64{
 
 // The RF controller's bootloader terminal (reader type 80): the loader start, the XMODEM
 // transfer, the wait for the flash and the CPU reset; its answer windows keep a second of
-// real time at a fifth of the clock. The flash keeps the last block's filler.
+// real time whatever the clock. The flash keeps the last block's filler.
 const Subject kXmodem{
     "Xmodem",
     80,
@@ -131,7 +131,7 @@ const Subject kXmodem{
     {"0x55", "", "", "0x63"},
     {"1. Step: Start the Flash Loader in the Reader...", "FLASHALL", "Flash of memory",
      "Executing a Reader Reset"},
-    0.2,
+    kTerminalTimeScale,
     nullptr,
     true,
     1024,
@@ -160,7 +160,7 @@ const Subject kXmodemType61{
     {"0x55", "", "", "0x63"},
     {"1. Step: Start the Flash Loader in the Reader...", "FLASHALL", "Flash of memory",
      "Executing a Reader Reset"},
-    0.2,
+    kTerminalTimeScale,
     nullptr,
     true,
     1024,
@@ -311,17 +311,12 @@ zv::sim::Version Runs(const Subject& subject, ProcedureRig& rig) {
     return subject.runs ? subject.runs(rig) : ReportedVersion(rig, subject.flash);
 }
 
-// The bootloader terminal with a fault, and the clock sped up where it only listens to silence.
-template <void (*kFault)(zv::sim::fw::TerminalOptions&), bool kSilence = false>
+// The bootloader terminal with a fault.
+template <void (*kFault)(zv::sim::fw::TerminalOptions&)>
 void Terminal(ProcedureRig& rig) {
     zv::sim::fw::TerminalOptions options;
     kFault(options);
     zv::sim::fw::SetBootloaderTerminal(rig.Reader(), options);
-    if (kSilence) {
-        rig.progress.onCall = [](const std::string& text, int) {
-            if (Has(text, "FLASHALL")) zv::os::SetTimeScale(0.02);
-        };
-    }
 }
 void SilentAfterFlashAll(zv::sim::fw::TerminalOptions& o) {
     o.silentAfterFlashAll = true;
@@ -516,14 +511,14 @@ const FaultRow kRows[] = {
     {&kXmodem, kActivate, "noanswer@1x0", UPD_ERR_ACTIVATION, false, TransportKind::Serial},
     {&kXmodem, kActivate, nullptr, UPD_ERR_CANCELED, false, TransportKind::Serial},
     {&kXmodem, kUpload, "silent", UPD_ERR_DELETE_FLASH, true, TransportKind::Serial,
-     Terminal<SilentAfterFlashAll, true>},
+     Terminal<SilentAfterFlashAll>},
     // FLASHALL answered with an error text: nothing was erased, and the run says so.
     {&kXmodem, kUpload, "errorline", UPD_ERR_DELETE_FLASH, true, TransportKind::Serial, Terminal<ErrorLine>,
      "untouched"},
     {&kXmodem, kUpload, "nakforever", UPD_ERR_UPLOAD, true, TransportKind::Serial, Terminal<NakForEver>},
     {&kXmodem, kUpload, "can", UPD_ERR_UPLOAD, true, TransportKind::Serial, Terminal<ReceiverCancels>},
     {&kXmodem, kUpload, "silent", UPD_ERR_DELETE_FLASH, true, TransportKind::Usb,
-     Terminal<SilentAfterFlashAll, true>},
+     Terminal<SilentAfterFlashAll>},
     // A cancel as FLASHALL is typed: its carriage return does not go out, nothing is erased,
     // and the reader is given back to its firmware (RESET, the CPU reset).
     {&kXmodem, kUpload, nullptr, UPD_ERR_CANCELED, false, TransportKind::Serial},
@@ -745,9 +740,6 @@ TEST_P(FaultMatrix, EndsWithItsCodeAndTheSameUpdateSucceedsAfterwards) {
 
     const std::vector<uint8_t> before = Landed(subject, rig);
     const RunOutcome outcome = RunFile(rig, file);
-    // A row that ran the clock faster while it listened to silence runs it as before from here
-    // (while nothing counts time on the reader).
-    zv::os::SetTimeScale(subject.timeScale);
     ASSERT_TRUE(outcome.ended) << "the run did not end within its bound:\n" << rig.Progress();
     EXPECT_EQ(outcome.result, row.code) << rig.Progress();
     std::string log;
@@ -784,6 +776,10 @@ TEST_P(FaultMatrix, EndsWithItsCodeAndTheSameUpdateSucceedsAfterwards) {
         }
     }
 
+    // A stop leaves no loader running: the one the procedure started was left again.
+    if (row.fault == nullptr && row.setUp == nullptr) {
+        EXPECT_FALSE(rig.Reader().LoaderRuns()) << rig.Progress();
+    }
     // The reader answers again: at once where the fault left it up, after a power cycle where it
     // took the reader down for good or left it in its bootloader terminal.
     if (row.down) {
@@ -919,7 +915,11 @@ TEST_P(CancelMatrix, EndsTheRunAndNothingOfTheFurtherRecordReachesTheReader) {
     ExpectOutcomeOfFlash(rig, 1, furtherBefore, furtherImage, rig.Reader().FlashImage(further.flash), log);
     EXPECT_EQ(rig.module.Outcomes().at(1).outcome, Outcome::Untouched);
 
-    // The reader answers again, and the same file then installs both records.
+    // The reader answers again, and the same file then installs both records. A stop leaves no
+    // flash loader running; the bootloader terminal only where the RF controller's flash is gone.
+    if (!row.inBootloader) {
+        EXPECT_FALSE(rig.Reader().LoaderRuns()) << rig.Progress();
+    }
     if (row.inBootloader) rig.Reader().PowerCycle();
     ASSERT_TRUE(ReachReaderAgain(rig)) << "the reader does not answer after the cancelled run";
     ForTheRerun(rig, subject);

@@ -19,6 +19,7 @@
 #include "simulator/faults.h"
 #include "simulator/reader_service.h"
 #include "update/fwupd_module.h"
+#include "update/preflight.h"
 #include "update_fixture.h"
 
 namespace {
@@ -1132,6 +1133,50 @@ TEST_F(FileCheckOnReaderTest, AskedNothingAType60ReaderIsJudgedAsEitherKindWithN
         }
         EXPECT_EQ(module.GetLastError(), -4711);
         EXPECT_TRUE(Sent().empty());
+    }
+}
+
+// The one verdict before a run asks for the signature first: a file the site does not trust is
+// refused before anything is read from or written to the reader (the check of a type-60 reader
+// reads its block 48 and writes it back), and by the signature's code where the file does not fit
+// the reader either.
+TEST_F(FileCheckOnReaderTest, PreflightJudgesTheSignatureBeforeAskingTheReader) {
+    StartTcp(60);
+    module.criteria().hasPortTypes = 1;
+    struct Case {
+        const char* name;
+        PortTypeFlags ports;
+        bool signedByATrustedKey;
+        int code;
+        std::vector<uint8_t> commands;
+    };
+    const Case cases[] = {
+        {"SignedAndFits", PORT_TYPE_BLUETOOTH, true, 0, {0x80, 0x81}},
+        {"SignedAndDoesNotFit", PORT_TYPE_SERIAL, true, UPD_ERR_DEVICE_INFO_REQUIREMENTS, {0x80, 0x81}},
+        {"NotSignedAndFits", PORT_TYPE_BLUETOOTH, false, UPD_ERR_NOT_SIGNED, {}},
+        {"NotSignedAndDoesNotFit", PORT_TYPE_SERIAL, false, UPD_ERR_NOT_SIGNED, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service->Reader().ClearCommandLog();
+        module.criteria().portTypes = c.ports;
+        module.signatureVerdict = FileSignatureVerdict{};
+        if (!c.signedByATrustedKey) {
+            module.signatureVerdict.code = FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY;
+            module.signatureVerdict.judged = true;
+            module.signatureVerdict.text = "f.ulvo.fw.xml is not signed: no f.ulvo.fw.xml.minisig beside it";
+        }
+        PreflightAsk ask;
+        ask.wholeFile = false;
+        const PreflightVerdict verdict = module.Preflight(ask);
+        EXPECT_EQ(verdict.code, c.code) << verdict.text;
+        EXPECT_EQ(verdict.kind == PreflightKind::Refused, c.code != 0);
+        if (!c.signedByATrustedKey) {
+            EXPECT_EQ(verdict.text, module.signatureVerdict.text);
+        }
+        std::vector<uint8_t> commands;
+        for (const auto& command : Sent()) commands.push_back(command.command);
+        EXPECT_EQ(commands, c.commands);
     }
 }
 

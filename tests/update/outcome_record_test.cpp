@@ -406,6 +406,8 @@ TEST(OutcomeRecord, TheVersionReadBackHasTheLastWord) {
         r.Answered(R::Frame, TARGET_ACC, FUNCTION_RESET, false, kGood);
     };
     const auto confirmedNotRestarted = [&](FlashRecord& r) {
+        r.Sent(R::Frame, TARGET_FPGA, FUNCTION_UPLOAD, true);
+        r.Answered(R::Frame, TARGET_FPGA, FUNCTION_UPLOAD, true, kGood);
         r.Sent(R::Frame, TARGET_FPGA, FUNCTION_RESET, false);
         r.Answered(R::Frame, TARGET_FPGA, FUNCTION_RESET, false, kGood);
     };
@@ -581,21 +583,22 @@ constexpr const char* kNotDone =
     "reports after its restart.";
 
 const EndRow kEndRows[] = {
-    {"XmodemFailedText", 80, TransportKind::Usb, 0.2, nullptr, FlashFailed, UPD_ERR_WAIT_FLASH, kIncomplete,
-     kNotDone, false, false},
-    {"XmodemFailedTextSerial", 80, TransportKind::Serial, 0.2, nullptr, FlashFailed, UPD_ERR_WAIT_FLASH,
+    {"XmodemFailedText", 80, TransportKind::Usb, kTerminalTimeScale, nullptr, FlashFailed, UPD_ERR_WAIT_FLASH,
      kIncomplete, kNotDone, false, false},
+    {"XmodemFailedTextSerial", 80, TransportKind::Serial, kTerminalTimeScale, nullptr, FlashFailed,
+     UPD_ERR_WAIT_FLASH, kIncomplete, kNotDone, false, false},
     // On USB the failure comes in a read of its own behind the "done": the last words decide.
-    {"XmodemFailedAfterDone", 80, TransportKind::Usb, 0.2, nullptr, FlashFailedAfterDone, UPD_ERR_WAIT_FLASH,
-     kIncomplete, kNotDone, false, false},
+    {"XmodemFailedAfterDone", 80, TransportKind::Usb, kTerminalTimeScale, nullptr, FlashFailedAfterDone,
+     UPD_ERR_WAIT_FLASH, kIncomplete, kNotDone, false, false},
     // The terminal's text says otherwise, the reader runs the image after its restart.
-    {"XmodemFailedTextButRunsTheImage", 80, TransportKind::Usb, 0.2, nullptr, FlashFailedButProgrammed, 0,
-     kUpdated, kNotDone, false, false},
-    {"XmodemNoDone", 80, TransportKind::Usb, 0.2, nullptr, FlashNotDone, 0, kUpdated, kNotDone, false, false},
-    {"XmodemDone", 80, TransportKind::Usb, 0.2, nullptr, GoodTerminal, 0, kUpdated,
+    {"XmodemFailedTextButRunsTheImage", 80, TransportKind::Usb, kTerminalTimeScale, nullptr,
+     FlashFailedButProgrammed, 0, kUpdated, kNotDone, false, false},
+    {"XmodemNoDone", 80, TransportKind::Usb, kTerminalTimeScale, nullptr, FlashNotDone, 0, kUpdated, kNotDone,
+     false, false},
+    {"XmodemDone", 80, TransportKind::Usb, kTerminalTimeScale, nullptr, GoodTerminal, 0, kUpdated,
      "Executing a Reader Reset.OK", true, true},
-    {"XmodemCpuResetRefused", 80, TransportKind::Usb, 0.2, "0x63:status:0x18", GoodTerminal, UPD_ERR_RESET,
-     kIncomplete, "Executing a Reader Reset.refused (status byte = 0x18", true, false},
+    {"XmodemCpuResetRefused", 80, TransportKind::Usb, kTerminalTimeScale, "0x63:status:0x18", GoodTerminal,
+     UPD_ERR_RESET, kIncomplete, "Executing a Reader Reset.refused (status byte = 0x18", true, false},
     {"FpgaCpuResetRefused", 43, TransportKind::Tcp, 0.05, "0x63:status:0x18", nullptr, UPD_ERR_RESET,
      kIncomplete, "5. Step: Reset RFC...refused (status byte = 0x18", false, false},
     {"FpgaCpuResetTaken", 43, TransportKind::Tcp, 0.05, nullptr, nullptr, 0, kUpdated,

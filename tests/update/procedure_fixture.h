@@ -42,6 +42,10 @@ namespace zvupd {
 using zv::sim::fw::MakeTestImage;
 
 inline constexpr double kProcedureTimeScale = 0.02;
+// The readers whose RF controller is updated through the bootloader terminal are given 20 s to
+// come back after its reset: a second of real time at this clock. (The terminal's own answer
+// windows keep their real time whatever the clock.)
+inline constexpr double kTerminalTimeScale = 0.05;
 // The version of the images the tests install (the reader runs 1.8.3).
 inline constexpr zv::sim::Version kNew{2, 1, 0};
 

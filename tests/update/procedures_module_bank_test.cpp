@@ -155,4 +155,40 @@ TEST(ModuleBank, FailuresEndWithTheirCodes) {
     }
 }
 
+// A stop during the upload (once its first packet went out) waits for the bank's last packet:
+// the bank is written whole and
+// finished, as a controller of any family whose stop waited for it, not cancelled. The run then
+// ends as its records did, or stopped where a record follows, which is not started.
+TEST(ModuleBank, AStopDuringTheUploadFinishesTheBank) {
+    for (const bool followed : {false, true}) {
+        SCOPED_TRACE(followed ? "an ACC record behind it" : "the file's one record");
+        ProcedureRig rig;
+        zv::sim::ReaderOptions options = BankReader(1000);
+        options.versions[zv::sim::Controller::Acc] = zv::sim::Version{1, 8, 3};
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
+        const auto image = MakeTestImage(5000, kNew);
+        rig.AddRecord(0x60021, image, "1.4.7").controllerSubType = 1;
+        if (followed) rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
+        rig.module.imagesPrepared = 1;
+        rig.progress.onCall = [&](const std::string&, int packet) {
+            if (packet == 2) rig.module.RequestCancel();
+        };
+        const int result = rig.module.ExecuteUpdates();
+        EXPECT_EQ(result, followed ? UPD_ERR_CANCELED : 0) << rig.Progress();
+        EXPECT_EQ(rig.Reader().ModuleBank(1).image, image);
+        EXPECT_TRUE(rig.Reader().ModuleBank(1).complete);
+        const auto outcomes = rig.module.Outcomes();
+        ASSERT_EQ(outcomes.size(), followed ? 2u : 1u);
+        EXPECT_EQ(outcomes[0].outcome, Outcome::Updated) << OutcomeLine(outcomes[0]);
+        const std::string progress = rig.Progress();
+        EXPECT_TRUE(Has(progress, "was being updated: it was finished first\n")) << progress;
+        // Nothing of the bank's procedure was cancelled: the stop ends the run after it.
+        EXPECT_FALSE(Has(progress, "failed (error code = -417")) << progress;
+        EXPECT_EQ(Has(progress, "Update of ACC not started: the update was cancelled"), followed) << progress;
+        if (followed) {
+            EXPECT_EQ(outcomes[1].outcome, Outcome::Untouched);
+        }
+    }
+}
+
 }  // namespace

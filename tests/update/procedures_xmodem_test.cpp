@@ -17,6 +17,7 @@
 #include "update/procedures/procedures.h"
 #include "update/procedures/xmodem.h"
 #include "update/run_procedure.h"
+#include "update/stop_rule.h"
 
 namespace {
 
@@ -118,11 +119,8 @@ TEST(XmodemTerminal, TheBufferHoldsItsBytesAndAZero) {
 // ---- the procedure ------------------------------------------------------------------------------------
 
 // The answer windows of the terminal are the procedure's own: 10 s on a serial port for the
-// prompt, the 'C' and each block, 1 s on USB and for the answer to EOT. The tests run the
-// clock so that the windows they depend on keep a second of real time or more; a test that
-// reads every text byte for byte (the EOT's answer included) runs in real time.
-constexpr double kSerialScale = 0.2;
-constexpr double kRealTime = 1.0;
+// prompt, the 'C' and each block, 1 s on USB and for the answer to EOT, and each keeps its real
+// time (up to a second) whatever the clock: the tests run at the clock of the terminal's readers.
 
 zv::sim::ReaderOptions TerminalReaderOptions() {
     zv::sim::ReaderOptions o;
@@ -250,7 +248,7 @@ TEST(SimulatedBootloader, TakesTheLineAfterItsStartAndItsImageRunsAfterTheReset)
 }
 
 TEST(UpdateRfcXmodem, UpdatesTheReaderOverThePseudoTerminal) {
-    ProcedureRig rig(kRealTime);
+    ProcedureRig rig(kTerminalTimeScale);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
     TerminalOptions options;
     options.promptAfterCrs = 2;  // the prompt comes after the second carriage return
@@ -301,7 +299,7 @@ TEST(UpdateRfcXmodem, UpdatesTheReaderOverThePseudoTerminal) {
 TEST(UpdateRfcXmodem, ALostCpuResetAnswerIsFollowedByTheRebootWait) {
     for (const uint32_t bootMs : {3000u, 12000u}) {
         SCOPED_TRACE(bootMs);
-        ProcedureRig rig(kSerialScale);
+        ProcedureRig rig(kTerminalTimeScale);
         zv::sim::ReaderOptions options = TerminalReaderOptions();
         options.bootMs = bootMs;
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, options));
@@ -322,8 +320,73 @@ TEST(UpdateRfcXmodem, ALostCpuResetAnswerIsFollowedByTheRebootWait) {
     }
 }
 
+// Every wait of the procedure is announced while it lasts, with a bound no shorter than the wait
+// can last by the procedure's windows, for the views: the terminal's prompt (its window and the
+// five carriage returns after it), RESET typed a character at a time on a serial line (each with
+// the 500 ms of its echo), and the reader's reset (four dots a second apart, then the CPU reset's
+// answer).
+TEST(UpdateRfcXmodem, ItsWaitsAreAnnounced) {
+    struct Wait {
+        const char* what;
+        int64_t leastMs;  // program ms
+    };
+    struct Row {
+        TransportKind kind;
+        std::vector<Wait> waits;
+    };
+    const Row rows[] = {
+        {TransportKind::Serial,
+         {{"Waiting for the prompt of the bootloader terminal", 6 * 10000},
+          {"Waiting for the bootloader terminal to take RESET", 5 * 500},
+          {"Waiting for the reset of the Reader", 4 * 1000 + 10000}}},
+        {TransportKind::Usb,
+         {{"Waiting for the prompt of the bootloader terminal", 6 * 1000},
+          {"Waiting for the reset of the Reader", 4 * 1000 + 1000}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(zv::sim::TransportName(row.kind));
+        ProcedureRig rig(kTerminalTimeScale);
+        ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, TerminalReaderOptions()));
+        UseTerminal(rig);
+        rig.AddRecord(CONTROLLER_RFC, MakeTestImage(200, kNew));
+        std::vector<WaitNotice> announced;
+        rig.module.stopRule.waitListener = [&](const WaitNotice* wait) {
+            if (wait != nullptr) announced.push_back(*wait);
+        };
+        RunProcedure(UpdateRfcXmodem, rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
+        for (const Wait& wait : row.waits) {
+            SCOPED_TRACE(wait.what);
+            const auto it = std::find_if(announced.begin(), announced.end(),
+                                         [&](const WaitNotice& n) { return n.what == wait.what; });
+            ASSERT_NE(it, announced.end());
+            EXPECT_GE(it->boundMs, wait.leastMs);
+        }
+    }
+}
+
+// A terminal that takes 150 ms of real time for each answer, on a clock run fifty times faster: every window
+// in which it must answer (the prompt, each character's echo, the 'C', each block's ACK) keeps its own length
+// in real time up to a second, so the update goes through.
+TEST(UpdateRfcXmodem, ATerminalSlowToAnswerIsWaitedForWhateverTheClock) {
+    for (const TransportKind kind : {TransportKind::Serial, TransportKind::Usb}) {
+        SCOPED_TRACE(zv::sim::TransportName(kind));
+        ProcedureRig rig(kProcedureTimeScale);
+        ASSERT_NO_FATAL_FAILURE(rig.Start(kind, TerminalReaderOptions()));
+        TerminalOptions options;
+        options.answerDelayRealMs = 150;
+        UseTerminal(rig, options);
+        const Bytes image = MakeTestImage(256, kNew);  // two blocks
+        rig.AddRecord(CONTROLLER_RFC, image);
+        RunProcedure(UpdateRfcXmodem, rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Log();
+        EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), image);
+        EXPECT_EQ(rig.Reader().ControllerVersion(Controller::Rfc), kNew);
+    }
+}
+
 TEST(UpdateRfcXmodem, UpdatesTheReaderOverTheUsbRawChannel) {
-    ProcedureRig rig(kRealTime);
+    ProcedureRig rig(kTerminalTimeScale);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Usb, TerminalReaderOptions()));
     const auto record = UseTerminal(rig);
     const Bytes image = MakeTestImage(640, kNew);  // five whole blocks, no filler
@@ -354,18 +417,11 @@ TEST(UpdateRfcXmodem, ReaderType61IsOpenedAgainAfterItsReset) {
                            Row{"not back", true, UPD_ERR_ENUMERATION,
                                "Waiting for reboot of Reader...failed after 20s elapsed.\n"}}) {
         SCOPED_TRACE(row.what);
-        ProcedureRig rig(kRealTime);
+        ProcedureRig rig(kTerminalTimeScale);
         zv::sim::ReaderOptions options = TerminalReaderOptions();
         options.type = 61;
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Usb, options, row.otherIdAfterReset));
         UseTerminal(rig);
-        // Nothing has to happen from the CPU reset on for a device that never comes back (the
-        // reset's answer is not looked at): its 20 s run faster.
-        if (row.otherIdAfterReset) {
-            rig.progress.onCall = [](const std::string& text, int) {
-                if (Has(text, "Executing a Reader Reset.")) zv::os::SetTimeScale(0.02);
-            };
-        }
         const Bytes image = MakeTestImage(200, kNew);
         rig.AddRecord(CONTROLLER_RFC, image);
         const int before = rig.reader.GetPortHandle();
@@ -383,7 +439,7 @@ TEST(UpdateRfcXmodem, ReaderType61IsOpenedAgainAfterItsReset) {
 }
 
 TEST(UpdateRfcXmodem, ARefusedBlockIsSentAgain) {
-    ProcedureRig rig(kSerialScale);
+    ProcedureRig rig(kTerminalTimeScale);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
     TerminalOptions options;
     options.nakBlock = 2;
@@ -414,7 +470,7 @@ TEST(UpdateRfcXmodem, ATransferTheReaderRefusesIsCancelledNotEnded) {
              Row{"the receiver cancels", 0, 3, "The Reader has canceled the update process"},
          }) {
         SCOPED_TRACE(row.what);
-        ProcedureRig rig(kSerialScale);
+        ProcedureRig rig(kTerminalTimeScale);
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
         TerminalOptions options;
         options.nakBlock = 2;
@@ -489,7 +545,7 @@ TEST(UpdateRfcXmodem, ACancelGivesTheReaderBackByWhatItsFlashHolds) {
                  Left::Image, kFinished},
          }) {
         SCOPED_TRACE(std::string(row.what) + " on " + zv::sim::TransportName(row.kind));
-        ProcedureRig rig(kSerialScale);
+        ProcedureRig rig(kTerminalTimeScale);
         zv::sim::ReaderOptions options = TerminalReaderOptions();
         options.flash[Controller::Rfc] = before;
         ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, options));
@@ -565,7 +621,7 @@ TEST(UpdateRfcXmodem, InTheWizardACancelAfterTheEraseIsTheUsersToConfirm) {
           // Every block is in: the image is whole, and it is flashed and the reader restarted.
           Row{"after the last block", {}, 0, "3. Step: Send EOT to Reader..."}}) {
         SCOPED_TRACE(row.what);
-        ProcedureRig rig(kSerialScale);
+        ProcedureRig rig(kTerminalTimeScale);
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
         const auto record = UseTerminal(rig);
         const Bytes image = MakeTestImage(1000, kNew);
@@ -627,7 +683,7 @@ TEST(UpdateRfcXmodem, ARestartStartsAgainAtTheTerminal) {
                  "The Reader refused block 2 10 times.\nDo you want to restart the update process?"},
          }) {
         SCOPED_TRACE(row.what);
-        ProcedureRig rig(kSerialScale);
+        ProcedureRig rig(kTerminalTimeScale);
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
         TerminalOptions options;
         options.cancelBlock = row.cancelBlock;
@@ -664,7 +720,7 @@ TEST(UpdateRfcXmodem, NoRequestOfTheReceiverEndsTheUpdate) {
              Row{"silence", nullptr, " Failed 5. time with Communication Error: "},
          }) {
         SCOPED_TRACE(row.what);
-        ProcedureRig rig(kSerialScale);
+        ProcedureRig rig(kTerminalTimeScale);
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
         TerminalOptions options;
         options.silentAfterFlashAll = row.errorText == nullptr;
@@ -672,12 +728,8 @@ TEST(UpdateRfcXmodem, NoRequestOfTheReceiverEndsTheUpdate) {
         UseTerminal(rig, options);
         rig.AddRecord(CONTROLLER_RFC, MakeTestImage(300, kNew));
         InTheWizard(rig);
-        // The reads after FLASHALL listen to silence: they may run fast.
         zv::os::MessageBoxRecorder boxes;
         boxes.QueueAnswer(zv::os::kIdNo);
-        rig.progress.onCall = [&](const std::string& text, int) {
-            if (Has(text, "FLASHALL")) zv::os::SetTimeScale(0.02);
-        };
         RunProcedure(UpdateRfcXmodem, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_DELETE_FLASH);
         EXPECT_EQ(rig.module.failed, 1);
@@ -702,7 +754,6 @@ TEST(UpdateRfcXmodem, RunsWithoutAWindowNeverAskAndEnd) {
         int mode;
         TerminalOptions options;
         int code;
-        bool silence;  // the reads after FLASHALL listen to silence: they may run fast
     };
     TerminalOptions silent, error, refused, cancelled;
     silent.silentAfterFlashAll = true;
@@ -711,21 +762,18 @@ TEST(UpdateRfcXmodem, RunsWithoutAWindowNeverAskAndEnd) {
     refused.nakTimes = UINT32_MAX;
     cancelled.cancelBlock = 2;
     for (const Fault& fault :
-         {Fault{"silent after FLASHALL", RUN_FILE, silent, UPD_ERR_DELETE_FLASH, true},
-          Fault{"silent after FLASHALL", RUN_FILE_CALLBACK, silent, UPD_ERR_DELETE_FLASH, true},
-          Fault{"an error line", RUN_FILE_CALLBACK, error, UPD_ERR_DELETE_FLASH, false},
-          Fault{"a block refused for ever", RUN_FILE_CALLBACK, refused, UPD_ERR_UPLOAD, false},
-          Fault{"the receiver cancels", RUN_FILE_CALLBACK, cancelled, UPD_ERR_UPLOAD, false}}) {
+         {Fault{"silent after FLASHALL", RUN_FILE, silent, UPD_ERR_DELETE_FLASH},
+          Fault{"silent after FLASHALL", RUN_FILE_CALLBACK, silent, UPD_ERR_DELETE_FLASH},
+          Fault{"an error line", RUN_FILE_CALLBACK, error, UPD_ERR_DELETE_FLASH},
+          Fault{"a block refused for ever", RUN_FILE_CALLBACK, refused, UPD_ERR_UPLOAD},
+          Fault{"the receiver cancels", RUN_FILE_CALLBACK, cancelled, UPD_ERR_UPLOAD}}) {
         SCOPED_TRACE(std::string(fault.what) + " in run mode " + std::to_string(fault.mode));
-        ProcedureRig rig(kSerialScale);
+        ProcedureRig rig(kTerminalTimeScale);
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
         UseTerminal(rig, fault.options);
         rig.AddRecord(CONTROLLER_RFC, MakeTestImage(300, kNew));
         rig.module.runMode = fault.mode;
         zv::os::MessageBoxRecorder boxes;
-        rig.progress.onCall = [&](const std::string& text, int) {
-            if (fault.silence && Has(text, "FLASHALL")) zv::os::SetTimeScale(0.02);
-        };
         RunProcedure(UpdateRfcXmodem, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), fault.code) << rig.Log();
         EXPECT_EQ(rig.module.failed, 1);
@@ -736,20 +784,17 @@ TEST(UpdateRfcXmodem, RunsWithoutAWindowNeverAskAndEnd) {
 }
 
 // In the wizard the user may choose a restart, but not for ever: after five restarts the
-// question is not asked again and the run ends as if the user had said no.
+// question is not asked again and the run ends as if the user had said no. (FLASHALL answered
+// with an error text asks at once; a silent terminal asks the same after its windows.)
 TEST(UpdateRfcXmodem, RestartsTheUserChoosesAreBounded) {
-    ProcedureRig rig(kSerialScale);
+    ProcedureRig rig(kTerminalTimeScale);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
     TerminalOptions options;
-    options.silentAfterFlashAll = true;
+    options.errorText = "error: flash is locked";
     UseTerminal(rig, options);
     rig.AddRecord(CONTROLLER_RFC, MakeTestImage(300, kNew));
     InTheWizard(rig);
     zv::os::MessageBoxRecorder boxes;  // every question answered yes
-    rig.progress.onCall = [&](const std::string& text, int) {
-        if (Has(text, "FLASHALL")) zv::os::SetTimeScale(0.02);
-        if (Has(text, "Enter Bootloader Terminal")) zv::os::SetTimeScale(kSerialScale);
-    };
     RunProcedure(UpdateRfcXmodem, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_DELETE_FLASH);
     EXPECT_EQ(boxes.Boxes().size(), 5u);
@@ -764,7 +809,7 @@ TEST(UpdateRfcXmodem, RestartsTheUserChoosesAreBounded) {
 // 'C' within about a second of real time, however long the terminal is given to answer (10 s):
 // the transfer is cancelled, nothing else is sent.
 TEST(UpdateRfcXmodem, AConfirmedCancelEndsTheWaitForTheReceiverWithinASecond) {
-    ProcedureRig rig(kSerialScale);  // the 'C' is given 2 s of real time
+    ProcedureRig rig(kTerminalTimeScale);  // the 'C' is given a second of real time
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
     TerminalOptions options;
     options.silentAfterFlashAll = true;
@@ -787,7 +832,7 @@ TEST(UpdateRfcXmodem, AConfirmedCancelEndsTheWaitForTheReceiverWithinASecond) {
 }
 
 TEST(UpdateRfcXmodem, TcpIsRefusedBeforeTheFlashLoaderStarts) {
-    ProcedureRig rig;
+    ProcedureRig rig(kTerminalTimeScale);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, TerminalReaderOptions()));
     rig.AddRecord(CONTROLLER_RFC, MakeTestImage(300, kNew));
     RunProcedure(UpdateRfcXmodem, rig.module);

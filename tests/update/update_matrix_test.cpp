@@ -51,9 +51,9 @@ struct RowKit {
 };
 
 // The RF controller's bootloader terminal: the windows in which it must answer keep a second
-// of real time at a fifth of the clock; the last XMODEM block is filled up with 0x1A.
+// of real time whatever the clock; the last XMODEM block is filled up with 0x1A.
 const RowKit kTerminal{
-    0.2,
+    kTerminalTimeScale,
     [](ProcedureRig& rig) { zv::sim::fw::SetBootloaderTerminal(rig.Reader(), {}); },
     nullptr,
     [](const std::vector<uint8_t>& image) {
@@ -931,9 +931,30 @@ INSTANTIATE_TEST_SUITE_P(Texts, ImageTextRun, ::testing::ValuesIn(kImageTextRows
 // Where the stop (the module's cancel, as the wizard's close and zv-update's signals give it)
 // comes in a run: at the first, a middle and the last packet of the upload (its tick, just
 // before the packet goes), at the first text after the upload (the next step's title, before its
-// frame goes out), and as the first wait after the upload begins (a flash, a restart, a reboot).
-enum class StopAt : uint8_t { FirstPacket, MiddlePacket, LastPacket, NextStep, Wait };
-constexpr const char* kStopAtNames[] = {"FirstPacket", "MiddlePacket", "LastPacket", "NextStep", "Wait"};
+// frame goes out), as the first wait after the upload begins (a flash, a restart, a reboot), and
+// as the reader takes the start of a flash loader (or of the bootloader terminal, or of a device's
+// loader behind it), where the family has one.
+enum class StopAt : uint8_t { FirstPacket, MiddlePacket, LastPacket, NextStep, Wait, LoaderStart };
+constexpr const char* kStopAtNames[] = {"FirstPacket", "MiddlePacket", "LastPacket",
+                                        "NextStep",    "Wait",         "LoaderStart"};
+
+// The procedures that hand the reader, or a device behind it, to a flash loader or to the
+// bootloader terminal (host command 0x55) before they touch its flash.
+bool StartsALoader(const DispatchRow& row) {
+    static const std::set<std::string> kLoaders{
+        "UpdateRfcType82", "UpdateRfcType86",     "UpdateRfcType89",     "UpdateRfcType13",
+        "UpdateRfcType20", "UpdateRfcType43",     "UpdateRfcBanks",      "UpdateRfcType54",
+        "UpdateRfcType50", "UpdateRfcType64",     "UpdateRfcType62",     "UpdateGpcType44",
+        "UpdateGpcType43", "UpdateLedController", "UpdateUpcController", "UpdateRfcXmodem"};
+    return kLoaders.count(row.Name()) != 0;
+}
+
+// The start of a loader as the reader receives it: 0x55 itself, or inside 0x9F for a device
+// behind the reader (after the tunnel's mode, channel, variant and the device frame's start,
+// length and address).
+bool IsLoaderStart(const zv::sim::LoggedCommand& c) {
+    return c.command == 0x55 || (c.command == 0x9F && c.data.size() > 7 && c.data[7] == 0x55);
+}
 
 struct StopCase {
     size_t row;
@@ -947,7 +968,7 @@ struct StopCase {
 constexpr StopAt kMoments[] = {StopAt::MiddlePacket};
 #else
 constexpr StopAt kMoments[] = {StopAt::FirstPacket, StopAt::MiddlePacket, StopAt::LastPacket,
-                               StopAt::NextStep, StopAt::Wait};
+                               StopAt::NextStep,    StopAt::Wait,         StopAt::LoaderStart};
 #endif
 
 // One row per procedure (every family), on every port kind it is updated on, at every moment.
@@ -961,7 +982,8 @@ std::vector<StopCase> StopCases() {
             continue;
         const std::string key = std::string(dispatch->Name()) + "/" + zv::sim::TransportName(c.kind);
         if (!procedures.insert(key).second) continue;
-        for (const StopAt at : kMoments) cases.push_back({c.row, c.kind, at});
+        for (const StopAt at : kMoments)
+            if (at != StopAt::LoaderStart || StartsALoader(*dispatch)) cases.push_back({c.row, c.kind, at});
     }
     return cases;
 }
@@ -980,10 +1002,26 @@ class StopGiver {
         rig.progress.onCall = [this](const std::string& text, int packet) { OnProgress(text, packet); };
         rig.module.stopRule.waitListener = [this](const WaitNotice* wait) {
             if (wait != nullptr && at_ == StopAt::Wait && uploaded_) Give("the wait: " + wait->what);
+            // What the views are told while a way back waits.
+            if (wait != nullptr && given_) {
+                if (const auto held = rig_.module.HeldStopNow())
+                    notes_.push_back(HeldStopNote(*held, "it stops"));
+            }
         };
+        // As the reader has taken the loader's start and before its answer goes out (the reader is
+        // locked here: the stop is only asked for).
+        if (at_ == StopAt::LoaderStart)
+            rig.Reader().SetCommandObserver([this](const zv::sim::LoggedCommand& c) {
+                if (!given_ && IsLoaderStart(c)) Give("the loader's start");
+            });
+    }
+    ~StopGiver() {
+        if (at_ == StopAt::LoaderStart) rig_.Reader().SetCommandObserver(nullptr);
     }
     bool Given() const { return given_.load(); }
     std::string Where() const { return where_; }
+    // The notes of a held stop at each wait that began after the stop (read once the run ended).
+    const std::vector<std::string>& Notes() const { return notes_; }
 
   private:
     void OnProgress(const std::string& text, int packet) {
@@ -1013,6 +1051,7 @@ class StopGiver {
     std::atomic<bool> uploaded_{false};
     std::atomic<bool> given_{false};
     std::string where_;
+    std::vector<std::string> notes_;
 };
 
 class StopMatrixRun : public ::testing::TestWithParam<StopCase> {};
@@ -1052,6 +1091,35 @@ TEST_P(StopMatrixRun, EveryControllerHoldsAWholeImage) {
     const std::vector<ControllerOutcome> outcomes = rig.module.Outcomes();
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_TRUE(IsWhole(outcomes[0].outcome)) << OutcomeLine(outcomes[0]) << "\n" << progress;
+    // No stop leaves the reader in a loader: the one a family started was left again, and the
+    // reader answers in its firmware.
+    EXPECT_FALSE(rig.Reader().LoaderRuns()) << progress << KeptLogText(rig);
+    const DispatchRow* dispatch = DispatchRowOf(row);
+    ASSERT_NE(dispatch, nullptr);
+    if (Has(progress, "Start the Flash Loader")) {
+        EXPECT_TRUE(StartsALoader(*dispatch))
+            << dispatch->Name() << " starts a loader: a row of StartsALoader";
+    }
+    if (c.at != StopAt::LoaderStart) return;
+    // Stopped as the loader started, before anything of the flash was touched: the family's way out
+    // of its loader went out, the reader (or the device) runs the firmware it ran, and the run
+    // ends stopped and says so.
+    ASSERT_TRUE(stop.Given()) << progress;
+    EXPECT_EQ(outcome.result, UPD_ERR_CANCELED) << progress << KeptLogText(rig);
+    EXPECT_EQ(outcomes[0].outcome, Outcome::Untouched) << OutcomeLine(outcomes[0]);
+    EXPECT_EQ(now, before);
+    EXPECT_TRUE(Has(progress, "it was restarted with its firmware")) << progress;
+    // While it went back, a view was told what the stop waited for.
+    bool told = false;
+    for (const std::string& note : stop.Notes())
+        told = told || (Has(note, " is leaving its ") && Has(note, "once it runs its firmware again"));
+    EXPECT_TRUE(told) << ::testing::PrintToString(stop.Notes());
+    EXPECT_TRUE(Has(progress, "Update of " + ControllerDisplayName(row.controller) +
+                                  " cancelled before its flash was changed"))
+        << progress;
+    ASSERT_TRUE(ReachReaderAgain(rig));
+    EXPECT_FALSE(rig.Reader().LoaderRuns());
+    EXPECT_EQ(kit.runs ? kit.runs(rig) : ReportedVersion(rig, row.flash), kOld);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, StopMatrixRun, ::testing::ValuesIn(StopCases()), StopCaseName);

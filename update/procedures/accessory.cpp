@@ -170,7 +170,7 @@ class Tunnel {
 };
 
 // Judges the result of a step sent through the tunnel: an error, a status, an answer shorter
-// than `minLength`. On a failure writes its texts and sets `failCode`.
+// than `minLength`. On a failure writes its texts and sets `failCode` (0: told only).
 bool CheckStep(TransferSession& s, Tunnel& t, int result, int minLength, int failCode) {
     if (result == UPD_ERR_CANCELED) return false;  // nothing was sent; the cancel's end is written
     if (result < 0) {
@@ -187,7 +187,7 @@ bool CheckStep(TransferSession& s, Tunnel& t, int result, int minLength, int fai
         s.Say("OK").ToProgress().ToLog();
         return true;
     }
-    s.Fail(failCode);
+    if (failCode != 0) s.Fail(failCode);
     return false;
 }
 
@@ -263,10 +263,15 @@ Try TryTransfer(TransferSession& s, Tunnel& t, std::span<const uint8_t> image) {
 // waits until it answers again (or the deadline has passed), so that nothing meets it while it
 // boots, the next run's first frame included. The wait ends by its deadline: each poll waits
 // at most what is left of it (the accessory's own time-out is the longest the protocol has).
-bool ResetAndWait(TransferSession& s, Tunnel& t, const Accessory& kind) {
+// As the way back after a stop (`wayBack`), failures are told and not set: the stop's code
+// stands. `back`, where given, learns whether the accessory answered after its reset.
+bool ResetAndWait(TransferSession& s, Tunnel& t, const Accessory& kind, bool wayBack = false,
+                  bool* back = nullptr) {
+    if (back != nullptr) *back = false;
     s.Say("%s", kind.resetText).ToProgressNoLineEnd().ToLogNoLineEnd();
     if (s.StopsOnCancel()) return false;
-    if (!CheckStep(s, t, t.Transfer(FUNCTION_RESET), kReplyOverhead, UPD_ERR_RESET)) return false;
+    if (!CheckStep(s, t, t.Transfer(FUNCTION_RESET), kReplyOverhead, wayBack ? 0 : UPD_ERR_RESET))
+        return false;
 
     const TransferSession::Waiting waiting(s, kind.rebootText, kPauseMs + kRestartDeadlineS * 1000LL);
     s.Say("%s", kind.rebootText).ToProgressNoLineEnd().ToLogNoLineEnd();
@@ -279,20 +284,48 @@ bool ResetAndWait(TransferSession& s, Tunnel& t, const Accessory& kind) {
         s.SetTimeout(static_cast<int>(std::clamp<int64_t>(deadline.RemainingMs(), 1, ownTimeoutMs)));
         return s.ProbeWithinTimeout() >= 0 && t.Send(AfterLoss::Poll) == 0;
     };
-    bool back = t.Build(kCmdRestartPoll, {}) > 0;
-    while (back && !answered()) {
+    bool restarted = t.Build(kCmdRestartPoll, {}) > 0;
+    while (restarted && !answered()) {
         const int64_t left = deadline.RemainingMs();
         if (left > 0 && !s.Pause(static_cast<uint32_t>(std::min<int64_t>(kPauseMs, left)))) return false;
-        if (deadline.Expired()) back = false;
+        if (deadline.Expired()) restarted = false;
     }
-    if (!back) {
+    if (!restarted) {
         s.Say("failed after %ds elapsed.", kRestartDeadlineS).ToProgress().ToLog();
-        s.Fail(UPD_ERR_RECONNECT);
+        if (!wayBack) s.Fail(UPD_ERR_RECONNECT);
     } else {
         s.Say("reconnected successful").ToProgress().ToLog();
     }
+    if (back != nullptr) *back = restarted;
     s.RestoreTimeout();
     return true;
+}
+
+// A stop once the accessory's flash loader may run (its start answered, or its wait cut by the
+// stop) and before its flash was touched: the loader's reset restarts the accessory into the
+// firmware its flash holds, and it is asked until it answers again, as the way back (every step
+// goes out whatever the stop says). The log says whether it answers, or what brings it back.
+void GiveBack(TransferSession& s, Tunnel& t, const Accessory& kind) {
+    if (!s.EndedOnCancel() || s.ImageTouched()) return;
+    const TransferSession::GivingBack giving(s, "its flash loader");
+    s.Say(
+         "The flash of the %s was not changed: its flash loader is reset and the %s restarted with its "
+         "firmware",
+         kind.name, kind.device)
+        .ToProgress()
+        .ToLog();
+    bool back = false;
+    ResetAndWait(s, t, kind, true, &back);
+    if (back) {
+        s.Say("The %s answers: it was restarted with its firmware", kind.device).ToProgress().ToLog();
+    } else {
+        s.Say(
+             "The %s does not answer in its firmware: it may still be in its flash loader. Switch the Reader "
+             "off and on to start its firmware again.",
+             kind.device)
+            .ToProgress()
+            .ToLog();
+    }
 }
 
 // One accessory: flash loader, tries, reset, restart. False when the work on the
@@ -303,9 +336,14 @@ bool UpdateOne(TransferSession& s, const Accessory& kind, uint8_t busAddress, st
         .ToProgress()
         .ToLog();
     Tunnel t(s, kind, busAddress);
+    // A stop once the loader may run and before the flash was touched gives the accessory back.
+    const auto stopped = [&] {
+        GiveBack(s, t, kind);
+        return false;
+    };
     s.Say("%s", kind.loaderText).ToProgressNoLineEnd().ToLogNoLineEnd();
     const int loader = t.Call(kCmdStartLoader);
-    if (s.AnswerCut()) s.TellLoaderMayRun(kind.name);
+    if (s.AnswerCut()) return stopped();
     if (loader == UPD_ERR_CANCELED) return false;
     if (loader != 0 && loader != kLoaderRunning) {
         s.Say("failed").ToProgress().ToLog();
@@ -315,12 +353,12 @@ bool UpdateOne(TransferSession& s, const Accessory& kind, uint8_t busAddress, st
         return false;
     }
     s.Say("OK").ToProgress().ToLog();
-    if (!s.Pause(kPauseMs)) return false;
+    if (!s.Pause(kPauseMs)) return stopped();
 
     for (int attempt = budget.repeats + 1;;) {
         const Try outcome = TryTransfer(s, t, image);
         if (outcome == Try::Done) break;
-        if (outcome == Try::Stop) return false;
+        if (outcome == Try::Stop) return stopped();
         ++budget.repeats;
         if (++attempt > kLastTry) {
             s.GiveUp(kind.device);

@@ -115,11 +115,13 @@ TransferRequest ActivateFrame(const Member& m, const ReaderInfo& info, uint8_t& 
     return request;
 }
 
-// "1. Step": the loader start and, where it drops the connection, the reader found again.
-bool StartFlashLoader(TransferSession& s, const Member& m) {
+// "1. Step": the loader start and, where it drops the connection, the reader found again. `way`
+// is what gives the reader back from the loader after a stop: once the wait found the reader in
+// its loader, it needs no finding again.
+bool StartFlashLoader(TransferSession& s, const Member& m, LoaderWayBack& way) {
     s.Say("1. Step: Start the Flash Loader in the Reader...").ToProgressNoLineEnd().ToLogNoLineEnd();
     const int rc = s.Command(kCmdStartFlashLoader);
-    if (s.AnswerCut()) s.TellLoaderMayRun();
+    if (s.AnswerCut()) return false;
     if (rc == UPD_ERR_CANCELED) return false;
     if (rc != 0 && rc != kStatusFactoryDefaults) {
         s.Say("failed").ToProgress().ToLog();
@@ -130,6 +132,7 @@ bool StartFlashLoader(TransferSession& s, const Member& m) {
     }
     s.Say("OK").ToProgress().ToLog();
     if (m.hasLoaderWait && s.WaitForReader(m.loaderWait) != WaitEnd::Back) return false;
+    way.reach.reset();
     if (!s.Pause(m.pauseAfterLoader)) return false;
     if (m.firstActivateTimeout) s.SetTimeout(kFirstActivateTimeoutMs);
     return true;
@@ -215,8 +218,18 @@ int UpdateRfcWithFlashLoader(TransferSession& s, const Member& m) {
     if (!s.ImageOf(record->Image(), record->dataSize, image)) return 0;
     const bool wlanType = IsWlanType(s.ReaderType());
 
-    if (!StartFlashLoader(s, m)) return 0;
-    if (!TransferInTries(s, m, image, wlanType)) return 0;
+    // A stop once the loader may run, before its flash was touched (the start's answer cut, the
+    // wait for the loader, its pause, the activate): the loader's reset gives the reader back.
+    LoaderWayBack way;
+    if (m.hasLoaderWait) way.reach = m.loaderWait;
+    way.port = s.Port();
+    way.settleMs = m.pauseAfterLoader;
+    way.targetError = m.targetError;
+    way.reboot = wlanType ? m.rebootWlanTypes : m.reboot;
+    if (!StartFlashLoader(s, m, way) || !TransferInTries(s, m, image, wlanType)) {
+        s.GiveBackFromLoader(way);
+        return 0;
+    }
 
     s.Say("OK").ToProgress();
     s.Say("5. Step: Reset Bootloader...").ToProgressNoLineEnd().ToLogNoLineEnd();

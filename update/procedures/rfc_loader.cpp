@@ -407,9 +407,26 @@ int UpdateThroughLoader(TransferSession& s, const Member& member) {
     }
     if (button == Button::Early && !WaitForButton(s, member.buttonWindow)) return 0;
 
+    // The wait that finds the reader in its loader where the loader's start costs the connection.
+    // The loader of the late-button readers starts in place: the port stays as it is.
+    std::optional<ReaderWait> reach;
+    if (member.reconnection && button != Button::Late) reach = member.reconnection;
+    if (member.enumeration && s.Port() == PortKind::Usb) reach = member.enumeration;
+    // A stop once the loader may run, before its flash was touched: the loader's reset gives the
+    // reader back (found again first where the wait for it did not end with it there).
+    LoaderWayBack way{.reach = reach,
+                      .port = s.Port(),
+                      .settleMs = member.pauseBeforeActivateMs,
+                      .targetError = TargetErrorCode::Bootloader,
+                      .reboot = member.reboot};
+    const auto stopped = [&] {
+        s.GiveBackFromLoader(way);
+        return 0;
+    };
+
     s.Say("1. Step: Start the Flash Loader in the Reader...").ToProgressNoLineEnd().ToLogNoLineEnd();
     const int rc = s.Command(kCmdStartFlashLoader);
-    if (s.AnswerCut()) s.TellLoaderMayRun();
+    if (s.AnswerCut()) return stopped();
     if (rc == UPD_ERR_CANCELED) return 0;
     if (rc != 0 && rc != 0x10) {
         s.Say("failed").ToProgress().ToLog();
@@ -419,16 +436,11 @@ int UpdateThroughLoader(TransferSession& s, const Member& member) {
         return 0;
     }
     s.Say("OK").ToProgress().ToLog();
-    // The loader of the late-button readers starts in place: the port stays as it is.
-    if (member.reconnection && button != Button::Late &&
-        s.WaitForReader(*member.reconnection) != WaitEnd::Back)
-        return 0;
-    if (member.enumeration && s.Port() == PortKind::Usb &&
-        s.WaitForReader(*member.enumeration) != WaitEnd::Back)
-        return 0;
-    if (!s.Pause(member.pauseBeforeActivateMs)) return 0;
+    if (reach && s.WaitForReader(*reach) != WaitEnd::Back) return stopped();
+    way.reach.reset();
+    if (!s.Pause(member.pauseBeforeActivateMs)) return stopped();
 
-    if (!TransferImage(s, member, image)) return 0;
+    if (!TransferImage(s, member, image)) return stopped();
     if (button == Button::Late && !WaitForButton(s, member.buttonWindow)) return 0;
 
     s.Say("5. Step: Reset Bootloader...").ToProgressNoLineEnd().ToLogNoLineEnd();

@@ -8,7 +8,17 @@
 #include "library/base/errors.h"
 #include "library/reader/rlx_reader.h"  // the status bytes of the reader
 #include "platform/os/time.h"
+#include "update/procedures/reader_wait.h"
 #include "update/update_errors.h"
+
+namespace {
+
+// Host command 0x52: its answer says nothing but "here".
+constexpr uint8_t kCmdProbe = 0x52;
+// The first pause after a reset that restarts the reader, before it is looked for.
+constexpr uint32_t kFirstPauseAfterResetMs = 1000;
+
+}  // namespace
 
 // ---- the common steps ---------------------------------------------------------------------------
 
@@ -130,8 +140,8 @@ void TransferSession::BeginTransfer(size_t bytes) {
     ProgressTotal();
 }
 
-TransferReply TransferSession::SendWrite(const RewriteRow& write, const TransferRequest& request, int replySize,
-                                         AfterLoss afterLoss, const FailedSend& failedSend,
+TransferReply TransferSession::SendWrite(const RewriteRow& write, const TransferRequest& request,
+                                         int replySize, AfterLoss afterLoss, const FailedSend& failedSend,
                                          const std::function<bool()>& giveUp) {
     const int sends = write.sends;
     const SendAgainWhen when = write.when;
@@ -324,4 +334,49 @@ void TransferSession::TellLoaderMayRun(const char* device) {
         device)
         .ToProgress()
         .ToLog();
+}
+
+void TransferSession::GiveBackFromLoader(const LoaderWayBack& way) {
+    if (!EndedOnCancel() || road.SendingStopped() || ImageTouched()) return;
+    const GivingBack back(*this, "its flash loader");
+    Say("The flash of the RF controller was not changed: the flash loader is reset and the Reader restarted "
+        "with its firmware")
+        .ToProgress()
+        .ToLog();
+    bool restarted = false;
+    WaitOptions on;
+    if (way.port != PortKind::None) on.port = way.port;
+    if (!way.reach || WaitForReader(*way.reach, on) == WaitEnd::Back) {
+        Pause(way.settleMs);
+        Say("Reset of the Flash Loader...").ToProgressNoLineEnd().ToLogNoLineEnd();
+        TransferRequest reset;
+        reset.target = TARGET_RFC;
+        reset.function = FUNCTION_RESET;
+        StepRules rules;
+        rules.failCode = UPD_ERR_RESET;
+        rules.replySize = kLargeReply;
+        rules.targetError = way.targetError;
+        const TransferReply reply = Exchange(reset, rules.replySize);
+        // Told as the step tells it; the stop's code stands.
+        const bool good = Judge(reply, rules, false);
+        // A reset whose answer was lost, or that failed after it may have been carried out, may
+        // have restarted the reader: it is waited for all the same.
+        const bool lost = reply.Failed() || reply.Count() < rules.minLength || !reply.HasStatus();
+        if (good || lost || ReaderRoad::MayHaveBeenCarriedOut(reply.Status())) {
+            // The reader takes connections for a moment as it goes down: the wait begins a second
+            // after the reset at the earliest.
+            const uint32_t pause = WaitRow(way.reboot).pauseMs;
+            if (pause < kFirstPauseAfterResetMs) Pause(kFirstPauseAfterResetMs - pause);
+            // A wait that leaves the port alone has not asked the reader: it is asked once.
+            restarted = WaitForReader(way.reboot, on) == WaitEnd::Back && Query(kCmdProbe) >= 0;
+        }
+    }
+    if (restarted) {
+        Say("The Reader answers: it was restarted with its firmware").ToProgress().ToLog();
+    } else {
+        Say("The Reader does not answer in its firmware: it may still be in its flash loader. Switch the "
+            "Reader off and on to start its firmware again.")
+            .ToProgress()
+            .ToLog();
+    }
 }

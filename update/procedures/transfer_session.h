@@ -32,6 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -175,6 +176,25 @@ struct UploadOutcome {
     bool Ok() const { return end == Done; }
 };
 
+// ---- the way back from a flash loader ----------------------------------------------------------
+// Once a family has handed its reader to the RF controller's flash loader (host command 0x55), a
+// stop that takes effect before anything of the flash was erased leaves the reader in the loader,
+// where it stays until it is switched off and on: the stop sends the loader's reset, which
+// restarts the reader into the firmware its flash still holds, and waits for the reader. What
+// tells the families apart is this row.
+struct LoaderWayBack {
+    // The wait that finds the loader on the port where its start cost the connection and the
+    // family's own wait for it did not end with the reader there (a stop cut it, or the start's
+    // answer); none: the port is as the loader start left it.
+    std::optional<ReaderWait> reach;
+    // The port the reader was on as the loader started: a wait the stop cut may have left it
+    // closed.
+    PortKind port = PortKind::None;
+    uint32_t settleMs = 0;  // the loader's time after its start before it takes a frame
+    TargetErrorCode targetError = TargetErrorCode::Bootloader;  // whose code a status 0x18 carries
+    ReaderWait reboot = ReaderWait::Count;                      // the wait for the reader after the reset
+};
+
 // ---- the steps every transfer shares ------------------------------------------------------------
 
 // The one object a procedure is handed. It is made of its parts (session/session_parts.h: the
@@ -182,7 +202,8 @@ struct UploadOutcome {
 // procedure's reach, and it offers a procedure the operations procedures use, each handed to the
 // part that owns it. It owns the steps every transfer shares, the one sender of writes sent
 // again (SendWrite) and the rows several families share. It must not hold what a single family
-// does: that is the family's description, run through these steps; nor hand out a part, the module, the reader or the port.
+// does: that is the family's description, run through these steps; nor hand out a part, the module, the
+// reader or the port.
 //
 // A part's operation no procedure uses stays the part's (an operation the engine's own callers
 // need is private here, for them alone).
@@ -216,8 +237,9 @@ class TransferSession : private SessionParts {
     // (kSentOnce: once). `failedSend` hears of each failed send the row counts, in
     // order; `giveUp`, when given, ends the sends early (a bound of the caller's). A cancel ends
     // them at once (the reply is Cancelled()). The last reply.
-    TransferReply SendWrite(const RewriteRow& write, const TransferRequest& request, int replySize, AfterLoss afterLoss,
-                            const FailedSend& failedSend, const std::function<bool()>& giveUp = {});
+    TransferReply SendWrite(const RewriteRow& write, const TransferRequest& request, int replySize,
+                            AfterLoss afterLoss, const FailedSend& failedSend,
+                            const std::function<bool()>& giveUp = {});
     // After the activate: totalPackets for `bytes`, the port "Timeout" := maxTimeout, and
     // PROGRESS_TOTAL.
     void BeginTransfer(size_t bytes);
@@ -239,6 +261,14 @@ class TransferSession : private SessionParts {
     // After a flash-loader start whose answer did not come (lost, or its wait cut by a
     // cancel): the loader may run, which the log says with what brings `device` back.
     void TellLoaderMayRun(const char* device = "Reader");
+    // After a stop that took effect once the RF controller's flash loader was started (its
+    // answer in, or its wait cut by the stop) and before anything of the flash was touched: the
+    // way back of `way` (the loader found again where needed, its reset, the wait for the
+    // reader), every step going out whatever the stop says, told to the views while it lasts.
+    // The log says whether the reader answers again after its restart, or what brings it back;
+    // the stop's code stands. Nothing where the procedure did not end on a stop, the flash was
+    // touched (the stop rule finishes it), or the line lost step (nothing can go out).
+    void GiveBackFromLoader(const LoaderWayBack& way);
 
     // ---- what the procedure tells, and its result (ProcedureTexts, session/procedure_texts.h)
     const RunFields& Run() const { return texts.Run(); }
@@ -250,6 +280,7 @@ class TransferSession : private SessionParts {
     void ClearLastError() { texts.ClearLastError(); }
     std::string ErrorText(int code) { return texts.ErrorText(code); }
     bool ImageUpdated() const { return texts.ImageUpdated(); }
+    bool ImageTouched() const { return texts.ImageTouched(); }
     void ProgressReset() { texts.ProgressReset(); }
     void ProgressTotal() { texts.ProgressTotal(); }
     void ProgressTotal(const char* text) { texts.ProgressTotal(text); }
@@ -292,6 +323,15 @@ class TransferSession : private SessionParts {
 
       private:
         ReaderRoad::HoldCancel hold_;
+    };
+    // A HoldCancel that gives the reader back from `from` ("its flash loader", "its bootloader
+    // terminal"), told to the views as what the stop waits for (ReaderRoad::GivingBack).
+    class GivingBack {
+      public:
+        GivingBack(TransferSession& s, const char* from) : back_(s.road, from) {}
+
+      private:
+        ReaderRoad::GivingBack back_;
     };
     // A wait the user sees while it lasts (ReaderRoad::Waiting).
     class Waiting {

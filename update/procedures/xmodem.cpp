@@ -116,8 +116,16 @@ constexpr int kRestartLimit = 5;
 // The longest the procedure listens to the terminal at one go (real milliseconds): a cancel
 // is seen between two such reads, however long the terminal is given to answer.
 constexpr int kListenSliceRealMs = 500;
-// The terminal's answer windows (program ms): a serial line gets 10 s for the prompt, the
-// 'C' and each block; the USB raw channel 1 s, except 10 s for the 'C'.
+// A window in which the terminal or the reader must answer keeps its own length in real time up
+// to this long, whatever the program clock: a clock run faster (a rehearsal against the
+// simulated reader) shortens the waits in which nothing has to happen, never the time an answer
+// takes on a busy host. At the clock's own pace nothing changes.
+constexpr int64_t kAnswerFloorRealMs = 1000;
+// The longest "Timeout" the port libraries take (program ms).
+constexpr int64_t kLongestPortTimeoutMs = 99999;
+// The terminal's answer windows (program ms; in real time never shorter than their own length or
+// kAnswerFloorRealMs): a serial line gets 10 s for the prompt, the 'C' and each block; the USB
+// raw channel 1 s, except 10 s for the 'C'.
 constexpr int kSerialAnswerMs = 10000;
 constexpr int kUsbAnswerMs = 1000;
 constexpr int kCrcRequestMs = 10000;
@@ -149,7 +157,8 @@ constexpr uint32_t kResetDotMs = 1000;
 // A reader read-out that changes nothing (its baud rate), answered by the firmware alone: the
 // bootloader terminal takes it for typed text.
 constexpr uint8_t kCmdReadBaudRate = 0x52;
-// The way back asks it once a second, within this "Timeout" (program ms).
+// The way back asks it once a second, within this "Timeout" (program ms): an ask that meets the
+// reader still booting is lost, and the next one follows.
 constexpr const char* kAskTimeout = "1000";
 constexpr uint32_t kAskPauseMs = 1000;
 // RESET and the CPU reset of one way back, the first included: again only once the terminal
@@ -167,6 +176,17 @@ constexpr const char* kErasedAndAborted =
     "Transfer aborted. The Reader stays in its bootloader: it is damaged and the update can't be "
     "repeated.\n"
     "Please get in contact with your distributor.";
+
+// `programMs`, but never less real time than the window's own length or kAnswerFloorRealMs,
+// whichever is shorter.
+int64_t AnswerWindow(int64_t programMs) {
+    return std::max<int64_t>(programMs, zv::os::ToProgramMs(std::min(programMs, kAnswerFloorRealMs)));
+}
+
+// The same as a port "Timeout".
+std::string AnswerTimeoutText(int64_t programMs) {
+    return std::to_string(std::min(AnswerWindow(programMs), kLongestPortTimeoutMs));
+}
 
 enum XmodemResult {
     XMODEM_ACK = 0,
@@ -337,7 +357,7 @@ class XmodemRun {
 int XmodemRun::Listen(TerminalBuffer& b, int64_t waitMs, const uint8_t* bytes, int count) {
     if (bytes != nullptr && s_.StopsOnCancel()) return 0;
     const std::string before = Timeout();
-    const zv::os::Deadline deadline(waitMs);
+    const zv::os::Deadline deadline(AnswerWindow(waitMs));
     const int64_t slice = std::clamp<int64_t>(zv::os::ToProgramMs(kListenSliceRealMs), 1, 99999);
     int result = 0;
     bool send = bytes != nullptr;
@@ -423,6 +443,10 @@ bool XmodemRun::EnterTerminal() {
     TerminalBuffer b;
     b.Clear();
     s_.Say("2. Step: Enter Bootloader Terminal...").ToProgress().ToLog();
+    // The prompt may take the terminal's answer window, and each carriage return after it as long.
+    const int64_t window = AnswerWindow(AnswerMs());
+    const TransferSession::Waiting waiting(s_, "Waiting for the prompt of the bootloader terminal",
+                                           window + kPromptTries * (window + kRawPauseMs + kPromptPauseMs));
     Listen(b, AnswerMs());
     if (s_.EndedOnCancel()) return false;
     if (b.Count() > 0) {
@@ -608,9 +632,9 @@ Next XmodemRun::TransferBlocks() {
 bool XmodemRun::Transfer() {
     if (Serial()) {
         TerminalLine();
-        s_.SetTimeoutText(std::to_string(kSerialAnswerMs).c_str());
+        s_.SetTimeoutText(AnswerTimeoutText(kSerialAnswerMs).c_str());
     } else {
-        s_.SetTimeoutText(std::to_string(kUsbAnswerMs).c_str());
+        s_.SetTimeoutText(AnswerTimeoutText(kUsbAnswerMs).c_str());
     }
     if (!s_.Pause(kLoaderStartPauseMs)) return false;
     for (;; ++restarts_) {
@@ -648,7 +672,7 @@ void XmodemRun::Abandon(bool cancelled) {
 // dropped them would run the command begun on it. RESET is typed behind them, so such a
 // terminal sees a line it refuses (the command and RESET in one word), and erases nothing.
 void XmodemRun::GiveBack() {
-    const TransferSession::HoldCancel wayBack(s_);
+    const TransferSession::GivingBack wayBack(s_, "its bootloader terminal");
     s_.Say(
           "The flash of the RF controller was not erased: the bootloader terminal is ended and the "
           "Reader reset")
@@ -665,7 +689,7 @@ void XmodemRun::GiveBack() {
 // time to start and RESET, and the CPU reset restarts the reader either way. Nothing was
 // erased.
 void XmodemRun::GiveBackFromLoaderStart() {
-    const TransferSession::HoldCancel wayBack(s_);
+    const TransferSession::GivingBack wayBack(s_, "its bootloader terminal");
     s_.Say(
           "The answer to the start of the flash loader did not come: the Reader may be in its "
           "bootloader terminal. Its flash was not erased: the terminal is ended and the Reader reset")
@@ -704,7 +728,8 @@ bool XmodemRun::AnswersInFirmware() {
     const ReaderWaitRow& reboot = WaitRow(ReaderWait::RfcXmodemReboot);
     s_.Pause(reboot.pauseMs);
     s_.SetTimeoutText(kAskTimeout);
-    const zv::os::Deadline deadline(reboot.deadlineS * 1000LL);
+    // The reader must be back within it: a second of real time at least.
+    const zv::os::Deadline deadline(AnswerWindow(reboot.deadlineS * 1000LL));
     bool answered = false;
     for (;;) {
         // Any answer is the firmware's (a reader that wants its key is logged in by the session).
@@ -771,6 +796,9 @@ void XmodemRun::TypeReset() {
     const auto* reset = reinterpret_cast<const uint8_t*>(kReset);
     const int length = static_cast<int>(std::strlen(kReset));
     if (Serial()) {
+        // Typed a character at a time, each given the window of its echo.
+        const TransferSession::Waiting waiting(s_, "Waiting for the bootloader terminal to take RESET",
+                                               length * (AnswerWindow(kResetEchoMs) + kRawPauseMs));
         for (int i = 0; i < length; ++i) {
             TerminalBuffer b;
             b.Clear();
@@ -787,6 +815,9 @@ void XmodemRun::ResetReader() {
     RestoreLine();
     s_.Say("Executing a Reader Reset. Please wait").ToProgressNoLineEnd();
     s_.Say("Executing a Reader Reset.").ToLogNoLineEnd();
+    // The dots, then the CPU reset's answer within the terminal's window.
+    const TransferSession::Waiting waiting(s_, "Waiting for the reset of the Reader",
+                                           kResetDots * int64_t{kResetDotMs} + AnswerWindow(AnswerMs()));
     for (int i = 0; i < kResetDots; ++i) {
         s_.Pause(kResetDotMs);
         s_.Say(".").ToProgressNoLineEnd();

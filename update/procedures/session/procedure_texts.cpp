@@ -198,6 +198,10 @@ bool ProcedureTexts::ImageUpdated() const {
     return module_.flashRecord.CurrentUpdated();
 }
 
+bool ProcedureTexts::ImageTouched() const {
+    return module_.flashRecord.CurrentTouched();
+}
+
 void ProcedureTexts::ProgressReset() {
     module_.ReportProgress(nullptr, false, PROGRESS_RESET);
 }

@@ -128,6 +128,9 @@ class ProcedureTexts {
     // Whether the run's record holds the procedure's controller updated, as far as the answers
     // tell (the version read back after the run has the last word).
     bool ImageUpdated() const;
+    // Whether a request that changes the flash of the procedure's controller went out (and was
+    // not taken back): from then on the stop rule, not a way back, decides what follows a stop.
+    bool ImageTouched() const;
 
     // ---- progress
     void ProgressReset();                  // PROGRESS_RESET

@@ -47,7 +47,8 @@ ReaderRoad::ReaderRoad(ZVDM_FwUpdModule& module, ProcedureTexts& texts)
 
 ReaderRoad::~ReaderRoad() {
     // A cancel that waited for a controller's flash: it was finished, and the procedure ends here.
-    if (!heldFor_.empty() && !endedOnCancel_ && !texts_.Failed() && module_.CancelInEffect())
+    if (!heldFor_.empty() && (!endedOnCancel_ || finishedFirst_) && !texts_.Failed() &&
+        module_.CancelInEffect())
         texts_.Say("The update was cancelled while %s: it was finished first", heldFor_.c_str())
             .ToProgress()
             .ToLog();
@@ -278,6 +279,15 @@ bool ReaderRoad::StopsOnCancel() {
         rule.Lift();
         heldFor_.clear();
     }
+    // The controller holds its new image and runs it: nothing of it is left to stop. The procedure
+    // ends as one that finished (its code untouched), and the driver starts no record after it.
+    if (Record().CurrentUpdated()) {
+        ProtocolLogBack();
+        RestoreTimeout();
+        endedOnCancel_ = true;
+        finishedFirst_ = true;
+        return true;
+    }
     EndCancelled();
     return true;
 }
@@ -329,6 +339,14 @@ ReaderRoad::HoldCancel::HoldCancel(ReaderRoad& session) : s_(session) {
 
 ReaderRoad::HoldCancel::~HoldCancel() {
     s_.module_.stopRule.LeaveWayBack();
+}
+
+ReaderRoad::GivingBack::GivingBack(ReaderRoad& session, const char* from) : hold_(session), s_(session) {
+    s_.module_.stopRule.BeginGivingBack(from);
+}
+
+ReaderRoad::GivingBack::~GivingBack() {
+    s_.module_.stopRule.EndGivingBack();
 }
 
 ReaderRoad::Waiting::Waiting(ReaderRoad& session, const std::string& what, int64_t boundMs)

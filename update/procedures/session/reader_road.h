@@ -139,7 +139,10 @@ class ReaderRoad {
     // not decline it), ends the procedure the cancel's way: protocol logging and "Timeout"
     // back, -417 without `failed`, "failed (error code = %d - ...)" to the log, then the progress, with the
     // code of the last transfer when it failed, else -417 (never a byte count); written once per procedure,
-    // however many steps look. True when the procedure ends here.
+    // however many steps look. True when the procedure ends here. A controller the run's record
+    // has updated by then (its whole image confirmed, restarted and the reader back) was finished
+    // before the stop took effect: its procedure ends there without the cancel's code, as any
+    // procedure that finished, and the run stops after it.
     bool StopsOnCancel();
     // Whether the procedure has ended on a cancel (StopsOnCancel returned true).
     bool EndedOnCancel() const { return endedOnCancel_; }
@@ -179,6 +182,20 @@ class ReaderRoad {
         HoldCancel& operator=(const HoldCancel&) = delete;
 
       private:
+        ReaderRoad& s_;
+    };
+    // A HoldCancel that gives the reader back from where the procedure had handed it (`from`: "its
+    // flash loader", "its bootloader terminal"): while it lives, the views are told that the stop
+    // waits for it (StopRule::BeginGivingBack).
+    class GivingBack {
+      public:
+        GivingBack(ReaderRoad& session, const char* from);
+        ~GivingBack();
+        GivingBack(const GivingBack&) = delete;
+        GivingBack& operator=(const GivingBack&) = delete;
+
+      private:
+        HoldCancel hold_;
         ReaderRoad& s_;
     };
 
@@ -414,6 +431,8 @@ class ReaderRoad {
     bool logprotOff_ = false;
     std::string keptLogprot_;
     bool endedOnCancel_ = false;
+    // The stop took effect once the controller was updated: the procedure ended finished.
+    bool finishedFirst_ = false;
     bool answerCut_ = false;
     // A look found a cancel that the stop rule held: what it waited for, said once it is over.
     std::string heldFor_;

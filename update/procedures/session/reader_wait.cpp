@@ -340,7 +340,10 @@ WaitEnd ReaderRoad::WaitForReader(ReaderWait wait, const WaitOptions& options) {
             break;
     }
 
-    if (!back && EndedOnCancel()) return cancelled();
+    // Within a way back after a stop the wait runs to its end: a reader not back by then is told,
+    // and the stop's code stands (the way back says what brings the reader back).
+    const bool wayBack = module.stopRule.InWayBack() && EndedOnCancel();
+    if (!back && EndedOnCancel() && !wayBack) return cancelled();
     WaitEnd end = WaitEnd::Back;
     if (!back) {
         if (poll == P::ReopenTries && row.usbFailText != nullptr) {
@@ -350,7 +353,7 @@ WaitEnd ReaderRoad::WaitForReader(ReaderWait wait, const WaitOptions& options) {
         } else {
             texts_.Say("failed after %ds elapsed.", deadlineS).ToProgress().ToLog();
         }
-        texts_.Fail(waiter.Code());
+        if (!wayBack) texts_.Fail(waiter.Code());
         // Not found after a restart: the record does not take the controller for updated.
         Record().ReaderNotBack();
         end = WaitEnd::TimedOut;
@@ -383,14 +386,14 @@ WaitEnd ReaderRoad::WaitForReader(ReaderWait wait, const WaitOptions& options) {
                     },
                     UPD_ERR_RECONNECT);
                 RestoreTimeout();
-                if (!answered && EndedOnCancel()) return cancelled();
+                if (!answered && EndedOnCancel() && !wayBack) return cancelled();
             } else {
                 authenticate();
             }
             if (CutByCancel(rc)) return cancelled();
             if (rc != 0) {
                 texts_.Say("failed (error code = %d - %s)", rc, ResultText(rc)).ToLog().ToProgress();
-                texts_.Fail(UPD_ERR_RECONNECT);
+                if (!wayBack) texts_.Fail(UPD_ERR_RECONNECT);
                 if (options.over) options.over();
                 return WaitEnd::AuthenticationFailed;
             }
