@@ -17,6 +17,7 @@
 // bound parameter, never as text of a statement.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,6 +83,22 @@ std::string DefaultHistoryPath();
 // is root, XDG_STATE_HOME and HOME (null: not set; a relative XDG_STATE_HOME counts as unset).
 std::string HistoryPathFrom(const char* chosen, bool root, const char* xdgStateHome, const char* home);
 
+// Which rows a listing takes. Every value is bound to the statement, never part of its text.
+struct HistoryFilter {
+    // The readers whose rows are taken, by the address the history keeps (HistoryTcpAddress,
+    // HistorySerialAddress, HistoryUsbAddress); with `lines` empty too: every reader.
+    std::vector<std::string> addresses = {};
+    // Serial lines whose every bus address is taken: "serial:/dev/ttyUSB0@", the address
+    // without its bus address.
+    std::vector<std::string> lines = {};
+    // Only rows of runs that started at or after this time, in the form the rows keep (ISO 8601
+    // in UTC; a leading part of it, "2026-12-16" or "2026-12-16T05:56", stands for its start);
+    // "": any time.
+    std::string since = {};
+    uint64_t limit = 0;  // at most this many rows, the newest; 0: all
+    int64_t below = 0;   // only rows numbered below this one (InstallRecord::id); 0: any
+};
+
 class InstallHistory {
   public:
     // How long a call waits for a lock another writer holds, in real milliseconds: a window in
@@ -97,6 +114,13 @@ class InstallHistory {
     int Add(const std::vector<InstallRecord>& records, std::string* error) const;
     // Every row, newest first. No database yet is no row. 0, or -1 with the reason in *error.
     int List(std::vector<InstallRecord>& rows, std::string* error) const;
+    // The rows `filter` takes, newest first, each handed to `take` as it is read; `take` returns
+    // false to end the listing there. The rows are read a page at a time, and no lock on the
+    // database is held while `take` works (a listing into a slow pipe never keeps a writer
+    // waiting); a row added meanwhile is not listed. No database yet is no row. 0, or -1 with
+    // the reason in *error (rows handed out before it stay handed out).
+    int ListEach(const HistoryFilter& filter, const std::function<bool(const InstallRecord&)>& take,
+                 std::string* error) const;
     // The image last installed on the controller of the reader with `deviceId`: the CRC of the
     // newest row of that device and controller in which something was written to it, when that
     // run ended with the image whole (`updated`); nullopt when no such row exists, when the
