@@ -8,6 +8,7 @@
 // ZV_UPDATE_PROGRAM names another zv-update to measure (an earlier build, say).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,7 +134,13 @@ int main(int argc, char** argv) {
         std::filesystem::temp_directory_path() / ("zv-bench-history-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     g_history = (folder / "history.sqlite").string();
-    if (!MakeHistory(g_history)) return 1;
+    // Made in a process of its own: the rows it holds on the way would count in the peak RSS
+    // of every program this one starts (a spawned child's peak begins at its parent's).
+    const pid_t maker = ::fork();
+    if (maker == 0) ::_exit(MakeHistory(g_history) ? 0 : 1);
+    int status = 0;
+    if (maker < 0 || ::waitpid(maker, &status, 0) != maker || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("history: %d runs, %d rows, %.1f MiB on the disk\n", kRuns, 2 * kRuns,
@@ -150,13 +157,17 @@ int main(int argc, char** argv) {
         {"BM_OneReaderNewest10", "one reader's newest 10 rows (--limit 10)", true},
         {"BM_EveryReader", "every row, --json (to /dev/null)", false},
     };
+    const double startPeak = reporter.Counter("BM_ProgramStart", "peak_rss_MiB");
+    std::printf("the program's start alone (--version): %.0f ms, peak RSS %.1f MiB\n", start, startPeak);
     for (const auto& run : runs) {
         if (reporter.times.count(run.name) == 0) continue;
         // The times are kept in the benchmarks' unit, milliseconds.
         const double ms = reporter.times.at(run.name);
         const double peak = reporter.Counter(run.name, "peak_rss_MiB");
-        std::printf("%s: %.0f ms (%.2f times the program's start alone), peak RSS %.1f MiB%s\n", run.what, ms,
-                    start > 0 ? ms / start : -1.0, peak, run.goal ? " (goal: <= 200 ms and <= 20 MiB)" : "");
+        std::printf(
+            "%s: %.0f ms, %.2f times the program's start alone (%+.0f ms), peak RSS %.1f MiB (%+.1f)%s\n",
+            run.what, ms, start > 0 ? ms / start : -1.0, ms - start, peak, peak - startPeak,
+            run.goal ? " (goal: <= 200 ms and <= 20 MiB)" : "");
     }
     std::filesystem::remove_all(folder);
     benchmark::Shutdown();

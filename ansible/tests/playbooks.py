@@ -8,25 +8,35 @@ them, and the modules run zv-update by their default, the one on the PATH. The c
 the one beside this folder, or with --installed-collection the one Ansible finds on its own
 (as the package installs it). Two runs side by
 side, each with hosts of its own on the local connection:
-  - tests/updates.yml (site-a, site-b, site-c): check mode changes no reader (and, in a loop,
+  - tests/updates.yml (site-a .. site-d): check mode changes no reader (and, in a loop,
     shows each reader's change in diff mode); the first run is changed and every reader runs
     the new version; a second run is not changed; a host with an unreachable reader fails,
-    names it and lists it to run again, while the others finish;
+    names it and lists it to run again, while the others finish; a file signed by a trusted
+    key (minisign) but older than what its reader runs is refused, and taken with allow_older;
   - site-update.yml as it ships, a site rehearsal in waves [1, 2, 1] (wave-1 .. wave-4), each
     host with a reader of type 44 and one of type 84 (whose bootloader's version the reader does
     not tell) and a file for each (zorv_firmware_files):
     0. a reader that never answers stops the whole rollout at the check, and the check, run on
        every host, sends no reader a firmware frame;
-    1. with it answering: wave 1's host has a reader whose first upload breaks off, which the
-       rerun brings to the new version; wave 2's second host has a reader that refuses every
-       upload and one killed in the middle of its update, so the host fails after its rerun,
-       the rollout stops after wave 2, and the fourth host's readers receive no firmware frame;
+    1. with it answering: wave 1's zv-update is killed (SIGKILL) as its type-44 reader restarts
+       after its ACC reset, which takes a while; the in-play rerun waits for that reader, finishes
+       the host, and the rollout goes on; wave 2's second host has a reader that refuses every
+       upload and one killed in the middle of its update (gone for good: the rerun names it as
+       not back after its wait), so the host fails after its rerun, the rollout stops after
+       wave 2, and the fourth host's readers receive no firmware frame; the list to run again of
+       wave 2's second host lies in a folder nobody made (the module makes it, mode 0700);
     2. with those faults lifted, the playbook fed back with each host's list to run again runs
        those two readers and nothing else;
     3. the playbook run again as it was finishes the site: the fourth host's readers are
        updated, the others are not changed (the type-84 bootloaders judged by the host's
        history of installs), and no host keeps a list to run again;
-    4. a last run changes no host and sends no reader a firmware frame.
+    4. a last run changes no host and sends no reader a firmware frame;
+    5. another hall's rollout (three type-84 readers, one at a time) is stopped on the
+       controller (SIGINT to the playbook's processes, as Ctrl-C, but not to the module, which
+       runs on the host, where the end of its connection tells it) while its first reader's
+       bootloader is being written: the host's zv-update finishes that reader and starts no
+       other, and the hall's list to run again names the other two;
+    6. that list fed back updates those two and leaves the first alone.
 Each assertion on a reader is against the simulated reader's own record: the commands it
 received and, when it stops, the flash it holds and the version it runs.
 Exit status 0 when both behave so. --keep leaves the work folder (inventories, the playbooks'
@@ -76,9 +86,9 @@ NEVER_ANSWERS = '*:noanswer@1x0'
 KILLED_AFTER_FRAMES = 6
 # A reader that refuses every upload (status 0x84: the update fails, nothing is written).
 REFUSES_UPLOADS = '0x0F/acc/upload:status:0x84@1x0'
-# A reader that takes a while to restart (program ms, scaled as every wait): a rerun that comes
-# at once finds it still restarting.
-RESTARTS_SLOWLY_MS = 15000
+# A reader that takes a while to restart (program ms, scaled as every wait: 7 s of real time),
+# well within its ACC's reboot wait: a rerun that comes at once finds it still restarting.
+RESTARTS_SLOWLY_MS = 20000
 
 
 def fail(text):
@@ -252,8 +262,7 @@ class ZvUpdateKiller(object):
 
 class Playbook(object):
     """One ansible-playbook run; its output goes to WORK/NAME.out. It runs in a session of its
-    own, so that interrupt() reaches it and its workers as Ctrl-C on the controller's terminal
-    does."""
+    own, whose processes interrupt() finds as Ctrl-C on the controller's terminal does."""
 
     def __init__(self, args, inventory, work, env, name):
         self.name = name
@@ -272,11 +281,39 @@ class Playbook(object):
         self.seconds = time.monotonic() - self.started
 
     def interrupt(self):
-        """SIGINT to the playbook's process group: Ctrl-C on the controller."""
-        try:
-            os.killpg(self.process.pid, signal.SIGINT)
-        except OSError:
-            pass
+        """Ctrl-C on the controller: SIGINT to the playbook's processes (its process group), but
+        not to a module at work and what it started, which run on a host and which the
+        controller's terminal never reaches (with the local connection they would be in the
+        group); the module sees its connection end as the controller's processes go."""
+        parents, groups, modules = {}, {}, set()
+        for entry in os.listdir('/proc'):
+            if not entry.isdigit():
+                continue
+            try:
+                with open('/proc/%s/stat' % entry) as handle:
+                    fields = handle.read().rsplit(')', 1)[1].split()
+                with open('/proc/%s/cmdline' % entry, 'rb') as handle:
+                    if b'AnsiballZ_' in handle.read():
+                        modules.add(int(entry))
+            except (IOError, OSError, IndexError, ValueError):
+                continue
+            parents[int(entry)] = int(fields[1])
+            groups[int(entry)] = int(fields[2])
+
+        def on_the_host(pid):
+            # A module, or a process it started (its zv-update).
+            while pid > 1:
+                if pid in modules:
+                    return True
+                pid = parents.get(pid, 0)
+            return False
+
+        for pid, group in groups.items():
+            if group == self.process.pid and not on_the_host(pid):
+                try:
+                    os.kill(pid, signal.SIGINT)
+                except OSError:
+                    pass
 
     def wait(self):
         self.waiter.join(600)
@@ -407,8 +444,9 @@ class SiteRehearsal(object):
 
         self.hosts = {
             # wave-1-b restarts slowly: once its ACC reset went out, the host's zv-update is
-            # killed, and the reader is still restarting when the in-play rerun comes.
-            'wave-1': [reader('wave-1-a', RM44), reader('wave-1-b', RM84, boot_ms=RESTARTS_SLOWLY_MS)],
+            # killed (wave-1-a somewhere in its update), and wave-1-b is still restarting when
+            # the in-play rerun comes.
+            'wave-1': [reader('wave-1-a', RM84), reader('wave-1-b', RM44, boot_ms=RESTARTS_SLOWLY_MS)],
             'wave-2': [reader('wave-2-a', RM44), reader('wave-2-b', RM84)],
             'wave-3': [reader('wave-3-a', RM44, [REFUSES_UPLOADS]),
                        reader('wave-3-b', RM84, killed_after=KILLED_AFTER_FRAMES)],

@@ -231,7 +231,7 @@ def _connection_gone(fd):
         events = poller.poll(0)
     except (OSError, ValueError, select.error):
         return False
-    return any(event & (select.POLLERR | select.POLLHUP | select.POLLNVAL) for _, event in events)
+    return any(event & (select.POLLERR | select.POLLHUP | select.POLLNVAL) for dummy_fd, event in events)
 
 
 def _read_until_end(process, stop):

@@ -401,13 +401,10 @@ def argument_spec():
     return accepted
 
 
-def main():
-    # Wrong options run no reader, so there is none to run again.
-    module = reader_module(argument_spec(), rerun=[])
+def zv_update_arguments(module):
+    """zv-update's arguments for the module's options; with rerun_file, its folder made first (a
+    failure of the module where it cannot be)."""
     params = module.params
-    if not params['file']:
-        module.fail_json(msg='file is empty: name at least one firmware file', rerun=[])
-
     args = reader_arguments(params)
     for key in params['trusted_key'] or []:
         args.extend(['--trusted-key', key])
@@ -432,7 +429,32 @@ def main():
     # '--' ends the options: a file name that starts with '-' is still a file.
     args.append('--')
     args.extend(params['file'])
+    return args
 
+
+def read_back_rerun_list(module, output):
+    """Returns what the rerun list holds after the run (rerun_list), and removes a list that
+    the run left without a reader: a host with no reader to run again keeps no list."""
+    rerun_file = module.params['rerun_file']
+    if not rerun_file or module.check_mode:
+        return
+    try:
+        kept, ended = kept_rerun_list(rerun_file)
+        if not kept and ended and os.path.lexists(rerun_file):
+            os.remove(rerun_file)
+        output['rerun_list'] = kept
+    except (IOError, OSError) as e:
+        module.fail_json(msg='rerun_file %s cannot be read back: %s' % (rerun_file, e.strerror), **output)
+
+
+def main():
+    # Wrong options run no reader, so there is none to run again.
+    module = reader_module(argument_spec(), rerun=[])
+    params = module.params
+    if not params['file']:
+        module.fail_json(msg='file is empty: name at least one firmware file', rerun=[])
+
+    args = zv_update_arguments(module)
     named = named_readers(params)
     # When zv-update cannot be run, every named reader is still to be run.
     run = run_zv_update(module, args, rerun=list(named or []))
@@ -441,15 +463,7 @@ def main():
     output = dict(changed=changed, readers=run.results, rerun=rerun, exit_status=run.rc, cmd=run.cmd)
     if run.summary is not None:
         output['summary'] = run.summary
-    if rerun_file and not module.check_mode:
-        try:
-            kept, ended = kept_rerun_list(rerun_file)
-            # A host with no reader left to run again keeps no list.
-            if not kept and ended and os.path.lexists(rerun_file):
-                os.remove(rerun_file)
-            output['rerun_list'] = kept
-        except (IOError, OSError) as e:
-            module.fail_json(msg='rerun_file %s cannot be read back: %s' % (rerun_file, e.strerror), **output)
+    read_back_rerun_list(module, output)
     if run.stderr.strip():
         output['stderr'] = run.stderr
     if module._diff:

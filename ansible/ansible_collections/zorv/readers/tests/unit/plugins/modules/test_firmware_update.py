@@ -26,6 +26,9 @@ ACC_SAME = controller('ACC', '1.9.0', '1.9.0', outcome='up-to-date')
 ACC_DONE = controller('ACC', '1.8.3', '1.9.0', now='1.9.0', outcome='updated')
 ACC_ERASED = controller('ACC', '1.8.3', '1.9.0', outcome='erased')
 BL_DONE = controller('BL', None, '1.3.0', now=None, outcome='updated')
+# Why --check finds a controller written: with the rest of the file, or as every time.
+AGAIN = "runs the file's version; written again with the rest of the file"
+ALWAYS = 'an accessory, whose version the Reader never tells: written on every run (a change each time)'
 # A rerun list in a folder that exists (the tests' own: /tmp).
 RERUN = '/tmp/zorv-rerun-%d.txt' % os.getpid()
 
@@ -343,15 +346,8 @@ class Diffs(ModuleTest):
              [result_line(A, 'ready', [ACC_PLANNED], file=FILE_44), result_line(B, 'up-to-date', [ACC_SAME])],
              [(A, 'ACC 1.8.3\n', 'ACC 1.9.0\n', A + ' (after: ' + FILE_44 + ')')]),
             ('check mode: with why each controller is written, where zv-update tells it', True,
-             [result_line(A, 'ready', [dict(ACC_SAME, why='runs the file\'s version; written again with the rest '
-                                                         'of the file'),
-                                       dict(controller('LED', None, '1.1.0'),
-                                            why='an accessory, whose version the Reader never tells: written on '
-                                                'every run (a change each time)')])],
-             [(A, 'ACC 1.9.0\nLED not told\n',
-               'ACC 1.9.0 (runs the file\'s version; written again with the rest of the file)\n'
-               'LED 1.1.0 (an accessory, whose version the Reader never tells: written on every run (a change each '
-               'time))\n', A + ' (after)')]),
+             [result_line(A, 'ready', [dict(ACC_SAME, why=AGAIN), dict(controller('LED', None, '1.1.0'), why=ALWAYS)])],
+             [(A, 'ACC 1.9.0\nLED not told\n', 'ACC 1.9.0 (%s)\nLED 1.1.0 (%s)\n' % (AGAIN, ALWAYS), A + ' (after)')]),
         ]
         for name, check_mode, results, expected in cases:
             with self.subTest(name):
