@@ -97,12 +97,12 @@ constexpr const char* kFooter =
 
 constexpr int kMaxJobs = 1024;
 
-// Before anything else of the program runs (static objects, main): a signal in the first moments
-// of the process is taken by the thread of the interrupts, never its default action.
 // The process that started zv-update, as early as it can be known: --stop-with-parent stops the
 // run when it ends, and one that ended before the option was read is told apart by it.
 pid_t g_firstParent = 0;
 
+// Before anything else of the program runs (static objects, main): a signal in the first moments
+// of the process is taken by the thread of the interrupts, never its default action.
 __attribute__((constructor(101))) void BlockInterruptsFirst() {
     Interrupts::Block();
     g_firstParent = ::getppid();
@@ -112,8 +112,8 @@ __attribute__((constructor(101))) void BlockInterruptsFirst() {
 // interrupts takes it). False when the parent has ended already: its SIGTERM would never come.
 bool StopWithParent() {
     if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) return false;
-    // Reparented before the signal was set (to init, or to a subreaper): the parent is gone.
-    return g_firstParent > 1 && ::getppid() == g_firstParent;
+    // Reparented since the first look (to init, or to a subreaper): the parent is gone.
+    return ::getppid() == g_firstParent;
 }
 
 std::string Absolute(const std::string& path) {
