@@ -124,12 +124,16 @@ class Reader(object):
         self.log_path = None
         self.killer = None
         self.killed = False
+        self.holder = None  # the port, held while the reader is gone
         self.start(faults, killed_after)
 
     def start(self, faults=(), killed_after=None):
         """Starts the reader; killed_after: the number of firmware frames after which its
         process is killed (SIGKILL), as a reader that loses its power in its update."""
         self.runs += 1
+        if self.holder is not None:
+            self.holder.close()
+            self.holder = None
         self.log_path = os.path.join(self.work, '%s.%d.log' % (self.name, self.runs))
         args = [self.sim, '--tcp', str(self.port), '--type', str(self.kind.reader_type), '--log',
                 '--version', '%s=%s' % (self.kind.controller, self.version)]
@@ -160,6 +164,16 @@ class Reader(object):
         while process.poll() is None:
             if self.firmware_frames() >= frames:
                 process.kill()
+                process.wait()
+                # Its address stays its own while it is gone, as a real reader's does: another
+                # program's reader on this machine must not take the port a rerun waits on (a
+                # bound socket that does not listen refuses every connection).
+                self.holder = socket.socket()
+                self.holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+                try:
+                    self.holder.bind(('127.0.0.1', self.port))
+                except OSError:
+                    pass
                 self.killed = True
                 return
             time.sleep(0.01)
