@@ -1,6 +1,7 @@
 // zv-update: updates the firmware of one reader or of many at once from the command line, over
 // the update module of the wizard (its run mode with a progress callback), without a window.
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -39,6 +40,7 @@
 #include "update/fwupd_module.h"
 #include "update/install_history.h"
 #include "update/shared_firmware_file.h"
+#include "update/update_dispatch.h"
 #include "update/update_plan.h"
 
 namespace {
@@ -60,7 +62,9 @@ constexpr const char* kFooter =
     "\n"
     "Where a key is trusted (--trusted-key, or a *.pub in /etc/zorv/trusted-keys/), a firmware\n"
     "file is taken only with a good minisign signature by one of those keys beside it\n"
-    "(FILE.minisig); any other file is refused before anything that changes a reader is sent.\n"
+    "(FILE.minisig), under the name it was signed as; any other file is refused before anything\n"
+    "that changes a reader is sent, and so is a file older than what a reader runs, unless\n"
+    "--allow-older.\n"
     "\n"
     "The readers' key (when a reader asks for it) comes from --key-file FILE, a file of yours that\n"
     "no one else can read, or from the environment variable ZV_AUTHENTICATION_KEY; never from an\n"
@@ -100,10 +104,23 @@ constexpr const char* kFooter =
 
 constexpr int kMaxJobs = 1024;
 
+// The process that started zv-update, as early as it can be known: --stop-with-parent stops the
+// run when it ends, and one that ended before the option was read is told apart by it.
+pid_t g_firstParent = 0;
+
 // Before anything else of the program runs (static objects, main): a signal in the first moments
 // of the process is taken by the thread of the interrupts, never its default action.
 __attribute__((constructor(101))) void BlockInterruptsFirst() {
     Interrupts::Block();
+    g_firstParent = ::getppid();
+}
+
+// --stop-with-parent: the end of the parent stops the run as SIGTERM does (the thread of the
+// interrupts takes it). False when the parent has ended already: its SIGTERM would never come.
+bool StopWithParent() {
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) return false;
+    // Reparented since the first look (to init, or to a subreaper): the parent is gone.
+    return ::getppid() == g_firstParent;
 }
 
 std::string Absolute(const std::string& path) {
@@ -325,8 +342,10 @@ int Run(int argc, char** argv) {
     std::vector<std::string> readerAddresses, trustedKeyFiles;
     int busAddress = kAnyBusAddress;
     int jobs = 8;
+    uint64_t historyLimit = 0;
+    std::string historySince;
     bool check = false, force = false, info = false, json = false, keepLogs = false, trace = false,
-         quiet = false, history = false;
+         quiet = false, history = false, waitForReaders = false, allowOlder = false, stopWithParent = false;
     auto* fileOption =
         app.add_option("FILE", files,
                        "the firmware update files (*.ulvo.fw.xml): each reader takes the one for its type")
@@ -360,11 +379,28 @@ int Run(int argc, char** argv) {
     app.add_flag("--force", force,
                  "write every controller of the file, also where the reader runs its version or this "
                  "host's history of installs would judge it up to date");
+    app.add_flag("--allow-older", allowOlder,
+                 "where keys are trusted, install a file older than what a reader runs (refused otherwise)");
+    auto* waitFlag = app.add_flag(
+        "--wait-for-readers", waitForReaders,
+        "wait for each reader to answer before its run, at most the longest its files' controllers take to "
+        "restart (a reader an earlier run left restarting)");
+    app.add_flag("--stop-with-parent", stopWithParent,
+                 "stop as on SIGTERM when the process that started zv-update ends (a tool's job)");
     app.add_flag("--info", info, "print the reader information of the reader(s) instead of updating")
         ->excludes(checkFlag)
-        ->excludes(fileOption);
+        ->excludes(fileOption)
+        ->excludes(waitFlag);
     app.add_flag("--history", history,
                  "list what was installed on the readers (of those named with --reader), newest first");
+    auto* limitOption = app.add_option("--limit", historyLimit, "--history: only the newest N installs")
+                            ->type_name("N")
+                            ->check(CLI::Range(uint64_t{1}, uint64_t{INT64_MAX}));
+    auto* sinceOption =
+        app.add_option("--since", historySince,
+                       "--history: only the installs of runs started from DATE on (UTC, as listed: "
+                       "YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS[.mmm]])")
+            ->type_name("DATE");
     app.add_option("--history-db", historyDb,
                    "the history of installs (default: this host's, /var/lib/zv-update/history.sqlite, "
                    "or ZV_HISTORY_DB; a user's own where the host has none)")
@@ -407,6 +443,14 @@ int Run(int argc, char** argv) {
         return exit == 0 ? kExitOk : kExitUsage;
     }
 
+    // Before anything is read: a parent that ended meanwhile has stopped the run already.
+    if (stopWithParent && !StopWithParent()) {
+        std::fprintf(
+            stderr,
+            "zv-update: the process that started it has ended (--stop-with-parent): nothing was sent "
+            "to any reader\n");
+        return kExitInterrupted;
+    }
     // A history the caller names is the one every writer of the site names (the host's otherwise).
     const HistoryPlace historyPlace =
         historyDb.empty() ? DefaultHistoryPlace() : HistoryPlace{historyDb, true};
@@ -417,13 +461,17 @@ int Run(int argc, char** argv) {
         for (const CLI::Option* other : app.get_options()) {
             const std::string name = other->get_name();
             if (other->count() == 0 || name == "--history" || name == "--reader" || name == "--json" ||
-                name == "--history-db")
+                name == "--history-db" || name == "--limit" || name == "--since")
                 continue;
             return Usage(
                 "--history lists the history of installs and reaches no reader: it takes --reader, "
-                "--json and --history-db, not " +
+                "--limit, --since, --json and --history-db, not " +
                 name);
         }
+    }
+    for (const CLI::Option* listing : {limitOption, sinceOption}) {
+        if (!history && listing->count() > 0)
+            return Usage(listing->get_name() + " chooses the rows of --history: give it with --history");
     }
 
     // ---- the readers: every address that is wrong is told, then every reader named twice
@@ -446,11 +494,24 @@ int Run(int argc, char** argv) {
     if (app.count("--usb") > 0) add("usb:" + (usb == "*" ? std::string() : usb), "--usb");
     for (const std::string& text : readerAddresses) add(text, "--reader");
     if (history) {
+        HistoryFilter filter = HistoryFilterOf(addresses);
+        if (sinceOption->count() > 0) {
+            const auto since = HistorySince(historySince);
+            if (!since)
+                errors.push_back("--since: " + Quoted(historySince) +
+                                 " is no date: give YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS] (UTC)");
+            filter.since = since.value_or("");
+        }
         if (!errors.empty()) return Usage(errors);
-        std::string text;
-        const int shown = ShowHistory(historyDb, addresses, json, text, stderr);
-        WriteOutput(text);
-        return shown;
+        filter.limit = historyLimit;
+        // The rows go out as they are read; a listing whose output is lost ends there.
+        return ShowHistory(
+            historyDb, filter, json,
+            [](const std::string& text) {
+                WriteOutput(text);
+                return g_lostOutput == 0;
+            },
+            stderr);
     }
     // A rerun list of an earlier run given back: without a reader on it, there is nothing to do.
     ListOrigin listOrigin;
@@ -489,6 +550,7 @@ int Run(int argc, char** argv) {
                      : check ? RunOptions::Action::Check
                              : RunOptions::Action::Update;
     options.force = force;
+    options.allowOlder = allowOlder;
     options.history = historyPlace;
     options.keepLogs = keepLogs;
     options.trace = trace;
@@ -530,6 +592,10 @@ int Run(int argc, char** argv) {
         choice.untrusted = rc == UPD_ERR_NOT_SIGNED;
         choice.readerType = reading.criteria().readerType;
         choice.hasBootloader = reading.controllerMap().count(CONTROLLER_BL) != 0;
+        // A reader is waited for as long as the slowest restart of any file's controllers.
+        if (waitForReaders)
+            options.waitForReaderMs = std::max(
+                options.waitForReaderMs, LongestReaderWaitMs(reading.controllerMap(), choice.readerType));
         choice.shared = SharedFirmwareFile::TakeFrom(reading, choice.path);
         options.files.push_back(std::move(choice));
     }
@@ -537,12 +603,15 @@ int Run(int argc, char** argv) {
 
     // Last of the checks: a usage error leaves an earlier list where it is. No output names a
     // file the run reads: the rerun list replaces its file as the run starts, and a kill before
-    // every result came would lose what the run was to read.
+    // every result came would lose what the run was to read. A rerun list given back as the
+    // --readers of the run that keeps it is the one exception: it was read whole, and every
+    // reader on it is on the new list before the first one starts.
     std::vector<std::pair<std::string, std::string>> inputs{{"the list of --readers", readersFile},
                                                             {"the --key-file", keyFile}};
     for (const FirmwareChoice& f : options.files) inputs.emplace_back("the firmware file " + f.named, f.path);
     for (const std::string& key : trustedKeyFiles) inputs.emplace_back("the --trusted-key " + key, key);
-    if (const std::string what = rerunFile.empty() ? "" : InputNamedBy(rerunFile, inputs); !what.empty())
+    if (const std::string what = rerunFile.empty() ? "" : InputNamedBy(rerunFile, inputs);
+        !what.empty() && !(what == inputs.front().first && listOrigin.rerunList))
         return Usage("--rerun-list: " + rerunFile + " is " + what +
                      ", which the list would replace as the run starts: name another file");
     if (const std::string what = InputNamedBy(historyDb, inputs); !what.empty())

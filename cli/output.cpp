@@ -672,15 +672,21 @@ std::string ResultLine(const ReaderResult& result) {
 
 nlohmann::ordered_json ResultJson(const ReaderResult& result) {
     nlohmann::ordered_json controllers = nlohmann::ordered_json::array();
-    for (const ControllerOutcome& c : result.controllers) {
-        controllers.push_back({{"kind", c.kind},
-                               {"from", TextOrNull(c.from)},
-                               {"to", TextOrNull(c.to)},
-                               {"now", TextOrNull(c.now)},
-                               {"outcome", OutcomeName(c.outcome)},
-                               // "history": up to date by this host's history of installs,
-                               // not by a version the reader tells.
-                               {"judged", c.byHistory ? nlohmann::ordered_json("history") : nullptr}});
+    const bool reasons = result.writeReasons.size() == result.controllers.size();
+    for (size_t i = 0; i < result.controllers.size(); ++i) {
+        const ControllerOutcome& c = result.controllers[i];
+        nlohmann::ordered_json controller = {
+            {"kind", c.kind},
+            {"from", TextOrNull(c.from)},
+            {"to", TextOrNull(c.to)},
+            {"now", TextOrNull(c.now)},
+            {"outcome", OutcomeName(c.outcome)},
+            // "history": up to date by this host's history of installs,
+            // not by a version the reader tells.
+            {"judged", c.byHistory ? nlohmann::ordered_json("history") : nullptr}};
+        // --check of a reader that is ready: why the run writes it.
+        if (reasons) controller["why"] = result.writeReasons[i];
+        controllers.push_back(std::move(controller));
     }
     nlohmann::ordered_json json = {{"reader", result.reader},           {"status", StatusName(result.status)},
                                    {"result", result.result},           {"text", result.text},
@@ -688,6 +694,7 @@ nlohmann::ordered_json ResultJson(const ReaderResult& result) {
                                    {"rerun", NeedsRerun(result)},       {"log", TextOrNull(result.log)},
                                    {"started", IsoUtc(result.started)}, {"ended", IsoUtc(result.ended)},
                                    {"seconds", result.seconds}};
+    if (result.waited) json["waited"] = *result.waited;
     if (!result.report.empty()) json["report"] = result.report;
     if (result.info) {
         nlohmann::ordered_json versions = nlohmann::ordered_json::object();

@@ -38,8 +38,9 @@ namespace zv::cli {
 
 // The version of the JSON lines' form, in the summary: 2 added the controllers' outcomes, the
 // times of each result, `unreachable` and --info's facts; 3 the file each reader took and
-// whether to run it again (`rerun`).
-constexpr int kJsonSchema = 3;
+// whether to run it again (`rerun`); 4 why --check finds each controller of a `ready` reader
+// written (the controller's `why`), and the seconds a --wait-for-readers waited (`waited`).
+constexpr int kJsonSchema = 4;
 
 class Output {
   public:
@@ -169,7 +170,8 @@ std::string ControllersText(const std::vector<ControllerOutcome>& controllers);
 // [ACC 1.8.3 -> 1.9.0 (now 1.8.3): untouched]; file: rm84-acc-1.9.0.ulvo.fw.xml; log: PATH".
 std::string ResultLine(const ReaderResult& result);
 // The result's JSON object (without "event"): reader, status, result, text, file, controllers,
-// rerun, log, started, ended, seconds; with --info also report and info.
+// rerun, log, started, ended, seconds; with --wait-for-readers also waited; with --info also
+// report and info.
 nlohmann::ordered_json ResultJson(const ReaderResult& result);
 // The table at the end: a head line, then a row per controller of each reader (a row for a
 // reader without any), failures first, with the name of the file it took; the text and the

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -16,6 +17,7 @@
 #include "library/reader/report_reader_info.h"
 #include "library/reader/rlx_reader_module.h"
 #include "platform/os/message_box.h"
+#include "platform/os/time.h"
 #include "platform/zvrlx.h"
 #include "update/controller_outcome.h"
 #include "update/fwupd_module.h"
@@ -80,6 +82,27 @@ ReaderFacts FactsOf(const ReaderInfo& info, const std::string& name) {
         if (!version.empty()) facts.versions.emplace_back(kind, version);
     }
     return facts;
+}
+
+// The controllers on the reader's peripheral bus: the reader tells no version of theirs.
+bool IsAccessory(ControllerType type) {
+    return type == CONTROLLER_GPC || type == CONTROLLER_LED || type == CONTROLLER_UPC;
+}
+
+// Why the run writes the controller of `update` on a reader found `ready`: the run installs the
+// whole file, so a controller that runs the file's version is written again with the others.
+std::string WriteReason(const PlannedUpdate& update, bool force) {
+    const std::string again = force ? "written again (--force)" : "written again with the rest of the file";
+    if (IsAccessory(update.type))
+        return "an accessory, whose version the Reader never tells: written on every run (a change each "
+               "time)";
+    if (update.byHistory) return "this host's history holds the file's image; " + again;
+    if (update.from.empty())
+        return "its version is not told by the Reader, and this host's history does not hold the file's "
+               "image";
+    if (!RunsVersion(update))
+        return "runs " + PlainVersion(update.from) + ", the file carries " + PlainVersion(update.to);
+    return "runs the file's version; " + again;
 }
 
 }  // namespace
@@ -284,6 +307,55 @@ int ReaderRun::Identify(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& module, 
     return 0;
 }
 
+int ReaderRun::Reach(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& module, ReaderResult& result) {
+    const int64_t boundMs = options_.waitForReaderMs;
+    const int64_t begun = zv::os::NowMs();
+    const auto tryOnce = [&] {
+        const int rc = Connect(reader, result);
+        return rc != 0 ? rc : Identify(reader, module, result);
+    };
+    int rc = tryOnce();
+    if (boundMs <= 0) return rc;
+    // A reader an earlier run left restarting answers once it has booted: it is asked again
+    // once a second, up to the longest its files' controllers take to come back.
+    const zv::os::Deadline deadline(boundMs);
+    const int boundS = static_cast<int>((boundMs + 999) / 1000);
+    bool shown = false;
+    while (rc != 0 && result.status == Status::Unreachable && !deadline.Expired() && !Stopped()) {
+        if (!shown) {
+            output_.Wait(job_, "Waiting for the Reader to answer", boundS);
+            shown = true;
+        }
+        if (reader.IsConnected()) reader.ClosePort();
+        for (const zv::os::Deadline pause(1000); !pause.Expired() && !deadline.Expired() && !Stopped();)
+            zv::os::SleepMs(100);
+        if (Stopped() || deadline.Expired()) break;
+        rc = tryOnce();
+    }
+    if (shown) output_.Wait(job_, "", 0);
+    const double seconds = static_cast<double>(zv::os::NowMs() - begun) / 1000.0;
+    result.waited = std::round(seconds * 10) / 10;
+    if (rc == 0) {
+        if (shown)
+            Say("The Reader answered after " + std::to_string(static_cast<int>(seconds + 0.5)) + " s.");
+        return 0;
+    }
+    if (result.status != Status::Unreachable) return rc;
+    if (Stopped()) {
+        // Nothing went out to it: stopped before it was reached.
+        result.status = Status::Cancelled;
+        result.result = UPD_ERR_CANCELED;
+        result.text = StoppedText("Cancelled while waiting for the Reader to answer.",
+                                  "while waiting for the Reader to answer");
+        return UPD_ERR_CANCELED;
+    }
+    result.text = "The Reader did not answer within " + std::to_string(boundS) +
+                  " s, the longest its firmware files' controllers take to restart: it is not back (still "
+                  "restarting, switched off or out of reach).\n" +
+                  result.text;
+    return rc;
+}
+
 void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& module, ReaderResult& result) {
     const auto end = [&](Status status, int code, std::string text) {
         result.status = status;
@@ -292,6 +364,7 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
     };
     module.readerInfo = reader.GetReaderInfo();
     module.RecordConnectionSettings();
+    module.allowOlder = options_.allowOlder;
     // The file for the reader's type and port, among those given; nothing is sent to a reader
     // none is for.
     const int chosen = ChooseFile(options_.files, reader.GetReaderType(), PortKindOf(reader.GetPortHandle()));
@@ -367,13 +440,16 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
                 ? "The Reader runs every version the file carries, and this host's history holds the "
                   "file's image of each controller whose version it does not tell: nothing was written."
                 : "The Reader runs every version the file carries: nothing was written.");
-    if (options_.action == RunOptions::Action::Check)
+    if (options_.action == RunOptions::Action::Check) {
+        for (const PlannedUpdate& u : plan.updates)
+            result.writeReasons.push_back(WriteReason(u, options_.force));
         return end(Status::Ready, 0,
                    options_.force
                        ? "The file fits the Reader; nothing that changes it was sent. With --force the "
                          "update writes every controller of the file, those the Reader runs already "
                          "too."
                        : "The file fits the Reader; nothing that changes it was sent.");
+    }
     if (Stopped())
         return end(Status::Cancelled, UPD_ERR_CANCELED,
                    StoppedText("Cancelled before the update started.", "before the update started"));
@@ -469,7 +545,7 @@ ReaderResult ReaderRun::Execute() {
             module_ = module.get();
             if (cancelled_) module_->RequestCancel();
         }
-        if (Connect(reader, result) == 0 && Identify(reader, *module, result) == 0) {
+        if (Reach(reader, *module, result) == 0) {
             if (options_.deviceIds != nullptr) {
                 const ReaderInfo& told = reader.GetReaderInfo();
                 options_.deviceIds->Told(job_, told.IsModeValid(0x80) ? told.GetDeviceId() : 0);

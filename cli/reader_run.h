@@ -20,7 +20,10 @@
 //      it); the module's record of each controller's outcome is the result's, and completes the
 //      rows of the history of installs.
 // A reader that could not be connected, or that did not answer the first query, is
-// `unreachable`: it never answered, and nothing that changes it went out.
+// `unreachable`: it never answered, and nothing that changes it went out. With a wait for the
+// readers (--wait-for-readers: a reader an earlier run left restarting), steps 1 and 2 are
+// tried again once a second until the reader answers or the wait's bound has passed; one that
+// never answered in it is `unreachable`, its text naming the bound.
 // A cancel (RequestCancel, from the thread that takes the interrupts) stops the run at its
 // next safe point, as the wizard's close does; a step before the update that has not started
 // is not started.
@@ -62,6 +65,11 @@ struct RunOptions {
     bool keepLogs = false;     // keep the update log (and traces) of successful runs too
     bool trace = false;        // write the protocol and serial-port traces
     std::string logDirectory;  // the update logs and protocol traces go here
+    // How long to wait for a reader to answer before its run, in program milliseconds (0: no
+    // wait, a reader that does not answer at once is unreachable).
+    int64_t waitForReaderMs = 0;
+    // Where keys are trusted, take a file with an older version than the reader runs.
+    bool allowOlder = false;
     ReaderKey key;
     // The keys a file must be signed by (--trusted-key and the folder of trusted keys).
     std::shared_ptr<const TrustedKeys> trustedKeys;
@@ -108,6 +116,8 @@ class ReaderRun {
     // Steps 1 and 2; 0 or the failure's code with result filled.
     int Connect(ZVDM_RLXReaderModule& reader, ReaderResult& result);
     int Identify(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& module, ReaderResult& result);
+    // Steps 1 and 2, tried again while the reader is unreachable and the wait for it lasts.
+    int Reach(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& module, ReaderResult& result);
     void UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& module, ReaderResult& result);
     std::string LogFileName() const;
 

@@ -5,13 +5,16 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "cli/input_file.h"
 #include "platform/os/files.h"
 
 namespace zv::cli {
@@ -71,6 +74,24 @@ std::string BesideName(const std::string& path, long pid) {
     return FolderOf(path) + "/." + NameOf(path) + "." + std::to_string(pid) + ".tmp";
 }
 
+// The readers a list names (every line but blank ones and comments, as --readers takes them)
+// that are not among `readers`, each once, in the list's order. Compared as written: a reader
+// named otherwise in this run stays on the list, and is at worst run once more.
+std::vector<std::string> ReadersNotIn(const std::string& text, const std::vector<std::string>& readers) {
+    std::vector<std::string> kept;
+    std::unordered_set<std::string> seen(readers.begin(), readers.end());
+    size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    for (size_t end; start < text.size(); start = end + 1) {
+        end = std::min(text.find('\n', start), text.size());
+        std::string line = TrimmedLine(text, start, std::min(text.find('#', start), end));
+        const size_t first = line.find_first_not_of(" \t");
+        line = first == std::string::npos ? std::string() : line.substr(first);
+        if (line.empty() || !seen.insert(line).second) continue;
+        kept.push_back(std::move(line));
+    }
+    return kept;
+}
+
 // What a run that was killed while it wrote the list left beside it: the files of processes
 // that are gone, of the user's own (a file of another user, or of a process that runs, stays).
 void RemoveLeftovers(const std::string& path) {
@@ -126,11 +147,23 @@ int RerunList::Open(const std::string& path, const std::vector<std::string>& rea
             *error = "the rerun list " + path + " cannot be written: " + zv::os::WriteRefusalText(e);
         return -1;
     };
-    if (const int judged = zv::os::CheckOwnFile(path); judged != 0 && judged != ENOENT) return refuse(judged);
+    const int judged = zv::os::CheckOwnFile(path);
+    if (judged != 0 && judged != ENOENT) return refuse(judged);
+    std::vector<std::string> kept;
+    if (judged == 0) {
+        std::string text, why;
+        // A list that cannot be read is not replaced: the readers on it would be lost.
+        if (ReadInputFile("the rerun list", path, kMaxReaderListBytes, text, &why) != 0) {
+            if (error != nullptr) *error = why + "; it may hold readers of another run: mend or remove it";
+            return -1;
+        }
+        if (OriginOfList(text).rerunList) kept = ReadersNotIn(text, readers);
+    }
     RemoveLeftovers(path);
     std::unique_lock<std::mutex> lock(mutex_);
     readers_ = readers;
     onList_.assign(readers.size(), true);
+    kept_ = std::move(kept);
     const std::string text = Text();
     if (const int e = ReplaceFileWhole(path, text); e != 0) {
         readers_.clear();
@@ -146,6 +179,7 @@ std::string RerunList::Text() const {
     for (size_t i = 0; i < readers_.size(); ++i) {
         if (onList_[i]) text += readers_[i] + "\n";
     }
+    for (const std::string& reader : kept_) text += reader + "\n";
     if (!last_.empty()) text += last_ + "\n";
     return text;
 }

@@ -43,7 +43,9 @@ class RerunList {
     // Starts the list at `path` with every reader of the run, `readers` by job index. The name
     // must hold nothing or a file the program may write (no symbolic link, no file of another
     // user or with a second name, nothing but a regular file); the list is created with mode
-    // 0600. 0, or -1 with the reason in *error, and then nothing was written.
+    // 0600. A rerun list there already keeps the readers on it that this run does not run (a
+    // run over some readers of a host leaves the others to be run again), after this run's.
+    // 0, or -1 with the reason in *error, and then nothing was written.
     int Open(const std::string& path, const std::vector<std::string>& readers, std::string* error);
     // The reader of job `job` has ended with `result`: taken off the list unless it is to be
     // run again (NeedsRerun). Returns once the change is on the disk. A write that fails is told
@@ -66,9 +68,10 @@ class RerunList {
     std::string path_;
     std::vector<std::string> readers_;
     std::vector<bool> onList_;
-    std::string last_;            // the last line, once the run has ended
-    uint64_t changes_ = 0;        // changes made so far
-    uint64_t changesOnDisk_ = 0;  // changes the file holds (or that were given up)
+    std::vector<std::string> kept_;  // readers of earlier runs that this one does not run
+    std::string last_;               // the last line, once the run has ended
+    uint64_t changes_ = 0;           // changes made so far
+    uint64_t changesOnDisk_ = 0;     // changes the file holds (or that were given up)
     bool writing_ = false;
     bool told_ = false;  // a failed write was told
     std::function<void(const std::string&)> tell_;

@@ -45,6 +45,11 @@ struct ReaderResult {
     // What the run left of each controller of the file, in update order: the module's record
     // where an update ran, else what the plan says before anything is sent.
     std::vector<ControllerOutcome> controllers;
+    // --check of a reader that is `ready`: why the run writes each of `controllers` (the run
+    // installs the whole file); empty otherwise.
+    std::vector<std::string> writeReasons;
+    // With a wait for the readers: the seconds waited for the reader to answer (0: at once).
+    std::optional<double> waited;
     std::string log;     // the kept update log; empty: none kept
     std::string report;  // --info: the reader information report
     std::optional<ReaderFacts> info;

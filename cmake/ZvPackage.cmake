@@ -19,7 +19,9 @@
 #   /usr/lib/zorv-firmware-update-tool/bin/   the programs
 #   /usr/lib/zorv-firmware-update-tool/lib/   the project's libraries
 # and link the programs a user runs into /usr/bin (the loader takes $ORIGIN, and the reader
-# its library folder, from the program's real path, /proc/self/exe, so the link finds them).
+# its library folder, from the program's real path, /proc/self/exe, so the link finds them;
+# without /proc, the loader takes the RPATH's second entry, the folder's own path, and the
+# reader the real path of the name the program was started by).
 #   /usr/share/man/man1/*.1.gz                        the manual pages
 #   /usr/share/applications, /usr/share/icons         the desktop entry and its icon
 #   /usr/share/zorv-firmware-update-tool/firmware/    the sample firmware files
@@ -71,6 +73,14 @@ if(TARGET ZorvFirmwareUpdateTool)
   zv_collect_shared_libraries(_zv_wizard_libraries ZorvFirmwareUpdateTool)
   list(REMOVE_ITEM _zv_wizard_libraries ${_zv_cli_libraries})
 endif()
+# Without /proc (a chroot, a small container) the loader cannot tell a program's $ORIGIN: the
+# programs also name the package's private library folder by its path, after $ORIGIN/../lib, so
+# they start there too (an install elsewhere finds its own libraries by $ORIGIN first).
+foreach(_program ${_zv_cli_programs} ZorvFirmwareUpdateTool)
+  if(TARGET ${_program})
+    set_target_properties(${_program} PROPERTIES INSTALL_RPATH "$ORIGIN/../lib:/usr/${_zv_private}/lib")
+  endif()
+endforeach()
 if(_zv_cli_programs)
   install(TARGETS ${_zv_cli_programs} RUNTIME DESTINATION ${_zv_private}/bin COMPONENT deb EXCLUDE_FROM_ALL)
 endif()
@@ -231,5 +241,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS usr/${_zv_private}/lib ../deb/us
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# (The programs' RPATH above names their library folder under this prefix.)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "library/base/file_limits.h"
 #include "platform/os/files.h"
@@ -157,6 +158,17 @@ bool ParseSignature(std::string_view text, FileSignature& signature, std::string
     if (!DecodeBase64(lines[3], signature.globalSignature.data(), signature.globalSignature.size()))
         return Fail(why, "its last line is not the Base64 of a global signature");
     return true;
+}
+
+std::optional<std::string> SignedFileName(std::string_view trustedComment) {
+    while (!trustedComment.empty()) {
+        const size_t tab = trustedComment.find('\t');
+        const std::string_view field = trustedComment.substr(0, tab);
+        if (field.starts_with("file:")) return std::string(field.substr(5));
+        if (tab == std::string_view::npos) break;
+        trustedComment.remove_prefix(tab + 1);
+    }
+    return std::nullopt;
 }
 
 // ---- trusted keys ----------------------------------------------------------------------------
@@ -363,6 +375,20 @@ FileSignatureVerdict JudgeFileSignature(const TrustedKeys& keys, const FileSigna
     if (!evidence.CommentSignedBy(*signer))
         return refuse("The trusted comment of " + signature + " was changed after it was signed by key " +
                       id + ".");
+    // minisign's trusted comment names the file it signed ("file:NAME", among fields apart by
+    // tabs): a signed file under another file's name is not the file the site signed.
+    if (const std::optional<std::string> signedName = SignedFileName(evidence.Signature().trustedComment)) {
+        std::string path = evidence.SignaturePath();
+        path.resize(path.size() - std::strlen(kSignatureSuffix));
+        const std::string name = path.substr(path.find_last_of('/') + 1);
+        // A site's link to the file ("current.ulvo.fw.xml") names it as well as its own name.
+        std::error_code ec;
+        const std::string target = std::filesystem::canonical(path, ec).filename().string();
+        if (*signedName != name && (ec || *signedName != target))
+            return refuse("The firmware file " + Shown(name) + " was signed by key " + id + " as " +
+                          Shown(*signedName) +
+                          " (its trusted comment): a signed file is taken only under its own name.");
+    }
     verdict.keyId = id;
     verdict.keyFile = signer->file;
     verdict.trustedComment = evidence.Signature().trustedComment;

@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +89,11 @@ bool ParseSignature(std::string_view text, FileSignature& signature, std::string
 
 std::string KeyIdText(const SignatureKeyId& id);
 
+// The name of the file a trusted comment says was signed: minisign writes the comment as fields
+// apart by tabs ("timestamp:1700000000\tfile:rm84-acc-1.9.0.ulvo.fw.xml\thashed"), the name in
+// the one that begins "file:". nullopt where no field names a file.
+std::optional<std::string> SignedFileName(std::string_view trustedComment);
+
 // What one read of a firmware file found of its signature: the signature file beside it, read
 // before the file, and the bytes of the file as the read took them.
 class FileSignatureEvidence final : public FileBytesSink {
@@ -144,5 +150,6 @@ constexpr int FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY = -431;
 
 // The one judge of a file's signature: with no key trusted every file is taken (not judged);
 // otherwise the file must be signed, by a trusted key, over the bytes read, with its trusted
-// comment as signed, and no key file may have a problem.
+// comment as signed, under the name the comment gives it (where it names one), and no key file
+// may have a problem.
 FileSignatureVerdict JudgeFileSignature(const TrustedKeys& keys, const FileSignatureEvidence& evidence);

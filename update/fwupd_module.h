@@ -208,7 +208,8 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // -431 with the reason as SetLastErrorText (and in the update log when one is open). Talks
     // to nobody; one call wherever a file is judged before anything is sent.
     int CheckFileSignature();
-    // The one verdict before a run (update/preflight.h): the signature, the file against the
+    // The one verdict before a run (update/preflight.h): the signature (and, where a key is
+    // trusted, no version older than the reader runs unless allowOlder), the file against the
     // reader, then (wholeFile) the records and the plan, in that order; the first refusal ends
     // it with its code and text (also the last error and its text). A verdict asked with
     // writes leaves what the reader's block 48 told (type 60) for the run on the same reader,
@@ -507,6 +508,10 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // command line's --check): the type-60 check reads configuration block 48 and does not
     // write it back.
     bool checkWithoutWrites = false;
+    // Where a key is trusted, a file with an older version of a controller than the reader runs
+    // is refused (Preflight) unless this is set: a signature proves who made a file, not that
+    // this reader is to go back to it.
+    bool allowOlder = false;
     std::atomic<uint8_t> bankDefined{0};  // the current item's hasBankNumber
     std::string firmwareFilePath;         // file of the run (at most 255 characters)
     static constexpr int kDefaultMaxTimeoutMs = 3000;

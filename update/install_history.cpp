@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -608,22 +610,112 @@ int InstallHistory::Begin(const InstallRecord& record, int64_t& id, std::string*
 
 int InstallHistory::List(std::vector<InstallRecord>& rows, std::string* error) const {
     rows.clear();
-    std::lock_guard<std::mutex> lock(HistoryMutex());
-    Connection db;
-    if (OpenForReading(path_, lockWaitMs_, db, error) != 0) return -1;
-    if (db.Handle() == nullptr || !HasTable(db)) return 0;
-    const std::string sql =
-        "SELECT " + Columns(HasColumn(db, "reader_versions")) + " FROM installs ORDER BY id DESC";
-    Statement select(db, sql.c_str());
-    if (!select.Ok())
-        return Fail(error, "the history of installs " + path_ + " cannot be read: " + db.Error());
-    int rc;
-    while ((rc = sqlite3_step(*select)) == SQLITE_ROW) rows.push_back(RowOf(select));
-    if (rc != SQLITE_DONE) {
-        rows.clear();
-        return Fail(error, "the history of installs " + path_ + " cannot be read: " + db.Error());
+    const int rc = ListEach(
+        {},
+        [&](const InstallRecord& row) {
+            rows.push_back(row);
+            return true;
+        },
+        error);
+    if (rc != 0) rows.clear();
+    return rc;
+}
+
+namespace {
+
+// Rows read at one go while the database is locked for reading; the lock is let go between pages.
+constexpr int kListPage = 512;
+
+// The statement of one page of a listing: the filter's conditions with a placeholder for each
+// value (bound in the same order by BindListPage), the newest rows below the last one listed.
+std::string ListPageSql(const HistoryFilter& filter, const std::string& columns) {
+    std::string sql = "SELECT " + columns + " FROM installs WHERE id < ?";
+    if (!filter.since.empty()) sql += " AND started >= ?";
+    if (!filter.addresses.empty() || !filter.lines.empty()) {
+        std::string readers;
+        if (!filter.addresses.empty()) {
+            readers += "address IN (?";
+            for (size_t i = 1; i < filter.addresses.size(); ++i) readers += ", ?";
+            readers += ")";
+        }
+        // A line's every bus address: the addresses that begin with it and have no '@' after it,
+        // as a range the index of addresses serves.
+        for (size_t i = 0; i < filter.lines.size(); ++i) {
+            if (!readers.empty()) readers += " OR ";
+            readers += "(address >= ? AND address < ? AND instr(substr(address, ?), '@') = 0)";
+        }
+        sql += " AND (" + readers + ")";
     }
-    return 0;
+    return sql + " ORDER BY id DESC LIMIT ?";
+}
+
+void BindListPage(Statement& s, const HistoryFilter& filter, int64_t below, int64_t rows) {
+    int n = 0;
+    s.Int(++n, below);
+    if (!filter.since.empty()) s.Text(++n, filter.since);
+    for (const std::string& address : filter.addresses) s.Text(++n, address);
+    for (const std::string& line : filter.lines) {
+        // Every text that begins with the line sorts from the line itself to before the line
+        // with its last byte one higher.
+        std::string end = line;
+        while (!end.empty() && static_cast<unsigned char>(end.back()) == 0xFF) end.pop_back();
+        if (!end.empty()) end.back() = static_cast<char>(static_cast<unsigned char>(end.back()) + 1);
+        s.Text(++n, line);
+        if (end.empty()) {
+            sqlite3_bind_zeroblob(*s, ++n, 0);  // a blob sorts after every text
+        } else {
+            s.Text(++n, end);
+        }
+        s.Int(++n, static_cast<int64_t>(line.size()) + 1);
+    }
+    s.Int(++n, rows);
+}
+
+}  // namespace
+
+int InstallHistory::ListEach(const HistoryFilter& filter,
+                             const std::function<bool(const InstallRecord&)>& take,
+                             std::string* error) const {
+    Connection db;
+    std::string columns;
+    {
+        std::lock_guard<std::mutex> lock(HistoryMutex());
+        if (OpenForReading(path_, lockWaitMs_, db, error) != 0) return -1;
+        if (db.Handle() == nullptr || !HasTable(db)) return 0;
+        // A history of the earlier version has no versions of the reader's other controllers.
+        columns = Columns(HasColumn(db, "reader_versions"));
+    }
+    const auto failed = [&] {
+        return Fail(error, "the history of installs " + path_ + " cannot be read: " + db.Error());
+    };
+    const std::string sql = ListPageSql(filter, columns);
+    int64_t below = filter.below > 0 ? filter.below : INT64_MAX;
+    uint64_t listed = 0;
+    std::vector<InstallRecord> page;
+    page.reserve(kListPage);
+    for (;;) {
+        const uint64_t left = filter.limit == 0 ? kListPage : filter.limit - listed;
+        const int64_t want = static_cast<int64_t>(std::min<uint64_t>(left, kListPage));
+        if (want == 0) return 0;
+        page.clear();
+        {
+            // The page is read under the lock of the database and the process's turn at it; the
+            // statement ends (and its lock with it) before any row is handed out.
+            std::lock_guard<std::mutex> lock(HistoryMutex());
+            Statement select(db, sql.c_str());
+            if (!select.Ok()) return failed();
+            BindListPage(select, filter, below, want);
+            int rc;
+            while ((rc = sqlite3_step(*select)) == SQLITE_ROW) page.push_back(RowOf(select));
+            if (rc != SQLITE_DONE) return failed();
+        }
+        for (const InstallRecord& row : page) {
+            if (!take(row)) return 0;
+        }
+        listed += page.size();
+        if (page.size() < static_cast<size_t>(want)) return 0;
+        below = page.back().id;
+    }
 }
 
 int InstallHistory::LastInstalledImage(uint32_t deviceId, unsigned readerType, ControllerType controller,

@@ -33,6 +33,7 @@
 // so that a judgement can tell the reader has not changed since. PRAGMA user_version is 2.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -138,6 +139,22 @@ struct LastInstall {
     std::string readerVersions;  // that row's InstallRecord::readerVersions
 };
 
+// Which rows a listing takes. Every value is bound to the statement, never part of its text.
+struct HistoryFilter {
+    // The readers whose rows are taken, by the address the history keeps (HistoryTcpAddress,
+    // HistorySerialAddress, HistoryUsbAddress); with `lines` empty too: every reader.
+    std::vector<std::string> addresses = {};
+    // Serial lines whose every bus address is taken: "serial:/dev/ttyUSB0@", the address
+    // without its bus address.
+    std::vector<std::string> lines = {};
+    // Only rows of runs that started at or after this time, in the form the rows keep (ISO 8601
+    // in UTC; a leading part of it, "2026-12-16" or "2026-12-16T05:56", stands for its start);
+    // "": any time.
+    std::string since = {};
+    uint64_t limit = 0;  // at most this many rows, the newest; 0: all
+    int64_t below = 0;   // only rows numbered below this one (InstallRecord::id); 0: any
+};
+
 class InstallHistory {
   public:
     // How long a call waits for a lock another writer holds, in real milliseconds: a window in
@@ -157,6 +174,13 @@ class InstallHistory {
     int Begin(const InstallRecord& record, int64_t& id, std::string* error) const;
     // Every row, newest first. No database yet is no row. 0, or -1 with the reason in *error.
     int List(std::vector<InstallRecord>& rows, std::string* error) const;
+    // The rows `filter` takes, newest first, each handed to `take` as it is read; `take` returns
+    // false to end the listing there. The rows are read a page at a time, and no lock on the
+    // database is held while `take` works (a listing into a slow pipe never keeps a writer
+    // waiting); a row added meanwhile is not listed. No database yet is no row. 0, or -1 with
+    // the reason in *error (rows handed out before it stay handed out).
+    int ListEach(const HistoryFilter& filter, const std::function<bool(const InstallRecord&)>& take,
+                 std::string* error) const;
     // The newest row of the reader (`deviceId`, `readerType`) and its controller in which something
     // went to the controller's flash (every outcome but untouched and up-to-date; a "started"
     // row too), as LastInstall tells it; nothing for device id 0 (a reader that does not tell it

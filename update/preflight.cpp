@@ -2,6 +2,7 @@
 #include "update/preflight.h"
 
 #include "library/reader/rlx_reader_module.h"
+#include "update/controller_outcome.h"
 #include "update/fwupd_module.h"
 #include "update/record_set_check.h"
 
@@ -27,6 +28,26 @@ PreflightVerdict ZVDM_FwUpdModule::Preflight(const PreflightAsk& ask) {
     // A file the site does not trust is refused before anything else is asked of the reader,
     // the more so before the check against it, which may write to it (a type-60 reader's block 48).
     if (const int rc = CheckFileSignature(); rc != 0) return refusedByModule(rc);
+    // A signature says who made a file, not that this reader is to go back to it: where the site
+    // trusts keys, an older version than the reader runs goes on only when asked for.
+    if (signatureVerdict.judged && !allowOlder) {
+        std::string older;
+        for (const PlannedUpdate& u : verdict.plan.updates) {
+            if (!OlderVersion(u.to, u.from)) continue;
+            older += (older.empty() ? "" : ", ") + u.kind + ": the file carries " + PlainVersion(u.to) +
+                     ", the Reader runs " + PlainVersion(u.from);
+        }
+        if (!older.empty()) {
+            std::string text = "The firmware file is older than what the Reader runs (" + older +
+                               "): a signed file goes back to an older version only when asked "
+                               "(zv-update --allow-older).";
+            SetLastErrorText(text, UPD_ERR_VERSION_CHANGE);
+            std::string logLine = text;
+            WriteLogLine(logLine, true);
+            SetLastError(UPD_ERR_VERSION_CHANGE);
+            return refuse(UPD_ERR_VERSION_CHANGE, std::move(text));
+        }
+    }
     if (const int rc = CheckFileAgainstReaderAs(ask.withoutWrites, portWaived, &verdict.misfit); rc != 0)
         return refusedByModule(rc);
     if (ask.wholeFile) {

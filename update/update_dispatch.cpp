@@ -152,6 +152,37 @@ DispatchFacts FactsOf(const FirmwareControllerRecord& record, const ReaderInfo& 
     return facts;
 }
 
+int64_t LongestReaderWaitMs(const ControllerRecordMap& records, unsigned readerType) {
+    int64_t longest = 0;
+    const auto take = [&](const DispatchRow& row) {
+        if (row.family == nullptr) return;
+        const Family& family = row.family();
+        const int runTimeS = family.runTimeDeadlineS != nullptr ? family.runTimeDeadlineS(records) : 0;
+        for (const ReaderWaitRow& wait : family.waits) {
+            // A counted re-open's deadline is its number of tries, a second apart.
+            const int deadlineS = std::max({wait.deadlineS, wait.usbTries, runTimeS});
+            longest =
+                std::max(longest, int64_t{wait.pauseMs} + int64_t{wait.settleMs} + int64_t{deadlineS} * 1000);
+        }
+    };
+    for (auto it = records.begin(); it != records.end(); it = records.upper_bound(it->first)) {
+        const ControllerType type = it->first;
+        // Every row that may serve the record, whatever the reader's revision or hardware: the
+        // rows that list the type, else those for every type.
+        bool listed = false;
+        for (const DispatchRow& row : kRows) {
+            if (!Serves(row, type) || (readerType != 0 && !row.readerTypes.Contains(readerType))) continue;
+            listed = listed || !row.readerTypes.Empty();
+            take(row);
+        }
+        if (listed || readerType == 0) continue;
+        for (const DispatchRow& row : kRows) {
+            if (Serves(row, type) && row.readerTypes.Empty()) take(row);
+        }
+    }
+    return longest;
+}
+
 const FlashRules* FlashRulesOf(const DispatchRow& row) {
     if (row.action != DispatchAction::Run || row.family == nullptr) return nullptr;
     return row.family().flash;

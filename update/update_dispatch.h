@@ -105,6 +105,12 @@ const FlashRules* FlashRulesOf(const DispatchRow& row);
 int ConfirmationsNeeded(const FirmwareControllerRecord& record, const FlashRules& rules,
                         const ReaderInfo& info);
 
+// The longest a reader may take to answer again after a step of one of the families that
+// `records` take on `readerType` (0: any type) restarts it: the longest of their waits for the
+// reader (its pause, deadline or tries, and settle), in program milliseconds. 0 where no family
+// serves them.
+int64_t LongestReaderWaitMs(const ControllerRecordMap& records, unsigned readerType);
+
 // FPGA, RF controller and ACC records may come several to a file: the driver hands them to
 // their procedure one at a time, in file order. Several records of any other controller
 // type end the run (-425).

@@ -345,6 +345,16 @@ bool RunsVersion(const std::string& from, const std::string& to) {
            std::all_of(wanted + runningFields, wanted + carried, [](unsigned f) { return f == 0; });
 }
 
+bool OlderVersion(const std::string& file, const std::string& running) {
+    const std::string a = PlainVersion(file), b = PlainVersion(running);
+    unsigned carried[3] = {}, runs[3] = {};
+    if (a.empty() || b.empty() ||
+        std::sscanf(a.c_str(), "%u.%u.%u", &carried[0], &carried[1], &carried[2]) < 1 ||
+        std::sscanf(b.c_str(), "%u.%u.%u", &runs[0], &runs[1], &runs[2]) < 1)
+        return false;
+    return std::lexicographical_compare(carried, carried + 3, runs, runs + 3);
+}
+
 bool PlanIsDone(const UpdatePlan& plan) {
     return plan.possible && !plan.updates.empty() &&
            std::all_of(plan.updates.begin(), plan.updates.end(),

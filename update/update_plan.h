@@ -64,6 +64,10 @@ __attribute__((format(printf, 2, 3))) void AppendSummaryText(std::string& text, 
 bool RunsVersion(const PlannedUpdate& update);
 // The same for a running version and the file's as texts.
 bool RunsVersion(const std::string& running, const std::string& file);
+// Whether the file's version is older than the running one: compared as numbers field by field,
+// a field one of them does not have counting as 0 ("2.0.9" is older than "2.1", "2.1.0" is not).
+// False where either is not told or is no version.
+bool OlderVersion(const std::string& file, const std::string& running);
 
 // Peripheral device types of the accessories on the reader's bus (reader information 0x61).
 constexpr uint8_t kDeviceGatePeopleCounter = 1;

@@ -8,25 +8,35 @@ them, and the modules run zv-update by their default, the one on the PATH. The c
 the one beside this folder, or with --installed-collection the one Ansible finds on its own
 (as the package installs it). Two runs side by
 side, each with hosts of its own on the local connection:
-  - tests/updates.yml (site-a, site-b, site-c): check mode changes no reader (and, in a loop,
+  - tests/updates.yml (site-a .. site-d): check mode changes no reader (and, in a loop,
     shows each reader's change in diff mode); the first run is changed and every reader runs
     the new version; a second run is not changed; a host with an unreachable reader fails,
-    names it and lists it to run again, while the others finish;
+    names it and lists it to run again, while the others finish; a file signed by a trusted
+    key (minisign) but older than what its reader runs is refused, and taken with allow_older;
   - site-update.yml as it ships, a site rehearsal in waves [1, 2, 1] (wave-1 .. wave-4), each
     host with a reader of type 44 and one of type 84 (whose bootloader's version the reader does
     not tell) and a file for each (zorv_firmware_files):
     0. a reader that never answers stops the whole rollout at the check, and the check, run on
        every host, sends no reader a firmware frame;
-    1. with it answering: wave 1's host has a reader whose first upload breaks off, which the
-       rerun brings to the new version; wave 2's second host has a reader that refuses every
-       upload and one killed in the middle of its update, so the host fails after its rerun,
-       the rollout stops after wave 2, and the fourth host's readers receive no firmware frame;
+    1. with it answering: wave 1's zv-update is killed (SIGKILL) as its type-44 reader restarts
+       after its ACC reset, which takes a while; the in-play rerun waits for that reader, finishes
+       the host, and the rollout goes on; wave 2's second host has a reader that refuses every
+       upload and one killed in the middle of its update (gone for good: the rerun names it as
+       not back after its wait), so the host fails after its rerun, the rollout stops after
+       wave 2, and the fourth host's readers receive no firmware frame; the list to run again of
+       wave 2's second host lies in a folder nobody made (the module makes it, mode 0700);
     2. with those faults lifted, the playbook fed back with each host's list to run again runs
        those two readers and nothing else;
     3. the playbook run again as it was finishes the site: the fourth host's readers are
        updated, the others are not changed (the type-84 bootloaders judged by the host's
        history of installs), and no host keeps a list to run again;
-    4. a last run changes no host and sends no reader a firmware frame.
+    4. a last run changes no host and sends no reader a firmware frame;
+    5. another hall's rollout (three type-84 readers, one at a time) is stopped on the
+       controller (SIGINT to the playbook's processes, as Ctrl-C, but not to the module, which
+       runs on the host, where the end of its connection tells it) while its first reader's
+       bootloader is being written: the host's zv-update finishes that reader and starts no
+       other, and the hall's list to run again names the other two;
+    6. that list fed back updates those two and leaves the first alone.
 Each assertion on a reader is against the simulated reader's own record: the commands it
 received and, when it stops, the flash it holds and the version it runs.
 Exit status 0 when both behave so. --keep leaves the work folder (inventories, the playbooks'
@@ -37,7 +47,9 @@ import json
 import os
 import re
 import shutil
+import signal
 import socket
+import stat
 import subprocess
 import sys
 import tempfile
@@ -74,8 +86,9 @@ NEVER_ANSWERS = '*:noanswer@1x0'
 KILLED_AFTER_FRAMES = 6
 # A reader that refuses every upload (status 0x84: the update fails, nothing is written).
 REFUSES_UPLOADS = '0x0F/acc/upload:status:0x84@1x0'
-# A reader whose first upload breaks off (the connection drops): a rerun brings it through.
-DROPS_FIRST_UPLOAD = '0x0F/acc/upload:drop@1x1'
+# A reader that takes a while to restart (program ms, scaled as every wait: 7 s of real time),
+# well within its ACC's reboot wait: a rerun that comes at once finds it still restarting.
+RESTARTS_SLOWLY_MS = 20000
 
 
 def fail(text):
@@ -94,12 +107,16 @@ class Reader(object):
     """One simulated reader, a zv-reader-sim process of its own that logs every command it
     receives (--log) and, when it stops, the flash its controllers hold and what they run."""
 
-    def __init__(self, sim, work, name, kind, faults=(), port=0, device_id=None, killed_after=None):
+    def __init__(self, sim, work, name, kind, faults=(), port=0, device_id=None, killed_after=None, boot_ms=None,
+                 version=None):
         self.sim = sim
         self.work = work
         self.name = name
         self.kind = kind
         self.port = port
+        # A reader keeps its boot time and what it runs when it is mended and started again.
+        self.boot_ms = boot_ms
+        self.version = version or kind.old
         # A reader keeps its device id when it is mended and started again, as a real one does.
         self.device_id = device_id
         self.runs = 0
@@ -107,15 +124,21 @@ class Reader(object):
         self.log_path = None
         self.killer = None
         self.killed = False
+        self.holder = None  # the port, held while the reader is gone
         self.start(faults, killed_after)
 
     def start(self, faults=(), killed_after=None):
         """Starts the reader; killed_after: the number of firmware frames after which its
         process is killed (SIGKILL), as a reader that loses its power in its update."""
         self.runs += 1
+        if self.holder is not None:
+            self.holder.close()
+            self.holder = None
         self.log_path = os.path.join(self.work, '%s.%d.log' % (self.name, self.runs))
         args = [self.sim, '--tcp', str(self.port), '--type', str(self.kind.reader_type), '--log',
-                '--version', '%s=%s' % (self.kind.controller, self.kind.old)]
+                '--version', '%s=%s' % (self.kind.controller, self.version)]
+        if self.boot_ms is not None:
+            args += ['--boot-ms', str(self.boot_ms)]
         if self.device_id is not None:
             args += ['--device-id', str(self.device_id)]
         for fault in faults:
@@ -141,6 +164,16 @@ class Reader(object):
         while process.poll() is None:
             if self.firmware_frames() >= frames:
                 process.kill()
+                process.wait()
+                # Its address stays its own while it is gone, as a real reader's does: another
+                # program's reader on this machine must not take the port a rerun waits on (a
+                # bound socket that does not listen refuses every connection).
+                self.holder = socket.socket()
+                self.holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+                try:
+                    self.holder.bind(('127.0.0.1', self.port))
+                except OSError:
+                    pass
                 self.killed = True
                 return
             time.sleep(0.01)
@@ -157,12 +190,14 @@ class Reader(object):
         """Where the record stands now, for frames() to count from."""
         return (self.runs, len(self.text()))
 
-    def firmware_frames(self, since=None):
-        """The firmware-transfer frames (0x0F) the reader received, since a mark()."""
+    def firmware_frames(self, since=None, target_function=''):
+        """The firmware-transfer frames (0x0F) the reader received, since a mark(); only those
+        whose data begins with `target_function` ('02 04': the ACC's reset) where it is given."""
         text = self.text()
         if since is not None and since[0] == self.runs:
             text = text[since[1]:]
-        return len(re.findall(r'^#\d+ \S+ \S+ adr \d+ cmd 0x0F ', text, re.M))
+        start = r'\[' + re.escape(target_function) + ' ' if target_function else ''
+        return len(re.findall(r'^#\d+ \S+ \S+ adr \d+ cmd 0x0F ' + start, text, re.M))
 
     def stop(self):
         """Stops the reader; what its controllers run then, by the flash report: {ctrl: version}
@@ -190,8 +225,58 @@ class Reader(object):
         self.start(faults)
 
 
+# The firmware frames of a reader's ACC reset and of its bootloader's upload (their data's first
+# bytes: target, function).
+ACC_RESET = '02 04'
+BL_UPLOAD = '04 03'
+
+
+def zv_update_processes(address):
+    """The zv-update processes that run the reader at `address` (named with --reader=ADDRESS, as
+    the modules name it), and not for a check."""
+    pids = []
+    for entry in os.listdir('/proc'):
+        if not entry.isdigit():
+            continue
+        try:
+            with open('/proc/%s/cmdline' % entry, 'rb') as handle:
+                args = handle.read().decode('utf-8', 'replace').split('\0')
+        except (IOError, OSError):
+            continue
+        if os.path.basename(args[0]) == 'zv-update' and '--reader=' + address in args and '--check' not in args:
+            pids.append(int(entry))
+    return pids
+
+
+class ZvUpdateKiller(object):
+    """Kills (SIGKILL) the zv-update that runs a reader, once the reader has received a given
+    firmware frame: a host's zv-update killed in the middle of a wave, as by an operator's
+    kill -9 or the kernel's OOM killer."""
+
+    def __init__(self, reader, target_function):
+        self.killed = False
+        self.reader = reader
+        self.thread = threading.Thread(target=self.run, args=(target_function,))
+        self.thread.daemon = True
+        self.thread.start()
+
+    def run(self, target_function):
+        deadline = time.monotonic() + 300
+        while time.monotonic() < deadline:
+            if self.reader.firmware_frames(target_function=target_function) > 0:
+                for pid in zv_update_processes(self.reader.address):
+                    try:
+                        os.kill(pid, signal.SIGKILL)
+                        self.killed = True
+                    except OSError:
+                        pass
+                return
+            time.sleep(0.01)
+
+
 class Playbook(object):
-    """One ansible-playbook run; its output goes to WORK/NAME.out."""
+    """One ansible-playbook run; its output goes to WORK/NAME.out. It runs in a session of its
+    own, whose processes interrupt() finds as Ctrl-C on the controller's terminal does."""
 
     def __init__(self, args, inventory, work, env, name):
         self.name = name
@@ -200,7 +285,7 @@ class Playbook(object):
         self.out_path = os.path.join(work, name + '.out')
         with open(self.out_path, 'w') as out:
             self.process = subprocess.Popen(['ansible-playbook', '-i', inventory] + args, stdout=out,
-                                            stderr=subprocess.STDOUT, env=env, cwd=work)
+                                            stderr=subprocess.STDOUT, env=env, cwd=work, start_new_session=True)
         # Its time is taken when it ends, whenever its result is read.
         self.waiter = threading.Thread(target=self.time_the_end)
         self.waiter.start()
@@ -208,6 +293,41 @@ class Playbook(object):
     def time_the_end(self):
         self.process.wait()
         self.seconds = time.monotonic() - self.started
+
+    def interrupt(self):
+        """Ctrl-C on the controller: SIGINT to the playbook's processes (its process group), but
+        not to a module at work and what it started, which run on a host and which the
+        controller's terminal never reaches (with the local connection they would be in the
+        group); the module sees its connection end as the controller's processes go."""
+        parents, groups, modules = {}, {}, set()
+        for entry in os.listdir('/proc'):
+            if not entry.isdigit():
+                continue
+            try:
+                with open('/proc/%s/stat' % entry) as handle:
+                    fields = handle.read().rsplit(')', 1)[1].split()
+                with open('/proc/%s/cmdline' % entry, 'rb') as handle:
+                    if b'AnsiballZ_' in handle.read():
+                        modules.add(int(entry))
+            except (IOError, OSError, IndexError, ValueError):
+                continue
+            parents[int(entry)] = int(fields[1])
+            groups[int(entry)] = int(fields[2])
+
+        def on_the_host(pid):
+            # A module, or a process it started (its zv-update).
+            while pid > 1:
+                if pid in modules:
+                    return True
+                pid = parents.get(pid, 0)
+            return False
+
+        for pid, group in groups.items():
+            if group == self.process.pid and not on_the_host(pid):
+                try:
+                    os.kill(pid, signal.SIGINT)
+                except OSError:
+                    pass
 
     def wait(self):
         self.waiter.join(600)
@@ -254,11 +374,30 @@ def expect_recap(problems, output, expected):
             problems.append('%s: %s, expected %s' % (host, shown, values))
 
 
+def signed_copy(work, path):
+    """A copy of the firmware file at `path` in `work`, signed with minisign by a key made for it;
+    the copy's path and the public key's."""
+    minisign = shutil.which('minisign')
+    if not minisign:
+        fail('minisign not found (apt-get install minisign)')
+    public, secret = os.path.join(work, 'site.pub'), os.path.join(work, 'site.key')
+    signed = os.path.join(work, os.path.basename(path))
+    shutil.copyfile(path, signed)
+    for args in ([minisign, '-G', '-W', '-p', public, '-s', secret], [minisign, '-S', '-s', secret, '-m', signed]):
+        run = subprocess.run(args, stdin=subprocess.DEVNULL, capture_output=True, text=True, check=False)
+        if run.returncode != 0:
+            fail('%s: %s' % (' '.join(args), run.stderr or run.stdout))
+    return signed, public
+
+
 class UpdatesTest(object):
     """tests/updates.yml: the modules' behaviour on a few hosts."""
 
     def __init__(self, sim, work, env, executable):
         self.readers = [Reader(sim, work, 'updates-%d' % i, RM44) for i in range(5)]
+        # A reader that runs a newer ACC than the file carries.
+        self.newer = Reader(sim, work, 'updates-newer', RM44, version='2.1.0')
+        signed, public = signed_copy(work, RM44.firmware)
         ab = [r.address for r in self.readers[:4]]
         live = self.readers[4].address
         self.dead = 'tcp:127.0.0.1:%d' % free_port()
@@ -270,6 +409,8 @@ class UpdatesTest(object):
                 'site-a': {'zorv_readers': ab[:2]},
                 'site-b': {'zorv_readers': ab[2:]},
                 'site-c': {'zorv_readers_file': c_list, 'zorv_live_reader': live},
+                'site-d': {'zorv_newer_reader': self.newer.address, 'zorv_signed_file': signed,
+                           'zorv_site_key': public},
             },
             'vars': {'ansible_connection': 'local', 'zorv_executable': executable, 'zorv_firmware_file': RM44.firmware,
                      'zorv_new_acc': RM44.new, 'zorv_dead_reader': self.dead, 'zorv_work': work},
@@ -283,14 +424,14 @@ class UpdatesTest(object):
         if rc != 2:
             problems.append('exit status %d, expected 2 (site-c fails)' % rc)
         expect_recap(problems, output, {'site-a': {'failed': 0}, 'site-b': {'failed': 0}, 'site-c': {'failed': 1},
-                                        'localhost': {'failed': 0}})
+                                        'site-d': {'failed': 0, 'ignored': 1}, 'localhost': {'failed': 0}})
         # The check in a loop and the first update both show each reader's change (diff: true).
         for reader in self.readers[:4]:
             shown = output.count('--- before: %s (before)\n' % reader.address)
             if shown != 2:
                 problems.append('diff mode showed %s %d times, expected 2 (the check in a loop and the update)'
                                 % (reader.address, shown))
-        for reader in self.readers:
+        for reader in self.readers + [self.newer]:
             runs = reader.stop()
             if runs.get('acc') != RM44.new:
                 problems.append('%s runs ACC %s by its own flash, expected %s'
@@ -311,11 +452,15 @@ class SiteRehearsal(object):
         self.env = env
         ids = iter(range(0x5E000001, 0x5E000100))
 
-        def reader(name, kind, faults=(), killed_after=None):
-            return Reader(sim, work, name, kind, faults, device_id=next(ids), killed_after=killed_after)
+        def reader(name, kind, faults=(), killed_after=None, boot_ms=None):
+            return Reader(sim, work, name, kind, faults, device_id=next(ids), killed_after=killed_after,
+                          boot_ms=boot_ms)
 
         self.hosts = {
-            'wave-1': [reader('wave-1-a', RM44), reader('wave-1-b', RM84, [DROPS_FIRST_UPLOAD])],
+            # wave-1-b restarts slowly: once its ACC reset went out, the host's zv-update is
+            # killed (wave-1-a somewhere in its update), and wave-1-b is still restarting when
+            # the in-play rerun comes.
+            'wave-1': [reader('wave-1-a', RM84), reader('wave-1-b', RM44, boot_ms=RESTARTS_SLOWLY_MS)],
             'wave-2': [reader('wave-2-a', RM44), reader('wave-2-b', RM84)],
             'wave-3': [reader('wave-3-a', RM44, [REFUSES_UPLOADS]),
                        reader('wave-3-b', RM84, killed_after=KILLED_AFTER_FRAMES)],
@@ -338,25 +483,41 @@ class SiteRehearsal(object):
             'hosts': hosts,
             'vars': {'ansible_connection': 'local', 'zorv_executable': executable, 'zorv_log_dir': work},
         }})
+        self.killer = ZvUpdateKiller(self.hosts['wave-1'][1], ACC_RESET)
+        # A hall whose rollout is stopped on the controller, one reader after the other.
+        self.hall = [reader('hall-5-%s' % n, RM84) for n in 'abc']
+        self.hall_inventory = write_json(work, 'hall.json', {'zorv_reader_hosts': {
+            'hosts': {'hall-5': {'zorv_readers': [r.address for r in self.hall], 'zorv_jobs': 1,
+                                 'zorv_firmware_file': RM84.firmware, 'zorv_rerun_file': self.rerun_file('hall-5')}},
+            'vars': {'ansible_connection': 'local', 'zorv_executable': executable, 'zorv_log_dir': work},
+        }})
         self.problems = []
         self.output = ''
         self.times = []
 
     def rerun_file(self, host):
+        # wave-3's list lies in a folder nobody made: the module makes it.
+        if host == 'wave-3':
+            return os.path.join(self.work, 'not-made', 'state', host + '.rerun')
         return os.path.join(self.work, host + '.rerun')
 
     def readers(self):
-        return [r for host in sorted(self.hosts) for r in self.hosts[host]]
+        return [r for host in sorted(self.hosts) for r in self.hosts[host]] + self.hall
 
-    def playbook(self, name, extra=()):
+    def start_playbook(self, name, extra=(), inventory=None):
         args = [os.path.join(ANSIBLE_DIR, 'site-update.yml'), '-e', self.WAVES]
         for value in extra:
             args += ['-e', value]
-        run = Playbook(args, self.inventory, self.work, self.env, name)
+        return Playbook(args, inventory or self.inventory, self.work, self.env, name)
+
+    def ended(self, name, run):
         rc, output = run.wait()
         self.times.append('%s %.0f s' % (name, run.seconds))
         self.output += '\n== %s\n%s' % (name, output)
         return rc, output
+
+    def playbook(self, name, extra=(), inventory=None):
+        return self.ended(name, self.start_playbook(name, extra, inventory))
 
     def expect(self, phase, condition, text):
         if not condition:
@@ -380,11 +541,12 @@ class SiteRehearsal(object):
         return dict((r.name, r.mark()) for r in self.readers())
 
     def rerun_lists(self):
+        """The readers on each host's list to run again, by host (a host without a list is not there)."""
         lists = {}
-        for host in sorted(self.hosts):
+        for host in sorted(self.hosts) + ['hall-5']:
             if os.path.exists(self.rerun_file(host)):
                 with open(self.rerun_file(host)) as handle:
-                    lists[host] = handle.read()
+                    lists[host] = [line.strip() for line in handle if line.strip() and not line.startswith('#')]
         return lists
 
     def run(self):
@@ -404,10 +566,13 @@ class SiteRehearsal(object):
         self.expect_frames('check', None, [])
         self.expect('check', silent.address in output, 'the reader that never answers is not named')
 
-        # 1. It answers now. The waves: wave 2 fails, so the rollout stops before wave 3.
+        # 1. It answers now. The waves: wave-1's zv-update is killed as its type-84 reader
+        # restarts, and the in-play rerun waits for that reader and finishes the host; wave 2
+        # fails, so the rollout stops before wave 3.
         silent.restart()
         rc, output = self.playbook('site-1-stops')
         self.expect('stops', rc == 2, 'exit status %d, expected 2 (wave-3 fails)' % rc)
+        self.expect('stops', self.killer.killed, "wave-1's zv-update was not killed as its reader restarted")
         self.expect_recap('stops', output, {'wave-1': {'failed': 0, 'ignored': 1}, 'wave-2': {'failed': 0},
                                             'wave-3': {'failed': 1}, 'wave-4': {'failed': 0}})
         self.expect('stops', len(re.findall(r'^PLAY \[Update the readers in waves of hosts\]', output, re.M)) == 2,
@@ -415,9 +580,17 @@ class SiteRehearsal(object):
         # wave 4 was checked, never updated: not one frame that changes a reader.
         self.expect_frames('stops', None, [r for host in ('wave-1', 'wave-2', 'wave-3') for r in self.hosts[host]])
         self.expect('stops', killed.killed, '%s was not killed in its update' % killed.address)
-        self.expect('stops', self.rerun_lists() == {'wave-3': refusing.address + '\n' + killed.address + '\n'},
+        # The reader that is gone is named as not back, waited for as long as its file's
+        # controllers take to restart.
+        self.expect('stops', re.search(re.escape(killed.address) + r': unreachable \(-?\d+\) The Reader did not '
+                                       r'answer within \d+ s', output),
+                    '%s is not named as a reader that did not come back' % killed.address)
+        self.expect('stops', self.rerun_lists() == {'wave-3': [refusing.address, killed.address]},
                     'lists to run again %s, expected only wave-3 with %s and %s'
                     % (self.rerun_lists(), refusing.address, killed.address))
+        folder = os.path.dirname(self.rerun_file('wave-3'))
+        self.expect('stops', os.path.isdir(folder) and stat.S_IMODE(os.stat(folder).st_mode) == 0o700,
+                    'the folder of the list to run again, %s, was not made for its user alone' % folder)
 
         # 2. The faults lifted, the lists fed back: only the readers on wave-3's list are run.
         refusing.restart()
@@ -444,6 +617,37 @@ class SiteRehearsal(object):
         self.expect('no change', rc == 0, 'exit status %d' % rc)
         self.expect_recap('no change', output, everyone)
         self.expect_frames('no change', marks, [])
+
+        # 5. Another hall's rollout, stopped on the controller (Ctrl-C) while its first reader's
+        # bootloader is being written: the host's zv-update finishes that reader and starts no
+        # other; the list to run again names the two it did not reach.
+        first, second, third = self.hall
+        marks = self.marks()
+        run = self.start_playbook('site-5-ctrl-c', inventory=self.hall_inventory)
+        deadline = time.monotonic() + 300
+        while first.firmware_frames(marks[first.name], BL_UPLOAD) < 3 and run.process.poll() is None \
+                and time.monotonic() < deadline:
+            time.sleep(0.01)
+        run.interrupt()
+        self.ended('site-5-ctrl-c', run)
+        # The host's zv-update ends by itself, once the bootloader is whole.
+        deadline = time.monotonic() + 120
+        while any(zv_update_processes(r.address) for r in self.hall) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.expect('ctrl-c', not any(zv_update_processes(r.address) for r in self.hall),
+                    "the host's zv-update did not end after the stop")
+        self.expect_frames('ctrl-c', marks, [first])
+        self.expect('ctrl-c', self.rerun_lists().get('hall-5') == [second.address, third.address],
+                    'the list to run again holds %s, expected %s and %s'
+                    % (self.rerun_lists().get('hall-5'), second.address, third.address))
+
+        # 6. The list fed back: the two readers are updated, the first is left alone.
+        marks = self.marks()
+        rc, output = self.playbook('site-6-resumes', ['zorv_readers_file={{ zorv_rerun_file }}'],
+                                   inventory=self.hall_inventory)
+        self.expect('resumes', rc == 0, 'exit status %d' % rc)
+        self.expect_frames('resumes', marks, [second, third])
+        self.expect('resumes', 'hall-5' not in self.rerun_lists(), 'a list is left: %s' % self.rerun_lists())
 
     def check(self):
         bootloaders = set()
@@ -510,7 +714,7 @@ def main():
         return 0
     finally:
         for test in tests:
-            for reader in (test.readers if isinstance(test, UpdatesTest) else test.readers()):
+            for reader in (test.readers + [test.newer] if isinstance(test, UpdatesTest) else test.readers()):
                 reader.stop()
         if options.keep:
             print('work folder: ' + work)

@@ -1,7 +1,10 @@
 #include "platform/os/paths.h"
 
+#include <sys/auxv.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -10,8 +13,16 @@ namespace zv::os {
 std::string ProgramDir() {
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return CurrentDir();
-    return exe.parent_path().string();
+    if (!ec) return exe.parent_path().string();
+    // Without /proc (a chroot or a small container): the path the program was started by, as
+    // the kernel handed it over, its links resolved. It is relative to the folder the program
+    // started in, which nothing here changes.
+    if (const auto* started = reinterpret_cast<const char*>(::getauxval(AT_EXECFN)); started != nullptr) {
+        char resolved[PATH_MAX];
+        if (::realpath(started, resolved) != nullptr)
+            return std::filesystem::path(resolved).parent_path().string();
+    }
+    return CurrentDir();
 }
 
 std::string ProgramLibraryDir() {

@@ -447,7 +447,7 @@ TEST(Quiet, ResultsAndTheEndOnly) {
             for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
                 events.push_back(json::parse(text.substr(start, end - start)).value("event", ""));
             EXPECT_EQ((std::vector<std::string>{"result", "summary"}), events) << text;
-            EXPECT_NE(std::string::npos, text.find(R"("event":"summary","schema":3,)")) << text;
+            EXPECT_NE(std::string::npos, text.find(R"("event":"summary","schema":4,)")) << text;
         } else {
             EXPECT_NE(std::string::npos, text.find("tcp:a: cancelled (0)")) << text;
             EXPECT_NE(std::string::npos, text.find("READER")) << text;

@@ -483,6 +483,7 @@ TEST(RerunLists, AJournalReplacedWholeAtEachChange) {
                                std::filesystem::directory_iterator()));
 
     // Readers ending at once on many threads: each change is in the file when its call returns.
+    // The readers of the run before on the list, which this one does not run, stay after its own.
     RerunList many;
     std::vector<std::string> names;
     for (int i = 0; i < 64; ++i) names.push_back("tcp:10.0.0." + std::to_string(i));
@@ -500,8 +501,10 @@ TEST(RerunLists, AJournalReplacedWholeAtEachChange) {
     std::vector<ReaderAddress> left;
     std::vector<std::string> errors;
     ASSERT_TRUE(ParseReaderList(TempDir::Read(path), "again.txt", left, &errors));
-    ASSERT_EQ(32u, left.size());
-    for (size_t i = 0; i < left.size(); ++i) EXPECT_EQ(names[2 * i + 1], left[i].text);
+    ASSERT_EQ(34u, left.size());
+    for (size_t i = 0; i < 32; ++i) EXPECT_EQ(names[2 * i + 1], left[i].text);
+    EXPECT_EQ("tcp:a", left[32].text);
+    EXPECT_EQ("tcp:c", left[33].text);
 
     const std::string target = dir.Write("target", "keep\n");
     std::filesystem::create_symlink(target, dir.File("link.txt"));

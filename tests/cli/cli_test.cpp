@@ -2,7 +2,9 @@
 // and the simulated USB, as a user or an orchestration tool runs it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sqlite3.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -197,7 +199,7 @@ TEST_F(Cli, TcpReaderUpdated) {
     // The summary closes the output.
     EXPECT_EQ("summary", o.lines.back().value("event", ""));
     EXPECT_EQ(0, o.lines.back().value("exit", -1));
-    EXPECT_EQ(3, o.lines.back().value("schema", 0));
+    EXPECT_EQ(zv::cli::kJsonSchema, o.lines.back().value("schema", 0));
 }
 
 TEST_F(Cli, SerialReaderByItsPathUpdatedThenUpToDate) {
@@ -277,8 +279,10 @@ TEST_F(Cli, CheckSendsNothingThatChangesTheReader) {
     // Each controller as the plan finds it, the versions in one form.
     EXPECT_EQ(
         json::parse(
-            R"([{"kind":"ACC","from":"1.8.3","to":"1.9.0","now":null,"outcome":"untouched","judged":null},
-                               {"kind":"BL","from":null,"to":"1.3.0","now":null,"outcome":"untouched","judged":null}])"),
+            R"([{"kind":"ACC","from":"1.8.3","to":"1.9.0","now":null,"outcome":"untouched","judged":null,
+                                 "why":"runs 1.8.3, the file carries 1.9.0"},
+                               {"kind":"BL","from":null,"to":"1.3.0","now":null,"outcome":"untouched","judged":null,
+                                 "why":"its version is not told by the Reader, and this host's history does not hold the file's image"}])"),
         r["controllers"]);
     ExpectTimes(r);
     const auto log = service->Reader().CommandLog();
@@ -293,6 +297,46 @@ TEST_F(Cli, CheckSendsNothingThatChangesTheReader) {
         told |= line.value("text", "") ==
                 "Update 1: Firmware Update of ACC from version 1.8.3 to version 01.09.00";
     EXPECT_TRUE(told) << o.out;
+}
+
+// --check tells why the run writes each controller of a reader it finds `ready`: the run installs
+// the whole file, so a controller that runs the file's version is written with the others (or by
+// --force); an accessory, whose version the reader never tells, is written on every run.
+TEST_F(Cli, ACheckTellsWhyEachControllerIsWritten) {
+    ServiceOptions so = ReaderFor(kAccBl);
+    so.reader.versions[Controller::Acc] = *zv::sim::ParseVersion("1.9.0");
+    auto type84 = StartTcp(so);
+    ASSERT_TRUE(type84);
+    const std::string led = "rm43-led-1.1.0.ulvo.fw.xml";
+    auto type43 = StartTcp(ReaderFor(led));
+    ASSERT_TRUE(type43);
+    const auto reasons = [&](ReaderService& service, const std::string& file, std::vector<std::string> more) {
+        std::vector<std::string> args{"--check", "--json", "--reader", TcpAddress(service)};
+        args.insert(args.end(), more.begin(), more.end());
+        args.push_back(Firmware(file));
+        const Outcome o = RunUpdate(args, {}, dir_.Path());
+        EXPECT_EQ(0, o.exit) << o.out << o.err;
+        const json r = o.ResultOf(TcpAddress(service));
+        EXPECT_EQ("ready", r.value("status", "")) << r.dump();
+        std::vector<std::string> whys;
+        for (const json& c : r["controllers"])
+            whys.push_back(c.value("kind", "") + ": " + c.value("why", ""));
+        return whys;
+    };
+    EXPECT_EQ(
+        std::vector<std::string>({"ACC: runs the file's version; written again with the rest of the file",
+                                  "BL: its version is not told by the Reader, and this host's history does "
+                                  "not hold the file's image"}),
+        reasons(*type84, kAccBl, {}));
+    ASSERT_EQ(0, RunUpdate({"--reader", TcpAddress(*type84), Firmware(kAccBl)}, {}, dir_.Path()).exit);
+    EXPECT_EQ(
+        std::vector<std::string>({"ACC: runs the file's version; written again (--force)",
+                                  "BL: this host's history holds the file's image; written again (--force)"}),
+        reasons(*type84, kAccBl, {"--force"}));
+    EXPECT_EQ(
+        std::vector<std::string>({"LED: an accessory, whose version the Reader never tells: written on every "
+                                  "run (a change each time)"}),
+        reasons(*type43, led, {}));
 }
 
 // A reader of type 60 on USB with its file: the reader tells its ports by its configuration
@@ -793,6 +837,64 @@ std::string Hex(const std::vector<uint8_t>& bytes, bool upper) {
     return text;
 }
 
+// --stop-with-parent: the process that started zv-update (a tool's job, an Ansible module) killed
+// outright in the bootloader's upload stops the run as SIGTERM does: the bootloader is written to
+// its end and the reader waited for, the run ends 130 and its rerun list says so. zv-update's own
+// parent is a shell here, which the test kills; the test takes zv-update over as its subreaper.
+TEST_F(Cli, TheEndOfItsParentStopsARunAsSigtermDoes) {
+    ServiceOptions so = ReaderFor(kAccBl);
+    so.reader.transfer[0x04].packetLength = 256;  // the bootloader's upload lasts
+    auto service = StartTcp(so);
+    ASSERT_TRUE(service);
+    ASSERT_EQ(0, ::prctl(PR_SET_CHILD_SUBREAPER, 1));
+    struct NoSubreaper {
+        ~NoSubreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    } noSubreaper;
+    const std::string out = dir_.File("out.jsonl"), pidFile = dir_.File("zv-update.pid"),
+                      list = dir_.File("rerun.txt");
+    std::vector<std::string> argv{"/bin/sh",
+                                  "-c",
+                                  R"("$0" "$@" >"$OUT" 2>&1 & echo $! >"$PIDFILE"; wait)",
+                                  clitest::ProgramPath(),
+                                  "--json",
+                                  "--stop-with-parent",
+                                  "--rerun-list",
+                                  list,
+                                  "--reader",
+                                  TcpAddress(*service),
+                                  Firmware(kAccBl)};
+    // The test's own settings first: the first entry of a name is the one a program reads.
+    std::vector<std::string> envv{"OUT=" + out, "PIDFILE=" + pidFile,
+                                  "ZV_TIME_SCALE=" + std::to_string(zv::os::TimeScale())};
+    for (char** entry = environ; *entry != nullptr; ++entry) envv.emplace_back(*entry);
+    std::vector<char*> a, e;
+    for (auto& arg : argv) a.push_back(arg.data());
+    a.push_back(nullptr);
+    for (auto& env : envv) e.push_back(env.data());
+    e.push_back(nullptr);
+    pid_t shell = -1;
+    ASSERT_EQ(0, posix_spawn(&shell, a[0], nullptr, nullptr, a.data(), e.data()));
+    const auto blPackets = [&] {
+        int packets = 0;
+        for (const auto& c : service->Reader().CommandLog())
+            packets +=
+                c.command == 0x0F && c.data.size() >= 2 && c.data[0] == 0x04 && c.data[1] == 0x03 ? 1 : 0;
+        return packets;
+    };
+    ASSERT_TRUE(zvtest::WaitUntil([&] { return blPackets() >= 3; }, 60000));
+    ::kill(shell, SIGKILL);
+    ASSERT_EQ(shell, ::waitpid(shell, nullptr, 0));
+    const pid_t zv = static_cast<pid_t>(std::stol(TempDir::Read(pidFile)));
+    int status = 0;
+    ASSERT_EQ(zv, ::waitpid(zv, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(130, WEXITSTATUS(status)) << TempDir::Read(out);
+    EXPECT_NE(std::string::npos, TempDir::Read(out).find("Interrupted by SIGTERM")) << TempDir::Read(out);
+    ExpectInstalled(*service, kAccBl);
+    const RerunFile left = ReadRerunList(list);
+    EXPECT_TRUE(left.ended) << TempDir::Read(list);
+}
+
 // Every byte the run wrote: its output and every file in its folders.
 std::string Written(const Outcome& o, const std::vector<std::string>& folders) {
     std::string all = o.out + o.err;
@@ -924,9 +1026,9 @@ TEST_F(Cli, UsageAndUnreadableFiles) {
          "both fit a reader of type 84 over a serial port"},
         {{"--history", Firmware(kAccBl)},
          "--history lists the history of installs and reaches no reader: it "
-         "takes --reader, --json and --history-db, not FILE"},
+         "takes --reader, --limit, --since, --json and --history-db, not FILE"},
         {{"--history", "--tcp", "127.0.0.1"},
-         "reaches no reader: it takes --reader, --json and --history-db, not --tcp"},
+         "reaches no reader: it takes --reader, --limit, --since, --json and --history-db, not --tcp"},
         // An output or an input it would leave unused is told, not passed over.
         {{"--history", "--rerun-list", dir_.File("again-history.txt")}, "--history-db, not --rerun-list"},
         {{"--history", "--reader", "tcp:127.0.0.1", "--key-file", again}, "--history-db, not --key-file"},
@@ -1045,7 +1147,7 @@ TEST_F(Cli, ReadersOfEveryTypeFromOneCallAndTheHistoryOfTheirInstalls) {
     EXPECT_FALSE(refused.value("rerun", true));
     std::string command;
     EXPECT_TRUE(OnlyReads(tcp45->Reader().CommandLog(), &command)) << "command " << command;
-    EXPECT_EQ(3, o.lines.back().value("schema", 0));
+    EXPECT_EQ(zv::cli::kJsonSchema, o.lines.back().value("schema", 0));
 
     // The history: a row per controller of each reader that was updated, newest first.
     const Outcome all = RunUpdate({"--history", "--json", "--history-db", db});
@@ -1492,6 +1594,103 @@ TEST_F(Cli, AFileWithNothingForTheReaderIsRefused) {
     }
 }
 
+// --history over a history of 100,000 runs (two controllers each, of 1,000 readers; the rows made
+// directly in the test's own history): one reader's newest rows, newest first, at most --limit of
+// them and only those of runs since --since, in both forms; a wrong --since or --limit is a usage
+// error.
+TEST_F(Cli, TheHistoryOfAHundredThousandRunsListsOneReadersNewestRows) {
+    constexpr int kRuns = 100000, kReaders = 1000;
+    const auto addressOf = [](int reader) {
+        return "10.0." + std::to_string(reader / 250) + "." + std::to_string(reader % 250 + 1);
+    };
+    // Run n starts n minutes after the start of 2026 and ends a minute later.
+    const auto minute = [](int n) {
+        return IsoUtcTime(std::chrono::system_clock::time_point(std::chrono::seconds(1767225600 + 60LL * n)));
+    };
+    std::vector<InstallRecord> rows;
+    rows.reserve(2 * kRuns);
+    for (int run = 0; run < kRuns; ++run) {
+        InstallRecord r;
+        r.deviceId = 0x5E000000u + static_cast<uint32_t>(run % kReaders);
+        r.readerType = 84;
+        r.address = HistoryTcpAddress(addressOf(run % kReaders), 10001);
+        r.file = kAccBl;
+        r.started = minute(run);
+        r.ended = minute(run + 1);
+        r.user = "ops";
+        for (const auto& [type, kind] : {std::pair{CONTROLLER_ACC, "ACC"}, std::pair{CONTROLLER_BL, "BL"}}) {
+            r.controllerType = type;
+            r.controller = kind;
+            r.to = type == CONTROLLER_ACC ? "1.9.0" : "1.3.0";
+            r.outcome = "updated";
+            r.imageCrc = static_cast<uint32_t>(run) & 0xFFFF;
+            rows.push_back(r);
+        }
+    }
+    const std::string db = dir_.File("big.sqlite");
+    std::string error;
+    ASSERT_EQ(0, InstallHistory(db).Add(rows, &error)) << error;
+    const std::string reader = "tcp:" + addressOf(7), recorded = HistoryTcpAddress(addressOf(7), 10001);
+
+    const Outcome o =
+        RunUpdate({"--history", "--json", "--history-db", db, "--reader", reader, "--limit", "10"});
+    ASSERT_EQ(0, o.exit) << o.err;
+    ASSERT_EQ(11u, o.lines.size()) << o.out;
+    // The reader's ten newest rows: runs 99007 (its BL, then its ACC) down to 95007.
+    int64_t last = INT64_MAX;
+    for (size_t i = 0; i < 10; ++i) {
+        const json& row = o.lines[i];
+        EXPECT_EQ("history", row.value("event", ""));
+        EXPECT_EQ(recorded, row.value("reader", "")) << row.dump();
+        EXPECT_EQ(i % 2 == 0 ? "BL" : "ACC", row.value("controller", "")) << row.dump();
+        EXPECT_EQ(minute(99007 - 1000 * static_cast<int>(i / 2)), row.value("started", "")) << row.dump();
+        EXPECT_LT(row.value("id", INT64_MAX), last);
+        last = row.value("id", INT64_MAX);
+    }
+    EXPECT_EQ(10, o.lines.back().value("installs", -1)) << o.lines.back().dump();
+
+    // The table: its head and the same rows, in columns.
+    const Outcome table = RunUpdate({"--history", "--history-db", db, "--reader", reader, "--limit", "10"});
+    ASSERT_EQ(0, table.exit) << table.err;
+    const std::vector<std::string> lines = LinesOf(table.out);
+    ASSERT_EQ(11u, lines.size()) << table.out;
+    EXPECT_EQ(0u, lines[0].find("ENDED")) << lines[0];
+    for (size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[0].find("READER"), lines[i].find(recorded)) << table.out;
+        EXPECT_EQ(0u, lines[i].find(minute(99008 - 1000 * static_cast<int>((i - 1) / 2)))) << lines[i];
+    }
+
+    // Since the start of run 98007: its rows and those of 99007; every reader's rows since the
+    // last run started.
+    const struct {
+        std::vector<std::string> options;
+        size_t rows;
+    } since[] = {
+        {{"--reader", reader, "--since", minute(98007)}, 4},
+        {{"--reader", reader, "--since", minute(98007).substr(0, 16)}, 4},  // to the minute
+        {{"--since", minute(kRuns - 1)}, 2},
+        {{"--since", "2027-01-01"}, 0},
+    };
+    for (const auto& c : since) {
+        std::vector<std::string> args{"--history", "--json", "--history-db", db};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Outcome listed = RunUpdate(args);
+        EXPECT_EQ(0, listed.exit) << listed.err;
+        EXPECT_EQ(static_cast<int>(c.rows), listed.lines.back().value("installs", -1)) << listed.out;
+    }
+    for (const auto& [args, told] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--history", "--history-db", db, "--since", "yesterday"}, "--since: \"yesterday\" is no date"},
+             {{"--history", "--history-db", db, "--since", "2026-13-01"}, "is no date"},
+             {{"--history", "--history-db", db, "--limit", "0"}, "--limit"},
+             {{"--limit", "10", "--tcp", "127.0.0.1", Firmware(kAccBl)},
+              "--limit chooses the rows of --history"},
+         }) {
+        const Outcome wrong = RunUpdate(args);
+        EXPECT_EQ(2, wrong.exit) << wrong.err;
+        EXPECT_NE(std::string::npos, wrong.err.find(told)) << wrong.err;
+    }
+}
+
 // A list of readers (and a key file) must be a regular file of bounded size: a FIFO, a folder or
 // a device is told at once; every bad line is told with its number; a reader named twice is
 // told with both lines, whichever name of its address each uses; a byte-order mark is passed
@@ -1613,6 +1812,64 @@ TEST_F(Cli, UnreachableReadersAreToldApartFromFailedOnes) {
     for (const auto& c : mute->Reader().CommandLog()) EXPECT_EQ(0x66, c.command);
     EXPECT_EQ("ready", o.ResultOf(TcpAddress(*fine)).value("status", ""));
     EXPECT_EQ(2, o.lines.back()["statuses"].value("unreachable", 0)) << o.lines.back().dump();
+}
+
+// --wait-for-readers (a rerun right after a run that was stopped, whose readers may still be
+// restarting): a reader that answers only after a while is asked again until it does, the wait
+// shown with its bound (the longest its file's controllers take to restart: the type 84's ACC
+// reboot, a pause of 5 s and 60 s), then updated; one that never answers is `unreachable` once
+// the bound has passed, its text saying it is not back; a stop during the wait ends it at once
+// with nothing sent.
+TEST_F(Cli, AReaderIsWaitedForUntilItAnswersWithinTheLongestRestartOfItsFile) {
+    const int port = FreePort();
+    const std::string address = "tcp:127.0.0.1:" + std::to_string(port);
+    const auto waitBegins = [](const json& l) {
+        return l.value("event", "") == "wait" && !l.value("ended", true);
+    };
+    {
+        Program program({"--json", "--wait-for-readers", "--reader", address, Firmware(kAccBl)}, {},
+                        dir_.Path());
+        ASSERT_TRUE(program.WaitForJson(waitBegins)) << program.Wait().out;
+        ServiceOptions so = ReaderFor(kAccBl);
+        so.tcpPort = port;
+        auto service = Start(so);
+        ASSERT_TRUE(service);
+        const Outcome o = program.Wait();
+        EXPECT_EQ(0, o.exit) << o.out << o.err;
+        const json r = o.ResultOf(address);
+        EXPECT_EQ("updated", r.value("status", "")) << r.dump();
+        EXPECT_GT(r.value("waited", 0.0), 0.0) << r.dump();
+        ExpectInstalled(*service, kAccBl);
+        bool shown = false;
+        for (const json& line : o.lines)
+            shown |=
+                waitBegins(line) && line.value("text", "") == "Waiting for the Reader to answer (up to 65 s)";
+        EXPECT_TRUE(shown) << o.out;
+    }
+    // Nobody comes: nothing has to happen in the wait, which may pass quickly.
+    Outcome gone;
+    {
+        const zvtest::ScopedTimeScale quick{0.005};
+        gone = RunUpdate({"--json", "--wait-for-readers", "--reader", address, Firmware(kAccBl)}, {},
+                         dir_.Path());
+    }
+    EXPECT_EQ(1, gone.exit) << gone.out << gone.err;
+    const json r = gone.ResultOf(address);
+    EXPECT_EQ("unreachable", r.value("status", "")) << r.dump();
+    EXPECT_TRUE(r.value("rerun", false));
+    EXPECT_EQ(0u, r.value("text", "").find("The Reader did not answer within 65 s")) << r.dump();
+    EXPECT_GE(r.value("waited", 0.0), 65.0) << r.dump();
+    // A stop while it waits.
+    Program stopped({"--json", "--wait-for-readers", "--reader", address, Firmware(kAccBl)}, {}, dir_.Path());
+    ASSERT_TRUE(stopped.WaitForJson(waitBegins)) << stopped.Wait().out;
+    const auto signalled = std::chrono::steady_clock::now();
+    stopped.Signal(SIGTERM);
+    const Outcome o = stopped.Wait();
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(10));  // the bound is 23 s
+    EXPECT_EQ(130, o.exit) << o.out << o.err;
+    EXPECT_EQ("cancelled", o.ResultOf(address).value("status", "")) << o.out;
+    EXPECT_EQ("Stopped by SIGTERM while waiting for the Reader to answer.",
+              o.ResultOf(address).value("text", ""));
 }
 
 // --rerun-list: the readers not known to be whole, from the start of the run. A hang-up in the
@@ -1742,6 +1999,41 @@ TEST_F(Cli, SigkillDuringAFleetsUploadsLeavesEveryReaderNotWholeOnTheList) {
         RunUpdate({"--readers", dir_.Write("empty.txt", "# no reader\n"), Firmware(kAccBl)}, {}, dir_.Path());
     EXPECT_EQ(2, empty.exit);
     EXPECT_NE(std::string::npos, empty.err.find("no reader given")) << empty.err;
+}
+
+// A host's rerun list outlives a run over another set of its readers: the readers on it that the
+// run does not run stay on it (after the run's own), and those the run ends whole leave it. Given
+// back as the --readers of the run that keeps it, a rerun list is read whole first and kept by
+// that run; a plain list of readers is never replaced by a rerun list.
+TEST_F(Cli, ARerunListKeepsTheReadersOfOtherRuns) {
+    auto service = StartTcp(ReaderFor(kAccBl));
+    ASSERT_TRUE(service);
+    const std::string mine = TcpAddress(*service);
+    const std::string nobody = "tcp:127.0.0.1:" + std::to_string(FreePort());
+    const std::string list = dir_.Write("rerun.txt", std::string(zv::cli::kRerunListHead) + "\n" + nobody +
+                                                         "\n" + mine + "\n" + nobody + "\n# the run ended\n");
+    const Outcome one =
+        RunUpdate({"--json", "--rerun-list", list, "--reader", mine, Firmware(kAccBl)}, {}, dir_.Path());
+    EXPECT_EQ(0, one.exit) << one.out << one.err;
+    RerunFile after = ReadRerunList(list);
+    EXPECT_TRUE(after.head && after.ended) << TempDir::Read(list);
+    EXPECT_EQ(std::vector<std::string>{nobody}, after.readers) << TempDir::Read(list);
+
+    // Given back to the run that keeps it: its reader is run (unreachable, so it stays).
+    const Outcome back =
+        RunUpdate({"--json", "--readers", list, "--rerun-list", list, Firmware(kAccBl)}, {}, dir_.Path());
+    EXPECT_EQ(1, back.exit) << back.out << back.err;
+    EXPECT_EQ("unreachable", back.ResultOf(nobody).value("status", "")) << back.out;
+    after = ReadRerunList(list);
+    EXPECT_TRUE(after.ended);
+    EXPECT_EQ(std::vector<std::string>{nobody}, after.readers) << TempDir::Read(list);
+
+    const std::string plain = dir_.Write("hall.txt", mine + "\n");
+    const Outcome refused =
+        RunUpdate({"--readers", plain, "--rerun-list", plain, Firmware(kAccBl)}, {}, dir_.Path());
+    EXPECT_EQ(2, refused.exit) << refused.err;
+    EXPECT_NE(std::string::npos, refused.err.find("is the list of --readers")) << refused.err;
+    EXPECT_EQ(mine + "\n", TempDir::Read(plain));
 }
 
 // Plain output (a pipe, a log) ends with the table, failures first, with from, to and now;
@@ -2006,6 +2298,90 @@ TEST_F(Cli, FilesNotSignedByATrustedKeyAreRefusedBeforeAnyChange) {
     EXPECT_NE(std::string::npos, o.err.find("zv-update: warning: The folder of trusted keys " + folder +
                                             " holds site.PUB, which is not read as a key"))
         << o.err;
+}
+
+// A signature proves who made a file, not that a reader is to take it: where a key is trusted, a
+// signed file older than what the reader runs is refused (exit 3, nothing that changes the reader
+// sent) unless --allow-older, and a signed file is taken only under the name its trusted comment
+// gives it (or through a link to the file of that name). Without a trusted key an older file is
+// taken as before.
+TEST_F(Cli, ASignedFileNeitherTakesAReaderBackNorStandsInForAnother) {
+    using namespace minisign_test;
+    ServiceOptions so = ReaderFor(kAccBl);
+    so.reader.versions[Controller::Acc] = *zv::sim::ParseVersion("2.0.0");
+    auto service = StartTcp(so);
+    ASSERT_TRUE(service);
+    const KeyPair site = MakeKeyPair(1);
+    const std::string sitePub = dir_.Write("site.pub", PublicKeyFile(site));
+    const std::string genuine = TempDir::Read(Firmware(kAccBl));
+    const std::string file = dir_.Write(kAccBl, genuine);
+    const auto signedAs = [&](const std::string& name) {
+        dir_.Write(std::string(kAccBl) + ".minisig",
+                   SignatureFile(site, genuine, true, "timestamp:1797400000\tfile:" + name + "\thashed"));
+    };
+    std::filesystem::create_symlink(file, dir_.File("current.ulvo.fw.xml"));
+    std::filesystem::create_symlink(file + ".minisig", dir_.File("current.ulvo.fw.xml.minisig"));
+    struct Case {
+        const char* what;
+        std::string signedName;  // "" unsigned
+        std::vector<std::string> options;
+        std::string path;
+        int exit;
+        int result;
+        std::string told;
+    };
+    const std::string older =
+        "The firmware file is older than what the Reader runs (ACC: the file carries 1.9.0, "
+        "the Reader runs 2.0.0): a signed file goes back to an older version only when asked "
+        "(zv-update --allow-older).";
+    const std::vector<Case> cases = {
+        {"no key trusted: an older file is taken", "", {}, file, 0, 0, ""},
+        {"signed, older", kAccBl, {"--trusted-key", sitePub}, file, 3, -426, older},
+        {"signed under another file's name",
+         "rm84-rfc-2.6.0.ulvo.fw.xml",
+         {"--trusted-key", sitePub, "--allow-older"},
+         file,
+         3,
+         -431,
+         std::string("The firmware file ") + kAccBl + " was signed by key " + KeyIdText(site) +
+             " as rm84-rfc-2.6.0.ulvo.fw.xml (its trusted comment): a signed file is taken only under its "
+             "own "
+             "name."},
+        {"signed, older, through a link",
+         kAccBl,
+         {"--trusted-key", sitePub},
+         dir_.File("current.ulvo.fw.xml"),
+         3,
+         -426,
+         older},
+        {"signed, older, allowed", kAccBl, {"--trusted-key", sitePub, "--allow-older"}, file, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file + ".minisig");
+        if (!c.signedName.empty()) signedAs(c.signedName);
+        service->Reader().ClearCommandLog();
+        std::vector<std::string> args = {"--json", "--check", "--reader", TcpAddress(*service)};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(c.path);
+        const Outcome o = RunUpdate(args, {"ZV_TRUSTED_KEY_DIR=" + dir_.File("no-keys")}, dir_.Path());
+        EXPECT_EQ(c.exit, o.exit) << o.out << o.err;
+        const json r = o.ResultOf(TcpAddress(*service));
+        EXPECT_EQ(c.exit == 0 ? "ready" : "refused", r.value("status", "")) << r.dump();
+        EXPECT_EQ(c.result, r.value("result", 1)) << r.dump();
+        EXPECT_EQ(c.told, c.told.empty() ? "" : r.value("text", "")) << r.dump();
+        std::string first;
+        EXPECT_TRUE(OnlyReads(service->Reader().CommandLog(), &first)) << "command " << first;
+    }
+    // Allowed, the older file is installed.
+    signedAs(kAccBl);
+    const Outcome o = RunUpdate(
+        {"--json", "--reader", TcpAddress(*service), "--trusted-key", sitePub, "--allow-older", file},
+        {"ZV_TRUSTED_KEY_DIR=" + dir_.File("no-keys")}, dir_.Path());
+    EXPECT_EQ(0, o.exit) << o.out << o.err;
+    EXPECT_EQ("updated", o.ResultOf(TcpAddress(*service)).value("status", "")) << o.out;
+    ExpectInstalled(*service, kAccBl);
+    EXPECT_EQ("1.9.0", zv::sim::FormatVersion(service->Reader().ControllerVersion(Controller::Acc)));
 }
 
 }  // namespace

@@ -54,9 +54,8 @@ inline std::string PublicKeyFile(const KeyPair& pair) {
 }
 
 // The signature file of the bytes as `minisign -S` (prehashed) or `minisign -S -l` writes it.
-inline std::string SignatureFile(
-    const KeyPair& pair, std::string_view file, bool prehashed = true,
-    const std::string& trustedComment = "timestamp:1797400000\tfile:test\thashed") {
+inline std::string SignatureFile(const KeyPair& pair, std::string_view file, bool prehashed = true,
+                                 const std::string& trustedComment = "timestamp:1797400000\thashed") {
     if (sodium_init() < 0) return {};
     std::array<uint8_t, crypto_sign_BYTES> signature{};
     if (prehashed) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -546,6 +547,91 @@ TEST(InstallHistory, WritersThatMeet) {
     for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
     // Once it is free again, a writer gets in.
     EXPECT_EQ(0, history.Add({Row(2, CONTROLLER_ACC, "ACC", "updated", 1)}, &error)) << error;
+}
+
+// A listing takes the rows its filter names, newest first, by any number of pages: the readers'
+// addresses, every bus address of a serial line (not another line whose name begins alike), runs
+// since a time, at most a number of rows, rows below a number. While a row is handed out no lock
+// is held, so a writer of another process gets in at once (a listing into a slow pipe never keeps
+// an update from recording); what it adds is not listed.
+TEST(InstallHistory, AListingTakesItsRowsAPageAtATimeAndLetsWritersIn) {
+    TempDir dir;
+    const std::string path = dir.File("history.sqlite");
+    const InstallHistory history(path);
+    const char* const addresses[] = {"tcp:10.0.0.7:10001", "serial:/dev/ttyUSB0@3", "serial:/dev/ttyUSB0@4",
+                                     "serial:/dev/ttyUSB01@3", "usb:84"};
+    std::vector<InstallRecord> rows;
+    for (int i = 0; i < 1500; ++i) {
+        InstallRecord r =
+            Row(7, CONTROLLER_ACC, "ACC", "updated", static_cast<uint32_t>(i), addresses[i % 5]);
+        r.started = i < 1000 ? "2026-12-15T23:00:00.000Z" : "2026-12-16T05:56:12.345Z";
+        rows.push_back(r);
+    }
+    std::string error;
+    ASSERT_EQ(0, history.Add(rows, &error)) << error;
+    // Numbered 1 to 1500 in the order added.
+    const auto listed = [&](const HistoryFilter& filter) {
+        std::vector<int64_t> ids;
+        EXPECT_EQ(0, history.ListEach(
+                         filter,
+                         [&](const InstallRecord& r) {
+                             ids.push_back(r.id);
+                             return true;
+                         },
+                         &error))
+            << error;
+        return ids;
+    };
+    const auto expected = [&](const std::function<bool(int)>& takes, size_t most, int64_t below = 1501) {
+        std::vector<int64_t> ids;
+        for (int64_t id = below - 1; id >= 1 && ids.size() < most; --id)
+            if (takes(static_cast<int>(id - 1))) ids.push_back(id);
+        return ids;
+    };
+    const size_t all = SIZE_MAX;
+    EXPECT_EQ(expected([](int) { return true; }, all), listed({}));
+    EXPECT_EQ(expected([](int i) { return i % 5 == 0 || i % 5 == 4; }, all),
+              listed({.addresses = {"tcp:10.0.0.7:10001", "usb:84"}}));
+    EXPECT_EQ(expected([](int i) { return i % 5 == 1 || i % 5 == 2; }, all),
+              listed({.lines = {"serial:/dev/ttyUSB0@"}}));
+    EXPECT_EQ(expected([](int i) { return i % 5 == 3 || i % 5 == 0; }, all),
+              listed({.addresses = {"tcp:10.0.0.7:10001"}, .lines = {"serial:/dev/ttyUSB01@"}}));
+    EXPECT_EQ(expected([](int i) { return i >= 1000; }, all), listed({.since = "2026-12-16"}));
+    EXPECT_EQ(expected([](int i) { return i >= 1000 && i % 5 == 1; }, 30),
+              listed({.addresses = {"serial:/dev/ttyUSB0@3"}, .since = "2026-12-16T05:56", .limit = 30}));
+    EXPECT_EQ(expected([](int i) { return i % 5 == 4; }, 600, 700),
+              listed({.addresses = {"usb:84"}, .below = 700}));
+    EXPECT_TRUE(listed({.addresses = {"tcp:10.0.0.8:10001"}}).empty());
+    EXPECT_EQ(expected([](int) { return true; }, 3), listed({.limit = 3}));
+
+    // A writer of another process while the listing hands out its 600th row.
+    size_t seen = 0;
+    int written = -1;
+    ASSERT_EQ(0, history.ListEach(
+                     {},
+                     [&](const InstallRecord&) {
+                         if (++seen == 600) {
+                             const pid_t writer = ::fork();
+                             if (writer == 0)
+                                 ::_exit(InstallHistory(path, 500).Add(
+                                             {Row(9, CONTROLLER_BL, "BL", "updated", 1)}, nullptr) == 0
+                                             ? 0
+                                             : 1);
+                             int status = -1;
+                             ::waitpid(writer, &status, 0);
+                             written = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                         }
+                         return true;
+                     },
+                     &error))
+        << error;
+    EXPECT_EQ(0, written);
+    EXPECT_EQ(1500u, seen);
+    // Ended early by its taker.
+    seen = 0;
+    ASSERT_EQ(0, history.ListEach(
+                     {}, [&](const InstallRecord&) { return ++seen < 10; }, &error));
+    EXPECT_EQ(10u, seen);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <span>
 #include <string>
@@ -234,6 +235,45 @@ TEST(UpdateDispatch, EveryWaitIsDescribedOnceByTheFamilyThatWaits) {
         EXPECT_EQ(describedBy.count(static_cast<ReaderWait>(i)), 1u) << "wait " << i << " has no row";
     EXPECT_EQ(describedBy.at(ReaderWait::AccReboot), "UpdateAcc");
     EXPECT_EQ(describedBy.at(ReaderWait::RfcXmodemType61Enumeration), "UpdateRfcXmodem");
+}
+
+// The longest a reader of a file may take to answer again is the longest wait of the families
+// its records reach on its reader type: their pause and deadline, the deadline a family chooses
+// at run time (a reboot into ACC 3.0.0 converts the reader's data: three minutes) included.
+TEST(UpdateDispatch, TheLongestWaitForAReaderIsThatOfTheSlowestFamilyOfItsFile) {
+    struct Record {
+        ControllerType type;
+        const char* version;
+        bool partitions;
+    };
+    const struct {
+        const char* what;
+        std::vector<Record> records;
+        unsigned readerType;
+        int64_t ms;
+    } cases[] = {
+        {"ACC and bootloader of a type 84: the ACC's reboot",
+         {{CONTROLLER_ACC, "1.9.0", false}, {CONTROLLER_BL, "1.3.0", false}},
+         84,
+         5000 + 60000},
+        {"a bootloader of a type 84 alone", {{CONTROLLER_BL, "1.3.0", false}}, 84, 1000 + 20000},
+        {"ACC of a type 44 in one image", {{CONTROLLER_ACC, "2.0.0", false}}, 44, 10000 + 60000},
+        {"ACC 3.0.0 of a type 44 (either image form)", {{CONTROLLER_ACC, "3.0.0", true}}, 44, 10000 + 180000},
+        {"a WLAN module of a type 64", {{CONTROLLER_WLAN, "2.2.0", false}}, 64, 5000 + 180000},
+        {"an FPGA of a type 43", {{CONTROLLER_FPGA, "2.6.0", false}}, 43, 1000 + 30000},
+        {"nothing that runs a family", {{CONTROLLER_SCR, "1.0.0", false}}, 84, 0},
+    };
+    for (const auto& c : cases) {
+        ControllerRecordMap records;
+        for (const Record& r : c.records) {
+            auto record = std::make_unique<FirmwareControllerRecord>();
+            record->controllerType = r.type;
+            record->firmwareVersion = r.version;
+            record->hasPartitions = r.partitions ? 1 : 0;
+            records.emplace(r.type, std::move(record));
+        }
+        EXPECT_EQ(c.ms, LongestReaderWaitMs(records, c.readerType)) << c.what;
+    }
 }
 
 // The simulated reader knows which procedures reach a reader type from rows of its own;

@@ -2,6 +2,7 @@
 // upload, update flash, reset, and the wait for the reader when another update follows.
 // UpdateAcc serves every reader type but 44 and 94; there, UpdateAccSingleImage takes a
 // record with one image and UpdateAccPartitions one whose image comes in partitions.
+#include <algorithm>
 #include <cstdio>
 #include <span>
 #include <utility>
@@ -253,10 +254,25 @@ constexpr ReaderWaitRow kAccPartitionsWaits[] = {
 
 }  // namespace
 
+namespace {
+
+// The longest RebootDeadlineS of the file's ACC records.
+int AccPartitionsDeadlineS(const ControllerRecordMap& records) {
+    int longest = 0;
+    const auto [first, last] = records.equal_range(CONTROLLER_ACC);
+    for (auto it = first; it != last; ++it) {
+        if (it->second) longest = std::max(longest, RebootDeadlineS(*it->second));
+    }
+    return longest;
+}
+
+}  // namespace
+
 const Family& AccPartitionsFamily() {
     static constexpr Family kFamily{.name = "UpdateAccPartitions",
                                     .steps = UpdateAccPartitions,
                                     .flash = &kAccFlash,
-                                    .waits = kAccPartitionsWaits};
+                                    .waits = kAccPartitionsWaits,
+                                    .runTimeDeadlineS = AccPartitionsDeadlineS};
     return kFamily;
 }

@@ -8,6 +8,7 @@
 // How to write one: update/procedures/README.md, "A family's description".
 #include <span>
 
+#include "files/firmware_data.h"
 #include "update/procedures/flash_rules.h"
 #include "update/procedures/procedures.h"
 #include "update/procedures/reader_wait.h"
@@ -20,6 +21,10 @@ struct Family {
     const FlashRules* flash = nullptr;
     // Its waits for the reader, one row per place its steps wait (s.WaitForReader(ReaderWait::...)).
     std::span<const ReaderWaitRow> waits = {};
+    // The deadline (seconds) its steps give a wait in place of the row's for a file's records,
+    // where they choose it at run time (a reboot into a firmware that converts the reader's
+    // data); nullptr: the rows' own.
+    int (*runTimeDeadlineS)(const ControllerRecordMap& records) = nullptr;
 };
 
 // The families, each described in its own file (grouped as in procedures.h).

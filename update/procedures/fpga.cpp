@@ -315,8 +315,11 @@ constexpr ReaderWaitRow kRfcFpgaWaits[] = {
 }  // namespace
 
 const Family& RfcFpgaFamily() {
-    static constexpr Family kFamily{
-        .name = "UpdateRfcFpga", .steps = UpdateRfcFpga, .flash = &kRfcFpgaFlash, .waits = kRfcFpgaWaits};
+    static constexpr Family kFamily{.name = "UpdateRfcFpga",
+                                    .steps = UpdateRfcFpga,
+                                    .flash = &kRfcFpgaFlash,
+                                    .waits = kRfcFpgaWaits,
+                                    .runTimeDeadlineS = RfcFpgaRebootDeadlineS};
     return kFamily;
 }
 

@@ -8,10 +8,15 @@ from __future__ import absolute_import, division, print_function
 
 __metaclass__ = type
 
+import errno
 import json
 import os
+import select
+import signal
+import subprocess
 
 from ansible.module_utils.basic import AnsibleModule
+from ansible.module_utils.common.text.converters import to_text
 
 # Statuses of a reader's result line.
 FAILING_STATUSES = ('failed', 'unreachable', 'refused', 'cancelled')
@@ -126,6 +131,9 @@ class Run(object):
 
     def __init__(self, rc, stdout, stderr, cmd):
         self.rc = rc
+        # What stopped the run from the module's side (a signal to the module, the end of its
+        # connection), or None.
+        self.stopped = None
         self.stderr = stderr or ''
         self.cmd = cmd
         self.results = []
@@ -154,6 +162,8 @@ class Run(object):
 
     def why_not_whole(self):
         text = self.stderr.strip() or '\n'.join(self.unparsed[-5:]).strip()
+        if self.rc is None:
+            return text
         if self.summary is None:
             head = 'zv-update ended with exit status %s before its summary' % self.rc
         else:
@@ -168,12 +178,130 @@ def fail_unless_every_reader_ran(module, run, missing, output):
             run.rc, '; no result for ' + ', '.join(missing) if missing else ''), **output)
 
 
+# What ends the module and is passed on to zv-update as its stop (SIGTERM): what a reader
+# needs whole is finished, the rest stops, and the rerun list says what is left.
+STOPPING_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
+
+
+class _Stop(object):
+    """The stop of one run of zv-update: asked for once, by a signal to the module or by the end
+    of the module's own connection (its standard output gone); one asked for before zv-update
+    started reaches it as it starts."""
+
+    def __init__(self):
+        self.process = None
+        self.why = None
+
+    def started(self, process):
+        self.process = process
+        if self.why is not None:
+            self._send()
+
+    def ask(self, why):
+        if self.why is not None:
+            return
+        self.why = why
+        if self.process is not None:
+            self._send()
+
+    def _send(self):
+        try:
+            # zv-update runs in a process group of its own: the signal reaches it and nothing else.
+            os.killpg(self.process.pid, signal.SIGTERM)
+        except OSError:
+            pass
+
+    def on_signal(self, number, frame):
+        self.ask('the module was stopped (%s)' % _signal_name(number))
+
+
+def _signal_name(number):
+    for name in ('SIGTERM', 'SIGINT', 'SIGHUP'):
+        if getattr(signal, name) == number:
+            return name
+    return 'signal %d' % number
+
+
+def _connection_gone(fd):
+    """Whether the reader of the module's standard output (the connection to the controller) has
+    gone: a pipe or terminal whose other end closed reports an error or a hang-up."""
+    poller = select.poll()
+    try:
+        poller.register(fd, 0)
+        events = poller.poll(0)
+    except (OSError, ValueError, select.error):
+        return False
+    return any(event & (select.POLLERR | select.POLLHUP | select.POLLNVAL) for dummy_fd, event in events)
+
+
+def _read_until_end(process, stop):
+    """Reads zv-update's output and error output to their ends; asks the stop when the module's
+    connection (its standard output) goes meanwhile."""
+    chunks = {process.stdout.fileno(): [], process.stderr.fileno(): []}
+    open_fds = set(chunks)
+    watching = True
+    while open_fds:
+        try:
+            ready, dummy_w, dummy_x = select.select(list(open_fds), [], [], 0.5)
+        except (OSError, select.error) as e:
+            if getattr(e, 'errno', None) == errno.EINTR or (e.args and e.args[0] == errno.EINTR):
+                continue
+            raise
+        for fd in ready:
+            try:
+                data = os.read(fd, 65536)
+            except OSError as e:
+                if e.errno == errno.EINTR:
+                    continue
+                data = b''
+            if data:
+                chunks[fd].append(data)
+            else:
+                open_fds.discard(fd)
+        if watching and _connection_gone(1):
+            watching = False
+            stop.ask("the module's connection ended")
+    return b''.join(chunks[process.stdout.fileno()]), b''.join(chunks[process.stderr.fileno()])
+
+
 def run_zv_update(module, args, **more):
     """Runs zv-update with args after --json --quiet, and reads its lines; MORE is returned with
-    the failure when zv-update cannot be run."""
-    cmd = [executable_path(module, **more), '--json', '--quiet'] + args
-    rc, stdout, stderr = module.run_command(cmd, check_rc=False, errors='surrogate_then_replace')
-    return Run(rc, stdout, stderr, cmd)
+    the failure when zv-update cannot be run.
+
+    zv-update runs in a process group of its own, told to stop when the module ends
+    (--stop-with-parent, for a module that is killed outright). A signal that ends the module
+    (SIGTERM, SIGINT, SIGHUP) and the end of the module's connection are passed on to it as
+    SIGTERM, and the module waits for its end: what a reader needs whole is finished, the rest
+    stops, and the rerun list and the history stay on the host for the next run."""
+    cmd = [executable_path(module, **more), '--json', '--quiet', '--stop-with-parent'] + args
+    stop = _Stop()
+    saved = {}
+    for number in STOPPING_SIGNALS:
+        try:
+            saved[number] = signal.signal(number, stop.on_signal)
+        except (OSError, ValueError):
+            pass
+    try:
+        try:
+            with open(os.devnull, 'rb') as nothing:
+                process = subprocess.Popen(cmd, stdin=nothing, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                           close_fds=True, preexec_fn=os.setpgrp)
+        except (OSError, ValueError) as e:
+            return Run(None, '', 'zv-update cannot be started: %s' % to_text(e), cmd)
+        stop.started(process)
+        try:
+            stdout, stderr = _read_until_end(process, stop)
+            rc = process.wait()
+        finally:
+            process.stdout.close()
+            process.stderr.close()
+    finally:
+        for number, handler in saved.items():
+            signal.signal(number, handler)
+    run = Run(rc, to_text(stdout, errors='surrogate_then_replace'), to_text(stderr, errors='surrogate_then_replace'),
+              cmd)
+    run.stopped = stop.why
+    return run
 
 
 def controllers_of(result):

@@ -26,7 +26,19 @@ description:
     file's version; so a second run of the same file changes nothing, in check mode as in the
     real run. Another image of the same version is written.
   - In check mode it runs C(zv-update --check), which sends nothing that changes a reader, and
-    reports C(changed) exactly where the real run would change a reader.
+    reports C(changed) exactly where the real run would write a reader; each controller's
+    C(why) says why the run would write it. The run installs the whole file, so a controller
+    that runs the file's version already is written with the others; an accessory on the
+    reader's peripheral bus, whose version the reader never tells, is written on every run and
+    so counts as a change every time.
+  - With C(rerun_file), zv-update keeps the readers not known to be whole in that file on the
+    host from the start to the end of the run (its C(--rerun-list)), so a run that is stopped
+    or cut off leaves them there; readers of other runs on the list stay on it.
+  - When the module is stopped (SIGTERM, SIGINT, SIGHUP) or its connection to the controller
+    ends, zv-update is stopped as SIGTERM stops it - what a reader needs whole is finished, the
+    rest stops - and the module waits for its end; a module killed outright stops it the same
+    way (zv-update's C(--stop-with-parent)). The rerun list and the history of installs stay on
+    the host for the next run.
   - The host fails when a reader failed, was unreachable, was cancelled or refused the file;
     the message names those readers, and C(rerun) lists the ones to run again, as zv-update
     says. The readers that were updated stay updated.
@@ -58,6 +70,32 @@ options:
     description:
       - Update a reader that already runs every version the file carries, or that the host's
         history of installs judges up to date (zv-update's C(--force)).
+    type: bool
+    default: false
+  rerun_file:
+    description:
+      - A file on the host that keeps the readers to run again (zv-update's C(--rerun-list)),
+        one address a line, for C(readers_file) of a later run. Every reader of the run is on it
+        from the start and is taken off once it ends whole; the readers of other runs that it
+        holds stay on it. A list that holds no reader once the run has ended is removed.
+      - Its folder is made where it is missing (mode C(0700), the module's user's own); the
+        module fails, naming the folder, where it cannot be made. In check mode the list is
+        neither made nor changed.
+      - The same file may be given as C(readers_file), to run exactly the readers on it again.
+    type: path
+  wait_for_readers:
+    description:
+      - Wait for each reader to answer before its run, at most the longest its firmware files'
+        controllers take to restart (zv-update's C(--wait-for-readers)); for a rerun right after
+        a run that was stopped or cut off, whose readers may still be restarting.
+      - A reader that does not answer in that time is C(unreachable), its text naming the wait.
+    type: bool
+    default: false
+  allow_older:
+    description:
+      - Where a key is trusted, install a file whose version of a controller is older than what
+        the reader runs (zv-update's C(--allow-older)); without it such a reader is C(refused).
+      - Without trusted keys a file older than the reader's firmware is installed as any other.
     type: bool
     default: false
   log_dir:
@@ -110,23 +148,34 @@ EXAMPLES = r'''
     jobs: 32
     key_file: /etc/zorv/reader.key
     log_dir: /var/log/zorv
+    rerun_file: /var/lib/zorv/rerun.txt
   register: update
 
-- name: Save the readers to run again
-  ansible.builtin.copy:
-    content: "{{ update.rerun | join('\n') }}\n"
-    dest: /var/lib/zorv/rerun.txt
-    mode: "0600"
-  when: update.rerun | length > 0
+- name: Once what stopped them is mended, run the readers kept to run again, each once it answers
+  zorv.readers.firmware_update:
+    readers_file: /var/lib/zorv/rerun.txt
+    rerun_file: /var/lib/zorv/rerun.txt
+    wait_for_readers: true
+    file: /srv/zorv/rm84-acc-bl-1.9.0.ulvo.fw.xml
 '''
 
 RETURN = r'''
 changed:
   description:
     - Whether a reader was changed, one updated or one that had a controller written before it
-      failed. In check mode, whether the real run would change one.
+      failed. In check mode, whether the real run would write one (see C(why) of the readers'
+      controllers).
   returned: always
   type: bool
+rerun_list:
+  description:
+    - The readers C(rerun_file) holds after the run - this run's readers to run again and those
+      of other runs it keeps -, in its order. Empty where it holds none (the file is then
+      removed).
+  returned: with rerun_file, when not in check mode
+  type: list
+  elements: str
+  sample: [tcp:192.168.10.21:10002]
 readers:
   description:
     - One entry per reader, its result line as zv-update gives it.
@@ -159,9 +208,12 @@ readers:
       description:
         - Each controller of the file - C(kind), C(from), C(to), C(now), C(outcome), and
           C(judged) (C(history) where the host's history of installs judged it up to date, else
-          null).
+          null); in check mode, of a C(ready) reader, also C(why) the run would write it.
       type: list
       elements: dict
+    waited:
+      description: With C(wait_for_readers), the seconds the reader was waited for.
+      type: float
     log:
       description: The kept update log, or null.
       type: str
@@ -223,6 +275,9 @@ stderr:
   type: str
 '''
 
+import errno
+import os
+
 from ansible_collections.zorv.readers.plugins.module_utils.zv_update import (
     FAILING_STATUSES,
     WRITTEN_OUTCOMES,
@@ -254,15 +309,69 @@ def version_text(version):
     return version if version else 'not told'
 
 
+# The first line of a rerun list, and the start of the line that ends it (zv-update's forms).
+RERUN_LIST_HEAD = '# rerun list of zv-update'
+RERUN_LIST_END = '# the run ended'
+
+
+def rerun_folder_problem(path, make):
+    """Makes the missing folders of the rerun list at `path`, each of mode 0700 and the module's
+    user's own; in check mode (`make` false) only finds whether they could be made. None, or
+    what is wrong, naming the folder."""
+    folder = os.path.dirname(os.path.abspath(path))
+    missing = []
+    while not os.path.lexists(folder):
+        missing.append(folder)
+        parent = os.path.dirname(folder)
+        if parent == folder:
+            break
+        folder = parent
+    if not os.path.isdir(folder):
+        return 'the folder of the rerun list, %s, is not a folder' % folder
+    if not missing:
+        return None
+    if not make:
+        if not os.access(folder, os.W_OK | os.X_OK):
+            return 'the folder of the rerun list, %s, cannot be made: %s may not be written' % (missing[0], folder)
+        return None
+    for made in reversed(missing):
+        try:
+            os.mkdir(made, 0o700)
+            # Whatever the umask: the list names the site's readers.
+            os.chmod(made, 0o700)
+        except OSError as e:
+            return 'the folder of the rerun list, %s, cannot be made: %s' % (made, e.strerror)
+    return None
+
+
+def kept_rerun_list(path):
+    """The readers the rerun list at `path` holds, in its order, and whether its run ended; ([],
+    True) where there is none."""
+    try:
+        with open(path, 'rb') as handle:
+            text = handle.read(16 * 1024 * 1024).decode('utf-8', 'replace')
+    except (IOError, OSError) as e:
+        if e.errno == errno.ENOENT:
+            return [], True
+        raise
+    lines = [line.strip() for line in text.split('\n')]
+    ended = bool(lines) and any(line.startswith(RERUN_LIST_END) for line in lines)
+    readers = [line.split('#', 1)[0].strip() for line in lines]
+    return [reader for reader in readers if reader], ended
+
+
 def diff_of(result, check_mode):
-    """The reader's controllers before and after, a line each; the header after names the file
-    the reader took."""
+    """The reader's controllers before and after, a line each (in check mode with why the run
+    writes it); the header after names the file the reader took."""
     before, after = [], []
     for controller in controllers_of(result):
         kind = controller.get('kind') or '?'
         before.append('%s %s\n' % (kind, version_text(controller.get('from'))))
         if check_mode:
             now = controller.get('to')
+            if controller.get('why'):
+                after.append('%s %s (%s)\n' % (kind, version_text(now), controller.get('why')))
+                continue
         elif controller.get('now'):
             now = controller.get('now')
         elif controller.get('outcome') in ('updated', 'up-to-date'):
@@ -284,9 +393,58 @@ def argument_spec():
         file=dict(type='list', elements='path', required=True),
         trusted_key=dict(type='list', elements='path', no_log=False),
         force=dict(type='bool', default=False),
+        rerun_file=dict(type='path'),
+        wait_for_readers=dict(type='bool', default=False),
+        allow_older=dict(type='bool', default=False),
         log_dir=dict(type='path'),
     )
     return accepted
+
+
+def zv_update_arguments(module):
+    """zv-update's arguments for the module's options; with rerun_file, its folder made first (a
+    failure of the module where it cannot be)."""
+    params = module.params
+    args = reader_arguments(params)
+    for key in params['trusted_key'] or []:
+        args.extend(['--trusted-key', key])
+    if module.check_mode:
+        args.append('--check')
+    if params['force']:
+        args.append('--force')
+    if params['allow_older']:
+        args.append('--allow-older')
+    if params['wait_for_readers']:
+        args.append('--wait-for-readers')
+    rerun_file = params['rerun_file']
+    if rerun_file:
+        problem = rerun_folder_problem(rerun_file, make=not module.check_mode)
+        if problem:
+            # As where zv-update cannot be run: nothing was, so every named reader is still to run.
+            module.fail_json(msg='rerun_file %s: %s' % (rerun_file, problem), rerun=list(named_readers(params) or []))
+        if not module.check_mode:
+            args.extend(['--rerun-list', rerun_file])
+    if params['log_dir']:
+        args.extend(['--log-dir', params['log_dir']])
+    # '--' ends the options: a file name that starts with '-' is still a file.
+    args.append('--')
+    args.extend(params['file'])
+    return args
+
+
+def read_back_rerun_list(module, output):
+    """Returns what the rerun list holds after the run (rerun_list), and removes a list that
+    the run left without a reader: a host with no reader to run again keeps no list."""
+    rerun_file = module.params['rerun_file']
+    if not rerun_file or module.check_mode:
+        return
+    try:
+        kept, ended = kept_rerun_list(rerun_file)
+        if not kept and ended and os.path.lexists(rerun_file):
+            os.remove(rerun_file)
+        output['rerun_list'] = kept
+    except (IOError, OSError) as e:
+        module.fail_json(msg='rerun_file %s cannot be read back: %s' % (rerun_file, e.strerror), **output)
 
 
 def main():
@@ -296,19 +454,7 @@ def main():
     if not params['file']:
         module.fail_json(msg='file is empty: name at least one firmware file', rerun=[])
 
-    args = reader_arguments(params)
-    for key in params['trusted_key'] or []:
-        args.extend(['--trusted-key', key])
-    if module.check_mode:
-        args.append('--check')
-    if params['force']:
-        args.append('--force')
-    if params['log_dir']:
-        args.extend(['--log-dir', params['log_dir']])
-    # '--' ends the options: a file name that starts with '-' is still a file.
-    args.append('--')
-    args.extend(params['file'])
-
+    args = zv_update_arguments(module)
     named = named_readers(params)
     # When zv-update cannot be run, every named reader is still to be run.
     run = run_zv_update(module, args, rerun=list(named or []))
@@ -317,21 +463,24 @@ def main():
     output = dict(changed=changed, readers=run.results, rerun=rerun, exit_status=run.rc, cmd=run.cmd)
     if run.summary is not None:
         output['summary'] = run.summary
+    read_back_rerun_list(module, output)
     if run.stderr.strip():
         output['stderr'] = run.stderr
     if module._diff:
         output['diff'] = [diff_of(r, module.check_mode) for r in run.results
                           if changes(r, module.check_mode)]
 
+    # A stop from the module's side is said first: the readers it cancelled follow from it.
+    stopped = 'stopped, as %s: ' % run.stopped if run.stopped else ''
     if not run.whole():
-        module.fail_json(msg=run.why_not_whole(), **output)
+        module.fail_json(msg=stopped + run.why_not_whole(), **output)
     bad = [r for r in run.results if r.get('status') in FAILING_STATUSES]
     if bad:
         verb = 'cannot be updated' if module.check_mode else 'were not updated'
         if len(bad) == 1:
             verb = 'cannot be updated' if module.check_mode else 'was not updated'
         named_bad = '; '.join(describe(r) for r in bad)
-        module.fail_json(msg='%d of %d readers %s: %s' % (len(bad), len(run.results), verb, named_bad),
+        module.fail_json(msg='%s%d of %d readers %s: %s' % (stopped, len(bad), len(run.results), verb, named_bad),
                          failed_readers=[r.get('reader') for r in bad], **output)
     missing = [reader for reader in (named or []) if reader not in set(r.get('reader') for r in run.results)]
     fail_unless_every_reader_ran(module, run, missing, output)

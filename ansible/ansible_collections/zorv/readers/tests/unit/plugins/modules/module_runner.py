@@ -42,7 +42,7 @@ def summary_line(results, exit_status):
     statuses = {}
     for r in results:
         statuses[r['status']] = statuses.get(r['status'], 0) + 1
-    return dict(event='summary', schema=2, readers=len(results), statuses=statuses, exit=exit_status)
+    return dict(event='summary', schema=4, readers=len(results), statuses=statuses, exit=exit_status)
 
 
 def exit_of(results):
@@ -67,14 +67,17 @@ class ModuleTest(unittest.TestCase):
         self.saved_env = dict(os.environ)
         os.environ['FAKE_ZV_ARGV'] = self.argv_path
         os.environ['FAKE_ZV_SCENARIO'] = self.scenario_path
+        self.state_path = os.path.join(self.tmp, 'state.json')
+        os.environ['FAKE_ZV_STATE'] = self.state_path
 
     def tearDown(self):
         os.environ.clear()
         os.environ.update(self.saved_env)
         shutil.rmtree(self.tmp)
 
-    def scenario(self, results=None, exit_status=None, stdout=None, stderr='', summary=True):
-        """zv-update prints these result lines (and their summary), or exactly `stdout`."""
+    def scenario(self, results=None, exit_status=None, stdout=None, stderr='', summary=True, **more):
+        """zv-update prints these result lines (and their summary), or exactly `stdout`; MORE
+        goes to the fake as it is (rerun_list, wait_for_term)."""
         if stdout is None:
             results = list(results or [])
             if exit_status is None:
@@ -83,7 +86,18 @@ class ModuleTest(unittest.TestCase):
             if summary:
                 stdout.append(summary_line(results, exit_status))
         with open(self.scenario_path, 'w') as handle:
-            json.dump(dict(stdout=stdout, stderr=stderr, exit=exit_status or 0), handle)
+            json.dump(dict(stdout=stdout, stderr=stderr, exit=exit_status or 0, **more), handle)
+        # What an earlier run of the fake told is no word of the next one.
+        if os.path.exists(self.state_path):
+            os.remove(self.state_path)
+
+    def fake_state(self):
+        """What the fake told of itself ({} until it has)."""
+        try:
+            with open(self.state_path) as handle:
+                return json.load(handle)
+        except (IOError, OSError, ValueError):
+            return {}
 
     def run_module(self, main, args, check_mode=False, diff=False):
         """The module's return value; `failed` is set when it failed."""

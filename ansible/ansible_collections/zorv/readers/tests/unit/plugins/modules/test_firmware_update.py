@@ -7,6 +7,10 @@ from __future__ import absolute_import, division, print_function
 __metaclass__ = type
 
 import os
+import signal
+import stat
+import threading
+import time
 import unittest
 
 from module_runner import ModuleTest, controller, result_line
@@ -22,6 +26,11 @@ ACC_SAME = controller('ACC', '1.9.0', '1.9.0', outcome='up-to-date')
 ACC_DONE = controller('ACC', '1.8.3', '1.9.0', now='1.9.0', outcome='updated')
 ACC_ERASED = controller('ACC', '1.8.3', '1.9.0', outcome='erased')
 BL_DONE = controller('BL', None, '1.3.0', now=None, outcome='updated')
+# Why --check finds a controller written: with the rest of the file, or as every time.
+AGAIN = "runs the file's version; written again with the rest of the file"
+ALWAYS = 'an accessory, whose version the Reader never tells: written on every run (a change each time)'
+# A rerun list in a folder that exists (the tests' own: /tmp).
+RERUN = '/tmp/zorv-rerun-%d.txt' % os.getpid()
 
 
 class Arguments(ModuleTest):
@@ -29,16 +38,18 @@ class Arguments(ModuleTest):
         cases = [
             ('readers, every option, two files and two keys',
              dict(readers=[A, B], file=[FILE, FILE_44], jobs=4, force=True, key_file='/etc/zorv/reader.key',
-                  log_dir='/var/log/zorv', trusted_key=['/etc/zorv/site.pub', '/etc/zorv/maker.pub']), False,
-             ['--json', '--quiet', '--reader=' + A, '--reader=' + B, '--jobs', '4',
+                  log_dir='/var/log/zorv', trusted_key=['/etc/zorv/site.pub', '/etc/zorv/maker.pub'],
+                  allow_older=True, wait_for_readers=True, rerun_file=RERUN), False,
+             ['--json', '--quiet', '--stop-with-parent', '--reader=' + A, '--reader=' + B, '--jobs', '4',
               '--key-file', '/etc/zorv/reader.key', '--trusted-key', '/etc/zorv/site.pub',
-              '--trusted-key', '/etc/zorv/maker.pub', '--force', '--log-dir', '/var/log/zorv', '--', FILE, FILE_44]),
-            ('a list file, check mode, one file as a string',
-             dict(readers_file='/etc/zorv/hall-3.txt', file=FILE), True,
-             ['--json', '--quiet', '--readers', '/etc/zorv/hall-3.txt', '--check', '--', FILE]),
+              '--trusted-key', '/etc/zorv/maker.pub', '--force', '--allow-older', '--wait-for-readers',
+              '--rerun-list', RERUN, '--log-dir', '/var/log/zorv', '--', FILE, FILE_44]),
+            ('a list file, check mode (which keeps no rerun list), one file as a string',
+             dict(readers_file='/etc/zorv/hall-3.txt', file=FILE, rerun_file=RERUN), True,
+             ['--json', '--quiet', '--stop-with-parent', '--readers', '/etc/zorv/hall-3.txt', '--check', '--', FILE]),
             ('file names like options stay files',
              dict(readers=[A], file=['-x.fw.xml', '--trusted-key']), False,
-             ['--json', '--quiet', '--reader=' + A, '--', '-x.fw.xml', '--trusted-key']),
+             ['--json', '--quiet', '--stop-with-parent', '--reader=' + A, '--', '-x.fw.xml', '--trusted-key']),
         ]
         for name, args, check_mode, expected in cases:
             with self.subTest(name):
@@ -202,6 +213,122 @@ class Verdicts(ModuleTest):
         self.assertEqual(out['rerun'], [B])
 
 
+class RerunFiles(ModuleTest):
+    HEAD = '# rerun list of zv-update: the readers not known to be whole, for --readers\n'
+    END = '# the run ended 2026-12-16T17:08:10.734Z with exit status 1\n'
+
+    def test_the_folder_is_made_for_the_user_alone_and_the_list_is_read_back(self):
+        rerun_file = os.path.join(self.tmp, 'var', 'lib', 'zorv', 'rerun.txt')
+        os.umask(0o022)
+        # zv-update keeps this run's reader to run again and another run's.
+        self.scenario([result_line(B, 'failed', [ACC_ERASED], result=-410, rerun=True)],
+                      rerun_list=self.HEAD + B + '\n' + C + '\n' + self.END)
+        out = self.run_module(firmware_update.main, dict(readers=[B], file=FILE, rerun_file=rerun_file))
+        for folder in ('var', 'var/lib', 'var/lib/zorv'):
+            st = os.stat(os.path.join(self.tmp, folder))
+            self.assertEqual((stat.S_IMODE(st.st_mode), st.st_uid), (0o700, os.getuid()), folder)
+        self.assertIn('--rerun-list\n%s\n' % rerun_file, '\n'.join(self.arguments()) + '\n')
+        self.assertEqual(out['rerun_list'], [B, C])
+        self.assertEqual(out['rerun'], [B])
+        # A list left with no reader is no list.
+        self.scenario([result_line(B, 'updated', [ACC_DONE])], rerun_list=self.HEAD + self.END)
+        out = self.run_module(firmware_update.main, dict(readers=[B], file=FILE, rerun_file=rerun_file))
+        self.assertEqual(out['rerun_list'], [])
+        self.assertFalse(os.path.exists(rerun_file))
+        # A list cut short (no last line) stays, whatever it holds.
+        self.scenario([result_line(B, 'updated', [ACC_DONE])], rerun_list=self.HEAD)
+        self.run_module(firmware_update.main, dict(readers=[B], file=FILE, rerun_file=rerun_file))
+        self.assertTrue(os.path.exists(rerun_file))
+
+    def test_a_folder_that_cannot_be_made_fails_the_task_naming_it_before_any_reader(self):
+        blocker = os.path.join(self.tmp, 'a-file')
+        with open(blocker, 'w') as handle:
+            handle.write('x')
+        locked = os.path.join(self.tmp, 'locked')
+        os.mkdir(locked, 0o500)
+        cases = [
+            ('under a file', os.path.join(blocker, 'zorv', 'rerun.txt'), False, blocker + ', is not a folder'),
+            ('in check mode too', os.path.join(blocker, 'rerun.txt'), True, blocker + ', is not a folder'),
+        ]
+        if os.getuid() != 0:  # root may write any folder
+            cases += [('in a folder that may not be written', os.path.join(locked, 'zorv', 'rerun.txt'), False,
+                       os.path.join(locked, 'zorv') + ', cannot be made: Permission denied'),
+                      ('in check mode, nothing is made', os.path.join(locked, 'zorv', 'rerun.txt'), True,
+                       os.path.join(locked, 'zorv') + ', cannot be made')]
+        for name, rerun_file, check_mode, told in cases:
+            with self.subTest(name):
+                self.scenario([result_line(A, 'updated', [ACC_DONE])])
+                out = self.run_module(firmware_update.main, dict(readers=[A, B], file=FILE, rerun_file=rerun_file),
+                                      check_mode=check_mode)
+                self.assertTrue(out.get('failed'), out)
+                self.assertIn('rerun_file ' + rerun_file + ': the folder of the rerun list, ' + told, out['msg'])
+                self.assertFalse(os.path.exists(self.argv_path))
+                self.assertEqual(out['rerun'], [A, B])
+        # Check mode makes nothing where it can.
+        later = os.path.join(self.tmp, 'later', 'rerun.txt')
+        self.scenario([result_line(A, 'ready', [ACC_PLANNED])])
+        out = self.run_module(firmware_update.main, dict(readers=[A], file=FILE, rerun_file=later), check_mode=True)
+        self.assertFalse(out.get('failed'), out.get('msg'))
+        self.assertFalse(os.path.exists(os.path.dirname(later)))
+
+
+class Stops(ModuleTest):
+    """zv-update runs in a process group of its own; what stops the module stops zv-update by
+    SIGTERM, and the module reports what it says then."""
+
+    CANCELLED = [result_line(A, 'updated', [ACC_DONE]),
+                 result_line(B, 'cancelled', [ACC_PLANNED], result=-417, text='Stopped by SIGTERM before the update.',
+                             rerun=True)]
+
+    def stop_when_ready(self, stop):
+        def wait_then_stop():
+            for dummy in range(3000):
+                if self.fake_state().get('pgid'):
+                    stop()
+                    return
+                time.sleep(0.01)
+        thread = threading.Thread(target=wait_then_stop)
+        thread.start()
+        return thread
+
+    def test_a_signal_to_the_module_stops_zv_update_by_sigterm(self):
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=number):
+                self.scenario(self.CANCELLED, exit_status=130, wait_for_term=True)
+                thread = self.stop_when_ready(lambda: os.kill(os.getpid(), number))
+                out = self.run_module(firmware_update.main, dict(readers=[A, B], file=FILE))
+                thread.join()
+                state = self.fake_state()
+                self.assertEqual(state['pgid'], state['pid'])
+                self.assertEqual(state['signal'], 'SIGTERM')
+                self.assertIn('--stop-with-parent', self.arguments())
+                self.assertTrue(out['failed'])
+                self.assertTrue(out['msg'].startswith('stopped, as the module was stopped (%s): 1 of 2 readers was not '
+                                                      'updated: %s: cancelled' % (signal.Signals(number).name, B)),
+                                out['msg'])
+                self.assertEqual(out['rerun'], [B])
+                self.assertEqual(out['readers'], self.CANCELLED)
+                # The module's own handlers are put back.
+                self.assertIs(signal.getsignal(number), signal.default_int_handler if number == signal.SIGINT
+                              else signal.SIG_DFL)
+
+    def test_the_end_of_the_modules_connection_stops_zv_update(self):
+        self.scenario(self.CANCELLED, exit_status=130, wait_for_term=True)
+        reading, writing = os.pipe()
+        saved = os.dup(1)
+        os.dup2(writing, 1)
+        os.close(writing)
+        try:
+            thread = self.stop_when_ready(lambda: os.close(reading))
+            out = self.run_module(firmware_update.main, dict(readers=[A, B], file=FILE))
+            thread.join()
+        finally:
+            os.dup2(saved, 1)
+            os.close(saved)
+        self.assertEqual(self.fake_state()['signal'], 'SIGTERM')
+        self.assertTrue(out['msg'].startswith("stopped, as the module's connection ended: "), out['msg'])
+
+
 class Diffs(ModuleTest):
     def test_each_changed_reader_shows_its_versions_before_and_after(self):
         failed_bl = controller('BL', None, '1.3.0', outcome='incomplete')
@@ -218,6 +345,9 @@ class Diffs(ModuleTest):
             ('check mode: the file\'s versions', True,
              [result_line(A, 'ready', [ACC_PLANNED], file=FILE_44), result_line(B, 'up-to-date', [ACC_SAME])],
              [(A, 'ACC 1.8.3\n', 'ACC 1.9.0\n', A + ' (after: ' + FILE_44 + ')')]),
+            ('check mode: with why each controller is written, where zv-update tells it', True,
+             [result_line(A, 'ready', [dict(ACC_SAME, why=AGAIN), dict(controller('LED', None, '1.1.0'), why=ALWAYS)])],
+             [(A, 'ACC 1.9.0\nLED not told\n', 'ACC 1.9.0 (%s)\nLED 1.1.0 (%s)\n' % (AGAIN, ALWAYS), A + ' (after)')]),
         ]
         for name, check_mode, results, expected in cases:
             with self.subTest(name):
