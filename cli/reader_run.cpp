@@ -97,6 +97,10 @@ std::string WriteReason(const PlannedUpdate& update, bool force) {
         return "an accessory, whose version the Reader never tells: written on every run (a change each "
                "time)";
     if (update.byHistory) return "this host's history holds the file's image; " + again;
+    // A forced run asks nothing of the history: what it holds is not told as though it were known.
+    if (update.from.empty() && force)
+        return "its version is not told by the Reader; written (--force), whatever this host's history "
+               "holds";
     if (update.from.empty())
         return "its version is not told by the Reader, and this host's history does not hold the file's "
                "image";

@@ -331,7 +331,8 @@ TEST_F(Cli, ACheckTellsWhyEachControllerIsWritten) {
     ASSERT_EQ(0, RunUpdate({"--reader", TcpAddress(*type84), Firmware(kAccBl)}, {}, dir_.Path()).exit);
     EXPECT_EQ(
         std::vector<std::string>({"ACC: runs the file's version; written again (--force)",
-                                  "BL: this host's history holds the file's image; written again (--force)"}),
+                                  "BL: its version is not told by the Reader; written (--force), whatever "
+                                  "this host's history holds"}),
         reasons(*type84, kAccBl, {"--force"}));
     EXPECT_EQ(
         std::vector<std::string>({"LED: an accessory, whose version the Reader never tells: written on every "
