@@ -47,7 +47,10 @@ def summary_line(results, exit_status):
 
 def exit_of(results):
     statuses = set(r['status'] for r in results)
-    if statuses & {'failed', 'unreachable', 'cancelled'}:
+    # Only an interrupt cancels a reader, and it ends the run as the interrupt does.
+    if 'cancelled' in statuses:
+        return 130
+    if statuses & {'failed', 'unreachable'}:
         return 1
     return 3 if 'refused' in statuses else 0
 
