@@ -284,8 +284,12 @@ class Playbook(object):
         self.seconds = None
         self.out_path = os.path.join(work, name + '.out')
         with open(self.out_path, 'w') as out:
+            # SIGINT as a terminal leaves it to the programs it starts: a script that runs these
+            # tests in the background (a non-interactive shell's `&`) has it ignored, and the
+            # playbook would inherit that and never see the Ctrl-C below.
             self.process = subprocess.Popen(['ansible-playbook', '-i', inventory] + args, stdout=out,
-                                            stderr=subprocess.STDOUT, env=env, cwd=work, start_new_session=True)
+                                            stderr=subprocess.STDOUT, env=env, cwd=work, start_new_session=True,
+                                            preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
         # Its time is taken when it ends, whenever its result is read.
         self.waiter = threading.Thread(target=self.time_the_end)
         self.waiter.start()

@@ -23,10 +23,17 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 0
 fi
 for p in "$cli" "$wizard"; do
-    if dpkg -s "$p" >/dev/null 2>&1; then
+    case "$(dpkg-query -W -f='${db:Status-Abbrev}' "$p" 2>/dev/null)" in
+    "" | "un"*) ;;
+    "rc"*)
+        echo "FAIL: $p was removed but not purged; the test installs and purges it (dpkg --purge $p first)"
+        exit 1
+        ;;
+    *)
         echo "FAIL: $p is installed already; the test installs and removes it (apt-get remove $p first)"
         exit 1
-    fi
+        ;;
+    esac
 done
 
 failures=0
@@ -46,7 +53,7 @@ group_made=
 cleanup() {
     [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
     [ -n "$playbooks_pid" ] && kill "$playbooks_pid" 2>/dev/null && wait "$playbooks_pid" 2>/dev/null
-    [ ${#installed[@]} -gt 0 ] && apt-get remove -y -qq --purge "${installed[@]}" >/dev/null 2>&1
+    [ ${#installed[@]} -gt 0 ] && dpkg --purge "${installed[@]}" >/dev/null 2>&1
     if [ -n "$history_aside" ]; then
         rm -rf /var/lib/zv-update
         mv "$tmp/host-history" /var/lib/zv-update
@@ -204,7 +211,9 @@ out=$(env -u ZV_HISTORY_DB zv-update --history 2>&1)
 [ "$out" = "No install is recorded in /var/lib/zv-update/history.sqlite." ] || fail "zv-update --history: $out"
 apt-get remove -y -qq "$wizard" "$cli" >"$tmp/apt.log" 2>&1 || fail "apt-get remove: $(cat "$tmp/apt.log")"
 [ -f /var/lib/zv-update/history.sqlite ] || fail "the host's history is gone after a remove"
-apt-get purge -y -qq "$wizard" "$cli" >"$tmp/apt.log" 2>&1 || fail "apt-get purge: $(cat "$tmp/apt.log")"
+# apt no longer knows a package installed from a file once it is removed with nothing left of
+# it (the wizard's), so the purge goes to dpkg, which takes the removed and the gone alike.
+dpkg --purge "$wizard" "$cli" >"$tmp/apt.log" 2>&1 || fail "dpkg --purge: $(cat "$tmp/apt.log")"
 installed=()
 [ -e /var/lib/zv-update ] && fail "left after the purge: /var/lib/zv-update"
 for path in /usr/bin/zv-update /usr/bin/ZorvFirmwareUpdateTool /usr/bin/zv-reader-sim $private \
