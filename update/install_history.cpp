@@ -553,59 +553,63 @@ bool Insert(Statement& insert, const InstallRecord& r) {
     return sqlite3_step(*insert) == SQLITE_DONE;
 }
 
-}  // namespace
-
-int InstallHistory::Add(const std::vector<InstallRecord>& records, std::string* error) const {
-    if (records.empty()) return 0;
+// One write of the history: a transaction taken at once (BEGIN IMMEDIATE), committed (the
+// database's full sync) when `body` has done its part, rolled back and told otherwise.
+template <class Body>
+int WriteInTransaction(const std::string& path, int lockWaitMs, std::string* error, Body body) {
     std::lock_guard<std::mutex> lock(HistoryMutex());
     Connection db;
-    if (OpenForWriting(path_, lockWaitMs_, db, error) != 0) return -1;
+    if (OpenForWriting(path, lockWaitMs, db, error) != 0) return -1;
     const auto failed = [&] {
         const std::string why = db.Error();
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        return Fail(error, "the history of installs " + path_ + " cannot be written: " + why);
+        return Fail(error, "the history of installs " + path + " cannot be written: " + why);
     };
     if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return failed();
-    Statement insert(db, kInsert);
-    Statement complete(db, kComplete);
-    if (!insert.Ok() || !complete.Ok()) return failed();
-    for (const InstallRecord& r : records) {
-        if (r.id != 0) {
-            sqlite3_reset(*complete);
-            BindOutcome(complete, r);
-            complete.Int(16, r.id);
-            if (sqlite3_step(*complete) != SQLITE_DONE) return failed();
-            // Its row is there unless someone took it out: the outcome is kept all the same.
-            if (sqlite3_changes(db) == 1) continue;
-        }
-        if (!Insert(insert, r)) return failed();
-    }
+    if (!body(db)) return failed();
     if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return failed();
     return 0;
 }
 
+}  // namespace
+
+int InstallHistory::Add(const std::vector<InstallRecord>& records, std::string* error) const {
+    if (records.empty()) return 0;
+    return WriteInTransaction(path_, lockWaitMs_, error, [&](Connection& db) {
+        Statement insert(db, kInsert);
+        Statement complete(db, kComplete);
+        if (!insert.Ok() || !complete.Ok()) return false;
+        for (const InstallRecord& r : records) {
+            if (r.id != 0) {
+                sqlite3_reset(*complete);
+                BindOutcome(complete, r);
+                complete.Int(16, r.id);
+                if (sqlite3_step(*complete) != SQLITE_DONE) return false;
+                // Its row is there unless someone took it out: the outcome is kept all the same.
+                if (sqlite3_changes(db) == 1) continue;
+            }
+            if (!Insert(insert, r)) return false;
+        }
+        return true;
+    });
+}
+
 int InstallHistory::Begin(const InstallRecord& record, int64_t& id, std::string* error) const {
     id = 0;
-    std::lock_guard<std::mutex> lock(HistoryMutex());
-    Connection db;
-    if (OpenForWriting(path_, lockWaitMs_, db, error) != 0) return -1;
-    const auto failed = [&] {
-        const std::string why = db.Error();
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        return Fail(error, "the history of installs " + path_ + " cannot be written: " + why);
-    };
-    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return failed();
-    Statement insert(db, kInsert);
+    int64_t row = 0;
     InstallRecord started = record;
     started.now.clear();
     started.outcome = kStartedOutcome;
     started.ended.clear();
-    if (!insert.Ok() || !Insert(insert, started)) return failed();
-    const int64_t row = sqlite3_last_insert_rowid(db);
-    // Committed (the database's full sync) before the first frame goes to the controller.
-    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return failed();
-    id = row;
-    return 0;
+    // Committed before the first frame goes to the controller.
+    const int rc = WriteInTransaction(path_, lockWaitMs_, error, [&](Connection& db) {
+        Statement insert(db, kInsert);
+        if (!insert.Ok() || !Insert(insert, started)) return false;
+        row = sqlite3_last_insert_rowid(db);
+        return true;
+    });
+    if (rc == 0) id = row;
+    return rc;
 }
 
 int InstallHistory::List(std::vector<InstallRecord>& rows, std::string* error) const {
