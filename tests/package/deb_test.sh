@@ -5,7 +5,8 @@
 # used from their installed files. First the command-line package alone, as a headless host
 # takes it: nothing of Qt in its dependencies or in what its programs load, zv-update
 # --version, the manual pages, the collection found by ansible-doc where Ansible looks, the
-# README's demo update against the installed simulated reader, and the collection's playbooks
+# README's demo update against the installed simulated reader (and the host's one history of
+# installs, written by another user of its group and read by root), and the collection's playbooks
 # with the installed zv-update and collection. Then the wizard's package over it. Both are
 # removed again at the end, leaving nothing behind.
 # It installs into /usr, so it needs root; otherwise it is skipped.
@@ -50,6 +51,7 @@ playbooks_pid=
 installed=()
 history_aside=
 group_made=
+user_made=
 cleanup() {
     [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
     [ -n "$playbooks_pid" ] && kill "$playbooks_pid" 2>/dev/null && wait "$playbooks_pid" 2>/dev/null
@@ -58,6 +60,7 @@ cleanup() {
         rm -rf /var/lib/zv-update
         mv "$tmp/host-history" /var/lib/zv-update
     fi
+    [ -n "$user_made" ] && userdel "$user_made" 2>/dev/null
     [ -n "$group_made" ] && groupdel zv-update 2>/dev/null
     rm -rf "$tmp"
 }
@@ -184,6 +187,21 @@ else
     zv-update --info --tcp "127.0.0.1:$port" >"$tmp/info.out" 2>&1 || fail "zv-update --info: $(cat "$tmp/info.out")"
     grep -A1 "^Firmware Version of Application Communication Controller:" "$tmp/info.out" | grep -q "01\.09\.00" ||
         fail "after the demo the reader's ACC does not run 1.9.0: $(cat "$tmp/info.out")"
+    # One history for the host: a user of the group zv-update writes the reader's bootloader again
+    # (--force) into the host's history, and root's check then judges it by that user's rows.
+    if useradd --system --no-create-home --shell /usr/sbin/nologin --groups zv-update zv-update-test; then
+        user_made=zv-update-test
+        chmod 0711 "$tmp" && mkdir "$tmp/user" && chown zv-update-test "$tmp/user"
+        (cd "$tmp/user" && env -u ZV_HISTORY_DB runuser -u zv-update-test -- zv-update --force --tcp "127.0.0.1:$port" \
+            "/usr/share/$wizard/firmware/rm84-acc-bl-1.9.0.ulvo.fw.xml") >"$tmp/user.out" 2>&1 ||
+            fail "the update as a user of the group zv-update: exit status $?: $(tail -n 20 "$tmp/user.out")"
+        out=$(env -u ZV_HISTORY_DB zv-update --check --tcp "127.0.0.1:$port" \
+            "/usr/share/$wizard/firmware/rm84-acc-bl-1.9.0.ulvo.fw.xml" 2>&1)
+        grep -q "BL ? -> 1.3.0 (now ?): up-to-date by this host's history" <<<"$out" ||
+            fail "root's check does not judge the bootloader by the other user's write: $out"
+    else
+        fail "useradd zv-update-test failed"
+    fi
 fi
 kill "$sim_pid" 2>/dev/null
 wait "$sim_pid" 2>/dev/null
@@ -208,7 +226,8 @@ if ! out=$(desktop-file-validate "$entry" 2>&1) || [ -n "$out" ]; then fail "des
 # -- Removed again: the host's history stays with a remove and goes with a purge, and nothing
 # else is left behind.
 out=$(env -u ZV_HISTORY_DB zv-update --history 2>&1)
-[ "$out" = "No install is recorded in /var/lib/zv-update/history.sqlite." ] || fail "zv-update --history: $out"
+[ "$(grep -c " updated .* zv-update-test$" <<<"$out")" -eq 2 ] ||
+    fail "zv-update --history does not list the other user's two rows: $out"
 apt-get remove -y -qq "$wizard" "$cli" >"$tmp/apt.log" 2>&1 || fail "apt-get remove: $(cat "$tmp/apt.log")"
 [ -f /var/lib/zv-update/history.sqlite ] || fail "the host's history is gone after a remove"
 # apt no longer knows a package installed from a file once it is removed with nothing left of

@@ -201,6 +201,11 @@ class ProcedureRig {
         EnterRecord(*entered_);
         return added;
     }
+    // Takes every record out of the rig's file; the next one added is the one entered.
+    void ClearRecords() {
+        module.ClearControllerMap();
+        entered_ = nullptr;
+    }
     // The record's entry (the last of its type in the file) entered as the driver enters it.
     void EnterRecord(const FirmwareControllerRecord& record) {
         entered_ = &record;

@@ -535,7 +535,7 @@ TEST(UpdateDriver, TheFactoryDefaultsNoteResetsTheReaderOnce) {
     // of its own.
     const std::string text = record_text::SRecordText(MakeTestImage(600, kNew), 32, 0x1000, true);
     const auto onlyConverted = [&] {
-        rig.module.ClearControllerMap();
+        rig.ClearRecords();
         rig.AddRecord(CONTROLLER_BL, std::vector<uint8_t>(text.begin(), text.end()));
     };
     onlyConverted();
