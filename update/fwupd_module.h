@@ -6,7 +6,8 @@
 // four run modes: an update from a file without (1) or with (2) a progress callback, a
 // reserved mode (4, refused), and the wizard (8). The wizard pages read and write its public
 // members directly; the controller update procedures never see the module, only what their
-// session offers them (the run's fields they use: RunFields, update/procedures/session/).
+// session offers them (a copy of the run's fields they use: RunFields,
+// update/procedures/session_terms.h).
 //
 // Where things live:
 //   fwupd_module.cpp     construction, Run, UpdateFromFile, the worker thread, settings

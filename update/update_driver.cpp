@@ -16,6 +16,7 @@
 #include "platform/zvtcp.h"
 #include "platform/zvusb.h"
 #include "update/fwupd_module.h"
+#include "update/procedures/session/session_parts.h"
 #include "update/procedures/transfer_session.h"
 #include "update/record_set_check.h"
 #include "update/run_procedure.h"
