@@ -429,6 +429,8 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
         module.Preflight({.withoutWrites = options_.action == RunOptions::Action::Check,
                           .upToDateEnds = !options_.force,
                           .judgePlan = byHistory});
+    // The run takes this verdict: nothing of it is asked of the reader or judged again.
+    module.GivePreflight(verdict);
     const UpdatePlan& plan = verdict.plan;
     result.controllers = OutcomesOfPlan(plan);
     if (verdict.kind == PreflightKind::Refused && !verdict.planReached)
