@@ -24,7 +24,7 @@
 #include "update/history_judgement.h"
 #include "update/install_history.h"
 #include "update/procedures/port_kind.h"
-#include "update/run_procedure.h"
+#include "update/reader_login.h"
 #include "update/update_plan.h"
 
 namespace zv::cli {

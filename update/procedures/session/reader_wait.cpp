@@ -16,7 +16,7 @@
 #include "platform/zvusb.h"
 #include "update/fwupd_module.h"
 #include "update/procedures/session/reader_road.h"
-#include "update/run_procedure.h"
+#include "update/reader_login.h"
 
 namespace {
 
