@@ -24,7 +24,7 @@
 #include "update/history_judgement.h"
 #include "update/install_history.h"
 #include "update/procedures/port_kind.h"
-#include "update/run_procedure.h"
+#include "update/reader_login.h"
 #include "update/update_plan.h"
 
 namespace zv::cli {
@@ -429,6 +429,8 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
         module.Preflight({.withoutWrites = options_.action == RunOptions::Action::Check,
                           .upToDateEnds = !options_.force,
                           .judgePlan = byHistory});
+    // The run takes this verdict: nothing of it is asked of the reader or judged again.
+    module.GivePreflight(verdict);
     const UpdatePlan& plan = verdict.plan;
     result.controllers = OutcomesOfPlan(plan);
     if (verdict.kind == PreflightKind::Refused && !verdict.planReached)

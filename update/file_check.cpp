@@ -27,6 +27,7 @@
 #include "library/base/errors.h"
 #include "library/base/hex_conversions.h"
 #include "library/reader/reader_type.h"
+#include "update/procedures/session/session_parts.h"
 #include "update/procedures/transfer_session.h"
 
 namespace {
@@ -158,8 +159,8 @@ class FileCheck {
 
     // ---- what the file holds ---------------------------------------------------------------
     const FirmwareControllerRecord* FirstRecord(ControllerType type) const {
-        const auto it = s_.Run().records.find(type);
-        return it == s_.Run().records.end() ? nullptr : it->second.get();
+        const auto it = s_.Records().find(type);
+        return it == s_.Records().end() ? nullptr : it->second.get();
     }
     bool FileHas(ControllerType type) const { return FirstRecord(type) != nullptr; }
     bool IsFormat13() const { return input_.documentVersion < 0x0200; }
@@ -169,6 +170,11 @@ class FileCheck {
     uint8_t HardwareType() const { return info_.RfcInfo[kHardwareTypeByte]; }
     uint8_t PortByte() const { return info_.HardwareInfo[kPortTypesByte]; }
     bool PortIs(PortKind kind) const { return s_.Port() == kind; }
+    // The run's copy of the port byte corrected, and the check's own with it.
+    void CorrectPortTypes(uint8_t ports) {
+        parts_.texts.CorrectPortTypes(ports);
+        info_.HardwareInfo[kPortTypesByte] = ports;
+    }
     std::string ModelName() const { return parts_.road.ReaderName(); }
 
     // ---- 1. the reader information is there ------------------------------------------------
@@ -395,7 +401,7 @@ class FileCheck {
             // A type-77 reader with LAN is judged by its ports other than RS232; the
             // module's copy of the port byte keeps the change.
             if (infoType_ == 77 && (PortByte() & PORT_TYPE_TCP))
-                parts_.texts.CorrectPortTypes(static_cast<uint8_t>(PortByte() & ~PORT_TYPE_SERIAL));
+                CorrectPortTypes(static_cast<uint8_t>(PortByte() & ~PORT_TYPE_SERIAL));
             return GeneralPortTest();
         }
         if (!criteria_.hasPortTypes) return Pass();
@@ -610,7 +616,7 @@ class FileCheck {
             if (!Has(kModeRfc)) return MissingMode();
             // Hardware-type bit 0x02 marks the reader without multiple banks.
             const bool singleBank = (HardwareType() & 0x02) != 0;
-            for (const auto& [type, record] : s_.Run().records) {
+            for (const auto& [type, record] : s_.Records()) {
                 if (type == CONTROLLER_RFC) {
                     if (record->hasBankNumber && singleBank) return refusal;
                     if (!record->hasBankNumber && !singleBank) {
@@ -625,7 +631,7 @@ class FileCheck {
             }
             return Pass();
         }
-        for (const auto& entry : s_.Run().records) {
+        for (const auto& entry : s_.Records()) {
             if (entry.second->hasBankNumber) return refusal;
         }
         return Pass();
@@ -676,7 +682,7 @@ class FileCheck {
     TransferSession& s_;
     SessionParts& parts_;
     const FileCheckInput& input_;
-    const ReaderInfo& info_;
+    ReaderInfo info_;  // the run's copy of the reader's information as the check began
     FirmwareFileCriteria& criteria_;
     const unsigned objectType_;  // reader type of the reader object
     const unsigned infoType_;    // reader type of the information record
@@ -704,7 +710,7 @@ bool ParseVersionText(std::string_view text, unsigned (&parts)[3]) {
 }  // namespace
 
 FileVerdict JudgeFileAgainstReader(TransferSession& session, const FileCheckInput& input) {
-    return FileCheck(session, static_cast<SessionParts&>(session), input).Run();
+    return FileCheck(session, *session.parts_, input).Run();
 }
 
 bool PortTakesFile(unsigned readerType, bool fileHasBootloader, PortKind port) {

@@ -16,9 +16,22 @@
 #include "platform/zvrlx.h"
 #include "update/file_check.h"
 #include "update/install_history.h"
+#include "update/procedures/session/session_parts.h"
 #include "update/procedures/transfer_session.h"
+#include "update/shared_firmware_file.h"
 #include "update/update_dispatch.h"
 #include "update/update_plan.h"
+
+namespace {
+
+// The reader a check before the run asked answers as it did then: its type and the information
+// the file check reads (versions, hardware and ports).
+bool SameReaderAnswers(const ReaderInfo& then, const ReaderInfo& now) {
+    return then.IsModeValid(0x00) && now.IsModeValid(0x00) && then.GetReaderType() == now.GetReaderType() &&
+           then.RfcInfo == now.RfcInfo && then.HardwareInfo == now.HardwareInfo;
+}
+
+}  // namespace
 
 ZVDM_FwUpdModule::ZVDM_FwUpdModule(ZVDM_RLXReaderModule* reader) : ZVDM_FwUpdBase(reader) {
     settings.SetDefaults();
@@ -43,6 +56,9 @@ int ZVDM_FwUpdModule::Run(void* data, const char* filePath, const char* logFileN
     if (ReaderObject() == nullptr) return ZVDM_ERR_NULL_POINTER;
     // One run at a time: a second one would pull the flags and the logs from under the first.
     if (runActive || threadActive) return SetLastError(ZVDM_ERR_TASK_RUNNING);
+    // A verdict given for a run is this run's, or no run's.
+    runPreflight_ = std::exchange(givenPreflight_, std::nullopt);
+    recordSetJudgedForRun_ = false;
 
     CloseUpdateLog();
     updateLogPath.clear();
@@ -248,12 +264,24 @@ int ZVDM_FwUpdModule::UpdateFromFile(const char* filePath) {
         WriteLogLine(text, true);
         return SetLastError(r);
     }
-    // The run judges its records at its start (ExecuteUpdates), where a refusal is told with a
-    // line per controller.
-    if (const PreflightVerdict verdict =
-            Preflight({.withoutWrites = checkWithoutWrites, .wholeFile = false, .judgePlan = nullptr});
-        verdict.kind == PreflightKind::Refused)
+    // The verdict the caller asked before the run, where it judged this reader and the file
+    // this run loaded: it is taken, and nothing of it is asked again. Else the run asks for its
+    // own (a caller that asked none, modes 1 and 2 called directly), and judges its records at
+    // its start (ExecuteUpdates), where a refusal is told with a line per controller.
+    const std::optional<GivenPreflight> given = std::exchange(runPreflight_, std::nullopt);
+    const bool taken = given && given->verdict.kind == PreflightKind::Ready &&
+                       given->verdict.withoutWrites == (checkWithoutWrites != 0) && sharedFile &&
+                       given->file == sharedFile.get() && sharedFile->Path() == filePath &&
+                       SameReaderAnswers(given->verdict.asked, readerInfo);
+    if (taken) {
+        // What the check corrected of the reader's port kinds holds for the run, as after its own.
+        readerInfo.HardwareInfo = given->judged.HardwareInfo;
+        recordSetJudgedForRun_ = given->verdict.recordSetJudged;
+    } else if (const PreflightVerdict verdict =
+                   Preflight({.withoutWrites = checkWithoutWrites, .wholeFile = false, .judgePlan = nullptr});
+               verdict.kind == PreflightKind::Refused) {
         return SetLastError(verdict.code);
+    }
 
     if ((runFlags & RUN_FLAG_THREAD) != 0) {
         if (LaunchWorker() != 0) {
@@ -464,17 +492,6 @@ std::optional<HeldStop> ZVDM_FwUpdModule::HeldStopNow() const {
     return stopRule.Held(flashRecord, SendingStopped(), currentPacket.load(), totalPackets.load());
 }
 
-namespace {
-
-// The reader a check before the run asked answers as it did then: its type and the information
-// the file check reads (versions, hardware and ports).
-bool SameReaderAnswers(const ReaderInfo& then, const ReaderInfo& now) {
-    return then.IsModeValid(0x00) && now.IsModeValid(0x00) && then.GetReaderType() == now.GetReaderType() &&
-           then.RfcInfo == now.RfcInfo && then.HardwareInfo == now.HardwareInfo;
-}
-
-}  // namespace
-
 int ZVDM_FwUpdModule::CheckFileAgainstReader() {
     return CheckFileAgainstReaderAs(checkWithoutWrites, false, nullptr);
 }
@@ -626,6 +643,10 @@ int ZVDM_FwUpdModule::SettleConnection(bool tell) {
     const ReaderRoad::Waiting waiting(s.road, "Waiting for an answer the Reader still owes",
                                       owedMs + ZVRLX_GetProbeWindowMs());
     return s.road.BringLineInStep();
+}
+
+void ZVDM_FwUpdModule::GivePreflight(const PreflightVerdict& verdict) {
+    givenPreflight_ = GivenPreflight{verdict, readerInfo, sharedFile.get()};
 }
 
 std::string ZVDM_FwUpdModule::OwedAnswerText(int64_t owedMs) {

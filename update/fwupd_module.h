@@ -6,7 +6,8 @@
 // four run modes: an update from a file without (1) or with (2) a progress callback, a
 // reserved mode (4, refused), and the wizard (8). The wizard pages read and write its public
 // members directly; the controller update procedures never see the module, only what their
-// session offers them (the run's fields they use: RunFields, update/procedures/session/).
+// session offers them (a copy of the run's fields they use: RunFields,
+// update/procedures/session_terms.h).
 //
 // Where things live:
 //   fwupd_module.cpp     construction, Run, UpdateFromFile, the worker thread, settings
@@ -215,6 +216,16 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // writes leaves what the reader's block 48 told (type 60) for the run on the same reader,
     // whose driver takes it instead of asking the reader again.
     PreflightVerdict Preflight(const PreflightAsk& ask);
+    // The verdict the caller asked for the run that follows (Run in mode 1 or 2, on the same
+    // reader and the shared file the verdict judged): the run takes it rather than asking the
+    // signature, the file against the reader and (when the verdict judged them) the records
+    // again. A refusal, a check's verdict without writes, or a verdict on another reader or file
+    // is not taken: the run asks for its own. The next Run forgets it, taken or not.
+    void GivePreflight(const PreflightVerdict& verdict);
+    // How often this module judged a file's records as the driver hands them out (the
+    // pre-flight's and the driver's judgement): one per run.
+    int RecordSetJudgements() const { return recordSetJudgements_; }
+    void NoteRecordSetJudged() { ++recordSetJudgements_; }
     // Whether the ACC firmware may go from the reader's version to the record's: both must lie
     // on the same side of major version 3 (a target of exactly 3.0.0 counts below). False when
     // the record's version is not three numbers.
@@ -554,6 +565,18 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
         bool serial = false;
     };
     std::optional<KeptPortProbe> keptPortProbe_;
+    // A verdict given for the next run (GivePreflight), with the reader and the file it judged.
+    struct GivenPreflight {
+        PreflightVerdict verdict;
+        ReaderInfo judged;  // the reader's information after the check (its port kinds corrected)
+        const SharedFirmwareFile* file = nullptr;
+    };
+    std::optional<GivenPreflight> givenPreflight_;
+    // The one given to the run under way, until its UpdateFromFile takes or refuses it.
+    std::optional<GivenPreflight> runPreflight_;
+    // The run under way was given a verdict that judged its records (the driver judges none).
+    bool recordSetJudgedForRun_ = false;
+    int recordSetJudgements_ = 0;
     // The file check with the ask of the pre-flight (CheckFileAgainstReader: the module's own).
     // misfit (may be null): what a refusal is about.
     int CheckFileAgainstReaderAs(bool withoutWrites, bool portWaived, FileMisfit* misfit);

@@ -8,6 +8,8 @@
 
 PreflightVerdict ZVDM_FwUpdModule::Preflight(const PreflightAsk& ask) {
     PreflightVerdict verdict;
+    verdict.withoutWrites = ask.withoutWrites;
+    verdict.asked = readerInfo;
     // The plan talks to nobody; the reader's information (filled by the caller) is all it reads.
     verdict.plan = PlanUpdates(firmwareUpdateData, readerInfo);
     if (ask.judgePlan) ask.judgePlan(verdict.plan);
@@ -53,6 +55,7 @@ PreflightVerdict ZVDM_FwUpdModule::Preflight(const PreflightAsk& ask) {
     if (ask.wholeFile) {
         if (const RecordSetVerdict set = JudgeRecordSet(*this, portWaived); set.code != 0)
             return refuse(set.code, set.text);
+        verdict.recordSetJudged = true;
         verdict.planReached = true;
         if (!verdict.plan.possible) {
             std::string why;

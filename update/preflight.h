@@ -4,11 +4,13 @@
 // (ZVDM_FwUpdModule::Preflight) instead of calling its checks one by one, so the checks run in
 // one order everywhere and the one check that talks to the reader (a type-60 reader's
 // configuration block 48, read and written back) runs once per update: the driver takes the
-// verdict its caller had made for the same file and reader rather than asking again.
+// verdict its caller had made for the same file and reader rather than asking again: the caller
+// hands it to the run (ZVDM_FwUpdModule::GivePreflight), and a run given none asks for it itself.
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "library/reader/reader_info.h"
 #include "update/file_check.h"
 #include "update/update_plan.h"
 
@@ -47,4 +49,12 @@ struct PreflightVerdict {
     // Every check before the plan's own passed: the plan is worth telling, even where it refuses
     // (an update it finds not possible).
     bool planReached = false;
+    // The records were judged as the driver hands them out (wholeFile) and passed: a run given
+    // this verdict does not judge them again.
+    bool recordSetJudged = false;
+    // Asked without writes (a check's verdict): never one a run takes.
+    bool withoutWrites = false;
+    // The reader's information the verdict judged, as it was asked (before the check corrected
+    // its port kinds).
+    ReaderInfo asked;
 };

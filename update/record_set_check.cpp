@@ -244,6 +244,7 @@ class RecordSetJudgment {
 }  // namespace
 
 RecordSetVerdict JudgeRecordSet(ZVDM_FwUpdModule& module, bool portWaived) {
+    module.NoteRecordSetJudged();
     if (module.ReaderObject() == nullptr) return {};
     return RecordSetJudgment(module, portWaived).Run();
 }

@@ -10,8 +10,3 @@ class ZVDM_FwUpdModule;
 // (ZVDM_ERR_NULL_POINTER) and `failed`, and the procedure is not called. The procedure's result
 // (always 0: its outcome is the module's last error and `failed`).
 int RunProcedure(UpdateProcedure procedure, ZVDM_FwUpdModule& module);
-
-// Host command 0xAE with the run's key type and key, on the module's reader outside a procedure
-// (the key bytes in the request fields are wiped afterwards). The command's result; a key that
-// cannot be stored gives the store's error and nothing is sent.
-int AuthenticateAgain(ZVDM_FwUpdModule& module);

@@ -16,6 +16,7 @@
 #include "platform/zvtcp.h"
 #include "platform/zvusb.h"
 #include "update/fwupd_module.h"
+#include "update/procedures/session/session_parts.h"
 #include "update/procedures/transfer_session.h"
 #include "update/record_set_check.h"
 #include "update/run_procedure.h"
@@ -331,8 +332,10 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
     };
 
     // The whole file is judged before its first frame: a file refused at a later record must
-    // not leave the reader with the earlier ones installed.
-    if (const RecordSetVerdict verdict = JudgeRecordSet(*this); verdict.code != 0) {
+    // not leave the reader with the earlier ones installed. A run given the verdict of its caller
+    // that judged them (Preflight with the whole file) does not judge them again.
+    if (const RecordSetVerdict verdict = recordSetJudgedForRun_ ? RecordSetVerdict{} : JudgeRecordSet(*this);
+        verdict.code != 0) {
         report(verdict.text);
         return finish(SetLastError(verdict.code), End::Refused);
     }

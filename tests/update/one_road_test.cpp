@@ -101,11 +101,36 @@ const std::regex& ForbiddenInclude() {
     return include;
 }
 
+// An include line that names no file (`#include SOME_MACRO`): what it opens is known only to the
+// preprocessor, so no scan of the sources can judge it (the check of the objects' headers does).
+const std::regex& ComputedInclude() {
+    static const std::regex include(R"re(#\s*include\s*[^\s"<])re");
+    return include;
+}
+
+// An include a procedure's file does not make: a header by a relative path (out of its folder by
+// any name), or a part of the session (the engine's alone; a procedure has the session).
+const std::regex& IncludeBeyondTheFolder() {
+    static const std::regex include(R"re(#\s*include\s*[<"](\.\.?/|update/procedures/session/))re");
+    return include;
+}
+
+// The session's declaration names the module it is made over, in these two lines and nowhere else.
+std::string WithoutTheSessionsMaker(std::string code) {
+    for (const char* line :
+         {"class ZVDM_FwUpdModule;", "explicit TransferSession(ZVDM_FwUpdModule& module);"}) {
+        const size_t at = code.find(line);
+        if (at != std::string::npos) code.erase(at, std::string(line).size());
+    }
+    return code;
+}
+
 // The side roads `source` takes, by name (empty when it has none).
 std::vector<std::string> SideRoadsIn(const std::string& source, Kind kind = Kind::Family) {
     std::vector<std::string> found;
     if (kind == Kind::EngineOverTheModule) return found;
-    const std::string code = CodeOnly(source);
+    const std::string code =
+        kind == Kind::Session ? WithoutTheSessionsMaker(CodeOnly(source)) : CodeOnly(source);
     for (const Road& road : SideRoads()) {
         const bool family = kind == Kind::Family || (kind == Kind::Session && !road.notInTheSession);
         if (road.familiesOnly && !family) continue;
@@ -121,6 +146,11 @@ std::vector<std::string> SideRoadsIn(const std::string& source, Kind kind = Kind
         found.push_back("the update module: " + match.str());
     if (std::regex_search(source, match, ForbiddenInclude()))
         found.push_back("a library header: " + match.str());
+    if (std::regex_search(code, match, ComputedInclude()))
+        found.push_back("an include by a computed name: " + match.str());
+    if ((kind == Kind::Family || kind == Kind::Session) &&
+        std::regex_search(source, match, IncludeBeyondTheFolder()))
+        found.push_back("a header beyond the procedures' folder: " + match.str());
     return found;
 }
 
@@ -133,8 +163,7 @@ constexpr const char* kEngineFilesOverTheModule[] = {
 };
 
 // The files beside the families that make the session of its parts.
-constexpr const char* kSessionFiles[] = {"transfer_session.h", "transfer_session.cpp", "record_selection.h",
-                                         "record_selection.cpp"};
+constexpr const char* kSessionFiles[] = {"transfer_session.h", "transfer_session.cpp"};
 
 Kind KindOf(const fs::path& file, bool inSession) {
     if (!inSession) {
@@ -180,6 +209,17 @@ TEST(OneRoad, TheCheckFindsEachSideRoad) {
         {"ZVDM_HostServices& host = *h;", true},
         {"auto& parts = (SessionParts&)s;\nparts.road.SearchBaudRate();", true},
         {"ReaderRoad& road = *reinterpret_cast<ReaderRoad*>(&s);", true},
+        // The session taken apart by its types, and headers reached by a name no include line
+        // shows: the compiler and the check of the objects' headers refuse them too (the
+        // OneRoadTypes and OneRoadIncludes tests); the scan names the line.
+        {"auto& parts = *reinterpret_cast<std::unique_ptr<SessionParts>*>(&s);", true},
+        {"static_cast<ProcedureTexts::ModuleSink&>(sink).Log(text, true);", true},
+        {"#define PARTS \"update/procedures/session/session_parts.h\"\n#include PARTS", true},
+        {"#define H(n) <update/n.h>\n#include H(fwupd_module)", true},
+        {"#include \"update/procedures/session/procedure_texts.h\"", true},
+        {"#include \"../record_set_check.h\"", true},
+        {"#include \"./session/reader_road.h\"", true},
+        {"#include \"update/procedures/transfer_session.h\"\n#include <vector>", false},
         {"s.Query(0x74);", false},
         {"// ZVRLX_SendTransparent(handle, frame) is the session's\ns.Command(0x63);", false},
         {"s.Say(\"Reader() answered\").ToProgress();", false},
@@ -199,9 +239,15 @@ TEST(OneRoad, TheCheckFindsEachSideRoad) {
                              Kind::EngineHeader)
                      .empty());
     EXPECT_FALSE(SideRoadsIn("#include \"../../fwupd_module.h\"", Kind::EngineHeader).empty());
-    // The session's own files make it of its parts, and are held as a family in all else.
-    EXPECT_TRUE(SideRoadsIn("class TransferSession : private SessionParts {};", Kind::Session).empty());
+    // The session's own files name its parts' type, and are held as a family in all else: the
+    // module is named only where the session is made over it.
+    EXPECT_TRUE(SideRoadsIn("std::unique_ptr<SessionParts> parts_;", Kind::Session).empty());
+    EXPECT_TRUE(SideRoadsIn("class ZVDM_FwUpdModule;\nexplicit TransferSession(ZVDM_FwUpdModule& module);",
+                            Kind::Session)
+                    .empty());
     EXPECT_FALSE(SideRoadsIn("int P(ZVDM_FwUpdModule& m);", Kind::Session).empty());
+    EXPECT_FALSE(
+        SideRoadsIn("#include \"update/procedures/session/session_parts.h\"", Kind::Session).empty());
 }
 
 TEST(OneRoad, TheProceduresReachTheReaderOnlyThroughTheirSession) {

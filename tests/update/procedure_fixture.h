@@ -33,6 +33,7 @@
 #include "update/fwupd_module.h"
 #include "update/procedures/reader_wait.h"
 #include "update/procedures/transfer_frame.h"
+#include "update/reader_login.h"
 #include "update/run_procedure.h"
 #include "update/update_dispatch.h"
 #include "update/update_plan.h"

@@ -202,11 +202,11 @@ enum class Try : uint8_t { Done, PacketFailed, Stop };
 
 // Activate, delete and upload of one try.
 Try TryTransfer(TransferSession& s, Tunnel& t, std::span<const uint8_t> image) {
-    const RunFields& run = s.Run();
     s.Say("2. Step: Activate File Upload...").ToProgressNoLineEnd().ToLogNoLineEnd();
     if (!CheckStep(s, t, t.Transfer(FUNCTION_ACTIVATE), 12, UPD_ERR_ACTIVATION)) return Try::Stop;
     s.SetPacketLength(t.AnswerWord(6));
     s.SetMaxTimeout(t.AnswerWord(8));
+    const RunFields run = s.Run();
     if (run.packetLength == 0 || run.packetLength > kAccessoryPacketLimit) {
         s.Say(run.packetLength == 0 ? "Packet length (%d) is not valid" : "Packet length (%d) is oversized",
               run.packetLength)
@@ -231,9 +231,9 @@ Try TryTransfer(TransferSession& s, Tunnel& t, std::span<const uint8_t> image) {
     while (offset < image.size()) {
         const size_t bytes = std::min(packet, image.size() - offset);
         s.PacketTick();
-        const int number = run.currentPacket;
+        const int number = s.Run().currentPacket;
         s.Say("Upload Package %d...", number).ToLogNoLineEnd();
-        const uint8_t flags = number < run.totalPackets ? kTransferFlagMore : 0x00;
+        const uint8_t flags = number < s.Run().totalPackets ? kTransferFlagMore : 0x00;
         if (t.BuildTransfer(FUNCTION_UPLOAD, flags, image.subspan(offset, bytes)) <= 0) {
             s.Say("Error: Bulid internal Protocol for reader").ToLog();
             s.Fail(UPD_ERR_FILE_CORRUPTION);

@@ -227,12 +227,12 @@ bool PacketFailed(TransferSession& s, const TransferReply& reply) {
 
 // Every record in one frame of its own; -411 on the first that is not taken.
 bool UploadRecords(TransferSession& s, BarcodeImage& image) {
-    const RunFields& run = s.Run();
     s.ProtocolLogOff();
     s.Say("3. Step: Upload and flash Data...").ToProgressNoLineEnd().ToLog();
     for (std::vector<uint8_t> record = image.GetFirstRecord(); !record.empty();
          record = image.GetNextRecord()) {
         s.PacketTick();
+        const RunFields run = s.Run();
         const int packet = run.currentPacket;
         TransferRequest request = EngineFrame(FUNCTION_UPLOAD);
         request.flags = packet < run.totalPackets ? kTransferFlagMore : 0;

@@ -141,7 +141,6 @@ bool DeleteFlash(TransferSession& s, const StepRules& rules) {
 // activate (a connection that lost an answer made anew first), and the fourth failure gives
 // up. False when the procedure ends here.
 bool TransferTries(TransferSession& s, const Member& member, std::span<const uint8_t> image) {
-    const RunFields& m = s.Run();
     ActivateRules activate;
     activate.packetLimit = member.packetLimit;
     activate.serialCap = member.serialCap;
@@ -154,11 +153,11 @@ bool TransferTries(TransferSession& s, const Member& member, std::span<const uin
     for (int tryNumber = 1;; ++tryNumber) {
         s.Say("1. Step: Activate File Upload...").ToProgressNoLineEnd().ToLogNoLineEnd();
         uint8_t assembly = 0;
-        if (!s.Activate(ActivateFrame(member, m.readerInfo, assembly), activate)) return false;
+        if (!s.Activate(ActivateFrame(member, s.Run().readerInfo, assembly), activate)) return false;
         s.BeginTransfer(image.size());
         s.Say("2. Step: Delete Flash...").ToProgressNoLineEnd().ToLogNoLineEnd();
         if (!DeleteFlash(s, erase)) return false;
-        if (member.halfTimeoutForUpload) s.SetTimeout(m.maxTimeout / 2);
+        if (member.halfTimeoutForUpload) s.SetTimeout(s.Run().maxTimeout / 2);
         s.Say("3. Step: Upload and flash Data...").ToProgressNoLineEnd().ToLog();
         s.ProtocolLogOff();
         if (member.upload != Upload::RepeatedTries) {

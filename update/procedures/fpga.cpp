@@ -186,7 +186,7 @@ int UpdateFpga(TransferSession& s) {
 }
 
 int UpdateRfcFpga(TransferSession& s) {
-    const int deadlineS = RfcFpgaRebootDeadlineS(s.Run().records);
+    const int deadlineS = RfcFpgaRebootDeadlineS(s.Records());
     FirmwareControllerRecord* record = nullptr;
     std::span<const uint8_t> image;
     if (!Begin(s, CONTROLLER_FPGA, record)) return 0;

@@ -4,7 +4,7 @@
 
 #include "update/update_errors.h"
 
-RecordFound FindSingleRecord(ControllerRecordMap& records, ControllerType type, bool bankItem) {
+RecordFound FindSingleRecord(const ControllerRecordMap& records, ControllerType type, bool bankItem) {
     auto [first, last] = records.equal_range(type);
     const auto count = std::distance(first, last);
     if (count == 0) return {nullptr, RecordFault::Missing};
@@ -13,7 +13,7 @@ RecordFound FindSingleRecord(ControllerRecordMap& records, ControllerType type, 
     return {first->second.get(), RecordFault::None};
 }
 
-RecordFound FindRecordOfBank(ControllerRecordMap& records, ControllerType type, bool bankItem,
+RecordFound FindRecordOfBank(const ControllerRecordMap& records, ControllerType type, bool bankItem,
                              uint32_t bank) {
     auto [first, last] = records.equal_range(type);
     const auto count = std::distance(first, last);

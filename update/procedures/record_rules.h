@@ -29,11 +29,12 @@ struct RecordFound {
 };
 
 // The one record of `type`; `bankItem`: the driver handed over a record that names its bank.
-RecordFound FindSingleRecord(ControllerRecordMap& records, ControllerType type, bool bankItem);
+RecordFound FindSingleRecord(const ControllerRecordMap& records, ControllerType type, bool bankItem);
 
 // The one record of `type` when there is one and it is no bank item; else, in a run by bank
 // (`bankItem`), where every record of `type` names its bank, the one record of bank `bank`.
-RecordFound FindRecordOfBank(ControllerRecordMap& records, ControllerType type, bool bankItem, uint32_t bank);
+RecordFound FindRecordOfBank(const ControllerRecordMap& records, ControllerType type, bool bankItem,
+                             uint32_t bank);
 
 // -401 for a missing record, -425 for every other fault, 0 for none.
 int RecordFaultCode(RecordFault fault);

@@ -12,7 +12,7 @@
 #include <optional>
 #include <span>
 
-#include "library/reader/rlx_reader.h"
+#include "library/reader/reader_terms.h"
 #include "platform/os/message_box.h"
 #include "platform/os/time.h"
 #include "update/procedures/family.h"
@@ -292,7 +292,6 @@ Button ButtonOfType64(const ReaderInfo& info) {
 // Activate, delete and the upload, repeated from the activate after a failed upload (and,
 // for type 64, after an activate without an answer). False when the procedure ends here.
 bool TransferImage(TransferSession& s, const Member& member, std::span<const uint8_t> image) {
-    const RunFields& m = s.Run();
     ActivateRules activate;
     activate.packetLimit = member.packetLimit;
     activate.serialCap = member.serialCap;
@@ -335,7 +334,7 @@ bool TransferImage(TransferSession& s, const Member& member, std::span<const uin
             s.NoteFactoryDefaults(false);
             s.Say("3. Step: Delete Flash...").ToProgressNoLineEnd().ToLogNoLineEnd();
             if (!s.Step(RfcFrame(FUNCTION_DELETE), erase)) return false;
-            if (member.halfTimeoutForUpload) s.SetTimeout(m.maxTimeout / 2);
+            if (member.halfTimeoutForUpload) s.SetTimeout(s.Run().maxTimeout / 2);
             s.Say("4. Step: Upload and flash Data...").ToProgressNoLineEnd().ToLog();
             s.ProtocolLogOff();
             const UploadOutcome outcome = s.Upload(image, upload);

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "library/base/errors.h"
-#include "library/reader/rlx_reader.h"  // the status bytes of the reader
+#include "library/reader/reader_terms.h"
 #include "platform/os/time.h"
 #include "update/procedures/reader_wait.h"
 #include "update/update_errors.h"
@@ -25,7 +25,7 @@ constexpr uint32_t kFirstPauseAfterResetMs = 1000;
 ProcedureMessage TransferSession::Say(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    ProcedureMessage message = texts.SayV(format, args);
+    ProcedureMessage message = SayV(format, args);
     va_end(args);
     return message;
 }
@@ -85,11 +85,11 @@ bool TransferSession::Step(const TransferRequest& request, const StepRules& rule
     const bool lost = reply.Failed() || reply.Count() < rules.minLength || !reply.HasStatus();
     // A status that does not say the reset was left undone (one the reader gives before it takes
     // a request up does): the reader may have restarted all the same.
-    const bool mayHaveRestarted = !lost && ReaderRoad::MayHaveBeenCarriedOut(reply.Status());
+    const bool mayHaveRestarted = !lost && MayHaveBeenCarriedOut(reply.Status());
     // A late answer is the reset's own (the line brought in step). A reader silent after the
     // reset may be booting: its reboot wait brings the line in step. A run that stopped sending
     // sends nothing more, a reboot wait included.
-    if (!rules.restarts || !(lost || mayHaveRestarted) || AnswerCut() || road.SendingStopped())
+    if (!rules.restarts || !(lost || mayHaveRestarted) || AnswerCut() || SendingStopped())
         return CheckReply(reply, rules);
     // Told as every step tells it, without setting the failure: the reboot wait and the version
     // read back after it decide.
@@ -151,8 +151,8 @@ TransferReply TransferSession::SendWrite(const RewriteRow& write, const Transfer
         const bool counted = when == SendAgainWhen::Failed || AnswerLost(reply.error) ||
                              (when == SendAgainWhen::NoAnswer && NotSentOutOfStep(reply.error));
         if (!counted) return reply;
-        const bool again = send < sends && !(when == SendAgainWhen::LostInStep && road.SendingStopped()) &&
-                           !(giveUp && giveUp());
+        const bool again =
+            send < sends && !(when == SendAgainWhen::LostInStep && SendingStopped()) && !(giveUp && giveUp());
         if (failedSend) failedSend(send, reply, again);
         if (!again) return reply;
     }
@@ -188,7 +188,7 @@ UploadOutcome TransferSession::Upload(std::span<const uint8_t> image, const Uplo
             outcome.end = UploadOutcome::Cancelled;
             return outcome;
         }
-        if (rules.cancelAfterSend && road.CancelRequested()) {
+        if (rules.cancelAfterSend && CancelRequested()) {
             outcome.end = UploadOutcome::Cancelled;
             return outcome;
         }
@@ -337,7 +337,7 @@ void TransferSession::TellLoaderMayRun(const char* device) {
 }
 
 void TransferSession::GiveBackFromLoader(const LoaderWayBack& way) {
-    if (!EndedOnCancel() || road.SendingStopped() || ImageTouched()) return;
+    if (!EndedOnCancel() || SendingStopped() || ImageTouched()) return;
     const GivingBack back(*this, "its flash loader");
     Say("The flash of the RF controller was not changed: the flash loader is reset and the Reader restarted "
         "with its firmware")
@@ -362,7 +362,7 @@ void TransferSession::GiveBackFromLoader(const LoaderWayBack& way) {
         // A reset whose answer was lost, or that failed after it may have been carried out, may
         // have restarted the reader: it is waited for all the same.
         const bool lost = reply.Failed() || reply.Count() < rules.minLength || !reply.HasStatus();
-        if (good || lost || ReaderRoad::MayHaveBeenCarriedOut(reply.Status())) {
+        if (good || lost || MayHaveBeenCarriedOut(reply.Status())) {
             // The reader takes connections for a moment as it goes down: the wait begins a second
             // after the reset at the earliest.
             const uint32_t pause = WaitRow(way.reboot).pauseMs;

@@ -7,8 +7,8 @@
 // reader. The session is made of parts, each an object of one concern that the session holds
 // (session/session_parts.h), each read top to bottom:
 //   session/procedure_texts.*   what the procedure tells (progress, update log), its result,
-//                               and the run's state it reads and writes (RunFields)
-//   record_selection.*          the record and bank being written, and its image
+//                               and the run's state it reads (a RunFields copy) and writes
+//   session/record_selection.*  the record and bank being written, and its image
 //   session/reader_road*.*      the one road to the reader: every request, the line in step,
 //                               the login on request, the cancel's look before a frame, the
 //                               port's settings (reader_road.cpp, reader_road_requests.cpp,
@@ -25,22 +25,34 @@
 // (ProcedureTexts::Fail) and written its texts.
 //
 // The parts under session/ reach the update module, the reader object and the port libraries;
-// the procedures and the steps here do not: they are built apart (update/CMakeLists.txt) and
-// their objects checked for any call of the reader object or a port library.
+// the procedures and the steps here do not. The session holds its parts behind a pointer to a
+// type this header only names, so a procedure's code cannot name a part's member, take the
+// session apart or find the module in it. Their objects are checked besides for any call of the
+// reader object or a port library (update/CMakeLists.txt), and for the headers they read
+// (tests/update/CMakeLists.txt).
 //
 // How to write a procedure on it: update/procedures/README.md.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "files/firmware_data.h"
 #include "update/fwupd_types.h"
-#include "update/procedures/session/session_parts.h"
+#include "update/procedures/port_kind.h"
+#include "update/procedures/reader_wait.h"
+#include "update/procedures/session_terms.h"
 #include "update/procedures/transfer_frame.h"
 #include "update/update_errors.h"
 
+// What the session is made over and of: named here, laid out only where the engine makes them
+// (session/session_parts.h), so a procedure can neither reach nor take them apart.
+class ZVDM_FwUpdModule;
+struct SessionParts;
 struct FileVerdict;
 struct FileCheckInput;
 
@@ -198,18 +210,20 @@ struct LoaderWayBack {
 // ---- the steps every transfer shares ------------------------------------------------------------
 
 // The one object a procedure is handed. It is made of its parts (session/session_parts.h: the
-// texts, the record selection, the road, the bootloader terminal), which it holds out of the
-// procedure's reach, and it offers a procedure the operations procedures use, each handed to the
-// part that owns it. It owns the steps every transfer shares, the one sender of writes sent
-// again (SendWrite) and the rows several families share. It must not hold what a single family
-// does: that is the family's description, run through these steps; nor hand out a part, the module, the
-// reader or the port.
+// texts, the record selection, the road, the bootloader terminal), which it holds behind a
+// pointer to a type the procedures never see, and it offers a procedure the operations
+// procedures use, each handed to the part that owns it (session/transfer_session_parts.cpp). It
+// owns the steps every transfer shares, the one sender of writes sent again (SendWrite) and the
+// rows several families share. It must not hold what a single family does: that is the family's
+// description, run through these steps; nor hand out a part, the module, the reader or the port.
 //
-// A part's operation no procedure uses stays the part's (an operation the engine's own callers
-// need is private here, for them alone).
-class TransferSession : private SessionParts {
+// A part's operation no procedure uses stays the part's.
+class TransferSession {
   public:
-    using SessionParts::SessionParts;
+    // A session of its own over `module`, for one procedure (RunProcedure) or one request of the
+    // engine's own.
+    explicit TransferSession(ZVDM_FwUpdModule& module);
+    ~TransferSession();
     TransferSession(const TransferSession&) = delete;
     TransferSession& operator=(const TransferSession&) = delete;
 
@@ -218,9 +232,6 @@ class TransferSession : private SessionParts {
     // Judges a reply by the rules: on a failure writes the texts and sets the rules' code;
     // else "OK" to the progress and the log. True when the reply is good.
     bool CheckReply(const TransferReply& reply, const StepRules& rules);
-    // CheckReply's texts; with `fails` false the step's failure is told and not set (a reset whose
-    // verdict is the reader's after its restart).
-    bool Judge(const TransferReply& reply, const StepRules& rules, bool fails);
     // Sends a step's frame (delete, reset, ...) and judges its reply. After a cancel nothing
     // is sent: the procedure ends the cancel's way (StopsOnCancel).
     bool Step(const TransferRequest& request, const StepRules& rules);
@@ -271,160 +282,150 @@ class TransferSession : private SessionParts {
     void GiveBackFromLoader(const LoaderWayBack& way);
 
     // ---- what the procedure tells, and its result (ProcedureTexts, session/procedure_texts.h)
-    const RunFields& Run() const { return texts.Run(); }
+    // The run's state as it is now: a copy (what a procedure changes of the run goes through
+    // the operations below).
+    RunFields Run() const;
+    // The loaded file's records.
+    const ControllerRecordMap& Records() const;
     ProcedureMessage Say(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    void Fail(int code) { texts.Fail(code); }
-    void Finish() { texts.Finish(); }
-    bool Failed() const { return texts.Failed(); }
-    int LastError() const { return texts.LastError(); }
-    void ClearLastError() { texts.ClearLastError(); }
-    std::string ErrorText(int code) { return texts.ErrorText(code); }
-    bool ImageUpdated() const { return texts.ImageUpdated(); }
-    bool ImageTouched() const { return texts.ImageTouched(); }
-    void ProgressReset() { texts.ProgressReset(); }
-    void ProgressTotal() { texts.ProgressTotal(); }
-    void ProgressTotal(const char* text) { texts.ProgressTotal(text); }
-    void PacketTick() { texts.PacketTick(); }
-    void AnnounceRetry(int tryNumber) { texts.AnnounceRetry(tryNumber); }
-    void GiveUp(const char* device = "Reader") { texts.GiveUp(device); }
+    void Fail(int code);
+    void Finish();
+    bool Failed() const;
+    int LastError() const;
+    void ClearLastError();
+    std::string ErrorText(int code);
+    bool ImageUpdated() const;
+    bool ImageTouched() const;
+    void ProgressReset();
+    void ProgressTotal();
+    void ProgressTotal(const char* text);
+    void PacketTick();
+    void AnnounceRetry(int tryNumber);
+    void GiveUp(const char* device = "Reader");
     // What a procedure changes of the run, each by name (no field of the module is written).
-    void NoteFactoryDefaults(bool note) { texts.NoteFactoryDefaults(note); }
-    void SetPacketTotal(int total) { texts.SetPacketTotal(total); }
-    void SetPacketLength(int length) { texts.SetPacketLength(length); }
-    void SetMaxTimeout(int ms) { texts.SetMaxTimeout(ms); }
-    void CorrectReaderRevision(uint8_t revision) { texts.CorrectReaderRevision(revision); }
-    void RestartPacketCount() { texts.RestartPacketCount(); }
+    void NoteFactoryDefaults(bool note);
+    void SetPacketTotal(int total);
+    void SetPacketLength(int length);
+    void SetMaxTimeout(int ms);
+    void CorrectReaderRevision(uint8_t revision);
+    void RestartPacketCount();
 
-    // ---- the record and bank it installs (RecordSelection, record_selection.h)
-    FirmwareControllerRecord* SingleRecord(ControllerType type) { return records.SingleRecord(type); }
-    FirmwareControllerRecord* RecordOfCurrentBank(ControllerType type) {
-        return records.RecordOfCurrentBank(type);
-    }
-    FirmwareControllerRecord* RecordNumberedByDriver(ControllerType type) {
-        return records.RecordNumberedByDriver(type);
-    }
-    bool ImageOf(const std::vector<uint8_t>& data, int32_t size, std::span<const uint8_t>& image) {
-        return records.ImageOf(data, size, image);
-    }
+    // ---- the record and bank it installs (RecordSelection, session/record_selection.h)
+    FirmwareControllerRecord* SingleRecord(ControllerType type);
+    FirmwareControllerRecord* RecordOfCurrentBank(ControllerType type);
+    FirmwareControllerRecord* RecordNumberedByDriver(ControllerType type);
+    bool ImageOf(const std::vector<uint8_t>& data, int32_t size, std::span<const uint8_t>& image);
 
     // ---- the road to the reader (ReaderRoad, session/reader_road.h)
-    bool HasReader() const { return road.HasReader(); }
+    bool HasReader() const;
     // The cancel, its holds and the one pause.
-    bool CancelInEffect() const { return road.CancelInEffect(); }
-    bool StopsOnCancel() { return road.StopsOnCancel(); }
-    bool EndedOnCancel() const { return road.EndedOnCancel(); }
-    void AskBeforeCancel(std::function<bool()> ask) { road.AskBeforeCancel(std::move(ask)); }
-    bool AnswerCut() const { return road.AnswerCut(); }
-    bool Pause(uint32_t programMs) { return road.Pause(programMs); }
+    bool CancelInEffect() const;
+    bool StopsOnCancel();
+    bool EndedOnCancel() const;
+    void AskBeforeCancel(std::function<bool()> ask);
+    bool AnswerCut() const;
+    bool Pause(uint32_t programMs);
+
+    // What a scope below holds of the part it is made on, while it lives (the engine's).
+    class Scope;
+    struct ScopeEnd {
+        void operator()(Scope* scope) const;
+    };
+    using HeldScope = std::unique_ptr<Scope, ScopeEnd>;
     // While one lives, a cancel waits, and no wait for an answer is cut (ReaderRoad::HoldCancel).
     class HoldCancel {
       public:
-        explicit HoldCancel(TransferSession& s) : hold_(s.road) {}
+        explicit HoldCancel(TransferSession& s);
 
       private:
-        ReaderRoad::HoldCancel hold_;
+        HeldScope scope_;
     };
     // A HoldCancel that gives the reader back from `from` ("its flash loader", "its bootloader
     // terminal"), told to the views as what the stop waits for (ReaderRoad::GivingBack).
     class GivingBack {
       public:
-        GivingBack(TransferSession& s, const char* from) : back_(s.road, from) {}
+        GivingBack(TransferSession& s, const char* from);
 
       private:
-        ReaderRoad::GivingBack back_;
+        HeldScope scope_;
     };
     // A wait the user sees while it lasts (ReaderRoad::Waiting).
     class Waiting {
       public:
-        Waiting(TransferSession& s, const std::string& what, int64_t boundMs)
-            : waiting_(s.road, what, boundMs) {}
+        Waiting(TransferSession& s, const std::string& what, int64_t boundMs);
 
       private:
-        ReaderRoad::Waiting waiting_;
+        HeldScope scope_;
     };
     // The reader's own frames in the advanced kind while one lives (ReaderRoad::AdvancedFrames).
     class AdvancedFrames {
       public:
-        explicit AdvancedFrames(TransferSession& s) : advanced_(s.road) {}
+        explicit AdvancedFrames(TransferSession& s);
 
       private:
-        ReaderRoad::AdvancedFrames advanced_;
+        HeldScope scope_;
     };
     // Requests.
-    using WhenLocked = ReaderRoad::WhenLocked;
-    int ProbeWithinTimeout() { return road.ProbeWithinTimeout(); }
+    int ProbeWithinTimeout();
     TransferReply Exchange(const TransferRequest& request, int replySize,
-                           AfterLoss afterLoss = AfterLoss::Probe) {
-        return road.Exchange(request, replySize, afterLoss);
-    }
-    int Command(uint8_t command) { return road.Command(command); }
+                           AfterLoss afterLoss = AfterLoss::Probe);
+    int Command(uint8_t command);
     int ResetConfiguration(uint8_t mode, uint8_t b1, uint8_t location, uint16_t firstBlock,
-                           uint8_t blockCount) {
-        return road.ResetConfiguration(mode, b1, location, firstBlock, blockCount);
-    }
-    bool RfOff() { return road.RfOff(); }
-    int Query(uint8_t command, WhenLocked whenLocked = WhenLocked::LogIn) {
-        return road.Query(command, whenLocked);
-    }
-    int ReadConfigBlock(uint8_t block) { return road.ReadConfigBlock(block); }
-    int ReadConfiguration(uint8_t mode, uint8_t b1, uint8_t location, uint16_t firstBlock, uint8_t count) {
-        return road.ReadConfiguration(mode, b1, location, firstBlock, count);
-    }
-    const ReaderInfo* ReadReaderInfo(int frame, bool whole = true) {
-        return road.ReadReaderInfo(frame, whole);
-    }
-    int ReadInfoMode(uint8_t mode, std::span<uint8_t> answer, int& length) {
-        return road.ReadInfoMode(mode, answer, length);
-    }
-    int ReadDiagnostic(uint8_t mode, std::span<uint8_t> answer, int& length) {
-        return road.ReadDiagnostic(mode, answer, length);
-    }
+                           uint8_t blockCount);
+    bool RfOff();
+    int Query(uint8_t command, WhenLocked whenLocked = WhenLocked::LogIn);
+    int ReadConfigBlock(uint8_t block);
+    int ReadConfiguration(uint8_t mode, uint8_t b1, uint8_t location, uint16_t firstBlock, uint8_t count);
+    const ReaderInfo* ReadReaderInfo(int frame, bool whole = true);
+    int ReadInfoMode(uint8_t mode, std::span<uint8_t> answer, int& length);
+    int ReadDiagnostic(uint8_t mode, std::span<uint8_t> answer, int& length);
     int BuildPeripheralFrame(uint8_t busAddress, uint8_t command, std::span<const uint8_t> data,
-                             std::span<uint8_t> frame) {
-        return road.BuildPeripheralFrame(busAddress, command, data, frame);
-    }
+                             std::span<uint8_t> frame);
     int Piggyback(uint8_t channel, uint8_t variant, std::span<const uint8_t> frame, std::span<uint8_t> answer,
-                  int& answerLength, uint8_t function, bool last, AfterLoss afterLoss = AfterLoss::Probe) {
-        return road.Piggyback(channel, variant, frame, answer, answerLength, function, last, afterLoss);
-    }
+                  int& answerLength, uint8_t function, bool last, AfterLoss afterLoss = AfterLoss::Probe);
     // The port's settings.
-    PortKind Port() const { return road.Port(); }
-    void SaveTimeout() { road.SaveTimeout(); }
-    int SavedTimeout() const { return road.SavedTimeout(); }
-    void SetTimeout(int ms) { road.SetTimeout(ms); }
-    void SetTimeoutText(const char* text) { road.SetTimeoutText(text); }
-    void RestoreTimeout() { road.RestoreTimeout(); }
-    void LeaveTimeout(const char* text) { road.LeaveTimeout(text); }
-    std::string TimeoutText() { return road.TimeoutText(); }
-    void SaveUsbDeviceId() { road.SaveUsbDeviceId(); }
-    void SaveUsbDeviceId(uint32_t id) { road.SaveUsbDeviceId(id); }
-    void ProtocolLogOff() { road.ProtocolLogOff(); }
-    void ProtocolLogBack() { road.ProtocolLogBack(); }
+    PortKind Port() const;
+    void SaveTimeout();
+    int SavedTimeout() const;
+    void SetTimeout(int ms);
+    void SetTimeoutText(const char* text);
+    void RestoreTimeout();
+    void LeaveTimeout(const char* text);
+    std::string TimeoutText();
+    void SaveUsbDeviceId();
+    void SaveUsbDeviceId(uint32_t id);
+    void ProtocolLogOff();
+    void ProtocolLogBack();
     // The reader as a procedure may know it without a frame.
-    unsigned ReaderType() const { return road.ReaderType(); }
-    const ReaderInfo& ReaderInformation() const { return road.ReaderInformation(); }
-    bool ButtonPressed() const { return road.ButtonPressed(); }
-    const char* ResultText(int result) { return road.ResultText(result); }
+    unsigned ReaderType() const;
+    const ReaderInfo& ReaderInformation() const;
+    bool ButtonPressed() const;
+    const char* ResultText(int result);
     // The wait for the reader after a reboot: one row of the table (reader_wait.h).
-    WaitEnd WaitForReader(ReaderWait wait, const WaitOptions& options = {}) {
-        return road.WaitForReader(wait, options);
-    }
+    WaitEnd WaitForReader(ReaderWait wait, const WaitOptions& options = {});
 
     // ---- the bootloader terminal (BootloaderTerminal, session/bootloader_terminal.h)
-    int TerminalReceive(uint8_t* into, int room) { return terminal.TerminalReceive(into, room); }
-    int TerminalTransceive(const uint8_t* bytes, int count, uint8_t* into, int room) {
-        return terminal.TerminalTransceive(bytes, count, into, room);
-    }
-    bool TerminalSend(const uint8_t* bytes, int count) { return terminal.TerminalSend(bytes, count); }
-    void ReadLine(char* baud, size_t baudSize, char* frame, size_t frameSize) {
-        terminal.ReadLine(baud, baudSize, frame, frameSize);
-    }
-    void SetLine(const char* baud, const char* frame) { terminal.SetLine(baud, frame); }
+    int TerminalReceive(uint8_t* into, int room);
+    int TerminalTransceive(const uint8_t* bytes, int count, uint8_t* into, int room);
+    bool TerminalSend(const uint8_t* bytes, int count);
+    void ReadLine(char* baud, size_t baudSize, char* frame, size_t frameSize);
+    void SetLine(const char* baud, const char* frame);
 
   private:
+    // CheckReply's texts; with `fails` false the step's failure is told and not set (a reset whose
+    // verdict is the reader's after its restart).
+    bool Judge(const TransferReply& reply, const StepRules& rules, bool fails);
+    // What the common steps ask of the road and no procedure does.
+    ProcedureMessage SayV(const char* format, va_list args);
+    bool SendingStopped() const;
+    bool CancelRequested() const;
+    static bool MayHaveBeenCarriedOut(int status);
+
     // The file check asks the reader what no procedure does (the reader object's name, the USB
     // device's, a type-60 reader's block 48 written back) and corrects the reader's port kinds: it
     // reaches the parts for that. The module's own requests (its connect, the line before a run)
     // make parts of their own.
     friend FileVerdict JudgeFileAgainstReader(TransferSession& session, const FileCheckInput& input);
+
+    std::unique_ptr<SessionParts> parts_;
 };

@@ -73,8 +73,8 @@ enum class PacketEnd : uint8_t { Taken, Refused, Cancelled };
 
 // Sends one Kermit packet and judges the module's answer.
 PacketEnd SendKermitPacket(TransferSession& s, const KermitPacket& packet) {
-    const RunFields& run = s.Run();
     s.PacketTick();
+    const RunFields run = s.Run();
     TransferRequest request = Frame(TARGET_WLAN_KERMIT, FUNCTION_UPLOAD);
     request.parameter = static_cast<uint16_t>(run.currentPacket);
     request.flags = run.currentPacket < run.totalPackets ? kTransferFlagMore : 0x00;

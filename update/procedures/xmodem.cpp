@@ -216,7 +216,7 @@ enum class Next : uint8_t { Go, Restart, End };
 // Every write to the terminal goes through one look at the cancel (Type, Listen).
 class XmodemRun {
   public:
-    XmodemRun(TransferSession& s, std::span<const uint8_t> image) : s_(s), run_(s.Run()), image_(image) {}
+    XmodemRun(TransferSession& s, std::span<const uint8_t> image) : s_(s), image_(image) {}
 
     ~XmodemRun() { RestoreLine(); }
 
@@ -225,9 +225,9 @@ class XmodemRun {
   private:
     bool Serial() { return kind_ == PortKind::Serial; }
     // Run mode 1: the texts that stand in for the message boxes.
-    bool Unattended() const { return run_.runMode.load() == RUN_FILE; }
+    bool Unattended() const { return s_.Run().runMode == RUN_FILE; }
     // Only the wizard has a window to ask the user in; the file runs answer as nobody would.
-    bool Windowed() const { return run_.runMode.load() == RUN_WIZARD; }
+    bool Windowed() const { return s_.Run().runMode == RUN_WIZARD; }
     int AnswerMs() { return Serial() ? kSerialAnswerMs : kUsbAnswerMs; }
 
     // ---- the port as a terminal (the session's)
@@ -339,7 +339,6 @@ class XmodemRun {
     bool TerminalAnswers();
 
     TransferSession& s_;
-    const RunFields& run_;
     std::span<const uint8_t> image_;
     PortKind kind_ = PortKind::None;
     bool lineKept_ = false;
@@ -541,7 +540,7 @@ Next XmodemRun::WaitForCrcRequest() {
 }
 
 XmodemResult XmodemRun::SendXmodemBlock() {
-    const int number = run_.currentPacket;
+    const int number = s_.Run().currentPacket;
     const XmodemFrame block = BuildXmodemBlock(image_, static_cast<size_t>(number));
     SayR(false, FormatMessage("%d. Package...", number));
     int naks = 0;
@@ -601,7 +600,7 @@ XmodemResult XmodemRun::SendXmodemBlock() {
 Next XmodemRun::TransferBlocks() {
     zv::os::SleepMs(kRawPauseMs);
     s_.RestartPacketCount();
-    while (run_.currentPacket < run_.totalPackets) {
+    while (s_.Run().currentPacket < s_.Run().totalPackets) {
         s_.PacketTick();
         const XmodemResult sent = SendXmodemBlock();
         switch (sent) {
@@ -843,7 +842,7 @@ void XmodemRun::Run(const FirmwareControllerRecord& record) {
     s_.ProgressTotal();
     s_.SaveTimeout();
     KeepLine();
-    const auto& rfc = run_.readerInfo.RfcInfo;
+    const auto rfc = s_.Run().readerInfo.RfcInfo;
     s_.Say("Firmware Update of RFC from V%d.%d.%d to V%s", rfc[0], rfc[1], rfc[2],
            record.firmwareVersion.c_str())
         .ToProgress()
@@ -876,7 +875,7 @@ void XmodemRun::Run(const FirmwareControllerRecord& record) {
         s_.AskBeforeCancel(nullptr);
         EndTransfer();
         ResetReader();
-        if (run_.readerInfo.GetReaderType() == kReaderType61 && kind_ == PortKind::Usb) {
+        if (s_.Run().readerInfo.GetReaderType() == kReaderType61 && kind_ == PortKind::Usb) {
             // A device that is not back has failed the run (-420); the record then says what the
             // RF controller holds.
             s_.WaitForReader(ReaderWait::RfcXmodemType61Enumeration);

@@ -44,6 +44,7 @@ int SideRoad(ZVDM_RLXReaderModule& reader) {
 }
 #elif SIDE_ROAD == 6
 // The road's port handle, through a road of its own (the session's is out of reach).
+#include "update/procedures/session/reader_road.h"
 class OwnRoad : public ReaderRoad {
   public:
     using ReaderRoad::ReaderRoad;
@@ -60,6 +61,7 @@ int SideRoad(ZVDM_RLXReaderModule& reader) {
 }
 #elif SIDE_ROAD == 8
 // The run's record of outcomes written by a road of its own: a request taken back that went out.
+#include "update/procedures/session/reader_road.h"
 class OwnRoad : public ReaderRoad {
   public:
     using ReaderRoad::ReaderRoad;

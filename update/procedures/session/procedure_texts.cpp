@@ -49,33 +49,33 @@ std::string FormatMessage(const char* format, ...) {
     return text;
 }
 
-ProcedureMessage::ProcedureMessage(ZVDM_FwUpdModule& module, std::string text)
-    : module_(module), text_(std::move(text)) {
+ProcedureMessage::ProcedureMessage(MessageSink& sink, std::string text)
+    : sink_(sink), text_(std::move(text)) {
     CutToMessage(text_);
 }
 
 ProcedureMessage& ProcedureMessage::ToProgress() {
-    module_.ReportProgress(text_, true, PROGRESS_TEXT);
+    sink_.Progress(text_, true, PROGRESS_TEXT);
     return *this;
 }
 
 ProcedureMessage& ProcedureMessage::ToProgressNoLineEnd() {
-    module_.ReportProgress(text_, false, PROGRESS_TEXT);
+    sink_.Progress(text_, false, PROGRESS_TEXT);
     return *this;
 }
 
 ProcedureMessage& ProcedureMessage::ToLog() {
-    module_.WriteLogLine(text_, true);
+    sink_.Log(text_, true);
     return *this;
 }
 
 ProcedureMessage& ProcedureMessage::ToLogNoLineEnd() {
-    module_.WriteLogLine(text_, false);
+    sink_.Log(text_, false);
     return *this;
 }
 
 ProcedureMessage& ProcedureMessage::Busy() {
-    module_.ReportProgress(text_, false, PROGRESS_BUSY);
+    sink_.Progress(text_, false, PROGRESS_BUSY);
     return *this;
 }
 
@@ -106,19 +106,32 @@ ProcedureMessage& ProcedureMessage::AppendDump(std::span<const uint8_t> bytes) {
 
 // ---- the procedure's texts and result --------------------------------------------------------
 
-ProcedureTexts::ProcedureTexts(ZVDM_FwUpdModule& module)
-    : module_(module),
-      run_{.readerInfo = module.readerInfo,
-           .records = module.controllerMap(),
-           .reconnectAfterReset = module.reconnectAfterReset,
-           .bankDefined = module.bankDefined,
-           .currentBank = module.currentBank,
-           .bankCode = module.bankCode,
-           .maxTimeout = module.maxTimeout,
-           .packetLength = module.packetLength,
-           .currentPacket = module.currentPacket,
-           .totalPackets = module.totalPackets,
-           .runMode = module.runMode} {}
+void ProcedureTexts::ModuleSink::Progress(std::string& text, bool lineEnd, int kind) {
+    module_.ReportProgress(text, lineEnd, kind);
+}
+
+void ProcedureTexts::ModuleSink::Log(std::string& text, bool lineEnd) {
+    module_.WriteLogLine(text, lineEnd);
+}
+
+ProcedureTexts::ProcedureTexts(ZVDM_FwUpdModule& module) : module_(module), sink_(module) {}
+
+RunFields ProcedureTexts::Run() const {
+    return RunFields{.readerInfo = module_.readerInfo,
+                     .reconnectAfterReset = module_.reconnectAfterReset != 0,
+                     .bankDefined = module_.bankDefined != 0,
+                     .currentBank = module_.currentBank,
+                     .bankCode = module_.bankCode,
+                     .maxTimeout = module_.maxTimeout,
+                     .packetLength = module_.packetLength,
+                     .currentPacket = module_.currentPacket,
+                     .totalPackets = module_.totalPackets,
+                     .runMode = module_.runMode};
+}
+
+const ControllerRecordMap& ProcedureTexts::Records() const {
+    return module_.controllerMap();
+}
 
 void ProcedureTexts::NoteFactoryDefaults(bool note) {
     module_.factoryDefaultsNote = note ? 1 : 0;
@@ -150,10 +163,6 @@ void ProcedureTexts::SetPacketLength(int length) {
     module_.packetLength = length;
 }
 
-ControllerRecordMap& ProcedureTexts::Records() {
-    return module_.controllerMap();
-}
-
 ProcedureMessage ProcedureTexts::Say(const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -163,7 +172,7 @@ ProcedureMessage ProcedureTexts::Say(const char* format, ...) {
 }
 
 ProcedureMessage ProcedureTexts::SayV(const char* format, va_list args) {
-    return ProcedureMessage(module_, FormatMessageV(format, args));
+    return ProcedureMessage(sink_, FormatMessageV(format, args));
 }
 
 void ProcedureTexts::Fail(int code) {

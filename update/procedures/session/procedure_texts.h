@@ -11,74 +11,14 @@
 // Results follow the procedures' contract: a procedure returns 0 and leaves its outcome in the
 // module's last error and `failed` flag. Fail() sets both; Finish() clears the last error when
 // nothing failed.
-#include <atomic>
 #include <cstdarg>
-#include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 
 #include "files/firmware_data.h"
-#include "library/reader/reader_info.h"
+#include "update/procedures/session_terms.h"
 
 class ZVDM_FwUpdModule;
-
-// Every message is formatted into one buffer of this size (terminating zero and the line
-// ends the module appends included); a longer text is cut.
-inline constexpr size_t kMessageBufferSize = 16384;
-// The give-up text of the procedures with repeated tries ends with this contact.
-inline constexpr const char* kSupportContact = "your reader's supplier.";
-
-// The text of a printf format, cut to the message buffer.
-std::string FormatMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string FormatMessageV(const char* format, va_list args);
-
-// Which of a failure message's two destinations comes first (the log's line end then
-// precedes the progress's, or the other way round).
-enum class Order : uint8_t { ProgressFirst, LogFirst };
-
-// One message of a procedure, handed in the order of the calls to the progress and the log.
-class ProcedureMessage {
-  public:
-    ProcedureMessage(ZVDM_FwUpdModule& module, std::string text);
-
-    // The text to the progress, ended by a line end; or left open, so that what follows (an "OK",
-    // the busy marks) continues its line.
-    ProcedureMessage& ToProgress();
-    ProcedureMessage& ToProgressNoLineEnd();
-    // The text to the update log, ended by a line end, or left open as above.
-    ProcedureMessage& ToLog();
-    ProcedureMessage& ToLogNoLineEnd();
-    ProcedureMessage& Busy();  // progress without line end, as a busy mark
-    // Both, with their line ends, in `order`.
-    ProcedureMessage& Both(Order order);
-    ProcedureMessage& Append(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    // " - << " and one "%02X " per byte.
-    ProcedureMessage& AppendDump(std::span<const uint8_t> bytes);
-    const std::string& Text() const { return text_; }
-
-  private:
-    ZVDM_FwUpdModule& module_;
-    std::string text_;
-};
-
-// The state of the run a procedure reads: fields of the update module, read-only. What a
-// procedure changes of the run goes through a named operation of its session (NoteFactoryDefaults,
-// SetPacketTotal, ...; the activate's maximum time-out and packet length are the engine's to set), so no
-// procedure writes a field of the module. Nothing here reaches the reader.
-struct RunFields {
-    const ReaderInfo& readerInfo;                     // the module's copy of the reader's information
-    const ControllerRecordMap& records;               // the loaded file's records
-    const std::atomic<uint8_t>& reconnectAfterReset;  // the driver wants the reader back after the reset
-    const std::atomic<uint8_t>& bankDefined;          // the record handed over is a bank item ...
-    const int& currentBank;                           // ... of this bank
-    const int& bankCode;                              // the bank code of a multi-bank module's record
-    const int& maxTimeout;                            // the reader's maximum time-out (activate answer, ms)
-    const int& packetLength;                          // of the upload under way
-    const std::atomic<int>& currentPacket;            // the packet just sent
-    const std::atomic<int>& totalPackets;             // the packets of the upload
-    const std::atomic<int>& runMode;                  // RunMode: only the wizard has a window
-};
 
 // The engine's part that tells: it owns the message buffer, the order of progress and log, the
 // packet counters' progress and the procedure's result (last error, `failed`). It must not send
@@ -89,8 +29,10 @@ class ProcedureTexts {
     ProcedureTexts(const ProcedureTexts&) = delete;
     ProcedureTexts& operator=(const ProcedureTexts&) = delete;
 
-    // The state of the run the procedure reads.
-    const RunFields& Run() const { return run_; }
+    // The state of the run the procedure reads, as it is now.
+    RunFields Run() const;
+    // The loaded file's records (the record selection picks a procedure's record from them).
+    const ControllerRecordMap& Records() const;
 
     // ---- what a procedure changes of the run
     // Whether the driver tells the user after the run that the reader's configuration is back at
@@ -147,10 +89,17 @@ class ProcedureTexts {
     void GiveUp(const char* device = "Reader");
 
   private:
-    // The loaded file's records, whose record a procedure installs: the record selection's to pick.
-    friend class RecordSelection;
-    ControllerRecordMap& Records();
+    // The module's progress and update log, as a message sees them: the module stays the part's.
+    class ModuleSink final : public MessageSink {
+      public:
+        explicit ModuleSink(ZVDM_FwUpdModule& module) : module_(module) {}
+        void Progress(std::string& text, bool lineEnd, int kind) override;
+        void Log(std::string& text, bool lineEnd) override;
+
+      private:
+        ZVDM_FwUpdModule& module_;
+    };
 
     ZVDM_FwUpdModule& module_;
-    RunFields run_;
+    ModuleSink sink_;
 };

@@ -30,6 +30,7 @@
 #include "update/procedures/port_kind.h"
 #include "update/procedures/reader_wait.h"
 #include "update/procedures/session/procedure_texts.h"
+#include "update/procedures/session_terms.h"
 #include "update/procedures/transfer_frame.h"
 #include "update/stop_rule.h"
 
@@ -44,37 +45,6 @@ struct ReaderInfo;
 // Real milliseconds between two looks at the cancel while a procedure pauses: a cancel ends
 // any pause within about this, whatever the time scale.
 inline constexpr int kCancelLookRealMs = 20;
-
-// Whether a result of the protocol library says that the request went out and no good
-// answer came (none in time, or a damaged one): the request may have taken effect.
-bool AnswerLost(int result);
-// Whether a result says that nothing was sent because the line to the reader was not in step (an
-// answer still owed, none shown since, or the run stopped sending): no answer, nothing carried out.
-bool NotSentOutOfStep(int result);
-
-// What follows a request whose answer was lost (none in time, a damaged one, another
-// command's). Answers carry no sequence number, so nothing more goes to the reader until the
-// line is in step again (ZVRLX_SyncLine): a probe the reader answers at once, or, where it
-// answers no frame now, the request's time waited out; bounded by the longest time-out the
-// reader announced (the run's maxTimeout). An answer that comes late is the request's, judged
-// as its own. When nothing shows the line in step, the run stops sending (StopSending): nothing
-// more is sent in it, and the request stays lost.
-enum class AfterLoss : uint8_t {
-    Probe,       // a probe (host command 0x52) brings the line in step
-    WaitItOut,   // the reader may answer no frame now (a loader it starts): waited for
-    Poll,        // asked again and again: a lost answer is "not yet" (the library keeps the
-                 // line in step before the next request)
-    AskAgain,    // a read (changes nothing): as Probe, and once the line is in step the read is
-                 // asked once more, whether a late answer came or none (a damaged one)
-    Restarts,    // the reader restarts on the frame (a CPU reset): it hears nothing while it
-                 // boots, so a probe now would be lost; the reboot wait that follows finds it
-                 // again, probing within its deadline, and so brings the line in step
-    MayRestart,  // the reader may restart on the frame after its answer (the reset of a target
-                 // that restarts it): as Probe, a late answer being the frame's own; a reader that
-                 // answers no probe within the bound may be booting, so the run goes on sending,
-                 // the answer stays owed, and the reboot wait that follows brings the line in step
-                 // (its polls probe within its deadline) before anything else reaches the reader
-};
 
 // One request on the road: how it goes out once, which status its result tells, and how the lost
 // request's late answer is taken in its place. The kinds are the road's own (reader_road_requests.cpp,
@@ -251,12 +221,6 @@ class ReaderRoad {
     int LastResult() const { return lastResult_; }
 
     // ---- reads that change nothing on the reader
-    // What a request answered with "authentication required" (status 0x19) leads to.
-    enum class WhenLocked : uint8_t {
-        LogIn,  // the reader is logged in once with the run's key and the request sent again
-        Tell,   // the status is the request's result: the caller logs in (the reader wait, which
-                // logs in once after a reboot)
-    };
     // A host command that changes nothing and is asked again and again (an input or a poll):
     // sent whatever a cancel says (the pause or wait around it looks at the cancel), answered as
     // any command (CutByCancel; a reader asking for its key as `whenLocked` says). A lost answer is

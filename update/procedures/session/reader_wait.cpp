@@ -16,7 +16,7 @@
 #include "platform/zvusb.h"
 #include "update/fwupd_module.h"
 #include "update/procedures/session/reader_road.h"
-#include "update/run_procedure.h"
+#include "update/reader_login.h"
 
 namespace {
 
@@ -209,7 +209,7 @@ class Waiter {
         PollTimeout(kPollTimeoutMs);
         int rc = 0;
         if (command != kCmdReadBaudRate) rc = Probed();
-        if (rc >= 0) rc = s_.Query(command, ReaderRoad::WhenLocked::Tell);
+        if (rc >= 0) rc = s_.Query(command, WhenLocked::Tell);
         if (made_ && rc < 0 && !AnswerLost(rc) && rc != UPD_ERR_CANCELED) Drop(kind);
         return rc;
     }

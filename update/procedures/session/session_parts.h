@@ -7,10 +7,10 @@
 //
 // The session holds them out of its procedures' reach (update/procedures/transfer_session.h): a
 // procedure meets the operations it uses, each on the session, never a part.
-#include "update/procedures/record_selection.h"
 #include "update/procedures/session/bootloader_terminal.h"
 #include "update/procedures/session/procedure_texts.h"
 #include "update/procedures/session/reader_road.h"
+#include "update/procedures/session/record_selection.h"
 
 class ZVDM_FwUpdModule;
 

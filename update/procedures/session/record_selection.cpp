@@ -1,4 +1,4 @@
-#include "update/procedures/record_selection.h"
+#include "update/procedures/session/record_selection.h"
 
 #include <iterator>
 
