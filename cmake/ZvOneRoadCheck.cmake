@@ -83,5 +83,5 @@ foreach(_object IN LISTS _objects)
 endforeach()
 
 if(_found)
-  message(FATAL_ERROR "The procedures reach the reader around their session (update/procedures/README.md, \"One road to the reader\"):\n${_found}")
+  message(FATAL_ERROR "The procedures reach the reader around their session (docs/procedures.md, \"One road to the reader\"):\n${_found}")
 endif()

@@ -113,5 +113,5 @@ foreach(_object IN LISTS _objects)
 endforeach()
 
 if(_found)
-  message(FATAL_ERROR "The procedures read headers beyond their session (update/procedures/README.md, \"One road to the reader\"):\n${_found}")
+  message(FATAL_ERROR "The procedures read headers beyond their session (docs/procedures.md, \"One road to the reader\"):\n${_found}")
 endif()

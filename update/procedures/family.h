@@ -5,7 +5,7 @@
 // wait for the reader reads its waits. Adding or changing a family touches its own file (and, for a new one,
 // its dispatch rows and its line below); the rules every family shares stay in the engine.
 //
-// How to write one: update/procedures/README.md, "A family's description".
+// How to write one: update/procedures/README.md, "Writing a procedure: the ACC family whole".
 #include <span>
 
 #include "files/firmware_data.h"
