@@ -16,6 +16,7 @@
 #include "platform/zvrlx.h"
 #include "update/file_check.h"
 #include "update/install_history.h"
+#include "update/module_history.h"
 #include "update/procedures/session/session_parts.h"
 #include "update/procedures/transfer_session.h"
 #include "update/shared_firmware_file.h"

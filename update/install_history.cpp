@@ -17,10 +17,8 @@
 #include <map>
 #include <mutex>
 
-#include "library/reader/rlx_reader_module.h"
+#include "files/codec.h"
 #include "platform/os/files.h"
-#include "platform/zvcom.h"
-#include "update/fwupd_module.h"
 #include "update/stop_rule.h"
 #include "update/update_errors.h"
 #include "update/update_plan.h"
@@ -295,11 +293,6 @@ InstallRecord RowOf(const Statement& s) {
     return r;
 }
 
-std::string BaseName(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The login name and home folder of a user id as the system's accounts tell them ("" where
 // they tell none).
 struct Account {
@@ -316,30 +309,6 @@ Account AccountOf(uid_t uid) {
     if (found->pw_name != nullptr) account.name = found->pw_name;
     if (found->pw_dir != nullptr) account.home = found->pw_dir;
     return account;
-}
-
-// The reader the module's port reaches, as the history names it.
-std::string ModuleAddress(ZVDM_FwUpdModule& module) {
-    const FwUpdSettings& s = module.settings;
-    ZVDM_RLXReaderModule* reader = module.ReaderObject();
-    switch (s.portType) {
-        case 0: {
-            char device[512] = {};
-            if (ZVCOM_GetPortDevice(s.comPort, 0, device, sizeof device) != 0 || device[0] == '\0')
-                std::snprintf(device, sizeof device, "%d", s.comPort);
-            return HistorySerialAddress(device, s.busAddress);
-        }
-        case 1: {
-            char id[32] = {};
-            if (reader != nullptr && reader->ReadPortSetting("Device-ID", id, sizeof id) == 0) {
-                id[sizeof id - 1] = '\0';
-                return HistoryUsbAddress(static_cast<uint32_t>(std::strtoul(id, nullptr, 16)));
-            }
-            return "usb:";
-        }
-        default:
-            return HistoryTcpAddress(s.ipAddressText, s.ipPort);
-    }
 }
 
 }  // namespace
@@ -376,7 +345,8 @@ std::string HistoryUsbAddress(uint32_t deviceId) {
 
 uint32_t ImageCrc(const FirmwareControllerRecord& record) {
     const auto crc = [](const std::vector<uint8_t>& bytes, int initial) {
-        return ZVDM_FwUpdBase::CalcCrc16(bytes.data(), static_cast<int>(bytes.size()), initial);
+        if (bytes.empty()) return initial;
+        return static_cast<int>(CalcCrc16(static_cast<uint32_t>(initial), bytes.data(), bytes.size()));
     };
     if (record.dataLength != 0 || record.PartitionImages().empty()) return record.checksum & 0xFFFFu;
     int value = 0xFFFF;
@@ -803,41 +773,4 @@ std::vector<InstallRecord> InstallJournal::Rows(const std::vector<ControllerOutc
     std::vector<InstallRecord> rows = InstallRecordsOf(data_, outcomes, run);
     for (size_t i = 0; i < rows.size() && i < begun_.size(); ++i) rows[i].id = begun_[i];
     return rows;
-}
-
-namespace {
-
-// The run the module is about to begin, as the history knows it.
-InstallRecord ModuleRun(ZVDM_FwUpdModule& module) {
-    InstallRecord run;
-    run.deviceId = module.readerInfo.IsModeValid(0x80) ? module.readerInfo.GetDeviceId() : 0;
-    run.readerType = module.readerInfo.GetReaderType();
-    run.address = ModuleAddress(module);
-    run.file = BaseName(module.firmwareFilePath);
-    run.started = IsoUtcTime(std::chrono::system_clock::now());
-    run.user = CurrentUserName();
-    run.readerVersions = ToldVersions(module.readerInfo);
-    return run;
-}
-
-}  // namespace
-
-void BeginModuleJournal(ZVDM_FwUpdModule& module) {
-    module.journal =
-        std::make_shared<InstallJournal>(DefaultHistoryPlace(), ModuleRun(module), module.firmwareUpdateData);
-}
-
-int RecordModuleRun(ZVDM_FwUpdModule& module, std::string* warning) {
-    const std::vector<ControllerOutcome> outcomes = module.Outcomes();
-    if (outcomes.empty()) return 0;
-    const std::string ended = IsoUtcTime(std::chrono::system_clock::now());
-    if (const auto* journal = dynamic_cast<const InstallJournal*>(module.journal.get())) {
-        return InstallHistory(journal->Place().path).Add(journal->Rows(outcomes, ended), warning);
-    }
-    InstallRecord run = ModuleRun(module);
-    run.started = IsoUtcTime(module.runStartedAt);
-    run.ended = ended;
-    run.readerVersions = ToldVersionsAfter(run.readerVersions, outcomes);
-    return InstallHistory(DefaultHistoryPath())
-        .Add(InstallRecordsOf(module.firmwareUpdateData, outcomes, run), warning);
 }

@@ -43,7 +43,6 @@
 #include "update/controller_outcome.h"
 #include "update/write_journal.h"
 
-class ZVDM_FwUpdModule;
 struct ReaderInfo;
 
 // The outcome of a row whose write began and whose end was never recorded (yet).
@@ -221,11 +220,3 @@ class InstallJournal : public WriteJournal {
 // (not an accessory on its bus nor a module in a bank, which may be swapped under the same
 // device id) whose version the reader does not tell.
 bool JudgedByHistoryAlone(ControllerType type, const std::string& from);
-
-// The wizard's journal: the run the module begins (its reader as the module's settings name the
-// port, the file), kept in the module (ZVDM_FwUpdModule::journal), at DefaultHistoryPlace().
-void BeginModuleJournal(ZVDM_FwUpdModule& module);
-// The wizard's end of a run: the rows of the run the module just ended (its outcome record),
-// completing those its journal began. Nothing where no update ran. 0, or -1 with a warning for the
-// user in *warning.
-int RecordModuleRun(ZVDM_FwUpdModule& module, std::string* warning);
