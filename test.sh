@@ -57,19 +57,20 @@ if [ -f fuzz/CMakeLists.txt ] && command -v clang++ >/dev/null; then
             return 1
         fi
     }
-    running=0
+    # Each run is waited for by its own process id: `wait -n` can miss a run that ended while
+    # another was being started, and would then count a passed run as failed.
+    pids=()
     fuzz_failed=0
     for f in build-fuzz/bin/fuzz_*; do
         [ -x "$f" ] || continue
-        if [ "$running" -ge "$(zv_jobs)" ]; then
-            wait -n || fuzz_failed=1
-            running=$((running - 1))
-        fi
+        while [ "$(jobs -rp | wc -l)" -ge "$(zv_jobs)" ]; do
+            sleep 0.2
+        done
         fuzz_one "$f" &
-        running=$((running + 1))
+        pids+=("$!")
     done
-    for ((; running > 0; running--)); do
-        wait -n || fuzz_failed=1
+    for pid in "${pids[@]}"; do
+        wait "$pid" || fuzz_failed=1
     done
     [ "$fuzz_failed" -eq 0 ] || exit 1
 fi
