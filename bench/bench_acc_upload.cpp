@@ -61,7 +61,7 @@
 #include "simulator/reader_service.h"
 #include "simulator/transport.h"
 #include "update/fwupd_module.h"
-#include "update/procedures/procedures.h"
+#include "tests/update/family_steps.h"
 #include "update/procedures/transfer_frame.h"
 #include "update/run_procedure.h"
 

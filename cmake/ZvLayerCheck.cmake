@@ -23,7 +23,7 @@ set(_places
     # The terms: what the module, its support, the session and the procedures all speak.
     "^update/(update_errors|fwupd_types|xmodem_frame|reader_login|fwupd_main_dialog)\\.h$|terms"
     "^update/(update_error_text|xmodem_crc|fwupd_settings)\\.(h|cpp)$|terms"
-    "^update/procedures/(port_kind|session_terms|reader_wait|flash_rules|procedures|family|barcode|xmodem)\\.h$|terms"
+    "^update/procedures/(port_kind|session_terms|reader_wait|flash_rules|procedures|family|family_list|barcode|xmodem)\\.h$|terms"
     "^update/procedures/(transfer_frame|kermit|record_rules)\\.(h|cpp)$|terms"
     # The module's support: the run's record, the plan and the dispatch table, the stop rule,
     # the run's end, the history, image conversion, console progress.

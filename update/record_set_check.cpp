@@ -8,7 +8,7 @@
 #include "library/base/file_limits.h"
 #include "library/reader/rlx_reader_module.h"
 #include "update/fwupd_module.h"
-#include "update/procedures/procedures.h"
+#include "update/procedures/family.h"
 #include "update/procedures/record_rules.h"
 #include "update/update_dispatch.h"
 
@@ -136,15 +136,15 @@ class RecordSetJudgment {
         // The procedure's look for its record. The ACC records of partitions are numbered by
         // the driver as it hands them out, so their procedure always finds the one handed over.
         RecordFault fault = RecordFault::None;
-        if (row->family == RfcBanksFamily) {
+        if (row->family->records == RecordLook::OfBank) {
             fault = FindRecordOfBank(records_, type, bankItem, record.bankNumber).fault;
-        } else if (row->family != AccPartitionsFamily) {
+        } else if (row->family->records == RecordLook::Single) {
             fault = FindSingleRecord(records_, type, bankItem).fault;
         }
         if (fault != RecordFault::None) return RecordRefused(fault, place, type, record);
 
         // What the procedure asks of the port and the reader.
-        if (row->family == RfcXmodemFamily && !portWaived_) {
+        if (row->family->throughBootloaderTerminal && !portWaived_) {
             const PortKind port = PortKindOf(reader_.GetPortHandle());
             if (!BootloaderTerminalReaches(port)) {
                 return Refuse(UPD_ERR_PORT_TYPE, place, type,

@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "update/procedures/family.h"
 #include "update/update_errors.h"
@@ -16,86 +18,34 @@ using C = DispatchCondition;
 using V = Conversion;
 using A = DispatchAction;
 
-constexpr ReaderTypeList kFamily89{89, 111, 113, 114, 115, 116, 140, 396, 398, 652, 654};
 constexpr ReaderTypeList kAny{};
 
-// One row per case. Reader-type lists of one controller never overlap, so the order of the
-// rows does not matter; rows without a list are taken only when no list names the type.
-// The groups follow the procedure families. Only the rows that refuse, convert without an
-// update, or skip a record have no procedure.
-constexpr DispatchRow kRows[] = {
-    // ACC
-    {CONTROLLER_ACC, CONTROLLER_ACC, {44, 94}, C::Partitions, V::None, A::Run, AccPartitionsFamily},
-    {CONTROLLER_ACC, CONTROLLER_ACC, {44, 94}, C::OneImage, V::None, A::Run, AccSingleImageFamily},
-    {CONTROLLER_ACC, CONTROLLER_ACC, kAny, C::Always, V::None, A::Run, AccFamily},
-
-    // FPGA, keyboard controller, RF controllers with the flash loader, module banks
-    {CONTROLLER_FPGA, CONTROLLER_FPGA, {43, 91, 101, 351, 607, 863}, C::Always, V::None, A::Run, FpgaFamily},
-    {CONTROLLER_FPGA, CONTROLLER_FPGA, {44, 94}, C::Always, V::None, A::Run, RfcFpgaFamily},
-    {CONTROLLER_KB, CONTROLLER_KB, {84, 100}, C::Always, V::IntelHex, A::Run, KeyboardControllerFamily},
-    {CONTROLLER_RFC, CONTROLLER_RFC, {82, 83, 84, 85, 100, 120}, C::Always, V::S2, A::Run, RfcType82Family},
-    {CONTROLLER_RFC, CONTROLLER_RFC, {86}, C::Revision0, V::S3, A::Run, RfcType86Family},
-    {CONTROLLER_RFC, CONTROLLER_RFC, {86}, C::Revision1, V::S3, A::Run, RfcType89Family},
+// The rows no family serves: a reader revision no procedure knows, a record converted without an
+// update, a controller with no procedure at all.
+constexpr DispatchRow kOwnRows[] = {
     {CONTROLLER_RFC, CONTROLLER_RFC, {86}, C::OtherRevision, V::None, A::Refuse, nullptr},
-    {CONTROLLER_RFC, CONTROLLER_RFC, kFamily89, C::Always, V::S3, A::Run, RfcType89Family},
-    // clang-format off
-    {CONTROLLER_RFC, CONTROLLER_RFC, {13, 14, 15}, C::Always, V::S3, A::Run, RfcType13Family},
-    // clang-format on
-    {CONTROLLER_RFC, CONTROLLER_RFC, {20}, C::Always, V::S2, A::Run, RfcType20Family},
-    {0x60001, 0x60003, kAny, C::Always, V::S3, A::Run, ModuleBankFamily},
-    {0x60011, 0x60011, kAny, C::Always, V::S3, A::Run, ModuleBankFamily},
-    {0x60020, 0x60021, kAny, C::Always, V::S3, A::Run, ModuleBankFamily},
-    {0x60031, 0x60033, kAny, C::Always, V::S3, A::Run, ModuleBankFamily},
-    {0x60041, 0x60043, kAny, C::Always, V::S3, A::Run, ModuleBankFamily},
-    {0x60061, 0x60063, kAny, C::Always, V::S3, A::Run, ModuleBankFamily},
-    {0x60071, 0x60073, kAny, C::Always, V::S3, A::Run, ModuleBankFamily},
-
-    // RF controllers of the mid-range, long-range and UHF readers, CPU reset and button, bootloaders
-    {CONTROLLER_RFC, CONTROLLER_RFC, {43}, C::Always, V::S2, A::Run, RfcType43Family},
-    {CONTROLLER_RFC, CONTROLLER_RFC, {45, 46}, C::Always, V::S3Banked, A::Run, RfcBanksFamily},
-    {CONTROLLER_RFC,
-     CONTROLLER_RFC,
-     {91, 101, 130, 131},
-     C::NoHardwareBit80,
-     V::S3Banked,
-     A::Run,
-     RfcBanksFamily},
-    {CONTROLLER_RFC, CONTROLLER_RFC, {91, 101, 130, 131}, C::HardwareBit80, V::None, A::Run, RfcBanksFamily},
-    {CONTROLLER_RFC, CONTROLLER_RFC, {351, 607, 863}, C::Always, V::None, A::Run, RfcBanksFamily},
-    {CONTROLLER_RFC, CONTROLLER_RFC, {54, 77}, C::Always, V::S3, A::Run, RfcType54Family},
-    {CONTROLLER_RFC, CONTROLLER_RFC, {50, 51, 52}, C::Always, V::S2, A::Run, RfcType50Family},
-    {CONTROLLER_RFC, CONTROLLER_RFC, {64}, C::Always, V::S3, A::Run, RfcType64Family},
-    {CONTROLLER_RFC, CONTROLLER_RFC, {62, 63}, C::Always, V::S2, A::Run, RfcType62Family},
-    {CONTROLLER_BL, CONTROLLER_BL, {84, 100}, C::Always, V::S2, A::Run, BlType84Family},
     {CONTROLLER_BL, CONTROLLER_BL, {86}, C::Revision0, V::S3, A::ConvertOnly, nullptr},
-    {CONTROLLER_BL, CONTROLLER_BL, {86}, C::Revision1, V::S3, A::Run, BlType89Family},
     {CONTROLLER_BL, CONTROLLER_BL, {86}, C::OtherRevision, V::None, A::Refuse, nullptr},
-    {CONTROLLER_BL, CONTROLLER_BL, kFamily89, C::Always, V::S3, A::Run, BlType89Family},
-    {CONTROLLER_BL, CONTROLLER_BL, {43}, C::Always, V::S2, A::Run, BlType43Family},
-    {CONTROLLER_BL,
-     CONTROLLER_BL,
-     {45, 46, 54, 77, 91, 101, 351, 607, 863},
-     C::Always,
-     V::S3,
-     A::Run,
-     BlType45Family},
-    {CONTROLLER_BL, CONTROLLER_BL, {64}, C::Always, V::S3, A::Run, BlType64Family},
-
-    // accessories on the peripheral bus, WLAN modules
-    {CONTROLLER_GPC, CONTROLLER_GPC, {44}, C::Always, V::S3, A::Run, GpcType44Family},
-    {CONTROLLER_GPC, CONTROLLER_GPC, {43}, C::Always, V::S3, A::Run, GpcType43Family},
-    {CONTROLLER_LED, CONTROLLER_LED, {43}, C::Always, V::S3, A::Run, LedControllerFamily},
-    {CONTROLLER_UPC, CONTROLLER_UPC, {130, 131}, C::Always, V::S3, A::Run, UpcControllerFamily},
-    {CONTROLLER_WLAN, CONTROLLER_WLAN, {140, 396, 652}, C::Always, V::None, A::Run, WlanKermitFamily},
-    {CONTROLLER_WLAN, CONTROLLER_WLAN, {64}, C::Always, V::None, A::Run, WlanType64Family},
-
-    // barcode engine, XMODEM through the bootloader terminal
-    {CONTROLLER_BC, CONTROLLER_BC, {396}, C::Always, V::None, A::Run, BarcodeEngineFamily},
-    {CONTROLLER_RFC, CONTROLLER_RFC, kAny, C::Always, V::None, A::Run, RfcXmodemFamily},
-
-    // no procedure
     {CONTROLLER_SCR, CONTROLLER_SCR, kAny, C::Always, V::None, A::Skip, nullptr},
 };
+
+// The table: every case of every family (family_list.h), then the rows of its own. Reader-type
+// lists of one controller never overlap, and where one reader type has several rows their
+// conditions exclude each other, so the order of the rows does not matter; rows without a list
+// are taken only when no list names the type. Made once, at the first look.
+std::span<const DispatchRow> Rows() {
+    static const std::vector<DispatchRow> rows = [] {
+        std::vector<DispatchRow> made;
+        for (const Family* family : Families()) {
+            for (const FamilyCase& served : family->serves)
+                made.push_back({served.firstType, served.lastType, served.readerTypes, served.condition,
+                                served.conversion, A::Run, family});
+        }
+        made.insert(made.end(), std::begin(kOwnRows), std::end(kOwnRows));
+        return made;
+    }();
+    return rows;
+}
 
 bool Holds(DispatchCondition condition, const DispatchFacts& facts) {
     switch (condition) {
@@ -126,18 +76,18 @@ bool Serves(const DispatchRow& row, ControllerType type) {
 }  // namespace
 
 std::span<const DispatchRow> DispatchTable() {
-    return kRows;
+    return Rows();
 }
 
 const DispatchRow* FindDispatchRow(ControllerType type, unsigned readerType, const DispatchFacts& facts) {
     bool listed = false;
-    for (const DispatchRow& row : kRows) {
+    for (const DispatchRow& row : Rows()) {
         if (!Serves(row, type) || !row.readerTypes.Contains(readerType)) continue;
         listed = true;
         if (Holds(row.condition, facts)) return &row;
     }
     if (listed) return nullptr;
-    for (const DispatchRow& row : kRows) {
+    for (const DispatchRow& row : Rows()) {
         if (Serves(row, type) && row.readerTypes.Empty() && Holds(row.condition, facts)) return &row;
     }
     return nullptr;
@@ -156,7 +106,7 @@ int64_t LongestReaderWaitMs(const ControllerRecordMap& records, unsigned readerT
     int64_t longest = 0;
     const auto take = [&](const DispatchRow& row) {
         if (row.family == nullptr) return;
-        const Family& family = row.family();
+        const Family& family = *row.family;
         const int runTimeS = family.runTimeDeadlineS != nullptr ? family.runTimeDeadlineS(records) : 0;
         for (const ReaderWaitRow& wait : family.waits) {
             // A counted re-open's deadline is its number of tries, a second apart.
@@ -170,13 +120,13 @@ int64_t LongestReaderWaitMs(const ControllerRecordMap& records, unsigned readerT
         // Every row that may serve the record, whatever the reader's revision or hardware: the
         // rows that list the type, else those for every type.
         bool listed = false;
-        for (const DispatchRow& row : kRows) {
+        for (const DispatchRow& row : Rows()) {
             if (!Serves(row, type) || (readerType != 0 && !row.readerTypes.Contains(readerType))) continue;
             listed = listed || !row.readerTypes.Empty();
             take(row);
         }
         if (listed || readerType == 0) continue;
-        for (const DispatchRow& row : kRows) {
+        for (const DispatchRow& row : Rows()) {
             if (Serves(row, type) && row.readerTypes.Empty()) take(row);
         }
     }
@@ -185,7 +135,7 @@ int64_t LongestReaderWaitMs(const ControllerRecordMap& records, unsigned readerT
 
 const FlashRules* FlashRulesOf(const DispatchRow& row) {
     if (row.action != DispatchAction::Run || row.family == nullptr) return nullptr;
-    return row.family().flash;
+    return row.family->flash;
 }
 
 int ConfirmationsNeeded(const FirmwareControllerRecord& record, const FlashRules& rules,
@@ -200,7 +150,7 @@ bool PickedOneAtATime(ControllerType type) {
 }
 
 bool IsModuleBankCode(ControllerType type) {
-    for (const DispatchRow& row : kRows)
+    for (const DispatchRow& row : Rows())
         if (row.firstType > CONTROLLER_BC && Serves(row, type)) return true;
     return false;
 }
@@ -235,14 +185,13 @@ bool BootloaderUpdateWanted(const FirmwareControllerRecord& record, const Reader
 
 namespace {
 
-// Every wait's row, found in the description of the family that waits so (the families are the
-// ones the table names). Built once, on the first wait of the process.
+// Every wait's row, found in the description of the family that waits so. Built once, on the
+// first wait of the process.
 struct WaitIndex {
     std::array<const ReaderWaitRow*, static_cast<size_t>(ReaderWait::Count)> rows{};
     WaitIndex() {
-        for (const DispatchRow& row : kRows) {
-            if (row.family == nullptr) continue;
-            for (const ReaderWaitRow& wait : row.family().waits) {
+        for (const Family* family : Families()) {
+            for (const ReaderWaitRow& wait : family->waits) {
                 const auto at = static_cast<size_t>(wait.wait);
                 if (at < rows.size()) rows[at] = &wait;
             }

@@ -5,12 +5,11 @@
 // One row per case. A row names the controller types it serves (one type, or a range of
 // module bank codes), the reader types (none listed: every type that no other row of that
 // controller lists), a condition on the record or the reader, the image conversion run
-// before the procedure, what happens, and the family that runs (by its description, which its
-// own file holds: update/procedures/family.h). A row that runs without a family ends the run
-// with a clear error when it is reached.
-#include <array>
+// before the procedure, what happens, and the family that runs. The rows that run a family are
+// the cases the families serve (update/procedures/family.h, each in its family's own file); the
+// table adds the rows that refuse, convert without an update or skip a record. A row that runs
+// without a family ends the run with a clear error when it is reached.
 #include <cstdint>
-#include <initializer_list>
 #include <span>
 #include <string>
 
@@ -19,47 +18,11 @@
 #include "update/flash_record.h"
 #include "update/procedures/family.h"
 
-enum class Conversion : uint8_t {
-    None,
-    S2,        // ConvertS2Records (type, 0, 0)
-    S3,        // ConvertS3Records (type, 0, 0)
-    S3Banked,  // ConvertS3Records (type, the record's hasBankNumber, its bankNumber)
-    IntelHex,  // ConvertIntelHex (type)
-};
-
-// What else a row asks of the record and the reader.
-enum class DispatchCondition : uint8_t {
-    Always,
-    Partitions,  // the record's image comes in partitions
-    OneImage,    // it does not
-    Revision0,   // the reader's own ReaderRevision byte (reader information 0x00, byte 13)
-    Revision1,
-    OtherRevision,    // neither 0 nor 1
-    HardwareBit80,    // bit 0x80 of the HardwareType byte (0x00, byte 3) set
-    NoHardwareBit80,  // clear
-};
-
 enum class DispatchAction : uint8_t {
     Run,          // the conversion, then the procedure
     ConvertOnly,  // the conversion, and no procedure for this reader (it is named as skipped)
     Refuse,       // -408: a reader revision no procedure knows
     Skip,         // no procedure for this controller at all (named as skipped)
-};
-
-// Reader types of a row; empty: every type not listed by another row of the controller.
-struct ReaderTypeList {
-    std::array<uint16_t, 12> types{};
-    size_t count = 0;
-    constexpr ReaderTypeList() = default;
-    constexpr ReaderTypeList(std::initializer_list<uint16_t> list) {
-        for (uint16_t t : list) types[count++] = t;
-    }
-    constexpr bool Contains(unsigned type) const {
-        for (size_t i = 0; i < count; ++i)
-            if (types[i] == type) return true;
-        return false;
-    }
-    constexpr bool Empty() const { return count == 0; }
 };
 
 struct DispatchRow {
@@ -69,13 +32,13 @@ struct DispatchRow {
     DispatchCondition condition;
     Conversion conversion;
     DispatchAction action;
-    // Run: the family whose description (in its own file) the row runs; nullptr for a row that
-    // runs none.
-    const Family& (*family)();
+    // Run: the family that serves the case (its own file holds it); nullptr for a row that runs
+    // none.
+    const Family* family;
 
     // The family's steps and their name ("" for a row without a family).
-    UpdateProcedure Steps() const { return family != nullptr ? family().steps : nullptr; }
-    const char* Name() const { return family != nullptr ? family().name : ""; }
+    UpdateProcedure Steps() const { return family != nullptr ? family->steps : nullptr; }
+    const char* Name() const { return family != nullptr ? family->name : ""; }
 };
 
 // What the conditions look at.

@@ -22,7 +22,7 @@
 #include "procedure_fixture.h"
 #include "simulator/firmware/bootloader_terminal.h"
 #include "tests/common/real_time.h"
-#include "update/procedures/procedures.h"
+#include "tests/update/family_steps.h"
 #include "update/procedures/transfer_frame.h"
 #include "update/procedures/xmodem.h"
 #include "update/run_procedure.h"

@@ -80,7 +80,10 @@ const std::vector<Road>& SideRoads() {
              R"(\b(_r_debug|r_debug|_DYNAMIC|link_map|dl_iterate_phdr|dlsym|dlvsym|dlopen|getauxval)\b)")},
         {"a private member made reachable by a define",
          std::regex(R"(#\s*define\s+(private|protected|class)\b)")},
-        {"a function or object brought in from outside the engine", std::regex(R"(\bextern\b)")},
+        // (A family's declaration, which the list of families makes, is no road: it names a
+        // description of the procedures' own.)
+        {"a function or object brought in from outside the engine",
+         std::regex(R"(\bextern\b(?!\s+const\s+Family\s+k[\w#]*Family\s*;))")},
         {"the update module the session is made over", std::regex(R"(\bmodule_\s*(\.|->))")},
         // The session holds its parts out of a procedure's reach; a cast to them (a C-style cast
         // passes over a private base) would hand a procedure what no procedure uses.
@@ -226,6 +229,8 @@ TEST(OneRoad, TheCheckFindsEachSideRoad) {
         {"if (rc == ZVRLX_ERR_TIMEOUT) return;", false},
         {"const ReaderInfo& info = s.ReaderInformation();", false},
         {"s.NoteFactoryDefaults(true);", false},
+        {"extern const Family kAccFamily;", false},
+        {"extern const Family kAccFamily;\nextern const Family* gAny;", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);

@@ -12,7 +12,7 @@
 #include "platform/os/message_box.h"
 #include "platform/os/time.h"
 #include "procedure_fixture.h"
-#include "update/procedures/procedures.h"
+#include "tests/update/family_steps.h"
 #include "update/procedures/transfer_frame.h"
 #include "update/run_procedure.h"
 

@@ -8,7 +8,7 @@
 
 #include "procedure_fixture.h"
 #include "update/procedures/barcode.h"
-#include "update/procedures/procedures.h"
+#include "tests/update/family_steps.h"
 #include "update/procedures/transfer_frame.h"
 #include "update/run_procedure.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "procedure_fixture.h"
-#include "update/procedures/procedures.h"
+#include "tests/update/family_steps.h"
 #include "update/procedures/transfer_frame.h"
 #include "update/run_procedure.h"
 

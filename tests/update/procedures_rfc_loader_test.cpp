@@ -13,7 +13,7 @@
 #include "platform/os/message_box.h"
 #include "platform/os/time.h"
 #include "platform/zvrlx.h"
-#include "update/procedures/procedures.h"
+#include "tests/update/family_steps.h"
 #include "update/procedures/transfer_frame.h"
 #include "update/run_procedure.h"
 

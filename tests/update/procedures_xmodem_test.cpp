@@ -14,7 +14,7 @@
 #include "platform/os/message_box.h"
 #include "procedure_fixture.h"
 #include "simulator/firmware/bootloader_terminal.h"
-#include "update/procedures/procedures.h"
+#include "tests/update/family_steps.h"
 #include "update/procedures/xmodem.h"
 #include "update/run_procedure.h"
 #include "update/stop_rule.h"

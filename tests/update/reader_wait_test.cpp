@@ -20,7 +20,7 @@
 #include "procedure_fixture.h"
 #include "tests/common/hung_peer.h"
 #include "tests/common/real_time.h"
-#include "update/procedures/procedures.h"
+#include "tests/update/family_steps.h"
 #include "update/run_procedure.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "loader_procedure_helpers.h"
 #include "procedure_fixture.h"
 #include "tests/common/real_time.h"
-#include "update/procedures/procedures.h"
+#include "tests/update/family_steps.h"
 #include "update/procedures/transfer_frame.h"
 #include "update/run_procedure.h"
 

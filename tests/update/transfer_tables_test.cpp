@@ -14,6 +14,7 @@
 #include "library/base/errors.h"
 #include "simulator/firmware/dispatch.h"
 #include "simulator/reader_profile.h"
+#include "tests/update/family_steps.h"
 #include "update/procedures/transfer_frame.h"
 #include "update/update_dispatch.h"
 
@@ -210,13 +211,45 @@ TEST(UpdateDispatch, EveryProcedureHasRowsAndEachFunctionOneName) {
     EXPECT_EQ(functions.at(UpdateAccPartitions), "UpdateAccPartitions");
 }
 
+// The table is made of the families of the list: each serves a case, with steps and flash rules,
+// under the name of its steps (Update<Name> for ZV_FAMILY(<Name>), which the tests run it by), and
+// every case it serves is a row of the table that runs it.
+TEST(UpdateDispatch, TheTableIsTheCasesOfTheListedFamilies) {
+#define ZV_FAMILY(name) {&k##name##Family, "Update" #name},
+    const std::pair<const Family*, std::string> listed[] = {
+#include "update/procedures/family_list.h"
+    };
+#undef ZV_FAMILY
+    ASSERT_EQ(Families().size(), std::size(listed));
+    for (size_t i = 0; i < std::size(listed); ++i) {
+        const Family& family = *Families()[i];
+        EXPECT_EQ(&family, listed[i].first);
+        EXPECT_EQ(family.name, listed[i].second);
+        EXPECT_NE(family.steps, nullptr) << family.name;
+        EXPECT_NE(family.flash, nullptr) << family.name;
+        EXPECT_FALSE(family.serves.empty()) << family.name;
+        for (const FamilyCase& served : family.serves) {
+            const auto row =
+                std::find_if(DispatchTable().begin(), DispatchTable().end(), [&](const DispatchRow& r) {
+                    return r.family == &family && r.firstType == served.firstType &&
+                           r.lastType == served.lastType && r.condition == served.condition &&
+                           r.conversion == served.conversion &&
+                           r.readerTypes.count == served.readerTypes.count &&
+                           std::equal(r.readerTypes.types.begin(), r.readerTypes.types.end(),
+                                      served.readerTypes.types.begin());
+                });
+            EXPECT_NE(row, DispatchTable().end()) << family.name << " serves a case the table lacks";
+        }
+    }
+}
+
 // Each family describes its own waits: every wait of the procedures has one row, in the
 // description of one family, and the wait a family's restart is sent again with is one of its
 // own (a row copied into the wrong family, or left out, would wait by another's deadline).
 TEST(UpdateDispatch, EveryWaitIsDescribedOnceByTheFamilyThatWaits) {
     std::set<const Family*> families;
     for (const DispatchRow& row : DispatchTable())
-        if (row.family != nullptr) families.insert(&row.family());
+        if (row.family != nullptr) families.insert(row.family);
     std::map<ReaderWait, std::string> describedBy;
     for (const Family* family : families) {
         for (const ReaderWaitRow& wait : family->waits) {

@@ -131,15 +131,7 @@ int UpdateOneImage(TransferSession& s, const OneImage& variant) {
 
 }  // namespace
 
-int UpdateAcc(TransferSession& s) {
-    return UpdateOneImage(s, kUpdateAcc);
-}
-
-int UpdateAccSingleImage(TransferSession& s) {
-    return UpdateOneImage(s, kUpdateAccSingleImage);
-}
-
-int UpdateAccPartitions(TransferSession& s) {
+static int UpdateAccPartitions(TransferSession& s) {
     FirmwareControllerRecord* record = s.RecordNumberedByDriver(CONTROLLER_ACC);
     if (record == nullptr) return 0;
     Begin(s, *record, true);
@@ -203,13 +195,18 @@ constexpr ReaderWaitRow kAccWaits[] = {
      .doneText = kBackText},
 };
 
+// The reader types and records it serves.
+constexpr FamilyCase kAccServes[] = {
+    {CONTROLLER_ACC, CONTROLLER_ACC, {}, DispatchCondition::Always, Conversion::None},
+};
+
 }  // namespace
 
-const Family& AccFamily() {
-    static constexpr Family kFamily{
-        .name = "UpdateAcc", .steps = UpdateAcc, .flash = &kAccFlash, .waits = kAccWaits};
-    return kFamily;
-}
+constexpr Family kAccFamily{.name = "UpdateAcc",
+                            .steps = StepsOf<OneImage, UpdateOneImage, kUpdateAcc>,
+                            .flash = &kAccFlash,
+                            .waits = kAccWaits,
+                            .serves = kAccServes};
 
 namespace {
 
@@ -226,15 +223,18 @@ constexpr ReaderWaitRow kAccSingleImageWaits[] = {
      .doneText = kBackText},
 };
 
+// The reader types and records it serves.
+constexpr FamilyCase kAccSingleImageServes[] = {
+    {CONTROLLER_ACC, CONTROLLER_ACC, {44, 94}, DispatchCondition::OneImage, Conversion::None},
+};
+
 }  // namespace
 
-const Family& AccSingleImageFamily() {
-    static constexpr Family kFamily{.name = "UpdateAccSingleImage",
-                                    .steps = UpdateAccSingleImage,
-                                    .flash = &kAccFlash,
-                                    .waits = kAccSingleImageWaits};
-    return kFamily;
-}
+constexpr Family kAccSingleImageFamily{.name = "UpdateAccSingleImage",
+                                       .steps = StepsOf<OneImage, UpdateOneImage, kUpdateAccSingleImage>,
+                                       .flash = &kAccFlash,
+                                       .waits = kAccSingleImageWaits,
+                                       .serves = kAccSingleImageServes};
 
 namespace {
 
@@ -266,13 +266,17 @@ int AccPartitionsDeadlineS(const ControllerRecordMap& records) {
     return longest;
 }
 
+// The reader types and records it serves.
+constexpr FamilyCase kAccPartitionsServes[] = {
+    {CONTROLLER_ACC, CONTROLLER_ACC, {44, 94}, DispatchCondition::Partitions, Conversion::None},
+};
+
 }  // namespace
 
-const Family& AccPartitionsFamily() {
-    static constexpr Family kFamily{.name = "UpdateAccPartitions",
-                                    .steps = UpdateAccPartitions,
-                                    .flash = &kAccFlash,
-                                    .waits = kAccPartitionsWaits,
-                                    .runTimeDeadlineS = AccPartitionsDeadlineS};
-    return kFamily;
-}
+constexpr Family kAccPartitionsFamily{.name = "UpdateAccPartitions",
+                                      .steps = UpdateAccPartitions,
+                                      .flash = &kAccFlash,
+                                      .waits = kAccPartitionsWaits,
+                                      .runTimeDeadlineS = AccPartitionsDeadlineS,
+                                      .serves = kAccPartitionsServes,
+                                      .records = RecordLook::HandedOut};

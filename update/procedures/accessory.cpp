@@ -484,22 +484,6 @@ std::string MissingAccessoryText(ControllerType controller, const ReaderInfo& in
            kind->name + " and try again.";
 }
 
-int UpdateGpcType44(TransferSession& s) {
-    return UpdateAccessories(s, kGpcType44);
-}
-
-int UpdateGpcType43(TransferSession& s) {
-    return UpdateAccessories(s, kGpcType43);
-}
-
-int UpdateLedController(TransferSession& s) {
-    return UpdateAccessories(s, kLed);
-}
-
-int UpdateUpcController(TransferSession& s) {
-    return UpdateAccessories(s, kUpc);
-}
-
 // ---- the family's description ---------------------------------------------------------------
 // What their requests do to the flash: every device of the family's type in the reader's
 // peripheral list takes the image through the tunnel; its reset confirms and restarts it. An
@@ -521,26 +505,56 @@ constexpr FlashRules kUpcFlash{
     .steps = kAccessorySteps, .accessoryType = kUpc.deviceType, .holdsToEnd = true};
 static_assert(kGpcType43.deviceType == kGpcType44.deviceType, "both people counters share their rules");
 
+// The reader types and records it serves.
+constexpr FamilyCase kGpcType44Serves[] = {
+    {CONTROLLER_GPC, CONTROLLER_GPC, {44}, DispatchCondition::Always, Conversion::S3},
+};
+
 }  // namespace
 
-const Family& GpcType44Family() {
-    static constexpr Family kFamily{.name = "UpdateGpcType44", .steps = UpdateGpcType44, .flash = &kGpcFlash};
-    return kFamily;
-}
+constexpr Family kGpcType44Family{.name = "UpdateGpcType44",
+                                  .steps = StepsOf<Accessory, UpdateAccessories, kGpcType44>,
+                                  .flash = &kGpcFlash,
+                                  .serves = kGpcType44Serves};
 
-const Family& GpcType43Family() {
-    static constexpr Family kFamily{.name = "UpdateGpcType43", .steps = UpdateGpcType43, .flash = &kGpcFlash};
-    return kFamily;
-}
+namespace {
 
-const Family& LedControllerFamily() {
-    static constexpr Family kFamily{
-        .name = "UpdateLedController", .steps = UpdateLedController, .flash = &kLedFlash};
-    return kFamily;
-}
+// The reader types and records it serves.
+constexpr FamilyCase kGpcType43Serves[] = {
+    {CONTROLLER_GPC, CONTROLLER_GPC, {43}, DispatchCondition::Always, Conversion::S3},
+};
 
-const Family& UpcControllerFamily() {
-    static constexpr Family kFamily{
-        .name = "UpdateUpcController", .steps = UpdateUpcController, .flash = &kUpcFlash};
-    return kFamily;
-}
+}  // namespace
+
+constexpr Family kGpcType43Family{.name = "UpdateGpcType43",
+                                  .steps = StepsOf<Accessory, UpdateAccessories, kGpcType43>,
+                                  .flash = &kGpcFlash,
+                                  .serves = kGpcType43Serves};
+
+namespace {
+
+// The reader types and records it serves.
+constexpr FamilyCase kLedControllerServes[] = {
+    {CONTROLLER_LED, CONTROLLER_LED, {43}, DispatchCondition::Always, Conversion::S3},
+};
+
+}  // namespace
+
+constexpr Family kLedControllerFamily{.name = "UpdateLedController",
+                                      .steps = StepsOf<Accessory, UpdateAccessories, kLed>,
+                                      .flash = &kLedFlash,
+                                      .serves = kLedControllerServes};
+
+namespace {
+
+// The reader types and records it serves.
+constexpr FamilyCase kUpcControllerServes[] = {
+    {CONTROLLER_UPC, CONTROLLER_UPC, {130, 131}, DispatchCondition::Always, Conversion::S3},
+};
+
+}  // namespace
+
+constexpr Family kUpcControllerFamily{.name = "UpdateUpcController",
+                                      .steps = StepsOf<Accessory, UpdateAccessories, kUpc>,
+                                      .flash = &kUpcFlash,
+                                      .serves = kUpcControllerServes};

@@ -390,7 +390,7 @@ bool ResetConfigurationAndReport(TransferSession& s) {
 
 }  // namespace
 
-int UpdateBarcodeEngine(TransferSession& s) {
+static int UpdateBarcodeEngine(TransferSession& s) {
     const ReaderInfo& info = s.Run().readerInfo;
     // The device the engine's reboot brings back; a reader whose device id was not read is
     // found again under the id of the device it is connected through.
@@ -492,12 +492,15 @@ constexpr ReaderWaitRow kBarcodeEngineWaits[] = {
      .usbFailText = "... timed out."},
 };
 
+// The reader types and records it serves.
+constexpr FamilyCase kBarcodeEngineServes[] = {
+    {CONTROLLER_BC, CONTROLLER_BC, {396}, DispatchCondition::Always, Conversion::None},
+};
+
 }  // namespace
 
-const Family& BarcodeEngineFamily() {
-    static constexpr Family kFamily{.name = "UpdateBarcodeEngine",
-                                    .steps = UpdateBarcodeEngine,
-                                    .flash = &kBarcodeFlash,
-                                    .waits = kBarcodeEngineWaits};
-    return kFamily;
-}
+constexpr Family kBarcodeEngineFamily{.name = "UpdateBarcodeEngine",
+                                      .steps = UpdateBarcodeEngine,
+                                      .flash = &kBarcodeFlash,
+                                      .waits = kBarcodeEngineWaits,
+                                      .serves = kBarcodeEngineServes};

@@ -237,26 +237,6 @@ int UpdateBootloader(TransferSession& s, const Member& member) {
 
 }  // namespace
 
-int UpdateBlType84(TransferSession& s) {
-    return UpdateBootloader(s, kType84);
-}
-
-int UpdateBlType89(TransferSession& s) {
-    return UpdateBootloader(s, kType89);
-}
-
-int UpdateBlType43(TransferSession& s) {
-    return UpdateBootloader(s, kType43);
-}
-
-int UpdateBlType45(TransferSession& s) {
-    return UpdateBootloader(s, kType45);
-}
-
-int UpdateBlType64(TransferSession& s) {
-    return UpdateBootloader(s, kType64);
-}
-
 // ---- the family's description ---------------------------------------------------------------
 // What their requests do to the flash: delete, packets written as they come, and the reset that
 // confirms the image and restarts the reader; an erased bootloader needs the update run again
@@ -280,15 +260,18 @@ constexpr ReaderWaitRow kBlType84Waits[] = {
      .doneText = kBackText},
 };
 
+// The reader types and records it serves.
+constexpr FamilyCase kBlType84Serves[] = {
+    {CONTROLLER_BL, CONTROLLER_BL, {84, 100}, DispatchCondition::Always, Conversion::S2},
+};
+
 }  // namespace
 
-const Family& BlType84Family() {
-    static constexpr Family kFamily{.name = "UpdateBlType84",
-                                    .steps = UpdateBlType84,
-                                    .flash = &kBootloaderFlash,
-                                    .waits = kBlType84Waits};
-    return kFamily;
-}
+constexpr Family kBlType84Family{.name = "UpdateBlType84",
+                                 .steps = StepsOf<Member, UpdateBootloader, kType84>,
+                                 .flash = &kBootloaderFlash,
+                                 .waits = kBlType84Waits,
+                                 .serves = kBlType84Serves};
 
 namespace {
 
@@ -305,15 +288,19 @@ constexpr ReaderWaitRow kBlType89Waits[] = {
      .doneText = kBackText},
 };
 
+// The reader types and records it serves.
+constexpr FamilyCase kBlType89Serves[] = {
+    {CONTROLLER_BL, CONTROLLER_BL, {86}, DispatchCondition::Revision1, Conversion::S3},
+    {CONTROLLER_BL, CONTROLLER_BL, kType89Readers, DispatchCondition::Always, Conversion::S3},
+};
+
 }  // namespace
 
-const Family& BlType89Family() {
-    static constexpr Family kFamily{.name = "UpdateBlType89",
-                                    .steps = UpdateBlType89,
-                                    .flash = &kBootloaderFlash,
-                                    .waits = kBlType89Waits};
-    return kFamily;
-}
+constexpr Family kBlType89Family{.name = "UpdateBlType89",
+                                 .steps = StepsOf<Member, UpdateBootloader, kType89>,
+                                 .flash = &kBootloaderFlash,
+                                 .waits = kBlType89Waits,
+                                 .serves = kBlType89Serves};
 
 namespace {
 
@@ -330,15 +317,18 @@ constexpr ReaderWaitRow kBlType43Waits[] = {
      .doneText = kBackText},
 };
 
+// The reader types and records it serves.
+constexpr FamilyCase kBlType43Serves[] = {
+    {CONTROLLER_BL, CONTROLLER_BL, {43}, DispatchCondition::Always, Conversion::S2},
+};
+
 }  // namespace
 
-const Family& BlType43Family() {
-    static constexpr Family kFamily{.name = "UpdateBlType43",
-                                    .steps = UpdateBlType43,
-                                    .flash = &kBootloaderFlash,
-                                    .waits = kBlType43Waits};
-    return kFamily;
-}
+constexpr Family kBlType43Family{.name = "UpdateBlType43",
+                                 .steps = StepsOf<Member, UpdateBootloader, kType43>,
+                                 .flash = &kBootloaderFlash,
+                                 .waits = kBlType43Waits,
+                                 .serves = kBlType43Serves};
 
 namespace {
 
@@ -355,15 +345,22 @@ constexpr ReaderWaitRow kBlType45Waits[] = {
      .doneText = kBackText},
 };
 
+// The reader types and records it serves.
+constexpr FamilyCase kBlType45Serves[] = {
+    {CONTROLLER_BL,
+     CONTROLLER_BL,
+     {45, 46, 54, 77, 91, 101, 351, 607, 863},
+     DispatchCondition::Always,
+     Conversion::S3},
+};
+
 }  // namespace
 
-const Family& BlType45Family() {
-    static constexpr Family kFamily{.name = "UpdateBlType45",
-                                    .steps = UpdateBlType45,
-                                    .flash = &kBootloaderFlash,
-                                    .waits = kBlType45Waits};
-    return kFamily;
-}
+constexpr Family kBlType45Family{.name = "UpdateBlType45",
+                                 .steps = StepsOf<Member, UpdateBootloader, kType45>,
+                                 .flash = &kBootloaderFlash,
+                                 .waits = kBlType45Waits,
+                                 .serves = kBlType45Serves};
 
 namespace {
 
@@ -386,12 +383,15 @@ constexpr ReaderWaitRow kBlType64Waits[] = {
      .doneText = kBackText},
 };
 
+// The reader types and records it serves.
+constexpr FamilyCase kBlType64Serves[] = {
+    {CONTROLLER_BL, CONTROLLER_BL, {64}, DispatchCondition::Always, Conversion::S3},
+};
+
 }  // namespace
 
-const Family& BlType64Family() {
-    static constexpr Family kFamily{.name = "UpdateBlType64",
-                                    .steps = UpdateBlType64,
-                                    .flash = &kBootloaderFlash,
-                                    .waits = kBlType64Waits};
-    return kFamily;
-}
+constexpr Family kBlType64Family{.name = "UpdateBlType64",
+                                 .steps = StepsOf<Member, UpdateBootloader, kType64>,
+                                 .flash = &kBootloaderFlash,
+                                 .waits = kBlType64Waits,
+                                 .serves = kBlType64Serves};

@@ -140,7 +140,7 @@ int RfcFpgaRebootDeadlineS(const ControllerRecordMap& records) {
 
 }  // namespace
 
-int UpdateFpga(TransferSession& s) {
+static int UpdateFpga(TransferSession& s) {
     FirmwareControllerRecord* record = nullptr;
     std::span<const uint8_t> image;
     if (!Begin(s, CONTROLLER_FPGA, record)) return 0;
@@ -185,7 +185,7 @@ int UpdateFpga(TransferSession& s) {
     return 0;
 }
 
-int UpdateRfcFpga(TransferSession& s) {
+static int UpdateRfcFpga(TransferSession& s) {
     const int deadlineS = RfcFpgaRebootDeadlineS(s.Records());
     FirmwareControllerRecord* record = nullptr;
     std::span<const uint8_t> image;
@@ -218,7 +218,7 @@ int UpdateRfcFpga(TransferSession& s) {
     return 0;
 }
 
-int UpdateKeyboardController(TransferSession& s) {
+static int UpdateKeyboardController(TransferSession& s) {
     FirmwareControllerRecord* record = nullptr;
     std::span<const uint8_t> image;
     if (!Begin(s, CONTROLLER_KB, record)) return 0;
@@ -288,13 +288,22 @@ constexpr ReaderWaitRow kFpgaWaits[] = {
      .doneText = kBackText},
 };
 
+// The reader types and records it serves.
+constexpr FamilyCase kFpgaServes[] = {
+    {CONTROLLER_FPGA,
+     CONTROLLER_FPGA,
+     {43, 91, 101, 351, 607, 863},
+     DispatchCondition::Always,
+     Conversion::None},
+};
+
 }  // namespace
 
-const Family& FpgaFamily() {
-    static constexpr Family kFamily{
-        .name = "UpdateFpga", .steps = UpdateFpga, .flash = &kFpgaFlash, .waits = kFpgaWaits};
-    return kFamily;
-}
+constexpr Family kFpgaFamily{.name = "UpdateFpga",
+                             .steps = UpdateFpga,
+                             .flash = &kFpgaFlash,
+                             .waits = kFpgaWaits,
+                             .serves = kFpgaServes};
 
 namespace {
 
@@ -312,19 +321,30 @@ constexpr ReaderWaitRow kRfcFpgaWaits[] = {
      .doneText = kBackText},
 };
 
+// The reader types and records it serves.
+constexpr FamilyCase kRfcFpgaServes[] = {
+    {CONTROLLER_FPGA, CONTROLLER_FPGA, {44, 94}, DispatchCondition::Always, Conversion::None},
+};
+
 }  // namespace
 
-const Family& RfcFpgaFamily() {
-    static constexpr Family kFamily{.name = "UpdateRfcFpga",
-                                    .steps = UpdateRfcFpga,
-                                    .flash = &kRfcFpgaFlash,
-                                    .waits = kRfcFpgaWaits,
-                                    .runTimeDeadlineS = RfcFpgaRebootDeadlineS};
-    return kFamily;
-}
+constexpr Family kRfcFpgaFamily{.name = "UpdateRfcFpga",
+                                .steps = UpdateRfcFpga,
+                                .flash = &kRfcFpgaFlash,
+                                .waits = kRfcFpgaWaits,
+                                .runTimeDeadlineS = RfcFpgaRebootDeadlineS,
+                                .serves = kRfcFpgaServes};
 
-const Family& KeyboardControllerFamily() {
-    static constexpr Family kFamily{
-        .name = "UpdateKeyboardController", .steps = UpdateKeyboardController, .flash = &kKeyboardFlash};
-    return kFamily;
-}
+namespace {
+
+// The reader types and records it serves.
+constexpr FamilyCase kKeyboardControllerServes[] = {
+    {CONTROLLER_KB, CONTROLLER_KB, {84, 100}, DispatchCondition::Always, Conversion::IntelHex},
+};
+
+}  // namespace
+
+constexpr Family kKeyboardControllerFamily{.name = "UpdateKeyboardController",
+                                           .steps = UpdateKeyboardController,
+                                           .flash = &kKeyboardFlash,
+                                           .serves = kKeyboardControllerServes};

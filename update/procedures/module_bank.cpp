@@ -25,7 +25,7 @@ std::array<uint8_t, 4> BankActivateData(const std::string& version) {
 
 }  // namespace
 
-int UpdateModuleBank(TransferSession& s) {
+static int UpdateModuleBank(TransferSession& s) {
     FirmwareControllerRecord* record = s.SingleRecord(static_cast<ControllerType>(s.Run().bankCode));
     if (record == nullptr) return 0;
     s.ProgressReset();
@@ -75,10 +75,20 @@ constexpr FlashStep kModuleBankSteps[] = {
 };
 constexpr FlashRules kModuleBankFlash{.target = TARGET_RFC, .steps = kModuleBankSteps};
 
+// The reader types and records it serves.
+constexpr FamilyCase kModuleBankServes[] = {
+    {0x60001, 0x60003, {}, DispatchCondition::Always, Conversion::S3},
+    {0x60011, 0x60011, {}, DispatchCondition::Always, Conversion::S3},
+    {0x60020, 0x60021, {}, DispatchCondition::Always, Conversion::S3},
+    {0x60031, 0x60033, {}, DispatchCondition::Always, Conversion::S3},
+    {0x60041, 0x60043, {}, DispatchCondition::Always, Conversion::S3},
+    {0x60061, 0x60063, {}, DispatchCondition::Always, Conversion::S3},
+    {0x60071, 0x60073, {}, DispatchCondition::Always, Conversion::S3},
+};
+
 }  // namespace
 
-const Family& ModuleBankFamily() {
-    static constexpr Family kFamily{
-        .name = "UpdateModuleBank", .steps = UpdateModuleBank, .flash = &kModuleBankFlash};
-    return kFamily;
-}
+constexpr Family kModuleBankFamily{.name = "UpdateModuleBank",
+                                   .steps = UpdateModuleBank,
+                                   .flash = &kModuleBankFlash,
+                                   .serves = kModuleBankServes};

@@ -253,26 +253,6 @@ int UpdateRfcWithFlashLoader(TransferSession& s, const Member& m) {
 
 }  // namespace
 
-int UpdateRfcType82(TransferSession& s) {
-    return UpdateRfcWithFlashLoader(s, kType82);
-}
-
-int UpdateRfcType86(TransferSession& s) {
-    return UpdateRfcWithFlashLoader(s, kType86);
-}
-
-int UpdateRfcType89(TransferSession& s) {
-    return UpdateRfcWithFlashLoader(s, kType89);
-}
-
-int UpdateRfcType13(TransferSession& s) {
-    return UpdateRfcWithFlashLoader(s, kType13);
-}
-
-int UpdateRfcType20(TransferSession& s) {
-    return UpdateRfcWithFlashLoader(s, kType20);
-}
-
 // ---- the family's description ---------------------------------------------------------------
 // What their requests do to the flash: the loader deletes it, writes each packet as it comes, and
 // its reset confirms the whole image and restarts the reader (kRfcLoaderFlash).
@@ -296,15 +276,18 @@ constexpr ReaderWaitRow kRfcType82Waits[] = {
      .doneText = kBackText},
 };
 
+// The reader types and records it serves.
+constexpr FamilyCase kRfcType82Serves[] = {
+    {CONTROLLER_RFC, CONTROLLER_RFC, {82, 83, 84, 85, 100, 120}, DispatchCondition::Always, Conversion::S2},
+};
+
 }  // namespace
 
-const Family& RfcType82Family() {
-    static constexpr Family kFamily{.name = "UpdateRfcType82",
-                                    .steps = UpdateRfcType82,
-                                    .flash = &kRfcLoaderFlash,
-                                    .waits = kRfcType82Waits};
-    return kFamily;
-}
+constexpr Family kRfcType82Family{.name = "UpdateRfcType82",
+                                  .steps = StepsOf<Member, UpdateRfcWithFlashLoader, kType82>,
+                                  .flash = &kRfcLoaderFlash,
+                                  .waits = kRfcType82Waits,
+                                  .serves = kRfcType82Serves};
 
 namespace {
 
@@ -330,15 +313,18 @@ constexpr ReaderWaitRow kRfcType86Waits[] = {
      .doneText = kBackText},
 };
 
+// The reader types and records it serves.
+constexpr FamilyCase kRfcType86Serves[] = {
+    {CONTROLLER_RFC, CONTROLLER_RFC, {86}, DispatchCondition::Revision0, Conversion::S3},
+};
+
 }  // namespace
 
-const Family& RfcType86Family() {
-    static constexpr Family kFamily{.name = "UpdateRfcType86",
-                                    .steps = UpdateRfcType86,
-                                    .flash = &kRfcLoaderFlash,
-                                    .waits = kRfcType86Waits};
-    return kFamily;
-}
+constexpr Family kRfcType86Family{.name = "UpdateRfcType86",
+                                  .steps = StepsOf<Member, UpdateRfcWithFlashLoader, kType86>,
+                                  .flash = &kRfcLoaderFlash,
+                                  .waits = kRfcType86Waits,
+                                  .serves = kRfcType86Serves};
 
 namespace {
 
@@ -371,15 +357,19 @@ constexpr ReaderWaitRow kRfcType89Waits[] = {
      .doneText = kBackText},
 };
 
+// The reader types and records it serves.
+constexpr FamilyCase kRfcType89Serves[] = {
+    {CONTROLLER_RFC, CONTROLLER_RFC, {86}, DispatchCondition::Revision1, Conversion::S3},
+    {CONTROLLER_RFC, CONTROLLER_RFC, kType89Readers, DispatchCondition::Always, Conversion::S3},
+};
+
 }  // namespace
 
-const Family& RfcType89Family() {
-    static constexpr Family kFamily{.name = "UpdateRfcType89",
-                                    .steps = UpdateRfcType89,
-                                    .flash = &kRfcLoaderFlash,
-                                    .waits = kRfcType89Waits};
-    return kFamily;
-}
+constexpr Family kRfcType89Family{.name = "UpdateRfcType89",
+                                  .steps = StepsOf<Member, UpdateRfcWithFlashLoader, kType89>,
+                                  .flash = &kRfcLoaderFlash,
+                                  .waits = kRfcType89Waits,
+                                  .serves = kRfcType89Serves};
 
 namespace {
 
@@ -396,15 +386,18 @@ constexpr ReaderWaitRow kRfcType13Waits[] = {
      .doneText = kBackText},
 };
 
+// The reader types and records it serves.
+constexpr FamilyCase kRfcType13Serves[] = {
+    {CONTROLLER_RFC, CONTROLLER_RFC, {13, 14, 15}, DispatchCondition::Always, Conversion::S3},
+};
+
 }  // namespace
 
-const Family& RfcType13Family() {
-    static constexpr Family kFamily{.name = "UpdateRfcType13",
-                                    .steps = UpdateRfcType13,
-                                    .flash = &kRfcLoaderFlash,
-                                    .waits = kRfcType13Waits};
-    return kFamily;
-}
+constexpr Family kRfcType13Family{.name = "UpdateRfcType13",
+                                  .steps = StepsOf<Member, UpdateRfcWithFlashLoader, kType13>,
+                                  .flash = &kRfcLoaderFlash,
+                                  .waits = kRfcType13Waits,
+                                  .serves = kRfcType13Serves};
 
 namespace {
 
@@ -427,12 +420,15 @@ constexpr ReaderWaitRow kRfcType20Waits[] = {
      .doneText = kBackText},
 };
 
+// The reader types and records it serves.
+constexpr FamilyCase kRfcType20Serves[] = {
+    {CONTROLLER_RFC, CONTROLLER_RFC, {20}, DispatchCondition::Always, Conversion::S2},
+};
+
 }  // namespace
 
-const Family& RfcType20Family() {
-    static constexpr Family kFamily{.name = "UpdateRfcType20",
-                                    .steps = UpdateRfcType20,
-                                    .flash = &kRfcLoaderFlash,
-                                    .waits = kRfcType20Waits};
-    return kFamily;
-}
+constexpr Family kRfcType20Family{.name = "UpdateRfcType20",
+                                  .steps = StepsOf<Member, UpdateRfcWithFlashLoader, kType20>,
+                                  .flash = &kRfcLoaderFlash,
+                                  .waits = kRfcType20Waits,
+                                  .serves = kRfcType20Serves};

@@ -484,30 +484,6 @@ int UpdateThroughLoader(TransferSession& s, const Member& member) {
 
 }  // namespace
 
-int UpdateRfcType43(TransferSession& s) {
-    return UpdateThroughLoader(s, kType43);
-}
-
-int UpdateRfcBanks(TransferSession& s) {
-    return UpdateThroughLoader(s, kBanks);
-}
-
-int UpdateRfcType54(TransferSession& s) {
-    return UpdateThroughLoader(s, kType54);
-}
-
-int UpdateRfcType50(TransferSession& s) {
-    return UpdateThroughLoader(s, kType50);
-}
-
-int UpdateRfcType64(TransferSession& s) {
-    return UpdateThroughLoader(s, kType64);
-}
-
-int UpdateRfcType62(TransferSession& s) {
-    return UpdateThroughLoader(s, kType62);
-}
-
 // ---- the family's description ---------------------------------------------------------------
 // What their requests do to the flash: the loader deletes it, writes each packet as it comes, and
 // its reset confirms the whole image and restarts the reader (kRfcLoaderFlash).
@@ -533,15 +509,18 @@ constexpr ReaderWaitRow kRfcType43Waits[] = {
      .doneText = kBackText},
 };
 
+// The reader types and records it serves.
+constexpr FamilyCase kRfcType43Serves[] = {
+    {CONTROLLER_RFC, CONTROLLER_RFC, {43}, DispatchCondition::Always, Conversion::S2},
+};
+
 }  // namespace
 
-const Family& RfcType43Family() {
-    static constexpr Family kFamily{.name = "UpdateRfcType43",
-                                    .steps = UpdateRfcType43,
-                                    .flash = &kRfcLoaderFlash,
-                                    .waits = kRfcType43Waits};
-    return kFamily;
-}
+constexpr Family kRfcType43Family{.name = "UpdateRfcType43",
+                                  .steps = StepsOf<Member, UpdateThroughLoader, kType43>,
+                                  .flash = &kRfcLoaderFlash,
+                                  .waits = kRfcType43Waits,
+                                  .serves = kRfcType43Serves};
 
 namespace {
 
@@ -565,15 +544,26 @@ constexpr ReaderWaitRow kRfcBanksWaits[] = {
      .doneText = kBackText},
 };
 
+// The reader types and records it serves.
+constexpr FamilyCase kRfcBanksServes[] = {
+    {CONTROLLER_RFC, CONTROLLER_RFC, {45, 46}, DispatchCondition::Always, Conversion::S3Banked},
+    {CONTROLLER_RFC,
+     CONTROLLER_RFC,
+     {91, 101, 130, 131},
+     DispatchCondition::NoHardwareBit80,
+     Conversion::S3Banked},
+    {CONTROLLER_RFC, CONTROLLER_RFC, {91, 101, 130, 131}, DispatchCondition::HardwareBit80, Conversion::None},
+    {CONTROLLER_RFC, CONTROLLER_RFC, {351, 607, 863}, DispatchCondition::Always, Conversion::None},
+};
+
 }  // namespace
 
-const Family& RfcBanksFamily() {
-    static constexpr Family kFamily{.name = "UpdateRfcBanks",
-                                    .steps = UpdateRfcBanks,
-                                    .flash = &kRfcLoaderFlash,
-                                    .waits = kRfcBanksWaits};
-    return kFamily;
-}
+constexpr Family kRfcBanksFamily{.name = "UpdateRfcBanks",
+                                 .steps = StepsOf<Member, UpdateThroughLoader, kBanks>,
+                                 .flash = &kRfcLoaderFlash,
+                                 .waits = kRfcBanksWaits,
+                                 .serves = kRfcBanksServes,
+                                 .records = RecordLook::OfBank};
 
 namespace {
 
@@ -597,15 +587,18 @@ constexpr ReaderWaitRow kRfcType54Waits[] = {
      .doneText = kBackText},
 };
 
+// The reader types and records it serves.
+constexpr FamilyCase kRfcType54Serves[] = {
+    {CONTROLLER_RFC, CONTROLLER_RFC, {54, 77}, DispatchCondition::Always, Conversion::S3},
+};
+
 }  // namespace
 
-const Family& RfcType54Family() {
-    static constexpr Family kFamily{.name = "UpdateRfcType54",
-                                    .steps = UpdateRfcType54,
-                                    .flash = &kRfcLoaderFlash,
-                                    .waits = kRfcType54Waits};
-    return kFamily;
-}
+constexpr Family kRfcType54Family{.name = "UpdateRfcType54",
+                                  .steps = StepsOf<Member, UpdateThroughLoader, kType54>,
+                                  .flash = &kRfcLoaderFlash,
+                                  .waits = kRfcType54Waits,
+                                  .serves = kRfcType54Serves};
 
 namespace {
 
@@ -627,15 +620,18 @@ constexpr ReaderWaitRow kRfcType50Waits[] = {
      .reauthenticate = true},
 };
 
+// The reader types and records it serves.
+constexpr FamilyCase kRfcType50Serves[] = {
+    {CONTROLLER_RFC, CONTROLLER_RFC, {50, 51, 52}, DispatchCondition::Always, Conversion::S2},
+};
+
 }  // namespace
 
-const Family& RfcType50Family() {
-    static constexpr Family kFamily{.name = "UpdateRfcType50",
-                                    .steps = UpdateRfcType50,
-                                    .flash = &kRfcLoaderFlash,
-                                    .waits = kRfcType50Waits};
-    return kFamily;
-}
+constexpr Family kRfcType50Family{.name = "UpdateRfcType50",
+                                  .steps = StepsOf<Member, UpdateThroughLoader, kType50>,
+                                  .flash = &kRfcLoaderFlash,
+                                  .waits = kRfcType50Waits,
+                                  .serves = kRfcType50Serves};
 
 namespace {
 
@@ -665,15 +661,18 @@ constexpr ReaderWaitRow kRfcType64Waits[] = {
      .doneText = kBackText},
 };
 
+// The reader types and records it serves.
+constexpr FamilyCase kRfcType64Serves[] = {
+    {CONTROLLER_RFC, CONTROLLER_RFC, {64}, DispatchCondition::Always, Conversion::S3},
+};
+
 }  // namespace
 
-const Family& RfcType64Family() {
-    static constexpr Family kFamily{.name = "UpdateRfcType64",
-                                    .steps = UpdateRfcType64,
-                                    .flash = &kRfcLoaderFlash,
-                                    .waits = kRfcType64Waits};
-    return kFamily;
-}
+constexpr Family kRfcType64Family{.name = "UpdateRfcType64",
+                                  .steps = StepsOf<Member, UpdateThroughLoader, kType64>,
+                                  .flash = &kRfcLoaderFlash,
+                                  .waits = kRfcType64Waits,
+                                  .serves = kRfcType64Serves};
 
 namespace {
 
@@ -692,12 +691,15 @@ constexpr ReaderWaitRow kRfcType62Waits[] = {
      .reauthenticate = true},
 };
 
+// The reader types and records it serves.
+constexpr FamilyCase kRfcType62Serves[] = {
+    {CONTROLLER_RFC, CONTROLLER_RFC, {62, 63}, DispatchCondition::Always, Conversion::S2},
+};
+
 }  // namespace
 
-const Family& RfcType62Family() {
-    static constexpr Family kFamily{.name = "UpdateRfcType62",
-                                    .steps = UpdateRfcType62,
-                                    .flash = &kRfcLoaderFlash,
-                                    .waits = kRfcType62Waits};
-    return kFamily;
-}
+constexpr Family kRfcType62Family{.name = "UpdateRfcType62",
+                                  .steps = StepsOf<Member, UpdateThroughLoader, kType62>,
+                                  .flash = &kRfcLoaderFlash,
+                                  .waits = kRfcType62Waits,
+                                  .serves = kRfcType62Serves};

@@ -196,7 +196,7 @@ void ReportModule(TransferSession& s) {
 
 }  // namespace
 
-int UpdateWlanKermit(TransferSession& s) {
+static int UpdateWlanKermit(TransferSession& s) {
     FirmwareControllerRecord* record = s.SingleRecord(CONTROLLER_WLAN);
     if (record == nullptr) return 0;
     const auto& wlan = s.Run().readerInfo.WlanModuleInfo;
@@ -319,7 +319,7 @@ bool ReconnectBetweenTries(TransferSession& s) {
 
 }  // namespace
 
-int UpdateWlanType64(TransferSession& s) {
+static int UpdateWlanType64(TransferSession& s) {
     FirmwareControllerRecord* record = s.SingleRecord(CONTROLLER_WLAN);
     if (record == nullptr) return 0;
     s.ProgressReset();
@@ -409,15 +409,18 @@ constexpr ReaderWaitRow kWlanKermitWaits[] = {
      .failText = kThreeMinutes},
 };
 
+// The reader types and records it serves.
+constexpr FamilyCase kWlanKermitServes[] = {
+    {CONTROLLER_WLAN, CONTROLLER_WLAN, {140, 396, 652}, DispatchCondition::Always, Conversion::None},
+};
+
 }  // namespace
 
-const Family& WlanKermitFamily() {
-    static constexpr Family kFamily{.name = "UpdateWlanKermit",
-                                    .steps = UpdateWlanKermit,
-                                    .flash = &kWlanKermitFlash,
-                                    .waits = kWlanKermitWaits};
-    return kFamily;
-}
+constexpr Family kWlanKermitFamily{.name = "UpdateWlanKermit",
+                                   .steps = UpdateWlanKermit,
+                                   .flash = &kWlanKermitFlash,
+                                   .waits = kWlanKermitWaits,
+                                   .serves = kWlanKermitServes};
 
 namespace {
 
@@ -441,12 +444,15 @@ constexpr ReaderWaitRow kWlanType64Waits[] = {
      .failText = kThreeMinutes},
 };
 
+// The reader types and records it serves.
+constexpr FamilyCase kWlanType64Serves[] = {
+    {CONTROLLER_WLAN, CONTROLLER_WLAN, {64}, DispatchCondition::Always, Conversion::None},
+};
+
 }  // namespace
 
-const Family& WlanType64Family() {
-    static constexpr Family kFamily{.name = "UpdateWlanType64",
-                                    .steps = UpdateWlanType64,
-                                    .flash = &kWlanType64Flash,
-                                    .waits = kWlanType64Waits};
-    return kFamily;
-}
+constexpr Family kWlanType64Family{.name = "UpdateWlanType64",
+                                   .steps = UpdateWlanType64,
+                                   .flash = &kWlanType64Flash,
+                                   .waits = kWlanType64Waits,
+                                   .serves = kWlanType64Serves};

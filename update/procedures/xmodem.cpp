@@ -888,7 +888,7 @@ void XmodemRun::Run(const FirmwareControllerRecord& record) {
 
 }  // namespace
 
-int UpdateRfcXmodem(TransferSession& s) {
+static int UpdateRfcXmodem(TransferSession& s) {
     FirmwareControllerRecord* record = s.SingleRecord(CONTROLLER_RFC);
     if (record == nullptr) return 0;
     std::span<const uint8_t> image;
@@ -935,12 +935,16 @@ constexpr ReaderWaitRow kRfcXmodemWaits[] = {
      .reauthenticate = true},
 };
 
+// The reader types and records it serves.
+constexpr FamilyCase kRfcXmodemServes[] = {
+    {CONTROLLER_RFC, CONTROLLER_RFC, {}, DispatchCondition::Always, Conversion::None},
+};
+
 }  // namespace
 
-const Family& RfcXmodemFamily() {
-    static constexpr Family kFamily{.name = "UpdateRfcXmodem",
-                                    .steps = UpdateRfcXmodem,
-                                    .flash = &kTerminalFlash,
-                                    .waits = kRfcXmodemWaits};
-    return kFamily;
-}
+constexpr Family kRfcXmodemFamily{.name = "UpdateRfcXmodem",
+                                  .steps = UpdateRfcXmodem,
+                                  .flash = &kTerminalFlash,
+                                  .waits = kRfcXmodemWaits,
+                                  .serves = kRfcXmodemServes,
+                                  .throughBootloaderTerminal = true};
