@@ -16,8 +16,32 @@ zv_install_packages dpkg-dev lintian ansible-core pylint yamllint python3-pycode
 test_jobs=$(($(zv_jobs) * 4))
 [ "$test_jobs" -le 16 ] || test_jobs=16
 
+# A build started beside tests runs at the lowest priority (nice 19): the tests take the CPU
+# whenever they need it, so each window of theirs keeps its time, and the build takes what they
+# leave idle. Its output goes to its log, shown when it fails.
+background_builds=()
+trap 'for b in "${background_builds[@]}"; do kill -- "$b" 2>/dev/null || true; done' EXIT
+build_beside() {
+    local log=$1; shift
+    ( renice -n 19 -p "$BASHPID" >/dev/null; zv_build "$@" ) >"$log" 2>&1 &
+    background_builds+=("$!")
+}
+wait_for_build() {
+    local pid=$1 log=$2
+    if ! wait "$pid"; then
+        echo "-- the build failed; the end of $log:"
+        tail -n 60 "$log"
+        exit 1
+    fi
+}
+
 echo "== build (RelWithDebInfo)"
 zv_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+echo "== build with AddressSanitizer and UndefinedBehaviorSanitizer, beside the tests (build-asan.log)"
+build_beside build-asan.log build-asan -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_BUILD_BENCH=OFF
+asan_build=$!
+
 echo "== tests"
 # As root the collection's playbooks run below, with the installed package.
 skip=()
@@ -27,8 +51,17 @@ ctest --test-dir build --output-on-failure -j "$test_jobs" "${skip[@]}"
 echo "== the Debian package"
 tests/package/deb_test.sh build
 
-echo "== build with AddressSanitizer and UndefinedBehaviorSanitizer"
-zv_build build-asan -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_BUILD_BENCH=OFF
+wait_for_build "$asan_build" build-asan.log
+fuzz=0
+if [ -f fuzz/CMakeLists.txt ] && command -v clang++ >/dev/null; then
+    fuzz=1
+    echo "== build of the fuzz targets, beside the sanitizer tests (build-fuzz.log)"
+    export CC=clang CXX=clang++
+    build_beside build-fuzz.log build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_BUILD_FUZZ=ON \
+        -DZV_BUILD_TESTS=OFF -DZV_BUILD_BENCH=OFF -DZV_BUILD_WIZARD=OFF
+    fuzz_build=$!
+    unset CC CXX
+fi
 echo "== tests under the sanitizers"
 # The plain run's times of each test, so the longest start first here as well.
 mkdir -p build-asan/Testing/Temporary
@@ -36,10 +69,9 @@ cp build/Testing/Temporary/CTestCostData.txt build-asan/Testing/Temporary/ 2>/de
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j "$test_jobs"
 
-if [ -f fuzz/CMakeLists.txt ] && command -v clang++ >/dev/null; then
+if [ "$fuzz" -eq 1 ]; then
     echo "== fuzz targets (libFuzzer, short runs)"
-    CC=clang CXX=clang++ zv_build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_BUILD_FUZZ=ON \
-        -DZV_BUILD_TESTS=OFF -DZV_BUILD_BENCH=OFF -DZV_BUILD_WIZARD=OFF
+    wait_for_build "$fuzz_build" build-fuzz.log
     # Each target runs ZV_FUZZ_SECONDS (20 by default) on its seed corpus and what earlier
     # runs found, one target per core at a time (a run keeps its core busy); an input that
     # crashes is kept as build-fuzz/crash-* (rerun: the target with that file as its argument).
