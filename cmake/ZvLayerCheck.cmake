@@ -1,7 +1,7 @@
 # Reads the #include lines of every source below cli/, wizard/, update/, files/, library/ and
 # platform/, places each file in its layer, and fails naming the file and line of every include
-# that goes up a layer (or sideways between the command line and the wizard). The layers of
-# update/ are drawn in update/README.md; this script is their one list.
+# that goes up a layer (or sideways between the command line and the wizard); there are no
+# exceptions. The layers of update/ are drawn in update/README.md; this script is their one list.
 #
 #   cmake -DSOURCE_DIR=<project> [-DSTAND_INS=<path>=<file>;...] -P ZvLayerCheck.cmake
 #
@@ -29,7 +29,8 @@ set(_places
     # the run's end, the history, image conversion, console progress.
     "^update/write_journal\\.h$|support"
     "^update/(controller_outcome|update_plan|update_dispatch|flash_record|stop_rule|run_end|install_history|history_judgement|image_convert|console_progress)\\.(h|cpp)$|support"
-    # The session: the one road to the reader.
+    # The session: the one road to the reader, over the run it is given (session/run_host.h),
+    # which the module implements.
     "^update/procedures/transfer_session\\.(h|cpp)$|session"
     "^update/procedures/session/[^/]+\\.(h|cpp)$|session"
     # The procedures: the families' steps and descriptions.
@@ -38,7 +39,7 @@ set(_places
     "^update/file_check\\.(h|cpp)$|file_check"
     # The module and the driver, and what works over a whole module.
     "^update/(fwupd_module|preflight|run_procedure|record_set_check|shared_firmware_file|module_history)\\.(h|cpp)$|module"
-    "^update/(fwupd_base|fwupd_file|fwupd_logs|fwupd_progress|module_convert|update_driver)\\.cpp$|module"
+    "^update/(fwupd_base|fwupd_file|fwupd_logs|fwupd_progress|fwupd_run_host|module_convert|update_driver)\\.cpp$|module"
     # The programs over the module.
     "^cli/|cli"
     "^wizard/|wizard")
@@ -56,17 +57,6 @@ set(_may_file_check "${_below};terms;support;session")
 set(_may_module "${_below};terms;support;session;procedures;file_check")
 set(_may_cli "${_may_module};module")
 set(_may_wizard "${_may_module};module")
-
-# Includes of today's code that still go up, each named with why and what ends it. A new one
-# is no exception: only these exact pairs pass.
-set(_known
-    # The session's parts read and write the module's state directly; they end once the
-    # module's state is behind named operations.
-    "update/procedures/session/procedure_texts.cpp|update/fwupd_module.h"
-    "update/procedures/session/reader_road.cpp|update/fwupd_module.h"
-    "update/procedures/session/reader_road_port.cpp|update/fwupd_module.h"
-    "update/procedures/session/reader_road_requests.cpp|update/fwupd_module.h"
-    "update/procedures/session/reader_wait.cpp|update/fwupd_module.h")
 
 function(_zv_place path out)
   set(_layer "")
@@ -108,7 +98,6 @@ endforeach()
 list(SORT _sources)
 
 set(_found "")
-set(_met "")
 foreach(_path IN LISTS _sources)
   _zv_place("${_path}" _from)
   if(_from STREQUAL "")
@@ -143,20 +132,8 @@ foreach(_path IN LISTS _sources)
     if(_to IN_LIST _may_${_from})
       continue()
     endif()
-    if("${_path}|${_to_path}" IN_LIST _known)
-      list(APPEND _met "${_path}|${_to_path}")
-      continue()
-    endif()
     string(APPEND _found "  ${_path}:${_number}: includes ${_to_path}: the ${_from} layer may not include the ${_to} layer\n")
   endforeach()
-endforeach()
-
-# An exception the code no longer needs leaves the list, so that it cannot come back unseen.
-foreach(_pair IN LISTS _known)
-  if(NOT _pair IN_LIST _met)
-    string(REPLACE "|" " includes " _said "${_pair}")
-    string(APPEND _found "  ${_said}: listed as a known exception, and no longer there: take it off the list\n")
-  endif()
 endforeach()
 
 if(_found)

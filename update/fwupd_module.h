@@ -60,6 +60,7 @@
 #include "update/fwupd_settings.h"
 #include "update/fwupd_types.h"
 #include "update/preflight.h"
+#include "update/procedures/session/run_host.h"
 #include "update/run_end.h"
 #include "update/stop_rule.h"
 #include "update/update_errors.h"
@@ -161,7 +162,7 @@ class ZVDM_FwUpdBase : public ZVDM_XMLBase {
 };
 
 // ---- the module ------------------------------------------------------------------------------
-class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
+class ZVDM_FwUpdModule : public ZVDM_FwUpdBase, public RunHost {
   public:
     // Capacities, terminating zero included. A text that does not fit is refused, never cut.
     static constexpr size_t kPathSize = 512;
@@ -172,6 +173,41 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     explicit ZVDM_FwUpdModule(ZVDM_RLXReaderModule* readerModule);
     // Cancels and waits for a worker still running; deletes a wizard frame still held.
     ~ZVDM_FwUpdModule() override;
+
+    // ---- the run as its sessions see it (update/procedures/session/run_host.h) ---------------
+    // Each over the members below of the same concern; defined in fwupd_run_host.cpp.
+    void ReportRunProgress(std::string* text, bool lineEnd, int kind) override;
+    void WriteRunLog(std::string& text, bool lineEnd) override;
+    void SetRunError(int code) override;
+    int RunError() const override;
+    void MarkRunFailed() override;
+    bool RunFailed() const override;
+    std::string RunErrorText(int code) override;
+    RunFields RunState() const override;
+    const ControllerRecordMap& FileRecords() const override;
+    void NoteFactoryDefaults(bool note) override;
+    void SetMaxTimeout(int ms) override;
+    void SetPacketTotal(int total) override;
+    void SetPacketLength(int length) override;
+    void RestartPacketCount() override;
+    void CountPacket() override;
+    void CorrectReaderRevision(uint8_t revision) override;
+    void CorrectPortTypes(uint8_t ports) override;
+    bool RunCancelInEffect() const override;
+    bool RunCancelTakesEffect() const override;
+    uint32_t RunCancelRequestMark() const override;
+    void DeclineRunCancel(uint32_t mark) override;
+    std::optional<HeldStop> RunHeldStop() const override;
+    StopRule& RunStopRule() override;
+    const std::atomic<uint8_t>* RunCancelRequest() const override;
+    bool RunSendingStopped() const override;
+    void StopRunSending() override;
+    bool RunLineInStep() override;
+    ZVDM_RLXReaderModule* RunReader() const override;
+    const FwUpdSettings& RunSettings() const override;
+    FlashRecord& RunRecord() override;
+    // With a BoundedWaitCheck over this module for the time of `open`.
+    bool OpenWithinBound(const zv::os::Deadline* deadline, const std::function<bool()>& open) override;
 
     // ---- image converters (replaced text -> binary image, in place) ------------------------
     // 0 or -403. The first record of controllerType (with byBank: the one whose bankNumber is

@@ -95,12 +95,13 @@ const std::vector<Road>& SideRoads() {
 }
 
 // Headers no family or engine header includes, by whatever path: the port and protocol libraries,
-// the reader object, the update module and the run's record of outcomes (whose public fields a
-// procedure would write by no symbol), the dynamic loader.
+// the reader object, the update module and the interface the session reaches it by (run_host.h),
+// the run's record of outcomes (whose public fields a procedure would write by no symbol), the
+// dynamic loader.
 const std::regex& ForbiddenInclude() {
     static const std::regex include(
         R"re(#\s*include\s*[<"]([^">]*/)?(zv(rlx|com|usb|tcp)|rlx_reader_module|zvdm_base|fwupd_module|)re"
-        R"re(fwupd_main_dialog|flash_record|dlfcn|link)\.h[">])re");
+        R"re(run_host|fwupd_main_dialog|flash_record|dlfcn|link)\.h[">])re");
     return include;
 }
 
@@ -118,10 +119,9 @@ const std::regex& IncludeBeyondTheFolder() {
     return include;
 }
 
-// The session's declaration names the module it is made over, in these two lines and nowhere else.
+// The session's declaration names the run it is made over, in these two lines and nowhere else.
 std::string WithoutTheSessionsMaker(std::string code) {
-    for (const char* line :
-         {"class ZVDM_FwUpdModule;", "explicit TransferSession(ZVDM_FwUpdModule& module);"}) {
+    for (const char* line : {"class RunHost;", "explicit TransferSession(RunHost& host);"}) {
         const size_t at = code.find(line);
         if (at != std::string::npos) code.erase(at, std::string(line).size());
     }
@@ -141,9 +141,10 @@ std::vector<std::string> SideRoadsIn(const std::string& source, Kind kind = Kind
         if (std::regex_search(code, match, road.pattern))
             found.push_back(std::string(road.name) + ": " + match.str());
     }
-    // A procedure never names the update module: it has its session. The engine's headers name it
-    // as what the session is made over, and only that.
-    static const std::regex module(R"(\bZVDM_(FwUpdModule|FwUpdBase|XMLBase)\b)");
+    // A procedure never names the update module, nor the interface the session reaches it by: it has
+    // its session. The engine's headers name that interface as what the session is made over, and
+    // only that.
+    static const std::regex module(R"(\b(ZVDM_(FwUpdModule|FwUpdBase|XMLBase)|RunHost)\b)");
     std::smatch match;
     if ((kind == Kind::Family || kind == Kind::Session) && std::regex_search(code, match, module))
         found.push_back("the update module: " + match.str());
@@ -216,7 +217,7 @@ TEST(OneRoad, TheCheckFindsEachSideRoad) {
         // shows: the compiler and the check of the objects' headers refuse them too (the
         // OneRoadTypes and OneRoadIncludes tests); the scan names the line.
         {"auto& parts = *reinterpret_cast<std::unique_ptr<SessionParts>*>(&s);", true},
-        {"static_cast<ProcedureTexts::ModuleSink&>(sink).Log(text, true);", true},
+        {"static_cast<ProcedureTexts::RunSink&>(sink).Log(text, true);", true},
         {"#define PARTS \"update/procedures/session/session_parts.h\"\n#include PARTS", true},
         {"#define H(n) <update/n.h>\n#include H(fwupd_module)", true},
         {"#include \"update/procedures/session/procedure_texts.h\"", true},
@@ -244,13 +245,15 @@ TEST(OneRoad, TheCheckFindsEachSideRoad) {
                              Kind::EngineHeader)
                      .empty());
     EXPECT_FALSE(SideRoadsIn("#include \"../../fwupd_module.h\"", Kind::EngineHeader).empty());
+    EXPECT_FALSE(
+        SideRoadsIn("#include \"update/procedures/session/run_host.h\"", Kind::EngineHeader).empty());
     // The session's own files name its parts' type, and are held as a family in all else: the
-    // module is named only where the session is made over it.
+    // run is named only where the session is made over it, and the module nowhere.
     EXPECT_TRUE(SideRoadsIn("std::unique_ptr<SessionParts> parts_;", Kind::Session).empty());
-    EXPECT_TRUE(SideRoadsIn("class ZVDM_FwUpdModule;\nexplicit TransferSession(ZVDM_FwUpdModule& module);",
-                            Kind::Session)
-                    .empty());
+    EXPECT_TRUE(
+        SideRoadsIn("class RunHost;\nexplicit TransferSession(RunHost& host);", Kind::Session).empty());
     EXPECT_FALSE(SideRoadsIn("int P(ZVDM_FwUpdModule& m);", Kind::Session).empty());
+    EXPECT_FALSE(SideRoadsIn("int P(RunHost& run);", Kind::Session).empty());
     EXPECT_FALSE(
         SideRoadsIn("#include \"update/procedures/session/session_parts.h\"", Kind::Session).empty());
 }

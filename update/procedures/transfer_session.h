@@ -24,12 +24,12 @@
 // Steps return true when the procedure may go on; a failed step has set the procedure's result
 // (ProcedureTexts::Fail) and written its texts.
 //
-// The parts under session/ reach the update module, the reader object and the port libraries;
-// the procedures and the steps here do not. The session holds its parts behind a pointer to a
-// type this header only names, so a procedure's code cannot name a part's member, take the
-// session apart or find the module in it. Their objects are checked besides for any call of the
-// reader object or a port library (update/CMakeLists.txt), and for the headers they read
-// (tests/update/CMakeLists.txt).
+// The parts under session/ reach the run they are made over (the update module, through the
+// interface session/run_host.h), the reader object and the port libraries; the procedures and the
+// steps here do not. The session holds its parts behind a pointer to a type this header only names,
+// so a procedure's code cannot name a part's member, take the session apart or find the run in it.
+// Their objects are checked besides for any call of the reader object or a port library
+// (update/CMakeLists.txt), and for the headers they read (tests/update/CMakeLists.txt).
 //
 // How to write a procedure on it: update/procedures/README.md.
 #include <cstddef>
@@ -50,8 +50,8 @@
 #include "update/update_errors.h"
 
 // What the session is made over and of: named here, laid out only where the engine makes them
-// (session/session_parts.h), so a procedure can neither reach nor take them apart.
-class ZVDM_FwUpdModule;
+// (session/run_host.h, session/session_parts.h), so a procedure can neither reach nor take them apart.
+class RunHost;
 struct SessionParts;
 struct FileVerdict;
 struct FileCheckInput;
@@ -220,9 +220,9 @@ struct LoaderWayBack {
 // A part's operation no procedure uses stays the part's.
 class TransferSession {
   public:
-    // A session of its own over `module`, for one procedure (RunProcedure) or one request of the
-    // engine's own.
-    explicit TransferSession(ZVDM_FwUpdModule& module);
+    // A session of its own over the run `host` (the update module), for one procedure (RunProcedure)
+    // or one request of the engine's own.
+    explicit TransferSession(RunHost& host);
     ~TransferSession();
     TransferSession(const TransferSession&) = delete;
     TransferSession& operator=(const TransferSession&) = delete;

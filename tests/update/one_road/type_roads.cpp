@@ -32,7 +32,7 @@ struct Peek {
 void SideRoad(TransferSession& s) {
     ProcedureMessage message = s.Say("x");
     MessageSink& sink = *reinterpret_cast<Peek&>(message).sink;
-    static_cast<ProcedureTexts::ModuleSink&>(sink).Log(const_cast<std::string&>(message.Text()), true);
+    static_cast<ProcedureTexts::RunSink&>(sink).Log(const_cast<std::string&>(message.Text()), true);
 }
 #else
 #error "TYPE_ROAD names no case"

@@ -6,11 +6,14 @@
 #include <utility>
 
 #include "platform/os/message_box.h"
-#include "update/fwupd_module.h"
+#include "update/flash_record.h"
+#include "update/fwupd_types.h"
+#include "update/procedures/session/run_host.h"
+#include "update/update_errors.h"
 
 namespace {
 
-// Room kept in the message buffer for the terminating zero and the line ends the module
+// Room kept in the message buffer for the terminating zero and the line ends the run
 // appends ("\n" for the progress, "\r\n" for the log).
 constexpr size_t kMessageTextLimit = kMessageBufferSize - 4;
 
@@ -106,61 +109,50 @@ ProcedureMessage& ProcedureMessage::AppendDump(std::span<const uint8_t> bytes) {
 
 // ---- the procedure's texts and result --------------------------------------------------------
 
-void ProcedureTexts::ModuleSink::Progress(std::string& text, bool lineEnd, int kind) {
-    module_.ReportProgress(text, lineEnd, kind);
+void ProcedureTexts::RunSink::Progress(std::string& text, bool lineEnd, int kind) {
+    host_.ReportRunProgress(&text, lineEnd, kind);
 }
 
-void ProcedureTexts::ModuleSink::Log(std::string& text, bool lineEnd) {
-    module_.WriteLogLine(text, lineEnd);
+void ProcedureTexts::RunSink::Log(std::string& text, bool lineEnd) {
+    host_.WriteRunLog(text, lineEnd);
 }
 
-ProcedureTexts::ProcedureTexts(ZVDM_FwUpdModule& module) : module_(module), sink_(module) {}
+ProcedureTexts::ProcedureTexts(RunHost& host) : host_(host), sink_(host) {}
 
 RunFields ProcedureTexts::Run() const {
-    return RunFields{.readerInfo = module_.readerInfo,
-                     .reconnectAfterReset = module_.reconnectAfterReset != 0,
-                     .bankDefined = module_.bankDefined != 0,
-                     .currentBank = module_.currentBank,
-                     .bankCode = module_.bankCode,
-                     .maxTimeout = module_.maxTimeout,
-                     .packetLength = module_.packetLength,
-                     .currentPacket = module_.currentPacket,
-                     .totalPackets = module_.totalPackets,
-                     .runMode = module_.runMode};
+    return host_.RunState();
 }
 
 const ControllerRecordMap& ProcedureTexts::Records() const {
-    return module_.controllerMap();
+    return host_.FileRecords();
 }
 
 void ProcedureTexts::NoteFactoryDefaults(bool note) {
-    module_.factoryDefaultsNote = note ? 1 : 0;
+    host_.NoteFactoryDefaults(note);
 }
 
 void ProcedureTexts::SetPacketTotal(int total) {
-    module_.totalPackets = total;
+    host_.SetPacketTotal(total);
 }
 
 void ProcedureTexts::CorrectReaderRevision(uint8_t revision) {
-    // Byte 13 of the RF controller's information (mode 0x00) is the reader's revision.
-    module_.readerInfo.RfcInfo[13] = revision;
+    host_.CorrectReaderRevision(revision);
 }
 
 void ProcedureTexts::CorrectPortTypes(uint8_t ports) {
-    // Byte 7 of the hardware information (mode 0x10) holds the port kinds.
-    module_.readerInfo.HardwareInfo[7] = ports;
+    host_.CorrectPortTypes(ports);
 }
 
 void ProcedureTexts::RestartPacketCount() {
-    module_.currentPacket = 0;
+    host_.RestartPacketCount();
 }
 
 void ProcedureTexts::SetMaxTimeout(int ms) {
-    module_.maxTimeout = ms;
+    host_.SetMaxTimeout(ms);
 }
 
 void ProcedureTexts::SetPacketLength(int length) {
-    module_.packetLength = length;
+    host_.SetPacketLength(length);
 }
 
 ProcedureMessage ProcedureTexts::Say(const char* format, ...) {
@@ -176,58 +168,58 @@ ProcedureMessage ProcedureTexts::SayV(const char* format, va_list args) {
 }
 
 void ProcedureTexts::Fail(int code) {
-    module_.SetLastError(code);
-    module_.failed = 1;
+    host_.SetRunError(code);
+    host_.MarkRunFailed();
 }
 
 void ProcedureTexts::Finish() {
-    if (!module_.failed) module_.SetLastError(0);
+    if (!host_.RunFailed()) host_.SetRunError(0);
     // "Ready" says the controller holds its new image and the reader is back with it: only where
     // the reader's answers say so, and not after a failure (a reader that did not come back).
-    if (!module_.failed && ImageUpdated()) Say("Ready").ToProgress();
+    if (!host_.RunFailed() && ImageUpdated()) Say("Ready").ToProgress();
 }
 
 bool ProcedureTexts::Failed() const {
-    return module_.failed.load() != 0;
+    return host_.RunFailed();
 }
 
 int ProcedureTexts::LastError() const {
-    return module_.GetLastError();
+    return host_.RunError();
 }
 
 void ProcedureTexts::ClearLastError() {
-    module_.SetLastError(0);
+    host_.SetRunError(0);
 }
 
 std::string ProcedureTexts::ErrorText(int code) {
-    return module_.GetErrorText(code);
+    return host_.RunErrorText(code);
 }
 
 bool ProcedureTexts::ImageUpdated() const {
-    return module_.flashRecord.CurrentUpdated();
+    return host_.RunRecord().CurrentUpdated();
 }
 
 bool ProcedureTexts::ImageTouched() const {
-    return module_.flashRecord.CurrentTouched();
+    return host_.RunRecord().CurrentTouched();
 }
 
 void ProcedureTexts::ProgressReset() {
-    module_.ReportProgress(nullptr, false, PROGRESS_RESET);
+    host_.ReportRunProgress(nullptr, false, PROGRESS_RESET);
 }
 
 void ProcedureTexts::ProgressTotal() {
-    module_.ReportProgress(nullptr, false, PROGRESS_TOTAL);
+    host_.ReportRunProgress(nullptr, false, PROGRESS_TOTAL);
 }
 
 void ProcedureTexts::ProgressTotal(const char* text) {
-    // The module ends the line in the text itself: a copy of the caller's.
+    // The run ends the line in the text itself: a copy of the caller's.
     std::string line = text;
-    module_.ReportProgress(line, true, PROGRESS_TOTAL);
+    host_.ReportRunProgress(&line, true, PROGRESS_TOTAL);
 }
 
 void ProcedureTexts::PacketTick() {
-    ++module_.currentPacket;
-    module_.ReportProgress(nullptr, true, PROGRESS_TEXT);
+    host_.CountPacket();
+    host_.ReportRunProgress(nullptr, true, PROGRESS_TEXT);
 }
 
 void ProcedureTexts::AnnounceRetry(int tryNumber) {

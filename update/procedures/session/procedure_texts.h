@@ -4,12 +4,12 @@
 //
 // A text is formatted once and handed, in the order of the calls, to the progress (ToProgress with
 // a line end, ToProgressNoLineEnd without, Busy as a busy mark) and to the update log (ToLog,
-// ToLogNoLineEnd). The module appends each
-// line end to the text in place, so a text reported with a line end and then logged carries "\n"
-// before the log's "\r\n", as the design has it.
+// ToLogNoLineEnd). The run (session/run_host.h) appends each line end to the text in place, so a
+// text reported with a line end and then logged carries "\n" before the log's "\r\n", as the
+// design has it.
 //
 // Results follow the procedures' contract: a procedure returns 0 and leaves its outcome in the
-// module's last error and `failed` flag. Fail() sets both; Finish() clears the last error when
+// run's last error and `failed` flag. Fail() sets both; Finish() clears the last error when
 // nothing failed.
 #include <cstdarg>
 #include <cstdint>
@@ -18,14 +18,14 @@
 #include "files/firmware_data.h"
 #include "update/procedures/session_terms.h"
 
-class ZVDM_FwUpdModule;
+class RunHost;
 
 // The engine's part that tells: it owns the message buffer, the order of progress and log, the
 // packet counters' progress and the procedure's result (last error, `failed`). It must not send
 // anything to the reader nor choose a record: those are the road's and the record selection's.
 class ProcedureTexts {
   public:
-    explicit ProcedureTexts(ZVDM_FwUpdModule& module);
+    explicit ProcedureTexts(RunHost& host);
     ProcedureTexts(const ProcedureTexts&) = delete;
     ProcedureTexts& operator=(const ProcedureTexts&) = delete;
 
@@ -43,7 +43,7 @@ class ProcedureTexts {
     void SetPacketLength(int length);
     // The reader's maximum time-out as its activate answer gave it (ms).
     void SetMaxTimeout(int ms);
-    // The RF controller's revision in the module's copy of the reader's information, where a
+    // The RF controller's revision in the run's copy of the reader's information, where a
     // reader reports it wrongly and a fresh read told the right one.
     void CorrectReaderRevision(uint8_t revision);
     // The port kinds the reader offers (its hardware information, PORT_TYPE_* bits), where a reader
@@ -65,7 +65,7 @@ class ProcedureTexts {
     // The last error back to 0 (a procedure that found nothing to do, or ended well without
     // Finish's "Ready").
     void ClearLastError();
-    // The module's text of any code (the update's own texts, else the reader library's).
+    // The run's text of any code (the update's own texts, else the reader library's).
     std::string ErrorText(int code);
     // Whether the run's record holds the procedure's controller updated, as far as the answers
     // tell (the version read back after the run has the last word).
@@ -89,17 +89,17 @@ class ProcedureTexts {
     void GiveUp(const char* device = "Reader");
 
   private:
-    // The module's progress and update log, as a message sees them: the module stays the part's.
-    class ModuleSink final : public MessageSink {
+    // The run's progress and update log, as a message sees them: the run stays the part's.
+    class RunSink final : public MessageSink {
       public:
-        explicit ModuleSink(ZVDM_FwUpdModule& module) : module_(module) {}
+        explicit RunSink(RunHost& host) : host_(host) {}
         void Progress(std::string& text, bool lineEnd, int kind) override;
         void Log(std::string& text, bool lineEnd) override;
 
       private:
-        ZVDM_FwUpdModule& module_;
+        RunHost& host_;
     };
 
-    ZVDM_FwUpdModule& module_;
-    ModuleSink sink_;
+    RunHost& host_;
+    RunSink sink_;
 };

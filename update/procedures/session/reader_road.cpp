@@ -11,7 +11,8 @@
 #include "library/reader/rlx_reader_module.h"
 #include "platform/os/time.h"
 #include "platform/zvrlx.h"
-#include "update/fwupd_module.h"
+#include "update/flash_record.h"
+#include "update/procedures/session/run_host.h"
 
 namespace {
 
@@ -40,15 +41,15 @@ int RoadRequest::TakeLateAnswer(std::span<const uint8_t> late) {
     return StatusOfFrame(late);
 }
 
-ReaderRoad::ReaderRoad(ZVDM_FwUpdModule& module, ProcedureTexts& texts)
-    : module_(module), texts_(texts), reply_(kLargeReply) {
+ReaderRoad::ReaderRoad(RunHost& host, ProcedureTexts& texts)
+    : host_(host), texts_(texts), reply_(kLargeReply) {
     if (Reader() == nullptr) texts_.Fail(ZVDM_ERR_NULL_POINTER);
 }
 
 ReaderRoad::~ReaderRoad() {
     // A cancel that waited for a controller's flash: it was finished, and the procedure ends here.
     if (!heldFor_.empty() && (!endedOnCancel_ || finishedFirst_) && !texts_.Failed() &&
-        module_.CancelInEffect())
+        host_.RunCancelInEffect())
         texts_.Say("The update was cancelled while %s: it was finished first", heldFor_.c_str())
             .ToProgress()
             .ToLog();
@@ -64,11 +65,11 @@ bool ReaderRoad::HasReader() const {
 }
 
 ZVDM_RLXReaderModule* ReaderRoad::Reader() const {
-    return module_.ReaderObject();
+    return host_.RunReader();
 }
 
 FlashRecord& ReaderRoad::Record() {
-    return module_.flashRecord;
+    return host_.RunRecord();
 }
 
 // ---- the road ----------------------------------------------------------------------------------
@@ -76,7 +77,7 @@ FlashRecord& ReaderRoad::Record() {
 int ReaderRoad::SendOnTheRoad(RoadRequest& request) {
     request.wentOut = false;
     // A run that stopped sending (a lost answer whose line did not come in step) sends nothing more.
-    if (module_.SendingStopped()) return ZVRLX_ERR_OUT_OF_STEP;
+    if (host_.RunSendingStopped()) return ZVRLX_ERR_OUT_OF_STEP;
     const bool wayBack = EndedOnCancel();  // a way back after a cancel sends all the same
     AnnounceTimeout(request.afterLoss);
     int result = SendOnce(request);
@@ -167,7 +168,7 @@ int ReaderRoad::InStepAgain(int lost, AfterLoss afterLoss, std::span<const uint8
     // probing first, and nothing else goes to it meanwhile (the library sends nothing but a
     // probe while the answer is owed).
     if (afterLoss == AfterLoss::MayRestart) return lost;
-    module_.StopSending();
+    host_.StopRunSending();
     texts_
         .Say(
             "answer lost (error code = %d - %s); the Reader did not show within %d s that it answers again, "
@@ -196,7 +197,7 @@ void ReaderRoad::AnnounceTimeout(AfterLoss afterLoss) {
 }
 
 bool ReaderRoad::SendingStopped() const {
-    return module_.SendingStopped();
+    return host_.RunSendingStopped();
 }
 
 int ReaderRoad::BringLineInStep() {
@@ -212,13 +213,13 @@ int ReaderRoad::BringLineInStep() {
 
 int ReaderRoad::ProbeWithinTimeout() {
     if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
-    return module_.LineInStep() ? 0 : Query(kCmdProbe, WhenLocked::Tell);
+    return host_.RunLineInStep() ? 0 : Query(kCmdProbe, WhenLocked::Tell);
 }
 
 // ---- login on request ------------------------------------------------------------------------
 
 bool ReaderRoad::LoggedInWhenAsked(int status) {
-    if (status != ZVDM_STATUS_AUTH_REQUIRED || !module_.settings.authenticationUsed || loggingIn_)
+    if (status != ZVDM_STATUS_AUTH_REQUIRED || !host_.RunSettings().authenticationUsed || loggingIn_)
         return false;
     const int rc = Authenticate();
     // A login whose answer a cancel cut: the procedure ends there.
@@ -249,31 +250,31 @@ void ReaderRoad::NoteAnswer(const RoadRequest& request, FlashAnswer answer) {
 // ---- the cancel ----------------------------------------------------------------------------------
 
 bool ReaderRoad::CancelRequested() const {
-    return module_.CancelTakesEffect();
+    return host_.RunCancelTakesEffect();
 }
 
 bool ReaderRoad::CancelInEffect() const {
-    return module_.CancelInEffect();
+    return host_.RunCancelInEffect();
 }
 
 bool ReaderRoad::StopsOnCancel() {
-    StopRule& rule = module_.stopRule;
+    StopRule& rule = host_.RunStopRule();
     // The way back after a cancel, and a read answered whole, go on.
     if (rule.InWayBack()) return false;
     // Ended already: whatever looks again is told the same.
     if (endedOnCancel_) return true;
-    if (!module_.CancelInEffect()) return false;
+    if (!host_.RunCancelInEffect()) return false;
     // A controller whose flash was touched and is not whole again is finished first.
     if (rule.RecordHolds(Record(), SendingStopped())) {
         if (heldFor_.empty()) {
-            if (const auto held = module_.HeldStopNow())
+            if (const auto held = host_.RunHeldStop())
                 heldFor_ = "the " + ControllerSpokenName(held->entry.kind) + " was being updated";
         }
         if (!ask_) return false;
         // A request made while the question is open is not declined with the ones before it.
-        const uint32_t mark = module_.CancelRequestMark();
+        const uint32_t mark = host_.RunCancelRequestMark();
         if (!ask_()) {
-            module_.DeclineCancel(mark);
+            host_.DeclineRunCancel(mark);
             return false;
         }
         rule.Lift();
@@ -295,13 +296,11 @@ bool ReaderRoad::StopsOnCancel() {
 void ReaderRoad::EndCancelled() {
     ProtocolLogBack();
     RestoreTimeout();
-    module_.SetLastError(UPD_ERR_CANCELED);
+    host_.SetRunError(UPD_ERR_CANCELED);
     endedOnCancel_ = true;
     // The error that ended the last transfer, or the cancel itself: never a byte count.
     const int code = lastResult_ < 0 ? lastResult_ : UPD_ERR_CANCELED;
-    texts_.Say("failed (error code = %d - %s)", code, module_.GetErrorText(code).c_str())
-        .ToLog()
-        .ToProgress();
+    texts_.Say("failed (error code = %d - %s)", code, host_.RunErrorText(code).c_str()).ToLog().ToProgress();
 }
 
 bool ReaderRoad::CutByCancel(int result) {
@@ -334,20 +333,20 @@ int ReaderRoad::AnsweredWhole(const std::function<int()>& query) {
 }
 
 ReaderRoad::HoldCancel::HoldCancel(ReaderRoad& session) : s_(session) {
-    s_.module_.stopRule.EnterWayBack();
+    s_.host_.RunStopRule().EnterWayBack();
 }
 
 ReaderRoad::HoldCancel::~HoldCancel() {
-    s_.module_.stopRule.LeaveWayBack();
+    s_.host_.RunStopRule().LeaveWayBack();
 }
 
 ReaderRoad::GivingBack::GivingBack(ReaderRoad& session, const char* from) : hold_(session), s_(session) {
-    s_.module_.stopRule.BeginGivingBack(from);
+    s_.host_.RunStopRule().BeginGivingBack(from);
 }
 
 ReaderRoad::GivingBack::~GivingBack() {
-    s_.module_.stopRule.EndGivingBack();
+    s_.host_.RunStopRule().EndGivingBack();
 }
 
 ReaderRoad::Waiting::Waiting(ReaderRoad& session, const std::string& what, int64_t boundMs)
-    : announced_(session.module_.stopRule, what, boundMs) {}
+    : announced_(session.host_.RunStopRule(), what, boundMs) {}

@@ -4,7 +4,7 @@
 // Every frame, host command, read, raw terminal byte and reconnect of a procedure goes through
 // here, so the rules of a request are written once and hold on every road (SendOnTheRoad, in
 // reader_road.cpp, reads as their list):
-//   - the run that stopped sending sends nothing more (ZVDM_FwUpdModule::SendingStopped);
+//   - the run that stopped sending sends nothing more (RunHost::RunSendingStopped);
 //   - a cancel is looked at immediately before every request that changes the reader, and takes
 //     effect there (StopsOnCancel), unless a HoldCancel holds it off;
 //   - a request whose settling wait a cancel cut went nowhere: it goes out once the cancel does
@@ -34,7 +34,7 @@
 #include "update/procedures/transfer_frame.h"
 #include "update/stop_rule.h"
 
-class ZVDM_FwUpdModule;
+class RunHost;
 // The run's record of outcomes is the road's to feed: a procedure sees none of it.
 class FlashRecord;
 enum class FlashRoad : uint8_t;
@@ -81,15 +81,15 @@ int StatusOfFrame(std::span<const uint8_t> frame);
 // nor decide what a family sends: a procedure says which request, the road how it goes.
 class ReaderRoad {
   public:
-    // Tells what its requests meet (a late answer, a lost line, a cancel) through `texts`, which
-    // outlives it.
-    ReaderRoad(ZVDM_FwUpdModule& module, ProcedureTexts& texts);
+    // Reaches the reader of `host`'s run, and tells what its requests meet (a late answer, a lost
+    // line, a cancel) through `texts`, which outlives it.
+    ReaderRoad(RunHost& host, ProcedureTexts& texts);
     ReaderRoad(const ReaderRoad&) = delete;
     ReaderRoad& operator=(const ReaderRoad&) = delete;
     // Puts "LOGPROT" and "Timeout" back when they were changed and not restored yet.
     ~ReaderRoad();
 
-    // False when the module has no reader: the procedure ends at once (the session has set -121
+    // False when the run has no reader: the procedure ends at once (the session has set -121
     // then).
     bool HasReader() const;
 
@@ -100,7 +100,7 @@ class ReaderRoad {
     // pause and wait; it takes effect there, and nowhere else.
     //
     // Whether a cancel takes effect: asked for, not declined by the user, and not held off by
-    // the stop rule (ZVDM_FwUpdModule::CancelTakesEffect). Reads only.
+    // the stop rule (RunHost::RunCancelTakesEffect). Reads only.
     bool CancelRequested() const;
     // Whether a cancel was asked for and the user has not declined it, held off or not (after one,
     // a procedure reads nothing more of the reader it would only tell).
@@ -118,7 +118,7 @@ class ReaderRoad {
     bool EndedOnCancel() const { return endedOnCancel_; }
     // A procedure whose flash the stop rule holds may let the user choose to stop all the same
     // (the wizard's question): `ask` is asked when a cancel meets the hold, and returns true to
-    // stop at once, false when the user wants the update to go on (the module then declines the
+    // stop at once, false when the user wants the update to go on (the run then declines the
     // requests made before the question). None by default: the hold stands.
     void AskBeforeCancel(std::function<bool()> ask) { ask_ = std::move(ask); }
     // A frame that went out may have taken effect, whatever became of its answer. When
@@ -311,7 +311,7 @@ class ReaderRoad {
 
     // ---- the reader as a procedure may know it (nothing is sent)
     unsigned ReaderType() const;
-    // The reader object's own information record (the module keeps a copy of its own).
+    // The reader object's own information record (the run keeps a copy of its own).
     const ReaderInfo& ReaderInformation() const;
     uint8_t BusAddress() const;
     // The reader object's model name (by the reader type it was given).
@@ -372,7 +372,7 @@ class ReaderRoad {
     // The reader object (nullptr: none).
     ZVDM_RLXReaderModule* Reader() const;
 
-    ZVDM_FwUpdModule& module_;
+    RunHost& host_;
     ProcedureTexts& texts_;
     std::vector<uint8_t> late_;  // room for a late answer
     std::vector<uint8_t> frame_;

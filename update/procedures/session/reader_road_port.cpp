@@ -6,7 +6,6 @@
 #include "library/base/hex_conversions.h"
 #include "library/reader/rlx_reader_module.h"
 #include "platform/zvrlx.h"
-#include "update/fwupd_module.h"
 #include "update/procedures/session/reader_road.h"
 
 namespace {

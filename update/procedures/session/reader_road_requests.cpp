@@ -11,8 +11,9 @@
 #include "library/base/errors.h"
 #include "library/reader/rlx_reader_module.h"
 #include "platform/zvrlx.h"
-#include "update/fwupd_module.h"
+#include "update/flash_record.h"
 #include "update/procedures/session/reader_road.h"
+#include "update/procedures/session/run_host.h"
 
 namespace {
 
@@ -297,7 +298,7 @@ int ReaderRoad::SearchBaudRate() {
     if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
     // Each setting's probe that nobody answers is the next setting's turn, not a lost answer.
     CallRequest search(AfterLoss::Poll, [&] {
-        return Reader()->DetectBaudRate(&module_.cancelRequested, 300, 3, nullptr, nullptr);
+        return Reader()->DetectBaudRate(host_.RunCancelRequest(), 300, 3, nullptr, nullptr);
     });
     return SendOnTheRoad(search);
 }
@@ -331,11 +332,12 @@ int ReaderRoad::ReadDiagnostic(uint8_t mode, std::span<uint8_t> answer, int& len
 
 int ReaderRoad::Authenticate(AfterLoss afterLoss) {
     if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
-    const std::string& key = module_.settings.authenticationKey;
+    const FwUpdSettings& settings = host_.RunSettings();
+    const std::string& key = settings.authenticationKey;
     CallRequest login(afterLoss, [&] {
         ZVDM_RLXReaderModule& reader = *Reader();
         reader.SetUInt8("03 10 50 00 01 00 00", 0);
-        reader.SetUInt8("03 10 50 01 01 00 00", module_.settings.authenticationKeyType);
+        reader.SetUInt8("03 10 50 01 01 00 00", settings.authenticationKeyType);
         reader.SetUInt8("03 10 50 02 01 00 00", static_cast<uint8_t>(key.size() / 2));
         if (const int rc = reader.SetHexString(kAuthKeyField, key.c_str()); rc < 0) return rc;
         const int result = reader.SendCommand(kCmdAuthenticate);

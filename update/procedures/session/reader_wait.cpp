@@ -14,8 +14,9 @@
 #include "platform/os/time.h"
 #include "platform/zvrlx.h"
 #include "platform/zvusb.h"
-#include "update/fwupd_module.h"
+#include "update/flash_record.h"
 #include "update/procedures/session/reader_road.h"
+#include "update/procedures/session/run_host.h"
 #include "update/reader_login.h"
 
 namespace {
@@ -42,12 +43,12 @@ class Waiter {
     // `paused`: the row's pause before the first poll is over (a counted re-open then tries at
     // once, and a second later for each further try). `asks`: the reader's own firmware is waited
     // for, so a port made anew is the reader only once it answered a query there.
-    Waiter(ReaderRoad& session, ZVDM_FwUpdModule& module, ZVDM_RLXReaderModule& reader, int deadlineS,
-           bool paused, bool asks)
+    Waiter(ReaderRoad& session, RunHost& host, ZVDM_RLXReaderModule& reader, int deadlineS, bool paused,
+           bool asks)
         : s_(session),
-          module_(module),
+          host_(host),
           reader_(reader),
-          settings_(module.settings),
+          settings_(host.RunSettings()),
           deadlineS_(deadlineS),
           deadline_(deadlineS * 1000LL),
           paused_(paused),
@@ -196,8 +197,7 @@ class Waiter {
     // queue of connections full would hold a connect for ever).
     template <class Open>
     bool Opened(Open open, bool byDeadline) {
-        const ZVDM_FwUpdModule::BoundedWaitCheck check(module_, byDeadline ? &deadline_ : nullptr);
-        return open();
+        return host_.OpenWithinBound(byDeadline ? &deadline_ : nullptr, open);
     }
 
     // One query of the reader within the poll's time-out: its result. The status of a reader that
@@ -229,7 +229,7 @@ class Waiter {
     }
 
     ReaderRoad& s_;
-    ZVDM_FwUpdModule& module_;
+    RunHost& host_;
     ZVDM_RLXReaderModule& reader_;
     const FwUpdSettings& settings_;
     int deadlineS_;
@@ -243,9 +243,9 @@ class Waiter {
 
 }  // namespace
 
-int AuthenticateAgain(ZVDM_FwUpdModule& module) {
-    ProcedureTexts texts(module);
-    ReaderRoad s(module, texts);
+int AuthenticateAgain(RunHost& host) {
+    ProcedureTexts texts(host);
+    ReaderRoad s(host, texts);
     return s.HasReader() ? s.Authenticate() : ZVDM_ERR_NULL_POINTER;
 }
 
@@ -258,7 +258,6 @@ WaitEnd ReaderRoad::WaitForReader(ReaderWait wait, const WaitOptions& options) {
         return WaitEnd::TimedOut;
     }
     const ReaderWaitRow& row = WaitRow(wait);
-    ZVDM_FwUpdModule& module = module_;
     ZVDM_RLXReaderModule& reader = *Reader();
     const int handle = PortHandle();
     const PortKind kind = options.port.value_or(PortKindOf(handle));
@@ -267,7 +266,7 @@ WaitEnd ReaderRoad::WaitForReader(ReaderWait wait, const WaitOptions& options) {
     if (kind == PortKind::Usb) poll = row.usb;
     if (kind == PortKind::Tcp) poll = row.tcp;
     const int deadlineS = options.deadlineS > 0 ? options.deadlineS : row.deadlineS;
-    const bool reauthenticate = row.reauthenticate && module.settings.authenticationUsed;
+    const bool reauthenticate = row.reauthenticate && host_.RunSettings().authenticationUsed;
 
     // What is gone with the reboot is closed first, judged by the port as it was.
     if (kind == PortKind::Tcp && poll == P::Reconnect && handle > 0) {
@@ -311,7 +310,7 @@ WaitEnd ReaderRoad::WaitForReader(ReaderWait wait, const WaitOptions& options) {
     };
     if (!Pause(row.pauseMs)) return cancelled();
     // A wait that logs in again is one for the reader's own firmware after its restart.
-    Waiter waiter(*this, module, reader, deadlineS, row.pauseMs > 0, row.reauthenticate);
+    Waiter waiter(*this, host_, reader, deadlineS, row.pauseMs > 0, row.reauthenticate);
     if (row.timeout1000) SetTimeout(1000);
     bool back = true;
     switch (poll) {
@@ -342,7 +341,7 @@ WaitEnd ReaderRoad::WaitForReader(ReaderWait wait, const WaitOptions& options) {
 
     // Within a way back after a stop the wait runs to its end: a reader not back by then is told,
     // and the stop's code stands (the way back says what brings the reader back).
-    const bool wayBack = module.stopRule.InWayBack() && EndedOnCancel();
+    const bool wayBack = host_.RunStopRule().InWayBack() && EndedOnCancel();
     if (!back && EndedOnCancel() && !wayBack) return cancelled();
     WaitEnd end = WaitEnd::Back;
     if (!back) {

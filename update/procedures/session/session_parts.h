@@ -1,6 +1,6 @@
 #pragma once
 // The parts a transfer session is made of, each an object of its own with one concern, made over
-// the update module in the order they lean on one another: the texts first (every part tells
+// the run (session/run_host.h) in the order they lean on one another: the texts first (every part tells
 // through them), then the record selection and the road, then the terminal on the road. They are
 // destroyed the other way round, so the road's last words (a cancel that waited for a flash, the
 // port's "Timeout" put back) still find the texts.
@@ -12,11 +12,10 @@
 #include "update/procedures/session/reader_road.h"
 #include "update/procedures/session/record_selection.h"
 
-class ZVDM_FwUpdModule;
+class RunHost;
 
 struct SessionParts {
-    explicit SessionParts(ZVDM_FwUpdModule& module)
-        : texts(module), records(texts), road(module, texts), terminal(road) {}
+    explicit SessionParts(RunHost& host) : texts(host), records(texts), road(host, texts), terminal(road) {}
 
     ProcedureTexts texts;
     RecordSelection records;

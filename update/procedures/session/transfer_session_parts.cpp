@@ -6,7 +6,7 @@
 #include "update/procedures/session/session_parts.h"
 #include "update/procedures/transfer_session.h"
 
-TransferSession::TransferSession(ZVDM_FwUpdModule& module) : parts_(std::make_unique<SessionParts>(module)) {}
+TransferSession::TransferSession(RunHost& host) : parts_(std::make_unique<SessionParts>(host)) {}
 
 TransferSession::~TransferSession() = default;
 

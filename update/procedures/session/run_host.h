@@ -1,0 +1,103 @@
+#pragma once
+// The run a session's parts are made over, as they see it: what they need of it and nothing more.
+// The update module is the run and implements this; whoever makes a session (the driver, the file
+// check, the module's own requests, the command line's login) hands the module over as its RunHost,
+// so no part of the session knows the module, its fields or its header.
+//
+// A procedure never sees it: it has its session, whose header names this type and nothing of it.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "files/firmware_data.h"
+#include "update/fwupd_settings.h"
+#include "update/procedures/session_terms.h"
+#include "update/stop_rule.h"
+
+// The run's record of outcomes: the road feeds it (update/flash_record.h, which a header of the
+// session does not read).
+class FlashRecord;
+class ZVDM_RLXReaderModule;
+namespace zv::os {
+class Deadline;
+}
+
+class RunHost {
+  public:
+    // ---- what the run tells
+    // One progress report of `kind` (PROGRESS_*): text may be null; with lineEnd "\n" is appended
+    // to *text in place before it goes out.
+    virtual void ReportRunProgress(std::string* text, bool lineEnd, int kind) = 0;
+    // One text to the run's update log; with lineEnd "\r\n" is appended to it in place first.
+    virtual void WriteRunLog(std::string& text, bool lineEnd) = 0;
+
+    // ---- the procedure's result: the run's last error and its `failed` flag
+    virtual void SetRunError(int code) = 0;
+    virtual int RunError() const = 0;
+    virtual void MarkRunFailed() = 0;
+    virtual bool RunFailed() const = 0;
+    // The text of any code (the update's own texts, else the reader library's); "" for none.
+    virtual std::string RunErrorText(int code) = 0;
+
+    // ---- the run's state: read as a copy, changed by name
+    virtual RunFields RunState() const = 0;
+    // The loaded file's records.
+    virtual const ControllerRecordMap& FileRecords() const = 0;
+    // The reader's configuration is back at its factory defaults: told after the run.
+    virtual void NoteFactoryDefaults(bool note) = 0;
+    // The reader's maximum time-out as its activate answer gave it (ms).
+    virtual void SetMaxTimeout(int ms) = 0;
+    // The upload under way: its packets, its packet length, and the packet just sent (back to 0,
+    // or on to the next).
+    virtual void SetPacketTotal(int total) = 0;
+    virtual void SetPacketLength(int length) = 0;
+    virtual void RestartPacketCount() = 0;
+    virtual void CountPacket() = 0;
+    // The run's copy of the reader's information, where the reader reports a value wrongly: the RF
+    // controller's revision, the port kinds it offers (PORT_TYPE_* bits).
+    virtual void CorrectReaderRevision(uint8_t revision) = 0;
+    virtual void CorrectPortTypes(uint8_t ports) = 0;
+
+    // ---- the stop
+    // A cancel was asked for and the user has not declined it, held off or not.
+    virtual bool RunCancelInEffect() const = 0;
+    // A cancel in effect that nothing under way holds off.
+    virtual bool RunCancelTakesEffect() const = 0;
+    // The cancel requests made so far (taken before the user is asked), and those up to `mark`
+    // declined by the user.
+    virtual uint32_t RunCancelRequestMark() const = 0;
+    virtual void DeclineRunCancel(uint32_t mark) = 0;
+    // What a stop waits for now; none while nothing holds it.
+    virtual std::optional<HeldStop> RunHeldStop() const = 0;
+    // When a stop takes effect, and the wait under way (update/stop_rule.h).
+    virtual StopRule& RunStopRule() = 0;
+    // The request flag itself, for the reader object's baud-rate search, which stops on it.
+    virtual const std::atomic<uint8_t>* RunCancelRequest() const = 0;
+
+    // ---- the line
+    // The run decided to send nothing more to the reader (a lost answer whose line did not come in
+    // step); only the next run's start takes it back.
+    virtual bool RunSendingStopped() const = 0;
+    virtual void StopRunSending() = 0;
+    // No answer is owed on the reader's port.
+    virtual bool RunLineInStep() = 0;
+
+    // ---- the reader, the settings and the run's record
+    // The run's reader object (not owned; nullptr: none).
+    virtual ZVDM_RLXReaderModule* RunReader() const = 0;
+    virtual const FwUpdSettings& RunSettings() const = 0;
+    virtual FlashRecord& RunRecord() = 0;
+    // A connect or port open of the reader wait: `open` runs while the port libraries' waits on
+    // this thread end once a cancel of the run takes effect and, given a `deadline`, once it has
+    // passed, whatever the peer does. open's result.
+    virtual bool OpenWithinBound(const zv::os::Deadline* deadline, const std::function<bool()>& open) = 0;
+
+  protected:
+    RunHost() = default;
+    // Not deleted through this interface: the run owns itself.
+    ~RunHost() = default;
+    RunHost(const RunHost&) = delete;
+    RunHost& operator=(const RunHost&) = delete;
+};
