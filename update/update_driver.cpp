@@ -400,7 +400,7 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
             return finish(SetLastError(UPD_ERR_DEVICE_INFO_REQUIREMENTS), End::Refused);
 
         if (row->action == DispatchAction::Run && type == CONTROLLER_BL && readerType == 64) {
-            const bool extended = mainDialog && mainDialog->IsExtended();
+            const bool extended = WizardFrame() != nullptr && WizardFrame()->IsExtended();
             bootloaderWanted = bootloaderWanted || BootloaderUpdateWanted(*record, readerInfo, extended);
             if (!bootloaderWanted) {
                 report("Firmware Update of BL not nessesary");
