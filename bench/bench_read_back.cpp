@@ -90,8 +90,8 @@ void Run(benchmark::State& state, bool readBack) {
         ReadClock clock;
         module.SetRunMode(RUN_FILE_CALLBACK);
         module.SetProgressCallback(Watch, &clock);
-        module.SetReconnectAlways(1);  // the reboot wait, as with a further record or Repeat
-        module.SetImagesPrepared(1);
+        module.SetReconnectAlways(true);  // the reboot wait, as with a further record or Repeat
+        module.SetImagesPrepared(true);
         const auto log = std::filesystem::temp_directory_path() /
                          ("zvbench-read-back-" + std::to_string(getpid()) + ".log");
         if (module.OpenUpdateLog(log.string()) != 0) {

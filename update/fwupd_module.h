@@ -4,10 +4,14 @@
 // It owns the firmware data read from an update file, a copy of the reader's information
 // record, the settings, the log switches and the progress channel. Its one entry is Run, in
 // four run modes: an update from a file without (1) or with (2) a progress callback, a
-// reserved mode (4, refused), and the wizard (8). The wizard pages read and write its public
-// members directly; the controller update procedures never see the module, only what their
-// session offers them (a copy of the run's fields they use: RunFields,
-// update/procedures/session_terms.h).
+// reserved mode (4, refused), and the wizard (8). Its state is its own: the wizard pages,
+// zv-update and the helpers over a module read it through named operations (a snapshot of the
+// upload's progress, the logs of a run, the reader information, the settings, the run's end)
+// and set what a caller decides before or during a run the same way (its options, the
+// progress callback, the Repeat box, the acknowledgement of a report). The controller update
+// procedures never see the module, only what their session offers them (a copy of the run's
+// fields they use: RunFields, update/procedures/session_terms.h); the session's parts still
+// read the fields of the one block left public (see there).
 //
 // Where things live:
 //   fwupd_module.cpp     construction, Run, UpdateFromFile, the worker thread, settings
@@ -31,9 +35,11 @@
 // (SetLastError stores a code and returns it).
 //
 // Threads: the caller's (UI) thread, at most one update worker (UpdateThreadProc) and the
-// wizard's file-scan thread. The flags and counters they share are atomics. While the worker
-// hands a progress datum to the wizard page it waits for the page (acknowledgeEvent), so the
-// page reads a consistent picture of the counters. Texts of the update never carry a key.
+// wizard's file-scan thread. The flags and counters they share are atomics, and their
+// operations load and store them as such. While the worker hands a progress datum to the
+// wizard page it waits for the page (ExpectAcknowledgement, WaitForAcknowledgement; the page
+// calls AcknowledgeReport), so the page reads a consistent picture of the counters
+// (Progress). Texts of the update never carry a key.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -664,8 +670,8 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     // (ClaimPortLog).
     std::string PortLogName();
 
-    // ---- still public: the session's parts read them until they speak to the run through their own
-    // interface
+    // ---- still public: the session's parts read them until they speak to the run through their
+    // own interface (update/procedures/session/); every other caller uses the operations above.
     FwUpdSettings settings;
     ReaderInfo readerInfo;                    // taken at the start of a file run; the wizard hands it over
     std::atomic<int> runMode{0};              // RunMode of the run under way, 0 when idle

@@ -209,7 +209,7 @@ TEST_P(SampleOnItsReader, UpdatesTheSimulatedReaderWhereItsProceduresExist) {
     zvupd::ProcedureRig rig(0.1);
     ASSERT_NO_FATAL_FAILURE(rig.Start(file.port, RigOptions(file)));
     const std::string path = CommittedFolder() + "/" + file.name;
-    rig.module.SetReconnectAlways(1);  // find the reader again after its last reboot, as Repeat does
+    rig.module.SetReconnectAlways(true);  // find the reader again after its last reboot, as Repeat does
     const int result = rig.module.Run(&rig.progress, path.c_str(), nullptr, rig.logs.Path().c_str(),
                                       RUN_FILE_CALLBACK | RUN_FLAG_NO_BAUD_SEARCH, zvupd::RecordProgress);
     ASSERT_EQ(result, 0) << rig.Progress();

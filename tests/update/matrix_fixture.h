@@ -176,7 +176,7 @@ inline RunOutcome RunFile(ProcedureRig& rig, const std::string& file, int boundR
     const ReaderBefore before = LookAtReader(rig);
     RunWatch watch;
     watch.progress = &rig.progress;
-    rig.module.SetReconnectAlways(1);
+    rig.module.SetReconnectAlways(true);
     RunOutcome outcome;
     const int started =
         rig.module.Run(&watch, file.c_str(), nullptr, rig.logs.Path().c_str(),

@@ -633,7 +633,7 @@ TEST_P(EndOfTheImage, IsUpdatedOnlyByTheReadersWord) {
     FirmwareControllerRecord& record =
         rig.AddRecord(row.terminal != nullptr ? CONTROLLER_RFC : CONTROLLER_FPGA, image);
     record.rfcReset = 1;  // the FPGA runs its image once the RF controller restarts
-    rig.module.SetImagesPrepared(1);
+    rig.module.SetImagesPrepared(true);
     const Bytes before = rig.Reader().FlashImage(flash);
 
     const int result = rig.module.ExecuteUpdates();

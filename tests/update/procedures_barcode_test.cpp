@@ -184,7 +184,7 @@ TEST(UpdateBarcodeEngine, UpdatesTheEngineOverUsb) {
 
     EXPECT_EQ(RunProcedure(UpdateBarcodeEngine, rig.module), 0);
     EXPECT_EQ(rig.module.GetLastError(), 0);
-    EXPECT_EQ(rig.module.Failed(), 0);
+    EXPECT_FALSE(rig.module.Failed());
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), payload);
     EXPECT_EQ(rig.Reader().ControllerVersion(Controller::Barcode), kNew);
 
@@ -243,7 +243,7 @@ TEST(UpdateBarcodeEngine, FindsTheReaderAgainOnSerialAndTcp) {
         rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(payload, 255));
         RunProcedure(UpdateBarcodeEngine, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
-        EXPECT_EQ(rig.module.Failed(), 0);
+        EXPECT_FALSE(rig.module.Failed());
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), payload);
         EXPECT_TRUE(Has(rig.Progress(),
                         "Waiting for reboot of Reader...reconnected successful\n"
@@ -290,7 +290,7 @@ TEST(UpdateBarcodeEngine, SendsTheImageOnlyWhenTheEngineRunsAnotherVersion) {
             EXPECT_EQ(rig.Progress(), "Corrupt update image\n");
         } else {
             EXPECT_EQ(rig.module.GetLastError(), 0);
-            EXPECT_EQ(rig.module.Failed(), 0);
+            EXPECT_FALSE(rig.module.Failed());
             EXPECT_EQ(rig.Progress(), "No update required\n");
         }
         EXPECT_TRUE(rig.TransferFrames().empty());
@@ -318,7 +318,7 @@ TEST(UpdateBarcodeEngine, SixFailedUsbOpensEndTheUpdate) {
     rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(MakeTestImage(100, kNew)));
     RunProcedure(UpdateBarcodeEngine, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RECONNECT);
-    EXPECT_EQ(rig.module.Failed(), 1);  // the logs of a failed run are kept
+    EXPECT_TRUE(rig.module.Failed());  // the logs of a failed run are kept
     EXPECT_TRUE(Has(rig.Progress(), "OK\nWaiting for reboot of Reader...... timed out.\n")) << rig.Progress();
     EXPECT_FALSE(Has(rig.Progress(), "configuration reset"));
     // The engine installed its image; the configuration reset it is owed is told.
@@ -334,7 +334,7 @@ TEST(UpdateBarcodeEngine, AWaitFailingAfterTheInstallDoesNotCallTheFlashIncomple
         rig.Start(TransportKind::Usb, EngineReaderOptions(0), /*otherUsbIdAfterReset=*/true));
     DeviceIdIsTheUsbId(rig);
     rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(MakeTestImage(100, kNew)));
-    rig.module.SetImagesPrepared(1);
+    rig.module.SetImagesPrepared(true);
     EXPECT_EQ(rig.module.ExecuteUpdates(), UPD_ERR_RECONNECT) << rig.Log();
     EXPECT_TRUE(Has(rig.Log(), kConfigurationOwed)) << rig.Log();
     EXPECT_FALSE(Has(rig.Log(), "its flash may be incomplete")) << rig.Log();
@@ -368,7 +368,7 @@ TEST(UpdateBarcodeEngine, FailedStepsEndWithTheirCodes) {
         rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(MakeTestImage(500, kNew)));
         RunProcedure(UpdateBarcodeEngine, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.code);
-        EXPECT_EQ(rig.module.Failed(), row.failed ? 1 : 0);
+        EXPECT_EQ(rig.module.Failed(), row.failed);
         EXPECT_TRUE(Has(rig.Progress(), row.text)) << rig.Progress();
         EXPECT_TRUE(rig.Reader().FlashImage(Controller::Barcode).empty());
         // "Timeout" and "LOGPROT" as they were on every way out.
@@ -425,7 +425,7 @@ TEST(UpdateBarcodeEngine, AStartWhoseAnswerIsLostIsWaitedForAsAGoodOne) {
         rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(payload));
         RunProcedure(UpdateBarcodeEngine, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.code) << rig.Progress();
-        EXPECT_EQ(rig.module.Failed(), row.code != 0 ? 1 : 0);
+        EXPECT_EQ(rig.module.Failed(), row.code != 0);
         EXPECT_TRUE(Has(rig.Progress(), "4. Step: Start internal Update...answer lost (error code = -400"))
             << rig.Progress();
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), row.installed ? payload : Bytes{});
@@ -481,7 +481,7 @@ TEST_P(LateStart, EndsWellOnlyWithTheImageAndItsConfigurationReset) {
     rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(payload));
     RunProcedure(UpdateBarcodeEngine, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress() << rig.Log();
-    EXPECT_EQ(rig.module.Failed(), 0);
+    EXPECT_FALSE(rig.module.Failed());
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), payload);
     int resets = 0;
     for (const auto& c : rig.Reader().CommandLog())
@@ -526,7 +526,7 @@ TEST(UpdateBarcodeEngine, AConfigurationResetNotTakenFailsTheUpdate) {
     rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(payload));
     RunProcedure(UpdateBarcodeEngine, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RESET) << rig.Progress();
-    EXPECT_EQ(rig.module.Failed(), 1);
+    EXPECT_TRUE(rig.module.Failed());
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), payload);
     EXPECT_TRUE(
         Has(rig.Progress(), "reconnected successful\nError 5 on reset barcode engine configuration\n"))
@@ -550,7 +550,7 @@ TEST(UpdateBarcodeEngine, ACancelOnceTheInstallHasStartedWaitsForTheConfiguratio
         rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(payload));
         RunProcedure(UpdateBarcodeEngine, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
-        EXPECT_EQ(rig.module.Failed(), 0);
+        EXPECT_FALSE(rig.module.Failed());
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), payload);
         bool reset = false;
         for (const auto& c : rig.Reader().CommandLog()) {

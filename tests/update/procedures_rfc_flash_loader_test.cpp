@@ -100,7 +100,7 @@ TEST(RfcFlashLoader, EveryMemberUpdatesTheReaderOnItsPorts) {
 
         EXPECT_EQ(RunProcedure(row.procedure, rig.module), 0);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
-        EXPECT_EQ(rig.module.Failed(), 0);
+        EXPECT_FALSE(rig.module.Failed());
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), image);
         EXPECT_EQ(ReportedRfcVersion(rig), (Bytes{kNew.major, kNew.minor, kNew.patch}));
 
@@ -170,7 +170,7 @@ TEST(RfcFlashLoader, FourFailedTriesGiveUpWithTheMessageBox) {
     RunProcedure(UpdateRfcType82, rig.module);
 
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_UPLOAD);
-    EXPECT_EQ(rig.module.Failed(), 1);
+    EXPECT_TRUE(rig.module.Failed());
     EXPECT_EQ(CommandsOf(rig, 0x55), 1);
     EXPECT_EQ(FramesOf(rig, FUNCTION_ACTIVATE).size(), 4u);
     EXPECT_EQ(FramesOf(rig, FUNCTION_DELETE).size(), 4u);
@@ -283,7 +283,7 @@ TEST(RfcFlashLoader, TheConfigurationCheckAfterTheReboot) {
         rig.AddFault(row.fault);
         RunProcedure(row.procedure, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.lastError) << rig.Progress();
-        EXPECT_EQ(rig.module.Failed(), row.lastError != 0 ? 1 : 0);
+        EXPECT_EQ(rig.module.Failed(), row.lastError != 0);
         EXPECT_EQ(rig.module.FactoryDefaultsNoted(), row.note);
         EXPECT_EQ(rig.Progress().ends_with("reconnected successful\nReady\n"), row.ready) << rig.Progress();
         EXPECT_TRUE(rig.Log().ends_with(row.logEnd)) << rig.Log();
@@ -329,7 +329,7 @@ TEST(RfcFlashLoader, TheLoaderStartAndTheReaderThatDoesNotComeBack) {
         EXPECT_EQ(rig.module.GetLastError(), row.lastError) << rig.Progress();
         EXPECT_TRUE(Has(rig.Progress(), row.progress)) << rig.Progress();
         if (row.lastError != 0) {
-            EXPECT_EQ(rig.module.Failed(), 1);
+            EXPECT_TRUE(rig.module.Failed());
             EXPECT_TRUE(rig.TransferFrames().empty());
             EXPECT_FALSE(Has(rig.Progress(), "Ready"));
         } else {
@@ -365,7 +365,7 @@ TEST(RfcFlashLoader, ACancelDuringTheUploadFinishesTheImageFirst) {
     };
     RunProcedure(UpdateRfcType20, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
-    EXPECT_EQ(rig.module.Failed(), 0);
+    EXPECT_FALSE(rig.module.Failed());
     EXPECT_EQ(FramesOf(rig, FUNCTION_RESET).size(), 1u);
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), image);
     EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot")) << rig.Progress();
@@ -397,7 +397,7 @@ TEST(RfcFlashLoader, TheDriverRunsTheFamilyByReaderType) {
         const auto kb = MakeTestImage(300, kNew, 2);
         rig.AddRecord(CONTROLLER_RFC, rfc);
         if (row.keyboard) rig.AddRecord(CONTROLLER_KB, kb);
-        rig.module.SetImagesPrepared(1);
+        rig.module.SetImagesPrepared(true);
         EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Progress();
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), rfc);
         if (row.keyboard) {

@@ -111,7 +111,7 @@ TEST(RfcLoaderProcedures, EachMemberUpdatesTheReaderOnItsPorts) {
 
         EXPECT_EQ(RunProcedure(row.procedure, rig.module), 0);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
-        EXPECT_EQ(rig.module.Failed(), 0);
+        EXPECT_FALSE(rig.module.Failed());
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), image);
         EXPECT_EQ(ReportedRfcVersion(rig), (Bytes{kNew.major, kNew.minor, kNew.patch}));
         EXPECT_TRUE(Has(rig.Progress(), "Firmware Update of RFC from V2.5.0 to V2.1.0\n"));
@@ -256,7 +256,7 @@ TEST(RfcLoaderProcedures, FourFailedTriesGiveUpWithoutAReset) {
 
     RunProcedure(UpdateRfcBanks, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_UPLOAD);
-    EXPECT_EQ(rig.module.Failed(), 1);
+    EXPECT_TRUE(rig.module.Failed());
     ExpectGaveUpAfterFourTries(rig, boxes);
 }
 
@@ -299,7 +299,7 @@ TEST(RfcLoaderProcedures, ACancelAfterTheDeleteWaitsForTheWholeImage) {
         };
         RunProcedure(UpdateRfcBanks, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.code) << rig.Progress();
-        EXPECT_EQ(rig.module.Failed(), 0);
+        EXPECT_FALSE(rig.module.Failed());
         EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
         if (row.code != 0) {
             EXPECT_TRUE(FramesOf(rig, FUNCTION_DELETE).empty());
@@ -331,7 +331,7 @@ TEST(RfcLoaderProcedures, OnlyAFailureBeforeTheResetCallsTheFlashIncomplete) {
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, RfcReader(45)));
         ASSERT_NO_FATAL_FAILURE(rig.AddFault(row.fault));
         rig.AddRecord(CONTROLLER_RFC, MakeTestImage(10000, kNew));  // three packets
-        rig.module.SetImagesPrepared(1);
+        rig.module.SetImagesPrepared(true);
         EXPECT_EQ(rig.module.ExecuteUpdates(), row.result) << rig.Log();
         EXPECT_EQ(
             Has(rig.Log(), "Update of RFC failed: its flash may be incomplete, please run the update again"),
@@ -439,7 +439,7 @@ TEST(RfcType64, AButtonNeverPressedEndsWith419) {
 
         RunProcedure(UpdateRfcType64, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RECONNECT);
-        EXPECT_EQ(rig.module.Failed(), 1);
+        EXPECT_TRUE(rig.module.Failed());
         EXPECT_TRUE(rig.Progress().ends_with("Press Button by User failed after 30s elapsed.\n"));
         EXPECT_EQ(CountOf(rig, 0x55), late ? 1 : 0);
         EXPECT_TRUE(FramesOf(rig, FUNCTION_RESET).empty());
@@ -460,7 +460,7 @@ TEST(RfcType62, AFailedInputQueryEndsWithItsCode) {
     rig.AddFault("0x74:status:0x84@2");
     RunProcedure(UpdateRfcType62, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0x84);
-    EXPECT_EQ(rig.module.Failed(), 1);
+    EXPECT_TRUE(rig.module.Failed());
     EXPECT_EQ(CountOf(rig, 0x55), 0);
 }
 

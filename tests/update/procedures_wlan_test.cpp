@@ -84,7 +84,7 @@ TEST(WlanKermit, UpdatesTheModuleOnEveryPortKind) {
         EXPECT_TRUE(notices[0].ends_with("OK\nWaiting for reboot of Reader..."));
         EXPECT_EQ(notices[1], "hidden");
         EXPECT_EQ(rig.module.GetLastError(), 0);
-        EXPECT_EQ(rig.module.Failed(), 0);
+        EXPECT_FALSE(rig.module.Failed());
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Wlan), image);
         EXPECT_EQ(rig.Reader().ControllerVersion(Controller::Wlan), kNew);
         EXPECT_EQ(rig.Progress(),
@@ -217,7 +217,7 @@ TEST(WlanKermit, AnAnswerOtherThanYFailsTheUpdate) {
         AddWlanRecord(rig, MakeTestImage(3000, kNew));
         RunProcedure(UpdateWlanKermit, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_UPLOAD);
-        EXPECT_EQ(rig.module.Failed(), 1);
+        EXPECT_TRUE(rig.module.Failed());
         EXPECT_TRUE(Has(rig.Progress(), std::string("3. Step: Upload and flash Data...") + row.text + "\n"));
         EXPECT_TRUE(Has(rig.Log(), std::string("Upload Package 3...") + row.text));
         EXPECT_EQ(Frames(rig, FUNCTION_UPLOAD).size(), 3u);
@@ -255,7 +255,7 @@ TEST(WlanKermit, AModuleBusyForEverIsGivenUpAndACancelWaitsForTheInstall) {
         AddWlanRecord(rig, MakeTestImage(100, kNew));
         RunProcedure(UpdateWlanKermit, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RESET);
-        EXPECT_EQ(rig.module.Failed(), 1);
+        EXPECT_TRUE(rig.module.Failed());
         EXPECT_TRUE(Has(rig.Progress(), "busy\nfailed (still busy after 300 seconds)\n"));
     }
     {
@@ -287,7 +287,7 @@ TEST(WlanKermit, ACancelDuringThePacketsWaitsForTheWholeImage) {
     AddWlanRecord(rig, image);
     RunProcedure(UpdateWlanKermit, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
-    EXPECT_EQ(rig.module.Failed(), 0);
+    EXPECT_FALSE(rig.module.Failed());
     EXPECT_GE(Frames(rig, FUNCTION_RESET).size(), 1u);
     EXPECT_FALSE(Has(rig.Progress(), "failed (error code = -417 - ")) << rig.Progress();
     EXPECT_TRUE(rig.Reader().FlashImage(Controller::Wlan) == image);
@@ -379,7 +379,7 @@ TEST(WlanType64, FourFailedTriesGiveUp) {
     rig.AddRecord(CONTROLLER_WLAN, MakeTestImage(2500, kNew));
     RunProcedure(UpdateWlanType64, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_UPLOAD);
-    EXPECT_EQ(rig.module.Failed(), 1);
+    EXPECT_TRUE(rig.module.Failed());
     const std::string progress = rig.Progress();
     EXPECT_TRUE(Has(progress,
                     "failed (status byte = 0x18, bootloader error code = 0)\n"

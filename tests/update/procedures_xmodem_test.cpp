@@ -263,7 +263,7 @@ TEST(UpdateRfcXmodem, UpdatesTheReaderOverThePseudoTerminal) {
 
     EXPECT_EQ(RunProcedure(UpdateRfcXmodem, rig.module), 0);
     EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
-    EXPECT_EQ(rig.module.Failed(), 0);
+    EXPECT_FALSE(rig.module.Failed());
     // The image in the flash, its last block filled up with 0x1A, and the new version.
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), Padded(image));
     EXPECT_EQ(rig.Reader().ControllerVersion(Controller::Rfc), kNew);
@@ -312,9 +312,9 @@ TEST(UpdateRfcXmodem, ALostCpuResetAnswerIsFollowedByTheRebootWait) {
         ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x63:badcheck"));
         const Bytes image = MakeTestImage(128, kNew);
         rig.AddRecord(CONTROLLER_RFC, image);
-        rig.module.SetImagesPrepared(1);
+        rig.module.SetImagesPrepared(true);
         EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
-        EXPECT_EQ(rig.module.Failed(), 0);
+        EXPECT_FALSE(rig.module.Failed());
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), Padded(image));
         // The reset's answer did not come: the version read back after the run calls it updated.
         EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...Reading the Reader's information"))
@@ -432,7 +432,7 @@ TEST(UpdateRfcXmodem, ReaderType61IsOpenedAgainAfterItsReset) {
         const int before = rig.reader.GetPortHandle();
         RunProcedure(UpdateRfcXmodem, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.code) << rig.Progress();
-        EXPECT_EQ(rig.module.Failed(), row.code != 0 ? 1 : 0);
+        EXPECT_EQ(rig.module.Failed(), row.code != 0);
         EXPECT_TRUE(rig.Progress().ends_with(row.end)) << rig.Progress();
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), Padded(image));
         if (row.code == 0) {
@@ -487,7 +487,7 @@ TEST(UpdateRfcXmodem, ATransferTheReaderRefusesIsCancelledNotEnded) {
         boxes.QueueAnswer(zv::os::kIdNo);  // no restart
         RunProcedure(UpdateRfcXmodem, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_UPLOAD);
-        EXPECT_EQ(rig.module.Failed(), 1);
+        EXPECT_TRUE(rig.module.Failed());
         EXPECT_TRUE(Has(rig.Log(), row.text)) << rig.Log();
         EXPECT_TRUE(Has(rig.Progress(),
                         "Transfer aborted. The Reader stays in its bootloader: it is damaged and the "
@@ -563,7 +563,7 @@ TEST(UpdateRfcXmodem, ACancelGivesTheReaderBackByWhatItsFlashHolds) {
         };
         RunProcedure(UpdateRfcXmodem, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.code) << rig.Log();
-        EXPECT_EQ(rig.module.Failed(), 0) << "a cancel is no failure";
+        EXPECT_FALSE(rig.module.Failed()) << "a cancel is no failure";
         EXPECT_TRUE(Has(rig.Log(), row.told)) << rig.Log();
 
         // What the driver tells of the controller the cancel stopped: untouched, or to be
@@ -651,7 +651,7 @@ TEST(UpdateRfcXmodem, InTheWizardACancelAfterTheEraseIsTheUsersToConfirm) {
             continue;
         }
         EXPECT_TRUE(Has(boxes.Boxes()[0].text, "Do you really want to cancel the update process?"));
-        EXPECT_EQ(rig.module.CancelRequested(), 1) << "only whoever asks writes the request";
+        EXPECT_TRUE(rig.module.CancelRequested()) << "only whoever asks writes the request";
         // The reader's state first: the terminal's record is locked while the reader's lock is
         // held, never the other way round.
         const Bytes flash = rig.Reader().FlashImage(Controller::Rfc);
@@ -737,7 +737,7 @@ TEST(UpdateRfcXmodem, NoRequestOfTheReceiverEndsTheUpdate) {
         boxes.QueueAnswer(zv::os::kIdNo);
         RunProcedure(UpdateRfcXmodem, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_DELETE_FLASH);
-        EXPECT_EQ(rig.module.Failed(), 1);
+        EXPECT_TRUE(rig.module.Failed());
         EXPECT_TRUE(Has(rig.Log(), row.log)) << rig.Log();
         EXPECT_TRUE(
             Has(rig.Log(), "Get no response from the Bootloader Terminal. The NCG-Byte ('C') doesn't come"));
@@ -781,7 +781,7 @@ TEST(UpdateRfcXmodem, RunsWithoutAWindowNeverAskAndEnd) {
         zv::os::MessageBoxRecorder boxes;
         RunProcedure(UpdateRfcXmodem, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), fault.code) << rig.Log();
-        EXPECT_EQ(rig.module.Failed(), 1);
+        EXPECT_TRUE(rig.module.Failed());
         EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Boxes()[0].text;
         EXPECT_FALSE(Has(rig.Log(), "User selects restart of update"));
         EXPECT_FALSE(Sent(rig, 0x63));
@@ -828,7 +828,7 @@ TEST(UpdateRfcXmodem, AConfirmedCancelEndsTheWaitForTheReceiverWithinASecond) {
     ASSERT_GE(ms, 0) << rig.Progress();
     EXPECT_LT(ms, 2500);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED) << rig.Log();
-    EXPECT_EQ(rig.module.Failed(), 0);
+    EXPECT_FALSE(rig.module.Failed());
     EXPECT_TRUE(Has(rig.Log(), "The user has canceled the update process")) << rig.Log();
     // (The window hears nothing after a cancel; the log does.)
     EXPECT_TRUE(Has(rig.Log(), "failed (error code = -417 - ")) << rig.Log();
@@ -842,7 +842,7 @@ TEST(UpdateRfcXmodem, TcpIsRefusedBeforeTheFlashLoaderStarts) {
     rig.AddRecord(CONTROLLER_RFC, MakeTestImage(300, kNew));
     RunProcedure(UpdateRfcXmodem, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_PORT_TYPE);
-    EXPECT_EQ(rig.module.Failed(), 1);
+    EXPECT_TRUE(rig.module.Failed());
     EXPECT_TRUE(
         Has(rig.Progress(), "\r\nPort type TCP/IP is not supported for XModem based firmware update.\n"));
     EXPECT_FALSE(Sent(rig, 0x55));

@@ -84,9 +84,9 @@ TEST(RoadRules, TheFpgaFamilysConfigurationReadIsAnsweredWhole) {
     ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x80" + Late(300)));
     const Bytes image = MakeTestImage(600, kNew);
     rig.AddRecord(CONTROLLER_FPGA, image);
-    rig.module.SetImagesPrepared(1);
+    rig.module.SetImagesPrepared(true);
     EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
-    EXPECT_EQ(rig.module.Failed(), 0);
+    EXPECT_FALSE(rig.module.Failed());
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Fpga), image);
     EXPECT_TRUE(Has(rig.Progress(), "I M P O R T A N T   N O T E !!")) << rig.Progress();
     EXPECT_TRUE(Has(rig.Log(), "I M P O R T A N T   N O T E !!")) << rig.Log();
@@ -118,7 +118,7 @@ TEST(RoadRules, TheBarcodeEnginesUsbReconnectLogsInAgain) {
     rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(payload));
     EXPECT_EQ(RunProcedure(UpdateBarcodeEngine, rig.module), 0);
     EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Log();
-    EXPECT_EQ(rig.module.Failed(), 0);
+    EXPECT_FALSE(rig.module.Failed());
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), payload);
     EXPECT_TRUE(Has(rig.Log(), "Barcode engine configuration reset")) << rig.Log();
     EXPECT_FALSE(Has(rig.Log(), "on reset barcode engine configuration")) << rig.Log();
@@ -187,7 +187,7 @@ TEST(RoadRules, TheLoginPollAfterARebootReachesTheReaderOnEveryPort) {
             rig.AddRecord(CONTROLLER_BL, bootloader);
             RunProcedure(UpdateBlType84, rig.module);
             EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Log();
-            EXPECT_EQ(rig.module.Failed(), 0);
+            EXPECT_FALSE(rig.module.Failed());
             EXPECT_EQ(rig.Reader().FlashImage(Controller::Bootloader), bootloader);
             EXPECT_TRUE(rig.Reader().Authenticated());
             EXPECT_EQ(rig.PortTimeout(), 99999);
@@ -214,7 +214,7 @@ TEST(RoadRules, ACutSettleIsNoFrameThatWentOut) {
     rig.Reader().ClearCommandLog();
 
     rig.AddRecord(CONTROLLER_RFC, MakeTestImage(700, kNew));
-    rig.module.SetImagesPrepared(1);
+    rig.module.SetImagesPrepared(true);
     {
         const CancelLater cancel(rig.module, 300);
         EXPECT_EQ(rig.module.ExecuteUpdates(), UPD_ERR_CANCELED) << rig.Log();
@@ -242,7 +242,7 @@ TEST(RoadRules, AnAnswerThatNeverComesDoesNotHoldTheNextRun) {
         ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x0F/acc/upload#2:noanswer"));
         const Bytes image = MakeTestImage(5000, kNew);
         rig.AddRecord(CONTROLLER_ACC, image);
-        rig.module.SetImagesPrepared(1);
+        rig.module.SetImagesPrepared(true);
         EXPECT_EQ(rig.RunCancelledAtPacket(2), UPD_ERR_CANCELED) << rig.Log();
         rig.module.ClearCancel();
         const auto started = Clock::now();

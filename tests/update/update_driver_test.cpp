@@ -149,7 +149,7 @@ TEST(UpdateDriver, TheAccIsWaitedForAfterItsResetWhereverItStands) {
         if (!row.accFirst) rig.AddRecord(CONTROLLER_SCR, {1});
         rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
         if (row.accFirst) rig.AddRecord(CONTROLLER_SCR, {1});
-        rig.module.SetReconnectAlways(row.repeat ? 1 : 0);
+        rig.module.SetReconnectAlways(row.repeat);
         EXPECT_EQ(rig.module.ExecuteUpdates(), 0);
         EXPECT_EQ(Has(rig.Progress(), "Waiting for reboot of Reader..."), row.waits) << rig.Progress();
         // Read back after the wait: the ACC runs the file's version.
@@ -204,7 +204,7 @@ TEST(UpdateDriver, AFailureEndsTheRunBeforeTheNextRecord) {
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions(45)));
         for (const ControllerType type : row.types) rig.AddRecord(type, {'n', 'o', 't', ' ', 'S', '3'});
         rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
-        rig.module.SetImagesPrepared(row.prepared ? 1 : 0);
+        rig.module.SetImagesPrepared(row.prepared);
         EXPECT_EQ(rig.module.ExecuteUpdates(), row.result);
         EXPECT_TRUE(Has(rig.Progress(), row.text)) << rig.Progress();
         EXPECT_EQ(CommandsOf(rig, 0x0F), 0) << "nothing of the ACC was sent";
@@ -216,7 +216,7 @@ TEST(UpdateDriver, AFailureEndsTheRunBeforeTheNextRecord) {
     rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
     rig.AddRecord(CONTROLLER_SCR, {1});
     EXPECT_EQ(rig.module.ExecuteUpdates(), UPD_ERR_RESET);
-    EXPECT_EQ(rig.module.Failed(), 1);
+    EXPECT_TRUE(rig.module.Failed());
     EXPECT_FALSE(Has(rig.Progress(), "Update 2:"));
 }
 
@@ -260,7 +260,7 @@ TEST(UpdateDriver, ARecordRefusedLaterInTheFileIsRefusedBeforeTheFirstFrame) {
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
         rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
         row.records(rig);
-        rig.module.SetImagesPrepared(1);
+        rig.module.SetImagesPrepared(true);
         EXPECT_EQ(rig.module.ExecuteUpdates(), row.result);
         EXPECT_EQ(rig.Progress(), std::string("Firmware file refused before the update: ") + row.text + "\n");
         EXPECT_TRUE(Has(rig.Log(), row.text));
@@ -278,13 +278,13 @@ TEST(UpdateDriver, ACancelStartsNoFurtherRecordAndTheLogNamesTheOnesLeftOut) {
     rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
     rig.AddRecord(CONTROLLER_BL, MakeTestImage(2000, kNew, 7));
     rig.AddRecord(CONTROLLER_FPGA, {1, 2, 3});
-    rig.module.SetImagesPrepared(1);
+    rig.module.SetImagesPrepared(true);
     rig.module.NoteFactoryDefaults();
     rig.progress.onCall = [&rig](const std::string& text, int) {
         if (Has(text, "Waiting for reboot of Reader...")) rig.module.RequestCancel();
     };
     EXPECT_EQ(rig.module.ExecuteUpdates(), UPD_ERR_CANCELED);
-    EXPECT_EQ(rig.module.Failed(), 0) << "a cancel is no failure";
+    EXPECT_FALSE(rig.module.Failed()) << "a cancel is no failure";
     for (const auto& frame : rig.TransferFrames()) EXPECT_EQ(frame.data.at(0), TARGET_ACC);
     EXPECT_EQ(CommandsOf(rig, 0x6E), 0);
     EXPECT_EQ(CommandsOf(rig, 0x63), 0);
@@ -330,9 +330,9 @@ TEST(UpdateDriver, TheReadersInformationIsNotReadAfterACancel) {
         options.transfer[TARGET_ACC].flashBusyPolls = 2;
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
         rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
-        rig.module.SetImagesPrepared(1);
-        rig.module.SetReconnectAlways(1);  // the reader waited for after the ACC's reset: it answers then
-        uint64_t asked = UINT64_MAX;       // the last command before the read's turn
+        rig.module.SetImagesPrepared(true);
+        rig.module.SetReconnectAlways(true);  // the reader waited for after the ACC's reset: it answers then
+        uint64_t asked = UINT64_MAX;          // the last command before the read's turn
         rig.progress.onCall = [&](const std::string& text, int) {
             const std::string shown = text.ends_with("\n") ? text.substr(0, text.size() - 1) : text;
             if (row.cancelAt != nullptr && shown == row.cancelAt) rig.module.RequestCancel();
@@ -458,7 +458,7 @@ TEST(UpdateDriver, ACancelEndsTheWaitForALostAnswer) {
     EXPECT_FALSE(Has(rig.Log(), "may be incomplete")) << rig.Log();
     ASSERT_EQ(rig.module.Outcomes().size(), 1u);
     EXPECT_EQ(rig.module.Outcomes()[0].outcome, Outcome::Untouched);
-    EXPECT_EQ(rig.module.Failed(), 0) << "a cancel is no failure";
+    EXPECT_FALSE(rig.module.Failed()) << "a cancel is no failure";
 }
 
 // Once the ACC writes its flash, a cancel waits for its restart too: the reset's answer, and the
@@ -480,8 +480,8 @@ TEST(UpdateDriver, ACancelAfterTheImageCheckWaitsForTheRestart) {
         }
         const auto image = MakeTestImage(3000, kNew);
         rig.AddRecord(CONTROLLER_ACC, image);
-        rig.module.SetImagesPrepared(1);
-        rig.module.SetReconnectAlways(1);
+        rig.module.SetImagesPrepared(true);
+        rig.module.SetReconnectAlways(true);
         if (row.lateReset) {
             // The cancel comes while the host waits for the reset's answer.
             CancelAfterText cancel(rig, row.cancelAfter);
@@ -519,7 +519,7 @@ TEST(UpdateDriver, TheReaderIsAskedForTheResultWhereItReportsOne) {
         rig.Reader().SetUpdateResultText("ACC 2.1.0 installed");
         rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
         rig.AddRecord(CONTROLLER_FPGA, {1, 2, 3});  // no FPGA update on these types: passed over
-        rig.module.SetReconnectAlways(1);           // to find the reader again after the ACC
+        rig.module.SetReconnectAlways(true);        // to find the reader again after the ACC
         EXPECT_EQ(rig.module.ExecuteUpdates(), 0);
         EXPECT_EQ(CommandsOf(rig, 0x6E), row.asked ? 1 : 0);
         const std::string line = "\n>> Result of Firmware Update: ACC 2.1.0 installed\n";
@@ -551,7 +551,7 @@ TEST(UpdateDriver, TheFactoryDefaultsNoteResetsTheReaderOnce) {
                     "              I M P O R T A N T   N O T E !!\n"
                     "Due to the significant Firmware Version step,\n"));
     EXPECT_FALSE(Has(rig.Log(), "I M P O R T A N T")) << "the note is for the user, not the log";
-    EXPECT_EQ(rig.module.FactoryDefaultsNoted(), 0);
+    EXPECT_FALSE(rig.module.FactoryDefaultsNoted());
 
     rig.progress.onCall = nullptr;
     rig.Reader().ClearCommandLog();
@@ -587,8 +587,8 @@ TEST(UpdateDriver, TheLogEndsAsTheRunsRecordTellsForEachWayItEnds) {
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions(45)));
         rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
         if (row.furtherRecord) rig.AddRecord(CONTROLLER_BL, MakeTestImage(2000, kNew, 7));
-        rig.module.SetImagesPrepared(1);
-        rig.module.SetReconnectAlways(1);
+        rig.module.SetImagesPrepared(true);
+        rig.module.SetReconnectAlways(true);
         if (row.fault != nullptr) {
             ASSERT_NO_FATAL_FAILURE(rig.AddFault(row.fault));
         }
@@ -642,8 +642,8 @@ TEST(UpdateDriver, ACancelOnceTheImagesAreInSendsNothingMoreAndStillTellsTheNote
         rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
         if (row.furtherRecord) rig.AddRecord(CONTROLLER_BL, MakeTestImage(2000, kNew, 7));
         rig.AddRecord(CONTROLLER_FPGA, {1, 2, 3});  // passed over on this type; the result is asked for
-        rig.module.SetImagesPrepared(1);
-        rig.module.SetReconnectAlways(1);
+        rig.module.SetImagesPrepared(true);
+        rig.module.SetReconnectAlways(true);
         const bool duringQuery = std::string(row.when) == "during the result query";
         rig.progress.onCall = [&rig, duringQuery](const std::string& text, int) {
             if (Has(text, "4. Step: Reset ACC...")) rig.module.NoteFactoryDefaults();
@@ -706,7 +706,7 @@ TEST(UpdateDriver, ABootloaderOfType64ThatIsNotNewerIsPassedOver) {
     options.versions[zv::sim::Controller::Bootloader] = Version{2, 3, 0};
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
     rig.AddRecord(CONTROLLER_BL, {1, 2, 3}, "2.3.9");
-    rig.module.SetImagesPrepared(1);
+    rig.module.SetImagesPrepared(true);
     EXPECT_EQ(rig.module.ExecuteUpdates(), 0);
     EXPECT_TRUE(Has(rig.Progress(), "Firmware Update of BL not nessesary\n"));
 }
@@ -807,7 +807,7 @@ TEST_P(FileRun, UpdatesTheAccAndTheReaderRunsTheNewFirmware) {
             record->firmwareVersion = "2.1.0";
             data.AddRecord(std::move(record));
         });
-    rig.module.SetReconnectAlways(1);  // the wizard's Repeat: find the reader again after the reset
+    rig.module.SetReconnectAlways(true);  // the wizard's Repeat: find the reader again after the reset
     const int result = rig.module.Run(&rig.progress, file.c_str(), nullptr, rig.logs.Path().c_str(),
                                       RUN_FILE_CALLBACK | RUN_FLAG_NO_BAUD_SEARCH, RecordProgress);
     EXPECT_EQ(result, 0) << rig.Progress();

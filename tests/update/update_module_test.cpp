@@ -179,7 +179,7 @@ TEST_F(UpdateModuleTest, RunModesFlagsAndTheirResults) {
         if (c.expected != ZVDM_ERR_NULL_POINTER) {
             EXPECT_EQ(module.GetLastError(), c.expected);
         }
-        EXPECT_EQ(module.RunUnderWay(), 0);
+        EXPECT_FALSE(module.RunUnderWay());
         EXPECT_EQ(module.RunModeNow(), 0);
         if (c.expected == ZVDM_ERR_STRING_TOO_LONG) {
             EXPECT_TRUE(service->Reader().CommandSequence().empty());
@@ -305,7 +305,7 @@ TEST_F(UpdateModuleTest, ADriverFailureIsReportedWithItsOwnCodeAndText) {
             EXPECT_EQ(module.Run(&log, good.c_str(), nullptr, logs.Path().c_str(), mode, RecordCallback),
                       code);
             EXPECT_EQ(module.GetLastError(), code);
-            EXPECT_EQ(module.Failed(), 1);
+            EXPECT_TRUE(module.Failed());
             EXPECT_EQ(module.LastErrorText(), ErrorText(code));
             if (mode == RUN_FILE_CALLBACK) {
                 ASSERT_FALSE(log.Calls().empty());
@@ -334,9 +334,9 @@ TEST_F(UpdateModuleTest, NoLogFlagIsStickyForTheModulesLife) {
     ASSERT_EQ(
         module.Run(nullptr, good.c_str(), nullptr, logs.Path().c_str(), RUN_FILE | RUN_FLAG_NO_LOG, nullptr),
         0);
-    EXPECT_EQ(module.LoggingOff(), 1);
+    EXPECT_TRUE(module.LoggingOff());
     ASSERT_EQ(module.Run(nullptr, good.c_str(), nullptr, logs.Path().c_str(), RUN_FILE, nullptr), 0);
-    EXPECT_EQ(module.LoggingOff(), 1);
+    EXPECT_TRUE(module.LoggingOff());
     // The wizard writes the header itself: the suffix is still built, the log is not.
     EXPECT_EQ(module.WriteUpdateLogHeader(), 0);
     EXPECT_FALSE(module.Logs().nameSuffix.empty());
@@ -364,7 +364,7 @@ TEST_F(UpdateModuleTest, BackgroundRunReturnsAtOnceAndEndsThroughTheCallback) {
                              RUN_FILE_CALLBACK | RUN_FLAG_THREAD, RecordCallback),
                   0);
         EXPECT_EQ(module.WorkerRunning(), 1);
-        EXPECT_EQ(module.RunUnderWay(), 1);
+        EXPECT_TRUE(module.RunUnderWay());
         // The update log stays while the run is still going.
         const std::string updateLog = module.Logs().updateLog;
         ASSERT_FALSE(updateLog.empty());
@@ -374,7 +374,7 @@ TEST_F(UpdateModuleTest, BackgroundRunReturnsAtOnceAndEndsThroughTheCallback) {
         ASSERT_TRUE(log.ended.Wait(zv::os::kInfinite));
         ASSERT_TRUE(module.WaitForUpdateThread(zv::os::kInfinite));
         EXPECT_EQ(module.WorkerRunning(), 0);
-        EXPECT_EQ(module.RunUnderWay(), 0);
+        EXPECT_FALSE(module.RunUnderWay());
         EXPECT_EQ(module.RunModeNow(), 0);
         EXPECT_TRUE(module.Logs().updateLog.empty());
         const auto calls = log.Calls();
@@ -387,7 +387,7 @@ TEST_F(UpdateModuleTest, BackgroundRunReturnsAtOnceAndEndsThroughTheCallback) {
             // Logged first ("\r\n"), then sent with "\n".
             EXPECT_EQ(calls.back(), (CallbackCall{0, CALLBACK_TEXT, 0, 0, ErrorText(code) + "\r\n\n"}));
             EXPECT_TRUE(TempDir::Read(updateLog).ends_with(ErrorText(code) + "\r\n"));
-            EXPECT_EQ(module.Failed(), 1);
+            EXPECT_TRUE(module.Failed());
         }
     }
 }
@@ -1331,7 +1331,7 @@ TEST_F(UpdateModuleTest, TheNextScanNeverWritesIntoTheLastRunsLog) {
     StartTcp();
     const std::string good = GoodFile();
     module.driver = [](TestModule& m) { return m.SetLastError(UPD_ERR_UPLOAD); };
-    module.SetReconnectAlways(1);
+    module.SetReconnectAlways(true);
     ASSERT_EQ(module.Run(nullptr, good.c_str(), nullptr, logs.Path().c_str(), RUN_FILE, nullptr),
               UPD_ERR_UPLOAD);
     EXPECT_TRUE(module.Logs().updateLog.empty());
@@ -1362,7 +1362,7 @@ TEST_F(UpdateModuleTest, ACancelGivenRightAfterTheStartIsKept) {
     ASSERT_TRUE(module.WaitForUpdateThread(zv::os::kInfinite));
     EXPECT_EQ(module.cancelSeenByDriver, 1);
     EXPECT_EQ(module.WorkerRunning(), 0);
-    EXPECT_EQ(module.RunUnderWay(), 0);
+    EXPECT_FALSE(module.RunUnderWay());
 }
 
 // Every run of the wizard's worker goes into the history of installs, however it ended: one row
@@ -1472,7 +1472,7 @@ TEST_F(UpdateModuleTest, WizardRunShowsProgressPostsEveryEndAndRepeats) {
         // cancelled: nothing more, no end posted
     };
     EXPECT_EQ(events, expected);
-    EXPECT_EQ(module.RunUnderWay(), 0);
+    EXPECT_FALSE(module.RunUnderWay());
     EXPECT_EQ(module.RunModeNow(), 0);
 }
 

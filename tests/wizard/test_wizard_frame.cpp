@@ -33,7 +33,7 @@ class ReportingModule : public ZVDM_FwUpdModule {
   public:
     using ZVDM_FwUpdModule::ZVDM_FwUpdModule;
     int ExecuteUpdates() override {
-        while (!cancelRequested) {
+        while (!CancelRequested()) {
             std::string text = "packet";
             ReportProgress(text, true, PROGRESS_TEXT);
             ++reports;

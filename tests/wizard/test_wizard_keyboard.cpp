@@ -422,7 +422,7 @@ class KeyboardTest : public QObject {
         }
         QVERIFY(finished.count() > 0 || finished.wait(120000));
         QVERIFY(!page->waitLine->isVisible());
-        QCOMPARE(wizard.module->Failed(), uint8_t(0));
+        QVERIFY(!wizard.module->Failed());
         QCOMPARE(service_->Reader().ControllerVersion(zv::sim::Controller::Acc), (zv::sim::Version{1, 9, 0}));
 
         // Finished, at the smallest window: the controllers' lines and the result in view; the

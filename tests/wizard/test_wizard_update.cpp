@@ -748,7 +748,7 @@ class UpdatePagesTest : public QObject {
         QSignalSpy finished(page, &ZVDM_FwUpdDlgProcessUpd::updateFinished);
         QTest::mouseClick(page->startButton, Qt::LeftButton);
         QVERIFY(finished.count() > 0 || finished.wait(120000));
-        QCOMPARE(m.Failed(), uint8_t(0));
+        QVERIFY(!m.Failed());
         const std::string second = trace.substr(0, trace.size() - 4) + "_2.txt";
         const std::string reason =
             "The protocol log is written to " + second + ": " + trace +
@@ -919,7 +919,7 @@ class UpdatePagesTest : public QObject {
             Screenshot(wizard.frame.get(), "process_update_running");
         }
         QVERIFY(finished.count() > 0 || finished.wait(120000));
-        QCOMPARE(wizard.module->Failed(), uint8_t(0));
+        QVERIFY(!wizard.module->Failed());
         QCOMPARE(Texts(boxes), std::vector<std::string>{});
         QCOMPARE(wizard.frame->cancelButton->text(), QString("&Finish"));
         QVERIFY(wizard.frame->nextButton->isEnabled());
@@ -1042,7 +1042,7 @@ class UpdatePagesTest : public QObject {
             const uint64_t boots = service_->Reader().BootCount();
             QTest::mouseClick(page->startButton, Qt::LeftButton);
             QVERIFY(finished.wait(120000));
-            QCOMPARE(wizard.module->Failed(), uint8_t(0));
+            QVERIFY(!wizard.module->Failed());
 
             // Next Reader once the reader has started again after its ACC's reset and is back on
             // the bus (one still starting does not answer, and Detect would start from a closed
@@ -1150,7 +1150,7 @@ class UpdatePagesTest : public QObject {
         ZVDM_FwUpdDlgProcessUpd* page = RunAccAndBootloader(wizard);
         QVERIFY(page != nullptr);
         const QString log = page->logView->toPlainText();
-        QCOMPARE(wizard.module->Failed(), uint8_t(1));
+        QVERIFY(wizard.module->Failed());
         QVERIFY2(log.contains("asks for its key"), qPrintable(log));
         // The last text: the ACC updated, the bootloader untouched (its reader took no frame of
         // it), the run's result and its last word.
@@ -1194,7 +1194,7 @@ class UpdatePagesTest : public QObject {
         refused.times = 0;
         service_->Reader().AddFault(refused);
         QVERIFY(StartAndFinish(page));
-        QCOMPARE(wizard.module->Failed(), uint8_t(1));
+        QVERIFY(wizard.module->Failed());
         const QString log = page->logView->toPlainText();
         const QString erased =
             "The bootloader of the Reader may be erased. Please run the update again before the Reader is "
@@ -1249,7 +1249,7 @@ class UpdatePagesTest : public QObject {
         QVERIFY(page != nullptr);
         QVERIFY(page->repeatBox->isVisible());
         QTest::mouseClick(page->repeatBox, Qt::LeftButton);
-        QCOMPARE(wizard.module->ReconnectsAlways(), uint8_t(1));
+        QVERIFY(wizard.module->ReconnectsAlways());
 
         QSignalSpy finished(page, &ZVDM_FwUpdDlgProcessUpd::updateFinished);
         QTest::mouseClick(page->startButton, Qt::LeftButton);
@@ -1262,14 +1262,14 @@ class UpdatePagesTest : public QObject {
         QTest::mouseClick(page->repeatBox, Qt::LeftButton);
         QVERIFY(finished.wait(120000));
         QCOMPARE(page->repeatCounterEdit->text(), QString("2"));
-        QCOMPARE(wizard.module->Failed(), uint8_t(0));
+        QVERIFY(!wizard.module->Failed());
         QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Acc), image);
         QCOMPARE(Texts(boxes), std::vector<std::string>{});
 
         // The next entry of the page starts with Repeat off; leaving it ends the run's flags. (The
         // reader runs the file's version now: the Summary asks before it is written again.)
         wizard.frame->OnBack();
-        QCOMPARE(wizard.module->ReconnectsAlways(), uint8_t(0));
+        QVERIFY(!wizard.module->ReconnectsAlways());
         boxes.QueueAnswer(zv::os::kIdYes);
         wizard.frame->OnNext();
         QCOMPARE(wizard.frame->CurrentPageId(), PAGE_PROCESSUPD);
@@ -1650,7 +1650,7 @@ class UpdatePagesTest : public QObject {
             ZVDM_FwUpdDlgProcessUpd* page = ToProcessUpdate(wizard, options, "acc-bl.ulvo.fw.xml");
             QVERIFY(page != nullptr);
             QVERIFY(StartAndFinish(page));
-            QCOMPARE(wizard.module->Failed(), uint8_t(0));
+            QVERIFY(!wizard.module->Failed());
             // The reader answers the next query of its information two seconds late (real time,
             // so the window shows and the close is given meanwhile), within the port's time-out.
             QCOMPARE(wizard.reader.WritePortSetting(
@@ -1709,7 +1709,7 @@ class UpdatePagesTest : public QObject {
         ZVDM_FwUpdDlgProcessUpd* page = ToProcessUpdate(wizard, options, "acc-bl.ulvo.fw.xml");
         QVERIFY(page != nullptr);
         QVERIFY(StartAndFinish(page));
-        QCOMPARE(wizard.module->Failed(), uint8_t(0));
+        QVERIFY(!wizard.module->Failed());
 
         QCOMPARE(wizard.reader.WritePortSetting("Timeout", static_cast<int>(zvtest::ProgramMsFor(5000))), 0);
         zv::sim::FaultRule late;
