@@ -148,7 +148,7 @@ int ZVDM_FwUpdModule::RunFileMode(int mode, const char* filePath, ProgressCallba
     if (background && result == 0) return 0;
 
     if (result < 0) {
-        failed = 1;
+        NoteFailed();
         EnsureErrorText(result);
     }
     FinishFileRunLogs(result);
@@ -295,7 +295,7 @@ int ZVDM_FwUpdModule::UpdateFromFile(const char* filePath) {
     if (result < 0) {
         // The driver may leave its last error behind its result: the result is what counts.
         SetLastError(result);
-        failed = 1;
+        NoteFailed();
         EnsureErrorText(result);
         std::string text = GetErrorText(result);
         std::string logText = text;
@@ -327,7 +327,7 @@ int ZVDM_FwUpdModule::UpdateThreadProc(ZVDM_FwUpdModule* module) {
     const int result = m.ExecuteUpdates();
     const int mode = m.runMode;
     if (result < 0) {
-        m.failed = 1;
+        m.NoteFailed();
         m.SetLastError(result);
         m.EnsureErrorText(result);
         if (mode == RUN_FILE_CALLBACK && m.progressCallback != nullptr) {
@@ -500,7 +500,7 @@ int ZVDM_FwUpdModule::JournalWriteBegins(size_t index) {
         ReportProgress(shown, true, PROGRESS_TEXT);
     }
     SetLastErrorText(why, rc);
-    failed = 1;
+    NoteFailed();
     return SetLastError(rc);
 }
 
