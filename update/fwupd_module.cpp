@@ -419,12 +419,12 @@ void ZVDM_FwUpdModule::DeclineCancel(uint32_t mark) {
 
 ZVDM_FwUpdModule::RunProgress ZVDM_FwUpdModule::Progress() const {
     RunProgress now;
-    now.packetLength = packetLength;
+    now.packetLength = packetLength.load();
     now.currentPacket = currentPacket.load();
     now.totalPackets = totalPackets.load();
     now.updateCounter = updateCounter.load();
     now.repeatCounter = repeatCounter.load();
-    now.currentBank = currentBank;
+    now.currentBank = currentBank.load();
     return now;
 }
 

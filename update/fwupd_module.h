@@ -485,7 +485,8 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     bool AnyFlashTouched() const { return flashRecord.AnyTouched(); }
     // The procedure of the current entry has ended (as the driver tells the record).
     void LeaveOutcome() { flashRecord.Leave(); }
-    // Where the upload stands, for the wizard's page: each counter read as it is now.
+    // Where the upload stands, for the wizard's page: each counter read as it is now (atomics
+    // all, so a view may ask while the worker writes them).
     struct RunProgress {
         int packetLength = 0;   // packet length of the running upload
         int currentPacket = 0;  // number of the packet just sent
@@ -687,9 +688,9 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase {
     std::atomic<uint8_t> bankDefined{0};  // the current item's hasBankNumber
     static constexpr int kDefaultMaxTimeoutMs = 3000;
     int maxTimeout = kDefaultMaxTimeoutMs;  // ms; the reader's maximum timeout
-    int currentBank = 0;                    // bank number of the current item
+    std::atomic<int> currentBank{0};        // bank number of the current item
     int bankCode = 0;                       // ModuleBankCode of the current multi-bank item
-    int packetLength = 0;                   // packet length of the running upload
+    std::atomic<int> packetLength{0};       // packet length of the running upload
     std::atomic<int> currentPacket{0};      // number of the packet just sent
     std::atomic<int> totalPackets{0};       // packets of the running upload
 
