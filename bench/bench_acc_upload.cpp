@@ -212,16 +212,15 @@ void BM_EngineUpload(benchmark::State& state) {
             return;
         }
         ZVDM_FwUpdModule module(&bench.reader);
-        module.readerInfo = bench.reader.GetReaderInfo();
+        module.TakeReaderInfo(bench.reader.GetReaderInfo());
         UploadClock clock;
         clock.uploader = std::this_thread::get_id();
-        module.runMode = RUN_FILE_CALLBACK;
-        module.progressCallback = Watch;
-        module.userData = &clock;
+        module.SetRunMode(RUN_FILE_CALLBACK);
+        module.SetProgressCallback(Watch, &clock);
         const auto log =
             std::filesystem::temp_directory_path() / ("zvbench-acc-" + std::to_string(getpid()) + ".log");
         if (module.OpenUpdateLog(log.string()) != 0) {
-            state.SkipWithError(module.updateLogProblem.c_str());
+            state.SkipWithError(module.Logs().updateLogProblem.c_str());
             return;
         }
         auto record = std::make_unique<FirmwareControllerRecord>();
@@ -229,7 +228,7 @@ void BM_EngineUpload(benchmark::State& state) {
         record->data = zv::sim::fw::MakeTestImage(size, zv::sim::Version{2, 0, 0});
         record->dataSize = static_cast<int32_t>(size);
         record->firmwareVersion = "2.0.0";
-        module.firmwareUpdateData.AddRecord(std::move(record));
+        module.AddUpdateItem(std::move(record));
 
         RunProcedure(UpdateAcc, module);
         module.CloseUpdateLog();
@@ -239,7 +238,8 @@ void BM_EngineUpload(benchmark::State& state) {
             return;
         }
         const double seconds = std::chrono::duration<double>(clock.end - clock.first).count();
-        Report(state, seconds, size, clock.packets, static_cast<size_t>(module.packetLength), baud);
+        Report(state, seconds, size, clock.packets, static_cast<size_t>(module.Progress().packetLength),
+               baud);
         // The ticks between the first and the end: the packets of the window but the first.
         if (clock.sameThread) ReportCpu(state, clock.cpuEnd - clock.cpuFirst, clock.packets - 1);
     }

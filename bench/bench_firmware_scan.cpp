@@ -84,7 +84,7 @@ struct Fixture {
             std::fprintf(stderr, "the simulated reader did not answer: %s\n", error.c_str());
             std::abort();
         }
-        module.readerInfo = reader.GetReaderInfo();
+        module.TakeReaderInfo(reader.GetReaderInfo());
         if (GetFirmwareFileKey(key) != 0) std::abort();
     }
     ~Fixture() {
@@ -139,7 +139,7 @@ void BM_Baseline_ReadFiles(benchmark::State& state) {
 // What the file list does with one file; true when the file would be listed.
 bool ScanOne(Fixture& f, const std::string& path) {
     if (f.module.SelectFileParser(path.c_str()) != 0) return false;
-    ZVDM_XmlParser_Base* parser = f.module.fileParser.get();
+    ZVDM_XmlParser_Base* parser = f.module.FileParser();
     parser->SetVerifyChecksum(true);
     if (parser->ReadFileInfo(path.c_str(), "", "", f.key.data(), static_cast<int>(f.key.size()), false) != 0)
         return false;

@@ -82,21 +82,20 @@ void Run(benchmark::State& state, bool readBack) {
             return;
         }
         ZVDM_FwUpdModule module(&bench.reader);
-        module.readerInfo = bench.reader.GetReaderInfo();
+        module.TakeReaderInfo(bench.reader.GetReaderInfo());
         if (module.RecordConnectionSettings() != 0) {
             state.SkipWithError("no connection settings");
             return;
         }
         ReadClock clock;
-        module.runMode = RUN_FILE_CALLBACK;
-        module.progressCallback = Watch;
-        module.userData = &clock;
-        module.reconnectAlways = 1;  // the reboot wait, as with a further record or Repeat
-        module.imagesPrepared = 1;
+        module.SetRunMode(RUN_FILE_CALLBACK);
+        module.SetProgressCallback(Watch, &clock);
+        module.SetReconnectAlways(true);  // the reboot wait, as with a further record or Repeat
+        module.SetImagesPrepared(true);
         const auto log = std::filesystem::temp_directory_path() /
                          ("zvbench-read-back-" + std::to_string(getpid()) + ".log");
         if (module.OpenUpdateLog(log.string()) != 0) {
-            state.SkipWithError(module.updateLogProblem.c_str());
+            state.SkipWithError(module.Logs().updateLogProblem.c_str());
             return;
         }
         auto record = std::make_unique<FirmwareControllerRecord>();
@@ -104,7 +103,7 @@ void Run(benchmark::State& state, bool readBack) {
         record->data = zv::sim::fw::MakeTestImage(kImageBytes, zv::sim::Version{2, 0, 0});
         record->dataSize = static_cast<int32_t>(kImageBytes);
         record->firmwareVersion = "2.0.0";
-        module.firmwareUpdateData.AddRecord(std::move(record));
+        module.AddUpdateItem(std::move(record));
 
         const auto started = Clock::now();
         const int result = module.ExecuteUpdates();

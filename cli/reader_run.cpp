@@ -179,7 +179,7 @@ int ReaderRun::Progress(void* user, int /*code*/, int type, int n, int total, co
         case CALLBACK_PACKET: {
             std::string kind = run->currentKind_;
             if (module != nullptr) {
-                const int update = module->updateCounter.load();
+                const int update = module->Progress().updateCounter;
                 if (update >= 1 && static_cast<size_t>(update) <= run->planKinds_.size())
                     kind = run->planKinds_[static_cast<size_t>(update) - 1];
             }
@@ -282,9 +282,11 @@ int ReaderRun::Identify(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& module, 
                 UPD_ERR_READER_INFO_MISSING,
                 "The Reader asks for its key: give it with --key-file FILE or in ZV_AUTHENTICATION_KEY.");
         // The run logs in again with the same key wherever the reader asks after a reboot.
-        module.settings.authenticationUsed = 1;
-        module.settings.authenticationKeyType = options_.key.type;
-        module.settings.authenticationKey = options_.key.hex;
+        FwUpdSettings keyed = module.Settings();
+        keyed.authenticationUsed = 1;
+        keyed.authenticationKeyType = options_.key.type;
+        keyed.authenticationKey = options_.key.hex;
+        module.SetSettings(keyed);
         const int login = AuthenticateAgain(module);
         if (login != 0) {
             return fail(login < 0 ? login : UPD_ERR_READER_INFO_MISSING,
@@ -366,9 +368,9 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
         result.result = code;
         result.text = std::move(text);
     };
-    module.readerInfo = reader.GetReaderInfo();
+    module.TakeReaderInfo(reader.GetReaderInfo());
     module.RecordConnectionSettings();
-    module.allowOlder = options_.allowOlder;
+    module.SetAllowOlder(options_.allowOlder);
     // The file for the reader's type and port, among those given; nothing is sent to a reader
     // none is for.
     const int chosen = ChooseFile(options_.files, reader.GetReaderType(), PortKindOf(reader.GetPortHandle()));
@@ -384,7 +386,7 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
     if (const int rc = module.ReadFirmwareFile(file.path.c_str()); rc != 0) {
         // A file the site does not trust was never parsed: refused before anything is asked of
         // the reader, with the signature's reason and no controllers of it to tell.
-        if (rc == UPD_ERR_NOT_SIGNED) return end(Status::Refused, rc, module.lastErrorText);
+        if (rc == UPD_ERR_NOT_SIGNED) return end(Status::Refused, rc, module.LastErrorText());
         return end(Status::Failed, rc, module.GetErrorText(rc));
     }
     // Up to the update nothing that changes the reader is sent: each controller is as the plan
@@ -394,9 +396,11 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
     // the history then, and a check says what the forced run does: a reader up to date is written
     // all the same.
     bool historyJudges = !options_.force;
-    const uint32_t deviceId = module.readerInfo.IsModeValid(0x80) ? module.readerInfo.GetDeviceId() : 0;
+    const uint32_t deviceId =
+        module.ReaderInformation().IsModeValid(0x80) ? module.ReaderInformation().GetDeviceId() : 0;
     if (historyJudges && options_.deviceIds != nullptr &&
-        HistoryMayJudge(PlanUpdates(module.firmwareUpdateData, module.readerInfo), module.readerInfo)) {
+        HistoryMayJudge(PlanUpdates(module.FirmwareData(), module.ReaderInformation()),
+                        module.ReaderInformation())) {
         const DeviceIdsOfRun::Verdict ids =
             options_.deviceIds->Judge(job_, deviceId, [this] { return Stopped(); });
         if (ids.kind == DeviceIdsOfRun::Verdict::Kind::NotYet && executions_ == 1 && !Stopped()) {
@@ -421,7 +425,7 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
     const auto byHistory = [&](UpdatePlan& planned) {
         if (!historyJudges) return;
         if (const std::string w =
-                JudgeByHistory(planned, module.firmwareUpdateData, module.readerInfo, options_.history);
+                JudgeByHistory(planned, module.FirmwareData(), module.ReaderInformation(), options_.history);
             !w.empty())
             Say("Warning: " + w + ".");
     };
@@ -463,35 +467,37 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
     int mode = RUN_FILE_CALLBACK;
     if (address_.kind == ReaderAddress::Kind::Serial) mode |= RUN_FLAG_NO_BAUD_SEARCH;  // found above
     if (options_.keepLogs) mode |= RUN_FLAG_KEEP_LOGS;
-    module.settings.keepLogs = options_.keepLogs ? 1 : 0;
-    module.settings.protocolLogWanted = options_.trace ? 1 : 0;
-    module.settings.portLogWanted = options_.trace ? 1 : 0;
-    module.settings.portLogLevel = 2;
+    FwUpdSettings logs = module.Settings();
+    logs.keepLogs = options_.keepLogs ? 1 : 0;
+    logs.protocolLogWanted = options_.trace ? 1 : 0;
+    logs.portLogWanted = options_.trace ? 1 : 0;
+    logs.portLogLevel = 2;
+    module.SetSettings(logs);
     const std::string logName = LogFileName();
     // The journal of installs: each controller's row is begun before anything goes to it, and the
     // run's end completes it (the rows go to the history as the result comes).
     InstallRecord run;
     run.deviceId = deviceId;
-    run.readerType = module.readerInfo.GetReaderType();
-    run.address = HistoryAddress(address_, module.settings.busAddress);
+    run.readerType = module.ReaderInformation().GetReaderType();
+    run.address = HistoryAddress(address_, module.Settings().busAddress);
     run.file = std::filesystem::path(file.path).filename().string();
     run.started = IsoUtc(startedAt_);
     run.user = CurrentUserName();
-    run.readerVersions = ToldVersions(module.readerInfo);
-    const auto journal = std::make_shared<InstallJournal>(options_.history, run, module.firmwareUpdateData);
-    if (!options_.history.path.empty()) module.journal = journal;
+    run.readerVersions = ToldVersions(module.ReaderInformation());
+    const auto journal = std::make_shared<InstallJournal>(options_.history, run, module.FirmwareData());
+    if (!options_.history.path.empty()) module.SetJournal(journal);
     // Every wait of the engine is shown while it lasts.
-    module.stopRule.waitListener = [this](const WaitNotice* wait) {
+    module.SetWaitListener([this](const WaitNotice* wait) {
         if (wait == nullptr) {
             output_.Wait(job_, "", 0);
         } else {
             output_.Wait(job_, wait->what, static_cast<int>((wait->boundMs + 999) / 1000));
         }
-    };
+    });
     const int rc = module.Run(this, file.path.c_str(), logName.c_str(), options_.logDirectory.c_str(), mode,
                               &ReaderRun::Progress);
-    result.log = module.keptUpdateLogPath;
-    module.journal.reset();
+    result.log = module.Logs().keptUpdateLog;
+    module.SetJournal(nullptr);
     // From here on the module's record tells what the run did to each controller; a run that
     // ended before its records began (no record: nothing was written) keeps the plan's, and
     // leaves nothing to the history of installs. The times come when the run has ended.
@@ -513,7 +519,7 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
                        ? "No update required"
                        : "Nothing was written: no controller of the file needed an update on this Reader.");
     if (rc == 0) return end(Status::Updated, 0, "The update is finished.");
-    std::string text = module.lastErrorText.empty() ? module.GetErrorText(rc) : module.lastErrorText;
+    std::string text = module.LastErrorText().empty() ? module.GetErrorText(rc) : module.LastErrorText();
     while (!text.empty() && text.back() == '\n') text.pop_back();
     // A signal is no user: the result names what stopped the run.
     if (rc == UPD_ERR_CANCELED) text = StoppedText(text);

@@ -18,6 +18,28 @@ ZVDM_FwUpdBase::~ZVDM_FwUpdBase() {
     firmwareUpdateData.criteria.Clear();
 }
 
+FirmwareUpdateData ZVDM_FwUpdBase::ReleaseFirmwareData() {
+    FirmwareUpdateData taken;
+    taken.controllerRecords = std::move(firmwareUpdateData.controllerRecords);
+    taken.updateSequence = std::move(firmwareUpdateData.updateSequence);
+    taken.criteria = firmwareUpdateData.criteria;
+    firmwareUpdateData.ClearControllerMap();
+    return taken;
+}
+
+void ZVDM_FwUpdBase::UseFileFormat(bool format20, const FirmwareFileHeader& header) {
+    const bool fits =
+        format20 ? dynamic_cast<ZVDM_XmlParser_ReaderFirmwareUpdateFileV2*>(fileParser.get()) != nullptr
+                 : dynamic_cast<ZVDM_XmlParser_ReaderFirmwareUpdateFile*>(fileParser.get()) != nullptr;
+    if (!fits) {
+        if (format20)
+            fileParser = std::make_unique<ZVDM_XmlParser_ReaderFirmwareUpdateFileV2>(&firmwareUpdateData);
+        else
+            fileParser = std::make_unique<ZVDM_XmlParser_ReaderFirmwareUpdateFile>(&firmwareUpdateData);
+    }
+    fileParser->fileHeader = header;
+}
+
 int ZVDM_FwUpdBase::SelectFileParser(const char* path) {
     if (path == nullptr) return ZVDM_ERR_NULL_POINTER;
     bool version2 = false;
@@ -30,7 +52,8 @@ int ZVDM_FwUpdBase::SelectFileParser(const char* path) {
         // reference (no XML of any format), refused as the file list refuses it, nor one that
         // could not be held whole (too large, a read error).
         if (probe == ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION || probe == ZVDM_XML_ERR_REFERENCE ||
-            probe == ZVDM_XML_ERR_FILE_TOO_LARGE || probe == ZVDM_ERR_FILE_READ || probe == ZVDM_ERR_NO_MEMORY)
+            probe == ZVDM_XML_ERR_FILE_TOO_LARGE || probe == ZVDM_ERR_FILE_READ ||
+            probe == ZVDM_ERR_NO_MEMORY)
             return probe;
         const int first = probe;
         probe = ProbeXmlFileHeader(path, "Zorv", kFirmwareDocumentType, kDocumentVersion20, heldFile_);

@@ -59,18 +59,8 @@ int ZVDM_FwUpdModule::LoadSharedFile() {
     sharedFile->CopyTo(firmwareUpdateData);
     sharedConverted_.clear();
     // The file class of the file's format holds its header, as after a read.
-    const bool v2 = sharedFile->Format20();
-    const bool fits =
-        v2 ? dynamic_cast<ZVDM_XmlParser_ReaderFirmwareUpdateFileV2*>(fileParser.get()) != nullptr
-           : dynamic_cast<ZVDM_XmlParser_ReaderFirmwareUpdateFile*>(fileParser.get()) != nullptr;
-    if (!fits) {
-        if (v2)
-            fileParser = std::make_unique<ZVDM_XmlParser_ReaderFirmwareUpdateFileV2>(&firmwareUpdateData);
-        else
-            fileParser = std::make_unique<ZVDM_XmlParser_ReaderFirmwareUpdateFile>(&firmwareUpdateData);
-    }
-    fileParser->fileHeader = sharedFile->Header();
-    signatureVerdict = sharedFile->SignatureVerdict();
+    UseFileFormat(sharedFile->Format20(), sharedFile->Header());
+    TakeSignatureVerdict(sharedFile->SignatureVerdict());
     // A file the site does not trust was never parsed: it holds no records, and is refused here
     // as where it was read.
     if (signatureVerdict.code != 0) return CheckFileSignature();

@@ -94,8 +94,7 @@ int ZVDM_FwUpdModule::Run(void* data, const char* filePath, const char* logFileN
         }
     }
 
-    cancelRequested = 0;
-    declinedRequest_ = 0;
+    ClearCancel();
     failed = 0;
     runEnd = {};
     // The baud search and the first requests of a file run come before the driver's own reset.
@@ -103,8 +102,7 @@ int ZVDM_FwUpdModule::Run(void* data, const char* filePath, const char* logFileN
     reconnectAfterReset = 0;
     severalItems = 0;
     imagesPrepared = 0;
-    lastErrorText.clear();
-    errorTextSet_ = false;
+    ClearLastErrorText();
 
     switch (mode & 0xFF) {
         case RUN_FILE:
@@ -150,7 +148,7 @@ int ZVDM_FwUpdModule::RunFileMode(int mode, const char* filePath, ProgressCallba
     if (background && result == 0) return 0;
 
     if (result < 0) {
-        failed = 1;
+        NoteFailed();
         EnsureErrorText(result);
     }
     FinishFileRunLogs(result);
@@ -297,7 +295,7 @@ int ZVDM_FwUpdModule::UpdateFromFile(const char* filePath) {
     if (result < 0) {
         // The driver may leave its last error behind its result: the result is what counts.
         SetLastError(result);
-        failed = 1;
+        NoteFailed();
         EnsureErrorText(result);
         std::string text = GetErrorText(result);
         std::string logText = text;
@@ -329,20 +327,20 @@ int ZVDM_FwUpdModule::UpdateThreadProc(ZVDM_FwUpdModule* module) {
     const int result = m.ExecuteUpdates();
     const int mode = m.runMode;
     if (result < 0) {
-        m.failed = 1;
+        m.NoteFailed();
         m.SetLastError(result);
         m.EnsureErrorText(result);
         if (mode == RUN_FILE_CALLBACK && m.progressCallback != nullptr) {
             const std::string text = m.GetErrorText(result);
             m.progressCallback(m.userData, result, CALLBACK_ERROR, 0, 0, text.c_str());
-        } else if (mode == RUN_WIZARD && !m.CancelInEffect() && m.mainDialog) {
-            m.mainDialog->ShowProgress(nullptr, PROGRESS_ERROR);
+        } else if (mode == RUN_WIZARD && !m.CancelInEffect() && m.WizardFrame() != nullptr) {
+            m.WizardFrame()->ShowProgress(nullptr, PROGRESS_ERROR);
         }
     } else {
         if (mode == RUN_FILE_CALLBACK && m.progressCallback != nullptr) {
             m.progressCallback(m.userData, 0, CALLBACK_DONE, 0, 0, nullptr);
-        } else if (mode == RUN_WIZARD && !m.CancelInEffect() && m.mainDialog) {
-            m.mainDialog->ShowProgress(nullptr, PROGRESS_DONE);
+        } else if (mode == RUN_WIZARD && !m.CancelInEffect() && m.WizardFrame() != nullptr) {
+            m.WizardFrame()->ShowProgress(nullptr, PROGRESS_DONE);
         }
     }
     // Each run of the wizard goes into the history of installs, however it ended (a close or
@@ -362,8 +360,7 @@ int ZVDM_FwUpdModule::UpdateThreadProc(ZVDM_FwUpdModule* module) {
 
 int ZVDM_FwUpdModule::StartUpdateThread() {
     if (threadActive) return ZVDM_ERR_TASK_RUNNING;
-    cancelRequested = 0;
-    declinedRequest_ = 0;
+    ClearCancel();
     failed = 0;
     // The procedures reconnect to the port in use after a reboot.
     RecordConnectionSettings();
@@ -420,6 +417,36 @@ void ZVDM_FwUpdModule::DeclineCancel(uint32_t mark) {
     declinedRequest_ = mark + 1;
 }
 
+ZVDM_FwUpdModule::RunProgress ZVDM_FwUpdModule::Progress() const {
+    RunProgress now;
+    now.packetLength = packetLength.load();
+    now.currentPacket = currentPacket.load();
+    now.totalPackets = totalPackets.load();
+    now.updateCounter = updateCounter.load();
+    now.repeatCounter = repeatCounter.load();
+    now.currentBank = currentBank.load();
+    return now;
+}
+
+int ZVDM_FwUpdModule::SetLogDirectory(const std::string& folder) {
+    if (folder.size() >= kLogDirectorySize) return ZVDM_ERR_STRING_TOO_LONG;
+    logDirectory = folder;
+    return 0;
+}
+
+ZVDM_FwUpdModule::RunLogs ZVDM_FwUpdModule::Logs() const {
+    RunLogs logs;
+    logs.updateLog = updateLogPath;
+    logs.keptUpdateLog = keptUpdateLogPath;
+    logs.updateLogProblem = updateLogProblem;
+    logs.traceLogProblem = traceLogProblem;
+    logs.protocolLog = protocolLogPath;
+    logs.portLog = portLogPath;
+    logs.nameSuffix = logNameSuffix;
+    logs.directory = logDirectory;
+    return logs;
+}
+
 void ZVDM_FwUpdModule::ResetRunState() {
     runStartedAt = std::chrono::system_clock::now();
     runEnd = {};
@@ -473,7 +500,7 @@ int ZVDM_FwUpdModule::JournalWriteBegins(size_t index) {
         ReportProgress(shown, true, PROGRESS_TEXT);
     }
     SetLastErrorText(why, rc);
-    failed = 1;
+    NoteFailed();
     return SetLastError(rc);
 }
 

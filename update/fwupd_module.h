@@ -4,10 +4,15 @@
 // It owns the firmware data read from an update file, a copy of the reader's information
 // record, the settings, the log switches and the progress channel. Its one entry is Run, in
 // four run modes: an update from a file without (1) or with (2) a progress callback, a
-// reserved mode (4, refused), and the wizard (8). The wizard pages read and write its public
-// members directly; the controller update procedures never see the module, only what their
-// session offers them (a copy of the run's fields they use: RunFields,
-// update/procedures/session_terms.h).
+// reserved mode (4, refused), and the wizard (8). Its state is its own: the wizard pages,
+// zv-update and the helpers over a module read it through named operations (a snapshot of the
+// upload's progress, the logs of a run, the reader information, the settings, the run's end)
+// and set what a caller decides before or during a run the same way (its options, the
+// progress callback, the Repeat box, the acknowledgement of a report). The controller update
+// procedures never see the module, only what their session offers them (a copy of the run's
+// fields they use: RunFields, update/procedures/session_terms.h); the session's parts reach the
+// run through the interface they own, RunHost (update/procedures/session/run_host.h), which the
+// module implements (fwupd_run_host.cpp).
 //
 // Where things live:
 //   fwupd_module.cpp     construction, Run, UpdateFromFile, the worker thread, settings
@@ -15,6 +20,7 @@
 //   fwupd_file.cpp       ReadFirmwareFile (full read and image checksums)
 //   fwupd_progress.cpp   ReportProgress, SetLastErrorText, ReportResult, ShowProgress
 //   fwupd_logs.cpp       the update log, its header, and the library trace logs
+//   fwupd_run_host.cpp   the module as the run its sessions are made over (RunHost)
 //   file_check.cpp       the check of a file against the reader, through a session (the
 //                        module's CheckFileAgainstReader hands it one, in fwupd_module.cpp)
 //   update_driver.cpp    ExecuteUpdates (the update driver)
@@ -31,9 +37,11 @@
 // (SetLastError stores a code and returns it).
 //
 // Threads: the caller's (UI) thread, at most one update worker (UpdateThreadProc) and the
-// wizard's file-scan thread. The flags and counters they share are atomics. While the worker
-// hands a progress datum to the wizard page it waits for the page (acknowledgeEvent), so the
-// page reads a consistent picture of the counters. Texts of the update never carry a key.
+// wizard's file-scan thread. The flags and counters they share are atomics, and their
+// operations load and store them as such. While the worker hands a progress datum to the
+// wizard page it waits for the page (ExpectAcknowledgement, WaitForAcknowledgement; the page
+// calls AcknowledgeReport), so the page reads a consistent picture of the counters
+// (Progress). Texts of the update never carry a key.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -138,12 +146,27 @@ class ZVDM_FwUpdBase : public ZVDM_XMLBase {
     UpdateSequence& updateSequence() { return firmwareUpdateData.updateSequence; }
     FirmwareFileCriteria& criteria() { return firmwareUpdateData.criteria; }
 
-    // The firmware data of the loaded file (the parsers fill it in place).
-    FirmwareUpdateData firmwareUpdateData;
-    // Parser of the current update file; null until the first file is chosen.
-    std::unique_ptr<ZVDM_XmlParser_Base> fileParser;
-    // The wizard frame while run mode 8 runs, else null.
-    std::unique_ptr<ZVDM_FwUpdMainDialogBase> mainDialog;
+    // The loaded file's data as its parser left it (the plan, the history and the journal read it).
+    const FirmwareUpdateData& FirmwareData() const { return firmwareUpdateData; }
+    // Adds a record after those of its type, its type to the sequence (a file made in place).
+    FirmwareControllerRecord& AddUpdateItem(std::unique_ptr<FirmwareControllerRecord> record) {
+        return firmwareUpdateData.AddRecord(std::move(record));
+    }
+    // A file's data read or made elsewhere in place of the loaded file's.
+    void ReplaceFirmwareData(FirmwareUpdateData data) { firmwareUpdateData = std::move(data); }
+    // Takes the loaded file's records, sequence and criteria out; the module holds none after.
+    FirmwareUpdateData ReleaseFirmwareData();
+    // The parser of the current update file; null until the first file is chosen.
+    ZVDM_XmlParser_Base* FileParser() const { return fileParser.get(); }
+    // The parser of the format (2.0 when format20, else 1.3) holding `header`, as a read of such
+    // a file leaves it; a parser of that format already held is kept.
+    void UseFileFormat(bool format20, const FirmwareFileHeader& header);
+
+    // The wizard frame the reports of run mode 8 go to: the one Run made for the wizard, or
+    // one the caller made and keeps (UseWizardFrame); null: none.
+    ZVDM_FwUpdMainDialogBase* WizardFrame() const { return mainDialog ? mainDialog.get() : lentFrame_; }
+    // A frame the caller owns, for a wizard it runs itself; null lets go of it.
+    void UseWizardFrame(ZVDM_FwUpdMainDialogBase* frame) { lentFrame_ = frame; }
 
     // The connected reader; not owned. The module's own code asks the reader through it, and
     // the procedures' session is their one road to it (update/procedures/session/reader_road.h): no
@@ -157,8 +180,16 @@ class ZVDM_FwUpdBase : public ZVDM_XMLBase {
     // in place of the file.
     const HeldFileBytes* heldFile_ = nullptr;
 
+    // The firmware data of the loaded file (the parsers fill it in place).
+    FirmwareUpdateData firmwareUpdateData;
+    // Parser of the current update file; null until the first file is chosen.
+    std::unique_ptr<ZVDM_XmlParser_Base> fileParser;
+    // The wizard frame Run made for run mode 8, while it runs, else null.
+    std::unique_ptr<ZVDM_FwUpdMainDialogBase> mainDialog;
+
   private:
     ZVDM_RLXReaderModule* readerModule_ = nullptr;
+    ZVDM_FwUpdMainDialogBase* lentFrame_ = nullptr;  // the caller's (UseWizardFrame); not deleted
 };
 
 // ---- the module ------------------------------------------------------------------------------
@@ -322,10 +353,6 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase, public RunHost {
     // What the run under way (or the last run) did to each controller of its file: a copy, safe
     // to take from any thread while the run goes.
     std::vector<ControllerOutcome> Outcomes() const;
-    // How the run under way (or the last run) came to its end, as the driver recorded it (None
-    // until it has, and for a run that ended before its records began): the update log's last
-    // lines and the wizard's end of a run both tell it (update/run_end.h).
-    RunEnd runEnd;
     // A run of the loaded file begins: one entry per update of its sequence, as the plan finds
     // them against readerInfo (untouched, or up-to-date), nothing sent yet.
     void BeginOutcomes();
@@ -407,6 +434,161 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase, public RunHost {
     // ---- settings -------------------------------------------------------------------------------
     void SetSettings(const FwUpdSettings& record) { settings = record; }
     void GetSettings(FwUpdSettings& record) const { record = settings; }
+    const FwUpdSettings& Settings() const { return settings; }
+    // Whether the protocol library's and the serial library's logs are on now (the wizard
+    // switches them on and off between runs).
+    void SetProtocolLogActive(bool active) { settings.protocolLogActive = active ? 1 : 0; }
+    void SetPortLogActive(bool active) { settings.portLogActive = active ? 1 : 0; }
+
+    // ---- the reader ----------------------------------------------------------------------------
+    // The reader's information the run works from: taken at the start of a file run; the
+    // wizard and a caller that read the reader themselves hand it over.
+    const ReaderInfo& ReaderInformation() const { return readerInfo; }
+    void TakeReaderInfo(const ReaderInfo& info) { readerInfo = info; }
+
+    // ---- how a run reports -----------------------------------------------------------------------
+    // Run sets both; a caller that drives the run's parts itself (the driver or a procedure
+    // called by itself, a wizard frame of its own) sets them here. mode: RunMode in the low
+    // byte, RunFlags above; 0: idle.
+    void SetRunMode(int mode) {
+        runFlags = mode & 0xFF00;
+        runMode = mode & 0xFF;
+    }
+    int RunModeNow() const { return runMode.load(); }
+    // Mode 2's callback and its first argument.
+    void SetProgressCallback(ProgressCallback callback, void* data) {
+        progressCallback = callback;
+        userData = data;
+    }
+
+    // ---- the run's options, set before it -------------------------------------------------------
+    // Where the run's installs are recorded (update/write_journal.h): the caller's (zv-update's
+    // reader run, the wizard's worker); none: nothing is recorded.
+    void SetJournal(std::shared_ptr<WriteJournal> to) { journal = std::move(to); }
+    const std::shared_ptr<WriteJournal>& Journal() const { return journal; }
+    // The file check sends nothing that changes the reader (a check that only looks).
+    void SetCheckWithoutWrites(bool on) { checkWithoutWrites = on; }
+    bool ChecksWithoutWrites() const { return checkWithoutWrites; }
+    // Where a key is trusted, a file older than the reader runs is taken all the same.
+    void SetAllowOlder(bool on) { allowOlder = on; }
+    bool AllowsOlder() const { return allowOlder; }
+    // The wizard's Repeat box: the reader is waited for after every reset of the run.
+    void SetReconnectAlways(bool on) { reconnectAlways = on ? 1 : 0; }
+    bool ReconnectsAlways() const { return reconnectAlways.load() != 0; }
+    // RUN_FLAG_NO_LOG was given once: no log is written for the rest of the module's life.
+    bool LoggingOff() const { return noLogging.load() != 0; }
+    // The images of the loaded file are converted already (a repetition): no conversion.
+    void SetImagesPrepared(bool prepared) { imagesPrepared = prepared ? 1 : 0; }
+    // The procedure waits for the reader after its reset (the driver sets it for a further item).
+    void SetReconnectAfterReset(bool on) { reconnectAfterReset = on ? 1 : 0; }
+    bool ReconnectsAfterReset() const { return reconnectAfterReset.load() != 0; }
+    // The item being written: its bank number where it has one, and the ModuleBankCode of a
+    // multi-bank item.
+    void SetCurrentBank(bool defined, int bank) {
+        bankDefined = defined ? 1 : 0;
+        currentBank = bank;
+    }
+    void SetBankCode(int code) { bankCode = code; }
+    // The firmware file of the run (the wizard's Summary chooses it).
+    void SetFirmwareFilePath(std::string path) { firmwareFilePath = std::move(path); }
+    const std::string& FirmwareFilePath() const { return firmwareFilePath; }
+    // The wizard's views of a wait the run is under (update/stop_rule.h); called on the run's
+    // thread.
+    void SetWaitListener(std::function<void(const WaitNotice* notice)> listener) {
+        stopRule.waitListener = std::move(listener);
+    }
+
+    // ---- the run under way, as the views see it ------------------------------------------------
+    // The last run ended with an error (or the run under way has met one); the session notes it.
+    bool Failed() const { return failed.load() != 0; }
+    void NoteFailed() { failed = 1; }
+    // The reader fell back to its factory defaults during the run (a note owed to the user).
+    bool FactoryDefaultsNoted() const { return factoryDefaultsNote.load() != 0; }
+    void NoteFactoryDefaults() { factoryDefaultsNote = 1; }
+    // An update worker is running (UpdateThreadProc), and one not yet joined is left.
+    bool WorkerRunning() const { return threadActive.load() != 0; }
+    bool WorkerHeld() const { return threadHandle.joinable(); }
+    // A run is under way: a file run, or the wizard for as long as it is open.
+    bool RunUnderWay() const { return runActive.load() != 0; }
+    // Whether a cancel was asked for, whatever the user answered when asked about it.
+    bool CancelRequested() const { return cancelRequested.load() != 0; }
+    // A run begins without the requests of an earlier one.
+    void ClearCancel() {
+        cancelRequested = 0;
+        declinedRequest_ = 0;
+    }
+    // The stop rule holds a way back now (what may still go out after a cancel).
+    bool InWayBack() const { return stopRule.InWayBack(); }
+    // Whether the run has touched any controller's flash.
+    bool AnyFlashTouched() const { return flashRecord.AnyTouched(); }
+    // The procedure of the current entry has ended (as the driver tells the record).
+    void LeaveOutcome() { flashRecord.Leave(); }
+    // Where the upload stands, for the wizard's page: each counter read as it is now (atomics
+    // all, so a view may ask while the worker writes them).
+    struct RunProgress {
+        int packetLength = 0;   // packet length of the running upload
+        int currentPacket = 0;  // number of the packet just sent
+        int totalPackets = 0;   // packets of the running upload
+        int updateCounter = 0;  // items started in this run, from 1
+        int repeatCounter = 0;  // repetitions done by the wizard's Repeat
+        int currentBank = 0;    // bank number of the current item
+    };
+    RunProgress Progress() const;
+    // The upload's packets, as the upload tells them: the one just sent and how many there are.
+    void SetPacketProgress(int current, int total) {
+        totalPackets = total;
+        currentPacket = current;
+    }
+    // The page's bar starts again from no packet.
+    void ResetCurrentPacket() { currentPacket = 0; }
+    // The items of the run started so far (the Summary: 1 once the plan has one), and the
+    // repetitions the wizard's Repeat has done.
+    void SetUpdateCounter(int count) { updateCounter = count; }
+    void SetRepeatCounter(int count) { repeatCounter = count; }
+    // When the run under way (or the last run) began, for the history of installs.
+    std::chrono::system_clock::time_point RunStartedAt() const { return runStartedAt; }
+    // How the run under way (or the last run) came to its end (update/run_end.h).
+    const RunEnd& RunEnding() const { return runEnd; }
+    // The wizard's side of a report in run mode 8: the worker waits for the page to have read
+    // the counters. Expect one before the report goes out, wait for it after; the page
+    // acknowledges each report it has shown.
+    void ExpectAcknowledgement() { acknowledgeEvent.Reset(); }
+    void WaitForAcknowledgement(uint32_t timeoutMs) {
+        acknowledgeEvent.Wait(timeoutMs);
+        acknowledgeEvent.Reset();
+    }
+    void AcknowledgeReport() { acknowledgeEvent.Set(); }
+    bool ReportAcknowledged() const { return acknowledgeEvent.IsSet(); }
+    // Text of the last failure ("" when none).
+    const std::string& LastErrorText() const { return lastErrorText; }
+    // The next failure's text is the run's own again.
+    void ClearLastErrorText() {
+        lastErrorText.clear();
+        errorTextSet_ = false;
+    }
+
+    // ---- the logs of a run ------------------------------------------------------------------------
+    struct RunLogs {
+        std::string updateLog;         // the open or last update log; empty: none
+        std::string keptUpdateLog;     // the update log the last run kept; empty: none
+        std::string updateLogProblem;  // why the last update log was not created
+        std::string traceLogProblem;   // why traces of the last run were not kept, or were
+                                       // written under another name
+        std::string protocolLog;       // the protocol log, under its kept name once kept
+        std::string portLog;           // the serial-port log, likewise
+        std::string nameSuffix;        // "_<reader>_D<MMDDYY>_T<HHMMSS>_<port>.txt"
+        std::string directory;         // empty: the current directory
+    };
+    RunLogs Logs() const;
+    // The port log is no longer the run's (deleted, or its port is gone).
+    void ForgetPortLog() { portLogPath.clear(); }
+    // The run's logs are kept or deleted: the next run names its own.
+    void ClearLogNameSuffix() { logNameSuffix.clear(); }
+    // The folder of the run's logs ("": the current directory), as Run takes it. 0, or -107
+    // when it does not fit (the folder stays as it was).
+    int SetLogDirectory(const std::string& folder);
+    // The name the kept logs are named with, for a caller that names them itself.
+    void SetLogNameSuffix(std::string suffix) { logNameSuffix = std::move(suffix); }
 
     // ---- firmware file --------------------------------------------------------------------------
     // Chooses the parser, reads the whole file with its images (with the firmware-file key)
@@ -428,13 +610,14 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase, public RunHost {
     void SetTrustedKeys(std::shared_ptr<const TrustedKeys> keys);
     std::shared_ptr<const TrustedKeys> TrustedKeySet();
     // The verdict on the last file read (or taken from the shared file).
-    FileSignatureVerdict signatureVerdict;
+    const FileSignatureVerdict& SignatureVerdict() const { return signatureVerdict; }
+    // A verdict reached elsewhere on the loaded file (a file read once for many readers).
+    void TakeSignatureVerdict(const FileSignatureVerdict& verdict) { signatureVerdict = verdict; }
     // From now on a read of file->Path() takes the records of that file, read once for many
     // readers, instead of reading it again: copies whose images are shared, read-only (their
     // conversions too). Null goes back to reading. zv-update gives every reader's module the
     // one file it read.
     void UseSharedFile(std::shared_ptr<const SharedFirmwareFile> file);
-    std::shared_ptr<const SharedFirmwareFile> sharedFile;
 
     // ---- progress and results -------------------------------------------------------------------
     // One report, by run mode. text may be null; with lineEnd a "\n" is appended to *text in
@@ -526,50 +709,54 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase, public RunHost {
     // (ClaimPortLog).
     std::string PortLogName();
 
-    // ---- members, in the order the design gives them -------------------------------------------
+    static constexpr int kDefaultMaxTimeoutMs = 3000;
+
+  protected:
+    // Local date and time for the log header and names (tests replace it).
+    virtual std::tm LocalDateTime();
+
+  private:
+    // ---- the run's own state: the operations above and the session's interface (RunHost) read
+    // and set it ---------------------------------------------------------------------------------
     FwUpdSettings settings;
-    ReaderInfo readerInfo;         // taken at the start of a file run; the wizard fills it itself
-    std::atomic<int> runMode{0};   // RunMode of the run under way, 0 when idle
-    std::atomic<int> runFlags{0};  // RunFlags of the run (mode AND 0xFF00)
-    ProgressCallback progressCallback = nullptr;  // mode 2 only
-    void* userData = nullptr;                     // first argument of the callback
-    std::atomic<uint8_t> cancelRequested{0};      // set from outside, polled by the procedures
-    std::atomic<uint8_t> failed{0};               // the last run ended with an error
-    std::atomic<uint8_t> runActive{0};            // a run is under way (see the note below)
-    std::atomic<uint8_t> threadActive{0};         // UpdateThreadProc is running
+    ReaderInfo readerInfo;                    // taken at the start of a file run; the wizard hands it over
+    std::atomic<int> runMode{0};              // RunMode of the run under way, 0 when idle
+    std::atomic<uint8_t> cancelRequested{0};  // set from outside, polled by the procedures
+    std::atomic<uint8_t> failed{0};           // the last run ended with an error
     std::atomic<uint8_t> reconnectAfterReset{0};  // the procedure waits for the reader after its reset
-    std::atomic<uint8_t> severalItems{0};         // the map holds more than one item
-    std::atomic<uint8_t> imagesPrepared{0};       // images already converted: no conversion
-    std::atomic<uint8_t> reconnectAlways{0};      // the wizard's Repeat box
-    std::atomic<uint8_t> noLogging{0};            // RUN_FLAG_NO_LOG was given once
     std::atomic<uint8_t> factoryDefaultsNote{0};  // the reader fell back to factory defaults
     // When a stop takes effect (update/stop_rule.h), and the wait under way.
     StopRule stopRule;
     // What the run does to each controller of its file, as frames go out and answers come; the
     // transfer session feeds it, every view renders it (Outcomes()).
     FlashRecord flashRecord;
-    // Where the run's installs are recorded (update/write_journal.h): the caller's, set before
-    // the run (zv-update's reader run, the wizard's worker); none: nothing is recorded.
-    std::shared_ptr<WriteJournal> journal;
-    // The file check sends nothing that changes the reader (a check that only looks, as the
-    // command line's --check): the type-60 check reads configuration block 48 and does not
-    // write it back.
-    bool checkWithoutWrites = false;
+    std::atomic<uint8_t> bankDefined{0};    // the current item's hasBankNumber
+    int maxTimeout = kDefaultMaxTimeoutMs;  // ms; the reader's maximum timeout
+    std::atomic<int> currentBank{0};        // bank number of the current item
+    int bankCode = 0;                       // ModuleBankCode of the current multi-bank item
+    std::atomic<int> packetLength{0};       // packet length of the running upload
+    std::atomic<int> currentPacket{0};      // number of the packet just sent
+    std::atomic<int> totalPackets{0};       // packets of the running upload
+
+    // ---- the run's state (the operations above read and set it) ---------------------------------
+    std::atomic<int> runFlags{0};                 // RunFlags of the run (mode AND 0xFF00)
+    ProgressCallback progressCallback = nullptr;  // mode 2 only
+    void* userData = nullptr;                     // first argument of the callback
+    std::atomic<uint8_t> runActive{0};            // a run is under way (see the note below)
+    std::atomic<uint8_t> threadActive{0};         // UpdateThreadProc is running
+    std::atomic<uint8_t> severalItems{0};         // the map holds more than one item
+    std::atomic<uint8_t> imagesPrepared{0};       // images already converted: no conversion
+    std::atomic<uint8_t> reconnectAlways{0};      // the wizard's Repeat box
+    std::atomic<uint8_t> noLogging{0};            // RUN_FLAG_NO_LOG was given once
+    std::shared_ptr<WriteJournal> journal;        // SetJournal
+    bool checkWithoutWrites = false;              // SetCheckWithoutWrites
     // Where a key is trusted, a file with an older version of a controller than the reader runs
     // is refused (Preflight) unless this is set: a signature proves who made a file, not that
     // this reader is to go back to it.
     bool allowOlder = false;
-    std::atomic<uint8_t> bankDefined{0};  // the current item's hasBankNumber
-    std::string firmwareFilePath;         // file of the run (at most 255 characters)
-    static constexpr int kDefaultMaxTimeoutMs = 3000;
-    int maxTimeout = kDefaultMaxTimeoutMs;  // ms; the reader's maximum timeout
-    int currentBank = 0;                    // bank number of the current item
-    int bankCode = 0;                       // ModuleBankCode of the current multi-bank item
-    int packetLength = 0;                   // packet length of the running upload
-    std::atomic<int> currentPacket{0};      // number of the packet just sent
-    std::atomic<int> totalPackets{0};       // packets of the running upload
-    std::atomic<int> updateCounter{0};      // items started in this run, from 1
-    std::atomic<int> repeatCounter{0};      // repetitions done by the wizard's Repeat
+    std::string firmwareFilePath;       // file of the run (at most 255 characters)
+    std::atomic<int> updateCounter{0};  // items started in this run, from 1
+    std::atomic<int> repeatCounter{0};  // repetitions done by the wizard's Repeat
     // When the run under way (or the last run) began, for the history of installs; set with
     // the run's state (ResetRunState), read once the run has ended.
     std::chrono::system_clock::time_point runStartedAt{};
@@ -587,12 +774,14 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase, public RunHost {
     std::string logDirectory;   // empty: the current directory
     // Note for the wizard: Run mode 8 sets runActive for the whole wizard; whether an update
     // worker runs is threadActive.
+    // How the run under way (or the last run) came to its end, as the driver recorded it (None
+    // until it has, and for a run that ended before its records began): the update log's last
+    // lines and the wizard's end of a run both tell it (update/run_end.h).
+    RunEnd runEnd;
+    // The verdict on the last file read (or taken from the shared file).
+    FileSignatureVerdict signatureVerdict;
+    std::shared_ptr<const SharedFirmwareFile> sharedFile;  // UseSharedFile
 
-  protected:
-    // Local date and time for the log header and names (tests replace it).
-    virtual std::tm LocalDateTime();
-
-  private:
     // What a type-60 reader's configuration block 48 told a check made before a run (read and
     // written back: true for a serial reader), and the reader that told it. The run's own check
     // takes it rather than reading and writing the block again; every run ends forgetting it.

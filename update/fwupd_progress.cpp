@@ -21,13 +21,12 @@ int ZVDM_FwUpdMainDialogBase::ShowProgress(const char* text, int kind) {
     if (kind == PROGRESS_DONE || kind == PROGRESS_ERROR) return 0;
     if (module == nullptr) return 0;
     // A late acknowledgement of an earlier datum must not let this one pass unseen.
-    module->acknowledgeEvent.Reset();
+    module->ExpectAcknowledgement();
     if (!SendThreadReport(text, kind)) return 0;
     std::this_thread::yield();
     // The page has to answer here: the bound keeps a second of real time whatever the scale.
     const int64_t bound = std::max<int64_t>(kProgressAcknowledgeTimeoutMs, zv::os::ToProgramMs(1000));
-    module->acknowledgeEvent.Wait(static_cast<uint32_t>(std::min<int64_t>(bound, zv::os::kInfinite - 1)));
-    module->acknowledgeEvent.Reset();
+    module->WaitForAcknowledgement(static_cast<uint32_t>(std::min<int64_t>(bound, zv::os::kInfinite - 1)));
     return 1;
 }
 
@@ -91,9 +90,9 @@ void ZVDM_FwUpdModule::ReportProgress(std::string* text, bool lineEnd, int kind)
     }
     // What a cancel waits for (a bootloader written to its end, the way back) goes on, and
     // the page shows it while the window waits; once the cancel takes effect it hears nothing.
-    if (mode == RUN_WIZARD && !CancelTakesEffect() && mainDialog) {
+    if (mode == RUN_WIZARD && !CancelTakesEffect() && WizardFrame() != nullptr) {
         if (text != nullptr && lineEnd) *text += "\n";
-        mainDialog->ShowProgress(text != nullptr ? text->c_str() : nullptr, kind);
+        WizardFrame()->ShowProgress(text != nullptr ? text->c_str() : nullptr, kind);
     }
 }
 
@@ -148,7 +147,8 @@ void ZVDM_FwUpdModule::ReportResult(int result) {
     // them free and must not see them cleared behind its back.
     runActive = 0;
     threadActive = 0;
-    if (mode == RUN_WIZARD && !CancelInEffect() && mainDialog) mainDialog->PostUpdateDone(result);
+    if (mode == RUN_WIZARD && !CancelInEffect() && WizardFrame() != nullptr)
+        WizardFrame()->PostUpdateDone(result);
 }
 
 int ZVDM_FwUpdModule::GetErrorText(char* buffer, size_t size, int code) {

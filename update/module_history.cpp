@@ -20,7 +20,7 @@ std::string BaseName(const std::string& path) {
 
 // The reader the module's port reaches, as the history names it.
 std::string ModuleAddress(ZVDM_FwUpdModule& module) {
-    const FwUpdSettings& s = module.settings;
+    const FwUpdSettings& s = module.Settings();
     ZVDM_RLXReaderModule* reader = module.ReaderObject();
     switch (s.portType) {
         case 0: {
@@ -45,34 +45,35 @@ std::string ModuleAddress(ZVDM_FwUpdModule& module) {
 // The run the module is about to begin, as the history knows it.
 InstallRecord ModuleRun(ZVDM_FwUpdModule& module) {
     InstallRecord run;
-    run.deviceId = module.readerInfo.IsModeValid(0x80) ? module.readerInfo.GetDeviceId() : 0;
-    run.readerType = module.readerInfo.GetReaderType();
+    run.deviceId =
+        module.ReaderInformation().IsModeValid(0x80) ? module.ReaderInformation().GetDeviceId() : 0;
+    run.readerType = module.ReaderInformation().GetReaderType();
     run.address = ModuleAddress(module);
-    run.file = BaseName(module.firmwareFilePath);
+    run.file = BaseName(module.FirmwareFilePath());
     run.started = IsoUtcTime(std::chrono::system_clock::now());
     run.user = CurrentUserName();
-    run.readerVersions = ToldVersions(module.readerInfo);
+    run.readerVersions = ToldVersions(module.ReaderInformation());
     return run;
 }
 
 }  // namespace
 
 void BeginModuleJournal(ZVDM_FwUpdModule& module) {
-    module.journal =
-        std::make_shared<InstallJournal>(DefaultHistoryPlace(), ModuleRun(module), module.firmwareUpdateData);
+    module.SetJournal(
+        std::make_shared<InstallJournal>(DefaultHistoryPlace(), ModuleRun(module), module.FirmwareData()));
 }
 
 int RecordModuleRun(ZVDM_FwUpdModule& module, std::string* warning) {
     const std::vector<ControllerOutcome> outcomes = module.Outcomes();
     if (outcomes.empty()) return 0;
     const std::string ended = IsoUtcTime(std::chrono::system_clock::now());
-    if (const auto* journal = dynamic_cast<const InstallJournal*>(module.journal.get())) {
+    if (const auto* journal = dynamic_cast<const InstallJournal*>(module.Journal().get())) {
         return InstallHistory(journal->Place().path).Add(journal->Rows(outcomes, ended), warning);
     }
     InstallRecord run = ModuleRun(module);
-    run.started = IsoUtcTime(module.runStartedAt);
+    run.started = IsoUtcTime(module.RunStartedAt());
     run.ended = ended;
     run.readerVersions = ToldVersionsAfter(run.readerVersions, outcomes);
     return InstallHistory(DefaultHistoryPath())
-        .Add(InstallRecordsOf(module.firmwareUpdateData, outcomes, run), warning);
+        .Add(InstallRecordsOf(module.FirmwareData(), outcomes, run), warning);
 }

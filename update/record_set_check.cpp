@@ -99,8 +99,8 @@ class RecordSetJudgment {
         const bool bankItem = (type == CONTROLLER_FPGA || type == CONTROLLER_RFC) && record.hasBankNumber;
 
         // The driver's dispatch.
-        const DispatchRow* row =
-            FindDispatchRow(type, readerType_, FactsOf(record, reader_.GetReaderInfo(), module_.readerInfo));
+        const DispatchRow* row = FindDispatchRow(
+            type, readerType_, FactsOf(record, reader_.GetReaderInfo(), module_.ReaderInformation()));
         if (row == nullptr) {
             if (IsKnownControllerType(type))
                 return passedOver("no update of this controller for reader type " +
@@ -123,9 +123,9 @@ class RecordSetJudgment {
                 break;
         }
         if (type == CONTROLLER_BL && readerType_ == 64) {
-            const bool extended = module_.mainDialog && module_.mainDialog->IsExtended();
+            const bool extended = module_.WizardFrame() != nullptr && module_.WizardFrame()->IsExtended();
             bootloaderWanted_ =
-                bootloaderWanted_ || BootloaderUpdateWanted(record, module_.readerInfo, extended);
+                bootloaderWanted_ || BootloaderUpdateWanted(record, module_.ReaderInformation(), extended);
             if (!bootloaderWanted_) return {};  // passed over as not necessary
         }
         if (row->family == nullptr) {

@@ -11,13 +11,12 @@ std::shared_ptr<const SharedFirmwareFile> SharedFirmwareFile::TakeFrom(ZVDM_FwUp
                                                                        const std::string& path) {
     std::shared_ptr<SharedFirmwareFile> file(new SharedFirmwareFile);
     file->path_ = path;
-    if (module.fileParser) {
-        file->header_ = module.fileParser->fileHeader;
-        file->format20_ =
-            dynamic_cast<ZVDM_XmlParser_ReaderFirmwareUpdateFileV2*>(module.fileParser.get()) != nullptr;
+    if (const ZVDM_XmlParser_Base* parser = module.FileParser()) {
+        file->header_ = parser->fileHeader;
+        file->format20_ = dynamic_cast<const ZVDM_XmlParser_ReaderFirmwareUpdateFileV2*>(parser) != nullptr;
     }
-    file->signatureVerdict_ = module.signatureVerdict;
-    FirmwareUpdateData& from = module.firmwareUpdateData;
+    file->signatureVerdict_ = module.SignatureVerdict();
+    FirmwareUpdateData from = module.ReleaseFirmwareData();
     for (auto& [type, record] : from.controllerRecords) {
         (void)type;
         if (!record) continue;
@@ -32,7 +31,6 @@ std::shared_ptr<const SharedFirmwareFile> SharedFirmwareFile::TakeFrom(ZVDM_FwUp
     file->data_.controllerRecords = std::move(from.controllerRecords);
     file->data_.updateSequence = std::move(from.updateSequence);
     file->data_.criteria = from.criteria;
-    from.ClearControllerMap();
     return file;
 }
 

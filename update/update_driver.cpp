@@ -307,7 +307,7 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
             for (const ControllerOutcome& c : outcomes) report(OutcomeLine(c));
         if (result == 0 && !AllWhole(outcomes)) {
             result = flashRecord.OwedCode();
-            failed = 1;
+            NoteFailed();
             SetLastError(result);
         }
         // The record of the end, which the log's last lines and the views tell.
@@ -349,8 +349,7 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
 
     for (size_t index = 0; index < sequence.size(); ++index) {
         const ControllerType type = sequence[index];
-        bankDefined = 0;
-        currentBank = 0;
+        SetCurrentBank(false, 0);
         auto [first, last] = records.equal_range(type);
         const int count = static_cast<int>(std::distance(first, last));
         if (count == 0) continue;
@@ -368,10 +367,9 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
             return finish(UPD_ERR_MULTIPLE_BANKS, End::Refused);
         }
         if (type == CONTROLLER_FPGA || type == CONTROLLER_RFC) {
-            currentBank = static_cast<int>(record->bankNumber);
-            bankDefined = record->hasBankNumber;
+            SetCurrentBank(record->hasBankNumber, static_cast<int>(record->bankNumber));
         } else if (type == CONTROLLER_ACC && count > 1) {
-            currentBank = static_cast<int>(record->bankNumber);
+            SetCurrentBank(false, static_cast<int>(record->bankNumber));
         }
 
         reconnectAfterReset = 0;
@@ -400,7 +398,7 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
             return finish(SetLastError(UPD_ERR_DEVICE_INFO_REQUIREMENTS), End::Refused);
 
         if (row->action == DispatchAction::Run && type == CONTROLLER_BL && readerType == 64) {
-            const bool extended = mainDialog && mainDialog->IsExtended();
+            const bool extended = WizardFrame() != nullptr && WizardFrame()->IsExtended();
             bootloaderWanted = bootloaderWanted || BootloaderUpdateWanted(*record, readerInfo, extended);
             if (!bootloaderWanted) {
                 report("Firmware Update of BL not nessesary");
@@ -451,7 +449,7 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
         } else {
             reconnectAfterReset = (reconnectAlways || followed) ? 1 : 0;
         }
-        if (IsModuleBankCode(type)) bankCode = static_cast<int>(type);
+        if (IsModuleBankCode(type)) SetBankCode(static_cast<int>(type));
 
         // A row of the journal of installs says the controller is being written before anything
         // goes to it; where only the history can judge it and that row cannot be written, nothing
@@ -465,14 +463,14 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
             // A procedure of a later version of this program: never a silent success.
             report("Update of " + ControllerDisplayName(type) +
                    " is not supported yet by this program version");
-            failed = 1;
+            NoteFailed();
             SetLastError(UPD_ERR_UNSUPPORTED_CONTROLLER);
         }
-        flashRecord.Leave();
+        LeaveOutcome();
         const int result = GetLastError();
         if (result == UPD_ERR_CANCELED) return cancelled(entry, index + 1);
         if (result == 0 && !toldAfterRestart(entry, index)) {
-            failed = 1;
+            NoteFailed();
             return finish(SetLastError(flashRecord.OwedCode()), End::Failed, entry);
         }
         // Once a frame that changes its flash went out, a failure (a lost answer among them) may
@@ -506,7 +504,7 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
                 zv::os::MessageBox(text, kBoxCaption, zv::os::kMbOk);
                 zv::os::SleepMs(1000);
                 TransferSession s(*this);
-                if (s.ReadConfigBlock(1) == 0x10) factoryDefaultsNote = 1;
+                if (s.ReadConfigBlock(1) == 0x10) NoteFactoryDefaults();
             }
             queryResult = true;
         } else {

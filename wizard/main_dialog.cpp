@@ -327,7 +327,7 @@ bool ZVDM_FwUpdMainDialog::AnyWorkerRunning() {
     for (WizardPageId id : {PAGE_WELCOME, PAGE_DETECT, PAGE_SELFILE, PAGE_SUMMARY, PAGE_PROCESSUPD}) {
         if (PageById(id)->IsBusy()) return true;
     }
-    return module != nullptr && (module->threadActive || !module->WaitForUpdateThread(0));
+    return module != nullptr && (module->WorkerRunning() || !module->WaitForUpdateThread(0));
 }
 
 void ZVDM_FwUpdMainDialog::WaitForWorkers() {
@@ -336,7 +336,8 @@ void ZVDM_FwUpdMainDialog::WaitForWorkers() {
     // bootloader, may not start again.
     const auto text = [this] {
         // The user declined the cancel the update asked about: it runs to its end.
-        if (module != nullptr && module->threadActive && module->cancelRequested && !module->CancelInEffect())
+        if (module != nullptr && module->WorkerRunning() && module->CancelRequested() &&
+            !module->CancelInEffect())
             return QString(
                 "Please wait...\n\nThe update is not cancelled, as you chose: it runs to its end,\n"
                 "and the window closes once it is finished.");
@@ -382,8 +383,7 @@ void ZVDM_FwUpdMainDialog::OnCancelWizard() {
 
     // 1. Nothing may run on when the module and the port go: cancel the update, stop the
     // pages' work, answer the boxes workers wait on, and wait for all of it to end.
-    if (module != nullptr && (module->threadActive || module->threadHandle.joinable()))
-        module->RequestCancel();
+    if (module != nullptr && (module->WorkerRunning() || module->WorkerHeld())) module->RequestCancel();
     for (WizardPageId id : {PAGE_WELCOME, PAGE_DETECT, PAGE_SELFILE, PAGE_SUMMARY, PAGE_PROCESSUPD}) {
         PageById(id)->RequestStop();
     }
@@ -404,7 +404,7 @@ void ZVDM_FwUpdMainDialog::OnCancelWizard() {
     if (module != nullptr) module->SetSettings(settings_);
     // 5.
     if (readerModule_ != nullptr && readerModule_->IsConnected() &&
-        (module == nullptr || !module->settings.keepConnection)) {
+        (module == nullptr || !module->Settings().keepConnection)) {
         readerModule_->ClosePort();
     }
     // 6.
@@ -412,8 +412,8 @@ void ZVDM_FwUpdMainDialog::OnCancelWizard() {
         module->DeletePortLog();  // the trace file this run started, and nothing else
         settings_.portLogActive = 0;
         if (module != nullptr) {
-            module->settings.portLogActive = 0;
-            module->portLogPath.clear();
+            module->SetPortLogActive(false);
+            module->ForgetPortLog();
         }
     }
     QDialog::done(QDialog::Rejected);
@@ -457,16 +457,16 @@ void ZVDM_FwUpdMainDialog::DeletePortLogFile() {
     if (module == nullptr) return;
     module->DeletePortLog();  // switched off; the trace file this run started, and nothing else
     settings_.portLogActive = 0;
-    module->portLogPath.clear();
+    module->ForgetPortLog();
 }
 
 void ZVDM_FwUpdMainDialog::OnShowLogfile() {
     if (module == nullptr) return;
     std::vector<std::string> paths;
-    if (settings_.portLogWanted && !module->portLogPath.empty()) paths.push_back(module->portLogPath);
-    if (settings_.protocolLogWanted && !module->protocolLogPath.empty())
-        paths.push_back(module->protocolLogPath);
-    if (!module->updateLogPath.empty()) paths.push_back(module->updateLogPath);
+    const ZVDM_FwUpdModule::RunLogs logs = module->Logs();
+    if (settings_.portLogWanted && !logs.portLog.empty()) paths.push_back(logs.portLog);
+    if (settings_.protocolLogWanted && !logs.protocolLog.empty()) paths.push_back(logs.protocolLog);
+    if (!logs.updateLog.empty()) paths.push_back(logs.updateLog);
     OpenLogFiles(paths);
 }
 
@@ -585,5 +585,5 @@ void ZVDM_FwUpdMainDialog::PostUpdateDone(int result) {
 ZVDM_XmlParser_Base* ZVDM_FwUpdMainDialog::GetFileParser(const char* path) {
     if (module == nullptr || path == nullptr) return nullptr;
     if (module->SelectFileParser(path) != 0) return nullptr;
-    return module->fileParser.get();
+    return module->FileParser();
 }

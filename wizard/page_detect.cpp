@@ -1019,7 +1019,7 @@ bool ZVDM_FwUpdDlgDetect::QueryReaderWithLogin() {
         }
         return false;
     }
-    if (owner->Module() != nullptr) owner->Module()->readerInfo = *info;
+    if (owner->Module() != nullptr) owner->Module()->TakeReaderInfo(*info);
     return true;
 }
 
@@ -1164,7 +1164,7 @@ void ZVDM_FwUpdDlgDetect::ShowReaderRow(uint32_t usbDeviceId, bool severalDevice
                                        std::max(minimum[column], readerList->columnWidth(column) + 8));
         }
         const bool next = accepted && !severalDevices && readerList->rowCount() == 1;
-        if (next && owner->Module() != nullptr) owner->Module()->readerInfo = info;
+        if (next && owner->Module() != nullptr) owner->Module()->TakeReaderInfo(info);
         owner->EnableNext(next);
     });
 }
@@ -1201,7 +1201,7 @@ void ZVDM_FwUpdDlgDetect::OnReaderListClick(int row) {
             connectedUsbDeviceId_ = id;
             settings().portType = 1;
             owner->portText = "USB";
-            if (owner->Module() != nullptr) owner->Module()->readerInfo = r->GetReaderInfo();
+            if (owner->Module() != nullptr) owner->Module()->TakeReaderInfo(r->GetReaderInfo());
         }
         SetNext(accepted);
     });

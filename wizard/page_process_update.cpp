@@ -244,22 +244,22 @@ void ZVDM_FwUpdDlgProcessUpd::OnPageActivated() {
     logView->setFocus();
     if (module == nullptr) return;
     // Repeat starts unchecked, so nothing of an earlier run's Repeat lives on.
-    module->reconnectAlways = 0;
-    module->repeatCounter = 0;
+    module->SetReconnectAlways(false);
+    module->SetRepeatCounter(0);
 
     int read = 0;
     {
         ZVDM_FwUpdPleaseWait wait(this, "Please wait...\n\nwhile the firmware file is read.");
         wait.show();
         QCoreApplication::processEvents();
-        read = module->ReadFirmwareFile(module->firmwareFilePath.c_str());
+        read = module->ReadFirmwareFile(module->FirmwareFilePath().c_str());
         wait.hide();
     }
     // The records the run will write come from this read: their file is judged by what this
     // read took, not by what the Summary read (the file may have been replaced since); one the
     // site does not trust is refused with the signature's text (CheckFileSignature's).
     if (read == UPD_ERR_NOT_SIGNED) {
-        const std::string text = module->lastErrorText;
+        const std::string text = module->LastErrorText();
         logView->OnAppend((text + "\n").c_str());
         zv::os::MessageBox(text, "", zv::os::kMbOk | zv::os::kMbIconError);
         return;
@@ -301,7 +301,7 @@ void ZVDM_FwUpdDlgProcessUpd::ShowReaderNotice() {
         if (owner->controllerLabels[n] == "BL") bootloader = true;
     }
     const uint32_t type = reader->GetReaderType();
-    const ReaderInfo& info = module->readerInfo;
+    const ReaderInfo& info = module->ReaderInformation();
     std::string notice;
     if ((type == 62 || type == 63) && rfc && info.IsModeValid(0x10) &&
         (info.HardwareInfo[kPortTypesByte] & kPortBluetooth) != 0) {
@@ -358,7 +358,7 @@ void ZVDM_FwUpdDlgProcessUpd::ReadReaderAgain() {
     // The wizard closes: the close road has the port.
     if (stopRequested_) return;
     if (fresh) {
-        module->readerInfo = *fresh;
+        module->TakeReaderInfo(*fresh);
     } else {
         ClosePort();
         // The Detect page's list is empty then: it says why.
@@ -382,7 +382,7 @@ bool ZVDM_FwUpdDlgProcessUpd::StartWorker() {
     // The engine tells each wait on the run's thread; the page shows it when the UI thread is
     // free, and the run never waits for that (a page gone meanwhile shows nothing).
     QPointer<ZVDM_FwUpdDlgProcessUpd> page(this);
-    module->stopRule.waitListener = [page](const WaitNotice* notice) {
+    module->SetWaitListener([page](const WaitNotice* notice) {
         std::optional<WaitNotice> wait;
         if (notice != nullptr) wait = *notice;
         QMetaObject::invokeMethod(
@@ -391,7 +391,7 @@ bool ZVDM_FwUpdDlgProcessUpd::StartWorker() {
                 if (page) page->ShowWait(wait);
             },
             Qt::QueuedConnection);
-    };
+    });
     const int started = module->StartUpdateThread();
     if (started == 0) {
         ran_ = true;
@@ -406,7 +406,7 @@ bool ZVDM_FwUpdDlgProcessUpd::StartWorker() {
 void ZVDM_FwUpdDlgProcessUpd::OnStartUpdate() {
     ZVDM_FwUpdModule* module = owner->Module();
     ZVDM_RLXReaderModule* reader = owner->Reader();
-    if (module == nullptr || reader == nullptr || module->threadActive || query_.IsRunning()) return;
+    if (module == nullptr || reader == nullptr || module->WorkerRunning() || query_.IsRunning()) return;
     // The reader on the port may not be the one the Summary showed: Next Reader lists the last
     // reader from what the reader object holds, without asking the port. So the reader is
     // asked once now, and nothing else is sent before its answer has been compared.
@@ -452,8 +452,8 @@ void ZVDM_FwUpdDlgProcessUpd::OnReaderQueried() {
                      kNothingSent);
         return;
     }
-    if (!SameReader(module->readerInfo, *queried_)) {
-        const unsigned shownType = module->readerInfo.GetReaderType();
+    if (!SameReader(module->ReaderInformation(), *queried_)) {
+        const unsigned shownType = module->ReaderInformation().GetReaderType();
         const unsigned type = queried_->GetReaderType();
         RefuseReader("The Reader at the port is not the Reader the Summary showed:\n" +
                      (type != shownType
@@ -465,13 +465,13 @@ void ZVDM_FwUpdDlgProcessUpd::OnReaderQueried() {
     }
     // The file must fit the reader as it answered now, or nothing is sent to it: the module's one
     // verdict (its signature passed above already; the run judges the records at its start).
-    module->readerInfo = *queried_;
+    module->TakeReaderInfo(*queried_);
     if (module->Preflight({.wholeFile = false, .judgePlan = nullptr}).kind == PreflightKind::Refused) {
         owner->EnableBack(true);
         owner->EnableCancel(true);
         owner->EnableLogOptions(true);
-        logView->OnAppend((module->lastErrorText + "\n").c_str());
-        zv::os::MessageBox(module->lastErrorText, "", zv::os::kMbOk | zv::os::kMbIconWarning);
+        logView->OnAppend((module->LastErrorText() + "\n").c_str());
+        zv::os::MessageBox(module->LastErrorText(), "", zv::os::kMbOk | zv::os::kMbIconWarning);
         return;
     }
 
@@ -480,12 +480,13 @@ void ZVDM_FwUpdDlgProcessUpd::OnReaderQueried() {
     FwUpdSettings& settings = owner->Settings();
     if (settings.protocolLogWanted && !settings.protocolLogActive) owner->EnableProtocolLog();
     if (settings.portLogWanted && !settings.portLogActive) owner->EnablePortLog();
-    module->settings.protocolLogActive = settings.protocolLogActive;
-    module->settings.portLogActive = settings.portLogActive;
+    module->SetProtocolLogActive(settings.protocolLogActive != 0);
+    module->SetPortLogActive(settings.portLogActive != 0);
 
-    module->imagesPrepared = 0;
+    module->SetImagesPrepared(false);
     // The update runs without a log as well; the user learns why there is none.
-    if (module->WriteUpdateLogHeader() < 0) logView->OnAppend((module->updateLogProblem + "\n").c_str());
+    if (module->WriteUpdateLogHeader() < 0)
+        logView->OnAppend((module->Logs().updateLogProblem + "\n").c_str());
     if (!StartWorker()) {
         owner->EnableBack(true);
         owner->EnableCancel(true);
@@ -507,7 +508,7 @@ void ZVDM_FwUpdDlgProcessUpd::RefuseReader(const std::string& text) {
 
 void ZVDM_FwUpdDlgProcessUpd::OnRepeat() {
     UpdateData(true);
-    if (owner->Module() != nullptr) owner->Module()->reconnectAlways = 1;
+    if (owner->Module() != nullptr) owner->Module()->SetReconnectAlways(true);
 }
 
 void ZVDM_FwUpdDlgProcessUpd::OnThreadReport(const char* text, int kind) {
@@ -516,25 +517,28 @@ void ZVDM_FwUpdDlgProcessUpd::OnThreadReport(const char* text, int kind) {
     switch (kind) {
         case PROGRESS_RESET:
             progressBar->setValue(0);
-            module->currentPacket = 0;
+            module->ResetCurrentPacket();
             currentPacket = 0;
             totalPackets = 0;
             currentPacketEdit->setText("0");
             totalPacketsEdit->setText("0");
             break;
-        case PROGRESS_TOTAL:
-            progressBar->setRange(0, std::max(module->totalPackets.load(), 0));
+        case PROGRESS_TOTAL: {
+            const int total = module->Progress().totalPackets;
+            progressBar->setRange(0, std::max(total, 0));
             progressBar->setValue(0);
-            module->currentPacket = 0;
+            module->ResetCurrentPacket();
             currentPacket = 0;
             currentPacketEdit->setText("0");
-            totalPackets = module->totalPackets;
+            totalPackets = total;
             totalPacketsEdit->setText(QString::number(totalPackets));
             break;
+        }
         case PROGRESS_TEXT: {
-            const int update = module->updateCounter;
+            const ZVDM_FwUpdModule::RunProgress now = module->Progress();
+            const int update = now.updateCounter;
             if (update >= 1 && update <= kMaxUpdates) updateBoxes[update - 1]->setChecked(true);
-            currentPacket = module->currentPacket;
+            currentPacket = now.currentPacket;
             currentPacketEdit->setText(QString::number(currentPacket));
             if (currentPacket <= progressBar->maximum()) progressBar->setValue(std::max(currentPacket, 0));
             break;
@@ -543,7 +547,7 @@ void ZVDM_FwUpdDlgProcessUpd::OnThreadReport(const char* text, int kind) {
             break;
     }
     logView->OnAppend(text);
-    module->acknowledgeEvent.Set();
+    module->AcknowledgeReport();
 }
 
 void ZVDM_FwUpdDlgProcessUpd::OnUpdateDone(int /*result*/) {
@@ -573,17 +577,17 @@ void ZVDM_FwUpdDlgProcessUpd::OnUpdateDone(int /*result*/) {
             }
         }
     }
-    const std::string summary = OutcomeSummary(outcomes, module->failed ? module->GetLastError() : 0);
+    const std::string summary = OutcomeSummary(outcomes, module->Failed() ? module->GetLastError() : 0);
     if (!summary.empty()) {
         if (firstLine < 0) firstLine = logView->document()->blockCount();
         logView->OnAppend(("\n" + summary + "\n").c_str());
     }
     if (firstLine >= 0) logView->ShowFrom(firstLine);
-    if (module->failed) {
+    if (module->Failed()) {
         // A failed run keeps its logs for inspection, whatever the setting; it never repeats.
         EndLogs(true);
-        module->logNameSuffix.clear();
-        owner->ShowLogfileButton(!module->noLogging);
+        module->ClearLogNameSuffix();
+        owner->ShowLogfileButton(!module->LoggingOff());
     } else if (repeat && !stopRequested_) {
         // A run the user chose not to cancel when closing the window is the last one. Cancel
         // stops the repetitions as it stops a run.
@@ -595,11 +599,11 @@ void ZVDM_FwUpdDlgProcessUpd::OnUpdateDone(int /*result*/) {
         return;
     } else if (owner->Settings().keepLogs) {
         EndLogs(true);
-        module->logNameSuffix.clear();
-        owner->ShowLogfileButton(!module->noLogging);
+        module->ClearLogNameSuffix();
+        owner->ShowLogfileButton(!module->LoggingOff());
     } else {
         EndLogs(false);
-        module->logNameSuffix.clear();
+        module->ClearLogNameSuffix();
         owner->ShowLogfileButton(false);
     }
     // Enter goes on with Next Reader; the focus goes there unless the user moved it.
@@ -627,9 +631,9 @@ void ZVDM_FwUpdDlgProcessUpd::OnRepeatUpdate() {
     ZVDM_FwUpdModule* module = owner->Module();
     logView->OnClear(0, -1);
     logView->OnAppend(kRepeatHint);
-    module->imagesPrepared = 1;
+    module->SetImagesPrepared(true);
     ++repeatCounter;
-    module->repeatCounter = repeatCounter;
+    module->SetRepeatCounter(repeatCounter);
     repeatCounterEdit->setText(QString::number(repeatCounter));
     if (!StartWorker()) {
         owner->EnableLogOptions(true);
@@ -675,14 +679,14 @@ void ZVDM_FwUpdDlgProcessUpd::TellStoppedRun(bool onStandardError) {
     ShowWait(std::nullopt);
     if (module == nullptr) return;
     const int result = module->GetLastError();
-    const RunEnd end = RunEndOf(module->runEnd, result);
+    const RunEnd end = RunEndOf(module->RunEnding(), result);
     const std::vector<ControllerOutcome> outcomes =
-        module->runEnd.kind != RunEndKind::None ? module->Outcomes() : std::vector<ControllerOutcome>{};
+        module->RunEnding().kind != RunEndKind::None ? module->Outcomes() : std::vector<ControllerOutcome>{};
     std::string log;
-    if (!module->updateLogPath.empty()) {
+    if (const std::string updateLog = module->Logs().updateLog; !updateLog.empty()) {
         std::error_code error;
-        const std::filesystem::path absolute = std::filesystem::absolute(module->updateLogPath, error);
-        log = error ? module->updateLogPath : absolute.lexically_normal().string();
+        const std::filesystem::path absolute = std::filesystem::absolute(updateLog, error);
+        log = error ? updateLog : absolute.lexically_normal().string();
         if (!std::filesystem::exists(log, error)) log.clear();
     }
     const std::string text = StoppedRunText(end, module->GetErrorText(result), outcomes, log);
@@ -711,7 +715,7 @@ void ZVDM_FwUpdDlgProcessUpd::EndLogs(bool keep) {
             module->DeleteProtocolLog();
         }
         settings.protocolLogActive = 0;
-        module->settings.protocolLogActive = 0;
+        module->SetProtocolLogActive(false);
     }
     // The port log this run created, also when a failed reconnect left no serial port.
     if (settings.portLogActive) {
@@ -719,11 +723,12 @@ void ZVDM_FwUpdDlgProcessUpd::EndLogs(bool keep) {
             module->KeepPortLog();
         } else {
             module->DeletePortLog();
-            module->portLogPath.clear();
+            module->ForgetPortLog();
         }
         settings.portLogActive = 0;
-        module->settings.portLogActive = 0;
+        module->SetPortLogActive(false);
     }
     module->CloseUpdateLog();
-    if (keep && !module->traceLogProblem.empty()) logView->OnAppend((module->traceLogProblem + "\n").c_str());
+    if (const std::string problem = module->Logs().traceLogProblem; keep && !problem.empty())
+        logView->OnAppend((problem + "\n").c_str());
 }

@@ -53,7 +53,7 @@ constexpr const char* kNoteNotSigned = "not signed by a trusted key";
 // signature first, so nothing about a file the site does not trust is asked of the reader.
 PreflightVerdict ListVerdict(ZVDM_FwUpdModule& module) {
     return module.Preflight(
-        {.withoutWrites = module.checkWithoutWrites, .wholeFile = false, .judgePlan = nullptr});
+        {.withoutWrites = module.ChecksWithoutWrites(), .wholeFile = false, .judgePlan = nullptr});
 }
 
 std::string FormatLocal(std::time_t time, const char* format) {
@@ -229,7 +229,7 @@ int ZVDM_FwUpdDlgSelFile::ReadHeadOnly(const std::string& file, bool verify) {
     if (module == nullptr) return UPD_ERR_CRITERIA;
     // The frame's choice of the parser (GetFileParser), with its reason when there is none.
     if (const int chosen = module->SelectFileParser(file.c_str()); chosen != 0) return chosen;
-    ZVDM_XmlParser_Base* parser = module->fileParser.get();
+    ZVDM_XmlParser_Base* parser = module->FileParser();
     if (parser == nullptr) return UPD_ERR_CRITERIA;
     FirmwareFileKey key{};
     const int got = GetFirmwareFileKey(key);
@@ -306,7 +306,7 @@ void ZVDM_FwUpdDlgSelFile::JudgeFile(const std::string& file, bool listAll, Foun
     };
     if (module == nullptr) return;
     int read = ReadHead(file, !listAll);
-    const FileSignatureVerdict signature = module->signatureVerdict;
+    const FileSignatureVerdict signature = module->SignatureVerdict();
     const bool untrusted = signature.code != 0;
     ::FileVerdict fit;
     unsigned fileReaderType = 0;

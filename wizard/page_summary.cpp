@@ -96,7 +96,7 @@ void ZVDM_FwUpdDlgSummary::OnPageActivated() {
     ZVDM_FwUpdModule* module = owner->Module();
     ZVDM_RLXReaderModule* reader = owner->Reader();
     if (module == nullptr) return;
-    const ReaderInfo& info = module->readerInfo;
+    const ReaderInfo& info = module->ReaderInformation();
     const FwUpdSettings& settings = owner->Settings();
 
     std::string text = "\nReader:\t\t" + owner->readerName;
@@ -123,15 +123,15 @@ void ZVDM_FwUpdDlgSummary::OnPageActivated() {
     text += "\nselected File:\t" + owner->fileName;
 
     // Process Update reads the file from here.
-    module->firmwareFilePath = owner->fileDirectory + "/" + owner->fileName;
-    module->updateCounter = 0;
+    module->SetFirmwareFilePath(owner->fileDirectory + "/" + owner->fileName);
+    module->SetUpdateCounter(0);
     alreadyThere.clear();
     owner->plannedUpdates = 0;
     // The file's keyed checksum is tested here too, also when the list showed every file: the
     // user reads the summary of an undamaged file, or an error. Its signature (where the site
     // trusts a key) is judged first, over the file's bytes, and the parser chosen and the file
     // read from the bytes judged.
-    const std::string& path = module->firmwareFilePath;
+    const std::string& path = module->FirmwareFilePath();
     FirmwareFileKey key{};
     const int read = module->ReadJudged(path.c_str(), [&] {
         ZVDM_XmlParser_Base* parser = owner->GetFileParser(path.c_str());
@@ -143,7 +143,7 @@ void ZVDM_FwUpdDlgSummary::OnPageActivated() {
                                     false);
     });
     key.fill(0);
-    const FileSignatureVerdict& signature = module->signatureVerdict;
+    const FileSignatureVerdict& signature = module->SignatureVerdict();
     if (read == 0 && signature.judged && signature.code == 0) {
         text += "\nsigned by:\tkey " + signature.keyId + " (" + OneLine(signature.keyFile) + ")";
         text += "\ntrusted comment:\t" + OneLine(signature.trustedComment);
@@ -157,17 +157,17 @@ void ZVDM_FwUpdDlgSummary::OnPageActivated() {
         owner->EnableNext(false);
     } else {
         text += "\n\nThe following Updates will be performed:\n";
-        UpdatePlan plan = PlanUpdates(module->firmwareUpdateData, info, owner->controllerLabels);
+        UpdatePlan plan = PlanUpdates(module->FirmwareData(), info, owner->controllerLabels);
         text += plan.text;
         owner->controllerLabels = plan.labels;
         owner->plannedUpdates = plan.plannedUpdates;
-        if (plan.plannedUpdates > 0) module->updateCounter = 1;
+        if (plan.plannedUpdates > 0) module->SetUpdateCounter(1);
         if (!plan.possible) owner->EnableNext(false);
         // What the reader holds already: the version it runs, or for a controller whose version
         // it does not tell, this host's history (the one zv-update judges by).
         if (plan.possible) {
             UpdatePlan judged = plan;
-            JudgeByHistory(judged, module->firmwareUpdateData, info, DefaultHistoryPlace());
+            JudgeByHistory(judged, module->FirmwareData(), info, DefaultHistoryPlace());
             std::string lines;
             for (const PlannedUpdate& u : judged.updates) {
                 if (RunsVersion(u)) {

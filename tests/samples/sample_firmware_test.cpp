@@ -140,13 +140,13 @@ TEST_P(SampleOnItsReader, ReadsAndFitsAndItsImagesNameTheirVersion) {
     const std::string path = CommittedFolder() + "/" + file.name;
 
     ASSERT_EQ(rig.module.ReadFirmwareFile(path.c_str()), 0) << path;
-    EXPECT_EQ(rig.module.firmwareUpdateData.criteria.readerType, file.readerType);
-    EXPECT_EQ(rig.module.CheckFileAgainstReader(), 0) << rig.module.lastErrorText;
+    EXPECT_EQ(rig.module.FirmwareData().criteria.readerType, file.readerType);
+    EXPECT_EQ(rig.module.CheckFileAgainstReader(), 0) << rig.module.LastErrorText();
 
     // Each image as the driver hands it to its procedure on this reader.
     DispatchFacts facts;
-    facts.readerRevision = rig.module.readerInfo.RfcInfo[13];
-    facts.hardwareType = rig.module.readerInfo.RfcInfo[3];
+    facts.readerRevision = rig.module.ReaderInformation().RfcInfo[13];
+    facts.hardwareType = rig.module.ReaderInformation().RfcInfo[3];
     ASSERT_EQ(rig.module.controllerMap().size(), file.controllers.size());
     for (auto& [type, record] : rig.module.controllerMap()) {
         SCOPED_TRACE(ControllerDisplayName(type));
@@ -209,7 +209,7 @@ TEST_P(SampleOnItsReader, UpdatesTheSimulatedReaderWhereItsProceduresExist) {
     zvupd::ProcedureRig rig(0.1);
     ASSERT_NO_FATAL_FAILURE(rig.Start(file.port, RigOptions(file)));
     const std::string path = CommittedFolder() + "/" + file.name;
-    rig.module.reconnectAlways = 1;  // find the reader again after its last reboot, as Repeat does
+    rig.module.SetReconnectAlways(true);  // find the reader again after its last reboot, as Repeat does
     const int result = rig.module.Run(&rig.progress, path.c_str(), nullptr, rig.logs.Path().c_str(),
                                       RUN_FILE_CALLBACK | RUN_FLAG_NO_BAUD_SEARCH, zvupd::RecordProgress);
     ASSERT_EQ(result, 0) << rig.Progress();

@@ -54,7 +54,7 @@ TEST(AccProcedures, UpdateAccTellsEachStepAndLeavesTheImageInFlash) {
 
     EXPECT_EQ(RunProcedure(UpdateAcc, rig.module), 0);
     EXPECT_EQ(rig.module.GetLastError(), 0);
-    EXPECT_EQ(rig.module.failed, 0);
+    EXPECT_FALSE(rig.module.Failed());
     EXPECT_EQ(rig.Reader().FlashImage(zv::sim::Controller::Acc), image);
 
     EXPECT_EQ(rig.Progress(),
@@ -113,7 +113,7 @@ TEST(AccProcedures, PacketsFollowTheImageSize) {
         RunProcedure(UpdateAcc, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), 0);
         EXPECT_EQ(Uploads(rig), row.packets);
-        EXPECT_EQ(rig.module.totalPackets, static_cast<int>(row.packets.size()));
+        EXPECT_EQ(rig.module.Progress().totalPackets, static_cast<int>(row.packets.size()));
         EXPECT_EQ(rig.Reader().FlashImage(zv::sim::Controller::Acc), image);
     }
 }
@@ -161,7 +161,7 @@ TEST(AccProcedures, AnnouncedPacketLengthsOutsideTheLimitAreRefused) {
         rig.AddRecord(CONTROLLER_ACC, MakeTestImage(40000, kNew));
         RunProcedure(UpdateAcc, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.result);
-        EXPECT_EQ(rig.module.failed, row.result != 0 ? 1 : 0);
+        EXPECT_EQ(rig.module.Failed(), row.result != 0);
         EXPECT_NE(rig.Progress().find(row.text), std::string::npos) << rig.Progress();
         if (row.result != 0) {
             EXPECT_TRUE(Uploads(rig).empty());
@@ -180,7 +180,7 @@ TEST(AccProcedures, AShortActivateReplyIsShownByteForByte) {
     rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
     RunProcedure(UpdateAcc, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_ACTIVATION);
-    EXPECT_EQ(rig.module.failed, 1);
+    EXPECT_TRUE(rig.module.Failed());
     EXPECT_NE(rig.Progress().find("1. Step: Activate File Upload...failed: too less chars received (11)\n"),
               std::string::npos);
     // The frame's start, length, address, command, status, the three data bytes and its check.
@@ -252,10 +252,10 @@ TEST(AccProcedures, ACancelEndsTheUploadAtOnceAndWaitsForTheFlash) {
         rig.AddRecord(CONTROLLER_ACC, image);
         rig.progress.onCall = [&](const std::string& text, int packet) {
             if ((row.afterPacket != 0 && packet == row.afterPacket) || (row.afterPacket == 0 && text == "+"))
-                rig.module.cancelRequested = 1;
+                rig.module.RequestCancel();
         };
         RunProcedure(UpdateAcc, rig.module);
-        EXPECT_EQ(rig.module.failed, 0) << "a cancel is no failure";
+        EXPECT_FALSE(rig.module.Failed()) << "a cancel is no failure";
         EXPECT_EQ(FramesOf(rig, FUNCTION_UPLOAD), row.uploads);
         EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
         EXPECT_EQ(rig.LibraryPara("LOGPROT"), "1");
@@ -315,7 +315,7 @@ TEST(AccProcedures, AReaderBusyForEverIsGivenUp) {
     rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
     RunProcedure(UpdateAcc, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_WAIT_FLASH);
-    EXPECT_EQ(rig.module.failed, 1);
+    EXPECT_TRUE(rig.module.Failed());
     EXPECT_NE(rig.Progress().find("...failed (still busy after 300 seconds)\n"), std::string::npos);
     EXPECT_EQ(FramesOf(rig, FUNCTION_RESET), 0);
     EXPECT_TRUE(rig.Reader().FlashImage(zv::sim::Controller::Acc).empty());
@@ -348,10 +348,10 @@ TEST(AccProcedures, EveryWayOutPutsTimeoutAndProtocolLoggingBack) {
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions()));
         if (row.fault) rig.AddFault(row.fault);
         rig.AddRecord(CONTROLLER_ACC, MakeTestImage(10000, kNew));
-        rig.module.reconnectAfterReset = row.reconnect ? 1 : 0;
+        rig.module.SetReconnectAfterReset(row.reconnect);
         RunProcedure(UpdateAcc, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.result);
-        EXPECT_EQ(rig.module.failed, row.result != 0 ? 1 : 0);
+        EXPECT_EQ(rig.module.Failed(), row.result != 0);
         EXPECT_NE(rig.Progress().find(row.text), std::string::npos) << rig.Progress();
         if (rig.reader.GetPortHandle() > 0) {
             EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
@@ -371,7 +371,7 @@ TEST(AccProcedures, AResetWithoutAnswerLogsTheErrorTextAlone) {
     // Not a failure of its own: the reboot wait (where the driver asks for it) and the version read
     // back after the run decide. No "Ready": the reset's answer did not confirm a restart.
     EXPECT_EQ(rig.module.GetLastError(), 0);
-    EXPECT_EQ(rig.module.failed, 0);
+    EXPECT_FALSE(rig.module.Failed());
     EXPECT_TRUE(rig.Progress().ends_with("4. Step: Reset ACC...")) << rig.Progress();
     EXPECT_TRUE(
         rig.Log().ends_with("4. Step: Reset ACC..." + rig.module.GetErrorText(ZVRLX_ERR_TIMEOUT) + "\r\n"))
@@ -399,7 +399,7 @@ TEST(AccProcedures, RecordsAndImagesTheProcedureCannotUseAreRefusedBeforeAnythin
             rig.AddRecord(CONTROLLER_ACC, std::vector<uint8_t>(row.size, 0x5A));
         RunProcedure(UpdateAcc, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.result);
-        EXPECT_EQ(rig.module.failed, 1);
+        EXPECT_TRUE(rig.module.Failed());
         EXPECT_NE(rig.Progress().find(row.text), std::string::npos);
         EXPECT_TRUE(rig.TransferFrames().empty());
     }
@@ -449,7 +449,7 @@ TEST(AccProcedures, PartitionsWithoutTheResetFlagEndWithoutResetOrWait) {
     record.hasPartitions = 1;
     record.partitionDataSize[1] = 700;
     record.partitionData[1] = MakeTestImage(700, kNew);
-    rig.module.reconnectAfterReset = 1;
+    rig.module.SetReconnectAfterReset(true);
     RunProcedure(UpdateAccPartitions, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0);
     EXPECT_EQ(FramesOf(rig, FUNCTION_RESET), 0);

@@ -64,12 +64,12 @@ TEST(AnswerWaits, ABootloaderWhoseDeleteWentOutIsWrittenWhole) {
         const Bytes bootloader = MakeTestImage(2000, kNew, 7);
         rig.AddRecord(CONTROLLER_ACC, acc);
         rig.AddRecord(CONTROLLER_BL, bootloader);
-        rig.module.imagesPrepared = 1;
+        rig.module.SetImagesPrepared(true);
         {
             CancelAfterText cancel(rig, "2. Step: Delete Flash...");
             EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
         }
-        EXPECT_EQ(rig.module.failed, 0);
+        EXPECT_FALSE(rig.module.Failed());
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Bootloader), bootloader);
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Acc), acc);
         EXPECT_TRUE(
@@ -121,7 +121,7 @@ TEST_P(LateAnswer, EachFrameIsJudgedByItsOwnAnswer) {
         rig.AddFault(std::string(row.fault) + ":late:" + (row.within ? "15000" : "40000")));
     const Bytes bootloader = MakeTestImage(2500, kNew, 7);  // three packets
     rig.AddRecord(CONTROLLER_BL, bootloader);
-    rig.module.imagesPrepared = 1;
+    rig.module.SetImagesPrepared(true);
     const Bytes before = rig.Reader().FlashImage(Controller::Bootloader);
     const int result = rig.module.ExecuteUpdates();
     const std::string log = rig.Log();
@@ -143,7 +143,7 @@ TEST_P(LateAnswer, EachFrameIsJudgedByItsOwnAnswer) {
     ASSERT_EQ(nth, row.nth) << log;
     if (row.within) {
         EXPECT_EQ(result, 0) << log;
-        EXPECT_EQ(rig.module.failed, 0);
+        EXPECT_FALSE(rig.module.Failed());
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Bootloader), bootloader);
         EXPECT_TRUE(Has(log, "answered late...OK")) << log;
         EXPECT_FALSE(Has(log, "may be erased")) << log;
@@ -152,7 +152,7 @@ TEST_P(LateAnswer, EachFrameIsJudgedByItsOwnAnswer) {
         // The reset carried out, its answer far too late: the reader found again after its
         // restart tells the file's version.
         EXPECT_EQ(result, 0) << log;
-        EXPECT_EQ(rig.module.failed, 0);
+        EXPECT_FALSE(rig.module.Failed());
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Bootloader), bootloader);
         EXPECT_TRUE(Has(log, "4. Step: Reset Bootloader...failed")) << log;
         EXPECT_TRUE(Has(log, "Waiting for reboot of Reader...reconnected successful")) << log;
@@ -165,7 +165,7 @@ TEST_P(LateAnswer, EachFrameIsJudgedByItsOwnAnswer) {
         EXPECT_TRUE(ReachReaderAgain(rig));
     } else {
         EXPECT_EQ(result, row.failCode) << log;
-        EXPECT_EQ(rig.module.failed, 1);
+        EXPECT_TRUE(rig.module.Failed());
         // The time it was given, and waited: the announced 10 s after the frame's own time-out.
         EXPECT_TRUE(Has(log, "; the Reader did not show within 10 s that it answers again")) << log;
         EXPECT_TRUE(Has(log, "nothing more is sent to it in this run...failed")) << log;
@@ -249,13 +249,13 @@ TEST(AnswerWaits, AnXmodemLoaderStartWithoutItsAnswerIsGivenBack) {
         const auto record = UseTerminal(rig);
         ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x55" + Late(2000)));
         rig.AddRecord(CONTROLLER_RFC, MakeTestImage(1000, kNew));
-        rig.module.imagesPrepared = 1;
+        rig.module.SetImagesPrepared(true);
         {
             std::optional<CancelAfterText> cancel;
             if (row.cancel) cancel.emplace(rig, "1. Step: Start the Flash Loader in the Reader...");
             EXPECT_EQ(rig.module.ExecuteUpdates(), row.code) << rig.Log();
         }
-        EXPECT_EQ(rig.module.failed, row.cancel ? 0 : 1);
+        EXPECT_EQ(rig.module.Failed(), !row.cancel);
         EXPECT_TRUE(Has(rig.Log(), "the Reader may be in its bootloader terminal")) << rig.Log();
         EXPECT_TRUE(zvtest::WaitUntil([&] { return Ran(record, "RESET"); }, 5000));
         EXPECT_FALSE(Terminal(record, [](const TerminalRecord& r) { return r.erased; }));
@@ -306,7 +306,7 @@ TEST(AnswerWaits, AnXmodemLoaderStartAnsweredAfterTheWayBackIsToldAsItEnded) {
         const auto record = UseTerminal(rig, options);
         ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x55" + Late(4000)));
         rig.AddRecord(CONTROLLER_RFC, MakeTestImage(1000, kNew));
-        rig.module.imagesPrepared = 1;
+        rig.module.SetImagesPrepared(true);
         {
             std::optional<CancelAfterText> cancel;
             if (row.cancel) cancel.emplace(rig, "1. Step: Start the Flash Loader in the Reader...");
@@ -386,11 +386,11 @@ TEST(AnswerWaits, ACutSettleBeforeTheXmodemLoaderStartSendsNothing) {
         ASSERT_EQ(rig.reader.WritePortSetting("Timeout", ProgramMsFor(1500)), 0);
         std::thread canceller([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            rig.module.cancelRequested = 1;
+            rig.module.RequestCancel();
         });
         EXPECT_LT(rig.reader.SendCommand(0x52), 0);
         canceller.join();
-        rig.module.cancelRequested = 0;
+        rig.module.ClearCancel();
         ASSERT_EQ(rig.reader.WritePortSetting("Timeout", ProcedureRig::RunTimeoutMs()), 0);
     }
     CancelAfterText cancel(rig, "1. Step: Start the Flash Loader in the Reader...");
@@ -399,7 +399,7 @@ TEST(AnswerWaits, ACutSettleBeforeTheXmodemLoaderStartSendsNothing) {
     ASSERT_GE(ms, 0) << rig.Progress();
     EXPECT_LT(ms, 2500);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED) << rig.Log();
-    EXPECT_EQ(rig.module.failed, 0);
+    EXPECT_FALSE(rig.module.Failed());
     const std::string log = rig.Log();
     EXPECT_TRUE(Has(log, "failed (error code = -417 - ")) << log;
     EXPECT_FALSE(Has(log, "start of the flash loader")) << log;
@@ -420,7 +420,7 @@ TEST(AnswerWaits, ACancelOnceTheLastXmodemBlockIsOutFinishesTheImage) {
     const auto record = UseTerminal(rig);
     const Bytes image = MakeTestImage(1000, kNew);  // 8 blocks
     rig.AddRecord(CONTROLLER_RFC, image);
-    rig.module.imagesPrepared = 1;
+    rig.module.SetImagesPrepared(true);
     std::thread canceller;
     rig.progress.onCall = [&](const std::string&, int packet) {
         if (packet != 8 || canceller.joinable()) return;
@@ -501,7 +501,7 @@ TEST(AnswerWaits, ALoaderStartWhoseAnswerAStopCutIsGivenBack) {
             if (c.command == 0x55) rig.module.RequestCancel();
         });
         rig.AddRecord(CONTROLLER_RFC, MakeTestImage(1000, kNew));
-        rig.module.imagesPrepared = 1;
+        rig.module.SetImagesPrepared(true);
         EXPECT_EQ(rig.module.ExecuteUpdates(), UPD_ERR_CANCELED) << rig.Log();
         rig.Reader().SetCommandObserver(nullptr);
         const std::string progress = rig.Progress();
@@ -548,7 +548,7 @@ TEST(AnswerWaits, TheBarcodeEnginesConfigurationResetBelongsToItsRecord) {
     const Bytes engine = MakeTestImage(450, kNew);
     rig.AddRecord(CONTROLLER_RFC, rfc);
     rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(engine));
-    rig.module.imagesPrepared = 1;
+    rig.module.SetImagesPrepared(true);
     int reboots = 0;
     rig.progress.onCall = [&](const std::string& text, int) {
         // The RF controller's reboot comes first; the second is the engine's.
@@ -584,9 +584,9 @@ TEST(AnswerWaits, ACancelledConfigurationReadKeepsTheFactoryDefaultsNote) {
         });
         ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x80" + Late(300)));
         rig.AddRecord(CONTROLLER_RFC, MakeTestImage(600, kNew));
-        rig.module.imagesPrepared = 1;
+        rig.module.SetImagesPrepared(true);
         EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
-        EXPECT_EQ(rig.module.failed, 0);
+        EXPECT_FALSE(rig.module.Failed());
         EXPECT_TRUE(Has(rig.Progress(), "I M P O R T A N T   N O T E !!")) << rig.Progress();
         EXPECT_TRUE(
             Has(rig.Log(),
@@ -625,7 +625,7 @@ TEST(AnswerWaits, OneRunsCancelNeverReachesAnotherRun) {
         ASSERT_NO_FATAL_FAILURE(rig->Start(TransportKind::Tcp, options));
         ASSERT_NO_FATAL_FAILURE(rig->AddFault("0x0F/acc/upload#2" + Late(1000)));
         rig->AddRecord(CONTROLLER_ACC, image);
-        rig->module.imagesPrepared = 1;
+        rig->module.SetImagesPrepared(true);
     }
     std::atomic<int> waiting{0};
     for (ProcedureRig* rig : {&a, &b}) {
@@ -647,7 +647,7 @@ TEST(AnswerWaits, OneRunsCancelNeverReachesAnotherRun) {
     runA.join();
     runB.join();
     EXPECT_EQ(endA, 0) << a.Log();
-    EXPECT_EQ(a.module.failed, 0);
+    EXPECT_FALSE(a.module.Failed());
     EXPECT_EQ(a.Reader().FlashImage(Controller::Acc), image);
     EXPECT_EQ(endB, UPD_ERR_CANCELED) << b.Log();
 }
@@ -673,12 +673,12 @@ TEST(AnswerWaits, ACutWaitsLateAnswerIsNotTakenByTheNextRun) {
             ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x0F/acc/upload#2:late:" + std::to_string(row.lateMs)));
             const Bytes image = MakeTestImage(5000, kNew);
             rig.AddRecord(CONTROLLER_ACC, image);
-            rig.module.imagesPrepared = 1;
+            rig.module.SetImagesPrepared(true);
             const auto started = std::chrono::steady_clock::now();
             EXPECT_EQ(rig.RunCancelledAtPacket(2), UPD_ERR_CANCELED) << rig.Log();
             // Cut short: the run did not wait for the late answer.
             EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1100));
-            rig.module.cancelRequested = 0;
+            rig.module.ClearCancel();
             EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
             EXPECT_TRUE(Has(rig.Progress(),
                             "s for an answer the Reader still owes to an update that was cancelled..."))
@@ -697,16 +697,18 @@ TEST(AnswerWaits, AReaderThatAsksForItsKeyIsLoggedInAgainAfterEveryReboot) {
     zv::sim::ReaderOptions options = AccReaderOptions(84);
     options.authKey = std::vector<uint8_t>(32, 0x5C);
     options.transfer[TARGET_BL].maxTimeoutMs = 65535;
-    rig.module.settings.authenticationUsed = 1;
-    rig.module.settings.authenticationKeyType = 2;
-    rig.module.settings.authenticationKey.clear();
-    for (int i = 0; i < 32; ++i) rig.module.settings.authenticationKey += "5C";
+    FwUpdSettings changed = rig.module.Settings();
+    changed.authenticationUsed = 1;
+    changed.authenticationKeyType = 2;
+    changed.authenticationKey.clear();
+    for (int i = 0; i < 32; ++i) changed.authenticationKey += "5C";
+    rig.module.SetSettings(changed);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
     const Bytes bootloader = MakeTestImage(2000, kNew, 7);
     const Bytes acc = MakeTestImage(3000, kNew);
     rig.AddRecord(CONTROLLER_BL, bootloader);
     rig.AddRecord(CONTROLLER_ACC, acc);
-    rig.module.imagesPrepared = 1;
+    rig.module.SetImagesPrepared(true);
     EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Bootloader), bootloader);
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Acc), acc);

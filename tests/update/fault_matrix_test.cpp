@@ -734,7 +734,7 @@ TEST_P(FaultMatrix, EndsWithItsCodeAndTheSameUpdateSucceedsAfterwards) {
     } else {
         const std::string trigger = subject.cancelOn[row.step];
         rig.progress.onCall = [&rig, trigger](const std::string& text, int) {
-            if (text.find(trigger) != std::string::npos) rig.module.cancelRequested = 1;
+            if (text.find(trigger) != std::string::npos) rig.module.RequestCancel();
         };
     }
 
@@ -749,7 +749,7 @@ TEST_P(FaultMatrix, EndsWithItsCodeAndTheSameUpdateSucceedsAfterwards) {
         EXPECT_GE(MostPacketsAnnounced(rig.progress), kLeastPackets) << "the image went in fewer packets";
         EXPECT_TRUE(KeptUpdateLogs(rig).empty());
     } else {
-        EXPECT_EQ(static_cast<int>(rig.module.failed), 1);
+        EXPECT_EQ(static_cast<int>(rig.module.Failed()), 1);
         // The update log is kept and says what went wrong.
         const auto kept = KeptUpdateLogs(rig);
         ASSERT_EQ(kept.size(), 1u) << "the failed run's update log is kept";
@@ -888,14 +888,14 @@ TEST_P(CancelMatrix, EndsTheRunAndNothingOfTheFurtherRecordReachesTheReader) {
     });
     const std::string wait = row.wait;
     rig.progress.onCall = [&rig, wait](const std::string& text, int) {
-        if (Has(text, wait)) rig.module.cancelRequested = 1;
+        if (Has(text, wait)) rig.module.RequestCancel();
     };
 
     const std::vector<uint8_t> before = Landed(subject, rig);
     const RunOutcome outcome = RunFile(rig, file);
     ASSERT_TRUE(outcome.ended) << "the cancelled run did not end:\n" << rig.Progress();
     EXPECT_EQ(outcome.result, UPD_ERR_CANCELED) << rig.Progress() << KeptLogText(rig);
-    EXPECT_EQ(static_cast<int>(rig.module.failed), 1);
+    EXPECT_EQ(static_cast<int>(rig.module.Failed()), 1);
     for (const auto& frame : rig.TransferFrames())
         ASSERT_TRUE(frame.data.empty() || frame.data[0] != further.target)
             << "a frame of the further record reached the reader";
@@ -1047,7 +1047,7 @@ TEST_P(CancelOnATick, SendsNothingAfterItButTheWayBack) {
         if (packet != 2 || given) return;
         for (const auto& c : rig.Reader().CommandLog()) lastBefore = std::max<uint64_t>(lastBefore, c.seq);
         given = true;
-        rig.module.cancelRequested = 1;
+        rig.module.RequestCancel();
     };
     const RunOutcome outcome = RunFile(rig, file);
     ASSERT_TRUE(outcome.ended) << rig.Progress();

@@ -151,18 +151,13 @@ class FileCheckTest : public ::testing::Test {
         EXPECT_EQ(reader.ApplyReaderType(s.type), 0);
         s.info.RfcInfo[4] = static_cast<uint8_t>(s.type);
         s.info.RfcInfo[14] = static_cast<uint8_t>(s.type >> 8);
-        module.readerInfo = s.info;
+        module.TakeReaderInfo(s.info);
         if (s.file.criteria.readerType == 0) s.file.criteria.readerType = s.fileType ? s.fileType : s.type;
-        module.firmwareUpdateData = std::move(s.file);
-        if (s.documentVersion >= 0x0200) {
-            module.fileParser =
-                std::make_unique<ZVDM_XmlParser_ReaderFirmwareUpdateFileV2>(&module.firmwareUpdateData);
-        } else {
-            module.fileParser =
-                std::make_unique<ZVDM_XmlParser_ReaderFirmwareUpdateFile>(&module.firmwareUpdateData);
-        }
-        module.fileParser->fileHeader.documentVersion = s.documentVersion;
-        module.lastErrorText.clear();
+        module.ReplaceFirmwareData(std::move(s.file));
+        FirmwareFileHeader header;
+        header.documentVersion = s.documentVersion;
+        module.UseFileFormat(s.documentVersion >= 0x0200, header);
+        module.ClearLastErrorText();
         return module.CheckFileAgainstReader();
     }
 
@@ -861,7 +856,7 @@ TEST_F(FileCheckTest, ChecksRunInOrderAndTheFirstFailureGivesItsTextAndCode) {
         c.setup(s);
         EXPECT_EQ(Check(s), c.code);
         EXPECT_EQ(module.GetLastError(), c.code);
-        EXPECT_EQ(module.lastErrorText, c.text);
+        EXPECT_EQ(module.LastErrorText(), c.text);
     }
 }
 
@@ -869,25 +864,24 @@ TEST_F(FileCheckTest, AFailureReachesTheCallerAndTheUpdateLog) {
     TempDir dir;
     ASSERT_EQ(module.OpenUpdateLog(dir.File("update.log")), 0);
     CallbackLog log;
-    module.runMode = RUN_FILE_CALLBACK;
-    module.progressCallback = RecordCallback;
-    module.userData = &log;
+    module.SetRunMode(RUN_FILE_CALLBACK);
+    module.SetProgressCallback(RecordCallback, &log);
     Scenario s;
     s.fileType = 85;
     EXPECT_EQ(Check(s), ZVDM_ERR_WRONG_READER_TYPE);
-    module.runMode = 0;
-    module.progressCallback = nullptr;
+    module.SetRunMode(0);
+    module.SetProgressCallback(nullptr, nullptr);
 
     const std::string text = "The firmware file is not specified for the detected Reader (RM-86)";
-    EXPECT_EQ(module.lastErrorText, text);
+    EXPECT_EQ(module.LastErrorText(), text);
     EXPECT_EQ(log.Calls(), (std::vector<CallbackCall>{{-145, CALLBACK_TEXT, 0, 0, text + "\n"}}));
     // The log takes the buffer the caller got, with its own line end behind.
-    EXPECT_EQ(TempDir::Read(module.updateLogPath), text + "\n\r\n");
+    EXPECT_EQ(TempDir::Read(module.Logs().updateLog), text + "\n\r\n");
 
     // A file that passes reports nothing.
     Scenario good;
     EXPECT_EQ(Check(good), 0);
-    EXPECT_EQ(TempDir::Read(module.updateLogPath), text + "\n\r\n");
+    EXPECT_EQ(TempDir::Read(module.Logs().updateLog), text + "\n\r\n");
 }
 
 TEST_F(FileCheckTest, VersionStepStaysOnOneSideOfAccVersion3) {
@@ -941,7 +935,7 @@ TEST_F(FileCheckTest, ReaderFunctionBit2000IsDroppedForGoodForTypes44And94) {
         // A second check of the same file finds the criteria as the first left them.
         EXPECT_EQ(module.CheckFileAgainstReader(), c.code);
     }
-    EXPECT_EQ(module.lastErrorText,
+    EXPECT_EQ(module.LastErrorText(),
               "Reader-Function (0001) of Reader meets not required Reader-Function (2001)");
 }
 
@@ -951,14 +945,14 @@ TEST_F(FileCheckTest, Type77WithLanLosesItsRs232PortForGood) {
     s.Ports(PORT_TYPE_SERIAL | PORT_TYPE_USB)
         .Mode(0x10, 7, {PORT_TYPE_SERIAL | PORT_TYPE_TCP | PORT_TYPE_USB});
     EXPECT_EQ(Check(s), 0);
-    EXPECT_EQ(module.readerInfo.HardwareInfo[7], PORT_TYPE_TCP | PORT_TYPE_USB);
+    EXPECT_EQ(module.ReaderInformation().HardwareInfo[7], PORT_TYPE_TCP | PORT_TYPE_USB);
 
     // Without LAN the RS232 port stays.
     Scenario serial;
     serial.type = 77;
     serial.Ports(PORT_TYPE_SERIAL).Mode(0x10, 7, {PORT_TYPE_SERIAL | PORT_TYPE_USB});
     EXPECT_EQ(Check(serial), 0);
-    EXPECT_EQ(module.readerInfo.HardwareInfo[7], PORT_TYPE_SERIAL | PORT_TYPE_USB);
+    EXPECT_EQ(module.ReaderInformation().HardwareInfo[7], PORT_TYPE_SERIAL | PORT_TYPE_USB);
 }
 
 TEST_F(FileCheckTest, WithoutAReaderObjectNothingIsChecked) {
@@ -1015,11 +1009,11 @@ class FileCheckOnReaderTest : public ::testing::Test {
     void TakeReaderInfo() {
         const ReaderInfo* info = reader.QueryReaderInfo(ZVDM_FRAME_STANDARD);
         ASSERT_NE(info, nullptr);
-        module.readerInfo = *info;
+        module.TakeReaderInfo(*info);
         module.criteria().readerType = reader.GetReaderType();
-        module.fileParser =
-            std::make_unique<ZVDM_XmlParser_ReaderFirmwareUpdateFileV2>(&module.firmwareUpdateData);
-        module.fileParser->fileHeader.documentVersion = 0x0200;
+        FirmwareFileHeader header;
+        header.documentVersion = 0x0200;
+        module.UseFileFormat(true, header);
         service->Reader().ClearCommandLog();
     }
     std::vector<zv::sim::LoggedCommand> Sent() { return service->Reader().CommandLog(); }
@@ -1050,9 +1044,9 @@ TEST_P(Type60Probe, TellsTheReaderByItsConfigurationBlock48) {
     StartTcp(60, Faults(c.faults));
     module.criteria().hasPortTypes = 1;
     module.criteria().portTypes = c.ports;
-    module.checkWithoutWrites = c.withoutWrites;
+    module.SetCheckWithoutWrites(c.withoutWrites);
     EXPECT_EQ(module.CheckFileAgainstReader(), c.code);
-    EXPECT_EQ(module.lastErrorText, c.text);
+    EXPECT_EQ(module.LastErrorText(), c.text);
     const auto sent = Sent();
     std::vector<uint8_t> commands;
     for (const auto& command : sent) commands.push_back(command.command);
@@ -1160,19 +1154,20 @@ TEST_F(FileCheckOnReaderTest, PreflightJudgesTheSignatureBeforeAskingTheReader) 
         SCOPED_TRACE(c.name);
         service->Reader().ClearCommandLog();
         module.criteria().portTypes = c.ports;
-        module.signatureVerdict = FileSignatureVerdict{};
+        FileSignatureVerdict told;
         if (!c.signedByATrustedKey) {
-            module.signatureVerdict.code = FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY;
-            module.signatureVerdict.judged = true;
-            module.signatureVerdict.text = "f.ulvo.fw.xml is not signed: no f.ulvo.fw.xml.minisig beside it";
+            told.code = FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY;
+            told.judged = true;
+            told.text = "f.ulvo.fw.xml is not signed: no f.ulvo.fw.xml.minisig beside it";
         }
+        module.TakeSignatureVerdict(told);
         PreflightAsk ask;
         ask.wholeFile = false;
         const PreflightVerdict verdict = module.Preflight(ask);
         EXPECT_EQ(verdict.code, c.code) << verdict.text;
         EXPECT_EQ(verdict.kind == PreflightKind::Refused, c.code != 0);
         if (!c.signedByATrustedKey) {
-            EXPECT_EQ(verdict.text, module.signatureVerdict.text);
+            EXPECT_EQ(verdict.text, module.SignatureVerdict().text);
         }
         std::vector<uint8_t> commands;
         for (const auto& command : Sent()) commands.push_back(command.command);
@@ -1188,8 +1183,8 @@ TEST_F(FileCheckOnReaderTest, Type60ThatStopsAnsweringIsNotJudgedByItsPorts) {
     EXPECT_LT(code, 0);
     EXPECT_NE(code, UPD_ERR_DEVICE_INFO_REQUIREMENTS);
     EXPECT_EQ(module.GetLastError(), code);
-    EXPECT_EQ(module.lastErrorText, module.GetErrorText(code));
-    EXPECT_FALSE(module.lastErrorText.empty());
+    EXPECT_EQ(module.LastErrorText(), module.GetErrorText(code));
+    EXPECT_FALSE(module.LastErrorText().empty());
     ASSERT_EQ(Sent().size(), 1u);
     EXPECT_EQ(Sent()[0].command, 0x80);
 }
@@ -1200,7 +1195,7 @@ TEST_F(FileCheckOnReaderTest, Type60ReadWithADamagedAnswerIsAskedAgain) {
     StartTcp(60, Faults({"0x80:badcheck"}));
     module.criteria().hasPortTypes = 1;
     module.criteria().portTypes = PORT_TYPE_BLUETOOTH;
-    EXPECT_EQ(module.CheckFileAgainstReader(), 0) << module.lastErrorText;
+    EXPECT_EQ(module.CheckFileAgainstReader(), 0) << module.LastErrorText();
     std::vector<uint8_t> commands;
     for (const auto& command : Sent()) commands.push_back(command.command);
     EXPECT_EQ(commands, (std::vector<uint8_t>{0x80, 0x52, 0x80, 0x81}));
@@ -1224,7 +1219,7 @@ TEST_F(FileCheckOnReaderTest, Type60CheckAfterOneThatLostStepReachesTheReader) {
     ASSERT_TRUE(module.SendingStopped());
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // the late answer has come
     const size_t before = Sent().size();  // (a cleared log would count the fault's call anew)
-    EXPECT_EQ(module.CheckFileAgainstReader(), 0) << module.lastErrorText;
+    EXPECT_EQ(module.CheckFileAgainstReader(), 0) << module.LastErrorText();
     std::vector<uint8_t> commands;
     const auto sent = Sent();
     for (size_t i = before; i < sent.size(); ++i)
@@ -1238,12 +1233,13 @@ TEST_F(FileCheckOnReaderTest, Type82OverUsbIsRefusedForItsBasicEdition) {
         StartUsb(82, name);
         const bool basic = name == "Ulvo Hallvex basic";
         EXPECT_EQ(module.CheckFileAgainstReader(), basic ? ZVDM_ERR_UNSUPPORTED : 0);
-        EXPECT_EQ(module.lastErrorText, basic ? "A Reader of type 'Ulvo Hallvex basic' is detected.\n"
+        EXPECT_EQ(module.LastErrorText(), basic
+                                              ? "A Reader of type 'Ulvo Hallvex basic' is detected.\n"
                                                 "Firmware update is not supported with this program version."
                                               : "");
         TearDown();
         service.reset();
-        module.lastErrorText.clear();
+        module.ClearLastErrorText();
     }
 }
 
@@ -1257,7 +1253,7 @@ TEST_F(FileCheckOnReaderTest, AFileRunStopsAtTheCheckWithItsTextInTheLog) {
     EXPECT_EQ(module.Run(nullptr, path.c_str(), "update.log", logs.Path().c_str(), RUN_FILE, nullptr),
               ZVDM_ERR_WRONG_READER_TYPE);
     const std::string text = "The firmware file is not specified for the detected Reader (RM-84)";
-    EXPECT_EQ(module.lastErrorText, text);
+    EXPECT_EQ(module.LastErrorText(), text);
     EXPECT_TRUE(TempDir::Read(log).ends_with("\r\n" + text + "\r\n"));
     // Nothing but the reader information was asked of the reader.
     for (const auto& command : Sent()) EXPECT_EQ(command.command, 0x66);

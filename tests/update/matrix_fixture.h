@@ -115,7 +115,7 @@ inline ReaderBefore LookAtReader(ProcedureRig& rig) {
 // reader knows them.
 inline RunReach ReachOfRun(ProcedureRig& rig, const ReaderBefore& before) {
     RunReach reach;
-    for (const auto& [type, record] : rig.module.firmwareUpdateData.controllerRecords) {
+    for (const auto& [type, record] : rig.module.FirmwareData().controllerRecords) {
         DispatchFacts facts = before.facts;
         facts.hasPartitions = record->hasPartitions != 0;
         const DispatchRow* row = FindDispatchRow(type, before.readerType, facts);
@@ -176,7 +176,7 @@ inline RunOutcome RunFile(ProcedureRig& rig, const std::string& file, int boundR
     const ReaderBefore before = LookAtReader(rig);
     RunWatch watch;
     watch.progress = &rig.progress;
-    rig.module.reconnectAlways = 1;
+    rig.module.SetReconnectAlways(true);
     RunOutcome outcome;
     const int started =
         rig.module.Run(&watch, file.c_str(), nullptr, rig.logs.Path().c_str(),
@@ -188,7 +188,7 @@ inline RunOutcome RunFile(ProcedureRig& rig, const std::string& file, int boundR
     }
     outcome.ended = rig.module.WaitForUpdateThread(static_cast<uint32_t>(ProgramMsFor(boundRealMs)));
     if (!outcome.ended) {
-        rig.module.cancelRequested = 1;
+        rig.module.RequestCancel();
         rig.module.WaitForUpdateThread(zv::os::kInfinite);
     }
     ExpectNothingElseTouched(rig, before);

@@ -101,10 +101,10 @@ class OneDocument : public ::testing::TestWithParam<bool> {
         if (v.code != 0) return v;
         FirmwareFileKey key{};
         EXPECT_EQ(GetFirmwareFileKey(key), 0);
-        module.fileParser->SetVerifyChecksum(true);
-        v.code = module.fileParser->ReadFileInfo(path.c_str(), "", "", key.data(),
-                                                 static_cast<int>(key.size()), false);
-        if (v.code == 0) v.versions = Versions(module.firmwareUpdateData);
+        module.FileParser()->SetVerifyChecksum(true);
+        v.code = module.FileParser()->ReadFileInfo(path.c_str(), "", "", key.data(),
+                                                   static_cast<int>(key.size()), false);
+        if (v.code == 0) v.versions = Versions(module.FirmwareData());
         return v;
     }
     // As a run reads it before its first frame.
@@ -112,8 +112,8 @@ class OneDocument : public ::testing::TestWithParam<bool> {
         Verdict v;
         v.code = module.ReadFirmwareFile(path.c_str());
         if (v.code == 0) {
-            v.versions = Versions(module.firmwareUpdateData);
-            v.images = Images(module.firmwareUpdateData);
+            v.versions = Versions(module.FirmwareData());
+            v.images = Images(module.FirmwareData());
         }
         return v;
     }

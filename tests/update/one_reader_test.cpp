@@ -72,17 +72,17 @@ class OneReader : public ::testing::Test {
         Verdict v;
         v.code = module.SelectFileParser(path.c_str());
         if (v.code != 0) return v;
-        module.fileParser->SetVerifyChecksum(true);
-        v.code = module.fileParser->ReadFileInfo(path.c_str(), "", "", key.data(),
-                                                 static_cast<int>(key.size()), false);
-        if (v.code == 0) v.records = Records(module.firmwareUpdateData);
+        module.FileParser()->SetVerifyChecksum(true);
+        v.code = module.FileParser()->ReadFileInfo(path.c_str(), "", "", key.data(),
+                                                   static_cast<int>(key.size()), false);
+        if (v.code == 0) v.records = Records(module.FirmwareData());
         return v;
     }
     // As a run reads it before its first frame.
     Verdict UpdateRead(const std::string& path) {
         Verdict v;
         v.code = module.ReadFirmwareFile(path.c_str());
-        if (v.code == 0) v.records = Records(module.firmwareUpdateData);
+        if (v.code == 0) v.records = Records(module.FirmwareData());
         return v;
     }
     static std::unique_ptr<FirmwareUpdateFileBase> FileClass(bool v2, FirmwareUpdateData& data) {
@@ -153,7 +153,7 @@ TEST_F(OneReader, HiddenDataLengthsAndPayloadsAreNoElementsToAnyRead) {
     const std::string path = files.Write("genuine.ulvo.fw.xml", genuine);
     const Verdict expected = UpdateRead(path);
     ASSERT_EQ(expected.code, 0);
-    ASSERT_EQ(module.firmwareUpdateData.controllerRecords.size(), 2u);
+    ASSERT_EQ(module.FirmwareData().controllerRecords.size(), 2u);
 
     const size_t accContent = genuine.find("<data>") + 6;
     const size_t blEnd = genuine.find("</data>", genuine.find("<data>", accContent));

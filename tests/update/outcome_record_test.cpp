@@ -251,7 +251,7 @@ TEST(OutcomeRecord, TheRoadNotesEachRequestAsItWentAndAsItWasAnswered) {
         EXPECT_EQ(rig.TransferFrames().size(), row.sendingStopped ? 0u : 1u);
         const ControllerOutcome c = rig.module.Outcomes().at(0);
         EXPECT_EQ(c.outcome, row.after) << OutcomeLine(c);
-        EXPECT_EQ(rig.module.flashRecord.AnyTouched(), row.after != kUntouched);
+        EXPECT_EQ(rig.module.AnyFlashTouched(), row.after != kUntouched);
     }
 }
 
@@ -633,7 +633,7 @@ TEST_P(EndOfTheImage, IsUpdatedOnlyByTheReadersWord) {
     FirmwareControllerRecord& record =
         rig.AddRecord(row.terminal != nullptr ? CONTROLLER_RFC : CONTROLLER_FPGA, image);
     record.rfcReset = 1;  // the FPGA runs its image once the RF controller restarts
-    rig.module.imagesPrepared = 1;
+    rig.module.SetImagesPrepared(true);
     const Bytes before = rig.Reader().FlashImage(flash);
 
     const int result = rig.module.ExecuteUpdates();

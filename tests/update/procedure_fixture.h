@@ -175,11 +175,10 @@ class ProcedureRig {
             ASSERT_EQ(AuthenticateAgain(module), 0);
         }
         ASSERT_NE(reader.QueryReaderInfo(ZVDM_FRAME_STANDARD), nullptr);
-        module.readerInfo = reader.GetReaderInfo();
+        module.TakeReaderInfo(reader.GetReaderInfo());
         ASSERT_EQ(module.RecordConnectionSettings(), 0);
-        module.runMode = RUN_FILE_CALLBACK;
-        module.progressCallback = RecordProgress;
-        module.userData = &progress;
+        module.SetRunMode(RUN_FILE_CALLBACK);
+        module.SetProgressCallback(RecordProgress, &progress);
         ASSERT_EQ(module.OpenUpdateLog(logs.File("update.log")), 0);
         Reader().ClearCommandLog();
     }
@@ -197,7 +196,7 @@ class ProcedureRig {
         r->dataSize = static_cast<int32_t>(image.size());
         r->data = std::move(image);
         r->firmwareVersion = version;
-        FirmwareControllerRecord& added = module.firmwareUpdateData.AddRecord(std::move(r));
+        FirmwareControllerRecord& added = module.AddUpdateItem(std::move(r));
         if (entered_ == nullptr) entered_ = &added;
         EnterRecord(*entered_);
         return added;
@@ -212,15 +211,16 @@ class ProcedureRig {
         entered_ = &record;
         module.BeginOutcomes();
         size_t entry = 0;
-        const auto& sequence = module.firmwareUpdateData.updateSequence;
+        const auto& sequence = module.FirmwareData().updateSequence;
         size_t planned = 0;
         for (const ControllerType type : sequence) {
-            if (module.firmwareUpdateData.controllerRecords.count(type) == 0) continue;
+            if (module.FirmwareData().controllerRecords.count(type) == 0) continue;
             if (type == record.controllerType) entry = planned;
             ++planned;
         }
-        const DispatchRow* row = FindDispatchRow(record.controllerType, reader.GetReaderType(),
-                                                 FactsOf(record, reader.GetReaderInfo(), module.readerInfo));
+        const DispatchRow* row =
+            FindDispatchRow(record.controllerType, reader.GetReaderType(),
+                            FactsOf(record, reader.GetReaderInfo(), module.ReaderInformation()));
         module.EnterOutcome(entry, record, row);
     }
 
@@ -235,7 +235,7 @@ class ProcedureRig {
         std::lock_guard<std::mutex> lock(progress.mutex);
         return progress.text;
     }
-    std::string Log() { return TempDir::Read(module.updateLogPath); }
+    std::string Log() { return TempDir::Read(module.Logs().updateLog); }
     std::string LibraryPara(const char* name) {
         char value[64] = {};
         ZVRLX_GetReaderPara(reader.GetReaderHandle(), name, value, sizeof value);
@@ -352,7 +352,7 @@ class CancelAfterText {
             canceller_ = std::thread([this] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 cancelledAt_ = std::chrono::steady_clock::now();
-                rig_.module.cancelRequested = 1;
+                rig_.module.RequestCancel();
             });
         };
     }

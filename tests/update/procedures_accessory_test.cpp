@@ -74,7 +74,7 @@ TEST(AccessoryProcedures, EveryAccessoryOfTheKindIsUpdated) {
 
     EXPECT_EQ(RunProcedure(UpdateGpcType43, rig.module), 0);
     EXPECT_EQ(rig.module.GetLastError(), 0);
-    EXPECT_EQ(rig.module.failed, 0);
+    EXPECT_FALSE(rig.module.Failed());
     for (uint8_t address : {5, 6, 7}) ExpectRuns(rig, address, image, kNew);
     ExpectRuns(rig, 3, {}, zv::sim::Version{1, 0, 0});  // the LED controller is left alone
     EXPECT_EQ(ReaderFrames(rig), (std::vector<std::pair<int, int>>{{0x0D, 0x01}, {0x0D, 0x04}}));
@@ -169,7 +169,7 @@ TEST(AccessoryProcedures, AnLedOrUpcRecordWithoutItsDeviceIsRefused) {
         rig.AddRecord(row.controller, MakeTestImage(600, kNew));
         RunProcedure(row.procedure, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_FIRMWARE_REQUIREMENTS);
-        EXPECT_EQ(rig.module.failed, 1);
+        EXPECT_TRUE(rig.module.Failed());
         EXPECT_EQ(rig.Progress(), row.text);
         EXPECT_TRUE(Has(rig.Log(), row.text));
         EXPECT_TRUE(rig.Reader().CommandLog().empty()) << "something reached the reader";
@@ -188,7 +188,7 @@ TEST(AccessoryProcedures, TheTriesAreSharedByTheAccessoriesOfOneCall) {
     RunProcedure(UpdateGpcType43, rig.module);
 
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_UPLOAD);
-    EXPECT_EQ(rig.module.failed, 1);
+    EXPECT_TRUE(rig.module.Failed());
     const std::string progress = rig.Progress();
     EXPECT_TRUE(Has(progress, "failed (status byte = 0x84)\nUpdate will be repeated for 2. time\n"));
     EXPECT_TRUE(Has(progress, "Update will be repeated for 3. time\n"));
@@ -250,7 +250,7 @@ TEST(AccessoryProcedures, AnAccessoryThatDoesNotComeBackDoesNotStopTheNext) {
     rig.AddRecord(CONTROLLER_GPC, image);
     RunProcedure(UpdateGpcType43, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RECONNECT);
-    EXPECT_EQ(rig.module.failed, 1);
+    EXPECT_TRUE(rig.module.Failed());
     EXPECT_TRUE(Has(rig.Progress(),
                     "Waiting for reboot of GPC...failed after 20s elapsed.\n"
                     "Firmware Update of GPC at busaddress 6 to V2.1.0\n"));
@@ -289,14 +289,14 @@ TEST(AccessoryProcedures, ACancelStillClosesTheUpdateOnTheReader) {
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, Gate(row.readerType, {row.device})));
         bool armed = false;
         rig.progress.onCall = [&](const std::string& text, int packet) {
-            if (row.cancelAfter == nullptr ? packet == 2 : armed) rig.module.cancelRequested = 1;
+            if (row.cancelAfter == nullptr ? packet == 2 : armed) rig.module.RequestCancel();
             if (row.cancelAfter != nullptr && Has(text, row.cancelAfter)) armed = true;
         };
         rig.AddRecord(row.controller, MakeTestImage(1000, kNew));
         const std::string frameSupport = rig.LibraryPara("FrameSupport");
         RunProcedure(row.procedure, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED);
-        EXPECT_EQ(rig.module.failed, 0);
+        EXPECT_FALSE(rig.module.Failed());
         EXPECT_TRUE(Has(rig.Progress(), row.cancelled)) << rig.Progress();
         EXPECT_TRUE(Has(rig.Progress(), row.closing)) << rig.Progress();
         EXPECT_TRUE(Has(rig.Log(), std::string(row.closing) + "\r\n")) << rig.Log();
@@ -329,7 +329,7 @@ TEST(AccessoryProcedures, ACancelWhileTheAccessoryRestartsWaitsForIt) {
         std::lock_guard<std::mutex> lock(rig.progress.mutex);
         rig.progress.onCall = nullptr;
     }
-    rig.module.cancelRequested = 0;
+    rig.module.ClearCancel();
     RunProcedure(UpdateLedController, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
 }
@@ -360,7 +360,7 @@ TEST(AccessoryProcedures, AnUnansweredRestartPollEndsAtTheDeadline) {
         EXPECT_GE(elapsed, 21000) << "the pause and the deadline waited out";
         EXPECT_LT(elapsed, 40000) << "ended well before one poll's time-out";
         EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RECONNECT);
-        EXPECT_EQ(rig.module.failed, 1);
+        EXPECT_TRUE(rig.module.Failed());
         EXPECT_TRUE(Has(rig.Progress(),
                         "Waiting for reboot of GPC...failed after 20s elapsed.\n"
                         "6. Step: Reset Bootloader of Reader...failed\n"))
@@ -403,7 +403,7 @@ TEST(AccessoryProcedures, ProbesBetweenRestartPollsEndByTheDeadline) {
     ASSERT_GE(waitEnd, 0) << rig.Progress();
     EXPECT_GE(waitEnd - waitStart, 21000) << "the pause and the deadline waited out";
     EXPECT_LT(waitEnd - waitStart, 22500) << "ended at the deadline";
-    EXPECT_EQ(rig.module.failed, 1);
+    EXPECT_TRUE(rig.module.Failed());
 }
 
 // The accessory's delete is answered so late that the line does not come in step within the
@@ -419,7 +419,7 @@ TEST(AccessoryProcedures, ARunOutOfStepSendsNothingMore) {
     ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x9F:late:15000@3"));
     rig.AddRecord(CONTROLLER_GPC, MakeTestImage(600, kNew));
     RunProcedure(UpdateGpcType43, rig.module);
-    EXPECT_EQ(rig.module.failed, 1);
+    EXPECT_TRUE(rig.module.Failed());
     EXPECT_TRUE(Has(rig.Log(), "nothing more is sent to it in this run")) << rig.Log();
     // Once the late answer is out, the reader would answer a probe at once.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -470,7 +470,7 @@ TEST(AccessoryProcedures, TheRestartHoldNamesTheAccessory) {
         wait = wait.substr(0, wait.size() - 3);
         EXPECT_EQ(held, (std::vector<std::string>{std::string(row.kind) + ": " + wait + " (up to 21 s)"}));
         // The procedure has ended (the driver leaves its entry): nothing holds a cancel any more.
-        rig.module.flashRecord.Leave();
+        rig.module.LeaveOutcome();
         EXPECT_FALSE(rig.module.HeldStopNow());
     }
 }
@@ -526,7 +526,7 @@ TEST(AccessoryProcedures, BadAnswersEndTheWorkAndCloseTheUpdate) {
         rig.AddRecord(CONTROLLER_GPC, MakeTestImage(600, kNew));
         RunProcedure(UpdateGpcType43, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.error);
-        EXPECT_EQ(rig.module.failed, 1);
+        EXPECT_TRUE(rig.module.Failed());
         EXPECT_TRUE(Has(rig.Progress(), row.text)) << rig.Progress();
         if (row.logEnd != nullptr) {
             EXPECT_TRUE(rig.Log().ends_with(row.logEnd)) << rig.Log();

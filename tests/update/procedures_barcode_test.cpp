@@ -152,11 +152,13 @@ zv::sim::ReaderOptions EngineReaderOptions(uint32_t busyPolls = 2) {
 // The reader's device id as the USB device it is reached through (a real reader's id is
 // the one it enumerates with).
 void DeviceIdIsTheUsbId(ProcedureRig& rig) {
-    auto& info = rig.module.readerInfo.DeviceInfo;
+    ReaderInfo reader = rig.module.ReaderInformation();
+    auto& info = reader.DeviceInfo;
     info[0] = kUsbId >> 24;
     info[1] = kUsbId >> 16 & 0xFF;
     info[2] = kUsbId >> 8 & 0xFF;
     info[3] = kUsbId & 0xFF;
+    rig.module.TakeReaderInfo(reader);
 }
 
 int CommandsOf(ProcedureRig& rig, uint8_t command) {
@@ -182,7 +184,7 @@ TEST(UpdateBarcodeEngine, UpdatesTheEngineOverUsb) {
 
     EXPECT_EQ(RunProcedure(UpdateBarcodeEngine, rig.module), 0);
     EXPECT_EQ(rig.module.GetLastError(), 0);
-    EXPECT_EQ(rig.module.failed, 0);
+    EXPECT_FALSE(rig.module.Failed());
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), payload);
     EXPECT_EQ(rig.Reader().ControllerVersion(Controller::Barcode), kNew);
 
@@ -241,7 +243,7 @@ TEST(UpdateBarcodeEngine, FindsTheReaderAgainOnSerialAndTcp) {
         rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(payload, 255));
         RunProcedure(UpdateBarcodeEngine, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
-        EXPECT_EQ(rig.module.failed, 0);
+        EXPECT_FALSE(rig.module.Failed());
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), payload);
         EXPECT_TRUE(Has(rig.Progress(),
                         "Waiting for reboot of Reader...reconnected successful\n"
@@ -275,10 +277,11 @@ TEST(UpdateBarcodeEngine, SendsTheImageOnlyWhenTheEngineRunsAnotherVersion) {
         SCOPED_TRACE(row.what);
         ProcedureRig rig;
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, EngineReaderOptions()));
-        auto& info = rig.module.readerInfo;
+        ReaderInfo info = rig.module.ReaderInformation();
         std::copy(std::begin(row.rfc), std::end(row.rfc), info.RfcInfo.begin());
         info.BarcodeModuleInfo.fill(0);
         std::copy(row.block.begin(), row.block.end(), info.BarcodeModuleInfo.begin() + 3);
+        rig.module.TakeReaderInfo(info);
         // A damaged image shows whether the procedure went on to send it.
         rig.AddRecord(CONTROLLER_BC, Bytes(20, 0), row.image);
         RunProcedure(UpdateBarcodeEngine, rig.module);
@@ -287,13 +290,13 @@ TEST(UpdateBarcodeEngine, SendsTheImageOnlyWhenTheEngineRunsAnotherVersion) {
             EXPECT_EQ(rig.Progress(), "Corrupt update image\n");
         } else {
             EXPECT_EQ(rig.module.GetLastError(), 0);
-            EXPECT_EQ(rig.module.failed, 0);
+            EXPECT_FALSE(rig.module.Failed());
             EXPECT_EQ(rig.Progress(), "No update required\n");
         }
         EXPECT_TRUE(rig.TransferFrames().empty());
         // The plan (and so --check, and the run that sends nothing where every controller is up
         // to date) reads the engine's version as the procedure does.
-        const UpdatePlan plan = PlanUpdates(rig.module.firmwareUpdateData, info);
+        const UpdatePlan plan = PlanUpdates(rig.module.FirmwareData(), info);
         ASSERT_EQ(plan.updates.size(), 1u);
         EXPECT_EQ(RunsVersion(plan.updates[0]), !row.update) << plan.updates[0].from;
         EXPECT_EQ(OutcomesOfPlan(plan)[0].outcome, row.update ? Outcome::Untouched : Outcome::UpToDate);
@@ -315,7 +318,7 @@ TEST(UpdateBarcodeEngine, SixFailedUsbOpensEndTheUpdate) {
     rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(MakeTestImage(100, kNew)));
     RunProcedure(UpdateBarcodeEngine, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RECONNECT);
-    EXPECT_EQ(rig.module.failed, 1);  // the logs of a failed run are kept
+    EXPECT_TRUE(rig.module.Failed());  // the logs of a failed run are kept
     EXPECT_TRUE(Has(rig.Progress(), "OK\nWaiting for reboot of Reader...... timed out.\n")) << rig.Progress();
     EXPECT_FALSE(Has(rig.Progress(), "configuration reset"));
     // The engine installed its image; the configuration reset it is owed is told.
@@ -331,7 +334,7 @@ TEST(UpdateBarcodeEngine, AWaitFailingAfterTheInstallDoesNotCallTheFlashIncomple
         rig.Start(TransportKind::Usb, EngineReaderOptions(0), /*otherUsbIdAfterReset=*/true));
     DeviceIdIsTheUsbId(rig);
     rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(MakeTestImage(100, kNew)));
-    rig.module.imagesPrepared = 1;
+    rig.module.SetImagesPrepared(true);
     EXPECT_EQ(rig.module.ExecuteUpdates(), UPD_ERR_RECONNECT) << rig.Log();
     EXPECT_TRUE(Has(rig.Log(), kConfigurationOwed)) << rig.Log();
     EXPECT_FALSE(Has(rig.Log(), "its flash may be incomplete")) << rig.Log();
@@ -365,7 +368,7 @@ TEST(UpdateBarcodeEngine, FailedStepsEndWithTheirCodes) {
         rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(MakeTestImage(500, kNew)));
         RunProcedure(UpdateBarcodeEngine, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.code);
-        EXPECT_EQ(rig.module.failed, row.failed ? 1 : 0);
+        EXPECT_EQ(rig.module.Failed(), row.failed);
         EXPECT_TRUE(Has(rig.Progress(), row.text)) << rig.Progress();
         EXPECT_TRUE(rig.Reader().FlashImage(Controller::Barcode).empty());
         // "Timeout" and "LOGPROT" as they were on every way out.
@@ -422,7 +425,7 @@ TEST(UpdateBarcodeEngine, AStartWhoseAnswerIsLostIsWaitedForAsAGoodOne) {
         rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(payload));
         RunProcedure(UpdateBarcodeEngine, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.code) << rig.Progress();
-        EXPECT_EQ(rig.module.failed, row.code != 0 ? 1 : 0);
+        EXPECT_EQ(rig.module.Failed(), row.code != 0);
         EXPECT_TRUE(Has(rig.Progress(), "4. Step: Start internal Update...answer lost (error code = -400"))
             << rig.Progress();
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), row.installed ? payload : Bytes{});
@@ -478,7 +481,7 @@ TEST_P(LateStart, EndsWellOnlyWithTheImageAndItsConfigurationReset) {
     rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(payload));
     RunProcedure(UpdateBarcodeEngine, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress() << rig.Log();
-    EXPECT_EQ(rig.module.failed, 0);
+    EXPECT_FALSE(rig.module.Failed());
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), payload);
     int resets = 0;
     for (const auto& c : rig.Reader().CommandLog())
@@ -523,7 +526,7 @@ TEST(UpdateBarcodeEngine, AConfigurationResetNotTakenFailsTheUpdate) {
     rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(payload));
     RunProcedure(UpdateBarcodeEngine, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RESET) << rig.Progress();
-    EXPECT_EQ(rig.module.failed, 1);
+    EXPECT_TRUE(rig.module.Failed());
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), payload);
     EXPECT_TRUE(
         Has(rig.Progress(), "reconnected successful\nError 5 on reset barcode engine configuration\n"))
@@ -547,7 +550,7 @@ TEST(UpdateBarcodeEngine, ACancelOnceTheInstallHasStartedWaitsForTheConfiguratio
         rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(payload));
         RunProcedure(UpdateBarcodeEngine, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
-        EXPECT_EQ(rig.module.failed, 0);
+        EXPECT_FALSE(rig.module.Failed());
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), payload);
         bool reset = false;
         for (const auto& c : rig.Reader().CommandLog()) {
@@ -560,7 +563,7 @@ TEST(UpdateBarcodeEngine, ACancelOnceTheInstallHasStartedWaitsForTheConfiguratio
                         "The update was cancelled while the barcode engine was being updated: it was "
                         "finished first"))
             << rig.Log();
-        EXPECT_FALSE(rig.module.stopRule.InWayBack());
+        EXPECT_FALSE(rig.module.InWayBack());
     }
 }
 

@@ -78,7 +78,7 @@ TEST(BootloaderProcedures, EachMemberInstallsTheBootloaderOnItsPorts) {
 
         EXPECT_EQ(RunProcedure(row.procedure, rig.module), 0);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
-        EXPECT_EQ(rig.module.failed, 0);
+        EXPECT_FALSE(rig.module.Failed());
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Bootloader), image);
         EXPECT_EQ(rig.Reader().ControllerVersion(Controller::Bootloader), (zv::sim::Version{3, 7, 0}));
         // Type 84 reports no bootloader version in its reader information.
@@ -133,7 +133,7 @@ TEST(BootloaderProcedures, Type84LeavesARunningBootloaderAlone) {
     EXPECT_EQ(rig.Progress(), "Start Bootloader V2.1.0\nBootloader is running.\n");
     EXPECT_TRUE(rig.TransferFrames().empty());
     EXPECT_EQ(rig.module.GetLastError(), 0);
-    EXPECT_EQ(rig.module.failed, 0);
+    EXPECT_FALSE(rig.module.Failed());
 }
 
 TEST(BootloaderProcedures, Type43RefusesAPacketLengthAbove32000) {
@@ -246,7 +246,7 @@ TEST(BootloaderProcedures, ADeleteWhoseAnswerIsLostIsSentAgain) {
         ASSERT_NO_FATAL_FAILURE(rig.AddFault(row.fault));
         const Bytes image = MakeTestImage(9000, kNew);
         rig.AddRecord(CONTROLLER_BL, image);
-        rig.module.imagesPrepared = 1;  // the record holds the binary image already
+        rig.module.SetImagesPrepared(true);  // the record holds the binary image already
 
         // Through the driver, which reaches the row's procedure and says what the run's record
         // holds of the bootloader.

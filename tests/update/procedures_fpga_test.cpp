@@ -99,7 +99,7 @@ TEST(FpgaProcedures, EachProcedureUpdatesTheReaderOnItsPorts) {
 
         EXPECT_EQ(RunProcedure(row.procedure, rig.module), 0);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
-        EXPECT_EQ(rig.module.failed, 0);
+        EXPECT_FALSE(rig.module.Failed());
         EXPECT_EQ(rig.Reader().FlashImage(row.controller), image);
         const Bytes version = row.controller == Controller::Keyboard
                                   ? Bytes{kNew.major, kNew.minor}
@@ -190,7 +190,7 @@ TEST(FpgaProcedures, TheWaitAfterTheRfcResetPollsReaderInformation) {
         rig.AddFault(row.fault);
         RunProcedure(UpdateFpga, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.lastError);
-        EXPECT_EQ(rig.module.failed, row.lastError != 0 ? 1 : 0);
+        EXPECT_EQ(rig.module.Failed(), row.lastError != 0);
         EXPECT_TRUE(rig.Progress().ends_with(row.progressEnd)) << rig.Progress();
     }
 }
@@ -213,7 +213,7 @@ TEST(FpgaProcedures, TheRfcFpgaImageAnnouncesItsRebootAndChecksTheConfiguration)
         if (row.fault) rig.AddFault(row.fault);
         RunProcedure(UpdateRfcFpga, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
-        EXPECT_EQ(rig.module.factoryDefaultsNote, row.note);
+        EXPECT_EQ(rig.module.FactoryDefaultsNoted(), row.note);
         EXPECT_TRUE(
             rig.Progress().ends_with("5. Step: Reset target memory...OK\n"
                                      "Waiting for reboot of Reader...\n"
@@ -262,7 +262,7 @@ TEST(FpgaProcedures, FailedStepsEndWithTheirCodes) {
         rig.AddFault(row.fault);
         RunProcedure(row.procedure, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.lastError);
-        EXPECT_EQ(rig.module.failed, 1);
+        EXPECT_TRUE(rig.module.Failed());
         EXPECT_TRUE(rig.Progress().ends_with(row.progress)) << rig.Progress();
         EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
     }

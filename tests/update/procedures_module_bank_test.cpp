@@ -30,7 +30,7 @@ FirmwareControllerRecord& AddBank(ProcedureRig& rig, ControllerType code, uint32
                                   const std::vector<uint8_t>& image, const std::string& version) {
     FirmwareControllerRecord& r = rig.AddRecord(code, image, version);
     r.controllerSubType = subType;
-    rig.module.bankCode = static_cast<int>(code);
+    rig.module.SetBankCode(static_cast<int>(code));
     return r;
 }
 
@@ -50,7 +50,7 @@ TEST(ModuleBank, TheBankIsWrittenOnEveryPort) {
         AddBank(rig, 0x60031, 2, image, "1.4.7");
         EXPECT_EQ(RunProcedure(UpdateModuleBank, rig.module), 0);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
-        EXPECT_EQ(rig.module.failed, 0);
+        EXPECT_FALSE(rig.module.Failed());
 
         const zv::sim::ModuleBankImage bank = rig.Reader().ModuleBank(2);
         EXPECT_EQ(bank.image, image);
@@ -143,12 +143,12 @@ TEST(ModuleBank, FailuresEndWithTheirCodes) {
         SCOPED_TRACE(row.what);
         ProcedureRig rig;
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, BankReader(row.packetLength)));
-        rig.module.bankCode = 0x60021;
+        rig.module.SetBankCode(0x60021);
         for (int i = 0; i < row.records; ++i) AddBank(rig, 0x60021, 1, MakeTestImage(3000, kNew), "1.0.0");
         if (row.fault) rig.AddFault(row.fault);
         RunProcedure(UpdateModuleBank, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.lastError);
-        EXPECT_EQ(rig.module.failed, 1);
+        EXPECT_TRUE(rig.module.Failed());
         EXPECT_TRUE(rig.Progress().ends_with(row.progressEnd)) << rig.Progress();
         EXPECT_EQ(Bodies(rig, FUNCTION_UPLOAD).size(), row.uploads);
         EXPECT_FALSE(rig.Reader().ModuleBank(1).complete);
@@ -169,7 +169,7 @@ TEST(ModuleBank, AStopDuringTheUploadFinishesTheBank) {
         const auto image = MakeTestImage(5000, kNew);
         rig.AddRecord(0x60021, image, "1.4.7").controllerSubType = 1;
         if (followed) rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
-        rig.module.imagesPrepared = 1;
+        rig.module.SetImagesPrepared(true);
         rig.progress.onCall = [&](const std::string&, int packet) {
             if (packet == 2) rig.module.RequestCancel();
         };

@@ -100,7 +100,7 @@ TEST(RfcFlashLoader, EveryMemberUpdatesTheReaderOnItsPorts) {
 
         EXPECT_EQ(RunProcedure(row.procedure, rig.module), 0);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
-        EXPECT_EQ(rig.module.failed, 0);
+        EXPECT_FALSE(rig.module.Failed());
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), image);
         EXPECT_EQ(ReportedRfcVersion(rig), (Bytes{kNew.major, kNew.minor, kNew.patch}));
 
@@ -117,7 +117,7 @@ TEST(RfcFlashLoader, EveryMemberUpdatesTheReaderOnItsPorts) {
             const uint16_t number = row.firstPacketNumber == 0 ? 0 : static_cast<uint16_t>(i + 1);
             EXPECT_EQ(uploads[i].data[3] << 8 | uploads[i].data[4], number);
         }
-        EXPECT_EQ(rig.module.totalPackets, 3);
+        EXPECT_EQ(rig.module.Progress().totalPackets, 3);
         EXPECT_EQ(FramesOf(rig, FUNCTION_RESET).size(), 1u);
         EXPECT_TRUE(Has(rig.Progress(), "reconnected successful\n")) << rig.Progress();
         EXPECT_TRUE(rig.Progress().ends_with("Ready\n")) << rig.Progress();
@@ -170,7 +170,7 @@ TEST(RfcFlashLoader, FourFailedTriesGiveUpWithTheMessageBox) {
     RunProcedure(UpdateRfcType82, rig.module);
 
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_UPLOAD);
-    EXPECT_EQ(rig.module.failed, 1);
+    EXPECT_TRUE(rig.module.Failed());
     EXPECT_EQ(CommandsOf(rig, 0x55), 1);
     EXPECT_EQ(FramesOf(rig, FUNCTION_ACTIVATE).size(), 4u);
     EXPECT_EQ(FramesOf(rig, FUNCTION_DELETE).size(), 4u);
@@ -283,8 +283,8 @@ TEST(RfcFlashLoader, TheConfigurationCheckAfterTheReboot) {
         rig.AddFault(row.fault);
         RunProcedure(row.procedure, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.lastError) << rig.Progress();
-        EXPECT_EQ(rig.module.failed, row.lastError != 0 ? 1 : 0);
-        EXPECT_EQ(rig.module.factoryDefaultsNote, row.note);
+        EXPECT_EQ(rig.module.Failed(), row.lastError != 0);
+        EXPECT_EQ(rig.module.FactoryDefaultsNoted(), row.note);
         EXPECT_EQ(rig.Progress().ends_with("reconnected successful\nReady\n"), row.ready) << rig.Progress();
         EXPECT_TRUE(rig.Log().ends_with(row.logEnd)) << rig.Log();
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), MakeTestImage(600, kNew));
@@ -329,7 +329,7 @@ TEST(RfcFlashLoader, TheLoaderStartAndTheReaderThatDoesNotComeBack) {
         EXPECT_EQ(rig.module.GetLastError(), row.lastError) << rig.Progress();
         EXPECT_TRUE(Has(rig.Progress(), row.progress)) << rig.Progress();
         if (row.lastError != 0) {
-            EXPECT_EQ(rig.module.failed, 1);
+            EXPECT_TRUE(rig.module.Failed());
             EXPECT_TRUE(rig.TransferFrames().empty());
             EXPECT_FALSE(Has(rig.Progress(), "Ready"));
         } else {
@@ -361,11 +361,11 @@ TEST(RfcFlashLoader, ACancelDuringTheUploadFinishesTheImageFirst) {
     const auto image = MakeTestImage(1000, kNew);
     rig.AddRecord(CONTROLLER_RFC, image);
     rig.progress.onCall = [&](const std::string&, int packet) {
-        if (packet == 2) rig.module.cancelRequested = 1;
+        if (packet == 2) rig.module.RequestCancel();
     };
     RunProcedure(UpdateRfcType20, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
-    EXPECT_EQ(rig.module.failed, 0);
+    EXPECT_FALSE(rig.module.Failed());
     EXPECT_EQ(FramesOf(rig, FUNCTION_RESET).size(), 1u);
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), image);
     EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot")) << rig.Progress();
@@ -397,7 +397,7 @@ TEST(RfcFlashLoader, TheDriverRunsTheFamilyByReaderType) {
         const auto kb = MakeTestImage(300, kNew, 2);
         rig.AddRecord(CONTROLLER_RFC, rfc);
         if (row.keyboard) rig.AddRecord(CONTROLLER_KB, kb);
-        rig.module.imagesPrepared = 1;
+        rig.module.SetImagesPrepared(true);
         EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Progress();
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), rfc);
         if (row.keyboard) {

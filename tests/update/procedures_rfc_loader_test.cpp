@@ -111,7 +111,7 @@ TEST(RfcLoaderProcedures, EachMemberUpdatesTheReaderOnItsPorts) {
 
         EXPECT_EQ(RunProcedure(row.procedure, rig.module), 0);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
-        EXPECT_EQ(rig.module.failed, 0);
+        EXPECT_FALSE(rig.module.Failed());
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), image);
         EXPECT_EQ(ReportedRfcVersion(rig), (Bytes{kNew.major, kNew.minor, kNew.patch}));
         EXPECT_TRUE(Has(rig.Progress(), "Firmware Update of RFC from V2.5.0 to V2.1.0\n"));
@@ -146,11 +146,11 @@ TEST(RfcLoaderProcedures, Type77WithFirmware29SendsTheRevisionItReadsAnew) {
     const auto image = MakeTestImage(5000, kNew);
     rig.AddRecord(CONTROLLER_RFC, image);
     ASSERT_EQ(rig.reader.GetReaderType(), 77u);
-    ASSERT_EQ(rig.module.readerInfo.RfcInfo[13], 0);
+    ASSERT_EQ(rig.module.ReaderInformation().RfcInfo[13], 0);
 
     RunProcedure(UpdateRfcType54, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
-    EXPECT_EQ(rig.module.readerInfo.RfcInfo[13], 1);
+    EXPECT_EQ(rig.module.ReaderInformation().RfcInfo[13], 1);
     const auto activates = FramesOf(rig, FUNCTION_ACTIVATE);
     ASSERT_EQ(activates.size(), 1u);
     EXPECT_EQ(activates[0].data, (Bytes{TARGET_RFC, FUNCTION_ACTIVATE, 0x01, 0x03, 0x01, 0x00}));
@@ -188,8 +188,7 @@ TEST(RfcLoaderProcedures, ABankItemTakesTheRecordOfItsBankOrNone) {
             record.hasBankNumber = row.banks[i] != kNone ? 1 : 0;
             record.bankNumber = row.banks[i] != kNone ? static_cast<uint32_t>(row.banks[i]) : 0;
         }
-        rig.module.bankDefined = row.byBank ? 1 : 0;
-        rig.module.currentBank = row.currentBank;
+        rig.module.SetCurrentBank(row.byBank, row.currentBank);
 
         RunProcedure(UpdateRfcBanks, rig.module);
         if (row.installed == kNone) {
@@ -257,7 +256,7 @@ TEST(RfcLoaderProcedures, FourFailedTriesGiveUpWithoutAReset) {
 
     RunProcedure(UpdateRfcBanks, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_UPLOAD);
-    EXPECT_EQ(rig.module.failed, 1);
+    EXPECT_TRUE(rig.module.Failed());
     ExpectGaveUpAfterFourTries(rig, boxes);
 }
 
@@ -296,11 +295,11 @@ TEST(RfcLoaderProcedures, ACancelAfterTheDeleteWaitsForTheWholeImage) {
         const auto image = MakeTestImage(9000, kNew);
         rig.AddRecord(CONTROLLER_RFC, image);
         rig.progress.onCall = [&](const std::string& text, int packet) {
-            if (row.onText != nullptr ? text == row.onText : packet == 1) rig.module.cancelRequested = 1;
+            if (row.onText != nullptr ? text == row.onText : packet == 1) rig.module.RequestCancel();
         };
         RunProcedure(UpdateRfcBanks, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.code) << rig.Progress();
-        EXPECT_EQ(rig.module.failed, 0);
+        EXPECT_FALSE(rig.module.Failed());
         EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
         if (row.code != 0) {
             EXPECT_TRUE(FramesOf(rig, FUNCTION_DELETE).empty());
@@ -332,7 +331,7 @@ TEST(RfcLoaderProcedures, OnlyAFailureBeforeTheResetCallsTheFlashIncomplete) {
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, RfcReader(45)));
         ASSERT_NO_FATAL_FAILURE(rig.AddFault(row.fault));
         rig.AddRecord(CONTROLLER_RFC, MakeTestImage(10000, kNew));  // three packets
-        rig.module.imagesPrepared = 1;
+        rig.module.SetImagesPrepared(true);
         EXPECT_EQ(rig.module.ExecuteUpdates(), row.result) << rig.Log();
         EXPECT_EQ(
             Has(rig.Log(), "Update of RFC failed: its flash may be incomplete, please run the update again"),
@@ -398,12 +397,13 @@ TEST(RfcType64, TheReaderInformationDecidesWhenTheButtonIsPressed) {
         zv::os::MessageBoxRecorder boxes;
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, RfcReader(64, 1)));
         rig.AddRecord(CONTROLLER_RFC, MakeTestImage(2000, kNew));
-        ReaderInfo& info = rig.module.readerInfo;
+        ReaderInfo info = rig.module.ReaderInformation();
         std::copy(row.rfc, row.rfc + 3, info.RfcInfo.begin());
         std::copy(row.bl, row.bl + 2, info.RfcBootloaderInfo.begin());
         for (int i = 0; i < 4; ++i)
             info.RfcCpuInfo[4 + i] = static_cast<uint8_t>(row.flashKb >> (24 - 8 * i));
         info.SetModeValid(0x12, row.modeValid);
+        rig.module.TakeReaderInfo(info);
 
         RunProcedure(UpdateRfcType64, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
@@ -429,16 +429,17 @@ TEST(RfcType64, AButtonNeverPressedEndsWith419) {
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, RfcReader(64)));
         rig.AddRecord(CONTROLLER_RFC, MakeTestImage(2000, kNew));
         if (late) {
-            ReaderInfo& info = rig.module.readerInfo;
+            ReaderInfo info = rig.module.ReaderInformation();
             info.RfcInfo[0] = 1;
             info.RfcBootloaderInfo = {2, 4};
             info.RfcCpuInfo[6] = 0x04;  // 1024 KB
             info.SetModeValid(0x12, true);
+            rig.module.TakeReaderInfo(info);
         }
 
         RunProcedure(UpdateRfcType64, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RECONNECT);
-        EXPECT_EQ(rig.module.failed, 1);
+        EXPECT_TRUE(rig.module.Failed());
         EXPECT_TRUE(rig.Progress().ends_with("Press Button by User failed after 30s elapsed.\n"));
         EXPECT_EQ(CountOf(rig, 0x55), late ? 1 : 0);
         EXPECT_TRUE(FramesOf(rig, FUNCTION_RESET).empty());
@@ -459,7 +460,7 @@ TEST(RfcType62, AFailedInputQueryEndsWithItsCode) {
     rig.AddFault("0x74:status:0x84@2");
     RunProcedure(UpdateRfcType62, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0x84);
-    EXPECT_EQ(rig.module.failed, 1);
+    EXPECT_TRUE(rig.module.Failed());
     EXPECT_EQ(CountOf(rig, 0x55), 0);
 }
 

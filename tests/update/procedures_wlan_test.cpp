@@ -84,7 +84,7 @@ TEST(WlanKermit, UpdatesTheModuleOnEveryPortKind) {
         EXPECT_TRUE(notices[0].ends_with("OK\nWaiting for reboot of Reader..."));
         EXPECT_EQ(notices[1], "hidden");
         EXPECT_EQ(rig.module.GetLastError(), 0);
-        EXPECT_EQ(rig.module.failed, 0);
+        EXPECT_FALSE(rig.module.Failed());
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Wlan), image);
         EXPECT_EQ(rig.Reader().ControllerVersion(Controller::Wlan), kNew);
         EXPECT_EQ(rig.Progress(),
@@ -99,7 +99,7 @@ TEST(WlanKermit, UpdatesTheModuleOnEveryPortKind) {
                   "Ready\n");
         // S, F, 7 D packets (each byte 0x00-0x1F, 0x23, 0x7F-0x9F and 0xFF takes two), Z, B.
         const auto uploads = Frames(rig, FUNCTION_UPLOAD);
-        ASSERT_EQ(rig.module.totalPackets, static_cast<int>(uploads.size()));
+        ASSERT_EQ(rig.module.Progress().totalPackets, static_cast<int>(uploads.size()));
         for (size_t i = 0; i < uploads.size(); ++i) {
             EXPECT_EQ(uploads[i].data[3] << 8 | uploads[i].data[4], static_cast<int>(i + 1));
             EXPECT_EQ(uploads[i].data[2], i + 1 < uploads.size() ? 0x80 : 0x00);
@@ -189,7 +189,7 @@ TEST(WlanKermit, TheSameVersionIsNotInstalledAgain) {
         AddWlanRecord(rig, MakeTestImage(100, kNew), row.version);
         RunProcedure(UpdateWlanKermit, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.error);
-        EXPECT_EQ(rig.module.failed, row.error != 0);
+        EXPECT_EQ(rig.module.Failed(), row.error != 0);
         EXPECT_EQ(rig.Progress(), "Firmware Update of WLAN-Modul from V2.1.4 to V" +
                                       std::string(row.version) + "\n" + row.text + "\n");
         EXPECT_TRUE(rig.TransferFrames().empty());
@@ -217,7 +217,7 @@ TEST(WlanKermit, AnAnswerOtherThanYFailsTheUpdate) {
         AddWlanRecord(rig, MakeTestImage(3000, kNew));
         RunProcedure(UpdateWlanKermit, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_UPLOAD);
-        EXPECT_EQ(rig.module.failed, 1);
+        EXPECT_TRUE(rig.module.Failed());
         EXPECT_TRUE(Has(rig.Progress(), std::string("3. Step: Upload and flash Data...") + row.text + "\n"));
         EXPECT_TRUE(Has(rig.Log(), std::string("Upload Package 3...") + row.text));
         EXPECT_EQ(Frames(rig, FUNCTION_UPLOAD).size(), 3u);
@@ -255,7 +255,7 @@ TEST(WlanKermit, AModuleBusyForEverIsGivenUpAndACancelWaitsForTheInstall) {
         AddWlanRecord(rig, MakeTestImage(100, kNew));
         RunProcedure(UpdateWlanKermit, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RESET);
-        EXPECT_EQ(rig.module.failed, 1);
+        EXPECT_TRUE(rig.module.Failed());
         EXPECT_TRUE(Has(rig.Progress(), "busy\nfailed (still busy after 300 seconds)\n"));
     }
     {
@@ -263,7 +263,7 @@ TEST(WlanKermit, AModuleBusyForEverIsGivenUpAndACancelWaitsForTheInstall) {
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, KermitOptions()));
         rig.AddFault("0x0F/wlan-kermit/reset:busy:0xFF@1x1");
         rig.progress.onCall = [&](const std::string& text, int) {
-            if (text.rfind("busy", 0) == 0) rig.module.cancelRequested = 1;
+            if (text.rfind("busy", 0) == 0) rig.module.RequestCancel();
         };
         const Bytes image = MakeTestImage(100, kNew);
         AddWlanRecord(rig, image);
@@ -281,13 +281,13 @@ TEST(WlanKermit, ACancelDuringThePacketsWaitsForTheWholeImage) {
     ProcedureRig rig(kWlanTimeScale);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, KermitOptions()));
     rig.progress.onCall = [&](const std::string&, int packet) {
-        if (packet == 3) rig.module.cancelRequested = 1;
+        if (packet == 3) rig.module.RequestCancel();
     };
     const Bytes image = MakeTestImage(5000, kNew);
     AddWlanRecord(rig, image);
     RunProcedure(UpdateWlanKermit, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
-    EXPECT_EQ(rig.module.failed, 0);
+    EXPECT_FALSE(rig.module.Failed());
     EXPECT_GE(Frames(rig, FUNCTION_RESET).size(), 1u);
     EXPECT_FALSE(Has(rig.Progress(), "failed (error code = -417 - ")) << rig.Progress();
     EXPECT_TRUE(rig.Reader().FlashImage(Controller::Wlan) == image);
@@ -311,7 +311,7 @@ TEST(WlanKermit, AnImageOfMoreThan65535PacketsGoesOnPastTheWrapOfThePacketNumber
     RunProcedure(UpdateWlanKermit, rig.module);
     const std::string progress = rig.Progress();
     EXPECT_EQ(rig.module.GetLastError(), 0) << progress;
-    EXPECT_EQ(rig.module.totalPackets, static_cast<int>(packets));
+    EXPECT_EQ(rig.module.Progress().totalPackets, static_cast<int>(packets));
     const auto uploads = Frames(rig, FUNCTION_UPLOAD);
     ASSERT_EQ(uploads.size(), packets);
     for (size_t i = 65533; i < packets; ++i)
@@ -360,7 +360,7 @@ TEST(WlanType64, AReaderWithARevisionGetsTheLongActivate) {
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, Type64Options()));
     rig.Reader().Profile().readerRevision = 2;
     ASSERT_NE(rig.reader.QueryReaderInfo(ZVDM_FRAME_STANDARD), nullptr);
-    rig.module.readerInfo = rig.reader.GetReaderInfo();
+    rig.module.TakeReaderInfo(rig.reader.GetReaderInfo());
     rig.Reader().ClearCommandLog();
     const Bytes image = MakeTestImage(100, kNew);
     rig.AddRecord(CONTROLLER_WLAN, image);
@@ -379,7 +379,7 @@ TEST(WlanType64, FourFailedTriesGiveUp) {
     rig.AddRecord(CONTROLLER_WLAN, MakeTestImage(2500, kNew));
     RunProcedure(UpdateWlanType64, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_UPLOAD);
-    EXPECT_EQ(rig.module.failed, 1);
+    EXPECT_TRUE(rig.module.Failed());
     const std::string progress = rig.Progress();
     EXPECT_TRUE(Has(progress,
                     "failed (status byte = 0x18, bootloader error code = 0)\n"

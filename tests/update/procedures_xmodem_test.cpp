@@ -166,6 +166,7 @@ bool Sent(ProcedureRig& rig, uint8_t command) {
 class PageOfRig : public ZVDM_FwUpdMainDialogBase {
   public:
     explicit PageOfRig(ProcedureRig& rig) : ZVDM_FwUpdMainDialogBase(&rig.module, false), rig_(rig) {}
+    ~PageOfRig() override { rig_.module.UseWizardFrame(nullptr); }
     int RunModal() override { return 0; }
     void PostUpdateDone(int) override {}
 
@@ -174,9 +175,10 @@ class PageOfRig : public ZVDM_FwUpdMainDialogBase {
         if (text != nullptr) {
             RecordProgress(&rig_.progress, 0, CALLBACK_TEXT, 0, 0, text);
         } else if (kind == PROGRESS_TEXT) {
-            RecordProgress(&rig_.progress, 0, CALLBACK_PACKET, rig_.module.currentPacket, 0, nullptr);
+            RecordProgress(&rig_.progress, 0, CALLBACK_PACKET, rig_.module.Progress().currentPacket, 0,
+                           nullptr);
         }
-        module->acknowledgeEvent.Set();
+        module->AcknowledgeReport();
         return true;
     }
 
@@ -184,9 +186,12 @@ class PageOfRig : public ZVDM_FwUpdMainDialogBase {
     ProcedureRig& rig_;
 };
 
-void InTheWizard(ProcedureRig& rig) {
-    rig.module.runMode = RUN_WIZARD;
-    rig.module.mainDialog = std::make_unique<PageOfRig>(rig);
+// The page is the caller's; the run reports to it while it lives.
+[[nodiscard]] std::unique_ptr<PageOfRig> InTheWizard(ProcedureRig& rig) {
+    auto page = std::make_unique<PageOfRig>(rig);
+    rig.module.SetRunMode(RUN_WIZARD);
+    rig.module.UseWizardFrame(page.get());
+    return page;
 }
 
 // ---- the simulated bootloader, without a port ----------------------------------------------------------
@@ -258,7 +263,7 @@ TEST(UpdateRfcXmodem, UpdatesTheReaderOverThePseudoTerminal) {
 
     EXPECT_EQ(RunProcedure(UpdateRfcXmodem, rig.module), 0);
     EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
-    EXPECT_EQ(rig.module.failed, 0);
+    EXPECT_FALSE(rig.module.Failed());
     // The image in the flash, its last block filled up with 0x1A, and the new version.
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), Padded(image));
     EXPECT_EQ(rig.Reader().ControllerVersion(Controller::Rfc), kNew);
@@ -307,9 +312,9 @@ TEST(UpdateRfcXmodem, ALostCpuResetAnswerIsFollowedByTheRebootWait) {
         ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x63:badcheck"));
         const Bytes image = MakeTestImage(128, kNew);
         rig.AddRecord(CONTROLLER_RFC, image);
-        rig.module.imagesPrepared = 1;
+        rig.module.SetImagesPrepared(true);
         EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
-        EXPECT_EQ(rig.module.failed, 0);
+        EXPECT_FALSE(rig.module.Failed());
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), Padded(image));
         // The reset's answer did not come: the version read back after the run calls it updated.
         EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...Reading the Reader's information"))
@@ -350,9 +355,9 @@ TEST(UpdateRfcXmodem, ItsWaitsAreAnnounced) {
         UseTerminal(rig);
         rig.AddRecord(CONTROLLER_RFC, MakeTestImage(200, kNew));
         std::vector<WaitNotice> announced;
-        rig.module.stopRule.waitListener = [&](const WaitNotice* wait) {
+        rig.module.SetWaitListener([&](const WaitNotice* wait) {
             if (wait != nullptr) announced.push_back(*wait);
-        };
+        });
         RunProcedure(UpdateRfcXmodem, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
         for (const Wait& wait : row.waits) {
@@ -427,7 +432,7 @@ TEST(UpdateRfcXmodem, ReaderType61IsOpenedAgainAfterItsReset) {
         const int before = rig.reader.GetPortHandle();
         RunProcedure(UpdateRfcXmodem, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.code) << rig.Progress();
-        EXPECT_EQ(rig.module.failed, row.code != 0 ? 1 : 0);
+        EXPECT_EQ(rig.module.Failed(), row.code != 0);
         EXPECT_TRUE(rig.Progress().ends_with(row.end)) << rig.Progress();
         EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), Padded(image));
         if (row.code == 0) {
@@ -447,7 +452,7 @@ TEST(UpdateRfcXmodem, ARefusedBlockIsSentAgain) {
     UseTerminal(rig, options);
     const Bytes image = MakeTestImage(300, kNew);
     rig.AddRecord(CONTROLLER_RFC, image);
-    rig.module.runMode = RUN_FILE;
+    rig.module.SetRunMode(RUN_FILE);
     RunProcedure(UpdateRfcXmodem, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0);
     EXPECT_TRUE(Has(WithoutCr(rig.Log()), "1. Package...ACK\n2. Package...NAK\nNAK\nACK\n3. Package...ACK\n"))
@@ -482,7 +487,7 @@ TEST(UpdateRfcXmodem, ATransferTheReaderRefusesIsCancelledNotEnded) {
         boxes.QueueAnswer(zv::os::kIdNo);  // no restart
         RunProcedure(UpdateRfcXmodem, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_UPLOAD);
-        EXPECT_EQ(rig.module.failed, 1);
+        EXPECT_TRUE(rig.module.Failed());
         EXPECT_TRUE(Has(rig.Log(), row.text)) << rig.Log();
         EXPECT_TRUE(Has(rig.Progress(),
                         "Transfer aborted. The Reader stays in its bootloader: it is damaged and the "
@@ -554,11 +559,11 @@ TEST(UpdateRfcXmodem, ACancelGivesTheReaderBackByWhatItsFlashHolds) {
         rig.progress.onCall = [&](const std::string& text, int packet) {
             if ((row.onText != nullptr && Has(text, row.onText)) ||
                 (row.onText == nullptr && packet == row.onPacket))
-                rig.module.cancelRequested = 1;
+                rig.module.RequestCancel();
         };
         RunProcedure(UpdateRfcXmodem, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.code) << rig.Log();
-        EXPECT_EQ(rig.module.failed, 0) << "a cancel is no failure";
+        EXPECT_FALSE(rig.module.Failed()) << "a cancel is no failure";
         EXPECT_TRUE(Has(rig.Log(), row.told)) << rig.Log();
 
         // What the driver tells of the controller the cancel stopped: untouched, or to be
@@ -626,7 +631,7 @@ TEST(UpdateRfcXmodem, InTheWizardACancelAfterTheEraseIsTheUsersToConfirm) {
         const auto record = UseTerminal(rig);
         const Bytes image = MakeTestImage(1000, kNew);
         rig.AddRecord(CONTROLLER_RFC, image);
-        InTheWizard(rig);
+        const auto page = InTheWizard(rig);
         zv::os::MessageBoxRecorder boxes;
         for (const int answer : row.answers) boxes.QueueAnswer(answer);
         // A request at block 3 and, where the row has a second answer, another at block 5.
@@ -646,7 +651,7 @@ TEST(UpdateRfcXmodem, InTheWizardACancelAfterTheEraseIsTheUsersToConfirm) {
             continue;
         }
         EXPECT_TRUE(Has(boxes.Boxes()[0].text, "Do you really want to cancel the update process?"));
-        EXPECT_EQ(rig.module.cancelRequested, 1) << "only whoever asks writes the request";
+        EXPECT_TRUE(rig.module.CancelRequested()) << "only whoever asks writes the request";
         // The reader's state first: the terminal's record is locked while the reader's lock is
         // held, never the other way round.
         const Bytes flash = rig.Reader().FlashImage(Controller::Rfc);
@@ -692,7 +697,7 @@ TEST(UpdateRfcXmodem, ARestartStartsAgainAtTheTerminal) {
         const auto record = UseTerminal(rig, options);
         const Bytes image = MakeTestImage(500, kNew);
         rig.AddRecord(CONTROLLER_RFC, image);
-        InTheWizard(rig);
+        const auto page = InTheWizard(rig);
         zv::os::MessageBoxRecorder boxes;
         boxes.QueueAnswer(zv::os::kIdYes);
         RunProcedure(UpdateRfcXmodem, rig.module);
@@ -727,12 +732,12 @@ TEST(UpdateRfcXmodem, NoRequestOfTheReceiverEndsTheUpdate) {
         if (row.errorText != nullptr) options.errorText = row.errorText;
         UseTerminal(rig, options);
         rig.AddRecord(CONTROLLER_RFC, MakeTestImage(300, kNew));
-        InTheWizard(rig);
+        const auto page = InTheWizard(rig);
         zv::os::MessageBoxRecorder boxes;
         boxes.QueueAnswer(zv::os::kIdNo);
         RunProcedure(UpdateRfcXmodem, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_DELETE_FLASH);
-        EXPECT_EQ(rig.module.failed, 1);
+        EXPECT_TRUE(rig.module.Failed());
         EXPECT_TRUE(Has(rig.Log(), row.log)) << rig.Log();
         EXPECT_TRUE(
             Has(rig.Log(), "Get no response from the Bootloader Terminal. The NCG-Byte ('C') doesn't come"));
@@ -772,11 +777,11 @@ TEST(UpdateRfcXmodem, RunsWithoutAWindowNeverAskAndEnd) {
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Serial, TerminalReaderOptions()));
         UseTerminal(rig, fault.options);
         rig.AddRecord(CONTROLLER_RFC, MakeTestImage(300, kNew));
-        rig.module.runMode = fault.mode;
+        rig.module.SetRunMode(fault.mode);
         zv::os::MessageBoxRecorder boxes;
         RunProcedure(UpdateRfcXmodem, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), fault.code) << rig.Log();
-        EXPECT_EQ(rig.module.failed, 1);
+        EXPECT_TRUE(rig.module.Failed());
         EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Boxes()[0].text;
         EXPECT_FALSE(Has(rig.Log(), "User selects restart of update"));
         EXPECT_FALSE(Sent(rig, 0x63));
@@ -793,7 +798,7 @@ TEST(UpdateRfcXmodem, RestartsTheUserChoosesAreBounded) {
     options.errorText = "error: flash is locked";
     UseTerminal(rig, options);
     rig.AddRecord(CONTROLLER_RFC, MakeTestImage(300, kNew));
-    InTheWizard(rig);
+    const auto page = InTheWizard(rig);
     zv::os::MessageBoxRecorder boxes;  // every question answered yes
     RunProcedure(UpdateRfcXmodem, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_DELETE_FLASH);
@@ -815,7 +820,7 @@ TEST(UpdateRfcXmodem, AConfirmedCancelEndsTheWaitForTheReceiverWithinASecond) {
     options.silentAfterFlashAll = true;
     UseTerminal(rig, options);
     rig.AddRecord(CONTROLLER_RFC, MakeTestImage(300, kNew));
-    InTheWizard(rig);
+    const auto page = InTheWizard(rig);
     zv::os::MessageBoxRecorder boxes;  // the cancel confirmed
     CancelAfterText cancel(rig, "FLASHALL");
     RunProcedure(UpdateRfcXmodem, rig.module);
@@ -823,7 +828,7 @@ TEST(UpdateRfcXmodem, AConfirmedCancelEndsTheWaitForTheReceiverWithinASecond) {
     ASSERT_GE(ms, 0) << rig.Progress();
     EXPECT_LT(ms, 2500);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED) << rig.Log();
-    EXPECT_EQ(rig.module.failed, 0);
+    EXPECT_FALSE(rig.module.Failed());
     EXPECT_TRUE(Has(rig.Log(), "The user has canceled the update process")) << rig.Log();
     // (The window hears nothing after a cancel; the log does.)
     EXPECT_TRUE(Has(rig.Log(), "failed (error code = -417 - ")) << rig.Log();
@@ -837,7 +842,7 @@ TEST(UpdateRfcXmodem, TcpIsRefusedBeforeTheFlashLoaderStarts) {
     rig.AddRecord(CONTROLLER_RFC, MakeTestImage(300, kNew));
     RunProcedure(UpdateRfcXmodem, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_PORT_TYPE);
-    EXPECT_EQ(rig.module.failed, 1);
+    EXPECT_TRUE(rig.module.Failed());
     EXPECT_TRUE(
         Has(rig.Progress(), "\r\nPort type TCP/IP is not supported for XModem based firmware update.\n"));
     EXPECT_FALSE(Sent(rig, 0x55));

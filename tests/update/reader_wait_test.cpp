@@ -37,7 +37,7 @@ TEST(ReaderWait, ASerialReaderThatAnswersAtTheFirstPollIsBackAtOnce) {
         rig.Start(TransportKind::Serial, AccReaderOptions()));  // boots in 2 s, polled after 5
     const auto image = MakeTestImage(3000, kNew);
     rig.AddRecord(CONTROLLER_ACC, image);
-    rig.module.reconnectAfterReset = 1;
+    rig.module.SetReconnectAfterReset(true);
     RunProcedure(UpdateAcc, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0);
     EXPECT_TRUE(Has(rig.Progress(),
@@ -61,7 +61,7 @@ TEST(ReaderWait, AUsbReaderIsClosedAndOpenedAgain) {
     ProcedureRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Usb, AccReaderOptions()));
     rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
-    rig.module.reconnectAfterReset = 1;
+    rig.module.SetReconnectAfterReset(true);
     const int before = rig.reader.GetPortHandle();
     RunProcedure(UpdateAcc, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), 0);
@@ -90,10 +90,10 @@ TEST(ReaderWait, AReaderThatIsNotFoundByTheDeadlineFailsTheUpdate) {
         options.bootMs = row.bootMs;
         ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, options, row.otherUsbId));
         rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
-        rig.module.reconnectAfterReset = 1;
+        rig.module.SetReconnectAfterReset(true);
         RunProcedure(UpdateAcc, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.result);
-        EXPECT_EQ(rig.module.failed, 1);
+        EXPECT_TRUE(rig.module.Failed());
         EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...failed after 60s elapsed.\n"))
             << rig.Progress();
         EXPECT_FALSE(Has(rig.Progress(), "reconnected successful"));
@@ -128,7 +128,7 @@ TEST(ReaderWait, ARebootIntoVersion300IsGivenThreeMinutes) {
         record.accReset = 1;
         record.partitionDataSize[1] = 2000;
         record.partitionData[1] = MakeTestImage(2000, Version{3, 0, 0});
-        rig.module.reconnectAfterReset = 1;
+        rig.module.SetReconnectAfterReset(true);
         RunProcedure(UpdateAccPartitions, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), row.result);
         const std::string announced = "Waiting for reboot of Reader...\nReboot can take up to " +
@@ -163,14 +163,16 @@ TEST(ReaderWait, AReaderFoundWithinTheWaitIsBack) {
         options.bootMs = row.bootMs;
         if (row.fault != nullptr) {
             options.authKey = kKey;
-            rig.module.settings.authenticationUsed = 1;
-            rig.module.settings.authenticationKeyType = 2;
-            rig.module.settings.authenticationKey = kKeyText;
+            FwUpdSettings changed = rig.module.Settings();
+            changed.authenticationUsed = 1;
+            changed.authenticationKeyType = 2;
+            changed.authenticationKey = kKeyText;
+            rig.module.SetSettings(changed);
         }
         ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, options));
         if (row.fault != nullptr) rig.AddFault(row.fault);
         rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
-        rig.module.reconnectAfterReset = 1;
+        rig.module.SetReconnectAfterReset(true);
         RunProcedure(UpdateAccSingleImage, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Progress();
         EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...reconnected successful\nReady\n"))
@@ -191,15 +193,15 @@ TEST(ReaderWait, ACancelEndsTheWaitWithinASecondOfRealTime) {
         rig.AddRecord(CONTROLLER_ACC, MakeTestImage(1000, kNew));
         // The wait itself, with no controller held behind it: the run's record has no entry under
         // way (a reboot wait after an update of its own is held by the stop rule instead).
-        rig.module.flashRecord.Leave();
-        rig.module.reconnectAfterReset = 1;
+        rig.module.LeaveOutcome();
+        rig.module.SetReconnectAfterReset(true);
         CancelAfterText cancel(rig, "Waiting for reboot of Reader...");
         RunProcedure(UpdateAcc, rig.module);
         const long long ms = cancel.MsSinceCancel();
         ASSERT_GE(ms, 0) << rig.Progress();
         EXPECT_LT(ms, 1000);
         EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_CANCELED);
-        EXPECT_EQ(rig.module.failed, 0);
+        EXPECT_FALSE(rig.module.Failed());
         EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...failed (error code = -417 - "))
             << rig.Progress();
         EXPECT_FALSE(Has(rig.Progress(), "Ready"));
@@ -235,7 +237,7 @@ TEST(ReaderWait, AReaderThatAnswersNothingOnTheNewConnectionIsNotBack) {
         ProcedureRig rig(0.05);
         ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, AccReaderOptions(94)));
         rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
-        rig.module.reconnectAfterReset = 1;
+        rig.module.SetReconnectAfterReset(true);
         int64_t waitStart = -1;
         rig.progress.onCall = [&](const std::string& text, int) {
             if (!Has(text, "Waiting for reboot of Reader...")) return;
@@ -246,7 +248,7 @@ TEST(ReaderWait, AReaderThatAnswersNothingOnTheNewConnectionIsNotBack) {
         const int64_t elapsed = zv::os::NowMs() - waitStart;
         ASSERT_GE(waitStart, 0) << rig.Progress();
         EXPECT_EQ(rig.module.GetLastError(), row.code) << rig.Progress();
-        EXPECT_EQ(rig.module.failed, 1);
+        EXPECT_TRUE(rig.module.Failed());
         EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...failed after 60s elapsed.\n"))
             << rig.Progress();
         EXPECT_FALSE(Has(rig.Progress(), "Ready")) << rig.Progress();
@@ -288,8 +290,8 @@ TEST(ReaderWait, AReaderThatHangsHoldsTheWaitNoLongerThanItsBound) {
         ASSERT_NO_FATAL_FAILURE(rig.Start(row.kind, options));
         rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
         // The wait itself, with no controller held behind it: a cancel takes effect in it.
-        rig.module.flashRecord.Leave();
-        rig.module.reconnectAfterReset = 1;
+        rig.module.LeaveOutcome();
+        rig.module.SetReconnectAfterReset(true);
         // A connect that nobody answers lasts as long as the library lets it: longer than the wait.
         ASSERT_EQ(0, ZVTCP_SetSocketPara(0, "ConnectTimeout", "99999"));
         std::unique_ptr<zvtest::HungPeer> hung;
@@ -312,7 +314,7 @@ TEST(ReaderWait, AReaderThatHangsHoldsTheWaitNoLongerThanItsBound) {
                 canceller = std::thread([&] {
                     std::this_thread::sleep_for(std::chrono::milliseconds(zv::os::ToRealMs(10000) + 300));
                     cancelledAt = std::chrono::steady_clock::now();
-                    rig.module.cancelRequested = 1;
+                    rig.module.RequestCancel();
                 });
         };
         std::atomic<bool> ended{false};
@@ -338,7 +340,7 @@ TEST(ReaderWait, AReaderThatHangsHoldsTheWaitNoLongerThanItsBound) {
         if (row.cancel) {
             EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(endedReal - cancelledAt).count(),
                       1000);
-            EXPECT_EQ(rig.module.failed, 0);
+            EXPECT_FALSE(rig.module.Failed());
         } else {
             // The pause of 10 s and the deadline of 60 s, and not a second of real time more.
             EXPECT_GE(endedAt - waitStart, 70000);
@@ -357,14 +359,20 @@ TEST_P(Reauthentication, FollowsTheReconnectAndAWrongKeyStopsTheRun) {
         ProcedureRig rig;
         zv::sim::ReaderOptions options = AccReaderOptions(94);
         options.authKey = kKey;
-        rig.module.settings.authenticationUsed = 1;
-        rig.module.settings.authenticationKeyType = 2;
-        rig.module.settings.authenticationKey = kKeyText;
+        FwUpdSettings changed = rig.module.Settings();
+        changed.authenticationUsed = 1;
+        changed.authenticationKeyType = 2;
+        changed.authenticationKey = kKeyText;
+        rig.module.SetSettings(changed);
         ASSERT_NO_FATAL_FAILURE(rig.Start(GetParam(), options));
         ASSERT_TRUE(rig.Reader().Authenticated());
         rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
-        if (!rightKey) rig.module.settings.authenticationKey = std::string(64, 'A');
-        rig.module.reconnectAfterReset = 1;
+        if (!rightKey) {
+            FwUpdSettings wrong = rig.module.Settings();
+            wrong.authenticationKey = std::string(64, 'A');
+            rig.module.SetSettings(wrong);
+        }
+        rig.module.SetReconnectAfterReset(true);
         RunProcedure(UpdateAccSingleImage, rig.module);
         // One login for the reboot, whatever the polls met: a wrong key is tried once.
         EXPECT_EQ(CommandsAfterTheReset(rig, 0xAE), 1) << rig.Progress();
@@ -377,7 +385,7 @@ TEST_P(Reauthentication, FollowsTheReconnectAndAWrongKeyStopsTheRun) {
         } else {
             // The run stops here rather than going on with a locked reader.
             EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RECONNECT);
-            EXPECT_EQ(rig.module.failed, 1);
+            EXPECT_TRUE(rig.module.Failed());
             EXPECT_TRUE(Has(rig.Progress(), "Waiting for reboot of Reader...failed (error code = 25 - "))
                 << rig.Progress();
             EXPECT_FALSE(Has(rig.Progress(), "Ready"));
@@ -408,9 +416,11 @@ TEST(ReaderWait, TheLoaderOfType50IsOpenedAgainAndAskedNothing) {
     // Each answer of the transfer given a second of real time at this clock.
     options.transfer[TARGET_RFC].maxTimeoutMs = 65535;
     options.authKey = kKey;
-    rig.module.settings.authenticationUsed = 1;
-    rig.module.settings.authenticationKeyType = 2;
-    rig.module.settings.authenticationKey = kKeyText;
+    FwUpdSettings changed = rig.module.Settings();
+    changed.authenticationUsed = 1;
+    changed.authenticationKeyType = 2;
+    changed.authenticationKey = kKeyText;
+    rig.module.SetSettings(changed);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Usb, options));
     ASSERT_TRUE(rig.Reader().Authenticated());
     const auto image = MakeTestImage(3000, kNew);

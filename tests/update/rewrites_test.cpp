@@ -101,7 +101,7 @@ TEST_P(WritesSentAgain, AsOftenAsTheRowSaysOnTheFailuresItCounts) {
     ASSERT_NO_FATAL_FAILURE(rig.AddFault(c.fault));
     const std::vector<uint8_t> image = MakeTestImage(kImageBytes, kNew);
     rig.AddRecord(c.controller, image);
-    rig.module.imagesPrepared = 1;
+    rig.module.SetImagesPrepared(true);
 
     EXPECT_EQ(rig.module.ExecuteUpdates(), c.result) << rig.Log();
     EXPECT_EQ(Sent(rig, c), c.sent) << rig.Log();

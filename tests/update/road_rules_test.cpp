@@ -43,10 +43,12 @@ int CommandsOf(ProcedureRig& rig, uint8_t command) {
 // A reader that asks for its AES key, and the run that has it.
 void WithKey(ProcedureRig& rig, zv::sim::ReaderOptions& options) {
     options.authKey = Bytes(32, 0x5C);
-    rig.module.settings.authenticationUsed = 1;
-    rig.module.settings.authenticationKeyType = 2;
-    rig.module.settings.authenticationKey.clear();
-    for (int i = 0; i < 32; ++i) rig.module.settings.authenticationKey += "5C";
+    FwUpdSettings changed = rig.module.Settings();
+    changed.authenticationUsed = 1;
+    changed.authenticationKeyType = 2;
+    changed.authenticationKey.clear();
+    for (int i = 0; i < 32; ++i) changed.authenticationKey += "5C";
+    rig.module.SetSettings(changed);
 }
 
 // Gives the reader the cancel `afterMs` of real time from now, from another thread.
@@ -82,9 +84,9 @@ TEST(RoadRules, TheFpgaFamilysConfigurationReadIsAnsweredWhole) {
     ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x80" + Late(300)));
     const Bytes image = MakeTestImage(600, kNew);
     rig.AddRecord(CONTROLLER_FPGA, image);
-    rig.module.imagesPrepared = 1;
+    rig.module.SetImagesPrepared(true);
     EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
-    EXPECT_EQ(rig.module.failed, 0);
+    EXPECT_FALSE(rig.module.Failed());
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Fpga), image);
     EXPECT_TRUE(Has(rig.Progress(), "I M P O R T A N T   N O T E !!")) << rig.Progress();
     EXPECT_TRUE(Has(rig.Log(), "I M P O R T A N T   N O T E !!")) << rig.Log();
@@ -105,16 +107,18 @@ TEST(RoadRules, TheBarcodeEnginesUsbReconnectLogsInAgain) {
     WithKey(rig, options);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Usb, options));
     // The engine's device is the reader's own USB device.
-    auto& device = rig.module.readerInfo.DeviceInfo;
+    ReaderInfo info = rig.module.ReaderInformation();
+    auto& device = info.DeviceInfo;
     device[0] = kUsbId >> 24;
     device[1] = kUsbId >> 16 & 0xFF;
     device[2] = kUsbId >> 8 & 0xFF;
     device[3] = kUsbId & 0xFF;
+    rig.module.TakeReaderInfo(info);
     const Bytes payload = MakeTestImage(450, kNew);
     rig.AddRecord(CONTROLLER_BC, BarcodeEngineImage(payload));
     EXPECT_EQ(RunProcedure(UpdateBarcodeEngine, rig.module), 0);
     EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Log();
-    EXPECT_EQ(rig.module.failed, 0);
+    EXPECT_FALSE(rig.module.Failed());
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), payload);
     EXPECT_TRUE(Has(rig.Log(), "Barcode engine configuration reset")) << rig.Log();
     EXPECT_FALSE(Has(rig.Log(), "on reset barcode engine configuration")) << rig.Log();
@@ -152,7 +156,9 @@ TEST(RoadRules, AReaderThatAsksForAKeyTheRunDoesNotHaveIsTold) {
     zv::sim::ReaderOptions options = LoaderReader(54, TARGET_RFC, 256);
     WithKey(rig, options);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
-    rig.module.settings.authenticationUsed = 0;
+    FwUpdSettings changed = rig.module.Settings();
+    changed.authenticationUsed = 0;
+    rig.module.SetSettings(changed);
     rig.AddRecord(CONTROLLER_RFC, MakeTestImage(700, kNew));
     RunProcedure(UpdateRfcType54, rig.module);
     EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_ACTIVATION);
@@ -181,7 +187,7 @@ TEST(RoadRules, TheLoginPollAfterARebootReachesTheReaderOnEveryPort) {
             rig.AddRecord(CONTROLLER_BL, bootloader);
             RunProcedure(UpdateBlType84, rig.module);
             EXPECT_EQ(rig.module.GetLastError(), 0) << rig.Log();
-            EXPECT_EQ(rig.module.failed, 0);
+            EXPECT_FALSE(rig.module.Failed());
             EXPECT_EQ(rig.Reader().FlashImage(Controller::Bootloader), bootloader);
             EXPECT_TRUE(rig.Reader().Authenticated());
             EXPECT_EQ(rig.PortTimeout(), 99999);
@@ -204,11 +210,11 @@ TEST(RoadRules, ACutSettleIsNoFrameThatWentOut) {
         EXPECT_EQ(rig.reader.QueryReaderInfo(ZVDM_FRAME_STANDARD), nullptr);
     }
     ASSERT_GT(rig.module.AnswerOwedMs(), 0);
-    rig.module.cancelRequested = 0;
+    rig.module.ClearCancel();
     rig.Reader().ClearCommandLog();
 
     rig.AddRecord(CONTROLLER_RFC, MakeTestImage(700, kNew));
-    rig.module.imagesPrepared = 1;
+    rig.module.SetImagesPrepared(true);
     {
         const CancelLater cancel(rig.module, 300);
         EXPECT_EQ(rig.module.ExecuteUpdates(), UPD_ERR_CANCELED) << rig.Log();
@@ -236,9 +242,9 @@ TEST(RoadRules, AnAnswerThatNeverComesDoesNotHoldTheNextRun) {
         ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x0F/acc/upload#2:noanswer"));
         const Bytes image = MakeTestImage(5000, kNew);
         rig.AddRecord(CONTROLLER_ACC, image);
-        rig.module.imagesPrepared = 1;
+        rig.module.SetImagesPrepared(true);
         EXPECT_EQ(rig.RunCancelledAtPacket(2), UPD_ERR_CANCELED) << rig.Log();
-        rig.module.cancelRequested = 0;
+        rig.module.ClearCancel();
         const auto started = Clock::now();
         EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
         // A clean run takes well under a second here; the owed answer's time-out is 6.5 s.
@@ -264,8 +270,7 @@ TEST(RoadRules, ACancelReachesTheRunsFirstQuery) {
         ASSERT_NO_FATAL_FAILURE(rig.Start(port, AccReaderOptions(45)));
         ASSERT_EQ(rig.reader.WritePortSetting("Timeout", 99999), 0);
         ASSERT_NO_FATAL_FAILURE(rig.AddFault("0x66:noanswer"));
-        rig.module.runFlags = RUN_FLAG_NO_BAUD_SEARCH;
-        rig.module.runMode = RUN_FILE_CALLBACK;
+        rig.module.SetRunMode(RUN_FILE_CALLBACK | RUN_FLAG_NO_BAUD_SEARCH);
         const auto started = Clock::now();
         int result = 0;
         {

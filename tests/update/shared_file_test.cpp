@@ -61,13 +61,13 @@ TEST(SharedFirmwareFile, EveryModuleTakesTheRecordsOfTheOneReadWithTheImagesShar
         ZVDM_RLXReaderModule nobody;
         ZVDM_FwUpdModule own(&nobody);
         ASSERT_EQ(own.ReadFirmwareFile(path.c_str()), 0);
-        const std::string expected = Records(own.firmwareUpdateData);
-        const int documentVersion = own.fileParser->fileHeader.documentVersion;
+        const std::string expected = Records(own.FirmwareData());
+        const int documentVersion = own.FileParser()->fileHeader.documentVersion;
 
         ZVDM_FwUpdModule reading(&nobody);
         ASSERT_EQ(reading.ReadFirmwareFile(path.c_str()), 0);
         const auto shared = SharedFirmwareFile::TakeFrom(reading, path);
-        EXPECT_TRUE(reading.firmwareUpdateData.controllerRecords.empty());
+        EXPECT_TRUE(reading.FirmwareData().controllerRecords.empty());
         // Read once: the modules never open the file again.
         std::filesystem::remove(path);
 
@@ -77,23 +77,23 @@ TEST(SharedFirmwareFile, EveryModuleTakesTheRecordsOfTheOneReadWithTheImagesShar
             modules.back()->UseSharedFile(shared);
             // Twice, as zv-update reads it: the check before the update, then the run.
             for (int read = 0; read < 2; ++read) ASSERT_EQ(modules.back()->ReadFirmwareFile(path.c_str()), 0);
-            EXPECT_EQ(Records(modules.back()->firmwareUpdateData), expected);
-            EXPECT_EQ(modules.back()->fileParser->fileHeader.documentVersion, documentVersion);
+            EXPECT_EQ(Records(modules.back()->FirmwareData()), expected);
+            EXPECT_EQ(modules.back()->FileParser()->fileHeader.documentVersion, documentVersion);
         }
         // No module holds an image of its own.
         for (const auto& m : modules) {
-            for (const auto& [type, record] : m->firmwareUpdateData.controllerRecords) {
+            for (const auto& [type, record] : m->FirmwareData().controllerRecords) {
                 EXPECT_TRUE(record->data.empty());
                 EXPECT_TRUE(record->partitionData.empty());
                 EXPECT_EQ(record->sharedData,
-                          modules[0]->firmwareUpdateData.controllerRecords.find(type)->second->sharedData);
+                          modules[0]->FirmwareData().controllerRecords.find(type)->second->sharedData);
             }
         }
 
         // Each image the driver converts: once, from threads side by side, to what the module's own
         // converter makes of its own copy.
         size_t index = 0;
-        for (auto& [type, record] : own.firmwareUpdateData.controllerRecords) {
+        for (auto& [type, record] : own.FirmwareData().controllerRecords) {
             const auto c = std::find_if(sample.controllers.begin(), sample.controllers.end(),
                                         [&](const samples::SampleController& s) { return s.type == type; });
             const Conversion conversion =
@@ -141,7 +141,7 @@ TEST(SharedFirmwareFile, EachConversionOfARecordIsItsOwn) {
         ASSERT_EQ(reading.ReadFirmwareFile(path.c_str()), 0);
         const auto shared = SharedFirmwareFile::TakeFrom(reading, path);
         size_t index = 0;
-        for (const auto& [type, record] : own.firmwareUpdateData.controllerRecords) {
+        for (const auto& [type, record] : own.FirmwareData().controllerRecords) {
             const auto c = std::find_if(sample.controllers.begin(), sample.controllers.end(),
                                         [&](const samples::SampleController& s) { return s.type == type; });
             const Conversion form = c == sample.controllers.end() ? Conversion::None : ConversionOf(c->form);

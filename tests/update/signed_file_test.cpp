@@ -97,14 +97,14 @@ TEST(SignedFile, TheSignatureIsJudgedBeforeAnythingOfTheFileIsParsed) {
         module.SetTrustedKeys(c.keys);
         const int read = module.ReadFirmwareFile(path.c_str());
         if (c.told.empty()) {
-            EXPECT_EQ(read, 0) << module.lastErrorText;
+            EXPECT_EQ(read, 0) << module.LastErrorText();
             EXPECT_EQ(module.controllerMap().size(), 2u);
             EXPECT_EQ(module.criteria().readerType, 84u);
             continue;
         }
         EXPECT_EQ(read, FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY);
-        EXPECT_EQ(module.lastErrorText.rfind(c.told, 0), 0u) << module.lastErrorText;
-        EXPECT_EQ(module.lastErrorText, module.signatureVerdict.text);
+        EXPECT_EQ(module.LastErrorText().rfind(c.told, 0), 0u) << module.LastErrorText();
+        EXPECT_EQ(module.LastErrorText(), module.SignatureVerdict().text);
         EXPECT_TRUE(module.controllerMap().empty());
         EXPECT_EQ(module.criteria().readerType, 0u);
         // The one verdict before a run refuses it for its signature, before it asks anything
@@ -112,7 +112,7 @@ TEST(SignedFile, TheSignatureIsJudgedBeforeAnythingOfTheFileIsParsed) {
         const PreflightVerdict verdict = module.Preflight({.wholeFile = false, .judgePlan = nullptr});
         EXPECT_EQ(verdict.kind, PreflightKind::Refused);
         EXPECT_EQ(verdict.code, FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY);
-        EXPECT_EQ(verdict.text, module.signatureVerdict.text);
+        EXPECT_EQ(verdict.text, module.SignatureVerdict().text);
     }
     // A file that is not there is told missing, as without a key: there is nothing to judge.
     ZVDM_RLXReaderModule nobody;
@@ -130,7 +130,7 @@ TEST(SignedFile, ASharedFileRefusedByItsSignatureIsRefusedByEveryModule) {
     ZVDM_FwUpdModule reading(&nobody);
     reading.SetTrustedKeys(site.keys);
     ASSERT_EQ(reading.ReadFirmwareFile(path.c_str()), FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY);
-    const std::string told = reading.lastErrorText;
+    const std::string told = reading.LastErrorText();
     const auto shared = SharedFirmwareFile::TakeFrom(reading, path);
     // Signed now: the shared verdict stands for the run, whatever the file became.
     site.dir.Write("f.xml.minisig", SignatureFile(site.key, TempDir::Read(path)));
@@ -139,7 +139,7 @@ TEST(SignedFile, ASharedFileRefusedByItsSignatureIsRefusedByEveryModule) {
         module.SetTrustedKeys(site.keys);
         module.UseSharedFile(shared);
         EXPECT_EQ(module.ReadFirmwareFile(path.c_str()), FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY);
-        EXPECT_EQ(module.lastErrorText, told);
+        EXPECT_EQ(module.LastErrorText(), told);
         EXPECT_TRUE(module.controllerMap().empty());
     }
 }

@@ -52,7 +52,7 @@ TEST(UpdateDriver, CountsTheUpdatesAndNamesWhatItSkips) {
     rig.AddRecord(CONTROLLER_KB, {1, 2, 3});
     EXPECT_EQ(rig.module.ExecuteUpdates(), 0);
     EXPECT_EQ(rig.module.GetLastError(), 0);
-    EXPECT_EQ(rig.module.updateCounter, 3);
+    EXPECT_EQ(rig.module.Progress().updateCounter, 3);
     EXPECT_EQ(rig.Reader().FlashImage(zv::sim::Controller::Acc), image);
     const std::string progress = rig.Progress();
     // Another update follows the ACC: it waits for the reader after the reset.
@@ -114,13 +114,13 @@ TEST(UpdateDriver, TheJournalHearsOfEachWriteBeforeItsFirstFrame) {
         rig.AddRecord(CONTROLLER_ACC, image);
         rig.AddRecord(CONTROLLER_SCR, {1, 2, 3});  // passed over: no write, nothing to record
         const auto journal = std::make_shared<Journal>(rig, row.answer);
-        rig.module.journal = journal;
+        rig.module.SetJournal(journal);
         EXPECT_EQ(rig.module.ExecuteUpdates(), row.result);
         EXPECT_EQ(journal->asked, (std::vector<Journal::Asked>{{0, "ACC", 0}}));
         EXPECT_EQ(rig.Reader().FlashImage(zv::sim::Controller::Acc) == image, row.written);
         if (!row.written) {
             EXPECT_EQ(CommandsOf(rig, 0x0F), 0);
-            EXPECT_EQ(rig.module.lastErrorText, "the journal's word");
+            EXPECT_EQ(rig.module.LastErrorText(), "the journal's word");
             EXPECT_TRUE(Has(rig.Log(), "the journal's word\r\n")) << rig.Log();
         }
         EXPECT_EQ(Has(rig.Progress(), "Warning: the journal's word\n"), row.answer == 1) << rig.Progress();
@@ -149,7 +149,7 @@ TEST(UpdateDriver, TheAccIsWaitedForAfterItsResetWhereverItStands) {
         if (!row.accFirst) rig.AddRecord(CONTROLLER_SCR, {1});
         rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
         if (row.accFirst) rig.AddRecord(CONTROLLER_SCR, {1});
-        rig.module.reconnectAlways = row.repeat ? 1 : 0;
+        rig.module.SetReconnectAlways(row.repeat);
         EXPECT_EQ(rig.module.ExecuteUpdates(), 0);
         EXPECT_EQ(Has(rig.Progress(), "Waiting for reboot of Reader..."), row.waits) << rig.Progress();
         // Read back after the wait: the ACC runs the file's version.
@@ -204,7 +204,7 @@ TEST(UpdateDriver, AFailureEndsTheRunBeforeTheNextRecord) {
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions(45)));
         for (const ControllerType type : row.types) rig.AddRecord(type, {'n', 'o', 't', ' ', 'S', '3'});
         rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
-        rig.module.imagesPrepared = row.prepared ? 1 : 0;
+        rig.module.SetImagesPrepared(row.prepared);
         EXPECT_EQ(rig.module.ExecuteUpdates(), row.result);
         EXPECT_TRUE(Has(rig.Progress(), row.text)) << rig.Progress();
         EXPECT_EQ(CommandsOf(rig, 0x0F), 0) << "nothing of the ACC was sent";
@@ -216,7 +216,7 @@ TEST(UpdateDriver, AFailureEndsTheRunBeforeTheNextRecord) {
     rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
     rig.AddRecord(CONTROLLER_SCR, {1});
     EXPECT_EQ(rig.module.ExecuteUpdates(), UPD_ERR_RESET);
-    EXPECT_EQ(rig.module.failed, 1);
+    EXPECT_TRUE(rig.module.Failed());
     EXPECT_FALSE(Has(rig.Progress(), "Update 2:"));
 }
 
@@ -260,7 +260,7 @@ TEST(UpdateDriver, ARecordRefusedLaterInTheFileIsRefusedBeforeTheFirstFrame) {
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
         rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
         row.records(rig);
-        rig.module.imagesPrepared = 1;
+        rig.module.SetImagesPrepared(true);
         EXPECT_EQ(rig.module.ExecuteUpdates(), row.result);
         EXPECT_EQ(rig.Progress(), std::string("Firmware file refused before the update: ") + row.text + "\n");
         EXPECT_TRUE(Has(rig.Log(), row.text));
@@ -278,13 +278,13 @@ TEST(UpdateDriver, ACancelStartsNoFurtherRecordAndTheLogNamesTheOnesLeftOut) {
     rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
     rig.AddRecord(CONTROLLER_BL, MakeTestImage(2000, kNew, 7));
     rig.AddRecord(CONTROLLER_FPGA, {1, 2, 3});
-    rig.module.imagesPrepared = 1;
-    rig.module.factoryDefaultsNote = 1;
+    rig.module.SetImagesPrepared(true);
+    rig.module.NoteFactoryDefaults();
     rig.progress.onCall = [&rig](const std::string& text, int) {
-        if (Has(text, "Waiting for reboot of Reader...")) rig.module.cancelRequested = 1;
+        if (Has(text, "Waiting for reboot of Reader...")) rig.module.RequestCancel();
     };
     EXPECT_EQ(rig.module.ExecuteUpdates(), UPD_ERR_CANCELED);
-    EXPECT_EQ(rig.module.failed, 0) << "a cancel is no failure";
+    EXPECT_FALSE(rig.module.Failed()) << "a cancel is no failure";
     for (const auto& frame : rig.TransferFrames()) EXPECT_EQ(frame.data.at(0), TARGET_ACC);
     EXPECT_EQ(CommandsOf(rig, 0x6E), 0);
     EXPECT_EQ(CommandsOf(rig, 0x63), 0);
@@ -300,7 +300,7 @@ TEST(UpdateDriver, ACancelStartsNoFurtherRecordAndTheLogNamesTheOnesLeftOut) {
 
     // A cancel given before the run: nothing at all reaches the reader.
     rig.Reader().ClearCommandLog();
-    rig.module.cancelRequested = 1;
+    rig.module.RequestCancel();
     EXPECT_EQ(rig.module.ExecuteUpdates(), UPD_ERR_CANCELED);
     EXPECT_TRUE(rig.Reader().CommandLog().empty());
 }
@@ -330,9 +330,9 @@ TEST(UpdateDriver, TheReadersInformationIsNotReadAfterACancel) {
         options.transfer[TARGET_ACC].flashBusyPolls = 2;
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
         rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
-        rig.module.imagesPrepared = 1;
-        rig.module.reconnectAlways = 1;  // the reader waited for after the ACC's reset: it answers then
-        uint64_t asked = UINT64_MAX;     // the last command before the read's turn
+        rig.module.SetImagesPrepared(true);
+        rig.module.SetReconnectAlways(true);  // the reader waited for after the ACC's reset: it answers then
+        uint64_t asked = UINT64_MAX;          // the last command before the read's turn
         rig.progress.onCall = [&](const std::string& text, int) {
             const std::string shown = text.ends_with("\n") ? text.substr(0, text.size() - 1) : text;
             if (row.cancelAt != nullptr && shown == row.cancelAt) rig.module.RequestCancel();
@@ -386,7 +386,7 @@ TEST(UpdateDriver, TheDemoClosedDuringEachRebootWaitLeavesTheBootloaderAsItWas) 
                   0);
         ASSERT_TRUE(waiting.Wait(static_cast<uint32_t>(ProgramMsFor(20000)))) << rig.Progress();
         const auto closed = std::chrono::steady_clock::now();
-        rig.module.cancelRequested = 1;
+        rig.module.RequestCancel();
         ASSERT_TRUE(rig.module.WaitForUpdateThread(static_cast<uint32_t>(ProgramMsFor(10000))));
         const auto ended = std::chrono::steady_clock::now();
         EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(ended - closed).count(), 2000);
@@ -458,7 +458,7 @@ TEST(UpdateDriver, ACancelEndsTheWaitForALostAnswer) {
     EXPECT_FALSE(Has(rig.Log(), "may be incomplete")) << rig.Log();
     ASSERT_EQ(rig.module.Outcomes().size(), 1u);
     EXPECT_EQ(rig.module.Outcomes()[0].outcome, Outcome::Untouched);
-    EXPECT_EQ(rig.module.failed, 0) << "a cancel is no failure";
+    EXPECT_FALSE(rig.module.Failed()) << "a cancel is no failure";
 }
 
 // Once the ACC writes its flash, a cancel waits for its restart too: the reset's answer, and the
@@ -480,15 +480,15 @@ TEST(UpdateDriver, ACancelAfterTheImageCheckWaitsForTheRestart) {
         }
         const auto image = MakeTestImage(3000, kNew);
         rig.AddRecord(CONTROLLER_ACC, image);
-        rig.module.imagesPrepared = 1;
-        rig.module.reconnectAlways = 1;
+        rig.module.SetImagesPrepared(true);
+        rig.module.SetReconnectAlways(true);
         if (row.lateReset) {
             // The cancel comes while the host waits for the reset's answer.
             CancelAfterText cancel(rig, row.cancelAfter);
             EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
         } else {
             rig.progress.onCall = [&](const std::string& text, int) {
-                if (Has(text, row.cancelAfter)) rig.module.cancelRequested = 1;
+                if (Has(text, row.cancelAfter)) rig.module.RequestCancel();
             };
             EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
         }
@@ -519,7 +519,7 @@ TEST(UpdateDriver, TheReaderIsAskedForTheResultWhereItReportsOne) {
         rig.Reader().SetUpdateResultText("ACC 2.1.0 installed");
         rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
         rig.AddRecord(CONTROLLER_FPGA, {1, 2, 3});  // no FPGA update on these types: passed over
-        rig.module.reconnectAlways = 1;             // to find the reader again after the ACC
+        rig.module.SetReconnectAlways(true);        // to find the reader again after the ACC
         EXPECT_EQ(rig.module.ExecuteUpdates(), 0);
         EXPECT_EQ(CommandsOf(rig, 0x6E), row.asked ? 1 : 0);
         const std::string line = "\n>> Result of Firmware Update: ACC 2.1.0 installed\n";
@@ -543,7 +543,7 @@ TEST(UpdateDriver, TheFactoryDefaultsNoteResetsTheReaderOnce) {
     // line of the run).
     bool noted = false;
     rig.progress.onCall = [&rig, &noted](const std::string&, int) {
-        if (!std::exchange(noted, true)) rig.module.factoryDefaultsNote = 1;
+        if (!std::exchange(noted, true)) rig.module.NoteFactoryDefaults();
     };
     EXPECT_EQ(rig.module.ExecuteUpdates(), 0);
     EXPECT_EQ(CommandsOf(rig, 0x63), 1);
@@ -551,7 +551,7 @@ TEST(UpdateDriver, TheFactoryDefaultsNoteResetsTheReaderOnce) {
                     "              I M P O R T A N T   N O T E !!\n"
                     "Due to the significant Firmware Version step,\n"));
     EXPECT_FALSE(Has(rig.Log(), "I M P O R T A N T")) << "the note is for the user, not the log";
-    EXPECT_EQ(rig.module.factoryDefaultsNote, 0);
+    EXPECT_FALSE(rig.module.FactoryDefaultsNoted());
 
     rig.progress.onCall = nullptr;
     rig.Reader().ClearCommandLog();
@@ -587,8 +587,8 @@ TEST(UpdateDriver, TheLogEndsAsTheRunsRecordTellsForEachWayItEnds) {
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions(45)));
         rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
         if (row.furtherRecord) rig.AddRecord(CONTROLLER_BL, MakeTestImage(2000, kNew, 7));
-        rig.module.imagesPrepared = 1;
-        rig.module.reconnectAlways = 1;
+        rig.module.SetImagesPrepared(true);
+        rig.module.SetReconnectAlways(true);
         if (row.fault != nullptr) {
             ASSERT_NO_FATAL_FAILURE(rig.AddFault(row.fault));
         }
@@ -598,17 +598,17 @@ TEST(UpdateDriver, TheLogEndsAsTheRunsRecordTellsForEachWayItEnds) {
             };
         }
         const int result = rig.module.ExecuteUpdates();
-        EXPECT_EQ(rig.module.runEnd.kind, row.kind) << rig.Log();
-        EXPECT_EQ(rig.module.runEnd.code, result);
+        EXPECT_EQ(rig.module.RunEnding().kind, row.kind) << rig.Log();
+        EXPECT_EQ(rig.module.RunEnding().code, result);
         // The module's last word on the run, without the file run's end of its logs.
-        rig.module.runMode = 0;
+        rig.module.SetRunMode(0);
         rig.module.ReportResult(result);
         std::string log = rig.Log();
         std::vector<std::string> lines;
         for (size_t at = 0, end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2)
             lines.push_back(log.substr(at, end - at));
         const std::vector<std::string> expected =
-            RunEndLines(rig.module.runEnd, rig.module.GetErrorText(result), rig.module.Outcomes());
+            RunEndLines(rig.module.RunEnding(), rig.module.GetErrorText(result), rig.module.Outcomes());
         ASSERT_GE(lines.size(), expected.size() + 1) << log;
         EXPECT_EQ(
             std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(expected.size()), lines.end()),
@@ -642,11 +642,11 @@ TEST(UpdateDriver, ACancelOnceTheImagesAreInSendsNothingMoreAndStillTellsTheNote
         rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
         if (row.furtherRecord) rig.AddRecord(CONTROLLER_BL, MakeTestImage(2000, kNew, 7));
         rig.AddRecord(CONTROLLER_FPGA, {1, 2, 3});  // passed over on this type; the result is asked for
-        rig.module.imagesPrepared = 1;
-        rig.module.reconnectAlways = 1;
+        rig.module.SetImagesPrepared(true);
+        rig.module.SetReconnectAlways(true);
         const bool duringQuery = std::string(row.when) == "during the result query";
         rig.progress.onCall = [&rig, duringQuery](const std::string& text, int) {
-            if (Has(text, "4. Step: Reset ACC...")) rig.module.factoryDefaultsNote = 1;
+            if (Has(text, "4. Step: Reset ACC...")) rig.module.NoteFactoryDefaults();
             if (!duringQuery && Has(text, "Ready")) rig.module.RequestCancel();
         };
         if (duringQuery) {
@@ -670,9 +670,9 @@ TEST(UpdateDriver, ACancelOnceTheImagesAreInSendsNothingMoreAndStillTellsTheNote
 
         // The next run of the same module knows nothing of an earlier one's note: not even of
         // one that a run which failed after its first record left untold.
-        rig.module.cancelRequested = 0;
+        rig.module.ClearCancel();
         rig.progress.onCall = [&rig](const std::string& text, int) {
-            if (Has(text, "4. Step: Reset ACC...")) rig.module.factoryDefaultsNote = 1;
+            if (Has(text, "4. Step: Reset ACC...")) rig.module.NoteFactoryDefaults();
         };
         const auto clearProgress = [&rig] {
             std::lock_guard<std::mutex> lock(rig.progress.mutex);
@@ -706,7 +706,7 @@ TEST(UpdateDriver, ABootloaderOfType64ThatIsNotNewerIsPassedOver) {
     options.versions[zv::sim::Controller::Bootloader] = Version{2, 3, 0};
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
     rig.AddRecord(CONTROLLER_BL, {1, 2, 3}, "2.3.9");
-    rig.module.imagesPrepared = 1;
+    rig.module.SetImagesPrepared(true);
     EXPECT_EQ(rig.module.ExecuteUpdates(), 0);
     EXPECT_TRUE(Has(rig.Progress(), "Firmware Update of BL not nessesary\n"));
 }
@@ -736,7 +736,7 @@ TEST(UpdateDriver, ASharedFilesImageIsConvertedAsTheModulesOwnRead) {
     for (const bool shares : {false, true}) {
         SCOPED_TRACE(shares ? "the shared file" : "its own read");
         ZVDM_FwUpdModule m(&rig.reader);
-        m.readerInfo = rig.module.readerInfo;
+        m.TakeReaderInfo(rig.module.ReaderInformation());
         if (shares) m.UseSharedFile(file);
         ASSERT_EQ(m.ReadFirmwareFile(path.c_str()), 0);
         for (int run = 0; run < 2; ++run) {
@@ -807,7 +807,7 @@ TEST_P(FileRun, UpdatesTheAccAndTheReaderRunsTheNewFirmware) {
             record->firmwareVersion = "2.1.0";
             data.AddRecord(std::move(record));
         });
-    rig.module.reconnectAlways = 1;  // the wizard's Repeat: find the reader again after the reset
+    rig.module.SetReconnectAlways(true);  // the wizard's Repeat: find the reader again after the reset
     const int result = rig.module.Run(&rig.progress, file.c_str(), nullptr, rig.logs.Path().c_str(),
                                       RUN_FILE_CALLBACK | RUN_FLAG_NO_BAUD_SEARCH, RecordProgress);
     EXPECT_EQ(result, 0) << rig.Progress();

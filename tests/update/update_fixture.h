@@ -30,7 +30,7 @@ class TestModule : public ZVDM_FwUpdModule {
     // The driver: the script when there is one, else success.
     int ExecuteUpdates() override {
         ++driverCalls;
-        cancelSeenByDriver = cancelRequested.load();
+        cancelSeenByDriver = CancelRequested() ? 1 : 0;
         if (driver) return driver(*this);
         return 0;
     }
@@ -97,7 +97,7 @@ class RecordingFrame : public ZVDM_FwUpdMainDialogBase {
             std::lock_guard<std::mutex> lock(mutex);
             events.push_back({"report", text != nullptr ? text : "<null>", kind});
         }
-        if (acknowledge) module->acknowledgeEvent.Set();
+        if (acknowledge) module->AcknowledgeReport();
         return true;
     }
 

@@ -528,8 +528,7 @@ TEST_P(UpdateMatrixRun, InstallsTheImageAndTheReaderReportsTheNewVersion) {
             EXPECT_EQ(kit.runs ? kit.runs(rig) : ReportedVersion(rig, row.flash), kNew);
             // Where the reader tells the version, a check of the same file now finds nothing to do.
             if (!rig.module.Outcomes()[0].now.empty()) {
-                const UpdatePlan again =
-                    PlanUpdates(rig.module.firmwareUpdateData, rig.reader.GetReaderInfo());
+                const UpdatePlan again = PlanUpdates(rig.module.FirmwareData(), rig.reader.GetReaderInfo());
                 EXPECT_TRUE(PlanIsDone(again)) << again.text;
             }
             break;
@@ -790,7 +789,9 @@ TEST_P(TraceRun, TheKeptTraceHoldsTheExchangesUpToTheUpload) {
     TempDir files;
     const std::string file = WriteRowFile(files, *row, trace.kind, expected);
     rig.AddFault(trace.fault);
-    rig.module.settings.protocolLogWanted = 1;
+    FwUpdSettings changed = rig.module.Settings();
+    changed.protocolLogWanted = 1;
+    rig.module.SetSettings(changed);
 
     const RunOutcome outcome = RunFile(rig, file);
     ASSERT_TRUE(outcome.ended) << rig.Progress();
@@ -1000,14 +1001,14 @@ class StopGiver {
   public:
     StopGiver(ProcedureRig& rig, StopAt at) : rig_(rig), at_(at) {
         rig.progress.onCall = [this](const std::string& text, int packet) { OnProgress(text, packet); };
-        rig.module.stopRule.waitListener = [this](const WaitNotice* wait) {
+        rig.module.SetWaitListener([this](const WaitNotice* wait) {
             if (wait != nullptr && at_ == StopAt::Wait && uploaded_) Give("the wait: " + wait->what);
             // What the views are told while a way back waits.
             if (wait != nullptr && given_) {
                 if (const auto held = rig_.module.HeldStopNow())
                     notes_.push_back(HeldStopNote(*held, "it stops"));
             }
-        };
+        });
         // As the reader has taken the loader's start and before its answer goes out (the reader is
         // locked here: the stop is only asked for).
         if (at_ == StopAt::LoaderStart)
@@ -1027,7 +1028,7 @@ class StopGiver {
     void OnProgress(const std::string& text, int packet) {
         if (given_) return;
         if (packet > 0) {
-            const int total = rig_.module.totalPackets.load();
+            const int total = rig_.module.Progress().totalPackets;
             const int middle = std::max(1, (total + 1) / 2);
             if ((at_ == StopAt::FirstPacket && packet == 1) ||
                 (at_ == StopAt::MiddlePacket && packet == middle) ||

@@ -27,6 +27,7 @@
 #include "tests/common/foreign_file.h"
 #include "update/fwupd_module.h"
 #include "update/install_history.h"
+#include "update/procedures/transfer_session.h"
 #include "update/update_error_text.h"
 #include "update_fixture.h"
 
@@ -178,8 +179,8 @@ TEST_F(UpdateModuleTest, RunModesFlagsAndTheirResults) {
         if (c.expected != ZVDM_ERR_NULL_POINTER) {
             EXPECT_EQ(module.GetLastError(), c.expected);
         }
-        EXPECT_EQ(module.runActive, 0);
-        EXPECT_EQ(module.runMode, 0);
+        EXPECT_FALSE(module.RunUnderWay());
+        EXPECT_EQ(module.RunModeNow(), 0);
         if (c.expected == ZVDM_ERR_STRING_TOO_LONG) {
             EXPECT_TRUE(service->Reader().CommandSequence().empty());
         }
@@ -233,7 +234,7 @@ TEST_F(UpdateModuleTest, TheFirmwareFilesFaultIsToldAsItIs) {
             module.Run(&log, c.path.c_str(), nullptr, logs.Path().c_str(), RUN_FILE_CALLBACK, RecordCallback),
             c.code);
         EXPECT_EQ(module.driverCalls, 0);
-        EXPECT_EQ(module.lastErrorText, c.text);
+        EXPECT_EQ(module.LastErrorText(), c.text);
         const auto names = FilesIn(logs.Path());
         ASSERT_EQ(names.size(), 1u);
         const std::string logText = TempDir::Read(logs.File(*names.begin()));
@@ -273,8 +274,8 @@ TEST_F(UpdateModuleTest, TheFileListAndTheUpdateRefuseADocumentTypeDeclarationWh
         // The file list: the file class by the probe, the quick read by the class a good file got.
         EXPECT_EQ(module.SelectFileParser(path.c_str()), ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION);
         ASSERT_EQ(module.SelectFileParser(good.c_str()), 0);
-        EXPECT_EQ(module.fileParser->ReadFileInfo(path.c_str(), "", "", key.data(),
-                                                  static_cast<int>(key.size()), false),
+        EXPECT_EQ(module.FileParser()->ReadFileInfo(path.c_str(), "", "", key.data(),
+                                                    static_cast<int>(key.size()), false),
                   ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION);
         // The update.
         CallbackLog log;
@@ -289,7 +290,9 @@ TEST_F(UpdateModuleTest, TheFileListAndTheUpdateRefuseADocumentTypeDeclarationWh
 TEST_F(UpdateModuleTest, ADriverFailureIsReportedWithItsOwnCodeAndText) {
     StartTcp();
     const std::string good = GoodFile();
-    module.settings.keepLogs = 0;
+    FwUpdSettings changed = module.Settings();
+    changed.keepLogs = 0;
+    module.SetSettings(changed);
     // -425 comes back without the driver setting the last error: the result still counts.
     for (const int code : {UPD_ERR_UPLOAD, UPD_ERR_MULTIPLE_BANKS}) {
         for (const int mode : {RUN_FILE, RUN_FILE_CALLBACK}) {
@@ -302,8 +305,8 @@ TEST_F(UpdateModuleTest, ADriverFailureIsReportedWithItsOwnCodeAndText) {
             EXPECT_EQ(module.Run(&log, good.c_str(), nullptr, logs.Path().c_str(), mode, RecordCallback),
                       code);
             EXPECT_EQ(module.GetLastError(), code);
-            EXPECT_EQ(module.failed, 1);
-            EXPECT_EQ(module.lastErrorText, ErrorText(code));
+            EXPECT_TRUE(module.Failed());
+            EXPECT_EQ(module.LastErrorText(), ErrorText(code));
             if (mode == RUN_FILE_CALLBACK) {
                 ASSERT_FALSE(log.Calls().empty());
                 EXPECT_EQ(log.Calls().back(), (CallbackCall{code, CALLBACK_ERROR, 0, 0, ErrorText(code)}));
@@ -324,18 +327,20 @@ TEST_F(UpdateModuleTest, ADriverFailureIsReportedWithItsOwnCodeAndText) {
 TEST_F(UpdateModuleTest, NoLogFlagIsStickyForTheModulesLife) {
     StartTcp();
     const std::string good = GoodFile();
-    module.settings.keepLogs = 1;
-    module.settings.protocolLogWanted = 1;
+    FwUpdSettings changed = module.Settings();
+    changed.keepLogs = 1;
+    changed.protocolLogWanted = 1;
+    module.SetSettings(changed);
     ASSERT_EQ(
         module.Run(nullptr, good.c_str(), nullptr, logs.Path().c_str(), RUN_FILE | RUN_FLAG_NO_LOG, nullptr),
         0);
-    EXPECT_EQ(module.noLogging, 1);
+    EXPECT_TRUE(module.LoggingOff());
     ASSERT_EQ(module.Run(nullptr, good.c_str(), nullptr, logs.Path().c_str(), RUN_FILE, nullptr), 0);
-    EXPECT_EQ(module.noLogging, 1);
+    EXPECT_TRUE(module.LoggingOff());
     // The wizard writes the header itself: the suffix is still built, the log is not.
     EXPECT_EQ(module.WriteUpdateLogHeader(), 0);
-    EXPECT_FALSE(module.logNameSuffix.empty());
-    EXPECT_TRUE(module.updateLogPath.empty());
+    EXPECT_FALSE(module.Logs().nameSuffix.empty());
+    EXPECT_TRUE(module.Logs().updateLog.empty());
     std::string line = "nothing";
     ASSERT_EQ(module.OpenUpdateLog(logs.File("forced.txt")), 0);
     module.WriteLogLine(line, true);
@@ -358,20 +363,20 @@ TEST_F(UpdateModuleTest, BackgroundRunReturnsAtOnceAndEndsThroughTheCallback) {
         ASSERT_EQ(module.Run(&log, good.c_str(), nullptr, logs.Path().c_str(),
                              RUN_FILE_CALLBACK | RUN_FLAG_THREAD, RecordCallback),
                   0);
-        EXPECT_EQ(module.threadActive, 1);
-        EXPECT_EQ(module.runActive, 1);
+        EXPECT_EQ(module.WorkerRunning(), 1);
+        EXPECT_TRUE(module.RunUnderWay());
         // The update log stays while the run is still going.
-        const std::string updateLog = module.updateLogPath;
+        const std::string updateLog = module.Logs().updateLog;
         ASSERT_FALSE(updateLog.empty());
         EXPECT_TRUE(fs::exists(updateLog));
         EXPECT_EQ(module.Run(&log, good.c_str(), nullptr, nullptr, RUN_FILE, nullptr), ZVDM_ERR_TASK_RUNNING);
         release.Set();
         ASSERT_TRUE(log.ended.Wait(zv::os::kInfinite));
         ASSERT_TRUE(module.WaitForUpdateThread(zv::os::kInfinite));
-        EXPECT_EQ(module.threadActive, 0);
-        EXPECT_EQ(module.runActive, 0);
-        EXPECT_EQ(module.runMode, 0);
-        EXPECT_TRUE(module.updateLogPath.empty());
+        EXPECT_EQ(module.WorkerRunning(), 0);
+        EXPECT_FALSE(module.RunUnderWay());
+        EXPECT_EQ(module.RunModeNow(), 0);
+        EXPECT_TRUE(module.Logs().updateLog.empty());
         const auto calls = log.Calls();
         if (code == 0) {
             EXPECT_EQ(calls.back(), (CallbackCall{0, CALLBACK_DONE, 0, 0, "<null>"}));
@@ -382,7 +387,7 @@ TEST_F(UpdateModuleTest, BackgroundRunReturnsAtOnceAndEndsThroughTheCallback) {
             // Logged first ("\r\n"), then sent with "\n".
             EXPECT_EQ(calls.back(), (CallbackCall{0, CALLBACK_TEXT, 0, 0, ErrorText(code) + "\r\n\n"}));
             EXPECT_TRUE(TempDir::Read(updateLog).ends_with(ErrorText(code) + "\r\n"));
-            EXPECT_EQ(module.failed, 1);
+            EXPECT_TRUE(module.Failed());
         }
     }
 }
@@ -397,23 +402,23 @@ TEST_F(UpdateModuleTest, FileParserIsReusedForTheSameFormatAndReplacedForTheOthe
     const std::string other = files.Write("e.xml", "<?xml version=\"1.0\"?>\n<Other>\n</Other>\n");
 
     ASSERT_EQ(module.SelectFileParser(v2a.c_str()), 0);
-    const ZVDM_XmlParser_Base* first = module.fileParser.get();
+    const ZVDM_XmlParser_Base* first = module.FileParser();
     EXPECT_EQ(typeid(*first), typeid(ZVDM_XmlParser_ReaderFirmwareUpdateFileV2));
     ASSERT_EQ(module.ReadFirmwareFile(v2b.c_str()), 0);
-    EXPECT_EQ(module.fileParser.get(), first);
+    EXPECT_EQ(module.FileParser(), first);
     EXPECT_EQ(module.controllerMap().size(), 2u);
 
     ASSERT_EQ(module.ReadFirmwareFile(v13.c_str()), 0);
-    EXPECT_EQ(typeid(*module.fileParser), typeid(ZVDM_XmlParser_ReaderFirmwareUpdateFile));
-    const ZVDM_XmlParser_Base* second = module.fileParser.get();
+    EXPECT_EQ(typeid(*module.FileParser()), typeid(ZVDM_XmlParser_ReaderFirmwareUpdateFile));
+    const ZVDM_XmlParser_Base* second = module.FileParser();
     // An XML document of another kind is of neither format; a text that is no XML document
     // at all says so.
     EXPECT_EQ(module.SelectFileParser(other.c_str()), UPD_ERR_CRITERIA);
-    EXPECT_EQ(module.fileParser.get(), second);
+    EXPECT_EQ(module.FileParser(), second);
     EXPECT_EQ(module.SelectFileParser(text.c_str()), ZVDM_XML_ERR_NOT_XML);
-    EXPECT_EQ(module.fileParser.get(), second);
+    EXPECT_EQ(module.FileParser(), second);
     EXPECT_EQ(module.ReadFirmwareFile(files.File("missing.xml").c_str()), UPD_ERR_FILE_NOT_FOUND);
-    EXPECT_EQ(module.fileParser.get(), second);
+    EXPECT_EQ(module.FileParser(), second);
 }
 
 TEST_F(UpdateModuleTest, EveryImageAndPartitionIsProvedByItsChecksum) {
@@ -521,11 +526,9 @@ TEST_F(UpdateModuleTest, ProgressReachesTheCallerAsTheRunModeSays) {
     CallbackLog log;
     auto frame = std::make_unique<RecordingFrame>(&module, false);
     RecordingFrame* page = frame.get();
-    module.mainDialog = std::move(frame);
-    module.progressCallback = RecordCallback;
-    module.userData = &log;
-    module.currentPacket = 5;
-    module.totalPackets = 9;
+    module.UseWizardFrame(page);
+    module.SetProgressCallback(RecordCallback, &log);
+    module.SetPacketProgress(5, 9);
     module.SetLastError(UPD_ERR_UPLOAD);
 
     struct Case {
@@ -550,7 +553,7 @@ TEST_F(UpdateModuleTest, ProgressReachesTheCallerAsTheRunModeSays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text ? c.text : "no text") + " kind " + std::to_string(c.kind));
         for (const int mode : {RUN_FILE, RUN_FILE_CALLBACK, RUN_WIZARD}) {
-            module.runMode = mode;
+            module.SetRunMode(mode);
             const size_t callsBefore = log.Calls().size(), eventsBefore = page->Events().size();
             std::string text = c.text ? c.text : "";
             module.ReportProgress(c.text ? &text : nullptr, c.lineEnd, c.kind);
@@ -567,21 +570,23 @@ TEST_F(UpdateModuleTest, ProgressReachesTheCallerAsTheRunModeSays) {
     }
 
     // After a cancel nothing reaches the page, while a callback still hears of the run.
-    module.cancelRequested = 1;
+    module.RequestCancel();
     const size_t eventsBefore = page->Events().size();
     std::string text = "late";
-    module.runMode = RUN_WIZARD;
+    module.SetRunMode(RUN_WIZARD);
     module.ReportProgress(text, true, PROGRESS_TEXT);
     module.ReportResult(UPD_ERR_CANCELED);
     EXPECT_EQ(page->Events().size(), eventsBefore);
     EXPECT_EQ(text, "late");
     // What the cancel waits for (a way back, a flash written to its end) is shown while it goes
     // on; once nothing holds the cancel any more, the page hears nothing, the end included.
-    module.stopRule.EnterWayBack();
-    std::string held = "7. Package";
-    module.ReportProgress(held, true, PROGRESS_TEXT);
-    module.ReportProgress(nullptr, false, PROGRESS_TEXT);
-    module.stopRule.LeaveWayBack();
+    {
+        TransferSession session(module);
+        const TransferSession::HoldCancel wayBack(session);
+        std::string held = "7. Package";
+        module.ReportProgress(held, true, PROGRESS_TEXT);
+        module.ReportProgress(nullptr, false, PROGRESS_TEXT);
+    }
     std::string after = "after";
     module.ReportProgress(after, true, PROGRESS_TEXT);
     module.ReportResult(UPD_ERR_CANCELED);
@@ -589,7 +594,7 @@ TEST_F(UpdateModuleTest, ProgressReachesTheCallerAsTheRunModeSays) {
     EXPECT_EQ(std::vector<PageEvent>(events.begin() + static_cast<long>(eventsBefore), events.end()),
               (std::vector<PageEvent>{{"report", "7. Package\n", 0}, {"report", "<null>", 0}}));
     text = "late";
-    module.runMode = RUN_FILE_CALLBACK;
+    module.SetRunMode(RUN_FILE_CALLBACK);
     module.ReportProgress(text, true, PROGRESS_TEXT);
     EXPECT_EQ(log.Calls().back(), (CallbackCall{0, CALLBACK_TEXT, 0, 0, "late\n"}));
 }
@@ -601,7 +606,7 @@ TEST_F(UpdateModuleTest, HandOverWaitsForThePageOnlyWhenThereIsOne) {
     EXPECT_TRUE(frame.Events().empty());
     frame.pageExists = true;
     EXPECT_EQ(frame.ShowProgress("x", PROGRESS_TEXT), 1);
-    EXPECT_FALSE(module.acknowledgeEvent.IsSet());  // reset for the next datum
+    EXPECT_FALSE(module.ReportAcknowledged());  // reset for the next datum
     // A page that never acknowledges holds the worker for the bound only.
     frame.acknowledge = false;
     zv::os::SetTimeScale(0.001);
@@ -612,10 +617,9 @@ TEST_F(UpdateModuleTest, HandOverWaitsForThePageOnlyWhenThereIsOne) {
 }
 
 TEST_F(UpdateModuleTest, LineEndsAreAddedInPlaceAsDesigned) {
-    module.runMode = RUN_FILE_CALLBACK;
+    module.SetRunMode(RUN_FILE_CALLBACK);
     CallbackLog log;
-    module.progressCallback = RecordCallback;
-    module.userData = &log;
+    module.SetProgressCallback(RecordCallback, &log);
     ASSERT_EQ(module.OpenUpdateLog(logs.File("update.txt")), 0);
     // Reported, then logged from the same buffer: both ends in the log.
     std::string text = "Upload started";
@@ -627,10 +631,10 @@ TEST_F(UpdateModuleTest, LineEndsAreAddedInPlaceAsDesigned) {
     std::string plain = "plain";
     module.WriteLogLine(plain, false);
     EXPECT_EQ(TempDir::Read(logs.File("update.txt")), "Upload started\n\r\nSomething failed\n\r\nplain");
-    EXPECT_EQ(module.lastErrorText, "Something failed");
+    EXPECT_EQ(module.LastErrorText(), "Something failed");
     EXPECT_EQ(log.Calls().back(), (CallbackCall{-411, CALLBACK_TEXT, 0, 0, "Something failed\n"}));
     // A cancel does not close the log: a cancelled run's log says how far it got.
-    module.cancelRequested = 1;
+    module.RequestCancel();
     std::string late = "late";
     module.WriteLogLine(late, true);
     EXPECT_EQ(TempDir::Read(logs.File("update.txt")),
@@ -667,15 +671,15 @@ TEST_P(UpdateLogHeader, IsWrittenByteForByte) {
             break;
     }
     ASSERT_NE(reader.QueryReaderInfo(ZVDM_FRAME_STANDARD), nullptr);
-    module.firmwareFilePath = "/firmware/RM-84 v1.2.ulvo.fw.xml";
-    module.logDirectory = logs.Path();
-    module.runMode = RUN_WIZARD;
+    module.SetFirmwareFilePath("/firmware/RM-84 v1.2.ulvo.fw.xml");
+    ASSERT_EQ(module.SetLogDirectory(logs.Path()), 0);
+    module.SetRunMode(RUN_WIZARD);
     ASSERT_EQ(module.WriteUpdateLogHeader(), 0);
 
     const std::string name = reader.GetReaderName();
     const std::string suffix = "_" + name + kSuffixBase + portPiece + ".txt";
-    EXPECT_EQ(module.logNameSuffix, suffix);
-    EXPECT_EQ(module.updateLogPath, logs.File("FwUpdLogFile" + suffix));
+    EXPECT_EQ(module.Logs().nameSuffix, suffix);
+    EXPECT_EQ(module.Logs().updateLog, logs.File("FwUpdLogFile" + suffix));
 
     std::string report;
     ZvdmRlxReport_ReaderInfo(&reader).BuildReport(255, report);
@@ -689,7 +693,7 @@ TEST_P(UpdateLogHeader, IsWrittenByteForByte) {
                                  "\r\n"
                                  "#### File\t:\t/firmware/RM-84 v1.2.ulvo.fw.xml\r\n" +
                                  rule + "#### Reader Info\r\n" + report + rule + "\r\n";
-    EXPECT_EQ(TempDir::Read(module.updateLogPath), expected);
+    EXPECT_EQ(TempDir::Read(module.Logs().updateLog), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, UpdateLogHeader,
@@ -702,15 +706,15 @@ INSTANTIATE_TEST_SUITE_P(Ports, UpdateLogHeader,
 TEST_F(UpdateModuleTest, ALogWhoseHeaderCannotBeWrittenIsRemoved) {
     StartTcp(84);
     ASSERT_NE(reader.QueryReaderInfo(ZVDM_FRAME_STANDARD), nullptr);
-    module.logDirectory = logs.Path();
-    module.runMode = RUN_WIZARD;
+    ASSERT_EQ(module.SetLogDirectory(logs.Path()), 0);
+    module.SetRunMode(RUN_WIZARD);
     {
         FileSizeLimit limit(16);
         EXPECT_EQ(module.WriteUpdateLogHeader(), ZVDM_ERR_FILE_OPEN);
     }
-    EXPECT_TRUE(module.updateLogPath.empty());
-    EXPECT_NE(module.updateLogProblem.find(" is not written: "), std::string::npos)
-        << module.updateLogProblem;
+    EXPECT_TRUE(module.Logs().updateLog.empty());
+    EXPECT_NE(module.Logs().updateLogProblem.find(" is not written: "), std::string::npos)
+        << module.Logs().updateLogProblem;
     for (const auto& entry : std::filesystem::directory_iterator(logs.Path()))
         EXPECT_EQ(entry.path().filename().string().find("FwUpdLogFile"), std::string::npos) << entry.path();
 }
@@ -719,7 +723,9 @@ TEST_F(UpdateModuleTest, LogNamesFollowTheRunsArgumentsAndStaySafe) {
     reader.ModelNameOverrides[84] = "../RM 84\n";
     StartTcp();
     const std::string good = GoodFile();
-    module.settings.keepLogs = 1;
+    FwUpdSettings changed = module.Settings();
+    changed.keepLogs = 1;
+    module.SetSettings(changed);
     const std::string suffix = std::string("_.._RM_84_") + kSuffixBase + "_TCP127.0.0.1.txt";
     struct Case {
         const char* what;
@@ -751,11 +757,11 @@ TEST_F(UpdateModuleTest, LogNamesFollowTheRunsArgumentsAndStaySafe) {
             fs::remove(folder + "/" + c.expectedFile);
         } else {
             EXPECT_TRUE(updateLogs.empty());  // never a shortened name
-            EXPECT_EQ(module.lastErrorText, std::string(reader.GetErrorText(ZVDM_ERR_FILE_OPEN)) +
-                                                "\nThe update log is not written: its name is too long.");
+            EXPECT_EQ(module.LastErrorText(), std::string(reader.GetErrorText(ZVDM_ERR_FILE_OPEN)) +
+                                                  "\nThe update log is not written: its name is too long.");
         }
         // The path belongs to that run only.
-        EXPECT_TRUE(module.updateLogPath.empty());
+        EXPECT_TRUE(module.Logs().updateLog.empty());
     }
 }
 
@@ -767,7 +773,9 @@ TEST_F(UpdateModuleTest, LogNamesFollowTheRunsArgumentsAndStaySafe) {
 TEST_F(UpdateModuleTest, TheUpdateLogIsNeverWrittenThroughWhatIsPlantedUnderItsName) {
     StartTcp();
     const std::string good = GoodFile();
-    module.settings.keepLogs = 1;
+    FwUpdSettings changed = module.Settings();
+    changed.keepLogs = 1;
+    module.SetSettings(changed);
     const std::string base = "FwUpdLogFile_RM-84" + std::string(kSuffixBase) + "_TCP127.0.0.1";
     const std::string name = logs.File(base + ".txt"), numbered = logs.File(base + "_2.txt");
     const std::string victim = work.Write("victim.txt", "precious\n");
@@ -832,14 +840,14 @@ TEST_F(UpdateModuleTest, ARunDeletesOnlyTheUpdateLogItCreated) {
     module.driver = [&](TestModule& m) {
         std::string line = "updated";
         m.WriteLogLine(line, true);
-        EXPECT_EQ(::rename(m.updateLogPath.c_str(), moved.c_str()), 0);
+        EXPECT_EQ(::rename(m.Logs().updateLog.c_str(), moved.c_str()), 0);
         logs.Write(base + ".txt", "mine\n");
         return 0;
     };
     ASSERT_EQ(module.Run(nullptr, good.c_str(), nullptr, logs.Path().c_str(), RUN_FILE, nullptr), 0);
     EXPECT_EQ(TempDir::Read(name), "mine\n");
     EXPECT_NE(TempDir::Read(moved).find("updated\r\n"), std::string::npos);
-    EXPECT_TRUE(module.updateLogPath.empty());
+    EXPECT_TRUE(module.Logs().updateLog.empty());
     fs::remove(moved);
 
     // "mine" takes the name before the next run: the run's own log is the numbered one, and
@@ -886,7 +894,9 @@ TEST_F(UpdateModuleTest, FileRunsWithinOneSecondKeepEachTheirOwnLog) {
 TEST_F(UpdateModuleTest, ARegularFileUnderTheUpdateLogsNameIsPassedOver) {
     StartTcp();
     const std::string good = GoodFile();
-    module.settings.keepLogs = 1;
+    FwUpdSettings changed = module.Settings();
+    changed.keepLogs = 1;
+    module.SetSettings(changed);
     const std::string name = logs.File("FwUpdLogFile_RM-84" + std::string(kSuffixBase) + "_TCP127.0.0.1.txt");
     const std::string numbered =
         logs.File("FwUpdLogFile_RM-84" + std::string(kSuffixBase) + "_TCP127.0.0.1_2.txt");
@@ -1013,7 +1023,7 @@ class PlantedTraceTest : public UpdateModuleTest {
     void CheckNameLeftAlone(const std::string& trace, const std::string& kept, const char* what,
                             const std::string& shown, const std::string& started,
                             const std::function<std::string()>& switched, const std::string& good,
-                            const std::string& bad, const std::string& (*pathOf)(const TestModule&)) {
+                            const std::string& bad, std::string (*pathOf)(const TestModule&)) {
         const std::string folder = fs::path(trace).parent_path().string();
         const std::string victim = files.Write("victim.txt", "precious\n");
         const std::string earlier = "earlier trace\r\n";
@@ -1064,7 +1074,7 @@ class PlantedTraceTest : public UpdateModuleTest {
                 EXPECT_NE(keptText.find(started), std::string::npos) << keptText;
                 EXPECT_EQ(keptText.find("earlier"), std::string::npos);
                 EXPECT_EQ(foreign_file::StatOf(kept).mode, 0600u);
-                EXPECT_EQ(module.traceLogProblem, note);
+                EXPECT_EQ(module.Logs().traceLogProblem, note);
                 EXPECT_NE(updateLog.find(note + "\r\n"), std::string::npos) << updateLog;
                 fs::remove(kept);
                 for (const std::string& f : FilesIn(logs.Path())) {
@@ -1082,7 +1092,7 @@ class PlantedTraceTest : public UpdateModuleTest {
                 EXPECT_NE(during.find(started), std::string::npos) << "no trace under the numbered name";
                 EXPECT_EQ(FilesIn(folder), std::set<std::string>{fs::path(trace).filename().string()})
                     << "the run's trace is deleted";
-                EXPECT_EQ(module.traceLogProblem, note);
+                EXPECT_EQ(module.Logs().traceLogProblem, note);
                 EXPECT_EQ(switched(), "0");
             }
             Clean();
@@ -1094,16 +1104,16 @@ class PlantedTraceTest : public UpdateModuleTest {
                              RecordCallback),
                   0);
         EXPECT_EQ(FilesIn(folder), std::set<std::string>{});
-        EXPECT_EQ(module.traceLogProblem, "");
+        EXPECT_EQ(module.Logs().traceLogProblem, "");
         FailingRun(bad);
         EXPECT_EQ(fs::path(pathOf(module)).filename(), fs::path(kept).filename());
-        EXPECT_EQ(module.traceLogProblem, "");
+        EXPECT_EQ(module.Logs().traceLogProblem, "");
         EXPECT_FALSE(fs::exists(trace));
         Clean();
     }
 
     void CheckKeptNameTaken(const std::string& trace, const std::string& kept,
-                            const std::string& (*pathOf)(const TestModule&)) {
+                            std::string (*pathOf)(const TestModule&)) {
         const std::string bad = BadFile();
         const std::string victim = files.Write("victim.txt", "precious\n");
         const std::string keptSecond = Second(kept);
@@ -1140,16 +1150,17 @@ class PlantedTraceTest : public UpdateModuleTest {
 // The protocol log: its name in the log folder, taken or not.
 TEST_F(PlantedTraceTest, TheProtocolLogLeavesWhatStandsUnderItsNameAlone) {
     StartTcp();
-    module.settings.protocolLogWanted = 1;
+    FwUpdSettings changed = module.Settings();
+    changed.protocolLogWanted = 1;
+    module.SetSettings(changed);
     const std::string trace = logs.File("zvrlx_log.txt");
     const std::string kept =
         logs.File("ZVRLX_LogFile_RM-84" + std::string(kSuffixBase) + "_TCP127.0.0.1.txt");
     CheckNameLeftAlone(
         trace, kept, "protocol log", trace, " log started, ZVRLX V",
         [&] { return ReaderPara(reader, "LogFile"); }, GoodFile(), BadFile(),
-        [](const TestModule& m) -> const std::string& { return m.protocolLogPath; });
-    CheckKeptNameTaken(trace, kept,
-                       [](const TestModule& m) -> const std::string& { return m.protocolLogPath; });
+        [](const TestModule& m) -> std::string { return m.Logs().protocolLog; });
+    CheckKeptNameTaken(trace, kept, [](const TestModule& m) -> std::string { return m.Logs().protocolLog; });
 }
 
 // Two runs in one folder at once, one started while the other runs: each keeps its own trace,
@@ -1171,13 +1182,16 @@ TEST_F(PlantedTraceTest, TwoRunsInOneFolderAtOnceEachKeepTheirOwnTrace) {
     const std::string trace = logs.File("zvrlx_log.txt");
     const std::string kept =
         logs.File("ZVRLX_LogFile_RM-84" + std::string(kSuffixBase) + "_TCP127.0.0.1.txt");
-    module.settings.protocolLogWanted = 1;
-    other.settings.protocolLogWanted = 1;
+    for (TestModule* m : {&module, &other}) {
+        FwUpdSettings changed = m->Settings();
+        changed.protocolLogWanted = 1;
+        m->SetSettings(changed);
+    }
     other.driver = [](TestModule&) { return UPD_ERR_UPLOAD; };
     std::string firstLines;  // the first run's trace when the second one starts
     int otherResult = 0;
     module.driver = [&](TestModule& m) {
-        firstLines = TempDir::Read(m.protocolLogPath);
+        firstLines = TempDir::Read(m.Logs().protocolLog);
         CallbackLog log;
         otherResult =
             other.Run(&log, good.c_str(), nullptr, logs.Path().c_str(), RUN_FILE_CALLBACK, RecordCallback);
@@ -1192,10 +1206,10 @@ TEST_F(PlantedTraceTest, TwoRunsInOneFolderAtOnceEachKeepTheirOwnTrace) {
 
     // The second run ended first and kept its trace under the kept name; the first one took
     // the next numbered kept name.
-    EXPECT_EQ(other.protocolLogPath, kept);
-    EXPECT_EQ(module.protocolLogPath, Second(kept));
-    const std::string first = TempDir::Read(module.protocolLogPath),
-                      second = TempDir::Read(other.protocolLogPath);
+    EXPECT_EQ(other.Logs().protocolLog, kept);
+    EXPECT_EQ(module.Logs().protocolLog, Second(kept));
+    const std::string first = TempDir::Read(module.Logs().protocolLog),
+                      second = TempDir::Read(other.Logs().protocolLog);
     ASSERT_FALSE(firstLines.empty());
     EXPECT_TRUE(first.starts_with(firstLines));
     EXPECT_GT(first.size(), firstLines.size()) << "the lines after the second run are missing";
@@ -1211,9 +1225,9 @@ TEST_F(PlantedTraceTest, TwoRunsInOneFolderAtOnceEachKeepTheirOwnTrace) {
     EXPECT_EQ(second.find(firstLines), std::string::npos);
     EXPECT_FALSE(fs::exists(trace));
     EXPECT_FALSE(fs::exists(Second(trace)));
-    EXPECT_EQ(module.traceLogProblem, "");
-    EXPECT_EQ(other.traceLogProblem, "The protocol log is written to " + Second(trace) + ": " + trace +
-                                         " is left as it is (a file from before this run).");
+    EXPECT_EQ(module.Logs().traceLogProblem, "");
+    EXPECT_EQ(other.Logs().traceLogProblem, "The protocol log is written to " + Second(trace) + ": " + trace +
+                                                " is left as it is (a file from before this run).");
     otherReader.ClosePort();
     otherService->Stop();
 }
@@ -1223,8 +1237,10 @@ TEST_F(PlantedTraceTest, TwoRunsInOneFolderAtOnceEachKeepTheirOwnTrace) {
 // is, never appended to, narrowed, kept or deleted.
 TEST_F(PlantedTraceTest, TheSerialPortLogLeavesWhatStandsUnderItsNameAlone) {
     StartSerial(84);
-    module.settings.portLogWanted = 1;
-    module.settings.portLogLevel = 2;
+    FwUpdSettings changed = module.Settings();
+    changed.portLogWanted = 1;
+    changed.portLogLevel = 2;
+    module.SetSettings(changed);
     runFlags = RUN_FLAG_NO_BAUD_SEARCH;  // the port is set; the search would take seconds a run
     const std::string shown = "ZVCOM_LogFile_V03.04.01_COM7.txt";
     const std::string trace = work.File(shown);
@@ -1245,8 +1261,8 @@ TEST_F(PlantedTraceTest, TheSerialPortLogLeavesWhatStandsUnderItsNameAlone) {
         return std::string(value);
     };
     CheckNameLeftAlone(trace, kept, "port log", shown, " COM7 log started: ", switched, good, BadFile(),
-                       [](const TestModule& m) -> const std::string& { return m.portLogPath; });
-    CheckKeptNameTaken(trace, kept, [](const TestModule& m) -> const std::string& { return m.portLogPath; });
+                       [](const TestModule& m) -> std::string { return m.Logs().portLog; });
+    CheckKeptNameTaken(trace, kept, [](const TestModule& m) -> std::string { return m.Logs().portLog; });
 }
 
 TEST_F(UpdateModuleTest, CallbackRunKeepsOrDeletesTheLibraryLogsByItsOutcome) {
@@ -1255,7 +1271,9 @@ TEST_F(UpdateModuleTest, CallbackRunKeepsOrDeletesTheLibraryLogsByItsOutcome) {
     const std::string bad = WriteFirmwareFile(files, "bad.xml", true, 84, [](FirmwareUpdateData& d) {
         d.controllerRecords.begin()->second->checksum ^= 1;
     });
-    module.settings.protocolLogWanted = 1;
+    FwUpdSettings changed = module.Settings();
+    changed.protocolLogWanted = 1;
+    module.SetSettings(changed);
     const std::string keptProtocolLog =
         "ZVRLX_LogFile_RM-84" + std::string(kSuffixBase) + "_TCP127.0.0.1.txt";
     const std::string updateLog = "FwUpdLogFile_RM-84" + std::string(kSuffixBase) + "_TCP127.0.0.1.txt";
@@ -1281,7 +1299,7 @@ TEST_F(UpdateModuleTest, CallbackRunKeepsOrDeletesTheLibraryLogsByItsOutcome) {
                              RecordCallback),
                   c.expected);
         EXPECT_EQ(FilesIn(logs.Path()), c.files);
-        EXPECT_EQ(module.settings.protocolLogActive, 0);
+        EXPECT_EQ(module.Settings().protocolLogActive, 0);
         EXPECT_EQ(ReaderPara(reader, "LogFile"), "0");  // switched off before the rename or delete
         for (const auto& f : FilesIn(logs.Path())) fs::remove(logs.File(f));
     }
@@ -1292,14 +1310,16 @@ TEST_F(UpdateModuleTest, SerialCallbackRunKeepsThePortLogUnderItsSuffix) {
     const std::string bad = WriteFirmwareFile(files, "bad.xml", true, 84, [](FirmwareUpdateData& d) {
         d.controllerRecords.begin()->second->checksum ^= 1;
     });
-    module.settings.portLogWanted = 1;
-    module.settings.portLogLevel = 2;
+    FwUpdSettings changed = module.Settings();
+    changed.portLogWanted = 1;
+    changed.portLogLevel = 2;
+    module.SetSettings(changed);
     CallbackLog log;
     EXPECT_EQ(module.Run(&log, bad.c_str(), nullptr, logs.Path().c_str(), RUN_FILE_CALLBACK, RecordCallback),
               UPD_ERR_CHECKSUM);
     const std::string kept = "ZVCOM_LogFile_V03.04.01_RM-84" + std::string(kSuffixBase) + "_SERIAL7.txt";
-    EXPECT_EQ(module.portLogPath, kept);
-    EXPECT_EQ(module.settings.portLogActive, 0);
+    EXPECT_EQ(module.Logs().portLog, kept);
+    EXPECT_EQ(module.Settings().portLogActive, 0);
     EXPECT_TRUE(fs::exists(work.File(kept)));
     EXPECT_FALSE(fs::exists(work.File("ZVCOM_LogFile_V03.04.01_COM7.txt")));
     // The -400 text reached the caller and the log.
@@ -1311,11 +1331,11 @@ TEST_F(UpdateModuleTest, TheNextScanNeverWritesIntoTheLastRunsLog) {
     StartTcp();
     const std::string good = GoodFile();
     module.driver = [](TestModule& m) { return m.SetLastError(UPD_ERR_UPLOAD); };
-    module.reconnectAlways = 1;
+    module.SetReconnectAlways(true);
     ASSERT_EQ(module.Run(nullptr, good.c_str(), nullptr, logs.Path().c_str(), RUN_FILE, nullptr),
               UPD_ERR_UPLOAD);
-    EXPECT_TRUE(module.updateLogPath.empty());
-    EXPECT_EQ(module.reconnectAlways, 0);
+    EXPECT_TRUE(module.Logs().updateLog.empty());
+    EXPECT_EQ(module.ReconnectsAlways(), 0);
     const auto before = FilesIn(logs.Path());
     ASSERT_EQ(before.size(), 1u);
     const std::string logText = TempDir::Read(logs.File(*before.begin()));
@@ -1327,22 +1347,22 @@ TEST_F(UpdateModuleTest, TheNextScanNeverWritesIntoTheLastRunsLog) {
 // ---- the worker and the wizard ------------------------------------------------------------------
 
 TEST_F(UpdateModuleTest, ACancelGivenRightAfterTheStartIsKept) {
-    module.runMode = RUN_WIZARD;
+    module.SetRunMode(RUN_WIZARD);
     zv::os::ManualResetEvent gate;
     module.driver = [&gate](TestModule& m) {
         gate.Wait();
-        m.cancelSeenByDriver = m.cancelRequested.load();
-        return m.cancelRequested ? UPD_ERR_CANCELED : 0;
+        m.cancelSeenByDriver = m.CancelRequested();
+        return m.CancelRequested() ? UPD_ERR_CANCELED : 0;
     };
-    module.cancelRequested = 1;  // from an earlier run: the start clears it
+    module.RequestCancel();  // from an earlier run: the start clears it
     ASSERT_EQ(module.StartUpdateThread(), 0);
-    EXPECT_EQ(module.threadActive, 1);
-    module.cancelRequested = 1;  // the user cancels before the worker got going
+    EXPECT_EQ(module.WorkerRunning(), 1);
+    module.RequestCancel();  // the user cancels before the worker got going
     gate.Set();
     ASSERT_TRUE(module.WaitForUpdateThread(zv::os::kInfinite));
     EXPECT_EQ(module.cancelSeenByDriver, 1);
-    EXPECT_EQ(module.threadActive, 0);
-    EXPECT_EQ(module.runActive, 0);
+    EXPECT_EQ(module.WorkerRunning(), 0);
+    EXPECT_FALSE(module.RunUnderWay());
 }
 
 // Every run of the wizard's worker goes into the history of installs, however it ended: one row
@@ -1351,10 +1371,10 @@ TEST_F(UpdateModuleTest, TheWizardsRunsGoIntoTheHistoryOfInstalls) {
     StartTcp();
     const std::string db = work.File("history.sqlite");
     setenv("ZV_HISTORY_DB", db.c_str(), 1);
-    module.runMode = RUN_WIZARD;
-    module.firmwareFilePath = GoodFile();
-    ASSERT_EQ(module.ReadFirmwareFile(module.firmwareFilePath.c_str()), 0);
-    module.readerInfo = *reader.QueryReaderInfo(ZVDM_FRAME_STANDARD);
+    module.SetRunMode(RUN_WIZARD);
+    module.SetFirmwareFilePath(GoodFile());
+    ASSERT_EQ(module.ReadFirmwareFile(module.FirmwareFilePath().c_str()), 0);
+    module.TakeReaderInfo(*reader.QueryReaderInfo(ZVDM_FRAME_STANDARD));
     int runs = 0;
     module.driver = [&runs](TestModule& m) {
         m.ResetRunState();
@@ -1374,7 +1394,7 @@ TEST_F(UpdateModuleTest, TheWizardsRunsGoIntoTheHistoryOfInstalls) {
     ASSERT_FALSE(outcomes.empty());
     ASSERT_EQ(rows.size(), 2 * outcomes.size());
     const std::vector<InstallRecord> expected =
-        InstallRecordsOf(module.firmwareUpdateData, outcomes, InstallRecord{});
+        InstallRecordsOf(module.FirmwareData(), outcomes, InstallRecord{});
     for (size_t i = 0; i < rows.size(); ++i) {
         const InstallRecord& row = rows[i];
         const InstallRecord& want = expected[(rows.size() - 1 - i) % outcomes.size()];  // newest first
@@ -1402,11 +1422,11 @@ TEST_F(UpdateModuleTest, WizardRunShowsProgressPostsEveryEndAndRepeats) {
         gate.Reset();
         std::string text = "Update " + std::to_string(++runs);
         m.ReportProgress(text, true, PROGRESS_TEXT);
-        m.totalPackets = 4;
+        m.SetPacketProgress(m.Progress().currentPacket, 4);
         m.ReportProgress(nullptr, false, PROGRESS_TOTAL);
         if (runs == 1) return 0;
         if (runs == 2) return m.SetLastError(UPD_ERR_UPLOAD);
-        m.cancelRequested = 1;  // the user cancels during the third run
+        m.RequestCancel();  // the user cancels during the third run
         std::string late = "late";
         m.ReportProgress(late, true, PROGRESS_TEXT);
         return m.SetLastError(UPD_ERR_CANCELED);
@@ -1421,7 +1441,7 @@ TEST_F(UpdateModuleTest, WizardRunShowsProgressPostsEveryEndAndRepeats) {
             for (int i = 0; i < 3; ++i) {
                 self.posted.Reset();
                 ASSERT_EQ(module.StartUpdateThread(), 0);
-                flagsAtRepeat.push_back(module.threadActive + module.runActive);
+                flagsAtRepeat.push_back(module.WorkerRunning() + module.RunUnderWay());
                 gate.Set();
                 if (i < 2) {
                     ASSERT_TRUE(self.posted.Wait(zv::os::kInfinite));
@@ -1437,7 +1457,7 @@ TEST_F(UpdateModuleTest, WizardRunShowsProgressPostsEveryEndAndRepeats) {
     SetWizardFrameFactory(nullptr);
     EXPECT_EQ(module.GetLastError(), 0);  // the wizard run itself succeeds whatever happened in it
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(module.mainDialog, nullptr);
+    EXPECT_EQ(module.WizardFrame(), nullptr);
     EXPECT_EQ(flagsAtRepeat, (std::vector<int>{2, 2, 2}));
     const std::vector<PageEvent> expected = {
         {"report", "Update 1\n", PROGRESS_TEXT},
@@ -1452,8 +1472,8 @@ TEST_F(UpdateModuleTest, WizardRunShowsProgressPostsEveryEndAndRepeats) {
         // cancelled: nothing more, no end posted
     };
     EXPECT_EQ(events, expected);
-    EXPECT_EQ(module.runActive, 0);
-    EXPECT_EQ(module.runMode, 0);
+    EXPECT_FALSE(module.RunUnderWay());
+    EXPECT_EQ(module.RunModeNow(), 0);
 }
 
 TEST_F(UpdateModuleTest, WizardRunGivesTheFrameItsFolderAndSettingsFile) {
@@ -1465,7 +1485,7 @@ TEST_F(UpdateModuleTest, WizardRunGivesTheFrameItsFolderAndSettingsFile) {
             runDirectory = self.GetRunDirectory();
             settingsFile = self.GetSettingsFilePath();
             extendedSeen = self.IsExtended();
-            EXPECT_EQ(module.runMode, RUN_WIZARD);
+            EXPECT_EQ(module.RunModeNow(), RUN_WIZARD);
         };
         return f;
     });
@@ -1483,14 +1503,16 @@ TEST_F(UpdateModuleTest, WizardRunGivesTheFrameItsFolderAndSettingsFile) {
 TEST_F(UpdateModuleTest, AFileRunRecordsThePortForTheReconnect) {
     StartTcp();
     const std::string good = GoodFile();
-    module.settings.ipAddressText.clear();
-    module.settings.ipPort = 0;
+    FwUpdSettings changed = module.Settings();
+    changed.ipAddressText.clear();
+    changed.ipPort = 0;
+    module.SetSettings(changed);
     ASSERT_EQ(module.Run(nullptr, good.c_str(), nullptr, logs.Path().c_str(), RUN_FILE, nullptr), 0);
-    EXPECT_EQ(module.settings.portType, 2);
-    EXPECT_EQ(module.settings.ipAddressText, "127.0.0.1");
-    EXPECT_EQ(module.settings.ipAddress, (std::array<uint8_t, 4>{127, 0, 0, 1}));
-    EXPECT_EQ(module.settings.ipPort, service->TcpPort());
-    EXPECT_TRUE(module.readerInfo.IsModeValid(0x00));
+    EXPECT_EQ(module.Settings().portType, 2);
+    EXPECT_EQ(module.Settings().ipAddressText, "127.0.0.1");
+    EXPECT_EQ(module.Settings().ipAddress, (std::array<uint8_t, 4>{127, 0, 0, 1}));
+    EXPECT_EQ(module.Settings().ipPort, service->TcpPort());
+    EXPECT_TRUE(module.ReaderInformation().IsModeValid(0x00));
 }
 
 }  // namespace

@@ -113,14 +113,14 @@ class DetectTest : public QObject {
         QCOMPARE(wizard.frame->portText, std::string("TCP/IP"));
         QCOMPARE(wizard.frame->Settings().portType, 2);
         QCOMPARE(wizard.frame->Settings().ipAddressText, std::string("127.0.0.1"));
-        QCOMPARE(wizard.module->readerInfo.GetReaderType(), uint16_t(84));
+        QCOMPARE(wizard.module->ReaderInformation().GetReaderType(), uint16_t(84));
         QCOMPARE(wizard.ReadIni("Port", "IPPort"), std::to_string(service->TcpPort()));
         Screenshot(wizard.frame.get(), "detect_tcp");
 
         // Next hands the settings to the module and keeps the reader connected; Back and Next
         // again list it anew without asking the reader.
         wizard.frame->OnNext();
-        QCOMPARE(wizard.module->settings.ipPort, int(service->TcpPort()));
+        QCOMPARE(wizard.module->Settings().ipPort, int(service->TcpPort()));
         QVERIFY(wizard.reader.IsConnected());
         service->Reader().ClearCommandLog();
         wizard.frame->OnBack();
@@ -260,8 +260,10 @@ class DetectTest : public QObject {
         Wizard wizard;
         wizard.WriteIni("Port", "Type", "SERIAL");
         wizard.WriteIni("Port", "COM", "7");
-        wizard.module->settings.portLogWanted = 1;
-        wizard.module->settings.portLogLevel = 2;
+        FwUpdSettings changed = wizard.module->Settings();
+        changed.portLogWanted = 1;
+        changed.portLogLevel = 2;
+        wizard.module->SetSettings(changed);
         const std::string earlier = wizard.work.Write("ZVCOM_LogFile_V03.04.01_COM7.txt", "killed run\r\n");
         QCOMPARE(::chmod(earlier.c_str(), 0644), 0);
         struct stat before {};
@@ -310,7 +312,9 @@ class DetectTest : public QObject {
         setenv("ZVCOM_PORTS", ("9=" + service->PtyPath()).c_str(), 1);
         Wizard wizard;
         wizard.WriteIni("Port", "COM", "9");
-        wizard.module->settings.protocolLogWanted = 1;
+        FwUpdSettings changed = wizard.module->Settings();
+        changed.protocolLogWanted = 1;
+        wizard.module->SetSettings(changed);
         wizard.Start();
         QVERIFY(wizard.EnterDetect());
         QVERIFY(wizard.PressDetect());
@@ -562,7 +566,7 @@ class DetectTest : public QObject {
         uint32_t opened = 0;
         QVERIFY(ZVDM_FwUpdDlgDetect::ParseUsbDeviceId(id, opened));
         QCOMPARE(opened, 0xF00DBEEFu);
-        QCOMPARE(wizard.module->readerInfo.GetReaderType(), uint16_t(101));
+        QCOMPARE(wizard.module->ReaderInformation().GetReaderType(), uint16_t(101));
 
         // The arrow keys choose the other row as a click does; the focus stays in the list.
         wizard.frame->activateWindow();
@@ -575,7 +579,7 @@ class DetectTest : public QObject {
         QCOMPARE(wizard.reader.ReadPortSetting("Device-ID", id, sizeof id), 0);
         QVERIFY(ZVDM_FwUpdDlgDetect::ParseUsbDeviceId(id, opened));
         QCOMPARE(opened, 0x0000A1B2u);
-        QCOMPARE(wizard.module->readerInfo.GetReaderType(), uint16_t(84));
+        QCOMPARE(wizard.module->ReaderInformation().GetReaderType(), uint16_t(84));
         QVERIFY(wizard.frame->nextButton->isEnabled());
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
         unsetenv("ZVUSB_DEVICE_DIR");

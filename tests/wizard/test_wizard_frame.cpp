@@ -33,7 +33,7 @@ class ReportingModule : public ZVDM_FwUpdModule {
   public:
     using ZVDM_FwUpdModule::ZVDM_FwUpdModule;
     int ExecuteUpdates() override {
-        while (!cancelRequested) {
+        while (!CancelRequested()) {
             std::string text = "packet";
             ReportProgress(text, true, PROGRESS_TEXT);
             ++reports;
@@ -145,10 +145,10 @@ class FrameTest : public QObject {
         wizard.Start();
         wizard.frame->Settings().keepLogs = 1;
         wizard.frame->OnNext();
-        QCOMPARE(int(wizard.module->settings.keepLogs), 1);
+        QCOMPARE(int(wizard.module->Settings().keepLogs), 1);
         wizard.frame->Settings().keepLogs = 0;
         wizard.frame->OnBack();
-        QCOMPARE(int(wizard.module->settings.keepLogs), 1);
+        QCOMPARE(int(wizard.module->Settings().keepLogs), 1);
     }
 
     // The log options dialog's values reach the settings record and the Detect page's copies;
@@ -156,14 +156,16 @@ class FrameTest : public QObject {
     void logOptionsAreApplied() {
         zv::os::MessageBoxRecorder boxes;
         Wizard wizard;
-        wizard.module->settings.protocolLogWanted = 1;
-        wizard.module->settings.portLogWanted = 1;
+        FwUpdSettings changed = wizard.module->Settings();
+        changed.protocolLogWanted = 1;
+        changed.portLogWanted = 1;
+        wizard.module->SetSettings(changed);
         wizard.Start();
         wizard.frame->OnNext();
         QVERIFY(wizard.frame->logOptionsButton->isVisible());
         QVERIFY(!wizard.reader.IsConnected());
         wizard.frame->EnableProtocolLog();
-        const std::string trace = wizard.module->protocolLogPath;
+        const std::string trace = wizard.module->Logs().protocolLog;
         QVERIFY(!trace.empty() && std::filesystem::exists(trace));
         bool seen = false;
         QTimer::singleShot(0, [&] {
@@ -192,10 +194,10 @@ class FrameTest : public QObject {
     void progressHandOver() {
         Wizard wizard;
         wizard.Start();
-        wizard.module->acknowledgeEvent.Reset();
+        wizard.module->ExpectAcknowledgement();
         QCOMPARE(wizard.frame->ShowProgress(nullptr, PROGRESS_DONE), 0);
         QCOMPARE(wizard.frame->ShowProgress(nullptr, PROGRESS_ERROR), 0);
-        QVERIFY(!wizard.module->acknowledgeEvent.IsSet());
+        QVERIFY(!wizard.module->ReportAcknowledged());
         std::atomic<int> result{-1};
         std::thread worker([&] { result = wizard.frame->ShowProgress("text\n", PROGRESS_TEXT); });
         QTRY_COMPARE_WITH_TIMEOUT(result.load(), 1, 20000);
@@ -279,8 +281,8 @@ class FrameTest : public QObject {
         QVERIFY(logWritten);
         QCOMPARE(TerminationSignal(), road == "signal" ? SIGTERM : 0);
         QVERIFY(module.reports >= 5);
-        QCOMPARE(int(module.threadActive), 0);
-        QVERIFY(!module.threadHandle.joinable());
+        QCOMPARE(int(module.WorkerRunning()), 0);
+        QVERIFY(!module.WorkerHeld());
         QVERIFY(!reader.IsConnected());
         QVERIFY(!std::filesystem::exists(work.File("zvrlx_log.txt")));
         // The pages were walked without a file: Process Update says so on entry, and nothing else
@@ -321,10 +323,11 @@ class FrameTest : public QObject {
         }
         wizard.Start();
         wizard.frame->Settings().protocolLogWanted = 1;
-        wizard.module->protocolLogPath = "ZVRLX_LogFile_RM-45_TCP.txt";
-        wizard.module->updateLogPath = "FwUpdLogFile_RM-45; touch injected.txt";
-        const std::string protocolLog = wizard.work.File(wizard.module->protocolLogPath);
-        const std::string updateLog = wizard.work.File(wizard.module->updateLogPath);
+        // The logs of a run, one under a name a shell would take for two commands.
+        QVERIFY(!wizard.module->ClaimProtocolLog().empty());
+        QCOMPARE(wizard.module->OpenUpdateLog("FwUpdLogFile_RM-45; touch injected.txt"), 0);
+        const std::string protocolLog = wizard.work.File(wizard.module->Logs().protocolLog);
+        const std::string updateLog = wizard.work.File(wizard.module->Logs().updateLog);
         wizard.frame->ShowLogfileButton(true);
 
         QElapsedTimer clock;
@@ -365,7 +368,7 @@ class FrameTest : public QObject {
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
         setenv("ZV_OPEN_COMMAND", script.c_str(), 1);
         wizard.Start();
-        wizard.module->updateLogPath = "FwUpdLogFile_RM-45.txt";
+        QCOMPARE(wizard.module->OpenUpdateLog("FwUpdLogFile_RM-45.txt"), 0);
         wizard.frame->ShowLogfileButton(true);
         QTest::mouseClick(wizard.frame->showLogfileButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(pidFile), 20000);

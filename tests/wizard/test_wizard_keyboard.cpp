@@ -203,7 +203,8 @@ class KeyboardTest : public QObject {
         QSignalSpy finished(page, &ZVDM_FwUpdDlgProcessUpd::updateFinished);
         Press(Qt::Key_Return);
         if (untilTheEnd) return finished.wait(120000) ? page : nullptr;
-        return QTest::qWaitFor([&] { return wizard.module->currentPacket >= 3; }, 60000) ? page : nullptr;
+        return QTest::qWaitFor([&] { return wizard.module->Progress().currentPacket >= 3; }, 60000) ? page
+                                                                                                    : nullptr;
     }
 
   private slots:
@@ -421,7 +422,7 @@ class KeyboardTest : public QObject {
         }
         QVERIFY(finished.count() > 0 || finished.wait(120000));
         QVERIFY(!page->waitLine->isVisible());
-        QCOMPARE(wizard.module->failed, uint8_t(0));
+        QVERIFY(!wizard.module->Failed());
         QCOMPARE(service_->Reader().ControllerVersion(zv::sim::Controller::Acc), (zv::sim::Version{1, 9, 0}));
 
         // Finished, at the smallest window: the controllers' lines and the result in view; the
@@ -578,7 +579,7 @@ class KeyboardTest : public QObject {
             QVERIFY(page->stopHint->isVisible());
             QCOMPARE(wizard.frame->cancelButton->text(), QString("&Cancel"));
         }
-        const std::string log = wizard.module->updateLogPath;
+        const std::string log = wizard.module->Logs().updateLog;
         if (how == "close box") {
             wizard.frame->close();
         } else if (how == "Cancel") {
@@ -587,7 +588,7 @@ class KeyboardTest : public QObject {
             Press(Qt::Key_Escape);
         }
         QTRY_VERIFY_WITH_TIMEOUT(!wizard.frame->isVisible(), 60000);
-        QVERIFY(!wizard.module->threadActive);
+        QVERIFY(!wizard.module->WorkerRunning());
         const std::vector<std::string> texts = Texts(boxes);
         if (afterTheRun) {
             QCOMPARE(texts, std::vector<std::string>{});

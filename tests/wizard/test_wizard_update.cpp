@@ -475,7 +475,7 @@ class UpdatePagesTest : public QObject {
             row.controllerType = CONTROLLER_BL;
             row.controller = "BL";
             row.outcome = "updated";
-            row.imageCrc = UpdateImageCrcs(reading.firmwareUpdateData, {CONTROLLER_ACC, CONTROLLER_BL})[1];
+            row.imageCrc = UpdateImageCrcs(reading.FirmwareData(), {CONTROLLER_ACC, CONTROLLER_BL})[1];
             row.file = kName;
             std::string error;
             QVERIFY2(InstallHistory(db).Add({row}, &error) == 0, error.c_str());
@@ -664,12 +664,11 @@ class UpdatePagesTest : public QObject {
         };
         for (const Row& row : rows) {
             for (int i = 0; i < 4; ++i) page->updateBoxes[i]->setChecked(false);
-            m.totalPackets = row.total;
-            m.currentPacket = row.packet;
-            m.updateCounter = row.update;
-            m.acknowledgeEvent.Reset();
+            m.SetPacketProgress(row.packet, row.total);
+            m.SetUpdateCounter(row.update);
+            m.ExpectAcknowledgement();
             page->OnThreadReport(row.text, row.kind);
-            QVERIFY(m.acknowledgeEvent.IsSet());
+            QVERIFY(m.ReportAcknowledged());
             QCOMPARE(page->currentPacketEdit->text(), row.currentField);
             QCOMPARE(page->totalPacketsEdit->text(), row.totalField);
             QCOMPARE(page->progressBar->maximum(), row.barMax);
@@ -699,31 +698,31 @@ class UpdatePagesTest : public QObject {
             wizard.Start();
             ZVDM_FwUpdModule& m = *wizard.module;
             ZVDM_FwUpdDlgProcessUpd* page = wizard.frame->processUpdatePage;
-            m.updateLogPath = wizard.work.File("update.log");
-            std::ofstream(m.updateLogPath) << "log";
+            QCOMPARE(m.OpenUpdateLog(wizard.work.File("update.log")), 0);
+            std::ofstream(m.Logs().updateLog) << "log";
             // The trace the run started (a file under the trace's name that it did not start
             // is no trace of its own: it is neither kept nor deleted).
             std::ofstream(m.ClaimProtocolLog(), std::ios::app) << "trace";
-            m.logNameSuffix = "_RM-45_D061524_T093015_TCP.txt";
+            m.SetLogNameSuffix("_RM-45_D061524_T093015_TCP.txt");
             wizard.frame->Settings().protocolLogActive = 1;
             wizard.frame->Settings().keepLogs = row.keepLogs;
-            m.failed = row.failed;
+            if (row.failed) m.NoteFailed();
             page->repeatBox->setChecked(row.repeat);
             page->OnUpdateDone(row.failed ? -417 : 0);
 
             const std::string kept = wizard.work.File("ZVRLX_LogFile_RM-45_D061524_T093015_TCP.txt");
-            QVERIFY2(Exists(m.updateLogPath) == row.updateLogLeft || m.updateLogPath.empty(), row.name);
-            QCOMPARE(m.updateLogPath.empty(), !row.updateLogLeft);
+            QVERIFY2(Exists(m.Logs().updateLog) == row.updateLogLeft || m.Logs().updateLog.empty(), row.name);
+            QCOMPARE(m.Logs().updateLog.empty(), !row.updateLogLeft);
             QCOMPARE(Exists(kept), row.protocolLogKept);
             QVERIFY(!Exists(m.ProtocolLogName()));
             QCOMPARE(wizard.frame->Settings().protocolLogActive, uint8_t(0));
             QCOMPARE(wizard.frame->showLogfileButton->isVisible(), row.showLogfile);
             QCOMPARE(wizard.frame->cancelButton->text(), QString("&Finish"));
             QVERIFY(wizard.frame->cancelButton->isEnabled());
-            QVERIFY(m.logNameSuffix.empty());
+            QVERIFY(m.Logs().nameSuffix.empty());
             QCOMPARE(page->repeatCounterEdit->text(), QString("0"));
             if (row.protocolLogKept)
-                QCOMPARE(m.protocolLogPath, std::string("ZVRLX_LogFile_RM-45_D061524_T093015_TCP.txt"));
+                QCOMPARE(m.Logs().protocolLog, std::string("ZVRLX_LogFile_RM-45_D061524_T093015_TCP.txt"));
         }
     }
 
@@ -749,7 +748,7 @@ class UpdatePagesTest : public QObject {
         QSignalSpy finished(page, &ZVDM_FwUpdDlgProcessUpd::updateFinished);
         QTest::mouseClick(page->startButton, Qt::LeftButton);
         QVERIFY(finished.count() > 0 || finished.wait(120000));
-        QCOMPARE(m.failed, uint8_t(0));
+        QVERIFY(!m.Failed());
         const std::string second = trace.substr(0, trace.size() - 4) + "_2.txt";
         const std::string reason =
             "The protocol log is written to " + second + ": " + trace +
@@ -758,14 +757,14 @@ class UpdatePagesTest : public QObject {
                  qPrintable(page->logView->toPlainText().right(200)));
         QVERIFY(std::filesystem::is_fifo(trace));
         QVERIFY(!std::filesystem::exists(second));
-        QVERIFY(m.protocolLogPath.find("ZVRLX_LogFile_") != std::string::npos);
-        QVERIFY(TempDir::Read(m.protocolLogPath).find("log started") != std::string::npos);
-        QVERIFY(!m.updateLogPath.empty());
-        QVERIFY(TempDir::Read(m.updateLogPath).find(reason + "\r\n") != std::string::npos);
+        QVERIFY(m.Logs().protocolLog.find("ZVRLX_LogFile_") != std::string::npos);
+        QVERIFY(TempDir::Read(m.Logs().protocolLog).find("log started") != std::string::npos);
+        QVERIFY(!m.Logs().updateLog.empty());
+        QVERIFY(TempDir::Read(m.Logs().updateLog).find(reason + "\r\n") != std::string::npos);
         QVERIFY(wizard.frame->showLogfileButton->isVisible());
         Screenshot(wizard.frame.get(), "process_update_trace_name_taken");
-        std::filesystem::remove(m.updateLogPath);
-        std::filesystem::remove(m.protocolLogPath);
+        std::filesystem::remove(m.Logs().updateLog);
+        std::filesystem::remove(m.Logs().protocolLog);
         std::filesystem::remove(trace);
     }
 
@@ -796,7 +795,7 @@ class UpdatePagesTest : public QObject {
             zv::os::MessageBoxRecorder boxes;
             Wizard wizard;
             wizard.Start();
-            wizard.module->firmwareFilePath = files_->File(row.file);
+            wizard.module->SetFirmwareFilePath(files_->File(row.file));
             wizard.frame->plannedUpdates = row.planned;
             wizard.frame->processUpdatePage->OnPageActivated();
             QCOMPARE(Texts(boxes), std::vector<std::string>{row.box});
@@ -827,7 +826,7 @@ class UpdatePagesTest : public QObject {
         const auto plan = ZVDM_FwUpdDlgSummary::PlanUpdates(data, info, wizard.frame->controllerLabels);
         wizard.frame->controllerLabels = plan.labels;
         wizard.frame->plannedUpdates = plan.plannedUpdates;
-        wizard.module->firmwareFilePath = files_->File("ok.ulvo.fw.xml");
+        wizard.module->SetFirmwareFilePath(files_->File("ok.ulvo.fw.xml"));
         ZVDM_FwUpdDlgProcessUpd* page = wizard.frame->processUpdatePage;
         page->OnPageActivated();
         QCOMPARE(Texts(boxes), std::vector<std::string>{});
@@ -920,7 +919,7 @@ class UpdatePagesTest : public QObject {
             Screenshot(wizard.frame.get(), "process_update_running");
         }
         QVERIFY(finished.count() > 0 || finished.wait(120000));
-        QCOMPARE(wizard.module->failed, uint8_t(0));
+        QVERIFY(!wizard.module->Failed());
         QCOMPARE(Texts(boxes), std::vector<std::string>{});
         QCOMPARE(wizard.frame->cancelButton->text(), QString("&Finish"));
         QVERIFY(wizard.frame->nextButton->isEnabled());
@@ -981,7 +980,7 @@ class UpdatePagesTest : public QObject {
                  texts[0].c_str());
         QVERIFY(page->logView->toPlainText().contains("not specified for the detected Reader"));
         QVERIFY(!page->startButton->isEnabled());
-        QVERIFY(!wizard.module->threadActive);
+        QVERIFY(!wizard.module->WorkerRunning());
         QVERIFY(wizard.frame->backButton->isEnabled() && wizard.frame->cancelButton->isEnabled());
         QTest::qWait(200);
         for (const auto& c : service_->Reader().CommandLog()) QVERIFY(c.command != 0x0F);
@@ -1043,7 +1042,7 @@ class UpdatePagesTest : public QObject {
             const uint64_t boots = service_->Reader().BootCount();
             QTest::mouseClick(page->startButton, Qt::LeftButton);
             QVERIFY(finished.wait(120000));
-            QCOMPARE(wizard.module->failed, uint8_t(0));
+            QVERIFY(!wizard.module->Failed());
 
             // Next Reader once the reader has started again after its ACC's reset and is back on
             // the bus (one still starting does not answer, and Detect would start from a closed
@@ -1083,7 +1082,7 @@ class UpdatePagesTest : public QObject {
             QVERIFY(!commands.empty());
             for (const uint8_t command : commands) QCOMPARE(int(command), 0x66);
             QVERIFY(service_->Reader().FlashImage(zv::sim::Controller::Acc).empty());
-            QVERIFY(!wizard.module->threadActive);
+            QVERIFY(!wizard.module->WorkerRunning());
             // Detect starts anew: nothing listed until Detect identifies the reader now there.
             QTRY_VERIFY_WITH_TIMEOUT(!wizard.Detect()->IsBusy(), 20000);
             QVERIFY(wizard.Rows().empty());
@@ -1091,7 +1090,7 @@ class UpdatePagesTest : public QObject {
             QVERIFY(wizard.frame->backButton->isEnabled() && wizard.frame->cancelButton->isEnabled());
             QVERIFY(wizard.PressDetect());
             QCOMPARE(wizard.Rows().size(), size_t(1));
-            QCOMPARE(unsigned(wizard.module->readerInfo.GetReaderType()), unsigned(row.reader.type));
+            QCOMPARE(unsigned(wizard.module->ReaderInformation().GetReaderType()), unsigned(row.reader.type));
             QVERIFY(ScreenshotBox(text, boxes.Boxes()[0].flags,
                                   QString("start_refused_") + QString(row.name).replace(' ', '_')));
         }
@@ -1121,7 +1120,7 @@ class UpdatePagesTest : public QObject {
 
         ZVDM_FwUpdDlgProcessUpd* page = RunAccAndBootloader(wizard);
         QVERIFY(page != nullptr);
-        QVERIFY2(wizard.module->failed == 0, qPrintable(page->logView->toPlainText()));
+        QVERIFY2(wizard.module->Failed() == 0, qPrintable(page->logView->toPlainText()));
         QCOMPARE(Texts(boxes), std::vector<std::string>{});
         QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Acc), acc);
         QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Bootloader), bootloader);
@@ -1151,7 +1150,7 @@ class UpdatePagesTest : public QObject {
         ZVDM_FwUpdDlgProcessUpd* page = RunAccAndBootloader(wizard);
         QVERIFY(page != nullptr);
         const QString log = page->logView->toPlainText();
-        QCOMPARE(wizard.module->failed, uint8_t(1));
+        QVERIFY(wizard.module->Failed());
         QVERIFY2(log.contains("asks for its key"), qPrintable(log));
         // The last text: the ACC updated, the bootloader untouched (its reader took no frame of
         // it), the run's result and its last word.
@@ -1195,7 +1194,7 @@ class UpdatePagesTest : public QObject {
         refused.times = 0;
         service_->Reader().AddFault(refused);
         QVERIFY(StartAndFinish(page));
-        QCOMPARE(wizard.module->failed, uint8_t(1));
+        QVERIFY(wizard.module->Failed());
         const QString log = page->logView->toPlainText();
         const QString erased =
             "The bootloader of the Reader may be erased. Please run the update again before the Reader is "
@@ -1250,7 +1249,7 @@ class UpdatePagesTest : public QObject {
         QVERIFY(page != nullptr);
         QVERIFY(page->repeatBox->isVisible());
         QTest::mouseClick(page->repeatBox, Qt::LeftButton);
-        QCOMPARE(wizard.module->reconnectAlways, uint8_t(1));
+        QVERIFY(wizard.module->ReconnectsAlways());
 
         QSignalSpy finished(page, &ZVDM_FwUpdDlgProcessUpd::updateFinished);
         QTest::mouseClick(page->startButton, Qt::LeftButton);
@@ -1263,14 +1262,14 @@ class UpdatePagesTest : public QObject {
         QTest::mouseClick(page->repeatBox, Qt::LeftButton);
         QVERIFY(finished.wait(120000));
         QCOMPARE(page->repeatCounterEdit->text(), QString("2"));
-        QCOMPARE(wizard.module->failed, uint8_t(0));
+        QVERIFY(!wizard.module->Failed());
         QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Acc), image);
         QCOMPARE(Texts(boxes), std::vector<std::string>{});
 
         // The next entry of the page starts with Repeat off; leaving it ends the run's flags. (The
         // reader runs the file's version now: the Summary asks before it is written again.)
         wizard.frame->OnBack();
-        QCOMPARE(wizard.module->reconnectAlways, uint8_t(0));
+        QVERIFY(!wizard.module->ReconnectsAlways());
         boxes.QueueAnswer(zv::os::kIdYes);
         wizard.frame->OnNext();
         QCOMPARE(wizard.frame->CurrentPageId(), PAGE_PROCESSUPD);
@@ -1286,12 +1285,12 @@ class UpdatePagesTest : public QObject {
         zv::os::MessageBoxRecorder boxes;
         Wizard wizard;
         QVERIFY(RunUnderWay(wizard, image, 256) != nullptr);
-        const std::string updateLog = wizard.module->updateLogPath;
+        const std::string updateLog = wizard.module->Logs().updateLog;
         QVERIFY(!updateLog.empty());
 
         wizard.frame->close();
         QVERIFY(!wizard.frame->isVisible());
-        QVERIFY(!wizard.module->threadActive);
+        QVERIFY(!wizard.module->WorkerRunning());
         QCOMPARE(wizard.module->GetLastError(), UPD_ERR_CANCELED);
         QVERIFY(Exists(updateLog));
         QVERIFY(service_->Reader().FlashImage(zv::sim::Controller::Acc) != image);
@@ -1317,7 +1316,11 @@ class UpdatePagesTest : public QObject {
         QVERIFY(page != nullptr);
         QTest::mouseClick(page->startButton, Qt::LeftButton);
         QVERIFY(WaitFor(
-            [&] { return wizard.module->updateCounter == 2 && wizard.module->currentPacket >= 10; }, 120000));
+            [&] {
+                return wizard.module->Progress().updateCounter == 2 &&
+                       wizard.module->Progress().currentPacket >= 10;
+            },
+            120000));
         const auto heldNow = wizard.module->HeldStopNow();
         QVERIFY(heldNow && heldNow->entry.kind == "BL" && heldNow->entry.step == HeldStep::Writing);
 
@@ -1335,7 +1338,7 @@ class UpdatePagesTest : public QObject {
         wizard.frame->close();
         look.stop();
         QVERIFY(!wizard.frame->isVisible());
-        QVERIFY(!wizard.module->threadActive);
+        QVERIFY(!wizard.module->WorkerRunning());
         // The step it names is the one under way when the window showed (its packets, or the
         // reader's reboot after them).
         QVERIFY2(told.contains("The bootloader (BL) is being written: packet ") ||
@@ -1481,11 +1484,11 @@ class UpdatePagesTest : public QObject {
             QVERIFY(asked);
             QVERIFY2(others.isEmpty(), qPrintable(others.join("\n---\n")));
             QVERIFY(!wizard.frame->isVisible());
-            QVERIFY(!wizard.module->threadActive);
+            QVERIFY(!wizard.module->WorkerRunning());
             std::lock_guard lock(record->mutex);
             if (row.answer == QMessageBox::No) {
                 QVERIFY2(told.isEmpty(), qPrintable(told));
-                QVERIFY2(wizard.module->failed == 0 && wizard.module->GetLastError() == 0,
+                QVERIFY2(wizard.module->Failed() == 0 && wizard.module->GetLastError() == 0,
                          qPrintable(page->logView->toPlainText()));
                 QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Rfc), image);
                 QCOMPARE(record->eots, 1u);
@@ -1543,7 +1546,7 @@ class UpdatePagesTest : public QObject {
                        "Update 2: Firmware Update of BL from version %3 to version %4\n")
                 .arg(accFrom, accTo, blFrom, blTo);
         };
-        const auto start = [&] { return StartAndFinish(page) && wizard.module->failed == 0; };
+        const auto start = [&] { return StartAndFinish(page) && wizard.module->Failed() == 0; };
         const auto run = [&](const char* file, const QString& summaryLines) {
             if (!Choose(wizard, file)) return false;
             wizard.frame->OnNext();
@@ -1564,7 +1567,7 @@ class UpdatePagesTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(wizard.Rows().size(), size_t(1), 20000);
         QVERIFY(wizard.Detect()->readerNote->isHidden());
         QVERIFY(wizard.frame->nextButton->isEnabled());
-        const uint8_t* accInfo = wizard.module->readerInfo.AccInfo.data();
+        const uint8_t* accInfo = wizard.module->ReaderInformation().AccInfo.data();
         QCOMPARE((std::vector<int>{accInfo[0], accInfo[1], accInfo[2]}), (std::vector<int>{2, 1, 0}));
         QSignalSpy scanned(wizard.frame->selectFilePage, &ZVDM_FwUpdDlgSelFile::scanFinished);
         wizard.frame->OnNext();
@@ -1647,7 +1650,7 @@ class UpdatePagesTest : public QObject {
             ZVDM_FwUpdDlgProcessUpd* page = ToProcessUpdate(wizard, options, "acc-bl.ulvo.fw.xml");
             QVERIFY(page != nullptr);
             QVERIFY(StartAndFinish(page));
-            QCOMPARE(wizard.module->failed, uint8_t(0));
+            QVERIFY(!wizard.module->Failed());
             // The reader answers the next query of its information two seconds late (real time,
             // so the window shows and the close is given meanwhile), within the port's time-out.
             QCOMPARE(wizard.reader.WritePortSetting(
@@ -1685,7 +1688,7 @@ class UpdatePagesTest : public QObject {
             QCOMPARE(wizard.frame->CurrentPageId(), PAGE_PROCESSUPD);
             QTRY_VERIFY_WITH_TIMEOUT(!wizard.frame->isVisible(), 10000);
             QVERIFY(!wizard.reader.IsConnected());
-            QVERIFY(!wizard.module->threadActive);
+            QVERIFY(!wizard.module->WorkerRunning());
             QCOMPARE(Texts(boxes), std::vector<std::string>{});
         }
     }
@@ -1706,7 +1709,7 @@ class UpdatePagesTest : public QObject {
         ZVDM_FwUpdDlgProcessUpd* page = ToProcessUpdate(wizard, options, "acc-bl.ulvo.fw.xml");
         QVERIFY(page != nullptr);
         QVERIFY(StartAndFinish(page));
-        QCOMPARE(wizard.module->failed, uint8_t(0));
+        QVERIFY(!wizard.module->Failed());
 
         QCOMPARE(wizard.reader.WritePortSetting("Timeout", static_cast<int>(zvtest::ProgramMsFor(5000))), 0);
         zv::sim::FaultRule late;
@@ -1725,7 +1728,7 @@ class UpdatePagesTest : public QObject {
             cancel.join();
             QVERIFY(info == nullptr);
         }
-        wizard.module->cancelRequested = 0;
+        wizard.module->ClearCancel();
         QVERIFY(wizard.module->AnswerOwedMs() > 0);
 
         const QString told =
@@ -1783,7 +1786,7 @@ class UpdatePagesTest : public QObject {
         const QString told =
             PleaseWaitTextWhile("close_waits_for_the_led_controller", [&] { wizard.frame->close(); });
         QVERIFY(!wizard.frame->isVisible());
-        QVERIFY(!wizard.module->threadActive);
+        QVERIFY(!wizard.module->WorkerRunning());
         QVERIFY2(told.startsWith("Please wait...\n\nThe LED controller (LED) ") &&
                      told.contains(": Waiting for reboot of LED-Controller (up to "),
                  qPrintable(told));

@@ -98,8 +98,8 @@ class Wizard {
         Close();
         // The module only borrows the frame in a test (see RunAsWizard).
         if (module) {
-            (void)module->mainDialog.release();
-            module->runMode = 0;
+            module->UseWizardFrame(nullptr);
+            module->SetRunMode(0);
         }
         frame.reset();
         module.reset();
@@ -118,8 +118,8 @@ class Wizard {
     // Makes the module run for this frame as run mode 8 does, so an update's progress reaches
     // the Process Update page; the frame stays the test's.
     void RunAsWizard() {
-        module->runMode = RUN_WIZARD;
-        module->mainDialog.reset(frame.get());
+        module->SetRunMode(RUN_WIZARD);
+        module->UseWizardFrame(frame.get());
     }
 
     void Start() {
