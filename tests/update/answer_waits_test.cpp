@@ -695,14 +695,8 @@ TEST(AnswerWaits, ACutWaitsLateAnswerIsNotTakenByTheNextRun) {
 TEST(AnswerWaits, AReaderThatAsksForItsKeyIsLoggedInAgainAfterEveryReboot) {
     ProcedureRig rig;
     zv::sim::ReaderOptions options = AccReaderOptions(84);
-    options.authKey = std::vector<uint8_t>(32, 0x5C);
     options.transfer[TARGET_BL].maxTimeoutMs = 65535;
-    FwUpdSettings changed = rig.module.Settings();
-    changed.authenticationUsed = 1;
-    changed.authenticationKeyType = 2;
-    changed.authenticationKey.clear();
-    for (int i = 0; i < 32; ++i) changed.authenticationKey += "5C";
-    rig.module.SetSettings(changed);
+    WithKey(rig, options);
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
     const Bytes bootloader = MakeTestImage(2000, kNew, 7);
     const Bytes acc = MakeTestImage(3000, kNew);

@@ -294,6 +294,17 @@ class ProcedureRig {
     const FirmwareControllerRecord* entered_ = nullptr;
 };
 
+// A reader that asks for its AES key, and the run that has it.
+inline void WithKey(ProcedureRig& rig, zv::sim::ReaderOptions& options) {
+    options.authKey = std::vector<uint8_t>(32, 0x5C);
+    FwUpdSettings changed = rig.module.Settings();
+    changed.authenticationUsed = 1;
+    changed.authenticationKeyType = 2;
+    changed.authenticationKey.clear();
+    for (int i = 0; i < 32; ++i) changed.authenticationKey += "5C";
+    rig.module.SetSettings(changed);
+}
+
 // What the run's record says of its controller `entry`, held against what the controller's flash
 // holds now: one called untouched (or up to date) holds what it held before the run, one called
 // updated holds the image, so one that holds neither is called incomplete or erased. The progress

@@ -40,17 +40,6 @@ int CommandsOf(ProcedureRig& rig, uint8_t command) {
     return n;
 }
 
-// A reader that asks for its AES key, and the run that has it.
-void WithKey(ProcedureRig& rig, zv::sim::ReaderOptions& options) {
-    options.authKey = Bytes(32, 0x5C);
-    FwUpdSettings changed = rig.module.Settings();
-    changed.authenticationUsed = 1;
-    changed.authenticationKeyType = 2;
-    changed.authenticationKey.clear();
-    for (int i = 0; i < 32; ++i) changed.authenticationKey += "5C";
-    rig.module.SetSettings(changed);
-}
-
 // Gives the reader the cancel `afterMs` of real time from now, from another thread.
 class CancelLater {
   public:
