@@ -35,11 +35,17 @@ wait_for_build() {
     fi
 }
 
+# The builds here keep line tables only (-g1): enough for a sanitizer's or a crash's file and line,
+# and a quarter less compile time than full debug information on two cores.
+lines_only=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+            -DCMAKE_C_FLAGS_DEBUG="-g1" -DCMAKE_CXX_FLAGS_DEBUG="-g1")
+
 echo "== build (RelWithDebInfo)"
-zv_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+zv_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${lines_only[@]}"
 
 echo "== build with AddressSanitizer and UndefinedBehaviorSanitizer, beside the tests (build-asan.log)"
-build_beside build-asan.log build-asan -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_BUILD_BENCH=OFF
+build_beside build-asan.log build-asan -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_BUILD_BENCH=OFF \
+    "${lines_only[@]}"
 asan_build=$!
 
 echo "== tests"
@@ -58,7 +64,7 @@ if [ -f fuzz/CMakeLists.txt ] && command -v clang++ >/dev/null; then
     echo "== build of the fuzz targets, beside the sanitizer tests (build-fuzz.log)"
     export CC=clang CXX=clang++
     build_beside build-fuzz.log build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_BUILD_FUZZ=ON \
-        -DZV_BUILD_TESTS=OFF -DZV_BUILD_BENCH=OFF -DZV_BUILD_WIZARD=OFF
+        -DZV_BUILD_TESTS=OFF -DZV_BUILD_BENCH=OFF -DZV_BUILD_WIZARD=OFF "${lines_only[@]}"
     fuzz_build=$!
     unset CC CXX
 fi
