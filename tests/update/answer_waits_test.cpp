@@ -508,7 +508,7 @@ TEST(AnswerWaits, ALoaderStartWhoseAnswerAStopCutIsGivenBack) {
         EXPECT_TRUE(
             Has(progress, "1. Step: Start the Flash Loader in the Reader...failed (error code = -417"))
             << progress;
-        EXPECT_TRUE(Has(progress, "The Reader answers: it was restarted with its firmware")) << progress;
+        EXPECT_TRUE(Has(progress, kGivenBack)) << progress;
         // The loader's reset went out after its start, and nothing that writes.
         bool started = false, reset = false;
         for (const auto& c : rig.Reader().CommandLog()) {
@@ -558,14 +558,18 @@ TEST(AnswerWaits, TheBarcodeEnginesConfigurationResetBelongsToItsRecord) {
     EXPECT_EQ(reboots, 2);
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), rfc);
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), engine);
+    // After it, only the reads of the reader's word on the run (they change nothing).
     bool reset = false;
     for (const auto& c : rig.Reader().CommandLog()) {
-        EXPECT_FALSE(reset) << "after the configuration reset: 0x" << std::hex << static_cast<int>(c.command);
+        EXPECT_FALSE(reset && c.command != 0x66 && c.command != 0x52)
+            << "after the configuration reset: 0x" << std::hex << static_cast<int>(c.command);
         if (c.command == 0x8C) reset = true;
     }
     EXPECT_TRUE(reset);
     EXPECT_TRUE(Has(rig.Log(), "The update was cancelled after its last record had finished")) << rig.Log();
-    EXPECT_TRUE(Has(rig.Log(), "not asked: the update was cancelled")) << rig.Log();
+    EXPECT_TRUE(Has(rig.Log(), "Reading the Reader's information after the update...OK")) << rig.Log();
+    for (const ControllerOutcome& c : rig.module.Outcomes())
+        EXPECT_EQ(c.outcome, Outcome::Updated) << OutcomeLine(c);
 }
 
 // ---- reads that change nothing ---------------------------------------------------------------------

@@ -373,11 +373,12 @@ TEST(OutcomeRecord, TheTerminalsBytesMoveTheRfControllerByWhatItSays) {
     }
 }
 
-// After the run: an image that went in whole without its confirmation is updated only by the
-// version the reader tells; a confirmed one whose controller restarted and tells another version
-// is not; a confirmed one not restarted by the run runs it from its next restart. Where the
-// restart's answer was lost, or the reader was not found again after it, only a version read
-// afterwards makes it updated; where the reader tells no version of it, the answers judge.
+// After the run the last word is the reader's: an image that went in whole without its
+// confirmation is updated only by the version the reader tells; a confirmed one is updated only
+// where the reader, read after the run's last step, tells the file's version of it (a controller
+// whose version it tells) or answered at all (one it does not tell). A confirmed one whose
+// controller tells another version (restarted, or not restarted by the run) does not run it, and
+// one of which nothing was read after the run is not known to run it: not-running either way.
 TEST(OutcomeRecord, TheVersionReadBackHasTheLastWord) {
     const FlashRules* bootloader = RulesOf(CONTROLLER_BL, 45);
     const FlashRules* fpga = RulesOf(CONTROLLER_FPGA, 43);
@@ -418,6 +419,9 @@ TEST(OutcomeRecord, TheVersionReadBackHasTheLastWord) {
             r.ReaderNotBack();
         };
     };
+    const std::string notReadBack =
+        std::string("Controller X: from 1.8.3 to 2.1.0, now (not told): not-running - ") + kNotReadBackAdvice;
+    const char* kNotReadBack = notReadBack.c_str();
     constexpr const char* kNotToldAfterRestart =
         "Controller X: from 1.8.3 to 2.1.0, now (not told): not-running - the new image is in its flash but "
         "the Reader did not tell its version after its restart: restart the Reader and check its version";
@@ -441,10 +445,18 @@ TEST(OutcomeRecord, TheVersionReadBackHasTheLastWord) {
         {"written, not read", bootloader, written, nullptr, kIncomplete, UPD_ERR_WAIT_FLASH, nullptr},
         {"restarted, runs another version", bootloader, confirmedAndRestarted, "1.8", kIncomplete,
          UPD_ERR_RESET, nullptr},
-        {"restarted, not read", bootloader, confirmedAndRestarted, nullptr, kUpdated, 0,
-         "Controller X: from 1.8.3 to 2.1.0, now (not told): updated"},
-        {"not restarted, runs its old version", fpga, confirmedNotRestarted, "1.8.3", kUpdated, 0,
-         "Controller X: from 1.8.3 to 2.1.0, now 1.8.3: updated - the Reader runs it from its next restart"},
+        {"restarted, not read", bootloader, confirmedAndRestarted, nullptr, Outcome::NotRunning,
+         UPD_ERR_RECONNECT, kNotReadBack},
+        {"restarted, read, its version not told", bootloader, confirmedAndRestarted, "", Outcome::NotRunning,
+         UPD_ERR_RECONNECT, kNotReadBack},
+        {"restarted, read, a version the reader never tells", bootloader, confirmedAndRestarted, "", kUpdated,
+         0, "Controller X: from (not told) to 2.1.0, now (not told): updated", ""},
+        {"restarted, not read, a version the reader never tells", bootloader, confirmedAndRestarted, nullptr,
+         Outcome::NotRunning, UPD_ERR_RECONNECT, nullptr, ""},
+        {"not restarted, runs its old version", fpga, confirmedNotRestarted, "1.8.3", Outcome::NotRunning,
+         UPD_ERR_RESET,
+         "Controller X: from 1.8.3 to 2.1.0, now 1.8.3: not-running - the new image is in its flash but the "
+         "Reader still runs 1.8.3: restart the Reader"},
         // The image confirmed apart from the restart (the ACC's flash poll): a reader that tells the
         // old version after its restart holds the image and does not run it.
         {"confirmed, restart lost, runs its old version", acc, accResetLost, "1.8.3", Outcome::NotRunning,
@@ -459,17 +471,22 @@ TEST(OutcomeRecord, TheVersionReadBackHasTheLastWord) {
         // tells what it runs.
         {"confirmed, restart lost, not read", acc, accResetLost, nullptr, Outcome::NotRunning, UPD_ERR_RESET,
          kNotToldAfterRestart},
-        {"confirmed, restart lost, not read, version not told", acc, accResetLost, nullptr, kUpdated, 0,
-         "Controller X: from (not told) to 2.1.0, now (not told): updated", ""},
+        {"confirmed, restart lost, not read, version not told", acc, accResetLost, nullptr,
+         Outcome::NotRunning, UPD_ERR_RESET,
+         "Controller X: from (not told) to 2.1.0, now (not told): not-running - the new image is in its "
+         "flash "
+         "but the Reader did not tell its version after its restart: restart the Reader and check its "
+         "version",
+         ""},
         {"restarted, not back, not read", bootloader, notBack(confirmedAndRestarted), nullptr,
          Outcome::NotRunning, UPD_ERR_RESET, kNotToldAfterRestart},
         {"restarted, not back, runs the file's version", bootloader, notBack(confirmedAndRestarted), "2.1",
          kUpdated, 0, nullptr},
         {"confirmed, restart lost, not back, not read", acc, notBack(accResetLost), nullptr,
          Outcome::NotRunning, UPD_ERR_RESET, nullptr},
-        // A wait that did not find the reader before any restart of the image changes nothing.
-        {"confirmed, not restarted, not back", fpga, notBack(confirmedNotRestarted), nullptr, kUpdated, 0,
-         nullptr},
+        // A wait that did not find the reader before any restart of the image is no word on it.
+        {"confirmed, not restarted, not back", fpga, notBack(confirmedNotRestarted), nullptr,
+         Outcome::NotRunning, UPD_ERR_RECONNECT, kNotReadBack},
         {"untouched", bootloader, [](FlashRecord&) {}, "1.8.3", kUntouched, 0,
          "Controller X: from 1.8.3 to 2.1.0, now 1.8.3: untouched"},
     };

@@ -190,7 +190,8 @@ TEST(RfcFlashLoader, FourFailedTriesGiveUpWithTheMessageBox) {
          {"Update will be repeated for 3. time\n", "Update will be repeated for 4. time\n"})
         EXPECT_TRUE(Has(rig.Progress(), retry));
     EXPECT_FALSE(Has(rig.Progress(), "repeated for 5."));
-    EXPECT_TRUE(rig.Progress().ends_with(giveUp + "\n")) << rig.Progress();
+    // The loader runs on, its flash not whole: the last line says so.
+    EXPECT_TRUE(rig.Progress().ends_with(giveUp + "\n" + kLoaderRunsNotWhole + "\n")) << rig.Progress();
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, giveUp);
     EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
