@@ -24,6 +24,7 @@
 #include "tests/common/real_time.h"
 #include "tests/update/family_steps.h"
 #include "update/procedures/transfer_frame.h"
+#include "update/procedures/transfer_session.h"
 #include "update/procedures/xmodem.h"
 #include "update/run_procedure.h"
 
@@ -524,6 +525,48 @@ TEST(AnswerWaits, ALoaderStartWhoseAnswerAStopCutIsGivenBack) {
         ASSERT_EQ(rig.module.Outcomes().size(), 1u);
         EXPECT_EQ(rig.module.Outcomes()[0].outcome, Outcome::Untouched);
         EXPECT_TRUE(ReachReaderAgain(rig));
+    }
+}
+
+// A stop that takes effect after the loader's start: where nothing of the flash was touched, the
+// loader's reset goes out and the reader is given back; once the flash was touched (here the stop's
+// hold let go, as the wizard's user may), no reset goes out over it, which only a whole image may
+// follow, and the log says the loader may still run and what to do.
+TEST(AnswerWaits, TheWayBackNeverGoesOutOverATouchedFlash) {
+    for (const bool touched : {false, true}) {
+        SCOPED_TRACE(touched ? "the flash deleted" : "the flash untouched");
+        ProcedureRig rig;
+        zv::sim::ReaderOptions options = LoaderReader(84, TARGET_RFC, 256);
+        options.versions[Controller::Rfc] = zv::sim::Version{1, 8, 3};
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
+        rig.AddRecord(CONTROLLER_RFC, MakeTestImage(1000, kNew));
+        {
+            TransferSession s(rig.module);
+            ASSERT_EQ(s.Command(0x55), 0);
+            ASSERT_TRUE(rig.Reader().LoaderRuns());
+            TransferRequest frame;
+            frame.target = TARGET_RFC;
+            frame.function = FUNCTION_ACTIVATE;
+            ASSERT_FALSE(s.Exchange(frame, kLargeReply).Failed());
+            if (touched) {
+                frame.function = FUNCTION_DELETE;
+                ASSERT_FALSE(s.Exchange(frame, kLargeReply).Failed());
+                ASSERT_TRUE(s.ImageTouched());
+            }
+            rig.module.RequestCancel();
+            s.AskBeforeCancel([] { return true; });
+            ASSERT_TRUE(s.StopsOnCancel());
+            LoaderWayBack way;
+            way.started = true;
+            way.port = s.Port();
+            way.reboot = ReaderWait::RfcType82Reboot;
+            s.GiveBackFromLoader(way);
+        }
+        const std::string progress = rig.Progress();
+        EXPECT_EQ(FramesOf(rig, FUNCTION_RESET).empty(), touched) << progress;
+        EXPECT_EQ(rig.Reader().LoaderRuns(), touched) << progress;
+        EXPECT_EQ(Has(progress, kGivenBack), !touched) << progress;
+        EXPECT_EQ(Has(progress, kLoaderRunsNotWhole), touched) << progress;
     }
 }
 

@@ -373,6 +373,33 @@ TEST(OutcomeRecord, TheTerminalsBytesMoveTheRfControllerByWhatItSays) {
     }
 }
 
+// The terminal's words on FLASHALL: an error text (in any case, in one read or cut over two)
+// refuses the erase, and the flash stays as it was; its words without one leave it erased, and the
+// first block begins the image.
+TEST(OutcomeRecord, AnErrorTextOnTheEraseLeavesTheFlashAsItWas) {
+    const auto bytes = [](const std::string& text) { return Bytes(text.begin(), text.end()); };
+    struct Row {
+        const char* name;
+        std::vector<std::string> reads;
+        Outcome after;
+    };
+    for (const Row& row : {
+             Row{"FAILED", {"FLASHALL\r\nErasing flash... FAILED\r\n>"}, kUntouched},
+             Row{"an error text", {"FLASHALL\r\nerror: flash is locked\r\n>"}, kUntouched},
+             Row{"FAIL cut over two reads", {"FLASHALL\r\nErasing flash... FA", "IL\r\n>"}, kUntouched},
+             Row{"done", {"FLASHALL\r\nErasing flash... done\r\nStart XMODEM-CRC upload now\r\nC"}, kErased},
+         }) {
+        SCOPED_TRACE(row.name);
+        FlashRecord record;
+        EnterUnder(record, RulesOf(CONTROLLER_RFC, 80));
+        record.TerminalSent(bytes("FLASHALL\r"));
+        EXPECT_EQ(Now(record), kErased) << "once it went out, it may have erased";
+        for (const std::string& read : row.reads) record.TerminalReceived(bytes(read));
+        EXPECT_EQ(Now(record), row.after);
+        EXPECT_EQ(record.AnyTouched(), row.after != kUntouched);
+    }
+}
+
 // After the run the last word is the reader's: an image that went in whole without its
 // confirmation is updated only by the version the reader tells; a confirmed one is updated only
 // where the reader, read after the run's last step, tells the file's version of it (a controller

@@ -20,6 +20,7 @@
 #include "platform/os/shell.h"
 #include "procedure_fixture.h"
 #include "tests/common/record_text.h"
+#include "update/record_set_check.h"
 #include "update/shared_firmware_file.h"
 #include "update/update_dispatch.h"
 #include "update/write_journal.h"
@@ -103,6 +104,30 @@ TEST(UpdateDriver, OnlyTheWizardBeepsAfterARunWithoutError) {
             const std::vector<std::pair<uint32_t, uint32_t>> wizard{{220, 100}, {440, 100}, {880, 100}};
             EXPECT_EQ(beeps.Beeps(), wizard);
         }
+    }
+}
+
+// A file is no update for the reader only where every record of it is passed over: one that holds
+// an update beside records passed over (no update of their controller for this type, or in this
+// program) is judged fit and runs; one of nothing but such records is refused with -432 before
+// anything is sent.
+TEST(UpdateDriver, OnlyAFileWhoseEveryRecordIsPassedOverHoldsNoUpdate) {
+    struct Row {
+        const char* what;
+        std::vector<ControllerType> records;
+        int code;
+    };
+    for (const Row& row :
+         {Row{"an ACC beside a SCR and a keyboard", {CONTROLLER_ACC, CONTROLLER_SCR, CONTROLLER_KB}, 0},
+          Row{"a SCR and a keyboard, then an ACC", {CONTROLLER_SCR, CONTROLLER_KB, CONTROLLER_ACC}, 0},
+          Row{"a SCR and a keyboard", {CONTROLLER_SCR, CONTROLLER_KB}, UPD_ERR_NOTHING_FOR_READER}}) {
+        SCOPED_TRACE(row.what);
+        ProcedureRig rig;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions(45)));
+        for (const ControllerType type : row.records) rig.AddRecord(type, {1, 2, 3});
+        const RecordSetVerdict verdict = JudgeRecordSet(rig.module);
+        EXPECT_EQ(verdict.code, row.code) << verdict.text;
+        EXPECT_TRUE(rig.Reader().CommandLog().empty()) << "the judgement talks to nobody";
     }
 }
 

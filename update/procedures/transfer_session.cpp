@@ -371,9 +371,9 @@ void TransferSession::GiveBackFromLoader(const LoaderWayBack& way) {
     if (!way.reach || WaitForReader(*way.reach, on) == WaitEnd::Back) {
         Pause(way.settleMs);
         // A reset whose answer did not come (none, a damaged one, busy) may not have been taken by
-        // the loader: it is sent again, within the family's wait for the reader after it.
+        // the loader: where the family's wait for the reader after it finds the loader answering
+        // still, it is sent again (a few times at most).
         const ReaderWaitRow& reboot = WaitRow(way.reboot);
-        const zv::os::Deadline bound(static_cast<int64_t>(reboot.pauseMs) + reboot.deadlineS * 1000LL);
         for (int send = 1;; ++send) {
             Say("Reset of the Flash Loader...").ToProgressNoLineEnd().ToLogNoLineEnd();
             TransferRequest reset;
@@ -391,13 +391,15 @@ void TransferSession::GiveBackFromLoader(const LoaderWayBack& way) {
                               reply.Status() == kTransferStatusBusy;
             // A reset whose answer was lost, or that failed after it may have been carried out, may
             // have restarted the reader: it is waited for all the same.
+            bool back = false;
             if (good || lost || MayHaveBeenCarriedOut(reply.Status())) {
                 // The reader takes connections for a moment as it goes down: the wait begins a second
                 // after the reset at the earliest.
                 if (reboot.pauseMs < kFirstPauseAfterResetMs) Pause(kFirstPauseAfterResetMs - reboot.pauseMs);
-                restarted = WaitForReader(way.reboot, on) == WaitEnd::Back && AnswersAsItsFirmware();
+                back = WaitForReader(way.reboot, on) == WaitEnd::Back;
+                restarted = back && AnswersAsItsFirmware();
             }
-            if (restarted || !lost || send >= kLoaderResetSends || bound.Expired() || SendingStopped()) break;
+            if (restarted || !lost || !back || send >= kLoaderResetSends || SendingStopped()) break;
             Say("The Reader does not answer as its firmware: the reset of its flash loader is sent once more")
                 .ToProgress()
                 .ToLog();

@@ -278,14 +278,14 @@ class TransferSession {
     // The procedure ends once the RF controller's flash loader was started (`way.started`: its
     // answer in, or its wait cut by the stop). After a stop that took effect before anything of
     // the flash was touched: the way back of `way` (the loader found again where needed, its reset,
-    // sent again where its answer did not come, within the family's wait for the reader, and the
-    // wait for the reader), every step going out whatever the stop says, told to the views while it
-    // lasts. The reader is told to run its firmware again only where it answers as its firmware
-    // does (its information with the version of its RF controller as the firmware told it before:
-    // a loader answers a probe as well); else the log names the loader and what brings the reader
-    // back. The stop's code stands. Where the procedure failed, the line lost step (nothing can go
-    // out) or the flash was touched (the stop rule finishes it), nothing is sent: the log says that
-    // the reader may still be in its flash loader, and what to do.
+    // the family's wait for the reader, and the reset sent again where its answer did not come and
+    // that wait found the loader answering still), every step going out whatever the stop says,
+    // told to the views while it lasts. The reader is told to run its firmware again only where it
+    // answers as its firmware does (its information with the version of its RF controller as the
+    // firmware told it before: a loader answers a probe as well); else the log names the loader and
+    // what brings the reader back. The stop's code stands. Where the procedure failed, the line lost
+    // step (nothing can go out) or the flash was touched (the stop rule finishes it), nothing is
+    // sent: the log says that the reader may still be in its flash loader, and what to do.
     void GiveBackFromLoader(const LoaderWayBack& way);
 
     // ---- what the procedure tells, and its result (ProcedureTexts, session/procedure_texts.h)
