@@ -1158,6 +1158,11 @@ std::vector<LastWordCase> LastWordCases() {
         const DispatchRow* dispatch = DispatchRowOf(row);
         if (dispatch == nullptr || dispatch->action != DispatchAction::Run || row.pending != nullptr)
             continue;
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer build runs several times slower: the one judgement every family takes is
+        // there on every port of one family and for each thing that befalls the reader.
+        if (!AmongProcedures(*dispatch, {"UpdateRfcType82", "UpdateAcc"})) continue;
+#endif
         const bool first = procedures.insert(dispatch->Name()).second;
         const bool everyPort = std::string(dispatch->Name()) == "UpdateRfcType82";
         if (first || everyPort) cases.push_back({c.row, c.kind, AfterLastStep::ReadBackLost});
@@ -1260,6 +1265,10 @@ std::vector<WayBackCase> WayBackCases() {
             row.controller != CONTROLLER_RFC || !StartsALoader(*dispatch) ||
             std::string(dispatch->Name()) == "UpdateRfcXmodem")
             continue;
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer build: the engine's one way back, on every port of type 84's family.
+        if (std::string(dispatch->Name()) != "UpdateRfcType82") continue;
+#endif
         const bool first = procedures.insert(dispatch->Name()).second;
         if (!first && std::string(dispatch->Name()) != "UpdateRfcType82") continue;
         for (const LoaderReset reset : {LoaderReset::Lost, LoaderReset::Busy, LoaderReset::Status18})
