@@ -39,7 +39,7 @@ set(_places
     "^update/file_check\\.(h|cpp)$|file_check"
     # The module and the driver, and what works over a whole module.
     "^update/(fwupd_module|preflight|run_procedure|record_set_check|shared_firmware_file|module_history)\\.(h|cpp)$|module"
-    "^update/(fwupd_base|fwupd_file|fwupd_logs|fwupd_progress|fwupd_run_host|module_convert|update_driver)\\.cpp$|module"
+    "^update/(fwupd_base|fwupd_file|fwupd_logs|fwupd_progress|fwupd_run_host|module_convert|read_back|update_driver)\\.cpp$|module"
     # The programs over the module.
     "^cli/|cli"
     "^wizard/|wizard")

@@ -54,6 +54,10 @@ const char kUsage[] =
     "                         ZV_SIM_AUTH_KEY is read when no file is given\n"
     "  --boot-ms N            boot time after a reset in program milliseconds (default 3000;\n"
     "                         scaled by ZV_TIME_SCALE)\n"
+    "  --type-after-reset N   from its first reset on the reader tells type N (a host that\n"
+    "                         finds it then has found another reader)\n"
+    "  --old-versions-after-reset  after a reset the controllers run the versions they ran\n"
+    "                         before it, whatever their flash took (new images that do not start)\n"
     "  --version CTRL=X.Y.Z   firmware version of a controller: rfc, acc, bl, fpga, kb, wlan,\n"
     "                         bt, bc, usb (repeatable)\n"
     "  --peripheral TYPE@ADR  a device on the peripheral bus: TYPE 1 people counter, 2 I/O\n"
@@ -285,6 +289,12 @@ int main(int argc, char** argv) {
         } else if (a == "--boot-ms") {
             if (!ParseUnsigned(value(), 3600000, n)) return Fail("--boot-ms needs milliseconds");
             opt.reader.bootMs = static_cast<uint32_t>(n);
+        } else if (a == "--type-after-reset") {
+            if (!ParseUnsigned(value(), 0xFFFF, n))
+                return Fail("--type-after-reset needs a reader type code");
+            opt.reader.typeAfterReset = static_cast<uint16_t>(n);
+        } else if (a == "--old-versions-after-reset") {
+            opt.reader.runsOldVersionsAfterReset = true;
         } else if (a == "--version") {
             const char* v = value();
             const std::string s = v ? v : "";

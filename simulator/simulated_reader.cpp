@@ -144,7 +144,10 @@ bool SimulatedReader::IsUp() {
 }
 
 void SimulatedReader::ResetLocked(uint32_t bootMs) {
+    const std::map<Controller, Version> ran = profile_.versions;
     firmware_->OnReset(profile_, flash_);
+    if (options_.runsOldVersionsAfterReset) profile_.versions = ran;
+    if (options_.typeAfterReset) profile_.type = *options_.typeAfterReset;
     upAtMs_ = os::NowMs() + bootMs;
     authenticated_ = false;
     raw_.reset();

@@ -70,6 +70,12 @@ struct ReaderOptions {
     // The reader's device id (its serial number: reader-information mode 0x80, the report's
     // "Device-ID"); default: the type's own, so every in-process reader of a type is alike.
     std::optional<uint32_t> deviceId;
+    // A reader that comes back from a reset as another one: from its first reset on it tells this
+    // reader type (a host that finds it there has found another reader).
+    std::optional<uint16_t> typeAfterReset;
+    // A reader whose new images do not start: after a reset its controllers run the versions they
+    // ran before it, whatever their flash took.
+    bool runsOldVersionsAfterReset = false;
     // The most data bytes the command log keeps of each command (SIZE_MAX: all of them). Every
     // byte kept is memory the reader takes fresh and a copy on the way to the answer: whole
     // upload packets in the log cost a megabyte upload more than the host's own work does. The

@@ -121,6 +121,12 @@ std::string OutcomeSummary(const std::vector<ControllerOutcome>& outcomes, int c
     const bool onlyNotRunning = std::all_of(outcomes.begin(), outcomes.end(), [](const ControllerOutcome& c) {
         return IsWhole(c.outcome) || c.outcome == Outcome::NotRunning;
     });
+    const bool unread = std::all_of(outcomes.begin(), outcomes.end(), [](const ControllerOutcome& c) {
+        return c.outcome != Outcome::NotRunning || c.now.empty();
+    });
+    if (onlyNotRunning && unread)
+        return "Result: every controller holds a whole image, and the Reader did not tell after the "
+               "update that it runs every new one: check it once it answers again.";
     if (onlyNotRunning)
         return "Result: every controller holds a whole image, and the Reader does not run every new one yet: "
                "restart the Reader.";

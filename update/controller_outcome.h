@@ -6,13 +6,16 @@
 //
 //   untouched   no frame that changes the controller's flash went out
 //   up-to-date  it already ran the file's version and was left alone
-//   updated     the reader confirmed the image, and where it tells the controller's version, the
-//               version read back after the run is the file's
+//   updated     the reader confirmed the image, and after the run's last step told the file's
+//               version of it (a controller whose version it tells) or answered at all (one it
+//               does not tell), as the reader type the run began with
 //   incomplete  a frame that changes its flash went out and no confirmation came
 //   erased      its flash was deleted and not written whole since
-//   not-running the reader confirmed the new image in its flash, and after its restart tells
-//               another version (it still runs the old image), or told none after a restart whose
-//               answer was lost or after which it was not found: it needs a restart
+//   not-running the reader confirmed the new image in its flash, and did not say after the run's
+//               last step that it runs it: it tells another version (it still runs the old image),
+//               or told none (no read-back: no answer, the line or the reader gone, another reader
+//               type; a restart whose answer was lost): it needs a restart, or a check of what it
+//               runs once it answers again
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -66,3 +69,8 @@ std::string OutcomeLine(const ControllerOutcome& c);
 std::string OutcomeSummary(const std::vector<ControllerOutcome>& outcomes, int code = 0);
 // What to do about a controller whose new image is in its flash while the reader runs `running`.
 std::string NotRunningAdvice(const std::string& running);
+// What to do about a controller whose new image is in its flash where the reader said nothing
+// after the run's last step (its information not read back).
+inline constexpr const char* kNotReadBackAdvice =
+    "the new image is in its flash, and the Reader did not tell after the update that it runs it: once "
+    "the Reader answers again, check its versions (zv-update --check, or Detect in the wizard)";

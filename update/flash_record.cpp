@@ -408,7 +408,10 @@ ControllerOutcome FlashRecord::View(const State& e) const {
     if (c.outcome == Outcome::Erased)
         c.advice = e.rules != nullptr && e.rules->erasedAdvice != nullptr ? e.rules->erasedAdvice
                                                                           : kIncompleteAdvice;
-    if (c.outcome == Outcome::NotRunning) c.advice = NotRunningAdvice(c.now);
+    if (c.outcome == Outcome::NotRunning)
+        c.advice = e.unread && e.restart != Restart::Lost && !e.notBack ? kNotReadBackAdvice
+                                                                        : NotRunningAdvice(c.now);
+    if (IsWhole(c.outcome) && c.outcome != Outcome::Updated && !e.notWritten.empty()) c.advice = e.notWritten;
     return c;
 }
 
@@ -455,13 +458,40 @@ void FlashRecord::Judge(const std::vector<std::string>* now) {
     current_.reset();
     for (size_t i = 0; i < entries_.size(); ++i) {
         State& e = entries_[i];
-        std::string versionNow = now != nullptr && i < now->size() ? (*now)[i] : std::string();
-        // No later word on it: what the reader said after the controller's restart stands.
-        if (versionNow.empty()) versionNow = e.versionAtReconnect;
+        const std::string told = now != nullptr && i < now->size() ? (*now)[i] : std::string();
+        // What the reader said after the controller's restart still shows a restart not taken.
+        std::string versionNow = told.empty() ? e.versionAtReconnect : told;
+        Outcome outcome = JudgedOutcome(e, versionNow, e.owed);
+        e.unread = false;
+        if (outcome == Outcome::Updated && e.phase != Phase::Clean) {
+            // The answers confirmed the image; the reader's word after the run's last step decides
+            // whether it runs it. A controller the reader tells needs the file's version told then;
+            // one it does not tell, the reader back and answering.
+            const bool tells = !e.out.from.empty();
+            if (now == nullptr || (tells && told.empty())) {
+                e.unread = true;
+                versionNow.clear();
+                outcome = Outcome::NotRunning;
+                e.owed = e.restart == Restart::Lost || e.notBack
+                             ? (e.restartCode != 0 ? e.restartCode : UPD_ERR_RESET)
+                             : UPD_ERR_RECONNECT;
+            } else if (tells && !RunsVersion(told, e.to)) {
+                // Confirmed and not restarted into it (the run had no restart for it): the reader
+                // still runs the version it tells.
+                versionNow = told;
+                outcome = Outcome::NotRunning;
+                e.owed = UPD_ERR_RESET;
+            }
+        }
         e.out.now = PlainVersion(versionNow);
-        e.out.outcome = JudgedOutcome(e, versionNow, e.owed);
+        e.out.outcome = outcome;
         e.judged = true;
     }
+}
+
+void FlashRecord::NotWritten(const std::string& why) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (State* e = CurrentState()) e->notWritten = why;
 }
 
 Outcome FlashRecord::JudgedOutcome(const State& e, const std::string& versionNow, int& owed) const {

@@ -114,6 +114,10 @@ class FlashRecord {
     // parts of its image not all confirmed). None outside a procedure, or once it is whole and runs.
     std::optional<HeldEntry> Holding() const;
 
+    // The procedure under way left its controller alone for a reason of the reader's: its entry
+    // stays as the plan found it, and its line says `why` (the procedure sets the run's failure).
+    void NotWritten(const std::string& why);
+
     // ---- views
     // Whether the entry under way is updated as far as the answers tell (a restart whose answer did
     // not come, or after which the reader was not found, leaves it to the version told later).
@@ -131,9 +135,12 @@ class FlashRecord {
     std::optional<ControllerOutcome> Entry(size_t index) const;
 
     // ---- after the run
-    // Judges every entry once more with what the reader tells now: `now[i]` the version of entry i
-    // as the plan reads it from the reader information read after the run ("" not told); nullptr:
-    // the reader was not read again.
+    // Judges every entry once more with what the reader tells after the run's last step: `now[i]`
+    // the version of entry i as the plan reads it from the reader information read then ("" not
+    // told); nullptr: the reader was not read then (not asked, no answer, another reader). The last
+    // word is the reader's: an entry whose image the answers confirmed is updated only where the
+    // reader, so read, tells the file's version of it, or (a controller it does not tell) answered
+    // at all; else it is not-running (its image in its flash, not known to run).
     void Judge(const std::vector<std::string>* now);
     // Whether entry `index` was restarted (its restart answered, or its answer lost) since its
     // flash was last written: the reader found again after it tells what the entry runs.
@@ -183,6 +190,10 @@ class FlashRecord {
         // The reader was not found again after the restart (ReaderNotBack).
         bool notBack = false;
         bool judged = false;
+        // Judged without the reader's word after the run's last step (Judge had none of it).
+        bool unread = false;
+        // Why the procedure left it alone (NotWritten).
+        std::string notWritten;
         // The version the reader told at its last reconnect after a restart (VersionsAtReconnect).
         std::string versionAtReconnect;
     };

@@ -24,6 +24,8 @@
 //   file_check.cpp       the check of a file against the reader, through a session (the
 //                        module's CheckFileAgainstReader hands it one, in fwupd_module.cpp)
 //   update_driver.cpp    ExecuteUpdates (the update driver)
+//   read_back.cpp        the reader's word on the run's controllers: the read-back between records
+//                        and after the run's last step, which judges the run's record
 //   record_set_check.cpp the whole file judged before the driver's first frame
 //   update_dispatch.cpp  the driver's table: which conversion and procedure serve a record,
 //                        and what each family's requests do to a flash
@@ -811,6 +813,20 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase, public RunHost {
                            const FirmwareControllerRecord& current);
     int LoadSharedFile();
     std::vector<size_t> sharedConverted_;  // records of the shared file converted in this module
+    // ---- the reader's word on the run's controllers (read_back.cpp) -----------------------------
+    // After the run's last step: the reader's information read back where the reader answers in
+    // its firmware, and every entry of the record judged by it (FlashRecord::Judge). Every family
+    // and every caller of the driver takes the verdict from here.
+    void JudgeByReadBack();
+    // Between two records, once the controller of `entry` was restarted (or awaits the reader's
+    // word): what the reader tells now, kept in the record for that entry. False when the run ends
+    // here (the controller not shown whole); `followed`: a record of the run comes after it.
+    bool ToldAfterRestart(size_t entry, bool followed);
+    // The reader's information read once more (answered whole), from a reader of the run's type;
+    // nullptr where it was not, `why` then says so ("not read: ...").
+    const ReaderInfo* ReadBackInfo(std::string& why);
+    // The version of every update of the file, as the plan reads it from `info`.
+    std::vector<std::string> VersionsOf(const ReaderInfo& info);
     std::shared_ptr<const TrustedKeys> trustedKeys_;
     std::mutex trustedKeysMutex_;  // the wizard's scan thread and its UI thread both read files
     int RunFileMode(int mode, const char* filePath, ProgressCallback callback, void* data);

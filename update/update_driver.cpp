@@ -1,7 +1,8 @@
 // The update driver: installs the controller images of the loaded firmware file on the
 // connected reader, in file order, one procedure per record (update_dispatch.cpp), and stops
 // at the first failure or at a cancel. After the last record it asks the reader for the
-// result of the update, tells the user what the reader's state calls for, and beeps.
+// result of the update, has the reader's word on every controller (read_back.cpp), tells the
+// user what the reader's state calls for, and in the wizard beeps.
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -180,112 +181,18 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
         factoryDefaultsNote = 0;
     };
 
-    // The reader's information read once more (answered whole); nullptr where it was not.
-    const auto readBack = [&]() -> const ReaderInfo* {
-        TransferSession s(*this);
-        const ReaderInfo* info = s.ReadReaderInfo(reader.GetProtocolFrame());
-        return info != nullptr && info->IsModeValid(0x00) ? info : nullptr;
-    };
-    // The version of every update of the file, as the plan reads it from `info`.
-    const auto versionsOf = [&](const ReaderInfo& info) {
-        const UpdatePlan now = PlanUpdates(firmwareUpdateData, info);
-        std::vector<std::string> versions;
-        for (const PlannedUpdate& update : now.updates) versions.push_back(update.from);
-        return versions;
-    };
-    // After the records: the reader's information read again where a frame that changes a flash
-    // went out and no cancel is in effect (a read, answered whole), and every controller judged
-    // by the answers and by what the reader tells now.
-    const auto judge = [&] {
-        if (!flashRecord.AnyTouched()) {
-            flashRecord.Judge(nullptr);
-            return;
-        }
-        std::string title = "Reading the Reader's information after the update...";
-        ReportProgress(title, false, PROGRESS_TEXT);
-        WriteLogLine(title, false);
-        const char* why = nullptr;
-        const ReaderInfo* info = nullptr;
-        if (SendingStopped()) {
-            why = "not asked: nothing more is sent to the Reader in this run";
-        } else if (CancelInEffect()) {
-            // A cancel promised that nothing more is sent, a read included.
-            why = "not asked: the update was cancelled";
-        } else if (flashRecord.ReaderMayBeInTerminal()) {
-            // A frame of the host protocol would be typed into its bootloader terminal.
-            why = "not asked: the Reader may still be in its bootloader terminal";
-        } else if (flashRecord.ReaderMayRestart()) {
-            // Not waited for after its restart: a request now would find it booting, or a
-            // connection that is gone, and leave its answer owed to the next run.
-            why = "not asked: the Reader restarts with its new firmware";
-        } else {
-            info = readBack();
-            if (info == nullptr) why = "not read: each controller is judged by the answers of the update";
-        }
-        report(why != nullptr ? std::string(why) : std::string("OK"));
-        if (info == nullptr) {
-            flashRecord.Judge(nullptr);
-            return;
-        }
-        std::vector<std::string> versions = versionsOf(*info);
-        // A restart whose answer did not come, after which the reader still runs what it ran: the
-        // restart was not taken. It is sent once more and waited for; the version read back then
-        // decides.
-        if (const auto again = flashRecord.RestartNotTaken(versions); again && !CancelInEffect()) {
-            const std::optional<ControllerOutcome> c = flashRecord.Entry(again->index);
-            report("The Reader still runs " +
-                   (c ? c->kind + " " + c->from : std::string("its old firmware")) +
-                   ": its restart was not answered and is sent once more");
-            TransferSession s(*this);
-            // The device the wait opens again is the one the reader is on now.
-            s.SaveUsbDeviceId();
-            const int rc = s.Command(again->command);
-            if (rc <= 0 && !CancelInEffect()) s.WaitForReader(again->wait);
-            if (!flashRecord.ReaderMayRestart() && !SendingStopped() && !CancelInEffect()) {
-                title = "Reading the Reader's information after its restart...";
-                ReportProgress(title, false, PROGRESS_TEXT);
-                WriteLogLine(title, false);
-                const ReaderInfo* after = readBack();
-                report(after != nullptr ? "OK" : "not read");
-                if (after != nullptr) versions = versionsOf(*after);
-            }
-        }
-        flashRecord.Judge(&versions);
-    };
-    // Between two records, once a controller was restarted (or its image awaits the reader's
-    // word): what the reader tells now is that controller's word on its restart, kept in the
-    // record, so that a later record that loses the reader does not leave it untold. A controller
-    // that this word (or the lack of one) does not show whole ends the run here, as a failed
-    // procedure does: the next record is not sent to a reader in that state. The read changes
-    // nothing, and goes out only where a frame would (no cancel, the line in step, the reader
-    // answering in its firmware). False when the run ends.
-    const auto toldAfterRestart = [&](size_t entry, size_t index) {
-        bool followed = false;
-        for (size_t next = index + 1; next < sequence.size() && !followed; ++next)
-            followed = records.count(sequence[next]) != 0;
-        const bool awaits = flashRecord.AwaitsItsVersion(entry);
-        if (!followed || CancelInEffect() || (!awaits && !flashRecord.Restarted(entry))) return true;
-        if (!flashRecord.ReaderMayRestart() && !flashRecord.ReaderMayBeInTerminal() && !SendingStopped()) {
-            std::string title = "Reading the Reader's versions after its restart...";
-            WriteLogLine(title, false);
-            const ReaderInfo* info = readBack();
-            std::string done = info != nullptr ? "OK" : "not read";
-            WriteLogLine(done, true);
-            if (info != nullptr) flashRecord.VersionsAtReconnect(versionsOf(*info));
-        }
-        return flashRecord.WholeAsLastRead(entry);
-    };
     // How the run came to its end.
     enum class End : uint8_t { Refused, Cancelled, Failed, Completed };
     // A cancel came after the last record had finished (told once, where it was noticed).
     bool toldLateCancel = false;
-    // Every way out once the run has begun: the judgment, the line of the controller the run
-    // stopped at, the notes owed, one line per controller, and the three beeps of a run without
-    // error. A run whose records all ended without error still fails when a controller is left
-    // neither old nor new (the code of the step that left it so).
+    // Every way out once the run has begun: the reader's word on every controller (read_back.cpp),
+    // the line of the controller the run stopped at, the notes owed, one line per controller, and
+    // the wizard's three beeps after a run without error. A run whose records all ended without
+    // error still fails when a controller is left neither old nor new, or not known to run its new
+    // image (the code of the step that left it so).
     const auto finish = [&](int result, End end, std::optional<size_t> stopped = std::nullopt,
                             size_t notStartedFrom = 0) {
-        judge();
+        JudgeByReadBack();
         const std::optional<ControllerOutcome> at =
             stopped ? flashRecord.Entry(*stopped) : std::optional<ControllerOutcome>();
         if (end == End::Cancelled) {
@@ -318,7 +225,9 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
             kind = RunEndKind::Cancelled;
         }
         runEnd = {kind, result};
-        if (result == 0) {
+        // The sound that calls the user back to the window. A run without one (the command line,
+        // a site's tools over many readers) gets no bell and no pause per reader.
+        if (result == 0 && runMode == RUN_WIZARD) {
             zv::os::Beep(220, 100);
             zv::os::Beep(440, 100);
             zv::os::Beep(880, 100);
@@ -469,7 +378,14 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
         LeaveOutcome();
         const int result = GetLastError();
         if (result == UPD_ERR_CANCELED) return cancelled(entry, index + 1);
-        if (result == 0 && !toldAfterRestart(entry, index)) {
+        // Between two records, once a controller was restarted (or its image awaits the reader's
+        // word): a controller the reader's word (or the lack of one) does not show whole ends the
+        // run here, as a failed procedure does: the next record is not sent to a reader in that
+        // state.
+        bool recordFollows = false;
+        for (size_t next = index + 1; next < sequence.size() && !recordFollows; ++next)
+            recordFollows = records.count(sequence[next]) != 0;
+        if (result == 0 && !ToldAfterRestart(entry, recordFollows)) {
             NoteFailed();
             return finish(SetLastError(flashRecord.OwedCode()), End::Failed, entry);
         }

@@ -1,7 +1,10 @@
 #pragma once
 // The desktop's opener and beeps.
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zv::os {
 
@@ -13,5 +16,22 @@ std::string ShellOpenCommand();
 // A beep of the given frequency and length: rings the terminal bell and waits the length
 // (program time).
 void Beep(uint32_t frequencyHz, uint32_t durationMs);
+
+// Records every beep (frequency, length) in place of the bell and its wait while it lives.
+class BeepRecorder {
+  public:
+    BeepRecorder();
+    ~BeepRecorder();
+    BeepRecorder(const BeepRecorder&) = delete;
+    BeepRecorder& operator=(const BeepRecorder&) = delete;
+
+    std::vector<std::pair<uint32_t, uint32_t>> Beeps() const;
+
+  private:
+    friend void Beep(uint32_t frequencyHz, uint32_t durationMs);
+    mutable std::mutex mutex_;
+    std::vector<std::pair<uint32_t, uint32_t>> beeps_;
+    BeepRecorder* previous_ = nullptr;
+};
 
 }  // namespace zv::os

@@ -1,6 +1,9 @@
 #include "simulator/firmware/rfc_slot.h"
 
+#include <algorithm>
+
 #include "simulator/firmware/registry.h"
+#include "simulator/standard_commands.h"
 
 namespace zv::sim::fw {
 
@@ -8,6 +11,23 @@ namespace {
 
 constexpr uint16_t kBankPacketLimit = 4000;
 constexpr uint8_t kBankVersionTag = 0x01;
+constexpr size_t kInfoBlock = 30;
+
+// The RF controller's software revision (bytes 0-2 of reader-information mode 0x00) cleared in an
+// answer to mode `mode`: of mode 0x00 itself, or of its block among all modes (0xFF: a count, then
+// each mode's byte and block).
+void BlankFirmwareVersion(uint8_t mode, std::vector<uint8_t>& data) {
+    if (mode == 0x00 && data.size() >= 3) {
+        std::fill(data.begin(), data.begin() + 3, 0);
+        return;
+    }
+    if (mode != 0xFF || data.empty()) return;
+    for (size_t at = 1; at + 1 + kInfoBlock <= data.size(); at += 1 + kInfoBlock) {
+        if (data[at] != 0x00) continue;
+        std::fill(data.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                  data.begin() + static_cast<std::ptrdiff_t>(at + 4), 0);
+    }
+}
 
 }  // namespace
 
@@ -81,8 +101,21 @@ void RfcSlot::OnReset() {
     active_ = nullptr;
 }
 
+bool RfcSlot::LoaderRuns() const {
+    return rfc_ && rfc_->LoaderRuns();
+}
+
 void RfcSlot::AddCommands(std::map<uint8_t, CommandHandler>& handlers) {
-    if (rfc_) rfc_->AddCommands(handlers);
+    if (!rfc_) return;
+    rfc_->AddCommands(handlers);
+    const auto firmware = handlers.find(kCmdReaderInfo);
+    if (firmware == handlers.end()) return;
+    handlers[kCmdReaderInfo] = [this, answer = firmware->second](CommandContext& ctx) {
+        HostReply reply = answer(ctx);
+        if (reply.status == kStatusOk && !ctx.request.data.empty() && rfc_->LoaderRuns())
+            BlankFirmwareVersion(ctx.request.data[0], reply.data);
+        return reply;
+    };
 }
 
 // Every reader may carry a multi-bank module; its RF controller is a target of 0x03 only in

@@ -40,6 +40,11 @@ class RfcSlot : public Target {
     HostReply Handle(const TransferRequest& request, TargetContext& ctx) override;
     uint32_t NextPacketNumber() const override;
     void OnReset() override;
+    // The RF controller's flash loader (the banks have none).
+    bool LoaderRuns() const override;
+    // The RF controller's commands; and while its loader runs, the reader's information is the
+    // loader's: it tells no firmware version of the RF controller (0.0.0), so a host tells the
+    // loader from the firmware by the version the firmware reports.
     void AddCommands(std::map<uint8_t, CommandHandler>& handlers) override;
 
   private:

@@ -340,6 +340,59 @@ TEST_F(Cli, ACheckTellsWhyEachControllerIsWritten) {
         reasons(*type43, led, {}));
 }
 
+// The last word on a reader is what it said after the run's last step. A keyboard controller or
+// an LED controller whose reader goes for good after the run's last reset, a reader that answers
+// its configuration read as its bootloader does: nothing the reader said after the run makes any
+// controller updated, so the reader is `failed`, exit 1, on the rerun list, and its lines say what
+// to do.
+TEST_F(Cli, NoReaderIsUpdatedWithoutItsWordAfterTheLastStep) {
+    struct Row {
+        const char* name;
+        const char* file;
+        bool usb;  // else TCP
+        const char* fault;
+        const char* kind;     // the controller
+        const char* outcome;  // its outcome
+        const char* told;     // in the output
+    };
+    const Row rows[] = {
+        {"the keyboard's reader gone after its reset", "rm84-kb-1.4.0.ulvo.fw.xml", true,
+         "0x0F/kb/reset:gone@1", "KB", "not-running", "zv-update --check"},
+        {"the LED controller's reader gone after the closing reset", "rm43-led-1.1.0.ulvo.fw.xml", false,
+         "0x0F/led/reset:gone@1", "LED", "not-running", "zv-update --check"},
+        {"a reader that runs its bootloader", "rm84-bl-1.3.0.ulvo.fw.xml", false, "0x80:status:0x80@1x0",
+         "BL", "untouched", "not written: the Reader runs its bootloader"},
+    };
+    const std::string devicesDir = dir_.File("usb");
+    std::filesystem::create_directory(devicesDir);
+    setenv("ZVUSB_DEVICE_DIR", devicesDir.c_str(), 1);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ServiceOptions so = ReaderFor(row.file);
+        so.faults.push_back(*zv::sim::ParseFaultRule(row.fault, nullptr));
+        if (row.usb) {
+            so.usbDeviceId = 0x4B42;
+            so.usbDeviceDir = devicesDir;
+        }
+        auto service = row.usb ? Start(so) : StartTcp(so);
+        ASSERT_TRUE(service);
+        const std::string reader = row.usb ? "usb:4B42" : TcpAddress(*service);
+        const std::string rerun = dir_.File(std::string("again-") + row.kind + ".txt");
+        const Outcome o = RunUpdate({"--json", "--rerun-list", rerun, "--reader", reader, Firmware(row.file)},
+                                    {}, dir_.Path());
+        EXPECT_EQ(1, o.exit) << o.out << o.err;
+        const json r = o.ResultOf(reader);
+        EXPECT_EQ("failed", r.value("status", "")) << r.dump();
+        EXPECT_TRUE(r.value("rerun", false)) << r.dump();
+        ASSERT_EQ(1u, r["controllers"].size()) << r.dump();
+        EXPECT_EQ(row.kind, r["controllers"][0].value("kind", "")) << r.dump();
+        EXPECT_EQ(row.outcome, r["controllers"][0].value("outcome", "")) << r.dump();
+        EXPECT_NE(std::string::npos, o.out.find(row.told)) << o.out;
+        EXPECT_EQ(std::vector<std::string>{reader}, ReadRerunList(rerun).readers);
+    }
+    unsetenv("ZVUSB_DEVICE_DIR");
+}
+
 // A reader of type 60 on USB with its file: the reader tells its ports by its configuration
 // block 48 only.
 class CliType60 : public Cli {

@@ -24,6 +24,7 @@
 #include "tests/common/real_time.h"
 #include "tests/update/family_steps.h"
 #include "update/procedures/transfer_frame.h"
+#include "update/procedures/transfer_session.h"
 #include "update/procedures/xmodem.h"
 #include "update/run_procedure.h"
 
@@ -508,7 +509,7 @@ TEST(AnswerWaits, ALoaderStartWhoseAnswerAStopCutIsGivenBack) {
         EXPECT_TRUE(
             Has(progress, "1. Step: Start the Flash Loader in the Reader...failed (error code = -417"))
             << progress;
-        EXPECT_TRUE(Has(progress, "The Reader answers: it was restarted with its firmware")) << progress;
+        EXPECT_TRUE(Has(progress, kGivenBack)) << progress;
         // The loader's reset went out after its start, and nothing that writes.
         bool started = false, reset = false;
         for (const auto& c : rig.Reader().CommandLog()) {
@@ -524,6 +525,48 @@ TEST(AnswerWaits, ALoaderStartWhoseAnswerAStopCutIsGivenBack) {
         ASSERT_EQ(rig.module.Outcomes().size(), 1u);
         EXPECT_EQ(rig.module.Outcomes()[0].outcome, Outcome::Untouched);
         EXPECT_TRUE(ReachReaderAgain(rig));
+    }
+}
+
+// A stop that takes effect after the loader's start: where nothing of the flash was touched, the
+// loader's reset goes out and the reader is given back; once the flash was touched (here the stop's
+// hold let go, as the wizard's user may), no reset goes out over it, which only a whole image may
+// follow, and the log says the loader may still run and what to do.
+TEST(AnswerWaits, TheWayBackNeverGoesOutOverATouchedFlash) {
+    for (const bool touched : {false, true}) {
+        SCOPED_TRACE(touched ? "the flash deleted" : "the flash untouched");
+        ProcedureRig rig;
+        zv::sim::ReaderOptions options = LoaderReader(84, TARGET_RFC, 256);
+        options.versions[Controller::Rfc] = zv::sim::Version{1, 8, 3};
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
+        rig.AddRecord(CONTROLLER_RFC, MakeTestImage(1000, kNew));
+        {
+            TransferSession s(rig.module);
+            ASSERT_EQ(s.Command(0x55), 0);
+            ASSERT_TRUE(rig.Reader().LoaderRuns());
+            TransferRequest frame;
+            frame.target = TARGET_RFC;
+            frame.function = FUNCTION_ACTIVATE;
+            ASSERT_FALSE(s.Exchange(frame, kLargeReply).Failed());
+            if (touched) {
+                frame.function = FUNCTION_DELETE;
+                ASSERT_FALSE(s.Exchange(frame, kLargeReply).Failed());
+                ASSERT_TRUE(s.ImageTouched());
+            }
+            rig.module.RequestCancel();
+            s.AskBeforeCancel([] { return true; });
+            ASSERT_TRUE(s.StopsOnCancel());
+            LoaderWayBack way;
+            way.started = true;
+            way.port = s.Port();
+            way.reboot = ReaderWait::RfcType82Reboot;
+            s.GiveBackFromLoader(way);
+        }
+        const std::string progress = rig.Progress();
+        EXPECT_EQ(FramesOf(rig, FUNCTION_RESET).empty(), touched) << progress;
+        EXPECT_EQ(rig.Reader().LoaderRuns(), touched) << progress;
+        EXPECT_EQ(Has(progress, kGivenBack), !touched) << progress;
+        EXPECT_EQ(Has(progress, kLoaderRunsNotWhole), touched) << progress;
     }
 }
 
@@ -558,14 +601,18 @@ TEST(AnswerWaits, TheBarcodeEnginesConfigurationResetBelongsToItsRecord) {
     EXPECT_EQ(reboots, 2);
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), rfc);
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Barcode), engine);
+    // After it, only the reads of the reader's word on the run (they change nothing).
     bool reset = false;
     for (const auto& c : rig.Reader().CommandLog()) {
-        EXPECT_FALSE(reset) << "after the configuration reset: 0x" << std::hex << static_cast<int>(c.command);
+        EXPECT_FALSE(reset && c.command != 0x66 && c.command != 0x52)
+            << "after the configuration reset: 0x" << std::hex << static_cast<int>(c.command);
         if (c.command == 0x8C) reset = true;
     }
     EXPECT_TRUE(reset);
     EXPECT_TRUE(Has(rig.Log(), "The update was cancelled after its last record had finished")) << rig.Log();
-    EXPECT_TRUE(Has(rig.Log(), "not asked: the update was cancelled")) << rig.Log();
+    EXPECT_TRUE(Has(rig.Log(), "Reading the Reader's information after the update...OK")) << rig.Log();
+    for (const ControllerOutcome& c : rig.module.Outcomes())
+        EXPECT_EQ(c.outcome, Outcome::Updated) << OutcomeLine(c);
 }
 
 // ---- reads that change nothing ---------------------------------------------------------------------

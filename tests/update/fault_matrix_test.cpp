@@ -939,8 +939,9 @@ INSTANTIATE_TEST_SUITE_P(Waits, CancelMatrix, ::testing::ValuesIn(kCancelRows), 
 
 // The first record's controller is restarted, and the reader, found again after it, tells its
 // new version; then the reader goes for good in the further record's upload, so nothing can be
-// read after the run. The first controller is updated, and its version is the one the reader told
-// after its restart: the record keeps it, and every view tells it.
+// read after the run. What the reader told between the records let the run go on; the last word
+// on the first controller is the reader's after the run's last step, which never came: its image
+// is whole in its flash, and it is not-running (not known to run it), as every view tells.
 struct LostAfterRow {
     const Subject* subject;
     TransportKind kind;
@@ -954,7 +955,7 @@ const LostAfterRow kLostAfterRows[] = {
 
 class ReaderLostAfterARestart : public ::testing::TestWithParam<LostAfterRow> {};
 
-TEST_P(ReaderLostAfterARestart, TheRestartedControllerKeepsTheVersionToldAtItsReconnect) {
+TEST_P(ReaderLostAfterARestart, TheRestartedControllerWaitsForTheWordAfterTheLastStep) {
     const LostAfterRow& row = GetParam();
     const Subject& subject = *row.subject;
     const Further further = FurtherOf(subject);
@@ -985,10 +986,11 @@ TEST_P(ReaderLostAfterARestart, TheRestartedControllerKeepsTheVersionToldAtItsRe
     ExpectOutcomeOfFlash(rig, 1, furtherBefore, furtherImage, rig.Reader().FlashImage(further.flash), log);
     const auto outcomes = rig.module.Outcomes();
     ASSERT_EQ(outcomes.size(), 2u);
-    EXPECT_EQ(outcomes[0].outcome, Outcome::Updated) << OutcomeLine(outcomes[0]);
-    EXPECT_TRUE(RunsVersion(outcomes[0].now, outcomes[0].to)) << OutcomeLine(outcomes[0]);
+    EXPECT_EQ(outcomes[0].outcome, Outcome::NotRunning) << OutcomeLine(outcomes[0]);
+    EXPECT_EQ(outcomes[0].now, "") << OutcomeLine(outcomes[0]);
+    EXPECT_TRUE(Has(log, OutcomeLine(outcomes[0]))) << log;
 
-    // Switched off and on, the reader runs what the record said of the first controller.
+    // Switched off and on, the reader runs the image the record said its flash holds.
     rig.Reader().PowerCycle();
     ASSERT_TRUE(ReachReaderAgain(rig));
     EXPECT_EQ(Runs(subject, rig), kNew);

@@ -373,11 +373,39 @@ TEST(OutcomeRecord, TheTerminalsBytesMoveTheRfControllerByWhatItSays) {
     }
 }
 
-// After the run: an image that went in whole without its confirmation is updated only by the
-// version the reader tells; a confirmed one whose controller restarted and tells another version
-// is not; a confirmed one not restarted by the run runs it from its next restart. Where the
-// restart's answer was lost, or the reader was not found again after it, only a version read
-// afterwards makes it updated; where the reader tells no version of it, the answers judge.
+// The terminal's words on FLASHALL: an error text (in any case, in one read or cut over two)
+// refuses the erase, and the flash stays as it was; its words without one leave it erased, and the
+// first block begins the image.
+TEST(OutcomeRecord, AnErrorTextOnTheEraseLeavesTheFlashAsItWas) {
+    const auto bytes = [](const std::string& text) { return Bytes(text.begin(), text.end()); };
+    struct Row {
+        const char* name;
+        std::vector<std::string> reads;
+        Outcome after;
+    };
+    for (const Row& row : {
+             Row{"FAILED", {"FLASHALL\r\nErasing flash... FAILED\r\n>"}, kUntouched},
+             Row{"an error text", {"FLASHALL\r\nerror: flash is locked\r\n>"}, kUntouched},
+             Row{"FAIL cut over two reads", {"FLASHALL\r\nErasing flash... FA", "IL\r\n>"}, kUntouched},
+             Row{"done", {"FLASHALL\r\nErasing flash... done\r\nStart XMODEM-CRC upload now\r\nC"}, kErased},
+         }) {
+        SCOPED_TRACE(row.name);
+        FlashRecord record;
+        EnterUnder(record, RulesOf(CONTROLLER_RFC, 80));
+        record.TerminalSent(bytes("FLASHALL\r"));
+        EXPECT_EQ(Now(record), kErased) << "once it went out, it may have erased";
+        for (const std::string& read : row.reads) record.TerminalReceived(bytes(read));
+        EXPECT_EQ(Now(record), row.after);
+        EXPECT_EQ(record.AnyTouched(), row.after != kUntouched);
+    }
+}
+
+// After the run the last word is the reader's: an image that went in whole without its
+// confirmation is updated only by the version the reader tells; a confirmed one is updated only
+// where the reader, read after the run's last step, tells the file's version of it (a controller
+// whose version it tells) or answered at all (one it does not tell). A confirmed one whose
+// controller tells another version (restarted, or not restarted by the run) does not run it, and
+// one of which nothing was read after the run is not known to run it: not-running either way.
 TEST(OutcomeRecord, TheVersionReadBackHasTheLastWord) {
     const FlashRules* bootloader = RulesOf(CONTROLLER_BL, 45);
     const FlashRules* fpga = RulesOf(CONTROLLER_FPGA, 43);
@@ -418,6 +446,9 @@ TEST(OutcomeRecord, TheVersionReadBackHasTheLastWord) {
             r.ReaderNotBack();
         };
     };
+    const std::string notReadBack =
+        std::string("Controller X: from 1.8.3 to 2.1.0, now (not told): not-running - ") + kNotReadBackAdvice;
+    const char* kNotReadBack = notReadBack.c_str();
     constexpr const char* kNotToldAfterRestart =
         "Controller X: from 1.8.3 to 2.1.0, now (not told): not-running - the new image is in its flash but "
         "the Reader did not tell its version after its restart: restart the Reader and check its version";
@@ -441,10 +472,18 @@ TEST(OutcomeRecord, TheVersionReadBackHasTheLastWord) {
         {"written, not read", bootloader, written, nullptr, kIncomplete, UPD_ERR_WAIT_FLASH, nullptr},
         {"restarted, runs another version", bootloader, confirmedAndRestarted, "1.8", kIncomplete,
          UPD_ERR_RESET, nullptr},
-        {"restarted, not read", bootloader, confirmedAndRestarted, nullptr, kUpdated, 0,
-         "Controller X: from 1.8.3 to 2.1.0, now (not told): updated"},
-        {"not restarted, runs its old version", fpga, confirmedNotRestarted, "1.8.3", kUpdated, 0,
-         "Controller X: from 1.8.3 to 2.1.0, now 1.8.3: updated - the Reader runs it from its next restart"},
+        {"restarted, not read", bootloader, confirmedAndRestarted, nullptr, Outcome::NotRunning,
+         UPD_ERR_RECONNECT, kNotReadBack},
+        {"restarted, read, its version not told", bootloader, confirmedAndRestarted, "", Outcome::NotRunning,
+         UPD_ERR_RECONNECT, kNotReadBack},
+        {"restarted, read, a version the reader never tells", bootloader, confirmedAndRestarted, "", kUpdated,
+         0, "Controller X: from (not told) to 2.1.0, now (not told): updated", ""},
+        {"restarted, not read, a version the reader never tells", bootloader, confirmedAndRestarted, nullptr,
+         Outcome::NotRunning, UPD_ERR_RECONNECT, nullptr, ""},
+        {"not restarted, runs its old version", fpga, confirmedNotRestarted, "1.8.3", Outcome::NotRunning,
+         UPD_ERR_RESET,
+         "Controller X: from 1.8.3 to 2.1.0, now 1.8.3: not-running - the new image is in its flash but the "
+         "Reader still runs 1.8.3: restart the Reader"},
         // The image confirmed apart from the restart (the ACC's flash poll): a reader that tells the
         // old version after its restart holds the image and does not run it.
         {"confirmed, restart lost, runs its old version", acc, accResetLost, "1.8.3", Outcome::NotRunning,
@@ -459,17 +498,22 @@ TEST(OutcomeRecord, TheVersionReadBackHasTheLastWord) {
         // tells what it runs.
         {"confirmed, restart lost, not read", acc, accResetLost, nullptr, Outcome::NotRunning, UPD_ERR_RESET,
          kNotToldAfterRestart},
-        {"confirmed, restart lost, not read, version not told", acc, accResetLost, nullptr, kUpdated, 0,
-         "Controller X: from (not told) to 2.1.0, now (not told): updated", ""},
+        {"confirmed, restart lost, not read, version not told", acc, accResetLost, nullptr,
+         Outcome::NotRunning, UPD_ERR_RESET,
+         "Controller X: from (not told) to 2.1.0, now (not told): not-running - the new image is in its "
+         "flash "
+         "but the Reader did not tell its version after its restart: restart the Reader and check its "
+         "version",
+         ""},
         {"restarted, not back, not read", bootloader, notBack(confirmedAndRestarted), nullptr,
          Outcome::NotRunning, UPD_ERR_RESET, kNotToldAfterRestart},
         {"restarted, not back, runs the file's version", bootloader, notBack(confirmedAndRestarted), "2.1",
          kUpdated, 0, nullptr},
         {"confirmed, restart lost, not back, not read", acc, notBack(accResetLost), nullptr,
          Outcome::NotRunning, UPD_ERR_RESET, nullptr},
-        // A wait that did not find the reader before any restart of the image changes nothing.
-        {"confirmed, not restarted, not back", fpga, notBack(confirmedNotRestarted), nullptr, kUpdated, 0,
-         nullptr},
+        // A wait that did not find the reader before any restart of the image is no word on it.
+        {"confirmed, not restarted, not back", fpga, notBack(confirmedNotRestarted), nullptr,
+         Outcome::NotRunning, UPD_ERR_RECONNECT, kNotReadBack},
         {"untouched", bootloader, [](FlashRecord&) {}, "1.8.3", kUntouched, 0,
          "Controller X: from 1.8.3 to 2.1.0, now 1.8.3: untouched"},
     };

@@ -64,4 +64,46 @@ TEST(PreflightOnce, ARunTakesTheVerdictItWasGivenAndAsksItsOwnWhereGivenNone) {
     }
 }
 
+// A verdict the run does not take: one that refused (whatever made the caller hand it over), and
+// one asked of the reader when it answered otherwise than it does at the run's start (another
+// firmware version of its RF controller). The run asks for its own, and the reader's block 48 is
+// read once more for it.
+TEST(PreflightOnce, ARunAsksItsOwnWhereTheVerdictGivenIsNotForIt) {
+    ::unsetenv(kFirmwareFileKeySetting);  // the samples carry the program's own key
+    struct Row {
+        const char* what;
+        bool refused;
+        bool readerChanged;
+    };
+    for (const Row& row : {Row{"a refused verdict", true, false},
+                           Row{"a verdict of a reader that answered otherwise", false, true}}) {
+        SCOPED_TRACE(row.what);
+        ProcedureRig rig;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Usb, samples::ReaderOptionsFor(kType60File)));
+        TempDir files;
+        const std::string path = files.File(kType60File.name);
+        ASSERT_EQ(samples::WriteSampleFirmwareFile(kType60File, path), 0);
+        ZVDM_RLXReaderModule nobody;
+        ZVDM_FwUpdModule reading(&nobody);
+        ASSERT_EQ(reading.ReadFirmwareFile(path.c_str()), 0);
+        rig.module.UseSharedFile(SharedFirmwareFile::TakeFrom(reading, path));
+        ASSERT_EQ(rig.module.ReadFirmwareFile(path.c_str()), 0);
+        PreflightVerdict verdict = rig.module.Preflight({});
+        ASSERT_EQ(verdict.kind, PreflightKind::Ready) << verdict.text;
+        if (row.refused) verdict.kind = PreflightKind::Refused;
+        if (row.readerChanged) rig.Reader().Profile().versions[zv::sim::Controller::Rfc] = {2, 5, 9};
+        rig.module.GivePreflight(verdict);
+
+        const int result = rig.module.Run(&rig.progress, path.c_str(), nullptr, rig.logs.Path().c_str(),
+                                          RUN_FILE_CALLBACK | RUN_FLAG_NO_BAUD_SEARCH, RecordProgress);
+        ASSERT_EQ(result, 0) << rig.Progress();
+        EXPECT_EQ(rig.Reader().ControllerVersion(zv::sim::Controller::Rfc), (zv::sim::Version{2, 6, 0}));
+        EXPECT_EQ(rig.module.RecordSetJudgements(), 2);
+        int block48Reads = 0;
+        for (const auto& c : rig.Reader().CommandLog())
+            if (c.command == 0x80 && !c.data.empty() && c.data[0] == 0x30) ++block48Reads;
+        EXPECT_EQ(block48Reads, 2);
+    }
+}
+
 }  // namespace

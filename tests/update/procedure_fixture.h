@@ -305,6 +305,20 @@ inline void WithKey(ProcedureRig& rig, zv::sim::ReaderOptions& options) {
     rig.module.SetSettings(changed);
 }
 
+// The last lines of a procedure that ends once the RF controller's flash loader was started: the
+// loader may run on (its flash untouched, or not whole), and what to do; and of the way back that
+// found the reader running its firmware again.
+inline constexpr const char* kLoaderRuns =
+    "The Reader may still be in its flash loader. Switch the Reader off and on to start its firmware again.";
+inline constexpr const char* kLoaderRunsNotWhole =
+    "The Reader may still be in its flash loader, the flash of its RF controller not whole: run the update "
+    "again to write it.";
+inline constexpr const char* kGivenBack =
+    "The flash loader was reset, and the Reader answers as its firmware: it was restarted with its firmware";
+inline constexpr const char* kNotGivenBack =
+    "The Reader does not answer in its firmware: it may still be in its flash loader. Switch the Reader off "
+    "and on to start its firmware again.";
+
 // What the run's record says of its controller `entry`, held against what the controller's flash
 // holds now: one called untouched (or up to date) holds what it held before the run, one called
 // updated holds the image, so one that holds neither is called incomplete or erased. The progress
@@ -331,11 +345,14 @@ inline void ExpectOutcomeOfFlash(ProcedureRig& rig, size_t entry, const std::vec
             EXPECT_FALSE(c.advice.empty()) << line;
             break;
         case Outcome::NotRunning:
-            // The image is in the flash, and after its restart the reader told another version,
-            // or none (the restart's answer lost, or the reader not found again after it).
+            // The image is in the flash, and after the run's last step the reader told another
+            // version, or none (nothing read back, the restart's answer lost, the reader not found
+            // again after it): it is restarted, or checked once it answers again.
             EXPECT_TRUE(updated) << line << " of a flash that does not hold the image";
             EXPECT_FALSE(!c.now.empty() && RunsVersion(c.now, c.to)) << line;
-            EXPECT_TRUE(Has(c.advice, "restart the Reader")) << line;
+            EXPECT_TRUE(Has(c.advice, "restart the Reader") ||
+                        (c.now.empty() && Has(c.advice, "once the Reader answers again, check its versions")))
+                << line;
             break;
     }
     if (!old && !updated) {

@@ -122,6 +122,8 @@ TEST(BootloaderProcedures, Type89NumbersItsPacketsBigEndian) {
     EXPECT_EQ(rig.Reader().FlashImage(Controller::Bootloader), image);
 }
 
+// A type-84 reader that runs its bootloader (its configuration read answered 0x80): nothing is
+// sent to it, and the procedure fails, so the run ends neither updated nor up to date.
 TEST(BootloaderProcedures, Type84LeavesARunningBootloaderAlone) {
     ProcedureRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, BlReader(84)));
@@ -132,8 +134,8 @@ TEST(BootloaderProcedures, Type84LeavesARunningBootloaderAlone) {
     RunProcedure(UpdateBlType84, rig.module);
     EXPECT_EQ(rig.Progress(), "Start Bootloader V2.1.0\nBootloader is running.\n");
     EXPECT_TRUE(rig.TransferFrames().empty());
-    EXPECT_EQ(rig.module.GetLastError(), 0);
-    EXPECT_FALSE(rig.module.Failed());
+    EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_FIRMWARE_REQUIREMENTS);
+    EXPECT_TRUE(rig.module.Failed());
 }
 
 TEST(BootloaderProcedures, Type43RefusesAPacketLengthAbove32000) {

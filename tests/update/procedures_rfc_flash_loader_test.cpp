@@ -190,7 +190,8 @@ TEST(RfcFlashLoader, FourFailedTriesGiveUpWithTheMessageBox) {
          {"Update will be repeated for 3. time\n", "Update will be repeated for 4. time\n"})
         EXPECT_TRUE(Has(rig.Progress(), retry));
     EXPECT_FALSE(Has(rig.Progress(), "repeated for 5."));
-    EXPECT_TRUE(rig.Progress().ends_with(giveUp + "\n")) << rig.Progress();
+    // The loader runs on, its flash not whole: the last line says so.
+    EXPECT_TRUE(rig.Progress().ends_with(giveUp + "\n" + kLoaderRunsNotWhole + "\n")) << rig.Progress();
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, giveUp);
     EXPECT_EQ(rig.PortTimeout(), ProcedureRig::RunTimeoutMs());
@@ -332,9 +333,42 @@ TEST(RfcFlashLoader, TheLoaderStartAndTheReaderThatDoesNotComeBack) {
             EXPECT_TRUE(rig.module.Failed());
             EXPECT_TRUE(rig.TransferFrames().empty());
             EXPECT_FALSE(Has(rig.Progress(), "Ready"));
+            // A loader that started may run on where its reader is not found again; one whose
+            // start was refused does not.
+            EXPECT_EQ(rig.Progress().ends_with(std::string(kLoaderRuns) + "\n"),
+                      row.startStatus == 0 && row.lastError != UPD_ERR_ACTIVATION)
+                << rig.Progress();
         } else {
             EXPECT_EQ(rig.Reader().FlashImage(Controller::Rfc), image);
         }
+    }
+}
+
+// A step that fails once the loader runs leaves the reader in it (nothing is sent to undo a failed
+// step): the last line says so, and what to do, by what the step left of the flash.
+TEST(RfcFlashLoader, AFailureOnceTheLoaderRunsSaysItMayRunOn) {
+    struct Row {
+        const char* name;
+        const char* fault;
+        int lastError;
+        const char* last;
+    };
+    const Row rows[] = {
+        {"the activate refused", "0x0F/rfc/activate:status:0x84@1", UPD_ERR_ACTIVATION, kLoaderRuns},
+        {"the delete failed after the deed", "0x0F/rfc/delete:done-status:0x18@1", UPD_ERR_DELETE_FLASH,
+         kLoaderRunsNotWhole},
+        {"the loader's reset refused", "0x0F/rfc/reset:status:0x17@1", UPD_ERR_RESET, kLoaderRunsNotWhole},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ProcedureRig rig(kScale);
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, RfcReader(82)));
+        rig.AddRecord(CONTROLLER_RFC, MakeTestImage(600, kNew));
+        ASSERT_NO_FATAL_FAILURE(rig.AddFault(row.fault));
+        RunProcedure(UpdateRfcType82, rig.module);
+        EXPECT_EQ(rig.module.GetLastError(), row.lastError) << rig.Progress();
+        EXPECT_TRUE(rig.Progress().ends_with(std::string(row.last) + "\n")) << rig.Progress();
+        EXPECT_TRUE(rig.Reader().LoaderRuns());
     }
 }
 

@@ -440,7 +440,10 @@ TEST(RfcType64, AButtonNeverPressedEndsWith419) {
         RunProcedure(UpdateRfcType64, rig.module);
         EXPECT_EQ(rig.module.GetLastError(), UPD_ERR_RECONNECT);
         EXPECT_TRUE(rig.module.Failed());
-        EXPECT_TRUE(rig.Progress().ends_with("Press Button by User failed after 30s elapsed.\n"));
+        // Late, the loader runs on with the image in its flash, which only its reset confirms.
+        EXPECT_TRUE(rig.Progress().ends_with(std::string("Press Button by User failed after 30s elapsed.\n") +
+                                             (late ? std::string(kLoaderRunsNotWhole) + "\n" : "")))
+            << rig.Progress();
         EXPECT_EQ(CountOf(rig, 0x55), late ? 1 : 0);
         EXPECT_TRUE(FramesOf(rig, FUNCTION_RESET).empty());
         EXPECT_GE(CountOf(rig, 0x74), 3);  // the wait went on asking

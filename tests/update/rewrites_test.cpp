@@ -61,6 +61,9 @@ const RewriteCase kCases[] = {
      "0x0F/bl/delete:noanswer@1x2", FUNCTION_DELETE, 0, 3, 0},
     {"BootloaderDeleteRefused", nullptr, 3, 45, CONTROLLER_BL, Controller::Bootloader, TARGET_BL,
      "0x0F/bl/delete:status:0x84@1x1", FUNCTION_DELETE, 0, 1, UPD_ERR_DELETE_FLASH},
+    // ... nor after a failure that is no lost answer (the connection gone with it).
+    {"BootloaderDeleteDropped", nullptr, 3, 45, CONTROLLER_BL, Controller::Bootloader, TARGET_BL,
+     "0x0F/bl/delete:drop@1x1", FUNCTION_DELETE, 0, 1, UPD_ERR_DELETE_FLASH},
 };
 
 // The sends of the write: its frames in the transfer's first try (a procedure with tries starts
@@ -105,6 +108,10 @@ TEST_P(WritesSentAgain, AsOftenAsTheRowSaysOnTheFailuresItCounts) {
 
     EXPECT_EQ(rig.module.ExecuteUpdates(), c.result) << rig.Log();
     EXPECT_EQ(Sent(rig, c), c.sent) << rig.Log();
+    // A send the row does not count is told as the one it was, not as one sent again.
+    if (c.sent == 1) {
+        EXPECT_FALSE(Has(rig.Log(), "sent again")) << rig.Log();
+    }
     if (c.result == 0) {
         EXPECT_EQ(rig.Reader().FlashImage(c.flash), image);
         ASSERT_TRUE(InfoOnceUp(rig));

@@ -355,6 +355,7 @@ TEST(OutcomeSummary, EachOutcomeAloneAndBesideAnUpdatedOne) {
     struct Row {
         Outcome outcome;
         const char* alone;
+        const char* now = "";  // the version read back after the run
     };
     const char* kAllNew = "Result: every controller holds the firmware of the file.";
     const char* kNoneHalf =
@@ -368,16 +369,22 @@ TEST(OutcomeSummary, EachOutcomeAloneAndBesideAnUpdatedOne) {
         {Outcome::UpToDate, kAllNew},
         {Outcome::Untouched, kNoneHalf},
         // Its new image is in the flash, and the old one runs: it does not hold the file's firmware.
-        {Outcome::NotRunning, kRestart},
+        {Outcome::NotRunning, kRestart, "1.8.3"},
+        // Its new image is in the flash, and nothing was read after the run.
+        {Outcome::NotRunning,
+         "Result: every controller holds a whole image, and the Reader did not tell after the update that it "
+         "runs every new one: check it once it answers again."},
         {Outcome::Incomplete, "Result: left neither old nor new: X incomplete (see above what to do)."},
         {Outcome::Erased, "Result: left neither old nor new: X erased (see above what to do)."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(OutcomeName(row.outcome));
-        EXPECT_EQ(OutcomeSummary({Left("X", row.outcome)}), row.alone);
-        EXPECT_EQ(OutcomeSummary({Left("ACC", Outcome::Updated), Left("X", row.outcome)}), row.alone);
+        ControllerOutcome x = Left("X", row.outcome);
+        x.now = row.now;
+        EXPECT_EQ(OutcomeSummary({x}), row.alone);
+        EXPECT_EQ(OutcomeSummary({Left("ACC", Outcome::Updated), x}), row.alone);
         // The reader that did not answer after its restart is told only where every image is the file's.
-        const std::string lost = OutcomeSummary({Left("X", row.outcome)}, -419);
+        const std::string lost = OutcomeSummary({x}, -419);
         EXPECT_EQ(lost.find("did not answer after its restart") != std::string::npos,
                   row.alone == std::string(kAllNew))
             << lost;

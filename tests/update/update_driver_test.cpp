@@ -17,8 +17,10 @@
 #include "files/firmware_file_key.h"
 #include "library/base/file_limits.h"
 #include "matrix_fixture.h"
+#include "platform/os/shell.h"
 #include "procedure_fixture.h"
 #include "tests/common/record_text.h"
+#include "update/record_set_check.h"
 #include "update/shared_firmware_file.h"
 #include "update/update_dispatch.h"
 #include "update/write_journal.h"
@@ -68,6 +70,65 @@ TEST(UpdateDriver, CountsTheUpdatesAndNamesWhatItSkips) {
     EXPECT_TRUE(Has(rig.Log(), "\r\n\n\r\nUpdate 2:\n\r\n"));
     // No FPGA or RF controller in the file: no result to ask for.
     EXPECT_EQ(CommandsOf(rig, 0x6E), 0);
+}
+
+// The three beeps of a run without error call the wizard's user back to its window; a run
+// without one (zv-update and the site's tools over many readers, a caller's file run) gets no bell
+// and no pause, and a failed run none either.
+TEST(UpdateDriver, OnlyTheWizardBeepsAfterARunWithoutError) {
+    struct Row {
+        const char* what;
+        int mode;
+        const char* fault;  // nullptr: none
+        size_t beeps;
+    };
+    for (const Row& row :
+         {Row{"a file run", RUN_FILE, nullptr, 0},
+          Row{"a file run with its callback (zv-update)", RUN_FILE_CALLBACK, nullptr, 0},
+          Row{"the wizard", RUN_WIZARD, nullptr, 3},
+          Row{"the wizard, the run failed", RUN_WIZARD, "0x0F/acc/upload:status:0x84@1x0", 0}}) {
+        SCOPED_TRACE(row.what);
+        ProcedureRig rig;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions(45)));
+        if (row.fault != nullptr) {
+            ASSERT_NO_FATAL_FAILURE(rig.AddFault(row.fault));
+        }
+        rig.AddRecord(CONTROLLER_ACC, MakeTestImage(3000, kNew));
+        rig.module.SetImagesPrepared(true);
+        rig.module.SetRunMode(row.mode);
+        const zv::os::BeepRecorder beeps;
+        const int result = rig.module.ExecuteUpdates();
+        EXPECT_EQ(result == 0, row.fault == nullptr) << rig.Log();
+        ASSERT_EQ(beeps.Beeps().size(), row.beeps);
+        if (row.beeps != 0) {
+            const std::vector<std::pair<uint32_t, uint32_t>> wizard{{220, 100}, {440, 100}, {880, 100}};
+            EXPECT_EQ(beeps.Beeps(), wizard);
+        }
+    }
+}
+
+// A file is no update for the reader only where every record of it is passed over: one that holds
+// an update beside records passed over (no update of their controller for this type, or in this
+// program) is judged fit and runs; one of nothing but such records is refused with -432 before
+// anything is sent.
+TEST(UpdateDriver, OnlyAFileWhoseEveryRecordIsPassedOverHoldsNoUpdate) {
+    struct Row {
+        const char* what;
+        std::vector<ControllerType> records;
+        int code;
+    };
+    for (const Row& row :
+         {Row{"an ACC beside a SCR and a keyboard", {CONTROLLER_ACC, CONTROLLER_SCR, CONTROLLER_KB}, 0},
+          Row{"a SCR and a keyboard, then an ACC", {CONTROLLER_SCR, CONTROLLER_KB, CONTROLLER_ACC}, 0},
+          Row{"a SCR and a keyboard", {CONTROLLER_SCR, CONTROLLER_KB}, UPD_ERR_NOTHING_FOR_READER}}) {
+        SCOPED_TRACE(row.what);
+        ProcedureRig rig;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions(45)));
+        for (const ControllerType type : row.records) rig.AddRecord(type, {1, 2, 3});
+        const RecordSetVerdict verdict = JudgeRecordSet(rig.module);
+        EXPECT_EQ(verdict.code, row.code) << verdict.text;
+        EXPECT_TRUE(rig.Reader().CommandLog().empty()) << "the judgement talks to nobody";
+    }
 }
 
 // The run's journal hears of each controller's write before anything goes to it, once a run; a
@@ -305,11 +366,11 @@ TEST(UpdateDriver, ACancelStartsNoFurtherRecordAndTheLogNamesTheOnesLeftOut) {
     EXPECT_TRUE(rig.Reader().CommandLog().empty());
 }
 
-// After the records the reader's information is read again, only where no cancel is in effect:
-// a cancel promised that nothing more is sent, so after a cancel while the reader flashes, or once
-// the last record has ended, the run asks nothing and says so, and its controller is judged by the
-// answers.
-TEST(UpdateDriver, TheReadersInformationIsNotReadAfterACancel) {
+// After the records the reader's information is read again, a cancel or none: the read changes
+// nothing, and only the reader's word after the run's last step says that a controller runs its
+// new image. After a cancel while the reader flashes (the stop finishes the image and the reader's
+// restart first), or once the last record has ended, the controller is updated by that word.
+TEST(UpdateDriver, TheReadersInformationIsReadAfterTheLastStepCancelOrNone) {
     struct Row {
         const char* what;
         const char* cancelAt;  // the text on which the cancel is given; nullptr: none
@@ -318,10 +379,9 @@ TEST(UpdateDriver, TheReadersInformationIsNotReadAfterACancel) {
     };
     const Row rows[] = {
         {"no cancel", nullptr, "Reading the Reader's information after the update...OK\n", 1},
-        {"while the reader flashes", "+",
-         "Reading the Reader's information after the update...not asked: the update was cancelled\n", 0},
-        {"once the last record ended", "Ready",
-         "Reading the Reader's information after the update...not asked: the update was cancelled\n", 0},
+        {"while the reader flashes", "+", "Reading the Reader's information after the update...OK\n", 1},
+        {"once the last record ended", "Ready", "Reading the Reader's information after the update...OK\n",
+         1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -346,9 +406,17 @@ TEST(UpdateDriver, TheReadersInformationIsNotReadAfterACancel) {
         EXPECT_TRUE(Has(rig.Log(), row.told)) << rig.Log();
         ASSERT_NE(asked, UINT64_MAX) << rig.Progress();
         int reads = 0;
-        for (const auto& c : rig.Reader().CommandLog())
+        bool others = false;
+        for (const auto& c : rig.Reader().CommandLog()) {
             if (c.seq > asked && c.command == 0x66) ++reads;
-        EXPECT_EQ(reads, row.reads);
+            others = others || (c.seq > asked && c.command != 0x66 && c.command != 0x52);
+        }
+        EXPECT_GE(reads, row.reads);
+        EXPECT_FALSE(others) << "after the records only the read of the reader's information";
+        ASSERT_EQ(rig.module.Outcomes().size(), 1u);
+        EXPECT_EQ(rig.module.Outcomes()[0].outcome, Outcome::Updated)
+            << OutcomeLine(rig.module.Outcomes()[0]);
+        EXPECT_EQ(rig.module.Outcomes()[0].now, "2.1.0");
     }
 }
 
@@ -763,7 +831,12 @@ TEST(UpdateDriver, SeveralAccRecordsAreHandedOverByTheirPlace) {
         record.partitionDataSize[1] = 1000 + i;
         record.partitionData[1] = MakeTestImage(1000 + i, kNew, i + 1);
     }
-    EXPECT_EQ(rig.module.ExecuteUpdates(), 0);
+    // Without the ACC's reset the reader runs the new image from its next restart: the run ends
+    // as one whose controller does not run it yet.
+    EXPECT_EQ(rig.module.ExecuteUpdates(), UPD_ERR_RESET);
+    ASSERT_EQ(rig.module.Outcomes().size(), 2u);
+    EXPECT_EQ(rig.module.Outcomes()[1].outcome, Outcome::NotRunning) << OutcomeLine(rig.module.Outcomes()[1]);
+    EXPECT_TRUE(Has(rig.Progress(), "still runs 1.8.3: restart the Reader")) << rig.Progress();
     std::vector<uint32_t> banks;
     for (const auto& [type, record] : rig.module.controllerMap()) banks.push_back(record->bankNumber);
     EXPECT_EQ(banks, (std::vector<uint32_t>{1, 2}));

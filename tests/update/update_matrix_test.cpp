@@ -1125,4 +1125,213 @@ TEST_P(StopMatrixRun, EveryControllerHoldsAWholeImage) {
 
 INSTANTIATE_TEST_SUITE_P(Families, StopMatrixRun, ::testing::ValuesIn(StopCases()), StopCaseName);
 
+// ---- the reader's word after the run's last step -------------------------------------------------
+
+// What becomes of the reader after the run's last step: its answers to the read-back lost (no
+// answer to anything from then on), the same after it came back running its old versions, or it
+// came back telling another reader type.
+enum class AfterLastStep : uint8_t { ReadBackLost, OldVersionsReadBackLost, AnotherType };
+constexpr const char* kAfterLastStepNames[] = {"ReadBackLost", "OldVersionsReadBackLost", "AnotherType"};
+
+struct LastWordCase {
+    size_t row;
+    TransportKind kind;
+    AfterLastStep after;
+};
+
+// The procedures for which a reader back on its old version was found `updated` with its
+// read-back lost, and a few for a reader back as another type.
+bool AmongProcedures(const DispatchRow& row, std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        if (std::string(row.Name()) == name) return true;
+    return false;
+}
+
+// Every procedure on the first port it is updated on, with the read-back lost (each family's
+// last word is the same rule: what is told apart is where its last step leaves the reader); every
+// port for the RF controller of type 84; the procedures the old versions and another type caught.
+std::vector<LastWordCase> LastWordCases() {
+    std::vector<LastWordCase> cases;
+    std::set<std::string> procedures;
+    for (const MatrixCase& c : AllCases()) {
+        const MatrixRow& row = kMatrix[c.row];
+        const DispatchRow* dispatch = DispatchRowOf(row);
+        if (dispatch == nullptr || dispatch->action != DispatchAction::Run || row.pending != nullptr)
+            continue;
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer build runs several times slower: the one judgement every family takes is
+        // there on every port of one family and for each thing that befalls the reader.
+        if (!AmongProcedures(*dispatch, {"UpdateRfcType82", "UpdateAcc"})) continue;
+#endif
+        const bool first = procedures.insert(dispatch->Name()).second;
+        const bool everyPort = std::string(dispatch->Name()) == "UpdateRfcType82";
+        if (first || everyPort) cases.push_back({c.row, c.kind, AfterLastStep::ReadBackLost});
+        if (first && AmongProcedures(*dispatch, {"UpdateAccSingleImage", "UpdateAcc", "UpdateBlType43",
+                                                 "UpdateBlType64", "UpdateRfcType62", "UpdateRfcType50",
+                                                 "UpdateRfcType86", "UpdateRfcFpga"}))
+            cases.push_back({c.row, c.kind, AfterLastStep::OldVersionsReadBackLost});
+        if (first && AmongProcedures(*dispatch, {"UpdateAcc", "UpdateRfcType82", "UpdateBlType89"}))
+            cases.push_back({c.row, c.kind, AfterLastStep::AnotherType});
+    }
+    return cases;
+}
+
+std::string LastWordCaseName(const ::testing::TestParamInfo<LastWordCase>& info) {
+    const MatrixCase run{info.param.row, info.param.kind};
+    return CaseName(::testing::TestParamInfo<MatrixCase>(run, info.index)) + "_" +
+           kAfterLastStepNames[static_cast<int>(info.param.after)];
+}
+
+class LastWordRun : public ::testing::TestWithParam<LastWordCase> {};
+
+// Whatever the family and the port, a reader that said nothing after the run's last step (or said
+// it as another reader) leaves no controller `updated` and the run not ended 0: the image is in
+// the flash, the controller is not-running, and its line says what to do.
+TEST_P(LastWordRun, NoControllerIsUpdatedWithoutTheReadersWord) {
+    const LastWordCase& c = GetParam();
+    const MatrixRow& row = kMatrix[c.row];
+    const RowKit kit = KitOf(row);
+    ProcedureRig rig(kit.timeScale);
+    const uint16_t otherType = row.readerType == 43 ? 45 : 43;
+    {
+        zv::sim::ReaderOptions options = ReaderOf(row);
+        if (kit.options) kit.options(options);
+        if (c.after == AfterLastStep::OldVersionsReadBackLost) options.runsOldVersionsAfterReset = true;
+        if (c.after == AfterLastStep::AnotherType) options.typeAfterReset = otherType;
+        ASSERT_NO_FATAL_FAILURE(rig.Start(c.kind, options));
+        if (kit.started) kit.started(rig);
+    }
+    std::vector<uint8_t> expected;
+    TempDir files;
+    const std::string file = WriteRowFile(files, row, c.kind, expected);
+    if (c.after != AfterLastStep::AnotherType) {
+        // From the read-back on, the reader answers no question of its information (nor of its
+        // version, where it knows no mode of it).
+        rig.progress.onCall = [&rig](const std::string& text, int) {
+            if (!Has(text, "Reading the Reader's information after the update...")) return;
+            for (const int command : {0x66, 0x65}) {
+                zv::sim::FaultRule lost;
+                lost.command = command;
+                lost.kind = zv::sim::FaultKind::NoAnswer;
+                lost.times = 0;
+                rig.Reader().AddFault(lost);
+            }
+        };
+    }
+
+    const RunOutcome outcome = RunFile(rig, file);
+    ASSERT_TRUE(outcome.ended) << "the run did not end in time:\n" << rig.Progress();
+    rig.Reader().ClearFaults();
+    const std::string progress = rig.Progress();
+    EXPECT_NE(outcome.result, 0) << progress << KeptLogText(rig);
+    EXPECT_EQ(kit.landed ? kit.landed(rig) : rig.Reader().FlashImage(row.flash), expected);
+    const std::vector<ControllerOutcome> outcomes = rig.module.Outcomes();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].outcome, Outcome::NotRunning) << OutcomeLine(outcomes[0]) << "\n" << progress;
+    EXPECT_EQ(outcomes[0].now, "") << OutcomeLine(outcomes[0]);
+    EXPECT_TRUE(Has(progress, OutcomeLine(outcomes[0]) + "\n")) << progress;
+    EXPECT_TRUE(Has(progress, c.after == AfterLastStep::AnotherType
+                                  ? "not read: the Reader answers as reader type " + std::to_string(otherType)
+                                  : std::string("not read: the Reader did not answer with its information")))
+        << progress;
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, LastWordRun, ::testing::ValuesIn(LastWordCases()), LastWordCaseName);
+
+// ---- the way back from a flash loader ------------------------------------------------------------
+
+// What befalls the loader's reset on the way back after a stop during the loader's start: its answer
+// lost (the reset not carried out), busy, or status 0x18 (the loader refused it).
+enum class LoaderReset : uint8_t { Lost, Busy, Status18 };
+constexpr const char* kLoaderResetNames[] = {"ResetLost", "ResetBusy", "Reset0x18"};
+constexpr const char* kLoaderResetFaults[] = {"0x0F/rfc/reset:noanswer@1", "0x0F/rfc/reset:busy@1",
+                                              "0x0F/rfc/reset:status:0x18@1"};
+
+struct WayBackCase {
+    size_t row;
+    TransportKind kind;
+    LoaderReset reset;
+};
+
+// The RF controllers' loader families (the stop matrix takes each on every port without a fault),
+// each on the first port it is updated on, and every port for type 84's.
+std::vector<WayBackCase> WayBackCases() {
+    std::vector<WayBackCase> cases;
+    std::set<std::string> procedures;
+    for (const MatrixCase& c : AllCases()) {
+        const MatrixRow& row = kMatrix[c.row];
+        const DispatchRow* dispatch = DispatchRowOf(row);
+        if (dispatch == nullptr || dispatch->action != DispatchAction::Run || row.pending != nullptr ||
+            row.controller != CONTROLLER_RFC || !StartsALoader(*dispatch) ||
+            std::string(dispatch->Name()) == "UpdateRfcXmodem")
+            continue;
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer build: the engine's one way back, on every port of type 84's family.
+        if (std::string(dispatch->Name()) != "UpdateRfcType82") continue;
+#endif
+        const bool first = procedures.insert(dispatch->Name()).second;
+        if (!first && std::string(dispatch->Name()) != "UpdateRfcType82") continue;
+        for (const LoaderReset reset : {LoaderReset::Lost, LoaderReset::Busy, LoaderReset::Status18})
+            cases.push_back({c.row, c.kind, reset});
+    }
+    return cases;
+}
+
+std::string WayBackCaseName(const ::testing::TestParamInfo<WayBackCase>& info) {
+    const MatrixCase run{info.param.row, info.param.kind};
+    return CaseName(::testing::TestParamInfo<MatrixCase>(run, info.index)) + "_" +
+           kLoaderResetNames[static_cast<int>(info.param.reset)];
+}
+
+class LoaderWayBackRun : public ::testing::TestWithParam<WayBackCase> {};
+
+// A stop as the loader starts, then a reset of the loader that the loader did not take (its answer
+// lost, or busy) or refused (0x18). The run says the reader was restarted with its firmware only
+// where the simulated reader runs its firmware again, and otherwise names the loader and what to do;
+// a reset without an answer is sent again, so the reader is given back; nothing of the flash is
+// touched.
+TEST_P(LoaderWayBackRun, TheRestartIsToldOnlyWhereTheReaderRunsItsFirmware) {
+    const WayBackCase& c = GetParam();
+    const MatrixRow& row = kMatrix[c.row];
+    const RowKit kit = KitOf(row);
+    ProcedureRig rig(kit.timeScale);
+    ASSERT_NO_FATAL_FAILURE(StartRow(rig, row, c.kind));
+    ASSERT_NO_FATAL_FAILURE(rig.AddFault(kLoaderResetFaults[static_cast<int>(c.reset)]));
+    std::vector<uint8_t> expected;
+    TempDir files;
+    const std::string file = WriteRowFile(files, row, c.kind, expected);
+    const std::vector<uint8_t> before = rig.Reader().FlashImage(row.flash);
+
+    StopGiver stop(rig, StopAt::LoaderStart);
+    const RunOutcome outcome = RunFile(rig, file);
+    ASSERT_TRUE(outcome.ended) << "the stopped run did not end in time:\n" << rig.Progress();
+    const std::string progress = rig.Progress();
+    ASSERT_TRUE(stop.Given()) << progress;
+    EXPECT_EQ(outcome.result, UPD_ERR_CANCELED) << progress << KeptLogText(rig);
+    EXPECT_EQ(rig.Reader().FlashImage(row.flash), before);
+    ASSERT_EQ(rig.module.Outcomes().size(), 1u);
+    EXPECT_EQ(rig.module.Outcomes()[0].outcome, Outcome::Untouched);
+    EXPECT_TRUE(Has(progress, "the flash loader is reset; the Reader should restart with its firmware\n"))
+        << progress;
+    // The claim of a restart where, and only where, the reader runs its firmware.
+    const bool inLoader = rig.Reader().LoaderRuns();
+    EXPECT_EQ(Has(progress, "it was restarted with its firmware"), !inLoader) << progress;
+    EXPECT_EQ(Has(progress, kNotGivenBack), inLoader) << progress;
+    // A reset the loader did not take is sent again: the reader runs its firmware; one it refused
+    // leaves it in the loader.
+    EXPECT_EQ(inLoader, c.reset == LoaderReset::Status18) << progress;
+    EXPECT_EQ(Has(progress, "the reset of its flash loader is sent once more"),
+              c.reset != LoaderReset::Status18)
+        << progress;
+    for (const auto& command : rig.TransferFrames())
+        EXPECT_TRUE(command.data.size() > 1 && command.data[1] == FUNCTION_RESET)
+            << "function " << static_cast<int>(command.data.size() > 1 ? command.data[1] : 0);
+    if (!inLoader) {
+        ASSERT_TRUE(ReachReaderAgain(rig));
+        EXPECT_EQ(kit.runs ? kit.runs(rig) : ReportedVersion(rig, row.flash), kOld);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, LoaderWayBackRun, ::testing::ValuesIn(WayBackCases()), WayBackCaseName);
+
 }  // namespace

@@ -1152,14 +1152,16 @@ class UpdatePagesTest : public QObject {
         const QString log = page->logView->toPlainText();
         QVERIFY(wizard.module->Failed());
         QVERIFY2(log.contains("asks for its key"), qPrintable(log));
-        // The last text: the ACC updated, the bootloader untouched (its reader took no frame of
-        // it), the run's result and its last word.
+        // The last text: the ACC's image in its flash, and not known to run (the locked reader told
+        // nothing after the run), the bootloader untouched (its reader took no frame of it), the
+        // run's result and its last word.
         QVERIFY2(
-            log.endsWith("\nController ACC: from 1.8.3 to 2.1.0, now (not told): updated\n"
-                         "Controller BL: from 1.2 to 3.7.0, now (not told): untouched\n"
+            log.endsWith(QString("\nController ACC: from 1.8.3 to 2.1.0, now (not told): not-running - ") +
+                         kNotReadBackAdvice +
+                         "\nController BL: from 1.2 to 3.7.0, now (not told): untouched\n"
                          "Error -410 in Firmware Update Service: Error in activation of update process\n"
-                         "\nResult: not every controller holds the firmware of the file, and none is left "
-                         "half-written.\n"),
+                         "\nResult: every controller holds a whole image, and the Reader did not tell "
+                         "after the update that it runs every new one: check it once it answers again.\n"),
             qPrintable(log));
         QCOMPARE(service_->Reader().FlashImage(zv::sim::Controller::Acc), acc);
         QVERIFY(service_->Reader().FlashImage(zv::sim::Controller::Bootloader) != bootloader);

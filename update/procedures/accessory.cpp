@@ -309,7 +309,7 @@ void GiveBack(TransferSession& s, Tunnel& t, const Accessory& kind) {
     if (!s.EndedOnCancel() || s.ImageTouched()) return;
     const TransferSession::GivingBack giving(s, "its flash loader");
     s.Say(
-         "The flash of the %s was not changed: its flash loader is reset and the %s restarted with its "
+         "The flash of the %s was not changed: its flash loader is reset; the %s should restart with its "
          "firmware",
          kind.name, kind.device)
         .ToProgress()

@@ -17,6 +17,9 @@ namespace {
 
 // A reader that runs its bootloader does not know the configuration commands.
 constexpr int kBootloaderRunning = 0x80;
+constexpr const char* kNotWrittenBootloaderRuns =
+    "not written: the Reader runs its bootloader, not its firmware. Switch the Reader off and on so "
+    "that it starts its firmware, then run the update again";
 constexpr uint8_t kRevisionMark = 0x03;  // high parameter byte of the revision activate frame
 constexpr int kTries = 4;
 constexpr const char* kPressToFinish =
@@ -196,6 +199,10 @@ int UpdateBootloader(TransferSession& s, const Member& member) {
         s.Say("Start Bootloader V%s", record->firmwareVersion.c_str()).ToProgress().ToLog();
         if (s.ReadConfigBlock(1) == kBootloaderRunning) {
             s.Say("Bootloader is running.").ToProgress();
+            // Nothing is sent to it. The controller's line says why it was not written, and the run
+            // does not end as one that updated the reader, nor as one that found nothing to do.
+            s.NotWritten(kNotWrittenBootloaderRuns);
+            s.Fail(UPD_ERR_FIRMWARE_REQUIREMENTS);
             return 0;
         }
     } else {

@@ -121,7 +121,10 @@ TransferRequest ActivateFrame(const Member& m, const ReaderInfo& info, uint8_t& 
 bool StartFlashLoader(TransferSession& s, const Member& m, LoaderWayBack& way) {
     s.Say("1. Step: Start the Flash Loader in the Reader...").ToProgressNoLineEnd().ToLogNoLineEnd();
     const int rc = s.Command(kCmdStartFlashLoader);
-    if (s.AnswerCut()) return false;
+    if (s.AnswerCut()) {
+        way.started = true;
+        return false;
+    }
     if (rc == UPD_ERR_CANCELED) return false;
     if (rc != 0 && rc != kStatusFactoryDefaults) {
         s.Say("failed").ToProgress().ToLog();
@@ -131,6 +134,7 @@ bool StartFlashLoader(TransferSession& s, const Member& m, LoaderWayBack& way) {
         return false;
     }
     s.Say("OK").ToProgress().ToLog();
+    way.started = true;
     if (m.hasLoaderWait && s.WaitForReader(m.loaderWait) != WaitEnd::Back) return false;
     way.reach.reset();
     if (!s.Pause(m.pauseAfterLoader)) return false;
@@ -219,7 +223,8 @@ int UpdateRfcWithFlashLoader(TransferSession& s, const Member& m) {
     const bool wlanType = IsWlanType(s.ReaderType());
 
     // A stop once the loader may run, before its flash was touched (the start's answer cut, the
-    // wait for the loader, its pause, the activate): the loader's reset gives the reader back.
+    // wait for the loader, its pause, the activate): the loader's reset gives the reader back. A
+    // failure once it may run leaves the reader there, and the log says so.
     LoaderWayBack way;
     if (m.hasLoaderWait) way.reach = m.loaderWait;
     way.port = s.Port();
@@ -237,10 +242,14 @@ int UpdateRfcWithFlashLoader(TransferSession& s, const Member& m) {
     reset.failCode = UPD_ERR_RESET;
     // The whole image is in the flash: where the reset's answer is lost or says it failed, the
     // reader may have restarted into it, and the version it tells after the reboot wait decides.
+    // One the loader refused leaves it running.
     reset.restarts = true;
     reset.replySize = kLargeReply;
     reset.targetError = m.targetError;
-    if (!s.Step(Frame(FUNCTION_RESET), reset)) return 0;
+    if (!s.Step(Frame(FUNCTION_RESET), reset)) {
+        s.GiveBackFromLoader(way);
+        return 0;
+    }
 
     // The reset restarts the reader: it is always waited for.
     if (EndsTheProcedure(s.WaitForReader(wlanType ? m.rebootWlanTypes : m.reboot))) return 0;

@@ -412,7 +412,8 @@ int UpdateThroughLoader(TransferSession& s, const Member& member) {
     if (member.reconnection && button != Button::Late) reach = member.reconnection;
     if (member.enumeration && s.Port() == PortKind::Usb) reach = member.enumeration;
     // A stop once the loader may run, before its flash was touched: the loader's reset gives the
-    // reader back (found again first where the wait for it did not end with it there).
+    // reader back (found again first where the wait for it did not end with it there). A failure
+    // once it may run leaves the reader there, and the log says so.
     LoaderWayBack way{.reach = reach,
                       .port = s.Port(),
                       .settleMs = member.pauseBeforeActivateMs,
@@ -425,7 +426,10 @@ int UpdateThroughLoader(TransferSession& s, const Member& member) {
 
     s.Say("1. Step: Start the Flash Loader in the Reader...").ToProgressNoLineEnd().ToLogNoLineEnd();
     const int rc = s.Command(kCmdStartFlashLoader);
-    if (s.AnswerCut()) return stopped();
+    if (s.AnswerCut()) {
+        way.started = true;
+        return stopped();
+    }
     if (rc == UPD_ERR_CANCELED) return 0;
     if (rc != 0 && rc != 0x10) {
         s.Say("failed").ToProgress().ToLog();
@@ -435,22 +439,24 @@ int UpdateThroughLoader(TransferSession& s, const Member& member) {
         return 0;
     }
     s.Say("OK").ToProgress().ToLog();
+    way.started = true;
     if (reach && s.WaitForReader(*reach) != WaitEnd::Back) return stopped();
     way.reach.reset();
     if (!s.Pause(member.pauseBeforeActivateMs)) return stopped();
 
     if (!TransferImage(s, member, image)) return stopped();
-    if (button == Button::Late && !WaitForButton(s, member.buttonWindow)) return 0;
+    if (button == Button::Late && !WaitForButton(s, member.buttonWindow)) return stopped();
 
     s.Say("5. Step: Reset Bootloader...").ToProgressNoLineEnd().ToLogNoLineEnd();
     StepRules reset;
     reset.failCode = UPD_ERR_RESET;
     // The whole image is in the flash: where the reset's answer is lost or says it failed, the
     // reader may have restarted into it, and the version it tells after the reboot wait decides.
+    // One the loader refused leaves it running.
     reset.restarts = true;
     reset.replySize = kLargeReply;
     reset.targetError = TargetErrorCode::Bootloader;
-    if (!s.Step(RfcFrame(FUNCTION_RESET), reset)) return 0;
+    if (!s.Step(RfcFrame(FUNCTION_RESET), reset)) return stopped();
 
     if (member.internalUpdate) {
         s.Say("Waiting for end of internal Update...").ToProgressNoLineEnd().ToLogNoLineEnd();

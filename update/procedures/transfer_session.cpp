@@ -13,10 +13,10 @@
 
 namespace {
 
-// Host command 0x52: its answer says nothing but "here".
-constexpr uint8_t kCmdProbe = 0x52;
 // The first pause after a reset that restarts the reader, before it is looked for.
 constexpr uint32_t kFirstPauseAfterResetMs = 1000;
+// The sends of a flash loader's reset on the way back, where its answer does not come.
+constexpr int kLoaderResetSends = 3;
 
 }  // namespace
 
@@ -336,11 +336,33 @@ void TransferSession::TellLoaderMayRun(const char* device) {
         .ToLog();
 }
 
+void TransferSession::TellLoaderMayStillRun(bool touched) {
+    if (touched) {
+        Say("The Reader may still be in its flash loader, the flash of its RF controller not whole: run the "
+            "update again to write it.")
+            .ToProgress()
+            .ToLog();
+        return;
+    }
+    Say("The Reader may still be in its flash loader. Switch the Reader off and on to start its firmware "
+        "again.")
+        .ToProgress()
+        .ToLog();
+}
+
 void TransferSession::GiveBackFromLoader(const LoaderWayBack& way) {
-    if (!EndedOnCancel() || SendingStopped() || ImageTouched()) return;
+    if (!way.started) return;
+    const bool touched = ImageTouched();
+    // A failed step leaves the reader as it left it (nothing is sent to undo it), a line out of
+    // step takes nothing more, and a touched flash is the stop rule's to finish: the log says where
+    // the reader may be.
+    if (!EndedOnCancel() || SendingStopped() || touched) {
+        TellLoaderMayStillRun(touched);
+        return;
+    }
     const GivingBack back(*this, "its flash loader");
-    Say("The flash of the RF controller was not changed: the flash loader is reset and the Reader restarted "
-        "with its firmware")
+    Say("The flash of the RF controller was not changed: the flash loader is reset; the Reader should "
+        "restart with its firmware")
         .ToProgress()
         .ToLog();
     bool restarted = false;
@@ -348,31 +370,46 @@ void TransferSession::GiveBackFromLoader(const LoaderWayBack& way) {
     if (way.port != PortKind::None) on.port = way.port;
     if (!way.reach || WaitForReader(*way.reach, on) == WaitEnd::Back) {
         Pause(way.settleMs);
-        Say("Reset of the Flash Loader...").ToProgressNoLineEnd().ToLogNoLineEnd();
-        TransferRequest reset;
-        reset.target = TARGET_RFC;
-        reset.function = FUNCTION_RESET;
-        StepRules rules;
-        rules.failCode = UPD_ERR_RESET;
-        rules.replySize = kLargeReply;
-        rules.targetError = way.targetError;
-        const TransferReply reply = Exchange(reset, rules.replySize);
-        // Told as the step tells it; the stop's code stands.
-        const bool good = Judge(reply, rules, false);
-        // A reset whose answer was lost, or that failed after it may have been carried out, may
-        // have restarted the reader: it is waited for all the same.
-        const bool lost = reply.Failed() || reply.Count() < rules.minLength || !reply.HasStatus();
-        if (good || lost || MayHaveBeenCarriedOut(reply.Status())) {
-            // The reader takes connections for a moment as it goes down: the wait begins a second
-            // after the reset at the earliest.
-            const uint32_t pause = WaitRow(way.reboot).pauseMs;
-            if (pause < kFirstPauseAfterResetMs) Pause(kFirstPauseAfterResetMs - pause);
-            // A wait that leaves the port alone has not asked the reader: it is asked once.
-            restarted = WaitForReader(way.reboot, on) == WaitEnd::Back && Query(kCmdProbe) >= 0;
+        // A reset whose answer did not come (none, a damaged one, busy) may not have been taken by
+        // the loader: where the family's wait for the reader after it finds the loader answering
+        // still, it is sent again (a few times at most).
+        const ReaderWaitRow& reboot = WaitRow(way.reboot);
+        for (int send = 1;; ++send) {
+            Say("Reset of the Flash Loader...").ToProgressNoLineEnd().ToLogNoLineEnd();
+            TransferRequest reset;
+            reset.target = TARGET_RFC;
+            reset.function = FUNCTION_RESET;
+            StepRules rules;
+            rules.failCode = UPD_ERR_RESET;
+            rules.replySize = kLargeReply;
+            rules.targetError = way.targetError;
+            // The loader restarts the reader as it answers: a reader silent after it may be booting.
+            const TransferReply reply = Exchange(reset, rules.replySize, AfterLoss::MayRestart);
+            // Told as the step tells it; the stop's code stands.
+            const bool good = Judge(reply, rules, false);
+            const bool lost = reply.Failed() || reply.Count() < rules.minLength || !reply.HasStatus() ||
+                              reply.Status() == kTransferStatusBusy;
+            // A reset whose answer was lost, or that failed after it may have been carried out, may
+            // have restarted the reader: it is waited for all the same.
+            bool back = false;
+            if (good || lost || MayHaveBeenCarriedOut(reply.Status())) {
+                // The reader takes connections for a moment as it goes down: the wait begins a second
+                // after the reset at the earliest.
+                if (reboot.pauseMs < kFirstPauseAfterResetMs) Pause(kFirstPauseAfterResetMs - reboot.pauseMs);
+                back = WaitForReader(way.reboot, on) == WaitEnd::Back;
+                restarted = back && AnswersAsItsFirmware();
+            }
+            if (restarted || !lost || !back || send >= kLoaderResetSends || SendingStopped()) break;
+            Say("The Reader does not answer as its firmware: the reset of its flash loader is sent once more")
+                .ToProgress()
+                .ToLog();
         }
     }
     if (restarted) {
-        Say("The Reader answers: it was restarted with its firmware").ToProgress().ToLog();
+        Say("The flash loader was reset, and the Reader answers as its firmware: it was restarted with its "
+            "firmware")
+            .ToProgress()
+            .ToLog();
     } else {
         Say("The Reader does not answer in its firmware: it may still be in its flash loader. Switch the "
             "Reader off and on to start its firmware again.")

@@ -195,6 +195,9 @@ struct UploadOutcome {
 // restarts the reader into the firmware its flash still holds, and waits for the reader. What
 // tells the families apart is this row.
 struct LoaderWayBack {
+    // The loader's start was answered (or its answer cut by the stop): the loader may run from here
+    // on, until its reset restarts the reader.
+    bool started = false;
     // The wait that finds the loader on the port where its start cost the connection and the
     // family's own wait for it did not end with the reader there (a stop cut it, or the start's
     // answer); none: the port is as the loader start left it.
@@ -272,13 +275,17 @@ class TransferSession {
     // After a flash-loader start whose answer did not come (lost, or its wait cut by a
     // cancel): the loader may run, which the log says with what brings `device` back.
     void TellLoaderMayRun(const char* device = "Reader");
-    // After a stop that took effect once the RF controller's flash loader was started (its
-    // answer in, or its wait cut by the stop) and before anything of the flash was touched: the
-    // way back of `way` (the loader found again where needed, its reset, the wait for the
-    // reader), every step going out whatever the stop says, told to the views while it lasts.
-    // The log says whether the reader answers again after its restart, or what brings it back;
-    // the stop's code stands. Nothing where the procedure did not end on a stop, the flash was
-    // touched (the stop rule finishes it), or the line lost step (nothing can go out).
+    // The procedure ends once the RF controller's flash loader was started (`way.started`: its
+    // answer in, or its wait cut by the stop). After a stop that took effect before anything of
+    // the flash was touched: the way back of `way` (the loader found again where needed, its reset,
+    // the family's wait for the reader, and the reset sent again where its answer did not come and
+    // that wait found the loader answering still), every step going out whatever the stop says,
+    // told to the views while it lasts. The reader is told to run its firmware again only where it
+    // answers as its firmware does (its information with the version of its RF controller as the
+    // firmware told it before: a loader answers a probe as well); else the log names the loader and
+    // what brings the reader back. The stop's code stands. Where the procedure failed, the line lost
+    // step (nothing can go out) or the flash was touched (the stop rule finishes it), nothing is
+    // sent: the log says that the reader may still be in its flash loader, and what to do.
     void GiveBackFromLoader(const LoaderWayBack& way);
 
     // ---- what the procedure tells, and its result (ProcedureTexts, session/procedure_texts.h)
@@ -296,6 +303,7 @@ class TransferSession {
     std::string ErrorText(int code);
     bool ImageUpdated() const;
     bool ImageTouched() const;
+    void NotWritten(const char* why);
     void ProgressReset();
     void ProgressTotal();
     void ProgressTotal(const char* text);
@@ -420,6 +428,13 @@ class TransferSession {
     bool SendingStopped() const;
     bool CancelRequested() const;
     static bool MayHaveBeenCarriedOut(int status);
+    // After the way back's reset and the wait: whether the reader answers as its firmware does (its
+    // information read whole, of the run's reader type, with its RF controller's version as the
+    // firmware told it at the run's start: the flash was not touched).
+    bool AnswersAsItsFirmware();
+    // The log's word on a loader that may still run where no way back goes out; `touched`: its
+    // flash was, and only a new update writes it whole.
+    void TellLoaderMayStillRun(bool touched);
 
     // The file check asks the reader what no procedure does (the reader object's name, the USB
     // device's, a type-60 reader's block 48 written back) and corrects the reader's port kinds: it

@@ -203,6 +203,10 @@ bool ProcedureTexts::ImageTouched() const {
     return host_.RunRecord().CurrentTouched();
 }
 
+void ProcedureTexts::NotWritten(const char* why) {
+    host_.RunRecord().NotWritten(why);
+}
+
 void ProcedureTexts::ProgressReset() {
     host_.ReportRunProgress(nullptr, false, PROGRESS_RESET);
 }

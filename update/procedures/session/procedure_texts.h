@@ -73,6 +73,9 @@ class ProcedureTexts {
     // Whether a request that changes the flash of the procedure's controller went out (and was
     // not taken back): from then on the stop rule, not a way back, decides what follows a stop.
     bool ImageTouched() const;
+    // The procedure leaves its controller alone for a reason of the reader's: the run's record
+    // keeps `why` for the controller's line (the procedure sets the failure).
+    void NotWritten(const char* why);
 
     // ---- progress
     void ProgressReset();                  // PROGRESS_RESET

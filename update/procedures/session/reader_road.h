@@ -240,6 +240,8 @@ class ReaderRoad {
     // The reader's information read anew (its own record), answered whole unless `whole` is
     // false (a run's first request, which a cancel may cut); nullptr on a failure.
     const ReaderInfo* ReadReaderInfo(int frame, bool whole = true);
+    // The same in the frame the reader object speaks now, answered whole.
+    const ReaderInfo* ReadReaderInfoAsItSpeaks();
     // The serial baud-rate search of the reader object, a cancel of the run stopping it: its
     // result (0, a reader status, or an error). A reader that asks for its key is logged in once.
     int SearchBaudRate();

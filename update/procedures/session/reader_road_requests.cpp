@@ -294,6 +294,11 @@ const ReaderInfo* ReaderRoad::ReadReaderInfo(int frame, bool whole) {
     return result == 0 ? info : nullptr;
 }
 
+const ReaderInfo* ReaderRoad::ReadReaderInfoAsItSpeaks() {
+    if (Reader() == nullptr) return nullptr;
+    return ReadReaderInfo(Reader()->GetProtocolFrame(), true);
+}
+
 int ReaderRoad::SearchBaudRate() {
     if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
     // Each setting's probe that nobody answers is the next setting's turn, not a lost answer.

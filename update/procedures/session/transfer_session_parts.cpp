@@ -1,6 +1,7 @@
 // The session made of its parts: each operation a procedure uses, handed to the part that owns it.
 // Only this file (with the engine's) lays the parts out; a procedure sees the session's
 // declaration, which names the parts' type and nothing of it.
+#include <algorithm>
 #include <utility>
 
 #include "update/procedures/session/session_parts.h"
@@ -44,6 +45,9 @@ bool TransferSession::ImageUpdated() const {
 }
 bool TransferSession::ImageTouched() const {
     return parts_->texts.ImageTouched();
+}
+void TransferSession::NotWritten(const char* why) {
+    parts_->texts.NotWritten(why);
 }
 void TransferSession::ProgressReset() {
     parts_->texts.ProgressReset();
@@ -198,6 +202,13 @@ int TransferSession::ReadConfigBlock(uint8_t block) {
 int TransferSession::ReadConfiguration(uint8_t mode, uint8_t b1, uint8_t location, uint16_t firstBlock,
                                        uint8_t count) {
     return parts_->road.ReadConfiguration(mode, b1, location, firstBlock, count);
+}
+bool TransferSession::AnswersAsItsFirmware() {
+    const ReaderInfo before = Run().readerInfo;
+    const ReaderInfo* now = parts_->road.ReadReaderInfoAsItSpeaks();
+    return now != nullptr && now->IsModeValid(0x00) && before.IsModeValid(0x00) &&
+           now->GetReaderType() == before.GetReaderType() &&
+           std::equal(now->RfcInfo.begin(), now->RfcInfo.begin() + 3, before.RfcInfo.begin());
 }
 const ReaderInfo* TransferSession::ReadReaderInfo(int frame, bool whole) {
     return parts_->road.ReadReaderInfo(frame, whole);
