@@ -27,10 +27,11 @@
 // for a lock held by another writer (SQLite's busy wait) and writes its rows in one transaction.
 // Every value goes to SQLite as a bound parameter, never as text of a statement.
 //
-// The database: table `installs`, one row per controller per run; `reader_versions` (added by
-// this version: a database of the earlier one is given the column when it is first written, and
-// read as it is until then) keeps what the reader told of its controllers at the end of the run,
-// so that a judgement can tell the reader has not changed since. PRAGMA user_version is 2.
+// The database: table `installs`, one row per controller per run; `reader_versions` keeps what
+// the reader told of its controllers at the end of the run, so that a judgement can tell the
+// reader has not changed since; `journaled` is 1 in a row written since the journal began (a
+// database of an earlier version is given the columns it lacks when it is first written, its rows
+// from before the journal unmarked, and is read as it is until then). PRAGMA user_version is 3.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -132,10 +133,12 @@ std::string HistoryAdvice(const std::string& path);
 // The newest row of a device's controller in which something went to its flash.
 struct LastInstall {
     // The image it holds: the row's CRC where that write ended with the image whole (`updated`);
-    // none where there is no such row, or where the newest write left it not whole or never
-    // recorded its end ("started").
+    // none where there is no such row, where the newest write left it not whole or never
+    // recorded its end ("started"), or where that row is from before the journal (a version that
+    // wrote a controller with no row first, whose killed writes left no trace).
     std::optional<uint32_t> crc;
     std::string readerVersions;  // that row's InstallRecord::readerVersions
+    std::string address;         // that row's InstallRecord::address: where that reader was
 };
 
 // Which rows a listing takes. Every value is bound to the statement, never part of its text.
@@ -213,6 +216,7 @@ class InstallJournal : public WriteJournal {
     InstallRecord run_;
     const FirmwareUpdateData& data_;
     std::vector<int64_t> begun_;  // the "started" row of each entry; 0: none
+    bool writing_ = false;        // a controller of the run was let be written
     bool warned_ = false;
 };
 
