@@ -272,8 +272,12 @@ int OpenForWriting(const std::string& path, int lockWaitMs, Connection& db, std:
     if (!known || ::lstat(path.c_str(), &opened) != 0 || !SameFile(checked, opened))
         return refuse("it was replaced while it was opened");
     sqlite3_busy_timeout(db, lockWaitMs);
+    // A commit is the removal of the rollback journal: with the full sync alone that removal may
+    // not outlive a power cut, and the journal found again would roll the rows back (a "started"
+    // row among them, with its controller half written). The journal's folder is synced after it.
     char* message = nullptr;
-    if (sqlite3_exec(db, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
+    if (sqlite3_exec(db, "PRAGMA synchronous = EXTRA", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
         const std::string why = message != nullptr ? message : db.Error();
         sqlite3_free(message);
         return refuse(why);

@@ -11,6 +11,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -642,6 +644,36 @@ TEST(InstallHistory, WritersThatMeet) {
     std::vector<InstallRecord> rows;
     ASSERT_EQ(0, history.List(rows, &error)) << error;
     EXPECT_EQ(static_cast<size_t>(1 + kRows + 6 * kRows * 2), rows.size());
+
+    // Rows begun by threads at once, committed together where they meet: each begin has its own
+    // row, there as it was begun when the begin returns.
+    std::vector<std::vector<int64_t>> begun(6);
+    threads.clear();
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRows; ++i) {
+                int64_t id = 0;
+                if (InstallHistory(path).Begin(Row(static_cast<uint32_t>(100 + t), 4, "BL", "", 2), id,
+                                               nullptr) != 0)
+                    ++failures;
+                begun[static_cast<size_t>(t)].push_back(id);
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(0, failures.load());
+    ASSERT_EQ(0, history.List(rows, &error)) << error;
+    std::map<int64_t, InstallRecord> byId;
+    for (const InstallRecord& row : rows) byId[row.id] = row;
+    std::set<int64_t> ids;
+    for (int t = 0; t < 6; ++t) {
+        for (const int64_t id : begun[static_cast<size_t>(t)]) {
+            EXPECT_TRUE(ids.insert(id).second) << id;
+            ASSERT_EQ(1u, byId.count(id)) << id;
+            EXPECT_EQ(static_cast<uint32_t>(100 + t), byId[id].deviceId);
+            EXPECT_EQ(kStartedOutcome, byId[id].outcome);
+        }
+    }
 
     // Another process holds the database's lock and does not let go.
     int ready[2], release[2];
