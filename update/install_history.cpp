@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 
 #include "files/codec.h"
 #include "platform/os/files.h"
@@ -68,12 +69,16 @@ std::string Columns(bool readerVersions) {
 }
 
 // SQLite's locks are POSIX record locks, which a process loses on a file as soon as any of its
-// descriptors of that file closes, the look at the file before the open included. So the
-// connections of one process to the history take turns: while one holds a lock, no other
-// descriptor of the file is opened or closed. Between processes, SQLite's locks do the work.
-std::mutex& HistoryMutex() {
-    static std::mutex mutex;
-    return mutex;
+// descriptors of that file closes. SQLite's own connections of one process know of each other
+// and keep a descriptor open while another holds a lock; the program's own look at the file
+// before a write (OpenForWriting) does not. So that look takes this turn alone, and whatever may
+// hold a lock of the history (a statement, a transaction, a commit and its sync) shares it: the
+// connections of one process go on side by side, and no descriptor of the file is opened or
+// closed by the program while one of them holds a lock. Between processes, SQLite's locks do the
+// work.
+std::shared_mutex& HistoryFileTurns() {
+    static std::shared_mutex turns;
+    return turns;
 }
 
 class Connection {
@@ -251,23 +256,29 @@ int Migrate(sqlite3* db) {
 // A connection for writing, the database created where there is none: the file passes the rule
 // of the files the program writes (created 0600; no link, no second name, the user's own; in a
 // group's folder, the group's file, above), and the one SQLite opens is that very file. Call with
-// HistoryMutex held.
+// no turn of HistoryFileTurns held; the connection holds no lock when this returns.
 int OpenForWriting(const std::string& path, int lockWaitMs, Connection& db, std::string* error) {
     const auto refuse = [&](const std::string& why) {
         return Fail(error, "the history of installs " + path + " cannot be written: " + why);
     };
     if (const int made = MakeFolders(Folder(path)); made != 0) return refuse(std::strerror(made));
-    gid_t group = 0;
-    const int fd = GroupFolder(Folder(path), group)
-                       ? OpenGroupFileForWriting(path, group)
-                       : zv::os::OpenOwnFileForWriting(path, zv::os::WriteMode::Append);
-    if (fd < 0) return refuse(zv::os::WriteRefusalText(errno));
     struct stat checked {};
-    const bool known = ::fstat(fd, &checked) == 0;
-    const int rc =
-        sqlite3_open_v2(path.c_str(), &db.Handle(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
-    ::close(fd);
+    bool known = false;
+    int rc = SQLITE_OK;
+    {
+        const std::unique_lock<std::shared_mutex> alone(HistoryFileTurns());
+        gid_t group = 0;
+        const int fd = GroupFolder(Folder(path), group)
+                           ? OpenGroupFileForWriting(path, group)
+                           : zv::os::OpenOwnFileForWriting(path, zv::os::WriteMode::Append);
+        if (fd < 0) return refuse(zv::os::WriteRefusalText(errno));
+        known = ::fstat(fd, &checked) == 0;
+        rc = sqlite3_open_v2(path.c_str(), &db.Handle(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
+                             nullptr);
+        ::close(fd);
+    }
     if (rc != SQLITE_OK) return refuse(db.Error());
+    const std::shared_lock<std::shared_mutex> turn(HistoryFileTurns());
     struct stat opened {};
     if (!known || ::lstat(path.c_str(), &opened) != 0 || !SameFile(checked, opened))
         return refuse("it was replaced while it was opened");
@@ -621,10 +632,10 @@ class WriteTurns {
                 w->error = why;
             }
         };
-        std::lock_guard<std::mutex> lock(HistoryMutex());
         Connection db;
         std::string error;
         if (OpenForWriting(path, lockWaitMs, db, &error) != 0) return failAll(error);
+        const std::shared_lock<std::shared_mutex> turn(HistoryFileTurns());
         const auto why = [&] {
             return "the history of installs " + path + " cannot be written: " + db.Error();
         };
@@ -789,7 +800,7 @@ int InstallHistory::ListEach(const HistoryFilter& filter,
     Connection db;
     std::string columns;
     {
-        std::lock_guard<std::mutex> lock(HistoryMutex());
+        const std::shared_lock<std::shared_mutex> turn(HistoryFileTurns());
         if (OpenForReading(path_, lockWaitMs_, db, error) != 0) return -1;
         if (db.Handle() == nullptr || !HasTable(db)) return 0;
         // A history of the earlier version has no versions of the reader's other controllers.
@@ -811,7 +822,7 @@ int InstallHistory::ListEach(const HistoryFilter& filter,
         {
             // The page is read under the lock of the database and the process's turn at it; the
             // statement ends (and its lock with it) before any row is handed out.
-            std::lock_guard<std::mutex> lock(HistoryMutex());
+            const std::shared_lock<std::shared_mutex> turn(HistoryFileTurns());
             Statement select(db, sql.c_str());
             if (!select.Ok()) return failed();
             BindListPage(select, filter, below, want);
@@ -832,7 +843,7 @@ int InstallHistory::LastInstalledImage(uint32_t deviceId, unsigned readerType, C
                                        LastInstall& last, std::string* error) const {
     last = LastInstall{};
     if (deviceId == 0) return 0;
-    std::lock_guard<std::mutex> lock(HistoryMutex());
+    const std::shared_lock<std::shared_mutex> turn(HistoryFileTurns());
     Connection db;
     if (OpenForReading(path_, lockWaitMs_, db, error) != 0) return -1;
     if (db.Handle() == nullptr || !HasTable(db)) return 0;
