@@ -364,8 +364,12 @@ BENCHMARK(BM_UpdateReadersHistory)
 // and its threads); negative where strace is not there or the run failed.
 long CountSyncs(int readers) {
     if (::access("/usr/bin/strace", X_OK) != 0) return -1;
-    const std::string summary = MakeRunDir() + "/strace.txt";
-    if (!UpdateWithHistory(kOnDisk, readers, summary)) return -1;
+    const std::string folder = MakeRunDir();
+    const std::string summary = folder + "/strace.txt";
+    if (!UpdateWithHistory(kOnDisk, readers, summary)) {
+        std::filesystem::remove_all(folder);
+        return -1;
+    }
     // Its last line: "100.00  0.123  45  678  total" (calls before errors, where any).
     std::ifstream in(summary);
     long calls = -1;
@@ -375,7 +379,7 @@ long CountSyncs(int readers) {
         for (std::string word; words >> word;) w.push_back(word);
         if (w.size() >= 5 && w.back() == "total") calls = std::strtol(w[3].c_str(), nullptr, 10);
     }
-    std::filesystem::remove_all(std::filesystem::path(summary).parent_path());
+    std::filesystem::remove_all(folder);
     return calls;
 }
 
