@@ -12,11 +12,20 @@
 // and 64 readers that have not had it (readers of their own, after the runs above). Goal: peak
 // RSS at most the one-reader run's plus 2 MiB a reader, so the file's images are not held per
 // reader. ZV_UPDATE_PROGRAM names another zv-update to measure (an earlier build, say).
+//
+// The history of installs: every run above keeps one of its own, new (never the host's). The
+// journal commits each controller's row, synced, before its first frame; its cost at a fleet's
+// pace is measured with the history on disk (a folder beside this program, or
+// ZV_BENCH_DISK_DIR) and on tmpfs (/dev/shm), 256 readers against one reader of the same place,
+// each on readers fresh from their start. Goal: at most 1.25 times the one reader's time on
+// disk. The syncs per reader are counted in runs of their own under strace, where it is
+// installed (`strace -f -c -e trace=fdatasync,fsync`): the zv-update process's every sync.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +35,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,7 +71,7 @@ struct Site {
     pid_t pid = -1;
     std::vector<std::string> endpoints;  // "127.0.0.1:PORT"
 
-    bool Start() {
+    bool Start(int count = kReaders) {
         int out[2];
         if (pipe(out) != 0) return false;
         posix_spawn_file_actions_t actions;
@@ -71,7 +82,7 @@ struct Site {
                                       "--tcp",
                                       "0",
                                       "--count",
-                                      std::to_string(kReaders),
+                                      std::to_string(count),
                                       "--type",
                                       "84",
                                       "--version",
@@ -85,7 +96,8 @@ struct Site {
         if (!spawned) return false;
         FILE* in = fdopen(out[0], "r");
         char line[256];
-        while (endpoints.size() < kReaders && std::fgets(line, sizeof line, in) != nullptr) {
+        while (endpoints.size() < static_cast<size_t>(count) &&
+               std::fgets(line, sizeof line, in) != nullptr) {
             std::string text = line;
             if (text.rfind("tcp ", 0) != 0) continue;
             text = text.substr(4);
@@ -94,7 +106,7 @@ struct Site {
         }
         // The rest of its output is not read: it writes nothing more until it stops.
         fclose(in);
-        return endpoints.size() == kReaders;
+        return endpoints.size() == static_cast<size_t>(count);
     }
     ~Site() {
         if (pid <= 0) return;
@@ -161,28 +173,50 @@ const std::string& LargeImageFile() {
     return path;
 }
 
+// How a run is made beyond its readers and file.
+struct RunSetting {
+    Site* site = nullptr;       // the readers; nullptr: g_site
+    std::string history;        // ZV_HISTORY_DB; "": a new one in the run's folder
+    std::string straceSummary;  // where set: the run goes under strace, which counts its syncs there
+};
+
 // One zv-update run over `readers` readers from the first'th on; false when it did not end
 // with 0.
-bool UpdateReaders(int readers, long& peakKiB, const std::string& firmware = DemoFile(), int first = 0) {
+bool UpdateReaders(int readers, long& peakKiB, const std::string& firmware = DemoFile(), int first = 0,
+                   const RunSetting& setting = {}) {
+    const Site& site = setting.site != nullptr ? *setting.site : *g_site;
     const std::string folder = MakeRunDir();
     const std::string list = folder + "/readers.txt";
     {
         std::ofstream out(list);
         for (int i = first; i < first + readers; ++i)
-            out << "tcp:" << g_site->endpoints[static_cast<size_t>(i)] << "\n";
+            out << "tcp:" << site.endpoints[static_cast<size_t>(i)] << "\n";
     }
-    std::vector<std::string> args{
-        Program("zv-update"), "--json", "--jobs", std::to_string(readers), "--readers", list,
-        "--log-dir",          folder,   firmware};
+    std::vector<std::string> args;
+    if (!setting.straceSummary.empty())
+        args = {"/usr/bin/strace", "-f", "-c", "-e", "trace=fdatasync,fsync", "-o", setting.straceSummary};
+    for (const std::string& a :
+         {Program("zv-update"), std::string("--json"), std::string("--jobs"), std::to_string(readers),
+          std::string("--readers"), list, std::string("--log-dir"), folder, firmware})
+        args.push_back(a);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The environment, with the history named.
+    std::vector<std::string> env{"ZV_HISTORY_DB=" +
+                                 (setting.history.empty() ? folder + "/history.sqlite" : setting.history)};
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::string_view(*e).rfind("ZV_HISTORY_DB=", 0) != 0) env.emplace_back(*e);
+    }
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const std::string output = folder + "/output.json";
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
-    const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     struct rusage usage {};
@@ -248,6 +282,107 @@ BENCHMARK(BM_UpdateReadersLargeImage)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
 
+// Where the history lies in the runs below.
+enum HistoryPlaceKind { kOnDisk = 0, kOnTmpfs = 1 };
+
+bool OnTmpfs(const std::string& folder) {
+    struct statfs fs {};
+    return ::statfs(folder.c_str(), &fs) == 0 && fs.f_type == 0x01021994;  // TMPFS_MAGIC
+}
+
+// A new folder for a history: on disk beside this program (or in ZV_BENCH_DISK_DIR), or on tmpfs.
+std::string HistoryFolder(HistoryPlaceKind place) {
+    std::string parent;
+    if (place == kOnTmpfs) {
+        parent = "/dev/shm";
+        if (!OnTmpfs(parent)) return "";
+    } else {
+        const char* chosen = std::getenv("ZV_BENCH_DISK_DIR");
+        parent = chosen != nullptr && chosen[0] != '\0'
+                     ? chosen
+                     : std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+        if (OnTmpfs(parent)) return "";
+    }
+    std::string pattern = parent + "/zvbench-history-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return "";
+    return pattern;
+}
+
+// 256 readers, or one, fresh from their start (a site of their own), the history new in its place.
+bool UpdateWithHistory(HistoryPlaceKind place, int readers, const std::string& straceSummary = {}) {
+    Site site;
+    const std::string folder = HistoryFolder(place);
+    if (folder.empty() || !site.Start()) {
+        if (!folder.empty()) std::filesystem::remove_all(folder);
+        return false;
+    }
+    long peakKiB = 0;
+    const bool ok =
+        UpdateReaders(readers, peakKiB, DemoFile(), 0,
+                      {.site = &site, .history = folder + "/history.sqlite", .straceSummary = straceSummary});
+    std::filesystem::remove_all(folder);
+    return ok;
+}
+
+void BM_UpdateReadersHistory(benchmark::State& state) {
+    const auto place = static_cast<HistoryPlaceKind>(state.range(0));
+    const int readers = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        // The readers' start and end are not the run's: the time is the zv-update run's alone.
+        state.PauseTiming();
+        auto site = std::make_unique<Site>();
+        const std::string folder = HistoryFolder(place);
+        const bool ready = !folder.empty() && site->Start();
+        state.ResumeTiming();
+        long peakKiB = 0;
+        const bool ok =
+            ready &&
+            UpdateReaders(readers, peakKiB, DemoFile(), 0,
+                          {.site = site.get(), .history = folder + "/history.sqlite", .straceSummary = {}});
+        state.PauseTiming();
+        site.reset();
+        if (!folder.empty()) std::filesystem::remove_all(folder);
+        if (!ok) {
+            state.SkipWithError(folder.empty() ? "no folder for the history there"
+                                               : "zv-update did not update every reader");
+            return;
+        }
+        state.ResumeTiming();
+    }
+}
+// Disk then tmpfs, one reader then 256, side by side.
+BENCHMARK(BM_UpdateReadersHistory)
+    ->Args({kOnDisk, 1})
+    ->Args({kOnDisk, 256})
+    ->Args({kOnTmpfs, 1})
+    ->Args({kOnTmpfs, 256})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+// The syncs of one zv-update run as strace counts them (every fdatasync and fsync of the process
+// and its threads); negative where strace is not there or the run failed.
+long CountSyncs(int readers) {
+    if (::access("/usr/bin/strace", X_OK) != 0) return -1;
+    const std::string folder = MakeRunDir();
+    const std::string summary = folder + "/strace.txt";
+    if (!UpdateWithHistory(kOnDisk, readers, summary)) {
+        std::filesystem::remove_all(folder);
+        return -1;
+    }
+    // Its last line: "100.00  0.123  45  678  total" (calls before errors, where any).
+    std::ifstream in(summary);
+    long calls = -1;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.size() >= 5 && w.back() == "total") calls = std::strtol(w[3].c_str(), nullptr, 10);
+    }
+    std::filesystem::remove_all(folder);
+    return calls;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -286,6 +421,25 @@ int main(int argc, char** argv) {
             "one-reader "
             "run's %.1f MiB (goal: at most 2)\n",
             kLargeImage >> 20, n, peak, (peak - large) / (n - 1), large);
+    }
+    PrintRatio(reporter, "BM_UpdateReadersHistory/0/256", "BM_UpdateReadersHistory/0/1",
+               "256 readers / 1 reader, the history on disk (wall time)", "goal: <= 1.25");
+    PrintRatio(reporter, "BM_UpdateReadersHistory/1/256", "BM_UpdateReadersHistory/1/1",
+               "256 readers / 1 reader, the history on tmpfs (wall time)", "goal: none");
+    PrintRatio(reporter, "BM_UpdateReadersHistory/0/256", "BM_UpdateReadersHistory/1/256",
+               "256 readers, the history on disk / on tmpfs (wall time)", "goal: none");
+    // Counted where the benchmarks of the history ran (--benchmark_filter may have left them out).
+    if (reporter.Ratio("BM_UpdateReadersHistory/0/256", "BM_UpdateReadersHistory/0/1") > 0) {
+        for (const int n : {1, kReaders}) {
+            const long syncs = CountSyncs(n);
+            if (syncs < 0) {
+                std::printf("syncs %d readers: not counted (strace is not installed, or the run failed)\n",
+                            n);
+                continue;
+            }
+            std::printf("syncs %d readers, the history on disk: %ld, %.2f a reader\n", n, syncs,
+                        static_cast<double>(syncs) / n);
+        }
     }
     benchmark::Shutdown();
     return 0;

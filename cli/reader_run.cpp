@@ -425,7 +425,8 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
     const auto byHistory = [&](UpdatePlan& planned) {
         if (!historyJudges) return;
         if (const std::string w =
-                JudgeByHistory(planned, module.FirmwareData(), module.ReaderInformation(), options_.history);
+                JudgeByHistory(planned, module.FirmwareData(), module.ReaderInformation(), options_.history,
+                               HistoryAddress(address_, module.Settings().busAddress));
             !w.empty())
             Say("Warning: " + w + ".");
     };

@@ -9,13 +9,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <shared_mutex>
 
 #include "files/codec.h"
 #include "platform/os/files.h"
@@ -42,14 +47,19 @@ constexpr const char* kSchema =
     " started TEXT NOT NULL,"
     " ended TEXT NOT NULL,"
     " user TEXT NOT NULL,"
-    " reader_versions TEXT);"
+    " reader_versions TEXT,"
+    " journaled INTEGER);"
     "CREATE INDEX IF NOT EXISTS installs_by_device ON installs (device_id, controller_type, id);"
     "CREATE INDEX IF NOT EXISTS installs_by_address ON installs (address, id);";
 
-// The schema's version: 2 has `reader_versions` (an earlier database gets it when first written).
-constexpr int kSchemaVersion = 2;
+// The schema's version: 2 has `reader_versions` and began the journal (a row committed before
+// anything goes to a controller); 3 has `journaled`, which marks the rows written since the journal
+// began. An earlier database gets what it lacks when first written.
+constexpr int kSchemaVersion = 3;
+// The first version that wrote every row through the journal.
+constexpr int kJournalVersion = 2;
 
-// The columns of a row, in RowOf's order; a database of the earlier version, not written since,
+// The columns of a row, in RowOf's order; a database of the earliest version, not written since,
 // has no `reader_versions` and is read with none.
 std::string Columns(bool readerVersions) {
     return std::string(
@@ -59,12 +69,16 @@ std::string Columns(bool readerVersions) {
 }
 
 // SQLite's locks are POSIX record locks, which a process loses on a file as soon as any of its
-// descriptors of that file closes, the look at the file before the open included. So the
-// connections of one process to the history take turns: while one holds a lock, no other
-// descriptor of the file is opened or closed. Between processes, SQLite's locks do the work.
-std::mutex& HistoryMutex() {
-    static std::mutex mutex;
-    return mutex;
+// descriptors of that file closes. SQLite's own connections of one process know of each other
+// and keep a descriptor open while another holds a lock; the program's own look at the file
+// before a write (OpenForWriting) does not. So that look takes this turn alone, and whatever may
+// hold a lock of the history (a statement, a transaction, a commit and its sync) shares it: the
+// connections of one process go on side by side, and no descriptor of the file is opened or
+// closed by the program while one of them holds a lock. Between processes, SQLite's locks do the
+// work.
+std::shared_mutex& HistoryFileTurns() {
+    static std::shared_mutex turns;
+    return turns;
 }
 
 class Connection {
@@ -196,25 +210,43 @@ bool HasColumn(sqlite3* db, const char* column) {
     return has;
 }
 
-// A database of the earlier version gets what this one writes: the column of the reader's
-// versions (its rows keep none). One writer at a time migrates; another finds it done.
-int Migrate(sqlite3* db) {
+// The schema version a database was last written with (0: none, the earliest).
+int UserVersion(sqlite3* db) {
     sqlite3_stmt* statement = nullptr;
     int version = 0;
     if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK &&
         sqlite3_step(statement) == SQLITE_ROW)
         version = sqlite3_column_int(statement, 0);
     sqlite3_finalize(statement);
-    if (version >= kSchemaVersion) return SQLITE_OK;
+    return version;
+}
+
+// A database of an earlier version gets what this one writes: the column of the reader's
+// versions (its rows keep none) and the column that marks a row of the journal. The rows of a
+// version before the journal stay unmarked: such a version wrote a controller with no row first,
+// so a write it began and never ended (a kill) left no trace, and its last row cannot say what a
+// controller holds. The rows of the journal's first version are marked. One writer at a time
+// migrates; another finds it done.
+int Migrate(sqlite3* db) {
+    if (UserVersion(db) >= kSchemaVersion) return SQLITE_OK;
     if (const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); rc != SQLITE_OK)
         return rc;
+    // Read again under the lock: another writer may have migrated meanwhile.
+    const int version = UserVersion(db);
     int rc = SQLITE_OK;
-    if (!HasColumn(db, "reader_versions"))
-        rc = sqlite3_exec(db, "ALTER TABLE installs ADD COLUMN reader_versions TEXT", nullptr, nullptr,
-                          nullptr);
-    if (rc == SQLITE_OK) {
-        const std::string pragma = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
-        rc = sqlite3_exec(db, pragma.c_str(), nullptr, nullptr, nullptr);
+    if (version < kSchemaVersion) {
+        if (!HasColumn(db, "reader_versions"))
+            rc = sqlite3_exec(db, "ALTER TABLE installs ADD COLUMN reader_versions TEXT", nullptr, nullptr,
+                              nullptr);
+        if (rc == SQLITE_OK && !HasColumn(db, "journaled"))
+            rc = sqlite3_exec(db, "ALTER TABLE installs ADD COLUMN journaled INTEGER", nullptr, nullptr,
+                              nullptr);
+        if (rc == SQLITE_OK && version >= kJournalVersion)
+            rc = sqlite3_exec(db, "UPDATE installs SET journaled = 1", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) {
+            const std::string pragma = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
+            rc = sqlite3_exec(db, pragma.c_str(), nullptr, nullptr, nullptr);
+        }
     }
     if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -224,29 +256,39 @@ int Migrate(sqlite3* db) {
 // A connection for writing, the database created where there is none: the file passes the rule
 // of the files the program writes (created 0600; no link, no second name, the user's own; in a
 // group's folder, the group's file, above), and the one SQLite opens is that very file. Call with
-// HistoryMutex held.
+// no turn of HistoryFileTurns held; the connection holds no lock when this returns.
 int OpenForWriting(const std::string& path, int lockWaitMs, Connection& db, std::string* error) {
     const auto refuse = [&](const std::string& why) {
         return Fail(error, "the history of installs " + path + " cannot be written: " + why);
     };
     if (const int made = MakeFolders(Folder(path)); made != 0) return refuse(std::strerror(made));
-    gid_t group = 0;
-    const int fd = GroupFolder(Folder(path), group)
-                       ? OpenGroupFileForWriting(path, group)
-                       : zv::os::OpenOwnFileForWriting(path, zv::os::WriteMode::Append);
-    if (fd < 0) return refuse(zv::os::WriteRefusalText(errno));
     struct stat checked {};
-    const bool known = ::fstat(fd, &checked) == 0;
-    const int rc =
-        sqlite3_open_v2(path.c_str(), &db.Handle(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
-    ::close(fd);
+    bool known = false;
+    int rc = SQLITE_OK;
+    {
+        const std::unique_lock<std::shared_mutex> alone(HistoryFileTurns());
+        gid_t group = 0;
+        const int fd = GroupFolder(Folder(path), group)
+                           ? OpenGroupFileForWriting(path, group)
+                           : zv::os::OpenOwnFileForWriting(path, zv::os::WriteMode::Append);
+        if (fd < 0) return refuse(zv::os::WriteRefusalText(errno));
+        known = ::fstat(fd, &checked) == 0;
+        rc = sqlite3_open_v2(path.c_str(), &db.Handle(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
+                             nullptr);
+        ::close(fd);
+    }
     if (rc != SQLITE_OK) return refuse(db.Error());
+    const std::shared_lock<std::shared_mutex> turn(HistoryFileTurns());
     struct stat opened {};
     if (!known || ::lstat(path.c_str(), &opened) != 0 || !SameFile(checked, opened))
         return refuse("it was replaced while it was opened");
     sqlite3_busy_timeout(db, lockWaitMs);
+    // A commit is the removal of the rollback journal: with the full sync alone that removal may
+    // not outlive a power cut, and the journal found again would roll the rows back (a "started"
+    // row among them, with its controller half written). The journal's folder is synced after it.
     char* message = nullptr;
-    if (sqlite3_exec(db, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
+    if (sqlite3_exec(db, "PRAGMA synchronous = EXTRA", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
         const std::string why = message != nullptr ? message : db.Error();
         sqlite3_free(message);
         return refuse(why);
@@ -485,8 +527,13 @@ bool JudgedByHistoryAlone(ControllerType type, const std::string& from) {
 
 namespace {
 
-// The values a row shares with its completion, bound from ?6 on in the statements below.
-void BindOutcome(Statement& s, const InstallRecord& r) {
+// Every value of a row, bound as ?1 to ?15 in the statements below (the columns' order).
+void BindRow(Statement& s, const InstallRecord& r) {
+    s.Int(1, r.deviceId);
+    s.Int(2, r.readerType);
+    s.Text(3, r.address);
+    s.Int(4, r.controllerType);
+    s.Text(5, r.controller);
     s.TextOrNull(6, r.from);
     s.TextOrNull(7, r.to);
     s.TextOrNull(8, r.now);
@@ -496,49 +543,147 @@ void BindOutcome(Statement& s, const InstallRecord& r) {
     } else {
         sqlite3_bind_null(*s, 10);
     }
+    s.Text(11, r.file);
+    s.Text(12, r.started);
     s.Text(13, r.ended);
+    s.Text(14, r.user);
     s.TextOrNull(15, r.readerVersions);
 }
 
+// Every row this version writes is one of the journal's.
 constexpr const char* kInsert =
     "INSERT INTO installs (device_id, reader_type, address, controller_type, controller, version_from,"
-    " version_to, version_now, outcome, image_crc, file, started, ended, user, reader_versions)"
-    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)";
-// A "started" row completed: what the run's end knows, the row's own identity kept.
+    " version_to, version_now, outcome, image_crc, file, started, ended, user, reader_versions, journaled)"
+    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, 1)";
+// A "started" row completed: what the run's end knows, the row's own identity kept. Only the row
+// the run began: its number, and what the run wrote into it (the reader, its address, the
+// controller, the file, the run's start and user) with its end still open. A history deleted or
+// replaced while the run wrote has other rows under the same numbers, another run's among them.
 constexpr const char* kComplete =
     "UPDATE installs SET version_from = ?6, version_to = ?7, version_now = ?8, outcome = ?9,"
-    " image_crc = ?10, ended = ?13, reader_versions = ?15 WHERE id = ?16";
+    " image_crc = ?10, ended = ?13, reader_versions = ?15, journaled = 1"
+    " WHERE id = ?16 AND outcome = ?17 AND device_id = ?1 AND reader_type = ?2 AND address = ?3"
+    " AND controller_type = ?4 AND controller = ?5 AND file = ?11 AND started = ?12 AND user = ?14";
 
 bool Insert(Statement& insert, const InstallRecord& r) {
     sqlite3_reset(*insert);
-    insert.Int(1, r.deviceId);
-    insert.Int(2, r.readerType);
-    insert.Text(3, r.address);
-    insert.Int(4, r.controllerType);
-    insert.Text(5, r.controller);
-    BindOutcome(insert, r);
-    insert.Text(11, r.file);
-    insert.Text(12, r.started);
-    insert.Text(14, r.user);
+    BindRow(insert, r);
     return sqlite3_step(*insert) == SQLITE_DONE;
 }
 
-// One write of the history: a transaction taken at once (BEGIN IMMEDIATE), committed (the
-// database's full sync) when `body` has done its part, rolled back and told otherwise.
-template <class Body>
-int WriteInTransaction(const std::string& path, int lockWaitMs, std::string* error, Body body) {
-    std::lock_guard<std::mutex> lock(HistoryMutex());
-    Connection db;
-    if (OpenForWriting(path, lockWaitMs, db, error) != 0) return -1;
-    const auto failed = [&] {
-        const std::string why = db.Error();
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        return Fail(error, "the history of installs " + path + " cannot be written: " + why);
-    };
-    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return failed();
-    if (!body(db)) return failed();
-    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return failed();
-    return 0;
+// One write of the history: what it does inside the transaction; false where that failed.
+using WriteBody = std::function<bool(Connection&)>;
+
+// A write waiting for its commit, on the stack of the thread that asked for it.
+struct PendingWrite {
+    const WriteBody* body = nullptr;
+    bool done = false;  // committed or failed, as `rc` says
+    int rc = 0;
+    std::string error;
+};
+
+// The writes of this process to one history take turns by commits, not by writes: the first that
+// finds no commit under way leads, and commits every write waiting by then in one transaction
+// (BEGIN IMMEDIATE, then COMMIT with the database's full sync), each in a savepoint of its own so
+// that one that fails leaves the others as they are; the others wait for that commit and are
+// durable when it returns, as if each had committed alone. The writes that come while a commit
+// syncs go into the next one, together: a fleet's readers that begin their controllers at once
+// cost the history a few commits, not one commit after another each.
+class WriteTurns {
+  public:
+    int Write(const std::string& path, int lockWaitMs, const WriteBody& body, std::string* error) {
+        PendingWrite mine;
+        mine.body = &body;
+        std::unique_lock<std::mutex> lock(mutex_);
+        waiting_.push_back(&mine);
+        while (!mine.done) {
+            if (leading_) {
+                committed_.wait(lock);
+                continue;
+            }
+            leading_ = true;
+            std::vector<PendingWrite*> batch;
+            batch.swap(waiting_);
+            lock.unlock();
+            try {
+                CommitTogether(path, lockWaitMs, batch);
+            } catch (const std::exception&) {
+                for (PendingWrite* w : batch) {
+                    w->rc = -1;
+                    w->error = "the history of installs " + path + " cannot be written: out of memory";
+                }
+            }
+            lock.lock();
+            for (PendingWrite* w : batch) w->done = true;
+            leading_ = false;
+            committed_.notify_all();
+        }
+        if (mine.rc != 0 && error != nullptr) *error = mine.error;
+        return mine.rc;
+    }
+
+  private:
+    // The writes of `batch` in one transaction. Call with no lock of the turns held.
+    static void CommitTogether(const std::string& path, int lockWaitMs,
+                               const std::vector<PendingWrite*>& batch) {
+        const auto failAll = [&](const std::string& why) {
+            for (PendingWrite* w : batch) {
+                w->rc = -1;
+                w->error = why;
+            }
+        };
+        Connection db;
+        std::string error;
+        if (OpenForWriting(path, lockWaitMs, db, &error) != 0) return failAll(error);
+        const std::shared_lock<std::shared_mutex> turn(HistoryFileTurns());
+        const auto why = [&] {
+            return "the history of installs " + path + " cannot be written: " + db.Error();
+        };
+        const auto exec = [&](const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); };
+        if (exec("BEGIN IMMEDIATE") != SQLITE_OK) {
+            const std::string text = why();
+            exec("ROLLBACK");
+            return failAll(text);
+        }
+        for (PendingWrite* w : batch) {
+            if (exec("SAVEPOINT write") == SQLITE_OK && (*w->body)(db) && exec("RELEASE write") == SQLITE_OK)
+                continue;
+            const std::string text = why();
+            // An error that ended the transaction itself (a full disk, an I/O error) took the
+            // writes before this one with it: none of the batch is recorded.
+            if (sqlite3_get_autocommit(db) != 0) return failAll(text);
+            w->rc = -1;
+            w->error = text;
+            exec("ROLLBACK TO write");
+            exec("RELEASE write");
+        }
+        if (exec("COMMIT") != SQLITE_OK) {
+            const std::string text = why();
+            exec("ROLLBACK");
+            failAll(text);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable committed_;
+    std::vector<PendingWrite*> waiting_;
+    bool leading_ = false;
+};
+
+// One write of the history, committed (durable) when this returns 0; -1 with the reason in
+// *error where it was not recorded.
+int WriteInTransaction(const std::string& path, int lockWaitMs, std::string* error, const WriteBody& body) {
+    static std::mutex mutex;
+    // Never destroyed: a writer may still be at work while the process exits.
+    static auto* turns = new std::map<std::pair<std::string, int>, std::unique_ptr<WriteTurns>>();
+    WriteTurns* mine = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::unique_ptr<WriteTurns>& t = (*turns)[{path, lockWaitMs}];
+        if (!t) t = std::make_unique<WriteTurns>();
+        mine = t.get();
+    }
+    return mine->Write(path, lockWaitMs, body, error);
 }
 
 }  // namespace
@@ -552,10 +697,12 @@ int InstallHistory::Add(const std::vector<InstallRecord>& records, std::string* 
         for (const InstallRecord& r : records) {
             if (r.id != 0) {
                 sqlite3_reset(*complete);
-                BindOutcome(complete, r);
+                BindRow(complete, r);
                 complete.Int(16, r.id);
+                complete.Text(17, kStartedOutcome);
                 if (sqlite3_step(*complete) != SQLITE_DONE) return false;
-                // Its row is there unless someone took it out: the outcome is kept all the same.
+                // Its row is there unless someone took it out (or the history was made anew
+                // meanwhile): the outcome is kept all the same, in a row of its own.
                 if (sqlite3_changes(db) == 1) continue;
             }
             if (!Insert(insert, r)) return false;
@@ -653,7 +800,7 @@ int InstallHistory::ListEach(const HistoryFilter& filter,
     Connection db;
     std::string columns;
     {
-        std::lock_guard<std::mutex> lock(HistoryMutex());
+        const std::shared_lock<std::shared_mutex> turn(HistoryFileTurns());
         if (OpenForReading(path_, lockWaitMs_, db, error) != 0) return -1;
         if (db.Handle() == nullptr || !HasTable(db)) return 0;
         // A history of the earlier version has no versions of the reader's other controllers.
@@ -675,7 +822,7 @@ int InstallHistory::ListEach(const HistoryFilter& filter,
         {
             // The page is read under the lock of the database and the process's turn at it; the
             // statement ends (and its lock with it) before any row is handed out.
-            std::lock_guard<std::mutex> lock(HistoryMutex());
+            const std::shared_lock<std::shared_mutex> turn(HistoryFileTurns());
             Statement select(db, sql.c_str());
             if (!select.Ok()) return failed();
             BindListPage(select, filter, below, want);
@@ -696,16 +843,21 @@ int InstallHistory::LastInstalledImage(uint32_t deviceId, unsigned readerType, C
                                        LastInstall& last, std::string* error) const {
     last = LastInstall{};
     if (deviceId == 0) return 0;
-    std::lock_guard<std::mutex> lock(HistoryMutex());
+    const std::shared_lock<std::shared_mutex> turn(HistoryFileTurns());
     Connection db;
     if (OpenForReading(path_, lockWaitMs_, db, error) != 0) return -1;
     if (db.Handle() == nullptr || !HasTable(db)) return 0;
     // The rows in which something went to the controller's flash: every outcome but the two
     // that change nothing it holds (a new image it does not run yet is in its flash too; a write
-    // whose end was never recorded left it unknown).
+    // whose end was never recorded left it unknown). A database not written since an earlier
+    // version has no mark of the journal's rows: all of them are the journal's where that version
+    // had it, none where it did not.
+    const std::string journaled = HasColumn(db, "journaled")           ? "journaled"
+                                  : UserVersion(db) >= kJournalVersion ? "1"
+                                                                       : "NULL";
     const std::string sql =
         std::string("SELECT outcome, image_crc, ") +
-        (HasColumn(db, "reader_versions") ? "reader_versions" : "NULL") +
+        (HasColumn(db, "reader_versions") ? "reader_versions" : "NULL") + ", address, " + journaled +
         " FROM installs WHERE device_id = ?1 AND controller_type = ?2 AND reader_type = ?3"
         " AND outcome NOT IN (?4, ?5) ORDER BY id DESC LIMIT 1";
     Statement select(db, sql.c_str());
@@ -718,9 +870,13 @@ int InstallHistory::LastInstalledImage(uint32_t deviceId, unsigned readerType, C
     select.Text(5, OutcomeName(Outcome::UpToDate));
     const int rc = sqlite3_step(*select);
     if (rc == SQLITE_ROW) {
-        if (select.ColumnText(0) == OutcomeName(Outcome::Updated) && !select.ColumnNull(1))
+        // A row of before the journal names no image: that version wrote with no row first, so a
+        // later write of it may have been killed without a trace.
+        const bool ofTheJournal = select.ColumnInt(4) == 1;
+        if (ofTheJournal && select.ColumnText(0) == OutcomeName(Outcome::Updated) && !select.ColumnNull(1))
             last.crc = static_cast<uint32_t>(select.ColumnInt(1));
         last.readerVersions = select.ColumnText(2);
+        last.address = select.ColumnText(3);
         return 0;
     }
     if (rc == SQLITE_DONE) return 0;
@@ -749,17 +905,35 @@ int InstallJournal::WriteBegins(size_t index, const std::vector<ControllerOutcom
     int64_t id = 0;
     if (InstallHistory(place_.path).Begin(row, id, &error) == 0) {
         begun_[index] = id;
+        writing_ = true;
         return 0;
     }
     // Where only this history could later say what the controller holds, a write it does not
     // know of would leave a verdict it cannot stand behind: nothing goes to the controller.
-    if (place_.shared && run_.deviceId != 0 && JudgedByHistoryAlone(entry.type, entry.from)) {
+    const bool judges = place_.shared && run_.deviceId != 0;
+    if (judges && JudgedByHistoryAlone(entry.type, entry.from)) {
         why = error + ". Nothing was sent to the " + ControllerSpokenName(entry.kind) + " (" + entry.kind +
               "): the Reader does not tell its version, so only this host's history can tell a later run "
               "what it holds. " +
               HistoryAdvice(place_.path) + ", then run the update again.";
         return UPD_ERR_HISTORY_NOT_WRITTEN;
     }
+    // Before the run's first write: where the history cannot record this controller, it would not
+    // record a later one it alone judges either, and the run would end with the Reader half
+    // updated. Nothing of the Reader is written then.
+    if (judges && !writing_) {
+        for (size_t later = index + 1; later < entries.size(); ++later) {
+            const ControllerOutcome& c = entries[later];
+            if (c.outcome != Outcome::Untouched || !JudgedByHistoryAlone(c.type, c.from)) continue;
+            why = error + ". Nothing was sent to the Reader: it does not tell the version of its " +
+                  ControllerSpokenName(c.kind) + " (" + c.kind +
+                  "), so only this host's history can tell a later run what that holds, and the history "
+                  "cannot record this run. " +
+                  HistoryAdvice(place_.path) + ", then run the update again.";
+            return UPD_ERR_HISTORY_NOT_WRITTEN;
+        }
+    }
+    writing_ = true;
     if (!warned_) why = error + "; the installs of this run may not be recorded there";
     warned_ = true;
     return 1;

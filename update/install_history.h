@@ -4,10 +4,12 @@
 // anything goes to a controller, a row says that this controller of this device is being written
 // with this image ("started"), committed before the first frame; the run's end completes it with
 // the outcome the reader's answers gave. A row still "started" is a write whose end nobody saw (a
-// kill, a crash, a power cut): that controller's content is unknown. zv-update and the wizard
-// write it the same way (InstallJournal); `zv-update --history` lists it, newest first. A reader
-// is known by its device id (the serial number its information tells, mode 0x80) and its type,
-// so a reader that moves to another address keeps its history.
+// kill, a crash, a power cut): that controller's content is unknown. A run's end completes only
+// the rows it began (a history made anew meanwhile holds another run's rows under the same
+// numbers). zv-update and the wizard write it the same way (InstallJournal); `zv-update --history`
+// lists it, newest first. A reader is known by its device id (the serial number its information
+// tells, mode 0x80) and its type, so a reader that moves to another address keeps its history
+// (but is judged by it only at the address of its last install).
 //
 // One history per host: /var/lib/zv-update/history.sqlite, the folder the package makes for
 // root and a group of its own, so that every writer on the host (zv-update, the wizard, any user
@@ -20,17 +22,22 @@
 // What the history is trusted for: a controller whose version the reader does not tell (the
 // bootloader of type 84) is judged up to date by it (update/history_judgement.h). Such a
 // controller is never written without its "started" row: where that row cannot be written
-// (locked past the wait, read-only, full), nothing goes to it. Any other controller is judged by
-// what the reader tells, and a history that cannot be written is the caller's warning.
+// (locked past the wait, read-only, full, not the user's to write), nothing goes to it, nor to any
+// controller of the reader where that is the run's first write. Any other controller is judged by
+// what the reader tells, and a history that cannot be written is the caller's warning. Rows of a
+// version before the journal judge nothing. What no history knows: the writes of another host or
+// of a tool that is not one of this host's writers.
 //
-// Many threads and processes may write at once: each call opens a connection of its own, waits
-// for a lock held by another writer (SQLite's busy wait) and writes its rows in one transaction.
-// Every value goes to SQLite as a bound parameter, never as text of a statement.
+// Many threads and processes may write at once: each write waits for a lock held by another
+// writer (SQLite's busy wait), and the writes of one process that meet are committed together, in
+// one transaction and one sync, each durable when its call returns. Every value goes to SQLite as
+// a bound parameter, never as text of a statement.
 //
-// The database: table `installs`, one row per controller per run; `reader_versions` (added by
-// this version: a database of the earlier one is given the column when it is first written, and
-// read as it is until then) keeps what the reader told of its controllers at the end of the run,
-// so that a judgement can tell the reader has not changed since. PRAGMA user_version is 2.
+// The database: table `installs`, one row per controller per run; `reader_versions` keeps what
+// the reader told of its controllers at the end of the run, so that a judgement can tell the
+// reader has not changed since; `journaled` is 1 in a row written since the journal began (a
+// database of an earlier version is given the columns it lacks when it is first written, its rows
+// from before the journal unmarked, and is read as it is until then). PRAGMA user_version is 3.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -132,10 +139,12 @@ std::string HistoryAdvice(const std::string& path);
 // The newest row of a device's controller in which something went to its flash.
 struct LastInstall {
     // The image it holds: the row's CRC where that write ended with the image whole (`updated`);
-    // none where there is no such row, or where the newest write left it not whole or never
-    // recorded its end ("started").
+    // none where there is no such row, where the newest write left it not whole or never
+    // recorded its end ("started"), or where that row is from before the journal (a version that
+    // wrote a controller with no row first, whose killed writes left no trace).
     std::optional<uint32_t> crc;
     std::string readerVersions;  // that row's InstallRecord::readerVersions
+    std::string address;         // that row's InstallRecord::address: where that reader was
 };
 
 // Which rows a listing takes. Every value is bound to the statement, never part of its text.
@@ -182,8 +191,9 @@ class InstallHistory {
                  std::string* error) const;
     // The newest row of the reader (`deviceId`, `readerType`) and its controller in which something
     // went to the controller's flash (every outcome but untouched and up-to-date; a "started"
-    // row too), as LastInstall tells it; nothing for device id 0 (a reader that does not tell it
-    // cannot be told from another). 0, or -1 with the reason in *error.
+    // row too), as LastInstall tells it (with the address it was written for); nothing for device
+    // id 0 (a reader that does not tell it cannot be told from another). 0, or -1 with the reason
+    // in *error.
     int LastInstalledImage(uint32_t deviceId, unsigned readerType, ControllerType controller,
                            LastInstall& last, std::string* error) const;
 
@@ -213,6 +223,7 @@ class InstallJournal : public WriteJournal {
     InstallRecord run_;
     const FirmwareUpdateData& data_;
     std::vector<int64_t> begun_;  // the "started" row of each entry; 0: none
+    bool writing_ = false;        // a controller of the run was let be written
     bool warned_ = false;
 };
 

@@ -18,8 +18,9 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The reader the module's port reaches, as the history names it.
-std::string ModuleAddress(ZVDM_FwUpdModule& module) {
+}  // namespace
+
+std::string ModuleHistoryAddress(ZVDM_FwUpdModule& module) {
     const FwUpdSettings& s = module.Settings();
     ZVDM_RLXReaderModule* reader = module.ReaderObject();
     switch (s.portType) {
@@ -42,13 +43,15 @@ std::string ModuleAddress(ZVDM_FwUpdModule& module) {
     }
 }
 
+namespace {
+
 // The run the module is about to begin, as the history knows it.
 InstallRecord ModuleRun(ZVDM_FwUpdModule& module) {
     InstallRecord run;
     run.deviceId =
         module.ReaderInformation().IsModeValid(0x80) ? module.ReaderInformation().GetDeviceId() : 0;
     run.readerType = module.ReaderInformation().GetReaderType();
-    run.address = ModuleAddress(module);
+    run.address = ModuleHistoryAddress(module);
     run.file = BaseName(module.FirmwareFilePath());
     run.started = IsoUtcTime(std::chrono::system_clock::now());
     run.user = CurrentUserName();

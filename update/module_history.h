@@ -5,6 +5,9 @@
 
 class ZVDM_FwUpdModule;
 
+// The reader the module's port reaches, as the history names it (HistoryTcpAddress,
+// HistorySerialAddress, HistoryUsbAddress).
+std::string ModuleHistoryAddress(ZVDM_FwUpdModule& module);
 // The wizard's journal: the run the module begins (its reader as the module's settings name the
 // port, the file), kept in the module (ZVDM_FwUpdModule::journal), at DefaultHistoryPlace().
 void BeginModuleJournal(ZVDM_FwUpdModule& module);

@@ -18,6 +18,7 @@
 #include "update/fwupd_module.h"
 #include "update/history_judgement.h"
 #include "update/install_history.h"
+#include "update/module_history.h"
 #include "update/update_dispatch.h"
 #include "update/update_plan.h"
 #include "wizard/main_dialog.h"
@@ -167,7 +168,8 @@ void ZVDM_FwUpdDlgSummary::OnPageActivated() {
         // it does not tell, this host's history (the one zv-update judges by).
         if (plan.possible) {
             UpdatePlan judged = plan;
-            JudgeByHistory(judged, module->FirmwareData(), info, DefaultHistoryPlace());
+            JudgeByHistory(judged, module->FirmwareData(), info, DefaultHistoryPlace(),
+                           ModuleHistoryAddress(*module));
             std::string lines;
             for (const PlannedUpdate& u : judged.updates) {
                 if (RunsVersion(u)) {

@@ -1,5 +1,6 @@
 // zv-update end to end: the real program against simulated readers on TCP, a pseudo-terminal
 // and the simulated USB, as a user or an orchestration tool runs it.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -1614,6 +1615,231 @@ TEST_F(Cli, TwoReadersWithOneDeviceIdAreNeverJudgedByTheHistory) {
                                     }))
             << o.out;
     }
+}
+
+// The history deleted while a run writes a reader's bootloader (a purge of the package, a backup
+// put back): a second run, on another reader, makes it anew and is killed in its bootloader's
+// upload, its rows under the numbers of the first run's. The first run's end completes none of
+// them: the second reader's bootloader, not whole, is written by its next run.
+TEST_F(Cli, ARunsEndCompletesOnlyItsOwnRows) {
+    ServiceOptions so = ReaderFor(kAccBl);
+    so.reader.transfer[0x04].packetLength = 256;
+    so.reader.deviceId = 0x84000041;
+    auto first = StartTcp(so);
+    so.reader.deviceId = 0x84000042;
+    auto second = StartTcp(so);
+    ASSERT_TRUE(first && second);
+    const auto inTheBootloader = [](int packet) {
+        return [packet](const json& l) {
+            return l.value("event", "") == "progress" && l.value("controller", "") == "BL" &&
+                   l.value("packet", 0) >= packet;
+        };
+    };
+    // The first run, held (stopped) in its bootloader's upload while the history goes and the
+    // second run begins and dies.
+    Program held({"--json", "--reader", TcpAddress(*first), Firmware(kAccBl)}, {}, dir_.Path());
+    ASSERT_TRUE(held.WaitForJson(inTheBootloader(2)));
+    held.Signal(SIGSTOP);
+    EXPECT_TRUE(std::filesystem::remove(dir_.File("installs.sqlite")));
+    second->Reader().AddFault(*zv::sim::ParseFaultRule("0x0F/bl/upload#10:noanswer", nullptr));
+    {
+        Program killed({"--json", "--reader", TcpAddress(*second), Firmware(kAccBl)}, {}, dir_.Path());
+        EXPECT_TRUE(killed.WaitForJson(inTheBootloader(9)));
+        killed.Signal(SIGKILL);
+        killed.Wait();
+    }
+    second->Reader().ClearFaults();
+    held.Signal(SIGCONT);
+    const Outcome ended = held.Wait();
+    EXPECT_EQ(0, ended.exit) << ended.out << ended.err;
+    EXPECT_TRUE(BootloaderHolds(*first, kAccBl));
+    ASSERT_FALSE(BootloaderHolds(*second, kAccBl));
+
+    const Outcome next =
+        RunUpdate({"--json", "--reader", TcpAddress(*second), Firmware(kAccBl)}, {}, dir_.Path());
+    EXPECT_EQ(0, next.exit) << next.out << next.err;
+    const json r = next.ResultOf(TcpAddress(*second));
+    EXPECT_EQ("updated", r.value("status", "")) << r.dump();
+    EXPECT_EQ(std::make_pair(std::string("updated"), json()), ControllerOf(r, "BL")) << r.dump();
+    EXPECT_TRUE(BootloaderHolds(*second, kAccBl));
+}
+
+// A history of the version before the journal (no journal, schema version 0) whose newest row of
+// a reader's bootloader is a whole install of the file's image: that version wrote with no row
+// first, so a run of it killed in the bootloader left no trace, and the row is no word on what the
+// bootloader holds. The reader, its ACC on the file's version and its bootloader erased, is found
+// ready by a check and written by the update; this version's row then judges it up to date.
+TEST_F(Cli, RowsFromBeforeTheJournalJudgeNothing) {
+    const auto& sample = Sample(kAccBl);
+    ServiceOptions so = ReaderFor(kAccBl);
+    so.reader.deviceId = 0x84000051;
+    for (const auto& controller : sample.controllers)
+        if (controller.type == CONTROLLER_ACC) so.reader.versions[Controller::Acc] = controller.version;
+    auto service = StartTcp(so);
+    ASSERT_TRUE(service);
+    ASSERT_FALSE(BootloaderHolds(*service, kAccBl));
+    const std::string address = TcpAddress(*service);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_open(dir_.File("installs.sqlite").c_str(), &db));
+        ASSERT_EQ(
+            SQLITE_OK,
+            sqlite3_exec(db,
+                         "CREATE TABLE installs (id INTEGER PRIMARY KEY AUTOINCREMENT, device_id INTEGER "
+                         "NOT NULL, reader_type INTEGER NOT NULL, address TEXT NOT NULL, controller_type "
+                         "INTEGER NOT NULL, controller TEXT NOT NULL, version_from TEXT, version_to TEXT, "
+                         "version_now TEXT, outcome TEXT NOT NULL, image_crc INTEGER, file TEXT NOT NULL, "
+                         "started TEXT NOT NULL, ended TEXT NOT NULL, user TEXT NOT NULL)",
+                         nullptr, nullptr, nullptr));
+        // The install's rows, as that version wrote them.
+        for (const auto& [type, crc] : FileCrcs(Firmware(kAccBl))) {
+            const std::string row =
+                "INSERT INTO installs (device_id, reader_type, address, controller_type, controller, "
+                "version_to, outcome, image_crc, file, started, ended, user) VALUES (" +
+                std::to_string(0x84000051) + ", 84, '" + address + "', " + std::to_string(type) + ", '" +
+                (type == CONTROLLER_BL ? "BL" : "ACC") + "', '1.9.0', 'updated', " + std::to_string(crc) +
+                ", '" + kAccBl + "', '2025-01-01T00:00:00.000Z', '2025-01-01T00:01:00.000Z', 'ops')";
+            ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, row.c_str(), nullptr, nullptr, nullptr)) << row;
+        }
+        sqlite3_close(db);
+    }
+    const Outcome check =
+        RunUpdate({"--check", "--json", "--reader", address, Firmware(kAccBl)}, {}, dir_.Path());
+    EXPECT_EQ("ready", check.ResultOf(address).value("status", "")) << check.out;
+    const Outcome run = RunUpdate({"--json", "--reader", address, Firmware(kAccBl)}, {}, dir_.Path());
+    EXPECT_EQ(0, run.exit) << run.out << run.err;
+    const json r = run.ResultOf(address);
+    EXPECT_EQ("updated", r.value("status", "")) << r.dump();
+    EXPECT_EQ(std::make_pair(std::string("updated"), json()), ControllerOf(r, "BL")) << r.dump();
+    EXPECT_TRUE(BootloaderHolds(*service, kAccBl));
+    const Outcome again = RunUpdate({"--json", "--reader", address, Firmware(kAccBl)}, {}, dir_.Path());
+    EXPECT_EQ(std::make_pair(std::string("up-to-date"), json("history")),
+              ControllerOf(again.ResultOf(address), "BL"))
+        << again.out;
+}
+
+// Two readers that tell one device id, updated in separate calls: the history's rows of the one
+// judge the other at no address but its own, so the second, its ACC on the file's version and its
+// bootloader another, is found ready and written.
+TEST_F(Cli, AReaderIsJudgedOnlyByTheRowsOfItsAddress) {
+    const auto& sample = Sample(kAccBl);
+    ServiceOptions so = ReaderFor(kAccBl);
+    so.reader.deviceId = 0x84000061;
+    auto first = StartTcp(so);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(0, RunUpdate({"--reader", TcpAddress(*first), Firmware(kAccBl)}, {}, dir_.Path()).exit);
+    for (const auto& controller : sample.controllers)
+        if (controller.type == CONTROLLER_ACC) so.reader.versions[Controller::Acc] = controller.version;
+    auto twin = StartTcp(so);
+    ASSERT_TRUE(twin);
+    const std::string address = TcpAddress(*twin);
+    const Outcome check =
+        RunUpdate({"--check", "--json", "--reader", address, Firmware(kAccBl)}, {}, dir_.Path());
+    EXPECT_EQ("ready", check.ResultOf(address).value("status", "")) << check.out;
+    const Outcome run = RunUpdate({"--json", "--reader", address, Firmware(kAccBl)}, {}, dir_.Path());
+    EXPECT_EQ(0, run.exit) << run.out << run.err;
+    EXPECT_EQ(std::make_pair(std::string("updated"), json()), ControllerOf(run.ResultOf(address), "BL"))
+        << run.out;
+    EXPECT_TRUE(BootloaderHolds(*twin, kAccBl));
+}
+
+// A user outside the group of the host's history (root's folder of the group, which others cannot
+// enter) updates a reader whose bootloader only the history judges: the history cannot record
+// the run's first write, so nothing of the reader is written, the ACC included (not a new ACC
+// beside the old bootloader, unrecorded), and the run says why and what to do (-433).
+TEST_F(Cli, AUserOutsideTheHistorysGroupWritesNothingOfTheReader) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run zv-update as another user";
+    // The host's history folder: root's, of root's group, set-group-id, closed to others.
+    const std::string host = dir_.File("host");
+    ASSERT_EQ(0, ::mkdir(host.c_str(), 0700));
+    ASSERT_EQ(0, ::chmod(host.c_str(), 02770));
+    // What the user may read and write: the file and a folder for the logs.
+    ASSERT_EQ(0, ::chmod(dir_.Path().c_str(), 0711));
+    const std::string own = dir_.File("own");
+    ASSERT_EQ(0, ::mkdir(own.c_str(), 0777));
+    ASSERT_EQ(0, ::chmod(own.c_str(), 0777));
+    const std::string file = own + "/" + kAccBl;
+    std::filesystem::copy_file(Firmware(kAccBl), file);
+    ASSERT_EQ(0, ::chmod(file.c_str(), 0644));
+    ServiceOptions so = ReaderFor(kAccBl);
+    so.reader.deviceId = 0x84000071;
+    auto service = StartTcp(so);
+    ASSERT_TRUE(service);
+    const std::string address = TcpAddress(*service);
+    const std::vector<uint8_t> acc = service->Reader().FlashImage(Controller::Acc);
+
+    // zv-update as the unprivileged user "nobody", its output in a file.
+    std::vector<std::string> args{
+        clitest::ProgramPath(), "--json", "--log-dir", own, "--reader", address, file};
+    std::vector<std::string> env{"ZV_TIME_SCALE=" + std::to_string(zv::os::TimeScale()),
+                                 "ZV_HISTORY_DB=" + host + "/history.sqlite", "HOME=/", "PATH=/usr/bin:/bin"};
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string output = dir_.File("nobody.json");
+    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(out, 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::dup2(out, 1) < 0 || ::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
+            ::setuid(65534) != 0 || ::chdir(own.c_str()) != 0)
+            ::_exit(126);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(out);
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(1, WEXITSTATUS(status)) << TempDir::Read(output);
+    json r;
+    for (const std::string& line : LinesOf(TempDir::Read(output))) {
+        const json l = json::parse(line, nullptr, false);
+        if (!l.is_discarded() && l.value("event", "") == "result") r = l;
+    }
+    EXPECT_EQ("failed", r.value("status", "")) << r.dump();
+    EXPECT_EQ(-433, r.value("result", 0)) << r.dump();
+    const std::string text = r.value("text", "");
+    EXPECT_NE(std::string::npos, text.find("Permission denied")) << text;
+    EXPECT_NE(std::string::npos, text.find("Nothing was sent to the Reader")) << text;
+    EXPECT_NE(std::string::npos, text.find("then run the update again")) << text;
+    for (const json& c : r["controllers"]) EXPECT_EQ("untouched", c.value("outcome", "")) << r.dump();
+    std::string command;
+    EXPECT_TRUE(OnlyReads(service->Reader().CommandLog(), &command)) << "command " << command;
+    EXPECT_EQ(acc, service->Reader().FlashImage(Controller::Acc));
+    EXPECT_FALSE(BootloaderHolds(*service, kAccBl));
+}
+
+// A type-45 reader's RF controller bank: the reader tells the version of its active bank only, so
+// the bank is judged by this host's history. Once installed, a check and the next run find it up
+// to date by the history, and nothing but reads goes to the reader.
+TEST_F(Cli, ATypeFortyFiveBankIsUpToDateAfterItsInstall) {
+    constexpr const char* kBank = "rm45-rfc-2.6.0.ulvo.fw.xml";
+    ServiceOptions so = ReaderFor(kBank);
+    so.reader.deviceId = 0x45000001;
+    auto service = StartTcp(so);
+    ASSERT_TRUE(service);
+    const std::string address = TcpAddress(*service);
+    const Outcome first = RunUpdate({"--json", "--reader", address, Firmware(kBank)}, {}, dir_.Path());
+    ASSERT_EQ(0, first.exit) << first.out << first.err;
+    ASSERT_EQ("updated", first.ResultOf(address).value("status", "")) << first.out;
+    service->Reader().ClearCommandLog();
+    for (const bool check : {true, false}) {
+        SCOPED_TRACE(check ? "--check" : "the update");
+        std::vector<std::string> args{"--json", "--reader", address, Firmware(kBank)};
+        if (check) args.push_back("--check");
+        const Outcome o = RunUpdate(args, {}, dir_.Path());
+        EXPECT_EQ(0, o.exit) << o.out << o.err;
+        const json r = o.ResultOf(address);
+        EXPECT_EQ("up-to-date", r.value("status", "")) << r.dump();
+        EXPECT_EQ(std::make_pair(std::string("up-to-date"), json("history")), ControllerOf(r, "RFC"))
+            << r.dump();
+    }
+    std::string command;
+    EXPECT_TRUE(OnlyReads(service->Reader().CommandLog(), &command)) << "command " << command;
 }
 
 // A file none of whose controllers has an update for the reader's type writes nothing: it is

@@ -17,6 +17,7 @@ namespace {
 
 constexpr uint32_t kDevice = 0x84000001;
 constexpr uint32_t kBlCrc = 0xB001;
+constexpr const char* kAddress = "tcp:10.0.0.7:10001";  // where the rows below were written
 
 PlannedUpdate Update(ControllerType type, const char* kind, const char* from, const char* to) {
     PlannedUpdate u;
@@ -32,7 +33,7 @@ InstallRecord Installed(uint32_t device, ControllerType type, const char* outcom
     InstallRecord r;
     r.deviceId = device;
     r.readerType = readerType;
-    r.address = "tcp:10.0.0.7:10001";
+    r.address = kAddress;
     r.controllerType = type;
     r.controller = type == CONTROLLER_BL ? "BL" : "ACC";
     r.to = "1.9.0";
@@ -111,6 +112,29 @@ TEST(HistoryJudgement, AnUntoldControllerIsUpToDateOnlyWhereTheHistoryAndTheTold
          kDevice,
          CONTROLLER_BL,
          false},
+        // Another reader that tells the same device id, or this one moved: the row may not be
+        // the last word on what this reader holds.
+        {"the file's image installed on the reader at another address",
+         {[] {
+             InstallRecord r = Installed(kDevice, CONTROLLER_BL, "updated", kBlCrc);
+             r.address = "tcp:10.0.0.8:10001";
+             return r;
+         }()},
+         "1.9.0",
+         kDevice,
+         CONTROLLER_BL,
+         false},
+        {"another address's install after this one's",
+         {Installed(kDevice, CONTROLLER_BL, "updated", kBlCrc),
+          [] {
+              InstallRecord r = Installed(kDevice, CONTROLLER_BL, "updated", kBlCrc);
+              r.address = "serial:/dev/ttyS0@0";
+              return r;
+          }()},
+         "1.9.0",
+         kDevice,
+         CONTROLLER_BL,
+         false},
         {"another device's history",
          {Installed(kDevice + 1, CONTROLLER_BL, "updated", kBlCrc)},
          "1.9.0",
@@ -149,7 +173,7 @@ TEST(HistoryJudgement, AnUntoldControllerIsUpToDateOnlyWhereTheHistoryAndTheTold
         plan.updates = {Update(CONTROLLER_ACC, "ACC", c.accRuns, "1.9.0"), Update(c.untold, "BL", "", "1.3")};
         info.SetModeValid(0x00, true);
         info.RfcInfo[4] = 84;  // the reader type
-        EXPECT_EQ("", JudgeByHistory(plan, *file(c.untold), info, {path, true}));
+        EXPECT_EQ("", JudgeByHistory(plan, *file(c.untold), info, {path, true}, kAddress));
         EXPECT_EQ(c.judged, plan.updates[1].byHistory);
         EXPECT_FALSE(plan.updates[0].byHistory);  // told: judged by its version, never the history
         EXPECT_EQ(c.judged, PlanIsDone(plan));
@@ -164,7 +188,8 @@ TEST(HistoryJudgement, AnUntoldControllerIsUpToDateOnlyWhereTheHistoryAndTheTold
     info.DeviceInfo = {0x84, 0, 0, 1};
     UpdatePlan plan;
     plan.updates = {Update(CONTROLLER_ACC, "ACC", "1.9.0", "1.9.0"), Update(CONTROLLER_BL, "BL", "", "1.3")};
-    const std::string warning = JudgeByHistory(plan, *file(CONTROLLER_BL), info, {unreadable, true});
+    const std::string warning =
+        JudgeByHistory(plan, *file(CONTROLLER_BL), info, {unreadable, true}, kAddress);
     EXPECT_NE(std::string::npos, warning.find("cannot be read")) << warning;
     EXPECT_NE(std::string::npos, warning.find("are written")) << warning;
     EXPECT_FALSE(plan.updates[1].byHistory);
@@ -218,9 +243,69 @@ TEST(HistoryJudgement, ABootloaderAloneNeedsTheReaderAsItWasAtTheInstall) {
         ASSERT_EQ(0, InstallHistory(path).Add({row}, &error)) << error;
         UpdatePlan plan;
         plan.updates = {Update(CONTROLLER_BL, "BL", "", "1.3")};
-        const std::string warning = JudgeByHistory(plan, *data, info, {path, c.shared});
+        const std::string warning = JudgeByHistory(plan, *data, info, {path, c.shared}, kAddress);
         EXPECT_EQ(c.judged, plan.updates[0].byHistory);
         EXPECT_EQ(!c.shared, warning.find("every writer") != std::string::npos) << warning;
+    }
+}
+
+// A type-45 file of one RF controller bank: the reader tells the version of its active bank
+// only, so the bank is judged by the history, and its row cannot know what the reader tells of
+// its RF controller once the bank is written ("RFC=?"). The bank is up to date after its install
+// where the reader's other controllers tell what they told then; what it tells of the RF
+// controller does not count against it.
+TEST(HistoryJudgement, ABankedRfControllerIsUpToDateAfterItsInstall) {
+    constexpr uint32_t kBankCrc = 0x760B;
+    auto data = std::make_unique<FirmwareUpdateData>();
+    auto record = std::make_unique<FirmwareControllerRecord>();
+    record->controllerType = CONTROLLER_RFC;
+    record->hasBankNumber = true;
+    record->bankNumber = 1;
+    record->checksum = kBankCrc;
+    record->dataLength = 8;
+    data->AddRecord(std::move(record));
+    const auto reader = [](uint8_t rfcMajor, uint8_t blMinor) {
+        ReaderInfo info;
+        info.SetModeValid(0x00, true);
+        info.RfcInfo = {};
+        info.RfcInfo[0] = rfcMajor;
+        info.RfcInfo[1] = 6;
+        info.RfcInfo[4] = 45;
+        info.SetModeValid(0x05, true);
+        info.RfcBootloaderInfo = {};
+        info.RfcBootloaderInfo[0] = 1;
+        info.RfcBootloaderInfo[1] = blMinor;
+        info.SetModeValid(0x80, true);
+        info.DeviceInfo = {0x45, 0, 0, 1};
+        return info;
+    };
+    ASSERT_EQ("RFC=2.6.0 BL=1.2", ToldVersions(reader(2, 2)));
+    struct Case {
+        const char* what;
+        ReaderInfo info;
+        uint32_t crc;
+        bool judged;
+    };
+    const Case cases[] = {
+        {"the bank's image installed last", reader(2, 2), kBankCrc, true},
+        {"its RF controller tells another version", reader(3, 2), kBankCrc, true},
+        {"another image installed last", reader(2, 2), 0x1234, false},
+        {"its bootloader changed since", reader(2, 3), kBankCrc, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir.File("history.sqlite");
+        InstallRecord row = Installed(0x45000001, CONTROLLER_RFC, "updated", c.crc, 45);
+        row.controller = "RFC";
+        row.readerVersions = "RFC=? BL=1.2";  // as the run's end keeps it
+        std::string error;
+        ASSERT_EQ(0, InstallHistory(path).Add({row}, &error)) << error;
+        UpdatePlan plan = PlanUpdates(*data, c.info);
+        ASSERT_EQ(1u, plan.updates.size());
+        ASSERT_EQ("", plan.updates[0].from);
+        EXPECT_EQ("", JudgeByHistory(plan, *data, c.info, {path, true}, kAddress));
+        EXPECT_EQ(c.judged, plan.updates[0].byHistory);
     }
 }
 

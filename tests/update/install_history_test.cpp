@@ -11,6 +11,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -220,6 +222,75 @@ TEST(InstallHistory, AWriteBegunAndNeverEndedLeavesTheControllerUnknown) {
                                 {entry(CONTROLLER_RFC, "RFC", "2.1.0", Outcome::Incomplete)}));
 }
 
+// A run's end completes only the rows it began. The history deleted while a run writes (a purge
+// of the package, a backup put back) is made anew by the next writer, whose rows take the same
+// numbers: another run's "started" row under the number of the first run's stays as it is, and
+// the first run's outcome goes into a row of its own.
+TEST(InstallHistory, ARunsEndCompletesOnlyTheRowsItBegan) {
+    FirmwareUpdateData data;
+    auto record = std::make_unique<FirmwareControllerRecord>();
+    record->controllerType = CONTROLLER_BL;
+    record->checksum = 0x2222;
+    record->dataLength = 8;
+    data.AddRecord(std::move(record));
+    const auto bootloader = [](Outcome o) {
+        ControllerOutcome c;
+        c.type = CONTROLLER_BL;
+        c.kind = "BL";
+        c.to = "1.3.0";
+        c.outcome = o;
+        return c;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(InstallRecord&)> other;  // the second run, made from the first's
+    };
+    const Case cases[] = {
+        {"another reader", [](InstallRecord& r) { r.deviceId = 8; }},
+        {"the same device id at another address", [](InstallRecord& r) { r.address = "tcp:10.0.0.8:10001"; }},
+        {"another run of the same reader", [](InstallRecord& r) { r.started = "2026-12-16T05:58:00.000Z"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir.File("history.sqlite");
+        const InstallHistory history(path);
+        const InstallRecord first = Row(7, 0, "", "", std::nullopt);
+        InstallRecord second = first;
+        c.other(second);
+        InstallJournal a({path, true}, first, data);
+        std::string why, error;
+        ASSERT_EQ(0, a.WriteBegins(0, {bootloader(Outcome::Untouched)}, why)) << why;
+        // Deleted while the first run writes; the second run begins its write and is killed.
+        ASSERT_TRUE(std::filesystem::remove(path));
+        InstallJournal b({path, true}, second, data);
+        ASSERT_EQ(0, b.WriteBegins(0, {bootloader(Outcome::Untouched)}, why)) << why;
+        ASSERT_EQ(0, history.Add(a.Rows({bootloader(Outcome::Updated)}, "2026-12-16T06:00:00.000Z"), &error))
+            << error;
+        std::vector<InstallRecord> rows;
+        ASSERT_EQ(0, history.List(rows, &error)) << error;
+        ASSERT_EQ(2u, rows.size());
+        EXPECT_EQ("updated", rows[0].outcome);
+        EXPECT_EQ(first.started, rows[0].started);
+        EXPECT_EQ(first.address, rows[0].address);
+        EXPECT_EQ(kStartedOutcome, rows[1].outcome);
+        EXPECT_EQ(second.started, rows[1].started);
+        EXPECT_EQ(second.address, rows[1].address);
+        EXPECT_EQ("", rows[1].ended);
+        LastInstall last;
+        ASSERT_EQ(0, history.LastInstalledImage(second.deviceId, 84, CONTROLLER_BL, last, &error)) << error;
+        if (second.deviceId != first.deviceId) {
+            EXPECT_FALSE(last.crc);
+        }
+        // The second run's own end completes its row, once.
+        ASSERT_EQ(0, history.Add(b.Rows({bootloader(Outcome::Erased)}, "2026-12-16T06:01:00.000Z"), &error))
+            << error;
+        ASSERT_EQ(0, history.List(rows, &error)) << error;
+        ASSERT_EQ(2u, rows.size());
+        EXPECT_EQ("erased", rows[1].outcome);
+    }
+}
+
 // Where the row cannot be begun, a controller only this history can judge is not written (a
 // shared history, a reader with a device id, a version it does not tell); any other is, with a
 // warning given once.
@@ -246,14 +317,22 @@ TEST(InstallHistory, AJournalThatCannotBeginRefusesOnlyWhatTheHistoryAloneJudges
         const char* blFrom;
         size_t index;
         int result;
+        const char* says;  // where refused
     };
+    const char* const bootloader = "Nothing was sent to the bootloader (BL)";
+    // Refused before the run's first write: nothing of the reader is written, so that it is not
+    // left with a new ACC and its old bootloader, the ACC's write unrecorded.
+    const char* const reader =
+        "Nothing was sent to the Reader: it does not tell the version of its bootloader (BL)";
     const Case cases[] = {
-        {"the untold bootloader of a known device", true, 7, "", 1, UPD_ERR_HISTORY_NOT_WRITTEN},
-        {"the ACC, whose version the reader tells", true, 7, "", 0, 1},
-        {"an accessory, never judged by the history", true, 7, "", 2, 1},
-        {"a bootloader whose version the reader tells", true, 7, "2.1", 1, 1},
-        {"a reader without a device id", true, 0, "", 1, 1},
-        {"a user's own history, which judges nothing", false, 7, "", 1, 1},
+        {"the untold bootloader of a known device", true, 7, "", 1, UPD_ERR_HISTORY_NOT_WRITTEN, bootloader},
+        {"the ACC, before the untold bootloader", true, 7, "", 0, UPD_ERR_HISTORY_NOT_WRITTEN, reader},
+        {"the ACC of a run with nothing the history alone judges", true, 7, "2.1", 0, 1, ""},
+        {"an accessory, never judged by the history", true, 7, "", 2, 1, ""},
+        {"a bootloader whose version the reader tells", true, 7, "2.1", 1, 1, ""},
+        {"a reader without a device id", true, 0, "", 1, 1, ""},
+        {"a user's own history, which judges nothing", false, 7, "", 1, 1, ""},
+        {"the ACC of a reader without a device id", true, 0, "", 0, 1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -262,7 +341,8 @@ TEST(InstallHistory, AJournalThatCannotBeginRefusesOnlyWhatTheHistoryAloneJudges
         EXPECT_EQ(c.result, journal.WriteBegins(c.index, entries(c.blFrom), why));
         EXPECT_NE(std::string::npos, why.find(unwritable)) << why;
         if (c.result < 0) {
-            EXPECT_NE(std::string::npos, why.find("Nothing was sent to the bootloader (BL)")) << why;
+            EXPECT_NE(std::string::npos, why.find(c.says)) << why;
+            EXPECT_NE(std::string::npos, why.find("then run the update again")) << why;
         } else {
             // Told once a run.
             EXPECT_EQ(1, journal.WriteBegins(c.index == 0 ? 2 : 0, entries(c.blFrom), why));
@@ -271,8 +351,10 @@ TEST(InstallHistory, AJournalThatCannotBeginRefusesOnlyWhatTheHistoryAloneJudges
     }
 }
 
-// A database of the earlier version (no column of the reader's versions, no schema version) is
-// listed and judged as it is, and given the column when it is first written; its rows stay.
+// A database of the earliest version (no column of the reader's versions, no schema version, no
+// journal) is listed as it is, and given the columns when it is first written; its rows stay. They
+// judge nothing, before and after: that version wrote a controller with no row first, so a write
+// of it that was killed left no trace after its last row.
 TEST(InstallHistory, ADatabaseOfTheEarlierVersionIsReadAndMigrated) {
     TempDir dir;
     const std::string path = dir.File("history.sqlite");
@@ -308,8 +390,8 @@ TEST(InstallHistory, ADatabaseOfTheEarlierVersionIsReadAndMigrated) {
         EXPECT_EQ(std::optional<uint32_t>(0x2222), old.imageCrc);
         EXPECT_EQ("", old.readerVersions);
         ASSERT_EQ(0, history.LastInstalledImage(7, 84, CONTROLLER_BL, last, &error)) << error;
-        EXPECT_EQ(std::optional<uint32_t>(0x2222), last.crc);
-        EXPECT_EQ("", last.readerVersions);  // not kept then: a judgement that needs it is not made
+        EXPECT_FALSE(last.crc);
+        EXPECT_EQ("", last.readerVersions);  // not kept then
         if (written == 0) {
             InstallRecord acc = Row(7, CONTROLLER_ACC, "ACC", "updated", 1);
             acc.readerVersions = "ACC=1.9.0";
@@ -322,9 +404,50 @@ TEST(InstallHistory, ADatabaseOfTheEarlierVersionIsReadAndMigrated) {
     sqlite3_stmt* version = nullptr;
     ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &version, nullptr));
     ASSERT_EQ(SQLITE_ROW, sqlite3_step(version));
-    EXPECT_EQ(2, sqlite3_column_int(version, 0));
+    EXPECT_EQ(3, sqlite3_column_int(version, 0));
     sqlite3_finalize(version);
     sqlite3_close(db);
+    // The first row this version writes for the bootloader judges again.
+    ASSERT_EQ(0, history.Add({Row(7, CONTROLLER_BL, "BL", "updated", 0x2222)}, &error)) << error;
+    ASSERT_EQ(0, history.LastInstalledImage(7, 84, CONTROLLER_BL, last, &error)) << error;
+    EXPECT_EQ(std::optional<uint32_t>(0x2222), last.crc);
+}
+
+// A database of the journal's first version (schema version 2: every row begun before its write)
+// keeps its rows' word, as it is and once this version has migrated it.
+TEST(InstallHistory, ADatabaseOfTheJournalsFirstVersionKeepsItsWord) {
+    TempDir dir;
+    const std::string path = dir.File("history.sqlite");
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db));
+        const char* v2 =
+            "CREATE TABLE installs (id INTEGER PRIMARY KEY AUTOINCREMENT, device_id INTEGER NOT NULL,"
+            " reader_type INTEGER NOT NULL, address TEXT NOT NULL, controller_type INTEGER NOT NULL,"
+            " controller TEXT NOT NULL, version_from TEXT, version_to TEXT, version_now TEXT,"
+            " outcome TEXT NOT NULL, image_crc INTEGER, file TEXT NOT NULL, started TEXT NOT NULL,"
+            " ended TEXT NOT NULL, user TEXT NOT NULL, reader_versions TEXT);"
+            "INSERT INTO installs (device_id, reader_type, address, controller_type, controller, version_to,"
+            " outcome, image_crc, file, started, ended, user, reader_versions) VALUES (7, 84,"
+            " 'tcp:10.0.0.7:10001', 4, 'BL', '1.3.0', 'updated', 8738, 'f.ulvo.fw.xml',"
+            " '2025-01-01T00:00:00.000Z', '2025-01-01T00:01:00.000Z', 'ops', 'ACC=1.9.0');"
+            "PRAGMA user_version = 2;";
+        ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, v2, nullptr, nullptr, nullptr));
+        sqlite3_close(db);
+    }
+    ::chmod(path.c_str(), 0600);
+    const InstallHistory history(path);
+    std::string error;
+    for (int written = 0; written < 2; ++written) {
+        SCOPED_TRACE(written == 0 ? "as that version left it" : "once written by this one");
+        LastInstall last;
+        ASSERT_EQ(0, history.LastInstalledImage(7, 84, CONTROLLER_BL, last, &error)) << error;
+        EXPECT_EQ(std::optional<uint32_t>(0x2222), last.crc);
+        EXPECT_EQ("tcp:10.0.0.7:10001", last.address);
+        if (written == 0) {
+            ASSERT_EQ(0, history.Add({Row(8, CONTROLLER_ACC, "ACC", "updated", 1)}, &error)) << error;
+        }
+    }
 }
 
 // A run's rows: one per update of its record, with the CRC of the record each update took (the
@@ -521,6 +644,36 @@ TEST(InstallHistory, WritersThatMeet) {
     std::vector<InstallRecord> rows;
     ASSERT_EQ(0, history.List(rows, &error)) << error;
     EXPECT_EQ(static_cast<size_t>(1 + kRows + 6 * kRows * 2), rows.size());
+
+    // Rows begun by threads at once, committed together where they meet: each begin has its own
+    // row, there as it was begun when the begin returns.
+    std::vector<std::vector<int64_t>> begun(6);
+    threads.clear();
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRows; ++i) {
+                int64_t id = 0;
+                if (InstallHistory(path).Begin(Row(static_cast<uint32_t>(100 + t), 4, "BL", "", 2), id,
+                                               nullptr) != 0)
+                    ++failures;
+                begun[static_cast<size_t>(t)].push_back(id);
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(0, failures.load());
+    ASSERT_EQ(0, history.List(rows, &error)) << error;
+    std::map<int64_t, InstallRecord> byId;
+    for (const InstallRecord& row : rows) byId[row.id] = row;
+    std::set<int64_t> ids;
+    for (int t = 0; t < 6; ++t) {
+        for (const int64_t id : begun[static_cast<size_t>(t)]) {
+            EXPECT_TRUE(ids.insert(id).second) << id;
+            ASSERT_EQ(1u, byId.count(id)) << id;
+            EXPECT_EQ(static_cast<uint32_t>(100 + t), byId[id].deviceId);
+            EXPECT_EQ(kStartedOutcome, byId[id].outcome);
+        }
+    }
 
     // Another process holds the database's lock and does not let go.
     int ready[2], release[2];

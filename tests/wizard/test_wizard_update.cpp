@@ -463,23 +463,6 @@ class UpdatePagesTest : public QObject {
         const std::string db = files_->File("history.sqlite");
         setenv("ZV_HISTORY_DB", db.c_str(), 1);
         const auto restore = qScopeGuard([] { unsetenv("ZV_HISTORY_DB"); });
-        // This host installed the file's bootloader on the reader last.
-        {
-            ZVDM_RLXReaderModule nobody;
-            ZVDM_FwUpdModule reading(&nobody);
-            QCOMPARE(reading.ReadFirmwareFile(files_->File(kName).c_str()), 0);
-            InstallRecord row;
-            row.deviceId = kDevice;
-            row.readerType = 84;
-            row.address = "tcp:127.0.0.1:1";
-            row.controllerType = CONTROLLER_BL;
-            row.controller = "BL";
-            row.outcome = "updated";
-            row.imageCrc = UpdateImageCrcs(reading.FirmwareData(), {CONTROLLER_ACC, CONTROLLER_BL})[1];
-            row.file = kName;
-            std::string error;
-            QVERIFY2(InstallHistory(db).Add({row}, &error) == 0, error.c_str());
-        }
         zv::sim::ReaderOptions options;
         options.type = 84;
         options.deviceId = kDevice;
@@ -488,6 +471,24 @@ class UpdatePagesTest : public QObject {
         Wizard wizard;
         wizard.RunAsWizard();
         QVERIFY(ToSelectFile(wizard, options, files_->Path()));
+        // This host installed the file's bootloader on the reader last, at the address the
+        // wizard reaches it on.
+        {
+            ZVDM_RLXReaderModule nobody;
+            ZVDM_FwUpdModule reading(&nobody);
+            QCOMPARE(reading.ReadFirmwareFile(files_->File(kName).c_str()), 0);
+            InstallRecord row;
+            row.deviceId = kDevice;
+            row.readerType = 84;
+            row.address = HistoryTcpAddress("127.0.0.1", service_->TcpPort());
+            row.controllerType = CONTROLLER_BL;
+            row.controller = "BL";
+            row.outcome = "updated";
+            row.imageCrc = UpdateImageCrcs(reading.FirmwareData(), {CONTROLLER_ACC, CONTROLLER_BL})[1];
+            row.file = kName;
+            std::string error;
+            QVERIFY2(InstallHistory(db).Add({row}, &error) == 0, error.c_str());
+        }
         QVERIFY(Choose(wizard, kName));
         wizard.frame->OnNext();
         QCOMPARE(wizard.frame->CurrentPageId(), PAGE_SUMMARY);
