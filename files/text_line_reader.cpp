@@ -107,7 +107,7 @@ void TextLineReader::Close() {
     utf8Pending_ = 0;
     utf8Low_ = 0x80;
     utf8High_ = 0xBF;
-    utf8Special_ = 0;
+    utf8NonCharacter_ = 0;
     utf8Judged_ = 0;
     sink_ = nullptr;
     sunk_ = 0;
@@ -163,7 +163,7 @@ void TextLineReader::JudgeUtf8(const unsigned char* p, size_t length) {
             // no overlong form, surrogate or value beyond U+10FFFF passes.
             utf8Low_ = 0x80;
             utf8High_ = 0xBF;
-            utf8Special_ = c == 0xEF ? 1 : 0;
+            utf8NonCharacter_ = c == 0xEF ? 1 : 0;
             if (c >= 0xC2 && c <= 0xDF) {
                 utf8Pending_ = 1;
             } else if (c >= 0xE0 && c <= 0xEF) {
@@ -186,8 +186,8 @@ void TextLineReader::JudgeUtf8(const unsigned char* p, size_t length) {
             return;
         }
         // EF BF BE and EF BF BF, U+FFFE and U+FFFF: characters XML allows nowhere.
-        if (utf8Special_ == 2 && c >= 0xBE) forbiddenByte_ = true;
-        utf8Special_ = utf8Special_ == 1 && c == 0xBF ? 2 : 0;
+        if (utf8NonCharacter_ == 2 && c >= 0xBE) forbiddenByte_ = true;
+        utf8NonCharacter_ = utf8NonCharacter_ == 1 && c == 0xBF ? 2 : 0;
         --utf8Pending_;
         utf8Low_ = 0x80;
         utf8High_ = 0xBF;
@@ -200,7 +200,7 @@ void TextLineReader::Arrived(int64_t at, const char* bytes, size_t length) {
         // Bytes passed over by a seek were never seen: judging starts afresh behind them.
         if (at > utf8Judged_) {
             utf8Pending_ = 0;
-            utf8Special_ = 0;
+            utf8NonCharacter_ = 0;
             utf8Judged_ = at;
         }
         const int64_t end = at + static_cast<int64_t>(length);

@@ -137,7 +137,7 @@ class TextLineReader {
     int utf8Pending_ = 0;
     unsigned char utf8Low_ = 0x80, utf8High_ = 0xBF;
     // The character begun may be U+FFFE or U+FFFF: 1 after its lead byte EF, 2 after EF BF.
-    int utf8Special_ = 0;
+    int utf8NonCharacter_ = 0;
     int64_t utf8Judged_ = 0;
     FileBytesSink* sink_ = nullptr;
     int64_t sunk_ = 0;  // the file's bytes before this offset went to the sink
