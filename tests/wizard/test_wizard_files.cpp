@@ -168,8 +168,11 @@ class FilesTrustedTest : public QObject {
         QVERIFY2(unnamed.find(warned) != std::string::npos, unnamed.c_str());
         QVERIFY(wizard.frame->nextButton->isEnabled());
         Screenshot(wizard.frame.get(), "summary_signed_under_no_name");
+        // Back on the Select File page, whose list is read anew.
+        QSignalSpy rescanned(wizard.frame->selectFilePage, &ZVDM_FwUpdDlgSelFile::scanFinished);
         wizard.frame->OnBack();
         QCOMPARE(wizard.frame->CurrentPageId(), PAGE_SELFILE);
+        QVERIFY(rescanned.count() > 0 || rescanned.wait(30000));
 
         QVERIFY(Select(wizard, "signed.ulvo.fw.xml"));
         wizard.frame->OnNext();
