@@ -562,11 +562,17 @@ int Run(int argc, char** argv) {
     // The keys the files must be signed by: those given and those of the site's folder. A key
     // file that does not read as a key refuses every file, naming itself, at each reader.
     auto keys = std::make_shared<TrustedKeys>();
+    // What the user hears of before the runs: on the error output at once, and in JSON also as
+    // `warning` events once the output is made.
+    std::vector<std::string> warnings;
+    const auto warn = [&warnings](const std::string& text) {
+        std::fprintf(stderr, "zv-update: warning: %s\n", text.c_str());
+        warnings.push_back(text);
+    };
     if (!info) {
         for (const std::string& key : trustedKeyFiles) AddTrustedKeyFile(key, *keys);
         AddTrustedKeyFolder(TrustedKeyFolder(), *keys);
-        for (const std::string& warning : keys->warnings)
-            std::fprintf(stderr, "zv-update: warning: %s\n", warning.c_str());
+        for (const std::string& warning : keys->warnings) warn(warning);
     }
     options.trustedKeys = keys;
     // Each file is read once, before any reader is reached (an unreadable one is told then), and
@@ -590,6 +596,9 @@ int Run(int argc, char** argv) {
             return Usage(file + ": " + text);
         }
         choice.untrusted = rc == UPD_ERR_NOT_SIGNED;
+        // Signed under no name: taken, and told.
+        if (const std::string& w = reading.SignatureVerdict().warning; rc == 0 && !w.empty())
+            warn(file + ": " + w);
         choice.readerType = reading.criteria().readerType;
         choice.hasBootloader = reading.controllerMap().count(CONTROLLER_BL) != 0;
         // A reader is waited for as long as the slowest restart of any file's controllers.
@@ -646,6 +655,9 @@ int Run(int argc, char** argv) {
                                           : Output::Form::Plain;
     form.quiet = quiet;
     const auto output = Output::Make(form, names);
+    if (json && !quiet) {
+        for (const std::string& warning : warnings) output->Message("warning", warning);
+    }
     rerun.TellFailuresTo([&output](const std::string& text) { output->Warning(text); });
     RouteMessageBoxesToRuns();
     DeviceIdsOfRun deviceIds(names);

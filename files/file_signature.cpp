@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sodium.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -160,15 +161,48 @@ bool ParseSignature(std::string_view text, FileSignature& signature, std::string
     return true;
 }
 
-std::optional<std::string> SignedFileName(std::string_view trustedComment) {
-    while (!trustedComment.empty()) {
-        const size_t tab = trustedComment.find('\t');
-        const std::string_view field = trustedComment.substr(0, tab);
-        if (field.starts_with("file:")) return std::string(field.substr(5));
-        if (tab == std::string_view::npos) break;
-        trustedComment.remove_prefix(tab + 1);
+namespace {
+
+constexpr std::string_view kFileField = "file:";
+
+bool IsCommentBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Where each "file:" of the comment that begins a word is followed by its name: calls `name`
+// with the text after it, up to the comment's end, until it returns true.
+template <typename Visit>
+bool ForEachFileWord(std::string_view comment, Visit name) {
+    for (size_t at = 0; at + kFileField.size() <= comment.size(); ++at) {
+        if (at > 0 && !IsCommentBlank(comment[at - 1])) continue;
+        bool field = true;
+        for (size_t k = 0; k < kFileField.size() && field; ++k) {
+            const char c = comment[at + k];
+            field = (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == kFileField[k];
+        }
+        if (field && name(comment.substr(at + kFileField.size()))) return true;
     }
-    return std::nullopt;
+    return false;
+}
+
+}  // namespace
+
+bool TrustedCommentNames(std::string_view trustedComment, std::string_view name) {
+    if (name.empty()) return false;
+    return ForEachFileWord(trustedComment, [name](std::string_view after) {
+        return after.starts_with(name) && (after.size() == name.size() || IsCommentBlank(after[name.size()]));
+    });
+}
+
+std::optional<std::string> SignedFileName(std::string_view trustedComment) {
+    std::optional<std::string> first;
+    ForEachFileWord(trustedComment, [&first](std::string_view after) {
+        size_t end = 0;
+        while (end < after.size() && !IsCommentBlank(after[end])) ++end;
+        if (end > 0) first = std::string(after.substr(0, end));
+        return first.has_value();
+    });
+    return first;
 }
 
 // ---- trusted keys ----------------------------------------------------------------------------
@@ -199,10 +233,14 @@ void AddTrustedKeyFile(const std::string& path, TrustedKeys& keys) {
 void AddTrustedKeyFolder(const std::string& folder, TrustedKeys& keys) {
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
-        // No folder: the site trusts no key of its own there.
-        if (errno != ENOENT) {
+        const int error = errno;
+        // No folder: the site trusts no key of its own there. A folder that is there but cannot
+        // be read (one the user may not read, a link that leads nowhere) may hold the very keys
+        // the site means: every file is refused until it is mended.
+        struct stat st {};
+        if (error != ENOENT || ::lstat(folder.c_str(), &st) == 0) {
             keys.problems.push_back("The folder of trusted keys " + Shown(folder) +
-                                    " cannot be read: " + std::strerror(errno) + ".");
+                                    " cannot be read: " + std::strerror(error) + ".");
         }
         return;
     }
@@ -330,6 +368,8 @@ FileSignatureVerdict JudgeFileSignature(const TrustedKeys& keys, const FileSigna
         verdict.text = std::move(text);
         return verdict;
     };
+    // Refusals before the file's bytes are looked at hold whatever they are.
+    verdict.refusedWithoutBytes = true;
     // A key file that cannot be read may be the very key the file is signed by: nothing is
     // taken until it is mended.
     if (!keys.problems.empty()) return refuse(keys.problems.front());
@@ -359,6 +399,7 @@ FileSignatureVerdict JudgeFileSignature(const TrustedKeys& keys, const FileSigna
     }
     if (trusted == nullptr)
         return refuse("The firmware file is signed by key " + id + ", which is not trusted here.");
+    verdict.refusedWithoutBytes = false;
     if (!evidence.Whole())
         return refuse("The firmware file was not read to its end, so its signature cannot be checked.");
     // Two trusted keys may share an id; the file is taken when one of them signed it.
@@ -375,19 +416,28 @@ FileSignatureVerdict JudgeFileSignature(const TrustedKeys& keys, const FileSigna
     if (!evidence.CommentSignedBy(*signer))
         return refuse("The trusted comment of " + signature + " was changed after it was signed by key " +
                       id + ".");
-    // minisign's trusted comment names the file it signed ("file:NAME", among fields apart by
-    // tabs): a signed file under another file's name is not the file the site signed.
-    if (const std::optional<std::string> signedName = SignedFileName(evidence.Signature().trustedComment)) {
+    // The trusted comment names the file signed ("file:NAME"): a signed file under another
+    // file's name is not the file the site signed.
+    const std::string& comment = evidence.Signature().trustedComment;
+    if (const std::optional<std::string> signedName = SignedFileName(comment)) {
         std::string path = evidence.SignaturePath();
         path.resize(path.size() - std::strlen(kSignatureSuffix));
         const std::string name = path.substr(path.find_last_of('/') + 1);
         // A site's link to the file ("current.ulvo.fw.xml") names it as well as its own name.
+        // Where the file a link leads to cannot be known, only the name given counts.
         std::error_code ec;
         const std::string target = std::filesystem::canonical(path, ec).filename().string();
-        if (*signedName != name && (ec || *signedName != target))
+        if (!TrustedCommentNames(comment, name) && (ec || !TrustedCommentNames(comment, target)))
             return refuse("The firmware file " + Shown(name) + " was signed by key " + id + " as " +
                           Shown(*signedName) +
                           " (its trusted comment): a signed file is taken only under its own name.");
+    } else {
+        // Signed, but under no name: the site hears of it wherever the file is taken, rather than
+        // finding a signed file taken under another file's name.
+        verdict.warning =
+            "The trusted comment of " + signature +
+            " names no file (\"file:NAME\"), so the file is taken under any name: sign it again "
+            "with a comment that names it (minisign's own, or -t \"file:NAME ...\").";
     }
     verdict.keyId = id;
     verdict.keyFile = signer->file;

@@ -89,9 +89,17 @@ bool ParseSignature(std::string_view text, FileSignature& signature, std::string
 
 std::string KeyIdText(const SignatureKeyId& id);
 
-// The name of the file a trusted comment says was signed: minisign writes the comment as fields
-// apart by tabs ("timestamp:1700000000\tfile:rm84-acc-1.9.0.ulvo.fw.xml\thashed"), the name in
-// the one that begins "file:". nullopt where no field names a file.
+// A trusted comment names the file signed by "file:NAME" in it: "file:" in any case, at the start
+// of the comment or after a blank or a tab, and NAME followed by a blank, a tab or the end of the
+// comment. minisign's own comment is so ("timestamp:1700000000\tfile:rm84-acc-1.9.0.ulvo.fw.xml\t
+// hashed"), and so is one a site writes with -t ("file:rm84-acc-1.9.0.ulvo.fw.xml approved for
+// hall 3"). A comment may name more than one file; "FILE:X" and "approved file:X" name X;
+// "approvedfile:X" and "file: X" name none.
+//
+// Whether the comment names `name` (not empty).
+bool TrustedCommentNames(std::string_view trustedComment, std::string_view name);
+// The first name the comment gives, up to the next blank or tab (to tell it); nullopt where it
+// names no file.
 std::optional<std::string> SignedFileName(std::string_view trustedComment);
 
 // What one read of a firmware file found of its signature: the signature file beside it, read
@@ -140,6 +148,13 @@ struct FileSignatureVerdict {
     int code = 0;         // 0: taken; FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY: refused
     bool judged = false;  // keys were trusted, so the file had to be signed
     std::string text;     // why it is refused
+    // Refused whatever the file's bytes: no signature (or none that reads), a key not trusted,
+    // a trusted key file with a problem. Such a file is refused for that even where its bytes
+    // could not be held (a file too large among them).
+    bool refusedWithoutBytes = false;
+    // A file taken whose signature's trusted comment names no file: it is taken under whatever
+    // name it has. Every output tells it.
+    std::string warning;
     std::string keyId;    // the trusted key that signed it (taken files)
     std::string keyFile;  // that key's file
     std::string trustedComment;
@@ -150,6 +165,7 @@ constexpr int FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY = -431;
 
 // The one judge of a file's signature: with no key trusted every file is taken (not judged);
 // otherwise the file must be signed, by a trusted key, over the bytes read, with its trusted
-// comment as signed, under the name the comment gives it (where it names one), and no key file
-// may have a problem.
+// comment as signed, under a name the comment gives it (or the name of the file a link to it
+// leads to; where that cannot be known, the link's own name must be given), and no key file may
+// have a problem. A comment that names no file takes the file with a warning.
 FileSignatureVerdict JudgeFileSignature(const TrustedKeys& keys, const FileSignatureEvidence& evidence);

@@ -107,6 +107,7 @@ void TextLineReader::Close() {
     utf8Pending_ = 0;
     utf8Low_ = 0x80;
     utf8High_ = 0xBF;
+    utf8NonCharacter_ = 0;
     utf8Judged_ = 0;
     sink_ = nullptr;
     sunk_ = 0;
@@ -162,6 +163,7 @@ void TextLineReader::JudgeUtf8(const unsigned char* p, size_t length) {
             // no overlong form, surrogate or value beyond U+10FFFF passes.
             utf8Low_ = 0x80;
             utf8High_ = 0xBF;
+            utf8NonCharacter_ = c == 0xEF ? 1 : 0;
             if (c >= 0xC2 && c <= 0xDF) {
                 utf8Pending_ = 1;
             } else if (c >= 0xE0 && c <= 0xEF) {
@@ -183,6 +185,9 @@ void TextLineReader::JudgeUtf8(const unsigned char* p, size_t length) {
             notUtf8_ = true;
             return;
         }
+        // EF BF BE and EF BF BF, U+FFFE and U+FFFF: characters XML allows nowhere.
+        if (utf8NonCharacter_ == 2 && c >= 0xBE) forbiddenByte_ = true;
+        utf8NonCharacter_ = utf8NonCharacter_ == 1 && c == 0xBF ? 2 : 0;
         --utf8Pending_;
         utf8Low_ = 0x80;
         utf8High_ = 0xBF;
@@ -195,6 +200,7 @@ void TextLineReader::Arrived(int64_t at, const char* bytes, size_t length) {
         // Bytes passed over by a seek were never seen: judging starts afresh behind them.
         if (at > utf8Judged_) {
             utf8Pending_ = 0;
+            utf8NonCharacter_ = 0;
             utf8Judged_ = at;
         }
         const int64_t end = at + static_cast<int64_t>(length);
@@ -347,8 +353,11 @@ int TextLineReader::ReadPayload(XmlTokenizer& tokens, Base64StreamDecoder* decod
         // After the name of an end tag only blanks ("</data/>", "</data x>" are no end tags).
         if ((before == State::EndName && c == '/') || (before == State::EndTag && !IsXmlBlank(c) && c != '>'))
             return ZVDM_XML_ERR_NOT_WELL_FORMED;
+        const bool wasMalformed = tokens.Malformed();
         const Tag tag = tokens.Step(c);
         const State after = tokens.state();
+        // A comment holding "--", an instruction without a target.
+        if (tokens.Malformed() && !wasMalformed) return ZVDM_XML_ERR_NOT_WELL_FORMED;
         if (before == State::CData) {
             if (decoder != nullptr) decoder->Feed(&c, 1);  // "]]>" is no Base64
             if (c == ']') {

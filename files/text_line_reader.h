@@ -96,7 +96,9 @@ class TextLineReader {
     // Size of the file in bytes, -1 when unknown.
     int64_t Size() const { return size_; }
     // Whether a byte read so far is a control character that XML allows nowhere: any below
-    // 0x20 but the tab, the line feed and the carriage return (a zero byte among them).
+    // 0x20 but the tab, the line feed and the carriage return (a zero byte among them); or,
+    // once the bytes are judged as UTF-8, a character XML allows nowhere either: U+FFFE or
+    // U+FFFF.
     bool ReadAForbiddenByte() const { return forbiddenByte_; }
     // Once the whole file was read: whether its bytes are no UTF-8 text (a byte that begins no
     // character, such as a stray 0x85, a sequence cut short or at the end of the file, an
@@ -134,6 +136,8 @@ class TextLineReader {
     bool notUtf8_ = false;
     int utf8Pending_ = 0;
     unsigned char utf8Low_ = 0x80, utf8High_ = 0xBF;
+    // The character begun may be U+FFFE or U+FFFF: 1 after its lead byte EF, 2 after EF BF.
+    int utf8NonCharacter_ = 0;
     int64_t utf8Judged_ = 0;
     FileBytesSink* sink_ = nullptr;
     int64_t sunk_ = 0;  // the file's bytes before this offset went to the sink

@@ -76,6 +76,42 @@ long AppendReference(std::wstring_view text, std::wstring& out, bool inAttribute
     return static_cast<long>(reference.length);
 }
 
+// Whether a character may begin a name, or stand in one after its first, as XML 1.0 has them.
+bool IsNameStart(uint32_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' ||
+           (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) ||
+           (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool IsNameCharacter(uint32_t c) {
+    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+// Whether the text (one character per byte of UTF-8) is a name XML takes for an element, an
+// attribute or a processing instruction's target: "1a", "-a", "a$b" and "" are none.
+bool IsXmlName(std::wstring_view text) {
+    size_t i = 0;
+    bool first = true;
+    while (i < text.size()) {
+        const auto lead = static_cast<uint32_t>(text[i]);
+        size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        if (length == 0 || lead > 0xFF || i + length > text.size()) return false;
+        uint32_t c = length == 1 ? lead : lead & (0x7Fu >> length);
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<uint32_t>(text[i + k]);
+            if ((next & 0xC0) != 0x80 || next > 0xFF) return false;
+            c = c << 6 | (next & 0x3F);
+        }
+        if (!(first ? IsNameStart(c) : IsNameCharacter(c))) return false;
+        first = false;
+        i += length;
+    }
+    return !first;
+}
+
 // Characters that end a name in a tag, or may not stand in one.
 bool EndsName(wchar_t c) {
     return IsXmlBlank(c) || c == L'/' || c == L'>' || c == L'=' || c == L'"' || c == L'\'' || c == L'<' ||
@@ -114,6 +150,8 @@ int AppendStartTag(std::wstring_view tag, bool empty, std::wstring& out) {
     // "<a"b>", "<a=b>": no name XML knows.
     if (i < tag.size() && !IsXmlBlank(tag[i]) && tag[i] != L'/' && tag[i] != L'>')
         return ZVDM_XML_ERR_NOT_WELL_FORMED;
+    // "<1a>", "<-a>", "<a$b>": no name either.
+    if (!IsXmlName(tag.substr(1, i - 1))) return ZVDM_XML_ERR_NOT_WELL_FORMED;
     out.append(tag.substr(0, i));
     std::vector<std::wstring_view> names;
     auto skipBlanks = [&] {
@@ -135,6 +173,7 @@ int AppendStartTag(std::wstring_view tag, bool empty, std::wstring& out) {
         while (i < tag.size() && !EndsName(tag[i])) ++i;
         const std::wstring_view name = tag.substr(nameAt, i - nameAt);
         if (!spaced || name.empty()) return ZVDM_XML_ERR_ATTRIBUTE_FORM;
+        if (!IsXmlName(name)) return ZVDM_XML_ERR_ATTRIBUTE_FORM;  // "1a", "a$"
         skipBlanks();
         if (i >= tag.size() || tag[i] != L'=') return ZVDM_XML_ERR_ATTRIBUTE_FORM;
         ++i;
@@ -375,6 +414,8 @@ int NormalizeXmlText(std::wstring& text, std::span<const std::string_view> value
         const Tag tag = tokens.Step(static_cast<char>(static_cast<uint32_t>(in[i]) & 0xFF));
         const State after = tokens.state();
         ++i;
+        // A comment holding "--", an instruction without a target.
+        if (tokens.Malformed()) return ZVDM_XML_ERR_NOT_WELL_FORMED;
         // A "<" inside a tag, an attribute's value or a declaration leaves it unfinished;
         // "<!DOCTYPE" and the like stand only in a prolog, which the header rule judges (and
         // refuses).
@@ -388,10 +429,16 @@ int NormalizeXmlText(std::wstring& text, std::span<const std::string_view> value
             return ZVDM_XML_ERR_DECLARATION;
         if (tag == Tag::None) {
             if (after != State::Text) continue;
-            if (before == State::Comment || before == State::Instruction) continue;  // taken out
-            if (before != State::CData) return ZVDM_XML_ERR_NOT_WELL_FORMED;         // "< ", "<!>"
-            if (open.empty()) return ZVDM_XML_ERR_NOT_WELL_FORMED;                   // text outside the root
-            constexpr size_t kOpening = 9, kClosing = 3;                             // "<![CDATA[", "]]>"
+            if (before == State::Comment) continue;  // taken out
+            if (before == State::Instruction) {
+                // Taken out, once its target is known for a name (beyond ASCII too).
+                if (!IsXmlName(InstructionTarget(in.substr(markup + 2, i - markup - 2))))
+                    return ZVDM_XML_ERR_NOT_WELL_FORMED;
+                continue;
+            }
+            if (before != State::CData) return ZVDM_XML_ERR_NOT_WELL_FORMED;  // "< ", "<!>"
+            if (open.empty()) return ZVDM_XML_ERR_NOT_WELL_FORMED;            // text outside the root
+            constexpr size_t kOpening = 9, kClosing = 3;                      // "<![CDATA[", "]]>"
             AppendEscaped(in.substr(markup + kOpening, i - kClosing - markup - kOpening), out);
             continue;
         }

@@ -130,6 +130,10 @@ class ZVDM_XmlParser_Writer {
 
 class ZVDM_XmlParser_ZvdmReader : public ZVDM_XmlParser_Reader {
   public:
+    // A firmware file's elements are taken where the format places them: the finds at a level
+    // take the elements at that depth only, never one of that name deeper down.
+    ZVDM_XmlParser_ZvdmReader() { document.SetFindsByDepth(true); }
+
     int OpenFile(const char* path) override;
     int CloseFile() override;
     int LoadDocument(const char* rootName) override;

@@ -31,6 +31,7 @@ XmlTokenizer::Tag XmlTokenizer::Step(char c) {
             } else if (c == '?') {
                 state_ = State::Instruction;
                 closing_ = 0;
+                target_ = Target::First;
             } else if (c == '/') {
                 state_ = State::EndName;
                 nameLength_ = 0;
@@ -73,10 +74,13 @@ XmlTokenizer::Tag XmlTokenizer::Step(char c) {
             }
             return Tag::None;
         case State::Comment:
+            // "--" stands only in the closing "-->".
+            if (closing_ >= 2 && c != '>') malformed_ = true;
             if (c == '>' && closing_ >= 2) state_ = State::Text;
-            closing_ = c == '-' ? closing_ + 1 : 0;
+            closing_ = c == '-' ? std::min(closing_ + 1, 2) : 0;
             return Tag::None;
         case State::Instruction:
+            if (target_ != Target::Done) StepTarget(c);
             if (c == '>' && closing_ >= 1) state_ = State::Text;
             closing_ = c == '?' ? 1 : 0;
             return Tag::None;
@@ -143,13 +147,68 @@ XmlTokenizer::Tag XmlTokenizer::Step(char c) {
     return Tag::None;
 }
 
+void XmlTokenizer::StepTarget(char c) {
+    // The characters of a name as far as they are ASCII; a character beyond ASCII is judged by
+    // the reader that decodes it (files/xml_content.h).
+    const auto u = static_cast<unsigned char>(c);
+    const bool start = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || c == '_' || c == ':' || u >= 0x80;
+    switch (target_) {
+        case Target::First:
+            if (start) {
+                target_ = Target::Rest;
+                return;
+            }
+            malformed_ = true;  // no target: "<? x?>", "<??>", "<?1?>"
+            target_ = c == '?' ? Target::Question : Target::Done;
+            return;
+        case Target::Rest:
+            if (start || (c >= '0' && c <= '9') || c == '-' || c == '.') return;
+            if (c == '?') {
+                target_ = Target::Question;
+                return;
+            }
+            if (!IsXmlBlank(c)) malformed_ = true;  // "<?a$b?>"
+            target_ = Target::Done;
+            return;
+        case Target::Question:
+            if (c != '>') malformed_ = true;  // "<?a?b?>"
+            target_ = Target::Done;
+            return;
+        case Target::Done:
+            return;
+    }
+}
+
 const char* XmlTokenizer::SkipOpaque(const char* p, const char* end) {
+    // The target of an instruction, a few characters, is read as Step reads it.
+    while (p < end && state_ == State::Instruction && target_ != Target::Done) Step(*p++);
+    if (p == end || !InOpaque()) return p;
     // Only the characters right before a ">" can close the markup: the stretch up to the next
     // ">" is passed over at once, and closing_ is what Step would have counted at its end.
     const char closer = state_ == State::Comment ? '-' : state_ == State::Instruction ? '?' : ']';
     const int needed = state_ == State::Instruction ? 1 : 2;
     const void* gt = std::memchr(p, '>', static_cast<size_t>(end - p));
     const char* stop = gt != nullptr ? static_cast<const char*>(gt) : end;
+    if (state_ == State::Comment && !malformed_) {
+        // A character after "--" (the dashes of an earlier piece counted) that is not the ">"
+        // at `stop`: a comment XML refuses, as Step tells it.
+        int run = closing_;
+        for (const char* q = p; q < stop;) {
+            if (run >= 2) {
+                malformed_ = true;
+                break;
+            }
+            if (*q == '-') {
+                ++run;
+                ++q;
+                continue;
+            }
+            run = 0;
+            const void* dash = std::memchr(q, '-', static_cast<size_t>(stop - q));
+            if (dash == nullptr) break;
+            q = static_cast<const char*>(dash);
+        }
+    }
     const char* run = stop;
     while (run > p && run[-1] == closer) --run;
     // A run of closing characters that began in an earlier piece goes on; only whether it

@@ -22,6 +22,11 @@
 //   such a value; a "/" right before that ">" makes it an empty-element tag. A name ends at a
 //   blank, "/" or ">".
 // - "<" followed by a blank or ">" is text.
+// Two forms that XML refuses are told apart from the markup they resemble, so that every read
+// refuses them alike (Malformed): a comment holding "--" other than its closing "-->" ("<!-- a
+// -- b -->", "<!-- a --->"), and a processing instruction whose target is no name ("<? x?>",
+// "<??>", "<?1x?>") or is not followed by a blank or its closing "?>" ("<?a?b?>"). The markup
+// still ends where it would otherwise, so what follows is read as before.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -79,6 +84,9 @@ class XmlTokenizer {
         return state_ == State::Open || state_ == State::Bang || state_ == State::BangDash ||
                state_ == State::CDataOpening;
     }
+    // Whether a comment or processing instruction read so far is of a form XML refuses (see
+    // above). It stays set.
+    bool Malformed() const { return malformed_; }
     // The name of the tag being read or completed last.
     bool NameIs(std::string_view name) const {
         return !nameCut_ && name.size() == nameLength_ && std::memcmp(name.data(), name_, nameLength_) == 0;
@@ -102,12 +110,20 @@ class XmlTokenizer {
     // Passes over the text of a comment, an instruction or a CDATA section up to the end of
     // text or through the ">" that closes it; returns where it stopped.
     const char* SkipOpaque(const char* p, const char* end);
+    // One character of a processing instruction's target, while it is read.
+    void StepTarget(char c);
+
+    // Where the target of a processing instruction stands: its first character is due, further
+    // ones may follow, "?" ended it (">" must come next), or it is read.
+    enum class Target : uint8_t { First, Rest, Question, Done };
 
     State state_ = State::Text;
     int closing_ = 0;     // "-", "?" or "]" just read towards the closing of opaque markup
     size_t matched_ = 0;  // characters of "<![CDATA[" matched
     bool slash_ = false;  // the last character of a start tag was "/"
-    char quote_ = 0;      // the quote that closes the attribute value being read
+    Target target_ = Target::Done;
+    bool malformed_ = false;
+    char quote_ = 0;  // the quote that closes the attribute value being read
     // The name, held without allocating: it is set for every tag of the file.
     char name_[kMaxName] = {};
     size_t nameLength_ = 0;

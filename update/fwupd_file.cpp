@@ -87,7 +87,13 @@ int ZVDM_FwUpdModule::ReadJudged(const char* path, const std::function<int()>& r
     // refused for that, and nothing of it is parsed, so nothing of an earlier file stands for it.
     HeldFileBytes held;
     signatureVerdict = JudgeHeldFile(*keys, path, held);
-    if (held.error == 0 && signatureVerdict.code != 0) {
+    // A file without a good signature is refused for that whatever else is wrong with it (too
+    // large to be held among it); only a file that is not there to be read, or no regular file,
+    // is told so.
+    const bool refused =
+        signatureVerdict.code != 0 &&
+        (held.error == 0 || (signatureVerdict.refusedWithoutBytes && held.error != ZVDM_ERR_FILE_OPEN));
+    if (refused) {
         ClearControllerMap();
         criteria().Clear();
         if (fileParser) fileParser->ClearFileHeader();

@@ -220,6 +220,8 @@ int ZVDM_FwUpdModule::WriteUpdateLogHeader() {
     for (std::string& note : traceNotes) {
         if (!note.empty()) WriteLogLine(note, true);
     }
+    // A file signed under no name: the log of every run that takes it says so.
+    if (std::string warning = signatureVerdict.warning; !warning.empty()) WriteLogLine(warning, true);
     return 0;
 }
 

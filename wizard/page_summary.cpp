@@ -148,6 +148,8 @@ void ZVDM_FwUpdDlgSummary::OnPageActivated() {
     if (read == 0 && signature.judged && signature.code == 0) {
         text += "\nsigned by:\tkey " + signature.keyId + " (" + OneLine(signature.keyFile) + ")";
         text += "\ntrusted comment:\t" + OneLine(signature.trustedComment);
+        // Signed under no name: the user reads it before the update starts.
+        if (!signature.warning.empty()) text += "\n\nWarning: " + signature.warning;
     }
     if (read == FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY && signature.code != 0) {
         // The same text as the Select File page's for a file the site does not trust.

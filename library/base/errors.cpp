@@ -96,7 +96,9 @@ constexpr CodeText kEnglishTexts[] = {
     {-213, "Error in Module ZVDM_XML: Document type declaration (<!DOCTYPE>) not supported"},
     {-214, "Error in Module ZVDM_XML: More than one root element"},
     {-215, "Error in Module ZVDM_XML: Unknown entity or invalid character reference"},
-    {-216, "Error in Module ZVDM_XML: Character not allowed in XML (zero byte or control character)"},
+    {-216,
+     "Error in Module ZVDM_XML: Character not allowed in XML (zero byte, control character, U+FFFE or "
+     "U+FFFF)"},
     {-217, "Error in Module ZVDM_XML: Attribute given twice in one element"},
     {-218,
      "Error in Module ZVDM_XML: Attribute not written as name=\"value\" (quote missing or unmatched, "
@@ -214,7 +216,8 @@ constexpr CodeText kGermanTexts[] = {
     {-213, "Fehler in Modul ZVDM_XML: Dokumenttyp-Deklaration (<!DOCTYPE>) wird nicht unterst\xFCtzt"},
     {-214, "Fehler in Modul ZVDM_XML: Mehr als ein Wurzelelement"},
     {-215, "Fehler in Modul ZVDM_XML: Unbekannte Entit\xE4t oder ung\xFCltige Zeichenreferenz"},
-    {-216, "Fehler in Modul ZVDM_XML: Zeichen in XML nicht erlaubt (Null-Byte oder Steuerzeichen)"},
+    {-216,
+     "Fehler in Modul ZVDM_XML: Zeichen in XML nicht erlaubt (Null-Byte, Steuerzeichen, U+FFFE oder U+FFFF)"},
     {-217, "Fehler in Modul ZVDM_XML: Attribut zweimal im selben Element"},
     {-218,
      "Fehler in Modul ZVDM_XML: Attribut nicht als name=\"Wert\" (Anf\xFChrungszeichen fehlt oder '<' im "

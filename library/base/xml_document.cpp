@@ -508,10 +508,51 @@ ZVDM_XMLBase::Pos ZVDM_XMLBase::OpaqueEnd(Pos at) const {
     return at < it->second ? it->second : kNone;
 }
 
+int ZVDM_XMLBase::DepthAt(Pos at) const {
+    if (!startTagsKnown) {
+        // One pass over the tags: a start tag opens a level that its end tag closes; an
+        // empty-element tag, a comment, a processing instruction, a CDATA section and a
+        // declaration open none.
+        startTags.clear();
+        const std::wstring_view text(documentText);
+        int depth = 0;
+        size_t i = 0;
+        while ((i = text.find(L'<', i)) != std::wstring_view::npos) {
+            if (const Pos end = OpaqueEnd(static_cast<Pos>(i)); end != kNone) {
+                i = static_cast<size_t>(end);
+                continue;
+            }
+            const size_t gt = text.find(L'>', i + 1);
+            const size_t close = gt == std::wstring_view::npos ? text.size() : gt + 1;
+            const wchar_t c = i + 1 < text.size() ? text[i + 1] : L'\0';
+            if (c == L'/') {
+                --depth;
+            } else if (c != L'!' && c != L'?') {
+                startTags.emplace_back(static_cast<Pos>(i), depth);
+                if (gt == std::wstring_view::npos || text[gt - 1] != L'/') ++depth;
+            }
+            i = close;
+        }
+        startTagsKnown = true;
+    }
+    const auto it =
+        std::lower_bound(startTags.begin(), startTags.end(), at,
+                         [](const std::pair<Pos, int>& tag, Pos value) { return tag.first < value; });
+    return it != startTags.end() && it->first == at ? it->second : -1;
+}
+
+ZVDM_XMLBase::Pos ZVDM_XMLBase::FindAtDepth(std::wstring_view what, Pos from, Pos last, int depth) const {
+    Pos at = Find(what, from, last);
+    while (findsByDepth && at != kNone && DepthAt(at) != depth) at = Find(what, at + 1, last);
+    return at;
+}
+
 void ZVDM_XMLBase::ForgetSearches() const {
     searchHints.clear();
     opaque.clear();
     opaqueKnown = false;
+    startTags.clear();
+    startTagsKnown = false;
     searchedText = documentText.data();
     searchedSize = documentText.size();
     charactersSearched = 0;
@@ -722,14 +763,15 @@ ZVDM_XmlItem* ZVDM_XMLBase::FindNestedItem(std::wstring_view name, int level, bo
         if (S[L + 1] == 0 && N[L + 1] > start && N[L + 1] < N[L]) start = N[L + 1] + 1;
     }
 
-    const Pos p = Find(E, start, N[k] - 1);
+    // By depth, only the elements at the level's own depth are looked at.
+    const Pos p = FindAtDepth(E, start, N[k] - 1, level);
     if (p > 0 && start < p && p < N[k]) {
         item->isEmpty = 1;
         N[k + 1] = p;
         SetLastError(0);
         return item.release();
     }
-    const Pos st = Find(P, start, N[k]);
+    const Pos st = FindAtDepth(P, start, N[k], level);
     if (st == kNone || st < start || st > N[k]) {
         // The child window becomes empty, so searches one level deeper fail until an
         // element is found at this level again.

@@ -152,6 +152,12 @@ class ZVDM_XMLBase {
     // New item or nullptr with -109, -104 (level negative or 15 and above), -119, -203, -204.
     ZVDM_XmlItem* FindNestedItem(std::wstring_view name, int level, bool next);
 
+    // With `on`, FindNestedItem at level L takes only an element that stands at depth L of the
+    // document, as XML reads it (the root at 0, its children at 1, ...): one of that name
+    // inside another element of the window, deeper down, is passed over rather than taken for
+    // a child of the element the window is. Off by default: the finds search the text.
+    void SetFindsByDepth(bool on) { findsByDepth = on; }
+
     // FindItem repeated (first without `next`, then with) until an element has an attribute
     // of exactly that name and value. New item or nullptr with -206.
     ZVDM_XmlItem* FindItemByAttributeValue(std::wstring_view name, std::wstring_view attrName,
@@ -236,6 +242,11 @@ class ZVDM_XMLBase {
     // (the position after its closing text, or the text's end when it is not closed); kNone
     // when `at` lies in no such markup.
     Pos OpaqueEnd(Pos at) const;
+    // The depth of the element whose start tag begins at `at` (the root 0), or -1 when no
+    // start tag begins there.
+    int DepthAt(Pos at) const;
+    // The first match of `what` at from .. last that begins an element at `depth`, or kNone.
+    Pos FindAtDepth(std::wstring_view what, Pos from, Pos last, int depth) const;
     int ReadStartTag(ZVDM_XmlItem& item, Pos st, Pos en, size_t prefixLength);
     Pos MatchNestedEndTag(std::wstring_view name, Pos st, Pos en, int k) const;
     void ReadAttributes(ZVDM_XmlItem& item, Pos st, size_t prefixLength) const;
@@ -273,6 +284,11 @@ class ZVDM_XMLBase {
     // [start, end) pairs; found once per text, when the first search needs them.
     mutable std::vector<std::pair<Pos, Pos>> opaque;
     mutable bool opaqueKnown = false;
+    bool findsByDepth = false;
+    // The start tags of documentText with their depths, in order; found once per text, when a
+    // find by depth first needs them.
+    mutable std::vector<std::pair<Pos, int>> startTags;
+    mutable bool startTagsKnown = false;
 };
 
 // The same document for the master-database writer; opening a file for reading does not

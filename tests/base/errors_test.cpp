@@ -61,9 +61,11 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{9, -214, 0, "Error in Module ZVDM_XML: More than one root element"},
         TextCase{9, -215, 0, "Error in Module ZVDM_XML: Unknown entity or invalid character reference"},
         TextCase{9, -216, 0,
-                 "Error in Module ZVDM_XML: Character not allowed in XML (zero byte or control character)"},
+                 "Error in Module ZVDM_XML: Character not allowed in XML (zero byte, control character, "
+                 "U+FFFE or U+FFFF)"},
         TextCase{7, -216, 0,
-                 "Fehler in Modul ZVDM_XML: Zeichen in XML nicht erlaubt (Null-Byte oder Steuerzeichen)"},
+                 "Fehler in Modul ZVDM_XML: Zeichen in XML nicht erlaubt (Null-Byte, Steuerzeichen, U+FFFE "
+                 "oder U+FFFF)"},
         // German texts are Windows-1252 bytes.
         TextCase{7, -101, 0,
                  "Fehler in Modul ZVDM: Blockgr\xF6\xDF"

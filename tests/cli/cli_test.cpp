@@ -2664,4 +2664,90 @@ TEST_F(Cli, ASignedFileNeitherTakesAReaderBackNorStandsInForAnother) {
     EXPECT_EQ("1.9.0", zv::sim::FormatVersion(service->Reader().ControllerVersion(Controller::Acc)));
 }
 
+// A site signs as its docs say: a trusted comment of its own keeps "file:NAME" (-t "file:NAME
+// approved for hall 3"), in any case and after a blank as well, and the file is taken under that
+// name only: another file signed so and put under this name is refused. A comment that names no
+// file takes the file, and zv-update says so on its error output and, in JSON, as a `warning`
+// event. A file without a signature is refused for that (exit 3, -431), a file larger than any
+// firmware file may be among them.
+TEST_F(Cli, ASiteSignsAsItsDocsSayAndHearsOfASignatureThatNamesNoFile) {
+    using namespace minisign_test;
+    auto service = StartTcp(ReaderFor(kAccBl));
+    ASSERT_TRUE(service);
+    const KeyPair site = MakeKeyPair(1);
+    const std::string sitePub = dir_.Write("site.pub", PublicKeyFile(site));
+    const std::string genuine = TempDir::Read(Firmware(kAccBl));
+    const std::string rfc = TempDir::Read(Firmware("rm84-rfc-2.6.0.ulvo.fw.xml"));
+    const std::string file = dir_.File(kAccBl);
+    const std::string noName =
+        "The trusted comment of " + file +
+        ".minisig names no file (\"file:NAME\"), so the file is taken under any name: sign it "
+        "again with a comment that names it (minisign's own, or -t \"file:NAME ...\").";
+    struct Case {
+        const char* what;
+        std::string bytes;    // the file under the name kAccBl
+        std::string comment;  // its signature's trusted comment
+        int exit;
+        bool warned;
+    };
+    const std::string name = kAccBl;
+    const Case cases[] = {
+        {"the site's example", genuine, "file:" + name + " approved for hall 3, change 4711", 0, false},
+        {"FILE: in capitals", genuine, "FILE:" + name + " approved", 0, false},
+        {"the name after a blank", genuine, "approved for hall 3 file:" + name, 0, false},
+        {"another file signed as itself, under this name", rfc,
+         "file:rm84-rfc-2.6.0.ulvo.fw.xml approved for hall 3", 3, false},
+        {"a comment that names no file", genuine, "approved for hall 3, change 4711", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir_.Write(kAccBl, c.bytes);
+        dir_.Write(name + ".minisig", SignatureFile(site, c.bytes, true, c.comment));
+        service->Reader().ClearCommandLog();
+        for (const bool asJson : {true, false}) {
+            std::vector<std::string> args = {"--check",       "--reader", TcpAddress(*service),
+                                             "--trusted-key", sitePub,    file};
+            if (asJson) args.insert(args.begin(), "--json");
+            const Outcome o = RunUpdate(args, {"ZV_TRUSTED_KEY_DIR=" + dir_.File("no-keys")}, dir_.Path());
+            EXPECT_EQ(c.exit, o.exit) << o.out << o.err;
+            const std::string warning = "zv-update: warning: " + file + ": " + noName + "\n";
+            EXPECT_EQ(c.warned, o.err.find(warning) != std::string::npos) << o.err;
+            if (!asJson) continue;
+            const json r = o.ResultOf(TcpAddress(*service));
+            EXPECT_EQ(c.exit == 0 ? "ready" : "refused", r.value("status", "")) << r.dump();
+            if (c.exit == 3) {
+                EXPECT_EQ(-431, r.value("result", 0)) << r.dump();
+                EXPECT_NE(std::string::npos, r.value("text", "")
+                                                 .find(" as rm84-rfc-2.6.0.ulvo.fw.xml (its trusted "
+                                                       "comment)"))
+                    << r.dump();
+            }
+            size_t events = 0;
+            for (const json& line : o.lines) {
+                if (line.value("event", "") != "warning") continue;
+                ++events;
+                EXPECT_EQ(file + ": " + noName, line.value("text", "")) << line.dump();
+            }
+            EXPECT_EQ(c.warned ? 1u : 0u, events) << o.out;
+        }
+        std::string first;
+        EXPECT_TRUE(OnlyReads(service->Reader().CommandLog(), &first)) << "command " << first;
+    }
+
+    // Unsigned and larger than a firmware file may be (sparse: it takes no room): refused for
+    // its signature, with nothing sent that changes the reader.
+    const std::string huge = dir_.Write("huge.ulvo.fw.xml", "<?xml version=\"1.0\"?>\n");
+    ASSERT_EQ(::truncate(huge.c_str(), static_cast<off_t>(uint64_t{257} << 20)), 0);
+    service->Reader().ClearCommandLog();
+    const Outcome o = RunUpdate({"--json", "--reader", TcpAddress(*service), "--trusted-key", sitePub, huge},
+                                {"ZV_TRUSTED_KEY_DIR=" + dir_.File("no-keys")}, dir_.Path());
+    EXPECT_EQ(3, o.exit) << o.out << o.err;
+    const json r = o.ResultOf(TcpAddress(*service));
+    EXPECT_EQ("refused", r.value("status", "")) << r.dump();
+    EXPECT_EQ(-431, r.value("result", 0)) << r.dump();
+    EXPECT_EQ(0u, r.value("text", "").rfind("The firmware file is not signed: ", 0)) << r.dump();
+    std::string first;
+    EXPECT_TRUE(OnlyReads(service->Reader().CommandLog(), &first)) << "command " << first;
+}
+
 }  // namespace

@@ -3,8 +3,10 @@
 // and the file list's quick read alike), and files made by the minisign program itself.
 #include "files/file_signature.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -385,6 +387,178 @@ TEST(FileSignature, KeyFilesAreReadWholeAndEveryOtherNameIsTold) {
         EXPECT_EQ(v.code, FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY);
         EXPECT_EQ(v.text, c.told);
     }
+}
+
+// A trusted comment names the file by "file:NAME": "file:" in any case, at the start or after a
+// blank or a tab, NAME followed by a blank, a tab or the end; minisign's own comments (of both
+// forms) and one a site writes with -t alike.
+TEST(FileSignature, TheTrustedCommentNamesTheFileAsTheDocsSay) {
+    struct Case {
+        const char* comment;
+        std::vector<std::string> names;   // names it gives
+        std::vector<std::string> others;  // names it does not give
+        const char* first;                // SignedFileName; nullptr: names no file
+    };
+    const Case cases[] = {
+        {"timestamp:1797400000\tfile:f.xml\thashed", {"f.xml"}, {"f", "f.xm", "hashed"}, "f.xml"},
+        {"timestamp:1797400000\tfile:f.xml", {"f.xml"}, {"f.xml.bak"}, "f.xml"},
+        {"file:f.xml approved for hall 3", {"f.xml"}, {"approved", "f.xml approved f"}, "f.xml"},
+        {"approved for hall 3 file:f.xml", {"f.xml"}, {"3"}, "f.xml"},
+        {"approved file:f.xml for hall 3", {"f.xml"}, {"hall"}, "f.xml"},
+        {"FILE:f.xml", {"f.xml"}, {"F.XML"}, "f.xml"},
+        {"File:f.xml", {"f.xml"}, {}, "f.xml"},
+        {"file:F.xml", {"F.xml"}, {"f.xml"}, "F.xml"},
+        {"file:f.xml, change 4711", {"f.xml,"}, {"f.xml"}, "f.xml,"},
+        {"file:a.xml file:b.xml", {"a.xml", "b.xml"}, {"c.xml"}, "a.xml"},
+        {"timestamp:1797400000\tfile:my file.xml\thashed", {"my file.xml"}, {"file.xml"}, "my"},
+        {"approvedfile:f.xml", {}, {"f.xml"}, nullptr},
+        {"myfile:f.xml", {}, {"f.xml"}, nullptr},
+        {"file: f.xml", {}, {"f.xml", ""}, nullptr},
+        {"file:", {}, {""}, nullptr},
+        {"approved for hall 3, change 4711", {}, {"f.xml"}, nullptr},
+        {"timestamp:1797400000\thashed", {}, {"hashed"}, nullptr},
+        {"", {}, {""}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.comment);
+        for (const std::string& name : c.names) EXPECT_TRUE(TrustedCommentNames(c.comment, name)) << name;
+        for (const std::string& name : c.others) EXPECT_FALSE(TrustedCommentNames(c.comment, name)) << name;
+        const std::optional<std::string> first = SignedFileName(c.comment);
+        EXPECT_EQ(first.has_value(), c.first != nullptr);
+        if (first && c.first != nullptr) {
+            EXPECT_EQ(*first, c.first);
+        }
+    }
+}
+
+// The verdict on a signed file by the name it stands under: the site's own example comment and
+// minisign's take it under the name signed (or through a link to the file of that name); under
+// another name, or through a link whose file cannot be known, it is refused; a comment that names
+// no file takes it with a warning, and nothing else does.
+TEST(FileSignature, ASignedFileIsTakenUnderTheNameItsCommentGivesOrWithAWarning) {
+    TempDir dir;
+    const KeyPair site = minisign_test::MakeKeyPair(1);
+    const TrustedKeys keys = Trusting(dir, {site});
+    const std::string genuine = TempDir::Read(WriteFirmware(dir, "genuine.ulvo.fw.xml"));
+    const std::string acc = "rm84-acc-1.9.0.ulvo.fw.xml", fpga = "rm84-fpga-2.6.0.ulvo.fw.xml";
+    const std::string noName = "names no file";
+    struct Case {
+        const char* what;
+        std::string comment;
+        std::string told;  // "" taken without a warning; noName taken with one; else refused
+    };
+    const Case cases[] = {
+        {"the site's example", "file:" + acc + " approved for hall 3", ""},
+        {"minisign's own comment", "timestamp:1797400000\tfile:" + acc + "\thashed", ""},
+        {"the name in capitals after FILE", "FILE:" + acc + " approved", ""},
+        {"the name after a blank", "approved file:" + acc, ""},
+        {"signed as another file", "file:" + fpga + " approved for hall 3",
+         "The firmware file " + acc + " was signed by key " + minisign_test::KeyIdText(site) + " as " + fpga +
+             " (its trusted comment): a signed file is taken only under its own name."},
+        {"signed as another file, in capitals", "FILE:" + fpga, " as " + fpga + " (its trusted comment)"},
+        {"signed as another file, after a blank", "approved file:" + fpga,
+         " as " + fpga + " (its trusted comment)"},
+        {"the name in other capitals", "file:RM84-ACC-1.9.0.ulvo.fw.xml", " as RM84-ACC-1.9.0.ulvo.fw.xml "},
+        {"the name run into a comma", "file:" + acc + ", hall 3", " as " + acc + ", (its trusted comment)"},
+        {"the site's former example, no name", "approved for hall 3, change 4711", noName},
+        {"the name run into a word", "approvedfile:" + acc, noName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.Write(acc, genuine);
+        dir.Write(acc + ".minisig", SignatureFile(site, genuine, true, c.comment));
+        for (const bool full : {true, false}) {
+            const FileSignatureVerdict v = Judge(path, keys, full);
+            if (c.told.empty() || c.told == noName) {
+                EXPECT_EQ(v.code, 0) << v.text;
+                EXPECT_EQ(v.trustedComment, c.comment);
+                if (c.told.empty()) {
+                    EXPECT_EQ(v.warning, "");
+                } else {
+                    EXPECT_EQ(v.warning,
+                              "The trusted comment of " + path +
+                                  ".minisig names no file (\"file:NAME\"), so the file is taken under "
+                                  "any name: sign it again with a comment that names it (minisign's "
+                                  "own, or -t \"file:NAME ...\").");
+                }
+            } else {
+                EXPECT_EQ(v.code, FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY);
+                EXPECT_NE(v.text.find(c.told), std::string::npos) << v.text;
+                EXPECT_EQ(v.warning, "");
+            }
+        }
+    }
+
+    // A link to the file of the name signed is taken under the link's name, also with the
+    // signature beside the link. Where the file the link leads to cannot be known (it is gone
+    // since its bytes were read), only the link's own name counts: refused.
+    const std::string signedFile = dir.Write(acc, genuine);
+    dir.Write(acc + ".minisig", SignatureFile(site, genuine, true, "file:" + acc + " approved"));
+    const std::string link = dir.File("current.ulvo.fw.xml");
+    std::filesystem::create_symlink(signedFile, link);
+    std::filesystem::create_symlink(signedFile + ".minisig", link + ".minisig");
+    EXPECT_EQ(Judge(link, keys, true).code, 0) << Judge(link, keys, true).text;
+    FileSignatureEvidence evidence;
+    evidence.ReadSignatureOf(link);
+    evidence.Opened(static_cast<int64_t>(genuine.size()));
+    evidence.Take(genuine.data(), genuine.size());
+    evidence.Ended();
+    EXPECT_EQ(JudgeFileSignature(keys, evidence).code, 0);
+    std::filesystem::rename(signedFile, dir.File("moved.xml"));
+    const FileSignatureVerdict gone = JudgeFileSignature(keys, evidence);
+    EXPECT_EQ(gone.code, FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY);
+    EXPECT_NE(gone.text.find("The firmware file current.ulvo.fw.xml was signed by key "), std::string::npos)
+        << gone.text;
+}
+
+// A folder of keys that is there but cannot be read refuses every file, as one that cannot be
+// read for any other reason: it may hold the very key the site means. Permission bits stop no
+// read of root's, so where the test runs as root the folder is read by a child that is another
+// user.
+TEST(FileSignature, AFolderOfKeysThatCannotBeReadRefusesEveryFile) {
+    TempDir dir;
+    const KeyPair site = minisign_test::MakeKeyPair(1);
+    // The folder inside one the user may not enter: it cannot be opened, nor even be looked at.
+    const std::string locked = dir.File("locked"), folder = locked + "/keys";
+    std::filesystem::create_directories(folder);
+    dir.Write("locked/keys/site.pub", PublicKeyFile(site));
+    const std::string told =
+        "The folder of trusted keys " + folder + " cannot be read: " + std::strerror(EACCES) + ".";
+
+    // A link that leads nowhere stands where the folder should be: no folder that is missing.
+    const std::string dangling = dir.File("moved-keys");
+    std::filesystem::create_symlink(dir.File("unmounted/keys"), dangling);
+    TrustedKeys throughLink;
+    AddTrustedKeyFolder(dangling, throughLink);
+    EXPECT_EQ(throughLink.problems,
+              std::vector<std::string>{"The folder of trusted keys " + dangling +
+                                       " cannot be read: " + std::strerror(ENOENT) + "."});
+
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    if (::geteuid() != 0) {
+        TrustedKeys keys;
+        AddTrustedKeyFolder(folder, keys);
+        ::chmod(locked.c_str(), 0700);
+        EXPECT_TRUE(keys.keys.empty());
+        EXPECT_EQ(keys.problems, std::vector<std::string>{told});
+        return;
+    }
+    // As root: the folder read by a child that is the user "nobody" (65534), which tells by its
+    // exit status whether it found the one problem.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        TrustedKeys keys;
+        AddTrustedKeyFolder(folder, keys);
+        ::_exit(keys.keys.empty() && keys.problems == std::vector<std::string>{told} ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::chmod(locked.c_str(), 0700);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "root here may not become another user (no setuid)";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the folder that cannot be read was not told as such";
 }
 
 // The forms: what minisign writes reads, and what it never writes is refused with the reason.

@@ -1,6 +1,7 @@
 // The tokenizer's stretch-at-a-time Scan against its character-at-a-time Step: whatever the
 // text and however it is cut into pieces, Scan reports the same tags at the same places, with
-// the same names, and ends in the same state.
+// the same names, ends in the same state and finds the same comments and processing
+// instructions malformed.
 #include "files/xml_tokenizer.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@ Event MakeEvent(const XmlTokenizer& t, size_t end, XmlTokenizer::Tag tag) {
 struct Outcome {
     std::vector<Event> events;
     XmlTokenizer::State state;
+    bool malformed = false;
     bool operator==(const Outcome&) const = default;
 };
 
@@ -44,6 +46,7 @@ Outcome ByStep(std::string_view text) {
         if (tag != XmlTokenizer::Tag::None) out.events.push_back(MakeEvent(t, i + 1, tag));
     }
     out.state = t.state();
+    out.malformed = t.Malformed();
     return out;
 }
 
@@ -63,11 +66,13 @@ Outcome ByScan(std::string_view text, const std::vector<size_t>& cuts) {
         from = to;
     }
     out.state = t.state();
+    out.malformed = t.Malformed();
     return out;
 }
 
 std::string Describe(const Outcome& o) {
-    std::string s = "state " + std::to_string(static_cast<int>(o.state)) + ":";
+    std::string s =
+        "state " + std::to_string(static_cast<int>(o.state)) + (o.malformed ? " malformed:" : ":");
     for (const Event& e : o.events)
         s += " " + std::to_string(e.end) + "/" + std::to_string(static_cast<int>(e.tag)) + "/" +
              std::to_string(e.name);
@@ -107,8 +112,17 @@ TEST(XmlTokenizer, ScanReadsMarkupAsStepDoes) {
         "<!-- <data> -- </data> --><data>",
         "<!---->x<!--->-->y<!-->-->",
         "<!-- a --- b ---->",
+        "<!-- a -- b --><data>",
+        "<!-- a ---><data>",
+        "<!-- a - b - --><data>",
         "<?pi <data> ?><?"
         "?><?>?>",
+        "<? x?><data>",
+        "<?1x?><data>",
+        "<?a?b?><data>",
+        "<?a$b?><data>",
+        "<?a-b.c:d_e\xC3\xA9 x?><data>",
+        "<?a?><data>",
         "<![CDATA[ <data> ]] ]]]><data>",
         "<![CDAT<data>",
         "<![CDATA<data>",
@@ -185,6 +199,47 @@ TEST(XmlTokenizer, AttributeValuesAreReadAsXmlReadsThem) {
     }
 }
 
+// The comments and processing instructions XML refuses are told apart, the markup ending where it
+// would otherwise (the element behind it is read); their well-formed neighbours are not.
+TEST(XmlTokenizer, CommentsAndInstructionsXmlRefusesAreMalformed) {
+    struct Case {
+        std::string text;
+        bool malformed;
+    };
+    const Case cases[] = {
+        {"<!-- a -- b --><data>", true},
+        {"<!-- a ---><data>", true},
+        {"<!-- <!-- --><data>", true},
+        {"<!-- a --  --><data>", true},
+        {"<!-- a - b --><data>", false},
+        {"<!-- a -><data>--><data>", false},
+        {"<!----><data>", false},
+        {"<!-- -x- --><data>", false},
+        {"<? x?><data>", true},
+        {"<?"
+         "?><data>",
+         true},
+        {"<?1x y?><data>", true},
+        {"<?-x?><data>", true},
+        {"<?a?b?><data>", true},
+        {"<?a$b c?><data>", true},
+        {"<?a\tb?><data>", false},
+        {"<?a?><data>", false},
+        {"<?xml-stylesheet href=\"s\"?><data>", false},
+        {"<?_a:b-c.1 ? > ?><data>", false},
+        {"<?\xC3\xA9 x?><data>", false},  // judged beyond ASCII by the reader that decodes it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Outcome step = ByStep(c.text);
+        EXPECT_EQ(step.malformed, c.malformed);
+        // The markup ends where it would: the one element behind it is read.
+        ASSERT_EQ(step.events.size(), 1u);
+        EXPECT_EQ(step.events[0].name, 0);
+        ExpectScanAsStep(c.text);
+    }
+}
+
 // Texts put together from the pieces markup is made of, cut anywhere.
 TEST(XmlTokenizer, ScanReadsGeneratedTextsAsStepDoes) {
     const std::string fragments[] = {
@@ -206,6 +261,8 @@ TEST(XmlTokenizer, ScanReadsGeneratedTextsAsStepDoes) {
         "CDATA",    kLongName,
         "'",        "<data x='>'>",
         " a=\">\"", "<data x=\"<\"/>",
+        "<?a",      "1",
+        "<? ",      "a?",
     };
     std::mt19937 random(62);
     for (int round = 0; round < 3000; ++round) {

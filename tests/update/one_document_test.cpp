@@ -226,6 +226,164 @@ TEST_P(OneDocument, TheListAndTheUpdateTakeOrRefuseEachFileAlikeAndReadTheSameRe
     }
 }
 
+// Text with the first occurrence of `what` replaced by `by`.
+std::string Replace(const std::string& text, const std::string& what, const std::string& by) {
+    const size_t p = text.find(what);
+    EXPECT_NE(p, std::string::npos) << what;
+    return p == std::string::npos ? text : text.substr(0, p) + by + text.substr(p + what.size());
+}
+
+// An element is the one the format places where XML reads it: the root's own "reader", a
+// reader's own "reader-type" and minimum versions, a controller's own "controller-type",
+// "firmware-version" and "data", the root's own controllers. One of the same name inside an
+// element the format does not know, before or after the file's own, is no field: both reads
+// and the list pass it over and read the file's own, or refuse the file that has none of its
+// own. (The keyed checksum covers these fields, so a look-alike taken for the file's own
+// fails the reads here; a producer of such a file could give it a checksum that passes.)
+TEST_P(OneDocument, AnElementOfTheFormatIsTakenWhereItStandsNeverALookAlikeDeeperDown) {
+    const bool v2 = GetParam();
+    const std::string genuine = WriteFirmwareFile(files, "genuine.ulvo.fw.xml", v2, 84,
+                                                  [](FirmwareUpdateData& d) { Mark(d, "01.09.00", 10); });
+    const std::string second = WriteFirmwareFile(files, "second.ulvo.fw.xml", v2, 84,
+                                                 [](FirmwareUpdateData& d) { Mark(d, "01.09.01", 50); });
+    const std::string text = TempDir::Read(genuine);
+    const std::string secondText = TempDir::Read(second);
+    const size_t controllerStart = secondText.find("<controller>");
+    const std::string secondController =
+        secondText.substr(controllerStart, secondText.find("</controller>\n") + 14 - controllerStart);
+    const std::string minimum = v2 ? "min-firmware-version" : "firmware-version";
+    const Verdict expected = UpdateRead(genuine);
+    ASSERT_EQ(expected.code, 0);
+
+    constexpr int kRefused = 1;
+    struct Case {
+        std::string what;
+        std::string text;
+        int code;  // 0: the genuine file's records, or kRefused
+    };
+    const Case cases[] = {
+        {"a reader inside an element before the file's reader",
+         InsertBefore(text, "<reader>", "<x><reader><reader-type>44</reader-type></reader></x>\n"), 0},
+        {"a reader inside an element after the file's reader",
+         InsertBefore(text, "<controller>", "<x><reader><reader-type>44</reader-type></reader></x>\n"), 0},
+        {"a reader inside two elements",
+         InsertBefore(text, "<reader>", "<x><y><reader><reader-type>44</reader-type></reader></y></x>\n"), 0},
+        {"a reader-type inside an element of the reader before its own",
+         InsertBefore(text, "<reader-type>", "<x><reader-type>44</reader-type></x>\n"), 0},
+        {"a reader-type inside an element of the reader after its own",
+         InsertBefore(text, "</reader>", "<x><reader-type>44</reader-type></x>\n"), 0},
+        {"a minimum version inside an element of the reader",
+         InsertBefore(text, "</reader>",
+                      "<x><" + minimum + " controller-type=\"ACC\">09.09.09</" + minimum + "></x>\n"),
+         0},
+        {"a controller-type inside an element of a controller",
+         InsertBefore(text, "<controller-type>", "<x><controller-type>1</controller-type></x>\n"), 0},
+        {"a firmware-version inside an element of a controller",
+         InsertBefore(text, "<firmware-version>", "<x><firmware-version>09.09.09</firmware-version></x>\n"),
+         0},
+        {"a data inside an element of a controller",
+         InsertBefore(text, "<data>", "<x><data>QUJD</data></x>\n"), 0},
+        {"a data inside an element of a partition",
+         InsertBefore(text, "<partition", "<x><data>QUJD</data></x>\n"), 0},
+        {"a controller inside an element of the root",
+         InsertBefore(text, "<controller>", "<x>\n" + secondController + "</x>\n"), 0},
+        {"a controller inside an element after the last",
+         InsertBefore(text, v2 ? "</Zorv>" : "</Ulvo>", "<x>\n" + secondController + "</x>\n"), 0},
+        // No element of the file's own where the format places it: none is taken.
+        {"the file's reader only inside an element",
+         Replace(Replace(text, "<reader>", "<x><reader>"), "</reader>", "</reader></x>"), kRefused},
+        {"the reader's type only inside an element",
+         Replace(Replace(text, "<reader-type>", "<x><reader-type>"), "</reader-type>", "</reader-type></x>"),
+         kRefused},
+        {"a controller's type only inside an element",
+         Replace(Replace(text, "<controller-type>", "<x><controller-type>"), "</controller-type>",
+                 "</controller-type></x>"),
+         kRefused},
+        {"a partitioned controller's data only in its partitions", Replace(text, "<data/>\n", ""), kRefused},
+    };
+    const std::string which = v2 ? "Zorv" : "Ulvo";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(which + ": " + c.what);
+        const std::string path = files.Write("case.ulvo.fw.xml", c.text);
+        const Verdict list = ListRead(path);
+        const Verdict update = UpdateRead(path);
+        EXPECT_EQ(list.code, update.code);
+        if (c.code == kRefused) {
+            EXPECT_LT(update.code, 0);
+            continue;
+        }
+        EXPECT_EQ(update.code, 0);
+        EXPECT_EQ(list.versions, expected.versions);
+        EXPECT_EQ(update.versions, expected.versions);
+        EXPECT_EQ(update.images, expected.images);
+    }
+}
+
+// Markup XML refuses is refused by both reads and the list alike, wherever it stands: in the
+// header, between elements, inside a value or an image.
+TEST_P(OneDocument, MarkupXmlRefusesIsRefusedByEveryRead) {
+    const bool v2 = GetParam();
+    const std::string genuine = WriteFirmwareFile(files, "genuine.ulvo.fw.xml", v2, 84);
+    const std::string text = TempDir::Read(genuine);
+    ASSERT_EQ(UpdateRead(genuine).code, 0);
+    const std::string nonCharacters[] = {"\xEF\xBF\xBE", "\xEF\xBF\xBF"};
+    struct Case {
+        std::string what;
+        std::string text;
+        int code;
+    };
+    std::vector<Case> cases = {
+        {"a comment holding --", InsertBefore(text, "<controller>", "<!-- a -- b -->\n"),
+         ZVDM_XML_ERR_NOT_WELL_FORMED},
+        {"a comment ending --->", InsertBefore(text, "<controller>", "<!-- a --->\n"),
+         ZVDM_XML_ERR_NOT_WELL_FORMED},
+        {"a comment holding -- in the header", InsertBefore(text, "<document-type>", "<!-- a -- b -->\n"),
+         ZVDM_XML_ERR_NOT_WELL_FORMED},
+        {"a comment holding -- before the root",
+         InsertBefore(text, v2 ? "<Zorv>" : "<Ulvo>", "<!-- a -- b -->\n"), ZVDM_XML_ERR_NOT_WELL_FORMED},
+        {"a comment holding -- in an image", InsertBefore(text, "</data>", "<!-- a -- b -->"),
+         ZVDM_XML_ERR_NOT_WELL_FORMED},
+        {"an instruction without a target", InsertBefore(text, "<controller>", "<? x?>\n"),
+         ZVDM_XML_ERR_NOT_WELL_FORMED},
+        {"an instruction without a target in an image", InsertBefore(text, "</data>", "<? x?>"),
+         ZVDM_XML_ERR_NOT_WELL_FORMED},
+        {"an instruction whose target begins with a digit", InsertBefore(text, "</reader-type>", "<?1a?>"),
+         ZVDM_XML_ERR_NOT_WELL_FORMED},
+        {"an element name beginning with a digit", InsertBefore(text, "<controller>", "<1x>y</1x>\n"),
+         ZVDM_XML_ERR_NOT_WELL_FORMED},
+        {"an attribute name beginning with a digit",
+         Replace(text, "<partition no=", "<partition 1no=\"1\" no="), ZVDM_XML_ERR_ATTRIBUTE_FORM},
+    };
+    for (const std::string& c : nonCharacters) {
+        cases.push_back({"U+FFF" + std::string(c[2] == '\xBE' ? "E" : "F") + " in a value",
+                         InsertBefore(text, "</firmware-file>", c), ZVDM_XML_ERR_FORBIDDEN_CHARACTER});
+        cases.push_back({"U+FFF" + std::string(c[2] == '\xBE' ? "E" : "F") + " in an image",
+                         InsertBefore(text, "</data>", c), ZVDM_XML_ERR_FORBIDDEN_CHARACTER});
+        cases.push_back({"U+FFF" + std::string(c[2] == '\xBE' ? "E" : "F") + " in a comment",
+                         InsertBefore(text, "<controller>", "<!-- " + c + " -->\n"),
+                         ZVDM_XML_ERR_FORBIDDEN_CHARACTER});
+    }
+    // Their neighbours that XML takes are taken.
+    const std::string taken[] = {
+        InsertBefore(text, "<controller>", "<!-- a - b --><!----><?a-b.c d?>\n"),
+        InsertBefore(text, "</firmware-file>", "\xEF\xBF\xBD"),
+        InsertBefore(text, "<controller>", "<x1.-y>z</x1.-y>\n"),
+    };
+    const std::string which = v2 ? "Zorv" : "Ulvo";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(which + ": " + c.what);
+        const std::string path = files.Write("case.ulvo.fw.xml", c.text);
+        EXPECT_EQ(ListRead(path).code, c.code);
+        EXPECT_EQ(UpdateRead(path).code, c.code);
+    }
+    for (size_t i = 0; i < std::size(taken); ++i) {
+        SCOPED_TRACE(which + ": taken " + std::to_string(i));
+        const std::string path = files.Write("case.ulvo.fw.xml", taken[i]);
+        EXPECT_EQ(ListRead(path).code, 0);
+        EXPECT_EQ(UpdateRead(path).code, 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothFormats, OneDocument, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Format20" : "Format13"; });
 

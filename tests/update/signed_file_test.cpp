@@ -4,6 +4,7 @@
 // the module, and is refused alike by every module that takes it from a shared read and by the
 // one verdict before a run.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "files/file_signature.h"
+#include "library/base/errors.h"
+#include "library/base/file_limits.h"
 #include "library/reader/rlx_reader_module.h"
 #include "tests/common/minisign_signer.h"
 #include "update/shared_firmware_file.h"
@@ -119,6 +122,50 @@ TEST(SignedFile, TheSignatureIsJudgedBeforeAnythingOfTheFileIsParsed) {
     ZVDM_FwUpdModule module(&nobody);
     module.SetTrustedKeys(site.keys);
     EXPECT_EQ(module.ReadFirmwareFile(site.dir.File("missing.xml").c_str()), UPD_ERR_FILE_NOT_FOUND);
+}
+
+// A file without a good signature is refused for that (-431) whatever else is wrong with it, its
+// size too: a file larger than any firmware file may be is refused unread, for its signature where
+// it has none, none that reads or one by a key not trusted; only a file whose signature would hang
+// on its bytes (by the trusted key) is told too large. The file is sparse: no disk holds its size.
+TEST(SignedFile, AFileWithoutAGoodSignatureIsRefusedForThatWhateverItsSize) {
+    Site site;
+    const std::string path = site.dir.Write("huge.ulvo.fw.xml", "<?xml version=\"1.0\"?>\n");
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kMaxFirmwareFileBytes + (uint64_t{1} << 20))), 0);
+    const KeyPair stranger = minisign_test::MakeKeyPair(3);
+    struct Case {
+        const char* what;
+        std::string signature;  // "" none
+        int code;
+        std::string told;  // the start of the text of a -431
+    };
+    const Case cases[] = {
+        {"unsigned", "", FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY, "The firmware file is not signed: "},
+        {"signed by a key not trusted", SignatureFile(stranger, "x"), FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY,
+         "The firmware file is signed by key " + minisign_test::KeyIdText(stranger) +
+             ", which is not trusted"},
+        {"a signature that is none", "untrusted comment: x\n", FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY,
+         "The signature " + path + ".minisig is not a minisign signature"},
+        {"signed by the trusted key", SignatureFile(site.key, "x"), ZVDM_XML_ERR_FILE_TOO_LARGE, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path + ".minisig");
+        if (!c.signature.empty()) site.dir.Write("huge.ulvo.fw.xml.minisig", c.signature);
+        ZVDM_RLXReaderModule nobody;
+        ZVDM_FwUpdModule module(&nobody);
+        module.SetTrustedKeys(site.keys);
+        EXPECT_EQ(module.ReadFirmwareFile(path.c_str()), c.code);
+        if (c.code == FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY) {
+            EXPECT_EQ(module.LastErrorText().rfind(c.told, 0), 0u) << module.LastErrorText();
+        }
+        EXPECT_TRUE(module.controllerMap().empty());
+    }
+    // Without a key the size is what is told.
+    ZVDM_RLXReaderModule nobody;
+    ZVDM_FwUpdModule module(&nobody);
+    module.SetTrustedKeys(std::make_shared<TrustedKeys>());
+    EXPECT_NE(module.ReadFirmwareFile(path.c_str()), FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY);
 }
 
 // zv-update reads each file once for all its readers: a file refused by its signature there is

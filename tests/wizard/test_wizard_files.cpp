@@ -89,22 +89,24 @@ class FilesTrustedTest : public QObject {
 
     // Every file is listed, but only one signed by the trusted key can be chosen; each other
     // one says why when its row is selected (the same texts as zv-update's), and Next stays
-    // off. The Summary names the key and the trusted comment. A file replaced after the
-    // Summary is refused by the read the update would install from. Nothing but reads reached
-    // the reader.
+    // off. The Summary names the key and the trusted comment, and warns of a trusted comment
+    // that names no file (the file is taken under any name). A file replaced after the Summary
+    // is refused by the read the update would install from. Nothing but reads reached the
+    // reader.
     void onlyFilesSignedByATrustedKeyCanBeChosen() {
         using namespace minisign_test;
         const KeyPair site = MakeKeyPair(1), stranger = MakeKeyPair(3);
         const std::string keyFile = keys_->Write("site.pub", PublicKeyFile(site));
         const std::string text = FirmwareText(*files_);
-        const std::string comment = "approved for hall 3";
+        const std::string comment = "file:signed.ulvo.fw.xml approved for hall 3";
+        const std::string noName = "approved for hall 3";
         const auto put = [&](const std::string& name, const std::string& bytes,
                              const std::string& signature) {
             files_->Write(name, bytes);
             if (!signature.empty()) files_->Write(name + ".minisig", signature);
         };
         put("signed.ulvo.fw.xml", text, SignatureFile(site, text, true, comment));
-        put("signed-legacy.ulvo.fw.xml", text, SignatureFile(site, text, false, comment));
+        put("signed-legacy.ulvo.fw.xml", text, SignatureFile(site, text, false, noName));
         put("unsigned.ulvo.fw.xml", text, "");
         put("other-key.ulvo.fw.xml", text, SignatureFile(stranger, text));
         put("changed.ulvo.fw.xml", text + "\n", SignatureFile(site, text));
@@ -156,6 +158,22 @@ class FilesTrustedTest : public QObject {
         }
         QVERIFY(Texts(boxes).empty());
 
+        // Signed under no name: taken, with a warning on the Summary.
+        QVERIFY(Select(wizard, "signed-legacy.ulvo.fw.xml"));
+        wizard.frame->OnNext();
+        QCOMPARE(wizard.frame->CurrentPageId(), PAGE_SUMMARY);
+        const std::string unnamed = wizard.frame->summaryPage->textView->toPlainText().toStdString();
+        const std::string warned = "\ntrusted comment:\t" + noName + "\n\nWarning: The trusted comment of " +
+                                   folder + "/signed-legacy.ulvo.fw.xml.minisig names no file";
+        QVERIFY2(unnamed.find(warned) != std::string::npos, unnamed.c_str());
+        QVERIFY(wizard.frame->nextButton->isEnabled());
+        Screenshot(wizard.frame.get(), "summary_signed_under_no_name");
+        // Back on the Select File page, whose list is read anew.
+        QSignalSpy rescanned(wizard.frame->selectFilePage, &ZVDM_FwUpdDlgSelFile::scanFinished);
+        wizard.frame->OnBack();
+        QCOMPARE(wizard.frame->CurrentPageId(), PAGE_SELFILE);
+        QVERIFY(rescanned.count() > 0 || rescanned.wait(30000));
+
         QVERIFY(Select(wizard, "signed.ulvo.fw.xml"));
         wizard.frame->OnNext();
         QCOMPARE(wizard.frame->CurrentPageId(), PAGE_SUMMARY);
@@ -163,6 +181,7 @@ class FilesTrustedTest : public QObject {
         const std::string signedBy =
             "\nsigned by:\tkey " + id + " (" + keyFile + ")\ntrusted comment:\t" + comment;
         QVERIFY2(summary.find(signedBy) != std::string::npos, summary.c_str());
+        QVERIFY2(summary.find("Warning:") == std::string::npos, summary.c_str());
         QVERIFY(wizard.frame->nextButton->isEnabled());
         Screenshot(wizard.frame.get(), "summary_signed");
 

@@ -155,6 +155,13 @@ class Run(object):
             elif event.get('event') == 'summary':
                 self.summary = event
 
+    def warnings(self):
+        """zv-update's own warnings (a signature whose trusted comment names no file, a file in
+        the folder of trusted keys that is no key): the lines of its error output that begin
+        'zv-update: warning: ', without that beginning's 'zv-update: '."""
+        head = 'zv-update: warning: '
+        return [line[len('zv-update: '):] for line in self.stderr.splitlines() if line.startswith(head)]
+
     def whole(self):
         """True when zv-update ran to its end: its summary came, with an exit status it gives
         after running the readers."""

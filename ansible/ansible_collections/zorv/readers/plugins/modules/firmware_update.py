@@ -59,7 +59,8 @@ options:
       - Public keys (C(minisign) public key files on the host) whose signatures the files must
         carry, as zv-update's C(--trusted-key). Where a key is trusted, here or in
         C(/etc/zorv/trusted-keys/), every file needs a good signature C(FILE.minisig) by one
-        of them, or its readers are C(refused) before anything is sent.
+        of them, or its readers are C(refused) before anything is sent. A signature whose
+        trusted comment names no file (no C(file:NAME)) is taken with a warning of the task.
     type: list
     elements: path
   jobs:
@@ -270,7 +271,8 @@ failed_readers:
   type: list
   elements: str
 stderr:
-  description: What zv-update wrote on its error output (the notes of an interrupt, a usage error).
+  description: What zv-update wrote on its error output (the notes of an interrupt, a usage error, its
+    warnings, which the task also gives as its own).
   returned: when zv-update wrote any
   type: str
 '''
@@ -458,6 +460,9 @@ def main():
     named = named_readers(params)
     # When zv-update cannot be run, every named reader is still to be run.
     run = run_zv_update(module, args, rerun=list(named or []))
+    # zv-update's warnings are the task's: Ansible shows them and returns them in `warnings`.
+    for warning in run.warnings():
+        module.warn(warning)
     rerun = rerun_list(run.results, named)
     changed = any(changes(r, module.check_mode) for r in run.results)
     output = dict(changed=changed, readers=run.results, rerun=rerun, exit_status=run.rc, cmd=run.cmd)

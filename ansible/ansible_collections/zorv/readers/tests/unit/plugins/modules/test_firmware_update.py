@@ -192,6 +192,17 @@ class Verdicts(ModuleTest):
         self.assertEqual(out['readers'], [])
         self.assertEqual(out['rerun'], [])
 
+    def test_zv_updates_warnings_are_the_tasks_own(self):
+        told = ('warning: %s: The trusted comment of %s.minisig names no file ("file:NAME"), so the file is '
+                'taken under any name: sign it again with a comment that names it (minisign\'s own, or -t '
+                '"file:NAME ...").' % (FILE, FILE))
+        self.scenario([result_line(A, 'updated', [ACC_DONE])],
+                      stderr='zv-update: ' + told + '\nzv-update: the notes of an interrupt\n')
+        out = self.run_module(firmware_update.main, dict(readers=[A], file=FILE))
+        self.assertFalse(out.get('failed'), out.get('msg'))
+        self.assertEqual(out['warnings'], [told])
+        self.assertIn(told, out['stderr'])
+
     def test_a_rerun_list_that_holds_no_reader_is_nothing_to_do(self):
         listing = os.path.join(self.tmp, 'rerun.txt')
         with open(listing, 'w') as handle:
