@@ -7,7 +7,7 @@
 usage() {
     cat <<'TEXT'
 Usage: ./run.sh [--port PORT]
-Builds the project (installing what is missing, as root), starts a simulated reader on
+Builds the demo's programs (installing what is missing, as root), starts a simulated reader on
 127.0.0.1:PORT and the wizard, pointed at it, in the working folder build/run. Without a
 display: xvfb-run -a ./run.sh
 
@@ -49,7 +49,11 @@ if [ -n "$installed" ]; then
     bin=$installed
 else
     zv_install_packages
-    zv_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    zv_configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    # Only what the demo runs: the simulated reader, the wizard and zv-update (the README's same
+    # update from the command line), with the libraries they link and load; the tests and
+    # benchmarks are test.sh's to build.
+    zv_build_targets build zv-reader-sim ZorvFirmwareUpdateTool zv-update
     bin=$top/build/bin
 fi
 

@@ -24,9 +24,26 @@ zv_install_packages() {
     apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# zv_build DIR [cmake options...]
-zv_build() {
+# zv_configure DIR [cmake options...]
+zv_configure() {
     local dir=$1; shift
     cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-    cmake --build "$dir" -j "$(zv_jobs)"
+}
+
+# zv_build DIR [cmake options...]: configures DIR and builds everything in it.
+zv_build() {
+    zv_configure "$@"
+    cmake --build "$1" -j "$(zv_jobs)"
+}
+
+# zv_build_targets DIR TARGET...: builds the named targets of a configured DIR (and what they
+# need), leaving out any the configuration has not made (such as the wizard without Qt).
+zv_build_targets() {
+    local dir=$1; shift
+    local known wanted=()
+    known=$(cmake --build "$dir" --target help)
+    for t in "$@"; do
+        grep -qx "$t: phony" <<<"$known" && wanted+=("$t")
+    done
+    [ ${#wanted[@]} -eq 0 ] || cmake --build "$dir" -j "$(zv_jobs)" --target "${wanted[@]}"
 }

@@ -6,13 +6,17 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source ./scripts_common.sh
 
+# Each stage's heading says when it began, counted from the start.
+stage() { printf '== %s [%d:%02d]\n' "$*" $((SECONDS / 60)) $((SECONDS % 60)); }
+
 zv_install_packages dpkg-dev lintian ansible-core pylint yamllint python3-pycodestyle python3-venv
 
 # The tests mostly wait: for the simulated reader's answers and reboots, for time-outs that
 # must pass. Measured on the plain build, they spend about 30 s of CPU time in 24 minutes of
 # their own run time (the sanitizer build's: 3 minutes in 33), so four of them run at once per
 # core (at most 16: beyond that the longest tests alone set the time). Each window in which a
-# peer must answer keeps its second of real time.
+# peer must answer keeps its second of real time. That many hold on two cores beside a busy
+# loop per core, at nice 19 as the builds here and at nice 0 (tests/load_check.sh).
 test_jobs=$(($(zv_jobs) * 4))
 [ "$test_jobs" -le 16 ] || test_jobs=16
 
@@ -40,35 +44,35 @@ wait_for_build() {
 lines_only=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
             -DCMAKE_C_FLAGS_DEBUG="-g1" -DCMAKE_CXX_FLAGS_DEBUG="-g1")
 
-echo "== build (RelWithDebInfo)"
+stage "build (RelWithDebInfo)"
 zv_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${lines_only[@]}"
 
-echo "== build with AddressSanitizer and UndefinedBehaviorSanitizer, beside the tests (build-asan.log)"
+stage "build with AddressSanitizer and UndefinedBehaviorSanitizer, beside the tests (build-asan.log)"
 build_beside build-asan.log build-asan -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_BUILD_BENCH=OFF \
     "${lines_only[@]}"
 asan_build=$!
 
-echo "== tests"
+stage "tests"
 # As root the collection's playbooks run below, with the installed package.
 skip=()
 [ "$(id -u)" -eq 0 ] && skip=(-LE playbooks)
 ctest --test-dir build --output-on-failure -j "$test_jobs" "${skip[@]}"
 
-echo "== the Debian package"
+stage "the Debian package"
 tests/package/deb_test.sh build
 
 wait_for_build "$asan_build" build-asan.log
 fuzz=0
 if [ -f fuzz/CMakeLists.txt ] && command -v clang++ >/dev/null; then
     fuzz=1
-    echo "== build of the fuzz targets, beside the sanitizer tests (build-fuzz.log)"
+    stage "build of the fuzz targets, beside the sanitizer tests (build-fuzz.log)"
     export CC=clang CXX=clang++
     build_beside build-fuzz.log build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_BUILD_FUZZ=ON \
         -DZV_BUILD_TESTS=OFF -DZV_BUILD_BENCH=OFF -DZV_BUILD_WIZARD=OFF "${lines_only[@]}"
     fuzz_build=$!
     unset CC CXX
 fi
-echo "== tests under the sanitizers"
+stage "tests under the sanitizers"
 # The plain run's times of each test, so the longest start first here as well.
 mkdir -p build-asan/Testing/Temporary
 cp build/Testing/Temporary/CTestCostData.txt build-asan/Testing/Temporary/ 2>/dev/null || true
@@ -76,7 +80,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
     ctest --test-dir build-asan --output-on-failure -j "$test_jobs"
 
 if [ "$fuzz" -eq 1 ]; then
-    echo "== fuzz targets (libFuzzer, short runs)"
+    stage "fuzz targets (libFuzzer, short runs)"
     wait_for_build "$fuzz_build" build-fuzz.log
     # Each target runs ZV_FUZZ_SECONDS (20 by default) on its seed corpus and what earlier
     # runs found, one target per core at a time (a run keeps its core busy); an input that
@@ -112,4 +116,4 @@ if [ "$fuzz" -eq 1 ]; then
     done
     [ "$fuzz_failed" -eq 0 ] || exit 1
 fi
-echo "== all tests passed"
+stage "all tests passed"

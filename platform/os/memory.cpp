@@ -15,13 +15,6 @@ constexpr size_t kHugePage = 2u << 20;
 // the kernel places such a mapping on a huge-page boundary. Should the allocator add another
 // amount, the room is merely placed elsewhere and its first and last stretch get small pages.
 constexpr size_t kAllocatorOverhead = 32;
-// Collapses a range into huge pages now (Linux 6.1); older kernels refuse it, which is harmless.
-#ifdef MADV_COLLAPSE
-constexpr int kCollapse = MADV_COLLAPSE;
-#else
-constexpr int kCollapse = 25;
-#endif
-
 // Makes the pages of a range present, writable, without touching them (Linux 5.14).
 #ifdef MADV_POPULATE_WRITE
 constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
@@ -62,16 +55,15 @@ void ReserveLarge(std::vector<uint8_t>& buffer, size_t capacity) {
     // The pages the room touches, the first and the last included: advising part of a mapping
     // would split it, and the stretch at either end would lose its huge page. A hint on the
     // bytes next to the room (the allocator's own) changes nothing but how they are backed.
+    // The first stretch, which the allocator's header touched before the advice, keeps its
+    // small pages: collapsing it on the spot (MADV_COLLAPSE) drains every core's page lists and
+    // may compact memory, which on a busy machine held the caller for seconds (a simulated
+    // reader's answer to an activate among them); the kernel's own scan collapses it later.
     const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     const auto begin = reinterpret_cast<uintptr_t>(buffer.data());
     const uintptr_t first = begin & ~(page - 1);
     const uintptr_t end = (begin + buffer.capacity() + page - 1) & ~(page - 1);
-    if (madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE) != 0) return;
-    // The allocator has written its header into the first stretch already, so that stretch got
-    // small pages before the advice: it is made one huge page now.
-    const uintptr_t stretch = begin & ~(kHugePage - 1);
-    if (stretch >= first && stretch + kHugePage <= end)
-        madvise(reinterpret_cast<void*>(stretch), kHugePage, kCollapse);
+    madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
 }  // namespace zv::os

@@ -778,8 +778,12 @@ TEST_F(ProtocolLibrary, ALostAnswerIsOwedTheLongerOfItsTimeOutAndTheAnnouncedOne
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        std::atomic<int64_t> heard{0};  // program ms at which the reader had the request
         ScriptedReader reader([&](const zv::wire::Frame& f, const Bytes& raw) -> Bytes {
-            if (f.command == 0x66 && f.body[0] == 0x01) return {};  // never answered
+            if (f.command == 0x66 && f.body[0] == 0x01) {
+                heard = zv::os::NowMs();
+                return {};  // never answered
+            }
             return DefaultReader(f, raw);
         });
         Connect(reader);
@@ -788,11 +792,14 @@ TEST_F(ProtocolLibrary, ALostAnswerIsOwedTheLongerOfItsTimeOutAndTheAnnouncedOne
         const int64_t sent = zv::os::NowMs();
         uint8_t data[64];
         EXPECT_EQ(ZVRLX_ERR_TIMEOUT, ZVRLX_0x66_ReaderInfo(reader_, 0, 0x01, data, sizeof data, nullptr));
-        // What is left of it, counted from the send.
-        const int64_t owedUntil = zv::os::NowMs() + std::stoll(Para("AnswerOwedMs"));
-        const int64_t expected = sent + std::max(c.ownMs, c.announcedMs);
-        EXPECT_GE(owedUntil, expected - 50);
-        EXPECT_LE(owedUntil, expected + 1000);
+        const int64_t returned = zv::os::NowMs();
+        // What is left of it, counted from the send: the send lies between the test's look at the
+        // clock and the reader's, and an answer owed no longer leaves the time of the return
+        // (which a busy machine may make late).
+        const int64_t owedUntil = returned + std::stoll(Para("AnswerOwedMs"));
+        const int64_t longer = std::max(c.ownMs, c.announcedMs);
+        EXPECT_GE(owedUntil, sent + longer - 50);
+        EXPECT_LE(owedUntil, std::max(heard.load() + longer, returned) + 1000);
         TearDown();
         reader_ = port_ = 0;
     }
@@ -1089,7 +1096,9 @@ TEST_F(ProtocolLibrary, AnEarlierProbesAnswerIsDropped) {
     };
     ScriptedReader reader([&](const zv::wire::Frame& f, const Bytes& raw) -> Bytes {
         if (f.command == 0x66 && f.body[0] == 0x01) {
-            self->AnswerLater(QueryAnswer(f), 200);
+            // Late by a second of real time: its time-out of a few milliseconds is missed however
+            // late a busy machine wakes the waiting thread.
+            self->AnswerLater(QueryAnswer(f), zvtest::kPeerRealMs);
             return {};
         }
         if (f.command == 0x52) {
@@ -1108,9 +1117,10 @@ TEST_F(ProtocolLibrary, AnEarlierProbesAnswerIsDropped) {
     });
     self = &reader;
     Connect(reader);
-    ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "Timeout", "1000"));
+    ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "Timeout", "100"));
     uint8_t data[64];
     EXPECT_EQ(ZVRLX_ERR_TIMEOUT, ZVRLX_0x66_ReaderInfo(reader_, 0, 0x01, data, sizeof data, nullptr));
+    ASSERT_TRUE(zvtest::WaitUntil([&] { return reader.LateAnswersSent() == 1; }));
     ASSERT_EQ(0, ZVRLX_SetReaderPara(reader_, "Timeout", std::to_string(zvtest::ProgramMsFor(3000)).c_str()));
     EXPECT_EQ(0, ZVRLX_0x63_CPUReset(reader_, 0));
     EXPECT_EQ(3, reader.LateAnswersSent());
