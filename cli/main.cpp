@@ -586,7 +586,7 @@ int Run(int argc, char** argv) {
         const int rc = reading.ReadFirmwareFile(choice.path.c_str());
         if (rc != 0 && rc != UPD_ERR_NOT_SIGNED) {
             std::string text = reading.GetErrorText(rc);
-            if (rc == UPD_ERR_FILE_NOT_FOUND) text += FirmwareFileKindText(choice.path.c_str());
+            if (rc == UPD_ERR_FILE_NOT_FOUND) text = FirmwareFileNotReadText(choice.path.c_str(), text);
             return Usage(file + ": " + text);
         }
         choice.untrusted = rc == UPD_ERR_NOT_SIGNED;

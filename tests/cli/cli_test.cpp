@@ -995,7 +995,7 @@ TEST_F(Cli, UsageAndUnreadableFiles) {
         {{Firmware(kAccBl)}, "no reader given"},
         {{"--tcp", "127.0.0.1"}, "the firmware update file is missing"},
         {{"--tcp", "127.0.0.1", dir_.File("missing.ulvo.fw.xml")}, "missing.ulvo.fw.xml"},
-        {{"--tcp", "127.0.0.1", dir_.Path()}, "not a regular file"},
+        {{"--tcp", "127.0.0.1", dir_.Path()}, "is a folder, not a regular file"},
         {{"--tcp", "127.0.0.1:99999", Firmware(kAccBl)},
          "--tcp: \"127.0.0.1:99999\": the port must be a number"},
         {{"--readers", list, Firmware(kAccBl)}, "readers.txt:3: \"bogus:1\""},
@@ -1051,6 +1051,61 @@ TEST_F(Cli, UsageAndUnreadableFiles) {
     // The version as the wizard and the packages tell it, without the log header's zeros.
     EXPECT_EQ("zv-update " + UpdateToolVersion() + "\n", version.out);
     EXPECT_EQ("8.11.0", UpdateToolVersion());
+}
+
+// A firmware file that cannot be read says why, with the system's reason, and is "not found"
+// only where the name does not exist: a usage error (2) before any reader is reached. A file
+// the user may not read is run as a user other than root where the test runs as root (root
+// reads every file).
+TEST_F(Cli, AFirmwareFileThatCannotBeReadSaysWhy) {
+    const std::string underAFile = Firmware(kAccBl) + "/inner.ulvo.fw.xml";
+    struct Case {
+        std::string file;
+        std::string says;
+    };
+    const Case cases[] = {
+        {dir_.File("missing.ulvo.fw.xml"),
+         "Error -421 in Firmware Update Service: Firmware file not found\n"},
+        {dir_.Path(), "Error -421 in Firmware Update Service: Firmware file cannot be read (" + dir_.Path() +
+                          " is a folder, not a regular file)\n"},
+        {underAFile, "Error -421 in Firmware Update Service: Firmware file cannot be read (" + underAFile +
+                         ": Not a directory)\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = RunUpdate({"--tcp", "127.0.0.1:9", c.file}, {}, dir_.Path());
+        EXPECT_EQ(2, o.exit) << o.err;
+        EXPECT_EQ("zv-update: " + c.file + ": ", o.err.substr(0, c.file.size() + 13)) << o.err;
+        EXPECT_TRUE(o.err.ends_with(c.says)) << o.err;
+        EXPECT_TRUE(o.out.empty()) << o.out;
+    }
+
+    // A file of root's own that only root may read, in a folder everyone may pass through.
+    const std::string folder = dir_.File("open");
+    std::filesystem::create_directory(folder);
+    ::chmod(dir_.Path().c_str(), 0711);
+    ::chmod(folder.c_str(), 0711);
+    const std::string secret = folder + "/secret.ulvo.fw.xml";
+    std::filesystem::copy_file(Firmware(kAccBl), secret);
+    ::chmod(secret.c_str(), 0600);
+    std::string command = clitest::ProgramPath() + " --tcp 127.0.0.1:9 " + secret + " 2>&1";
+    if (::geteuid() == 0) {
+        if (::access("/usr/bin/setpriv", X_OK) != 0)
+            GTEST_SKIP() << "runs as root, and /usr/bin/setpriv is missing to run it as another user (root "
+                            "reads every file)";
+        command = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups " + command;
+    }
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(nullptr, pipe);
+    std::string said;
+    char buffer[512];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) said.append(buffer, n);
+    const int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    EXPECT_EQ(2, WEXITSTATUS(status)) << said;
+    EXPECT_EQ("zv-update: " + secret +
+                  ": Error -421 in Firmware Update Service: Firmware file cannot be read (" + secret +
+                  ": Permission denied)\n",
+              said);
 }
 
 // A serial line is one program's at a time: a run on a line another program holds is told at
