@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -105,7 +106,9 @@ constexpr const char* kFooter =
 constexpr int kMaxJobs = 1024;
 
 // The process that started zv-update, as early as it can be known: --stop-with-parent stops the
-// run when it ends, and one that ended before the option was read is told apart by it.
+// run when it ends, and one that ended before the option was read is told apart by it. A parent
+// that ended before this first look is seen by it no more (the process is init's or a
+// subreaper's by then): only the caller can say which process it is (--stop-with-parent=PID).
 pid_t g_firstParent = 0;
 
 // Before anything else of the program runs (static objects, main): a signal in the first moments
@@ -117,10 +120,23 @@ __attribute__((constructor(101))) void BlockInterruptsFirst() {
 
 // --stop-with-parent: the end of the parent stops the run as SIGTERM does (the thread of the
 // interrupts takes it). False when the parent has ended already: its SIGTERM would never come.
-bool StopWithParent() {
+// `named`: the parent's process id as its caller gives it (0: none given). With it the parent
+// is known whatever happened before zv-update's first instruction; without it, as the first
+// look found it.
+bool StopWithParent(pid_t named) {
     if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) return false;
-    // Reparented since the first look (to init, or to a subreaper): the parent is gone.
-    return ::getppid() == g_firstParent;
+    // The parent from now on is the one whose end the kernel tells: reparented since (to init,
+    // or to a subreaper), the process that started zv-update is gone.
+    return ::getppid() == (named > 0 ? named : g_firstParent);
+}
+
+// The PID of --stop-with-parent=PID: a process id above 1, or nullopt.
+std::optional<pid_t> ParentPid(const std::string& text) {
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const long long value = std::stoll(text);
+    if (value <= 1 || value > INT_MAX) return std::nullopt;
+    return static_cast<pid_t>(value);
 }
 
 std::string Absolute(const std::string& path) {
@@ -344,8 +360,11 @@ int Run(int argc, char** argv) {
     int jobs = 8;
     uint64_t historyLimit = 0;
     std::string historySince;
+    // --stop-with-parent alone comes from the parser as "true" (the parent as zv-update first
+    // sees it), with "=PID" as that PID.
+    std::string stopWithParentPid;
     bool check = false, force = false, info = false, json = false, keepLogs = false, trace = false,
-         quiet = false, history = false, waitForReaders = false, allowOlder = false, stopWithParent = false;
+         quiet = false, history = false, waitForReaders = false, allowOlder = false;
     auto* fileOption =
         app.add_option("FILE", files,
                        "the firmware update files (*.ulvo.fw.xml): each reader takes the one for its type")
@@ -385,8 +404,12 @@ int Run(int argc, char** argv) {
         "--wait-for-readers", waitForReaders,
         "wait for each reader to answer before its run, at most the longest its files' controllers take to "
         "restart (a reader an earlier run left restarting)");
-    app.add_flag("--stop-with-parent", stopWithParent,
-                 "stop as on SIGTERM when the process that started zv-update ends (a tool's job)");
+    auto* stopWithParentFlag =
+        app.add_flag("--stop-with-parent", stopWithParentPid,
+                     "stop as on SIGTERM when the process that started zv-update ends (a tool's job); "
+                     "=PID: that process's id, so that one that ended before zv-update started is "
+                     "known (nothing is sent then)")
+            ->type_name("[=PID]");
     app.add_flag("--info", info, "print the reader information of the reader(s) instead of updating")
         ->excludes(checkFlag)
         ->excludes(fileOption)
@@ -444,12 +467,26 @@ int Run(int argc, char** argv) {
     }
 
     // Before anything is read: a parent that ended meanwhile has stopped the run already.
-    if (stopWithParent && !StopWithParent()) {
-        std::fprintf(
-            stderr,
-            "zv-update: the process that started it has ended (--stop-with-parent): nothing was sent "
-            "to any reader\n");
-        return kExitInterrupted;
+    if (stopWithParentFlag->count() > 0) {
+        // "--stop-with-parent=" comes from the parser as the flag alone: a PID left out is no PID.
+        const bool emptyPid = std::any_of(argv + 1, argv + argc, [](const char* arg) {
+            return std::strcmp(arg, "--stop-with-parent=") == 0;
+        });
+        if (emptyPid) stopWithParentPid.clear();
+        const std::optional<pid_t> named =
+            stopWithParentPid == "true" ? std::optional<pid_t>(0) : ParentPid(stopWithParentPid);
+        if (!named)
+            return Usage("--stop-with-parent=" + stopWithParentPid +
+                         ": give the process id of the process that starts zv-update (a number above 1)");
+        if (!StopWithParent(*named)) {
+            const std::string which = *named > 0 ? " (process " + stopWithParentPid + ")" : "";
+            std::fprintf(
+                stderr,
+                "zv-update: the process that started it%s has ended (--stop-with-parent): nothing was "
+                "sent to any reader\n",
+                which.c_str());
+            return kExitInterrupted;
+        }
     }
     // A history the caller names is the one every writer of the site names (the host's otherwise).
     const HistoryPlace historyPlace =

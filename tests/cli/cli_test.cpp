@@ -896,6 +896,62 @@ TEST_F(Cli, TheEndOfItsParentStopsARunAsSigtermDoes) {
     EXPECT_TRUE(left.ended) << TempDir::Read(list);
 }
 
+// A parent that ended before zv-update started: the process it names with
+// --stop-with-parent=PID is not its parent by then (it is the subreaper's, this test's), so
+// nothing is sent and it ends 130.
+TEST_F(Cli, AParentGoneBeforeTheStartIsKnownByTheProcessIdItNames) {
+    auto service = StartTcp(ReaderFor(kAccBl));
+    ASSERT_TRUE(service);
+    ASSERT_EQ(0, ::prctl(PR_SET_CHILD_SUBREAPER, 1));
+    struct NoSubreaper {
+        ~NoSubreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    } noSubreaper;
+    // The shell starts a child and ends; the child waits until the shell is gone (and reaped),
+    // then becomes zv-update, naming the shell.
+    const std::string script = dir_.Write("start.sh", R"(parent=$$
+(
+    while kill -0 "$parent" 2>/dev/null; do sleep 0.01; done
+    exec /bin/sh -c 'echo $$ >"$PIDFILE"; exec "$@" >"$OUT" 2>&1' sh "$@" "--stop-with-parent=$parent"
+) &
+exit 0
+)");
+    const std::string out = dir_.File("out.jsonl"), pidFile = dir_.File("zv-update.pid");
+    std::vector<std::string> argv{"/bin/sh",       script,     clitest::ProgramPath(),
+                                  "--json",        "--reader", TcpAddress(*service),
+                                  Firmware(kAccBl)};
+    std::vector<std::string> envv{"OUT=" + out, "PIDFILE=" + pidFile,
+                                  "ZV_TIME_SCALE=" + std::to_string(zv::os::TimeScale())};
+    for (char** entry = environ; *entry != nullptr; ++entry) envv.emplace_back(*entry);
+    std::vector<char*> a, e;
+    for (auto& arg : argv) a.push_back(arg.data());
+    a.push_back(nullptr);
+    for (auto& env : envv) e.push_back(env.data());
+    e.push_back(nullptr);
+    pid_t shell = -1;
+    ASSERT_EQ(0, posix_spawn(&shell, a[0], nullptr, nullptr, a.data(), e.data()));
+    ASSERT_EQ(shell, ::waitpid(shell, nullptr, 0));
+    ASSERT_TRUE(zvtest::WaitUntil([&] { return !TempDir::Read(pidFile).empty(); }, 30000));
+    const pid_t zv = static_cast<pid_t>(std::stol(TempDir::Read(pidFile)));
+    int status = 0;
+    ASSERT_EQ(zv, ::waitpid(zv, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(130, WEXITSTATUS(status)) << TempDir::Read(out);
+    EXPECT_EQ("zv-update: the process that started it (process " + std::to_string(shell) +
+                  ") has ended (--stop-with-parent): nothing was sent to any reader\n",
+              TempDir::Read(out));
+    EXPECT_TRUE(service->Reader().CommandLog().empty());
+
+    // A PID that is no process id is a usage error.
+    for (const std::string wrong :
+         {"--stop-with-parent=", "--stop-with-parent=1", "--stop-with-parent=12ab"}) {
+        const Outcome o = RunUpdate({wrong, "--reader", TcpAddress(*service), Firmware(kAccBl)});
+        EXPECT_EQ(2, o.exit) << wrong << ": " << o.err;
+        EXPECT_NE(std::string::npos, o.err.find("give the process id of the process that starts zv-update"))
+            << o.err;
+    }
+    EXPECT_TRUE(service->Reader().CommandLog().empty());
+}
+
 // Every byte the run wrote: its output and every file in its folders.
 std::string Written(const Outcome& o, const std::vector<std::string>& folders) {
     std::string all = o.out + o.err;

@@ -37,7 +37,8 @@ description:
   - When the module is stopped (SIGTERM, SIGINT, SIGHUP) or its connection to the controller
     ends, zv-update is stopped as SIGTERM stops it - what a reader needs whole is finished, the
     rest stops - and the module waits for its end; a module killed outright stops it the same
-    way (zv-update's C(--stop-with-parent)). The rerun list and the history of installs stay on
+    way (zv-update's C(--stop-with-parent), given the module's process id, so that a module
+    killed before zv-update started has nothing sent). The rerun list and the history of installs stay on
     the host for the next run.
   - The host fails when a reader failed, was unreachable, was cancelled or refused the file;
     the message names those readers, and C(rerun) lists the ones to run again, as zv-update

@@ -31,6 +31,8 @@ AGAIN = "runs the file's version; written again with the rest of the file"
 ALWAYS = 'an accessory, whose version the Reader never tells: written on every run (a change each time)'
 # A rerun list in a folder that exists (the tests' own: /tmp).
 RERUN = '/tmp/zorv-rerun-%d.txt' % os.getpid()
+# The module runs here: zv-update is told to stop with this process.
+PARENT = '--stop-with-parent=%d' % os.getpid()
 
 
 class Arguments(ModuleTest):
@@ -40,16 +42,16 @@ class Arguments(ModuleTest):
              dict(readers=[A, B], file=[FILE, FILE_44], jobs=4, force=True, key_file='/etc/zorv/reader.key',
                   log_dir='/var/log/zorv', trusted_key=['/etc/zorv/site.pub', '/etc/zorv/maker.pub'],
                   allow_older=True, wait_for_readers=True, rerun_file=RERUN), False,
-             ['--json', '--quiet', '--stop-with-parent', '--reader=' + A, '--reader=' + B, '--jobs', '4',
+             ['--json', '--quiet', PARENT, '--reader=' + A, '--reader=' + B, '--jobs', '4',
               '--key-file', '/etc/zorv/reader.key', '--trusted-key', '/etc/zorv/site.pub',
               '--trusted-key', '/etc/zorv/maker.pub', '--force', '--allow-older', '--wait-for-readers',
               '--rerun-list', RERUN, '--log-dir', '/var/log/zorv', '--', FILE, FILE_44]),
             ('a list file, check mode (which keeps no rerun list), one file as a string',
              dict(readers_file='/etc/zorv/hall-3.txt', file=FILE, rerun_file=RERUN), True,
-             ['--json', '--quiet', '--stop-with-parent', '--readers', '/etc/zorv/hall-3.txt', '--check', '--', FILE]),
+             ['--json', '--quiet', PARENT, '--readers', '/etc/zorv/hall-3.txt', '--check', '--', FILE]),
             ('file names like options stay files',
              dict(readers=[A], file=['-x.fw.xml', '--trusted-key']), False,
-             ['--json', '--quiet', '--stop-with-parent', '--reader=' + A, '--', '-x.fw.xml', '--trusted-key']),
+             ['--json', '--quiet', PARENT, '--reader=' + A, '--', '-x.fw.xml', '--trusted-key']),
         ]
         for name, args, check_mode, expected in cases:
             with self.subTest(name):
@@ -301,7 +303,9 @@ class Stops(ModuleTest):
                 state = self.fake_state()
                 self.assertEqual(state['pgid'], state['pid'])
                 self.assertEqual(state['signal'], 'SIGTERM')
-                self.assertIn('--stop-with-parent', self.arguments())
+                # zv-update is told the module's process id, and the module is its parent.
+                self.assertIn(PARENT, self.arguments())
+                self.assertEqual(state['ppid'], os.getpid())
                 self.assertTrue(out['failed'])
                 self.assertTrue(out['msg'].startswith('stopped, as the module was stopped (%s): 1 of 2 readers was not '
                                                       'updated: %s: cancelled' % (signal.Signals(number).name, B)),
