@@ -11,14 +11,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/output.h"
@@ -26,10 +29,12 @@
 #include "cli/reader_run.h"
 #include "cli/rerun_list.h"
 #include "cli_fixture.h"
+#include "hostlibs/wire/wire.h"
 #include "library/reader/rlx_reader_module.h"
 #include "platform/zvcom.h"
 #include "simulator/reader_service.h"
 #include "tests/common/fake_serial_devices.h"
+#include "tests/common/hung_peer.h"
 #include "tests/common/minisign_signer.h"
 #include "tests/common/temp_dir.h"
 #include "tests/samples/sample_firmware.h"
@@ -1924,6 +1929,87 @@ TEST_F(Cli, UnreachableReadersAreToldApartFromFailedOnes) {
     for (const auto& c : mute->Reader().CommandLog()) EXPECT_EQ(0x66, c.command);
     EXPECT_EQ("ready", o.ResultOf(TcpAddress(*fine)).value("status", ""));
     EXPECT_EQ(2, o.lines.back()["statuses"].value("unreachable", 0)) << o.lines.back().dump();
+}
+
+// Ctrl-C while the first connect, the first query or the baud-rate search of a reader that hangs
+// is under way: the wait ends at once, and the reader is `cancelled` (it never answered, and a
+// stop is no unreachable reader), exit 130. The program runs in real time here, so each wait's
+// own bound (3 s for a TCP connect and a query, 2 s for a USB device's open, 18 s for the search)
+// lies well past the second it is given to end.
+TEST_F(Cli, ASignalDuringTheFirstConnectQueryOrBaudSearchIsAStopAtOnce) {
+    const zvtest::ScopedTimeScale realTime(1.0);
+    auto hungTcp = zvtest::HungPeer::Tcp();
+    ASSERT_TRUE(hungTcp);
+    const std::string devicesDir = dir_.File("usb");
+    std::filesystem::create_directory(devicesDir);
+    auto hungUsb = zvtest::HungPeer::Unix(devicesDir + "/" + zv::wire::usb::SocketFileName(0x5151));
+    ASSERT_TRUE(hungUsb);
+    ServiceOptions mute = ReaderFor(kAccBl);
+    mute.faults.push_back(*zv::sim::ParseFaultRule("*:noanswer@1x0", nullptr));
+    auto silentTcp = StartTcp(mute);
+    ASSERT_TRUE(silentTcp);
+    ServiceOptions muteSerial = ReaderFor(kAcc);
+    muteSerial.pty = true;
+    muteSerial.faults.push_back(*zv::sim::ParseFaultRule("*:noanswer@1x0", nullptr));
+    auto silentSerial = Start(muteSerial);
+    ASSERT_TRUE(silentSerial);
+    unsetenv("ZVCOM_PORTS");
+    const auto asked = [&](ReaderService& service) {
+        const auto log = service.Reader().CommandLog();
+        return std::any_of(log.begin(), log.end(), [](const auto& c) { return c.command == 0x66; });
+    };
+    struct Case {
+        const char* what;
+        std::string reader;
+        // Whether the wait to cut is under way.
+        std::function<bool(Program&)> waiting;
+    };
+    const auto started = [](Program& p) {
+        // The connect begins as the reader's run starts: it is well into it a moment later.
+        if (!p.WaitForJson([](const json& l) { return l.value("event", "") == "start"; })) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return true;
+    };
+    const Case cases[] = {
+        {"a TCP connect that hangs", "tcp:127.0.0.1:" + std::to_string(hungTcp->Port()), started},
+        {"a USB device's open that hangs", "usb:5151", started},
+        {"the first query, unanswered", TcpAddress(*silentTcp),
+         [&](Program&) { return zvtest::WaitUntil([&] { return asked(*silentTcp); }, 30000); }},
+        {"the baud-rate search of a reader that never answers", "serial:" + silentSerial->PtyPath(),
+         [](Program& p) {
+             return p.WaitForJson([](const json& l) {
+                 return l.value("event", "") == "wait" &&
+                        l.value("text", "") == "Searching the baud rate of the Reader (up to 18 s)" &&
+                        l.value("bound", 0) == 18 && !l.value("ended", true);
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        silentTcp->Reader().ClearCommandLog();
+        Program program(
+            {"--json", "--reader", c.reader, Firmware(c.reader.rfind("serial:", 0) == 0 ? kAcc : kAccBl)},
+            {"ZVUSB_DEVICE_DIR=" + devicesDir}, dir_.Path());
+        ASSERT_TRUE(c.waiting(program));
+        ASSERT_FALSE(program.Ended()) << "ended before the signal";
+        const auto signalled = std::chrono::steady_clock::now();
+        program.Signal(SIGINT);
+        const Outcome o = program.Wait();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+        EXPECT_LT(seconds, 1.5) << o.out;
+        EXPECT_EQ(130, o.exit) << o.out << o.err;
+        const json r = o.ResultOf(c.reader);
+        EXPECT_EQ("cancelled", r.value("status", "")) << r.dump();
+        EXPECT_EQ(-417, r.value("result", 0)) << r.dump();
+        EXPECT_EQ(0u, r.value("text", "").find("Stopped by SIGINT ")) << r.dump();
+        EXPECT_TRUE(r.value("rerun", false)) << r.dump();
+        EXPECT_EQ(json::array(), r["controllers"]) << r.dump();
+    }
+    // Nothing but the questions went out.
+    std::string first;
+    EXPECT_TRUE(OnlyReads(silentTcp->Reader().CommandLog(), &first)) << "command " << first;
+    EXPECT_TRUE(OnlyReads(silentSerial->Reader().CommandLog(), &first)) << "command " << first;
 }
 
 // --wait-for-readers (a rerun right after a run that was stopped, whose readers may still be
