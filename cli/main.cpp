@@ -1,5 +1,6 @@
 // zv-update: updates the firmware of one reader or of many at once from the command line, over
 // the update module of the wizard (its run mode with a progress callback), without a window.
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -259,6 +260,8 @@ std::vector<std::vector<size_t>> Queues(const std::vector<ReaderAddress>& addres
 
 // The first failed write of the output (its errno), for the end of the program.
 int g_lostOutput = 0;
+// Why the end gave the output up (Output::LostText), told in place of the errno's text.
+std::string g_lostOutputText;
 
 // Writes text to the standard output and flushes it, noting the error of a write that failed.
 void WriteOutput(const std::string& text) {
@@ -311,10 +314,20 @@ int WithOutputJudged(int status) {
     if (!judged) {
         judged = true;
         int lost = g_lostOutput;
-        const bool earlier = std::ferror(stdout) != 0;
-        if (std::fflush(stdout) != 0 && lost == 0) lost = errno;
-        if (lost == 0 && earlier) lost = EIO;
-        if (lost != 0) std::fprintf(stderr, "zv-update: write error: %s\n", std::strerror(lost));
+        if (!g_lostOutputText.empty()) {
+            // The output takes nothing (its cut write dropped): only the error output is told,
+            // where it takes the line now, as an error output nobody reads holds no end either.
+            const std::string text = "zv-update: write error: " + g_lostOutputText + "\n";
+            pollfd err{STDERR_FILENO, POLLOUT, 0};
+            if (::poll(&err, 1, 0) == 1 && (err.revents & POLLOUT) != 0) {
+                [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+            }
+        } else {
+            const bool earlier = std::ferror(stdout) != 0;
+            if (std::fflush(stdout) != 0 && lost == 0) lost = errno;
+            if (lost == 0 && earlier) lost = EIO;
+            if (lost != 0) std::fprintf(stderr, "zv-update: write error: %s\n", std::strerror(lost));
+        }
         g_lostOutput = lost;
     }
     if (g_lostOutput != 0 && (status == kExitOk || status == kExitRefused)) status = kExitFailed;
@@ -667,7 +680,7 @@ int Run(int argc, char** argv) {
             form.form = Output::Form::Json;
             const auto output = Output::Make(form, {});
             output->Summary({}, kExitOk);
-            output->Finish();
+            if (!output->Finish()) g_lostOutputText = output->LostText();
             g_lostOutput = output->WriteError();
         }
         // The list tells the status the process ends with: with the summary's output lost, 1.
@@ -756,14 +769,16 @@ int Run(int argc, char** argv) {
             }
         }
     }
-    interrupts.Stop();
     historyWarnings.End();
     int exit = ExitStatus(results, interrupts.Interrupted());
+    // The results and the summary go out before the end, the progress still queued given up: an
+    // output nobody reads (or reads slowly) holds the exit at most kOutputEndBound, and a signal
+    // ends that wait at once; what it did not take is lost, and the run ends 1 for it. The rerun
+    // list's last line then tells the status the process ends with, the lost output's included.
+    interrupts.OutputEnds(*output);
     output->Summary(results, exit);
-    // Every result is written in full before the end: an output nobody reads holds the exit
-    // here, never a reader. The rerun list's last line then tells the status the process ends
-    // with, the lost output's included.
-    output->Finish();
+    if (!output->Finish()) g_lostOutputText = output->LostText();
+    interrupts.Stop();
     g_lostOutput = output->WriteError();
     exit = WithOutputJudged(exit);
     rerun.Close(exit);

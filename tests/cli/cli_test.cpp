@@ -1,5 +1,6 @@
 // zv-update end to end: the real program against simulated readers on TCP, a pseudo-terminal
 // and the simulated USB, as a user or an orchestration tool runs it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -575,7 +577,8 @@ int BootloaderPackets(ReaderService& service) {
 // Nobody reads the output (a pipe whose reader stopped, a terminal held with Ctrl-S) while 16
 // readers take their bootloaders: every upload goes on at the reader's pace, SIGTERM finishes
 // what is held (each bootloader written to its end and the reader back) with the pipe still
-// unread, and once it is read every result is there, whole, and the run ends 130.
+// unread, and once it is read (within the end's bound) every result is there, whole, and the run
+// ends 130.
 TEST_F(Cli, AnOutputNobodyReadsHoldsNoReader) {
     constexpr size_t kReaders = 16;
     std::vector<std::unique_ptr<ReaderService>> readers;
@@ -607,7 +610,8 @@ TEST_F(Cli, AnOutputNobodyReadsHoldsNoReader) {
         });
     };
     ASSERT_TRUE(zvtest::WaitUntil(whole, 60000)) << "what was held was not finished with the output unread";
-    // It ends only once its results are written.
+    // It waits for its results to be written (at most its bound for the output, of which this is
+    // well within).
     EXPECT_FALSE(program.Ended());
     program.ReleaseOutput();
     const Outcome o = program.Wait();
@@ -630,6 +634,140 @@ TEST_F(Cli, AnOutputNobodyReadsHoldsNoReader) {
     for (const json& line : o.lines)
         if (line.value("event", "") == "skipped") notShown += line.value("lines", size_t{0});
     EXPECT_GT(notShown, 0u);
+}
+
+// Simulated readers alike but for their device ids, `count` of them in one zv-reader-sim
+// process (its waits at the test's time scale): their addresses, "tcp:127.0.0.1:PORT".
+class SimulatedSite {
+  public:
+    explicit SimulatedSite(int count) {
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        std::vector<std::string> args{
+            (std::filesystem::path(clitest::ProgramPath()).parent_path() / "zv-reader-sim").string(),
+            "--tcp",
+            "0",
+            "--count",
+            std::to_string(count),
+            "--type",
+            "84",
+            "--version",
+            "acc=1.8.3"};
+        std::vector<std::string> env{"ZV_TIME_SCALE=" + std::to_string(zv::os::TimeScale())};
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::string(*e).rfind("ZV_TIME_SCALE=", 0) != 0) env.emplace_back(*e);
+        std::vector<char*> a, e;
+        for (auto& arg : args) a.push_back(arg.data());
+        a.push_back(nullptr);
+        for (auto& entry : env) e.push_back(entry.data());
+        e.push_back(nullptr);
+        if (posix_spawn(&pid_, a[0], &actions, nullptr, a.data(), e.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        std::FILE* in = fdopen(out[0], "r");
+        char line[256];
+        while (pid_ > 0 && readers_.size() < static_cast<size_t>(count) &&
+               std::fgets(line, sizeof line, in)) {
+            std::string text = line;
+            if (text.rfind("tcp ", 0) != 0) continue;
+            while (!text.empty() && text.back() == '\n') text.pop_back();
+            readers_.push_back("tcp:" + text.substr(4));
+        }
+        // It writes nothing more until it stops.
+        std::fclose(in);
+    }
+    ~SimulatedSite() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    SimulatedSite(const SimulatedSite&) = delete;
+    SimulatedSite& operator=(const SimulatedSite&) = delete;
+    const std::vector<std::string>& Readers() const { return readers_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::vector<std::string> readers_;
+};
+
+// The end of a run is bounded by the run, not by the reader of its output. Three runs side by
+// side, 64 readers each, their output to a pipe nobody reads, to one read at 1 KiB/s, and to one
+// nobody reads again: the first two end within the output's bound (10 s) of their last reader's
+// end (the last one taken off their rerun list), the third at once on SIGTERM in that wait; each
+// ends 1, its output said lost (the progress still queued given up, the results and summary not
+// all taken), and its rerun list's last line tells that status.
+TEST_F(Cli, TheEndOfARunIsBoundedByTheRunNotByItsOutput) {
+    constexpr size_t kReaders = 64;
+    const SimulatedSite site(3 * kReaders);
+    ASSERT_EQ(3 * kReaders, site.Readers().size());
+    enum { kUnread, kSlow, kSignalled };
+    std::vector<std::unique_ptr<Program>> programs;
+    std::vector<std::string> lists;
+    for (size_t run = 0; run < 3; ++run) {
+        lists.push_back(dir_.File("rerun-" + std::to_string(run) + ".txt"));
+        std::vector<std::string> args{"--check",      "--json",    "--jobs", std::to_string(kReaders),
+                                      "--rerun-list", lists.back()};
+        for (size_t i = 0; i < kReaders; ++i)
+            args.insert(args.end(), {"--reader", site.Readers()[run * kReaders + i]});
+        args.push_back(Firmware(kAccBl));
+        programs.push_back(std::make_unique<Program>(args, std::vector<std::string>{}, dir_.Path(), true,
+                                                     std::string(), true));
+        ASSERT_TRUE(programs.back()->Started());
+    }
+    programs[kSlow]->ReadOutputAt(1024);
+    // When each run's last reader ended (its list holds none), and when the run ended.
+    using Time = std::chrono::steady_clock::time_point;
+    std::vector<std::optional<Time>> lastReader(3), ended(3);
+    const auto listEmpty = [&](size_t run) {
+        const std::string text = TempDir::Read(lists[run]);
+        if (text.rfind("# rerun list", 0) != 0) return false;
+        for (const std::string& line : LinesOf(text))
+            if (!line.empty() && line[0] != '#') return false;
+        return true;
+    };
+    bool signalled = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < deadline &&
+           std::any_of(ended.begin(), ended.end(), [](const auto& t) { return !t; })) {
+        const Time now = std::chrono::steady_clock::now();
+        for (size_t run = 0; run < 3; ++run) {
+            if (!lastReader[run] && listEmpty(run)) lastReader[run] = now;
+            if (!ended[run] && programs[run]->Ended()) ended[run] = now;
+        }
+        if (!signalled && lastReader[kSignalled] &&
+            now - *lastReader[kSignalled] > std::chrono::milliseconds(500)) {
+            programs[kSignalled]->Signal(SIGTERM);
+            signalled = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const std::string lost[] = {
+        "zv-update: write error: the output did not take all of the results and the summary within 10 s; the "
+        "rest of them is lost\n",
+        "zv-update: write error: the output did not take all of the results and the summary within 10 s; the "
+        "rest of them is lost\n",
+        "zv-update: write error: SIGTERM ended the wait for the output; the rest of the results and the "
+        "summary "
+        "is lost\n"};
+    const double within[] = {10.0 + 4.0, 10.0 + 4.0, 0.5 + 1.5};
+    for (size_t run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run == kUnread ? "a pipe nobody reads"
+                     : run == kSlow ? "a pipe read at 1 KiB/s"
+                                    : "SIGTERM");
+        ASSERT_TRUE(lastReader[run]) << TempDir::Read(lists[run]);
+        ASSERT_TRUE(ended[run]);
+        EXPECT_LT(std::chrono::duration<double>(*ended[run] - *lastReader[run]).count(), within[run]);
+        const Outcome o = programs[run]->Wait();
+        EXPECT_EQ(1, o.exit) << o.err;
+        EXPECT_TRUE(o.err.ends_with(lost[run])) << o.err;
+        const std::vector<std::string> lines = LinesOf(TempDir::Read(lists[run]));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(std::regex_match(lines.back(), std::regex(R"(# the run ended \S+Z with exit status 1)")))
+            << lines.back();
+    }
 }
 
 // Output that cannot be written (a full disk) is an error, told as the coreutils tell it, in
