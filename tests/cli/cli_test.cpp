@@ -1449,7 +1449,8 @@ TEST_F(Cli, ReadersOfEveryTypeFromOneCallAndTheHistoryOfTheirInstalls) {
     ASSERT_EQ(3u, lines.size()) << table.out;
     EXPECT_TRUE(std::regex_match(
         lines[0],
-        std::regex("ENDED +DEVICE +TYPE +READER +CONTROLLER +FROM +TO +NOW +OUTCOME +CRC +FILE +USER")))
+        std::regex(
+            "STARTED +ENDED +DEVICE +TYPE +READER +CONTROLLER +FROM +TO +NOW +OUTCOME +CRC +FILE +USER")))
         << lines[0];
     EXPECT_TRUE(std::regex_search(lines[1],
                                   std::regex(R"(BL +\? +1\.3\.0 +\? +updated +0x[0-9A-F]{4} +rm84-acc-bl)")))
@@ -1909,10 +1910,13 @@ TEST_F(Cli, TheHistoryOfAHundredThousandRunsListsOneReadersNewestRows) {
     ASSERT_EQ(0, table.exit) << table.err;
     const std::vector<std::string> lines = LinesOf(table.out);
     ASSERT_EQ(11u, lines.size()) << table.out;
-    EXPECT_EQ(0u, lines[0].find("ENDED")) << lines[0];
+    EXPECT_EQ(0u, lines[0].find("STARTED  ")) << lines[0];
     for (size_t i = 1; i < lines.size(); ++i) {
         EXPECT_EQ(lines[0].find("READER"), lines[i].find(recorded)) << table.out;
-        EXPECT_EQ(0u, lines[i].find(minute(99008 - 1000 * static_cast<int>((i - 1) / 2)))) << lines[i];
+        // The run's start, which --since chooses by, beside its end.
+        const int run = 99007 - 1000 * static_cast<int>((i - 1) / 2);
+        EXPECT_EQ(0u, lines[i].find(minute(run))) << lines[i];
+        EXPECT_EQ(lines[0].find("ENDED"), lines[i].find(minute(run + 1))) << lines[i];
     }
 
     // Since the start of run 98007: its rows and those of 99007; every reader's rows since the
