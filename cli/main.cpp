@@ -415,7 +415,7 @@ int Run(int argc, char** argv) {
                  "where keys are trusted, install a file older than what a reader runs (refused otherwise)");
     auto* waitFlag = app.add_flag(
         "--wait-for-readers", waitForReaders,
-        "wait for each reader to answer before its run, at most the longest its files' controllers take to "
+        "wait for each reader to answer before its run, at most the longest the files' controllers take to "
         "restart (a reader an earlier run left restarting)");
     auto* stopWithParentFlag =
         app.add_flag("--stop-with-parent", stopWithParentPid,

@@ -346,7 +346,8 @@ int ReaderRun::Reach(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& module, Rea
     int rc = tryOnce();
     if (boundMs <= 0) return rc;
     // A reader an earlier run left restarting answers once it has booted: it is asked again
-    // once a second, up to the longest its files' controllers take to come back.
+    // once a second, up to the longest the files' controllers take to come back (it tells its
+    // type only once it answers).
     const zv::os::Deadline deadline(boundMs);
     const int boundS = static_cast<int>((boundMs + 999) / 1000);
     bool shown = false;
@@ -379,7 +380,7 @@ int ReaderRun::Reach(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& module, Rea
         return UPD_ERR_CANCELED;
     }
     result.text = "The Reader did not answer within " + std::to_string(boundS) +
-                  " s, the longest its firmware files' controllers take to restart: it is not back (still "
+                  " s, the longest the firmware files' controllers take to restart: it is not back (still "
                   "restarting, switched off or out of reach).\n" +
                   result.text;
     return rc;

@@ -86,9 +86,11 @@ options:
     type: path
   wait_for_readers:
     description:
-      - Wait for each reader to answer before its run, at most the longest its firmware files'
+      - Wait for each reader to answer before its run, at most the longest the firmware files'
         controllers take to restart (zv-update's C(--wait-for-readers)); for a rerun right after
         a run that was stopped or cut off, whose readers may still be restarting.
+      - A reader tells its type only once it answers, so every reader is waited for as long as
+        the slowest file's controllers take (65 s for a type-84 file, 70 s for a type-44 one).
       - A reader that does not answer in that time is C(unreachable), its text naming the wait.
     type: bool
     default: false
