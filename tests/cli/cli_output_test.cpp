@@ -621,8 +621,9 @@ std::unique_ptr<Output> BlockedOutput(HeldPipe& pipe, Written& err, int queued) 
     output->Begin(0);
     // More than the pipe takes: the writer is left in its write.
     for (int i = 0; i < 200; ++i) output->Text(0, "Before the end " + std::to_string(i) + "\n");
-    EXPECT_TRUE(zvtest::WaitUntil([&] { return pipe.Held() >= 4096; })) << pipe.Held();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The pipe takes a page, less what a write that does not fit leaves of it.
+    EXPECT_TRUE(zvtest::WaitUntil([&] { return pipe.Held() >= 2048; })) << pipe.Held();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     for (int i = 0; i < queued; ++i) output->Text(0, "At the end " + std::to_string(i) + "\n");
     output->Result(0, Result("tcp:a", Status::Updated));
     output->Summary({Result("tcp:a", Status::Updated)}, 0);

@@ -752,7 +752,9 @@ TEST_F(Cli, TheEndOfARunIsBoundedByTheRunNotByItsOutput) {
         "zv-update: write error: SIGTERM ended the wait for the output; the rest of the results and the "
         "summary "
         "is lost\n"};
-    const double within[] = {10.0 + 4.0, 10.0 + 4.0, 0.5 + 1.5};
+    // The bound, or the signal half a second in, and the time a process takes to end (a
+    // sanitizer's build takes seconds); the signal's end well before the bound's.
+    const double within[] = {10.0 + 4.0, 10.0 + 4.0, 0.5 + 4.0};
     for (size_t run = 0; run < 3; ++run) {
         SCOPED_TRACE(run == kUnread ? "a pipe nobody reads"
                      : run == kSlow ? "a pipe read at 1 KiB/s"
@@ -2136,9 +2138,12 @@ TEST_F(Cli, ASignalDuringTheFirstConnectQueryOrBaudSearchIsAStopAtOnce) {
         ASSERT_FALSE(program.Ended()) << "ended before the signal";
         const auto signalled = std::chrono::steady_clock::now();
         program.Signal(SIGINT);
-        const Outcome o = program.Wait();
+        // The reader's result comes at once (the process's own end aside, which a sanitizer's
+        // build makes slow).
+        EXPECT_TRUE(program.WaitForJson([](const json& l) { return l.value("event", "") == "result"; }));
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+        const Outcome o = program.Wait();
         EXPECT_LT(seconds, 1.5) << o.out;
         EXPECT_EQ(130, o.exit) << o.out << o.err;
         const json r = o.ResultOf(c.reader);

@@ -274,6 +274,49 @@ class RerunFiles(ModuleTest):
         self.assertFalse(os.path.exists(os.path.dirname(later)))
 
 
+class LogFolders(ModuleTest):
+    """A site's first run: the log folder it names (the example inventory's /var/log/zorv) is made
+    as the rerun list's folder is, so zv-update, which takes only a folder that is there, runs."""
+
+    def test_the_log_folder_is_made_for_the_user_alone_and_given_to_zv_update(self):
+        log_dir = os.path.join(self.tmp, 'var', 'log', 'zorv')
+        os.umask(0o022)
+        # Check mode writes no log: the folder is not made, and not given.
+        self.scenario([result_line(A, 'ready', [ACC_PLANNED])])
+        out = self.run_module(firmware_update.main, dict(readers=[A], file=FILE, log_dir=log_dir), check_mode=True)
+        self.assertFalse(out.get('failed'), out.get('msg'))
+        self.assertFalse(os.path.exists(os.path.join(self.tmp, 'var')))
+        self.assertNotIn('--log-dir', self.arguments())
+        self.scenario([result_line(A, 'updated', [ACC_DONE])])
+        out = self.run_module(firmware_update.main, dict(readers=[A], file=FILE, log_dir=log_dir))
+        self.assertFalse(out.get('failed'), out.get('msg'))
+        for folder in ('var', 'var/log', 'var/log/zorv'):
+            st = os.stat(os.path.join(self.tmp, folder))
+            self.assertEqual((stat.S_IMODE(st.st_mode), st.st_uid), (0o700, os.getuid()), folder)
+        self.assertIn('--log-dir\n%s\n' % log_dir, '\n'.join(self.arguments()) + '\n')
+        # There now: given in check mode too, and left as it is.
+        os.chmod(log_dir, 0o750)
+        self.scenario([result_line(A, 'up-to-date', [ACC_SAME])])
+        self.run_module(firmware_update.main, dict(readers=[A], file=FILE, log_dir=log_dir), check_mode=True)
+        self.assertIn('--log-dir\n%s\n' % log_dir, '\n'.join(self.arguments()) + '\n')
+        self.assertEqual(stat.S_IMODE(os.stat(log_dir).st_mode), 0o750)
+
+    def test_a_log_folder_that_cannot_be_made_fails_the_task_naming_it_before_any_reader(self):
+        blocker = os.path.join(self.tmp, 'a-file')
+        with open(blocker, 'w') as handle:
+            handle.write('x')
+        for check_mode in (False, True):
+            for log_dir, told in ((os.path.join(blocker, 'zorv'), blocker), (blocker, blocker)):
+                with self.subTest(check_mode=check_mode, log_dir=log_dir):
+                    self.scenario([result_line(A, 'updated', [ACC_DONE])])
+                    out = self.run_module(firmware_update.main, dict(readers=[A, B], file=FILE, log_dir=log_dir),
+                                          check_mode=check_mode)
+                    self.assertTrue(out.get('failed'), out)
+                    self.assertEqual('log_dir %s: the log folder, %s, is not a folder' % (log_dir, told), out['msg'])
+                    self.assertFalse(os.path.exists(self.argv_path))
+                    self.assertEqual(out['rerun'], [A, B])
+
+
 class Stops(ModuleTest):
     """zv-update runs in a process group of its own; what stops the module stops zv-update by
     SIGTERM, and the module reports what it says then."""
