@@ -6,8 +6,8 @@
 DIR holds zv-update and zv-reader-sim; without it, those on the PATH, as a package installs
 them, and the modules run zv-update by their default, the one on the PATH. The collection is
 the one beside this folder, or with --installed-collection the one Ansible finds on its own
-(as the package installs it). Two runs side by
-side, each with hosts of its own on the local connection:
+(as the package installs it). Three runs side by side, each with hosts of its own on the local
+connection:
   - tests/updates.yml (site-a .. site-d): check mode changes no reader (and, in a loop,
     shows each reader's change in diff mode); the first run is changed and every reader runs
     the new version; a second run is not changed; a host with an unreachable reader fails,
@@ -36,7 +36,11 @@ side, each with hosts of its own on the local connection:
        runs on the host, where the end of its connection tells it) while its first reader's
        bootloader is being written: the host's zv-update finishes that reader and starts no
        other, and the hall's list to run again names the other two;
-    6. that list fed back updates those two and leaves the first alone.
+    6. that list fed back updates those two and leaves the first alone;
+  - site-update.yml with inventory.example.yml as it ships, as a site's first run (beside the
+    others): its hosts and variables, its paths under a folder of each host's own, simulated
+    readers in place of its readers; every reader is updated, the log folder it names (which
+    nothing made before) is made, and no list to run again is left.
 Each assertion on a reader is against the simulated reader's own record: the commands it
 received and, when it stops, the flash it holds and the version it runs.
 Exit status 0 when both behave so. --keep leaves the work folder (inventories, the playbooks'
