@@ -679,8 +679,11 @@ int Run(int argc, char** argv) {
             Output::Options form;
             form.form = Output::Form::Json;
             const auto output = Output::Make(form, {});
+            // A signal ends the wait for the output, as at the end of a run.
+            interrupts.OutputEnds(*output);
             output->Summary({}, kExitOk);
             if (!output->Finish()) g_lostOutputText = output->LostText();
+            interrupts.Stop();
             g_lostOutput = output->WriteError();
         }
         // The list tells the status the process ends with: with the summary's output lost, 1.
