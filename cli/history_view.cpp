@@ -23,13 +23,15 @@ std::string Hex(uint32_t value, int digits) {
 using Cells = std::vector<std::string>;
 
 const Cells& TableHead() {
-    static const Cells head{"ENDED", "DEVICE", "TYPE",    "READER", "CONTROLLER", "FROM",
-                            "TO",    "NOW",    "OUTCOME", "CRC",    "FILE",       "USER"};
+    // A run's start beside its end: --since chooses runs by their start.
+    static const Cells head{"STARTED", "ENDED", "DEVICE",  "TYPE", "READER", "CONTROLLER", "FROM",
+                            "TO",      "NOW",   "OUTCOME", "CRC",  "FILE",   "USER"};
     return head;
 }
 
 Cells TableCells(const InstallRecord& r) {
-    return {r.ended.empty() ? "?" : r.ended,  // a write whose end was never recorded
+    return {r.started,
+            r.ended.empty() ? "?" : r.ended,  // a write whose end was never recorded
             r.deviceId != 0 ? Hex(r.deviceId, 8) : "?",
             std::to_string(r.readerType),
             r.address,

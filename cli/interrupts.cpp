@@ -92,6 +92,12 @@ void Interrupts::Attach(std::vector<std::unique_ptr<ReaderRun>>& runs, Output& o
     if (count_ > 0) FirstInterrupt(first_);
 }
 
+void Interrupts::OutputEnds(Output& output) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    output_ = &output;
+    outputEnds_ = true;
+}
+
 void Interrupts::Loop() {
     while (!done_) {
         const int signal = NextSignal();
@@ -115,6 +121,8 @@ void Interrupts::Loop() {
 }
 
 void Interrupts::Take(int signal) {
+    // Nothing runs any more: the signal ends the wait for the output.
+    if (outputEnds_) return output_->GiveUp(SignalName(signal));
     const int count = ++count_;
     if (count == 1) first_ = signal;
     if (runs_ == nullptr) {

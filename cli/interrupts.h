@@ -7,7 +7,9 @@
 // asks each run to stop, tells which controllers of which readers are finished first (and their
 // step) and which stop at once, and repeats the request until every run has ended, so that a
 // run whose module starts just then is stopped as well. A second interrupt lists what is still
-// being finished, with its packets done and to do. The thread ends as soon as Stop asks it to.
+// being finished, with its packets done and to do. Once every run has ended and the output's end
+// is written (OutputEnds), a signal ends that wait instead (Output::GiveUp). The thread ends as
+// soon as Stop asks it to.
 #include <signal.h>
 
 #include <atomic>
@@ -42,6 +44,9 @@ class Interrupts {
     void InputRead() { exitAtOnce_ = false; }
     // The runs and the output: a signal taken before is told and acted on now.
     void Attach(std::vector<std::unique_ptr<ReaderRun>>& runs, Output& output);
+    // Every run has ended, and the output's end is being written: a signal from now on ends the
+    // wait for `output` (whatever it is still to take is lost) rather than stopping runs.
+    void OutputEnds(Output& output);
     bool Interrupted() const { return count_.load() > 0; }
 
   private:
@@ -62,6 +67,7 @@ class Interrupts {
     int wakeFd_ = -1;    // Stop's word to the thread
     std::atomic<bool> done_{false};
     std::atomic<bool> exitAtOnce_{true};
+    bool outputEnds_ = false;  // under mutex_
     std::atomic<int> count_{0};
     int first_ = 0;  // the first signal taken
 };

@@ -1,5 +1,6 @@
 // zv-update: updates the firmware of one reader or of many at once from the command line, over
 // the update module of the wizard (its run mode with a progress callback), without a window.
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -17,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -105,7 +107,9 @@ constexpr const char* kFooter =
 constexpr int kMaxJobs = 1024;
 
 // The process that started zv-update, as early as it can be known: --stop-with-parent stops the
-// run when it ends, and one that ended before the option was read is told apart by it.
+// run when it ends, and one that ended before the option was read is told apart by it. A parent
+// that ended before this first look is seen by it no more (the process is init's or a
+// subreaper's by then): only the caller can say which process it is (--stop-with-parent=PID).
 pid_t g_firstParent = 0;
 
 // Before anything else of the program runs (static objects, main): a signal in the first moments
@@ -117,10 +121,23 @@ __attribute__((constructor(101))) void BlockInterruptsFirst() {
 
 // --stop-with-parent: the end of the parent stops the run as SIGTERM does (the thread of the
 // interrupts takes it). False when the parent has ended already: its SIGTERM would never come.
-bool StopWithParent() {
+// `named`: the parent's process id as its caller gives it (0: none given). With it the parent
+// is known whatever happened before zv-update's first instruction; without it, as the first
+// look found it.
+bool StopWithParent(pid_t named) {
     if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) return false;
-    // Reparented since the first look (to init, or to a subreaper): the parent is gone.
-    return ::getppid() == g_firstParent;
+    // The parent from now on is the one whose end the kernel tells: reparented since (to init,
+    // or to a subreaper), the process that started zv-update is gone.
+    return ::getppid() == (named > 0 ? named : g_firstParent);
+}
+
+// The PID of --stop-with-parent=PID: a process id above 1, or nullopt.
+std::optional<pid_t> ParentPid(const std::string& text) {
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const long long value = std::stoll(text);
+    if (value <= 1 || value > INT_MAX) return std::nullopt;
+    return static_cast<pid_t>(value);
 }
 
 std::string Absolute(const std::string& path) {
@@ -243,6 +260,8 @@ std::vector<std::vector<size_t>> Queues(const std::vector<ReaderAddress>& addres
 
 // The first failed write of the output (its errno), for the end of the program.
 int g_lostOutput = 0;
+// Why the end gave the output up (Output::LostText), told in place of the errno's text.
+std::string g_lostOutputText;
 
 // Writes text to the standard output and flushes it, noting the error of a write that failed.
 void WriteOutput(const std::string& text) {
@@ -295,10 +314,20 @@ int WithOutputJudged(int status) {
     if (!judged) {
         judged = true;
         int lost = g_lostOutput;
-        const bool earlier = std::ferror(stdout) != 0;
-        if (std::fflush(stdout) != 0 && lost == 0) lost = errno;
-        if (lost == 0 && earlier) lost = EIO;
-        if (lost != 0) std::fprintf(stderr, "zv-update: write error: %s\n", std::strerror(lost));
+        if (!g_lostOutputText.empty()) {
+            // The output takes nothing (its cut write dropped): only the error output is told,
+            // where it takes the line now, as an error output nobody reads holds no end either.
+            const std::string text = "zv-update: write error: " + g_lostOutputText + "\n";
+            pollfd err{STDERR_FILENO, POLLOUT, 0};
+            if (::poll(&err, 1, 0) == 1 && (err.revents & POLLOUT) != 0) {
+                [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+            }
+        } else {
+            const bool earlier = std::ferror(stdout) != 0;
+            if (std::fflush(stdout) != 0 && lost == 0) lost = errno;
+            if (lost == 0 && earlier) lost = EIO;
+            if (lost != 0) std::fprintf(stderr, "zv-update: write error: %s\n", std::strerror(lost));
+        }
         g_lostOutput = lost;
     }
     if (g_lostOutput != 0 && (status == kExitOk || status == kExitRefused)) status = kExitFailed;
@@ -344,8 +373,11 @@ int Run(int argc, char** argv) {
     int jobs = 8;
     uint64_t historyLimit = 0;
     std::string historySince;
+    // --stop-with-parent alone comes from the parser as "true" (the parent as zv-update first
+    // sees it), with "=PID" as that PID.
+    std::string stopWithParentPid;
     bool check = false, force = false, info = false, json = false, keepLogs = false, trace = false,
-         quiet = false, history = false, waitForReaders = false, allowOlder = false, stopWithParent = false;
+         quiet = false, history = false, waitForReaders = false, allowOlder = false;
     auto* fileOption =
         app.add_option("FILE", files,
                        "the firmware update files (*.ulvo.fw.xml): each reader takes the one for its type")
@@ -383,10 +415,14 @@ int Run(int argc, char** argv) {
                  "where keys are trusted, install a file older than what a reader runs (refused otherwise)");
     auto* waitFlag = app.add_flag(
         "--wait-for-readers", waitForReaders,
-        "wait for each reader to answer before its run, at most the longest its files' controllers take to "
+        "wait for each reader to answer before its run, at most the longest the files' controllers take to "
         "restart (a reader an earlier run left restarting)");
-    app.add_flag("--stop-with-parent", stopWithParent,
-                 "stop as on SIGTERM when the process that started zv-update ends (a tool's job)");
+    auto* stopWithParentFlag =
+        app.add_flag("--stop-with-parent", stopWithParentPid,
+                     "stop as on SIGTERM when the process that started zv-update ends (a tool's job); "
+                     "=PID: that process's id, so that one that ended before zv-update started is "
+                     "known (nothing is sent then)")
+            ->type_name("[=PID]");
     app.add_flag("--info", info, "print the reader information of the reader(s) instead of updating")
         ->excludes(checkFlag)
         ->excludes(fileOption)
@@ -444,12 +480,26 @@ int Run(int argc, char** argv) {
     }
 
     // Before anything is read: a parent that ended meanwhile has stopped the run already.
-    if (stopWithParent && !StopWithParent()) {
-        std::fprintf(
-            stderr,
-            "zv-update: the process that started it has ended (--stop-with-parent): nothing was sent "
-            "to any reader\n");
-        return kExitInterrupted;
+    if (stopWithParentFlag->count() > 0) {
+        // "--stop-with-parent=" comes from the parser as the flag alone: a PID left out is no PID.
+        const bool emptyPid = std::any_of(argv + 1, argv + argc, [](const char* arg) {
+            return std::strcmp(arg, "--stop-with-parent=") == 0;
+        });
+        if (emptyPid) stopWithParentPid.clear();
+        const std::optional<pid_t> named =
+            stopWithParentPid == "true" ? std::optional<pid_t>(0) : ParentPid(stopWithParentPid);
+        if (!named)
+            return Usage("--stop-with-parent=" + stopWithParentPid +
+                         ": give the process id of the process that starts zv-update (a number above 1)");
+        if (!StopWithParent(*named)) {
+            const std::string which = *named > 0 ? " (process " + stopWithParentPid + ")" : "";
+            std::fprintf(
+                stderr,
+                "zv-update: the process that started it%s has ended (--stop-with-parent): nothing was "
+                "sent to any reader\n",
+                which.c_str());
+            return kExitInterrupted;
+        }
     }
     // A history the caller names is the one every writer of the site names (the host's otherwise).
     const HistoryPlace historyPlace =
@@ -592,7 +642,7 @@ int Run(int argc, char** argv) {
         const int rc = reading.ReadFirmwareFile(choice.path.c_str());
         if (rc != 0 && rc != UPD_ERR_NOT_SIGNED) {
             std::string text = reading.GetErrorText(rc);
-            if (rc == UPD_ERR_FILE_NOT_FOUND) text += FirmwareFileKindText(choice.path.c_str());
+            if (rc == UPD_ERR_FILE_NOT_FOUND) text = FirmwareFileNotReadText(choice.path.c_str(), text);
             return Usage(file + ": " + text);
         }
         choice.untrusted = rc == UPD_ERR_NOT_SIGNED;
@@ -638,8 +688,11 @@ int Run(int argc, char** argv) {
             Output::Options form;
             form.form = Output::Form::Json;
             const auto output = Output::Make(form, {});
+            // A signal ends the wait for the output, as at the end of a run.
+            interrupts.OutputEnds(*output);
             output->Summary({}, kExitOk);
-            output->Finish();
+            if (!output->Finish()) g_lostOutputText = output->LostText();
+            interrupts.Stop();
             g_lostOutput = output->WriteError();
         }
         // The list tells the status the process ends with: with the summary's output lost, 1.
@@ -731,14 +784,16 @@ int Run(int argc, char** argv) {
             }
         }
     }
-    interrupts.Stop();
     historyWarnings.End();
     int exit = ExitStatus(results, interrupts.Interrupted());
+    // The results and the summary go out before the end, the progress still queued given up: an
+    // output nobody reads (or reads slowly) holds the exit at most kOutputEndBound, and a signal
+    // ends that wait at once; what it did not take is lost, and the run ends 1 for it. The rerun
+    // list's last line then tells the status the process ends with, the lost output's included.
+    interrupts.OutputEnds(*output);
     output->Summary(results, exit);
-    // Every result is written in full before the end: an output nobody reads holds the exit
-    // here, never a reader. The rerun list's last line then tells the status the process ends
-    // with, the lost output's included.
-    output->Finish();
+    if (!output->Finish()) g_lostOutputText = output->LostText();
+    interrupts.Stop();
     g_lostOutput = output->WriteError();
     exit = WithOutputJudged(exit);
     rerun.Close(exit);

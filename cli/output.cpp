@@ -1,5 +1,8 @@
 #include "cli/output.h"
 
+#include <pthread.h>
+#include <signal.h>
+#include <stdio_ext.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -16,6 +19,37 @@ namespace zv::cli {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The signal that cuts short a write of the writer that the end gave up (a pipe nobody reads, a
+// terminal held with Ctrl-S): the writer's alone, every other thread keeps it blocked, and its
+// default is to be ignored, so one from elsewhere changes nothing.
+constexpr int kCutSignal = SIGURG;
+
+void CutsAWrite(int) {}
+
+// How long the end waits for the progress still queued before it gives it up.
+constexpr std::chrono::milliseconds kProgressGrace{1000};
+
+// The handler, once: without SA_RESTART, so the write it meets returns (EINTR).
+void InstallCutSignal() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction action {};
+        action.sa_handler = CutsAWrite;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        ::sigaction(kCutSignal, &action, nullptr);
+    });
+}
+
+// "10 s", "0.3 s".
+std::string Seconds(std::chrono::milliseconds bound) {
+    const auto ms = bound.count();
+    if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(ms) / 1000.0);
+    return text;
+}
 
 // What one reader shows.
 struct JobView {
@@ -467,6 +501,13 @@ Output::Output(const Options& options)
 
 void Output::StartWriter() {
     std::lock_guard<std::mutex> lock(mutex_);
+    // The signal that cuts the writer's write short is blocked here, and so in the threads made
+    // from here on (the readers'); the writer takes it alone.
+    InstallCutSignal();
+    sigset_t cut;
+    sigemptyset(&cut);
+    sigaddset(&cut, kCutSignal);
+    pthread_sigmask(SIG_BLOCK, &cut, nullptr);
     // Without a thread of its own (the system gives none) each call writes what it tells.
     try {
         writer_ = std::thread([this] { WriterLoop(); });
@@ -502,6 +543,13 @@ void Output::RedrawLocked() {
 void Output::Deliver() {
     if (threadOwnsWrites_) {
         wake_.notify_one();
+        return;
+    }
+    // An output the end gave up takes nothing more: a write now could wait for ever.
+    if (!lostText_.empty()) {
+        queue_.clear();
+        progressQueued_ = 0;
+        redraw_ = false;
         return;
     }
     // No writer (none could be made, or it has ended): the caller writes, under the lock.
@@ -578,15 +626,26 @@ void Output::WriteTaken(const std::string& errors, const std::string& bytes) {
         std::fwrite(errors.data(), 1, errors.size(), err_);
         std::fflush(err_);
     }
-    if (!bytes.empty()) {
+    if (!bytes.empty() && !abandoned_) {
         std::fwrite(bytes.data(), 1, bytes.size(), out_);
-        Flush(out_);
+        // A write cut short by the end is not tried again by the flush.
+        if (!abandoned_) Flush(out_);
     }
 }
 
 void Output::WriterLoop() {
+    // The end cuts a write of this thread short that it gave up (Finish).
+    sigset_t cut;
+    sigemptyset(&cut);
+    sigaddset(&cut, kCutSignal);
+    pthread_sigmask(SIG_UNBLOCK, &cut, nullptr);
     std::unique_lock<std::mutex> lock(mutex_);
+    const auto ended = [&] {
+        writerEnded_ = true;
+        idle_.notify_all();
+    };
     for (;;) {
+        if (abandoned_) return ended();
         std::string errors, bytes;
         if (TakeLocked(ending_ || hurry_, errors, bytes)) {
             // The one place that waits for the output, with nothing held.
@@ -598,7 +657,7 @@ void Output::WriterLoop() {
             idle_.notify_all();
             continue;
         }
-        if (ending_) return;
+        if (ending_) return ended();
         // A redraw alone waits for its turn; anything else wakes the writer.
         if (redraw_ && !hurry_) {
             wake_.wait_until(lock, lastDraw_ + std::chrono::milliseconds(100));
@@ -622,17 +681,70 @@ void Output::Drain() {
     hurry_ = false;
 }
 
-void Output::Finish() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ending_ = true;
-        wake_.notify_one();
-    }
-    if (writer_.joinable()) writer_.join();
+bool Output::Finish(std::chrono::milliseconds bound) {
     std::unique_lock<std::mutex> lock(mutex_);
+    if (finished_) return lostText_.empty();
+    finished_ = true;
+    ending_ = true;
+    wake_.notify_one();
+    if (writer_.joinable()) {
+        const auto start = Clock::now();
+        const auto over = [&] { return writerEnded_ || !giveUp_.empty(); };
+        // An output that keeps up takes everything in a moment. One that does not gets the
+        // results and the summary only: the progress still queued then is given up, counted where
+        // it stood.
+        if (!idle_.wait_until(lock, start + std::min<std::chrono::milliseconds>(kProgressGrace, bound),
+                              over)) {
+            while (progressQueued_ > 0) GiveWayLocked({});
+        }
+        const bool written = idle_.wait_until(lock, start + bound, over) && writerEnded_;
+        if (!written) AbandonLocked(lock, bound);
+        lock.unlock();
+        writer_.join();
+        lock.lock();
+    }
     threadOwnsWrites_ = false;
+    if (!lostText_.empty()) {
+        // What stdio still holds of the cut write is dropped: no later flush (the exit's) waits
+        // for an output that takes nothing.
+        __fpurge(out_);
+        return false;
+    }
     std::string errors, bytes;
     if (TakeLocked(true, errors, bytes)) WriteTaken(errors, bytes);
+    return true;
+}
+
+void Output::AbandonLocked(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds bound) {
+    lostText_ =
+        giveUp_.empty()
+            ? "the output did not take all of the results and the summary within " + Seconds(bound) +
+                  "; the rest of them is lost"
+            : giveUp_ + " ended the wait for the output; the rest of the results and the summary is lost";
+    int none = 0;
+    writeError_.compare_exchange_strong(none, giveUp_.empty() ? ETIMEDOUT : ECANCELED);
+    abandoned_ = true;
+    queue_.clear();
+    progressQueued_ = 0;
+    redraw_ = false;
+    wake_.notify_one();
+    // The write under way is cut short; the signal again until the writer has ended, so that one
+    // that came just before its write began is not lost on it.
+    while (!writerEnded_) {
+        if (writing_) pthread_kill(writer_.native_handle(), kCutSignal);
+        idle_.wait_for(lock, std::chrono::milliseconds(20), [&] { return writerEnded_; });
+    }
+}
+
+void Output::GiveUp(const std::string& why) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (giveUp_.empty()) giveUp_ = why.empty() ? std::string("a stop") : why;
+    idle_.notify_all();
+}
+
+std::string Output::LostText() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lostText_;
 }
 
 void Output::Flush(std::FILE* out) {

@@ -17,8 +17,10 @@
 // most `queuedProgressLines` lines of progress (steps' texts, packets, waits, starts): past
 // that the oldest of them gives way, a newer packet count in place of an older one of the same
 // upload first, and a line "N progress lines not shown" stands where they were. Results,
-// notes, messages, warnings and the end are never given up. Drain or Finish wait for the
-// output: a blocked output holds the end of the run, not the readers.
+// notes, messages, warnings and the end are never given up while the run goes on. Drain waits
+// for the output; Finish, the end, gives up the progress an output that does not keep up has
+// not taken in a second, and waits for the rest at most its bound (or until GiveUp): an output
+// nobody reads holds neither the readers nor the end of the run past that.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -35,6 +37,11 @@
 #include "cli/results.h"
 
 namespace zv::cli {
+
+// How long the end of a run waits for its output (Finish): for the results, notes and the
+// summary still queued then. Real time, whatever the time scale: the output's reader is to
+// take them.
+constexpr std::chrono::seconds kOutputEndBound{10};
 
 // The version of the JSON lines' form, in the summary: 2 added the controllers' outcomes, the
 // times of each result, `unreachable` and --info's facts; 3 the file each reader took and
@@ -90,15 +97,27 @@ class Output {
     // with the rest.
     void Warning(const std::string& text);
 
-    // Returns once everything told so far is written (or its write failed): here, and only
-    // here, the caller waits for the output.
+    // Returns once everything told so far is written (or its write failed): the caller waits
+    // for the output, without a bound.
     void Drain();
-    // Drain, and the writer ends; what is told afterwards is written by the caller itself.
-    void Finish();
+    // The end: what is queued is written and the writer ends; the progress still queued after a
+    // second (an output that does not keep up) is given up, counted where it stood. Waited for
+    // at most `bound`, or until GiveUp: true once
+    // everything was written (or its write failed, WriteError); false where the bound passed or
+    // GiveUp came first: the write under way is cut short, what was not written is lost
+    // (LostText says so, WriteError is set) and nothing is written afterwards. Otherwise what is
+    // told afterwards is written by the caller itself. A second call returns the first's answer.
+    bool Finish(std::chrono::milliseconds bound = kOutputEndBound);
+    // From another thread (the one that takes the interrupts): the end's wait for the output ends
+    // now; `why` names what ended it ("SIGTERM").
+    void GiveUp(const std::string& why);
 
-    // The error of the first write or flush of the output that failed (ENOSPC, EPIPE, ...), or
-    // 0: a run whose output was lost does not end as though it had been read.
+    // The error of the first write or flush of the output that failed (ENOSPC, EPIPE, ...; for
+    // an end that gave the output up, ETIMEDOUT or ECANCELED), or 0: a run whose output was lost
+    // does not end as though it had been read.
     int WriteError() const { return writeError_.load(); }
+    // Why the end gave the output up, for "zv-update: write error: ..."; "" where it did not.
+    std::string LostText();
 
   protected:
     using Clock = std::chrono::steady_clock;
@@ -142,6 +161,8 @@ class Output {
     bool TakeLocked(bool drawNow, std::string& errors, std::string& bytes);
     void WriteTaken(const std::string& errors, const std::string& bytes);
     void WriterLoop();
+    // Under mutex_, in Finish: the bound passed or GiveUp came first; the writer is cut short.
+    void AbandonLocked(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds bound);
     // Flushes `out`, noting a failure of it or of a write before it.
     void Flush(std::FILE* out);
 
@@ -152,6 +173,11 @@ class Output {
     bool writing_ = false;
     bool hurry_ = false;  // Drain waits: a redraw goes out at once
     bool ending_ = false;
+    bool writerEnded_ = false;            // the writer's loop has returned
+    bool finished_ = false;               // Finish was called
+    std::string giveUp_;                  // what ended the end's wait (GiveUp), "" nothing
+    std::string lostText_;                // why the end gave the output up, "" it did not
+    std::atomic<bool> abandoned_{false};  // the writer writes nothing more
     bool threadOwnsWrites_ = false;
     Clock::time_point lastDraw_{};
     std::condition_variable wake_;

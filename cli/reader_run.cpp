@@ -30,6 +30,19 @@
 namespace zv::cli {
 namespace {
 
+// The baud-rate search as the wizard makes it: each probe waits this long for an answer (program
+// ms), at each of 9 rates and 3 character frames, in both protocol frames (search mode 3).
+constexpr int kBaudProbeTimeoutMs = 300;
+constexpr int kBaudProbes = 9 * 3 * 2;
+// What a probe takes beside its wait, at most: the pause before each request the line is set up
+// with (TxDelayTime 12 ms) and the request and a short answer on the line at 4800 baud.
+constexpr int kBaudProbeLineMs = 12 + 20;
+
+// The longest the search of a reader that never answers takes, in whole seconds.
+int BaudSearchBoundS() {
+    return (kBaudProbes * (kBaudProbeTimeoutMs + kBaudProbeLineMs) + 999) / 1000;
+}
+
 // The run on this thread, for the message boxes of its update.
 thread_local ReaderRun* t_run = nullptr;
 thread_local Output* t_output = nullptr;
@@ -158,6 +171,14 @@ std::string ReaderRun::StoppedText(const std::string& user, const std::string& w
     return "Stopped by " + name + (when.empty() ? "" : " " + when) + ".";
 }
 
+int ReaderRun::CancelledBefore(ReaderResult& result, const std::string& when) const {
+    // Nothing that changes the reader went out: every controller is as it was.
+    result.status = Status::Cancelled;
+    result.result = UPD_ERR_CANCELED;
+    result.text = StoppedText("Cancelled " + when + ".", when);
+    return UPD_ERR_CANCELED;
+}
+
 void ReaderRun::Say(const std::string& line) {
     output_.Text(job_, line + "\n");
 }
@@ -203,8 +224,10 @@ std::string ReaderRun::LogFileName() const {
 }
 
 int ReaderRun::Connect(ZVDM_RLXReaderModule& reader, ReaderResult& result) {
-    // Nothing that reaches the reader went out: the reader is unreachable.
+    // Nothing that reaches the reader went out: the reader is unreachable, or where the stop cut
+    // the connect short, cancelled.
     const auto fail = [&](int code, const std::string& text) {
+        if (Stopped()) return CancelledBefore(result, "while connecting to the Reader");
         result.status = Status::Unreachable;
         result.result = code;
         result.text = text;
@@ -238,15 +261,12 @@ int ReaderRun::Connect(ZVDM_RLXReaderModule& reader, ReaderResult& result) {
             reader.WritePortSetting("TxTimeControl", "1");
             reader.WritePortSetting("TxDelayTime", "12");
             reader.SetBusAddress(static_cast<uint8_t>(address_.busAddress));
-            Say("Searching the baud rate of the Reader...");
-            const int found = reader.DetectBaudRate(&stopSearch_, 300, 3, nullptr, nullptr);
-            if (Stopped()) {
-                result.status = Status::Cancelled;
-                result.result = UPD_ERR_CANCELED;
-                result.text =
-                    StoppedText("Cancelled before the Reader was found.", "before the Reader was found");
-                return UPD_ERR_CANCELED;
-            }
+            // Shown as every wait is, with its bound: a reader that does not answer is asked at
+            // every rate and frame before the run calls it unreachable.
+            output_.Wait(job_, "Searching the baud rate of the Reader", BaudSearchBoundS());
+            const int found = reader.DetectBaudRate(&stopSearch_, kBaudProbeTimeoutMs, 3, nullptr, nullptr);
+            output_.Wait(job_, "", 0);
+            if (Stopped()) return CancelledBefore(result, "before the Reader was found");
             if (found != ZVDM_STATUS_OK && found != ZVDM_STATUS_AUTH_REQUIRED)
                 return fail(ZVDM_ERR_NO_READER_FOUND, "No Reader answers on " + address_.device +
                                                           " at any baud rate (bus address " +
@@ -270,6 +290,8 @@ int ReaderRun::Identify(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& module, 
                     StoppedText("Cancelled before the Reader was asked.", "before the Reader was asked"),
                     Status::Cancelled);
     const ReaderInfo* info = reader.QueryReaderInfo(reader.GetProtocolFrame());
+    // A query the stop cut short is no reader that does not answer.
+    if (info == nullptr && Stopped()) return CancelledBefore(result, "before the Reader answered");
     if (info == nullptr && FirstQueryUnanswered(reader)) {
         int code = reader.GetLastError();
         if (code >= 0) code = UPD_ERR_READER_INFO_MISSING;
@@ -288,6 +310,7 @@ int ReaderRun::Identify(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& module, 
         keyed.authenticationKey = options_.key.hex;
         module.SetSettings(keyed);
         const int login = AuthenticateAgain(module);
+        if (login != 0 && Stopped()) return CancelledBefore(result, "while the Reader was logged in");
         if (login != 0) {
             return fail(login < 0 ? login : UPD_ERR_READER_INFO_MISSING,
                         login == ZVDM_STATUS_AUTH_REQUIRED
@@ -323,7 +346,8 @@ int ReaderRun::Reach(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& module, Rea
     int rc = tryOnce();
     if (boundMs <= 0) return rc;
     // A reader an earlier run left restarting answers once it has booted: it is asked again
-    // once a second, up to the longest its files' controllers take to come back.
+    // once a second, up to the longest the files' controllers take to come back (it tells its
+    // type only once it answers).
     const zv::os::Deadline deadline(boundMs);
     const int boundS = static_cast<int>((boundMs + 999) / 1000);
     bool shown = false;
@@ -356,7 +380,7 @@ int ReaderRun::Reach(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& module, Rea
         return UPD_ERR_CANCELED;
     }
     result.text = "The Reader did not answer within " + std::to_string(boundS) +
-                  " s, the longest its firmware files' controllers take to restart: it is not back (still "
+                  " s, the longest the firmware files' controllers take to restart: it is not back (still "
                   "restarting, switched off or out of reach).\n" +
                   result.text;
     return rc;
@@ -558,6 +582,13 @@ ReaderResult ReaderRun::Execute() {
             module_ = module.get();
             if (cancelled_) module_->RequestCancel();
         }
+        // From the first connect on, every wait of the port libraries on this thread (a connect,
+        // a host name's resolution, a query, each probe of the baud-rate search) ends once the
+        // run is stopped: a reader that hangs holds no stop until its time-out. The module's
+        // run keeps this check (its own is the same), and the rule that finishes a flash being
+        // written is in it.
+        std::optional<ZVDM_FwUpdModule::RunWaitCheck> waits;
+        waits.emplace(*module);
         if (Reach(reader, *module, result) == 0) {
             if (options_.deviceIds != nullptr) {
                 const ReaderInfo& told = reader.GetReaderInfo();
@@ -574,6 +605,7 @@ ReaderResult ReaderRun::Execute() {
                 UpdateOrCheck(reader, *module, result);
             }
         }
+        waits.reset();
         {
             std::lock_guard<std::mutex> lock(moduleMutex_);
             module_ = nullptr;

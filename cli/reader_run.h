@@ -20,7 +20,9 @@
 //      it); the module's record of each controller's outcome is the result's, and completes the
 //      rows of the history of installs.
 // A reader that could not be connected, or that did not answer the first query, is
-// `unreachable`: it never answered, and nothing that changes it went out. With a wait for the
+// `unreachable`: it never answered, and nothing that changes it went out. Every wait from the
+// first connect on looks at the stop (a connect, a host name's resolution, the baud-rate search,
+// a query): one the stop cut short ends the run at once, `cancelled`. With a wait for the
 // readers (--wait-for-readers: a reader an earlier run left restarting), steps 1 and 2 are
 // tried again once a second until the reader answers or the wait's bound has passed; one that
 // never answered in it is `unreachable`, its text naming the bound.
@@ -113,6 +115,9 @@ class ReaderRun {
     // What stopped the run, for its result's text: "Stopped by SIGTERM", or `user` (the
     // module's text, or one of zv-update's) where no signal did.
     std::string StoppedText(const std::string& user, const std::string& when = "") const;
+    // A run stopped before anything that changes the reader went out: `cancelled`, its text
+    // "Stopped by SIGINT <when>." (or "Cancelled <when>." without a signal); UPD_ERR_CANCELED.
+    int CancelledBefore(ReaderResult& result, const std::string& when) const;
     // Steps 1 and 2; 0 or the failure's code with result filled.
     int Connect(ZVDM_RLXReaderModule& reader, ReaderResult& result);
     int Identify(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& module, ReaderResult& result);

@@ -1,8 +1,11 @@
 // Reading a firmware update file completely, with the proof that every image arrived intact,
 // and the judgement of its signature where the site trusts a key.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -10,6 +13,7 @@
 #include "files/firmware_file_key.h"
 #include "files/judged_file.h"
 #include "library/base/errors.h"
+#include "platform/os/files.h"
 #include "update/fwupd_module.h"
 #include "update/image_convert.h"
 #include "update/record_set_check.h"
@@ -20,6 +24,10 @@ static_assert(FWFILE_ERR_NO_CONTROLLER == UPD_ERR_NO_CONTROLLER);
 static_assert(FWFILE_ERR_NOT_SIGNED_BY_TRUSTED_KEY == UPD_ERR_NOT_SIGNED);
 
 namespace {
+
+// The description of -421, and what it says of a name that is there but cannot be read.
+constexpr const char* kNotFound = "Firmware file not found";
+constexpr const char* kCannotBeRead = "Firmware file cannot be read";
 
 // The image's CRC-16 (preset 0xFFFF) against the stored value, taken as a full unsigned value
 // so a stored value above 0xFFFF never matches.
@@ -32,20 +40,36 @@ bool ImageIntact(const std::vector<uint8_t>& data, int32_t size, uint32_t stored
 
 }  // namespace
 
-std::string FirmwareFileKindText(const char* path) {
-    struct stat st {};
-    if (path == nullptr || ::stat(path, &st) != 0 || S_ISREG(st.st_mode)) return {};
-    const char* kind = S_ISDIR(st.st_mode)                          ? "a folder"
-                       : S_ISFIFO(st.st_mode)                       ? "a FIFO"
-                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
-                       : S_ISSOCK(st.st_mode)                       ? "a socket"
-                                                                    : "no file";
+std::string FirmwareFileNotReadText(const char* path, std::string codeText) {
+    if (path == nullptr) return codeText;
     std::string name(path);
     // A name from outside in a log line: control characters would start lines of their own.
     for (char& c : name) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
     }
-    return " (" + name + " is " + kind + ", not a regular file)";
+    std::string why;
+    struct stat st {};
+    if (::stat(path, &st) != 0) {
+        if (errno != ENOENT) why = name + ": " + std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        // Looked at by its name only: the open of a FIFO or a device may do something of its own.
+        const char* kind = S_ISDIR(st.st_mode)                          ? "a folder"
+                           : S_ISFIFO(st.st_mode)                       ? "a FIFO"
+                           : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                           : S_ISSOCK(st.st_mode)                       ? "a socket"
+                                                                        : "no file";
+        why = name + " is " + kind + ", not a regular file";
+    } else if (const int fd = zv::os::OpenRegularFileForReading(path); fd >= 0) {
+        // It reads now: whatever kept it from being read has passed (it was replaced meanwhile).
+        ::close(fd);
+    } else {
+        why = name + ": " + std::strerror(errno);
+    }
+    if (why.empty()) return codeText;
+    // A name that is there is not "not found".
+    if (const size_t at = codeText.rfind(kNotFound); at != std::string::npos)
+        codeText.replace(at, std::strlen(kNotFound), kCannotBeRead);
+    return codeText + " (" + why + ")";
 }
 
 void ZVDM_FwUpdModule::UseSharedFile(std::shared_ptr<const SharedFirmwareFile> file) {

@@ -257,8 +257,8 @@ int ZVDM_FwUpdModule::UpdateFromFile(const char* filePath) {
         // A file the site does not trust was refused with the signature's own text and line.
         if (r == UPD_ERR_NOT_SIGNED) return SetLastError(r);
         std::string text = GetErrorText(r);
-        // The code stays that of a missing file; the text says what the name is instead.
-        if (r == UPD_ERR_FILE_NOT_FOUND) text += FirmwareFileKindText(filePath);
+        // The code stays that of a file that could not be opened; the text says why.
+        if (r == UPD_ERR_FILE_NOT_FOUND) text = FirmwareFileNotReadText(filePath, text);
         SetLastErrorText(text, r);
         WriteLogLine(text, true);
         return SetLastError(r);

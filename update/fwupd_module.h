@@ -101,10 +101,13 @@ std::string UpdateToolVersion();
 // address) reduced to letters, digits, '.', '-' and '_'; every other byte becomes '_'.
 std::string SafeLogNamePart(std::string_view text);
 
-// Why a firmware file name that cannot be opened is not a file to read, for the text beside
-// -421: " (<path> is a FIFO, not a regular file)" for a FIFO, a folder, a device or a
-// socket; "" for a name that is missing or unreadable (the code's own text says that).
-std::string FirmwareFileKindText(const char* path);
+// The text of -421 (the firmware file could not be opened) for `path`, from the code's own
+// text `codeText`, saying why: for a name that does not exist, `codeText` ("... Firmware file
+// not found"); for one that is there, "... Firmware file cannot be read (<path> is a folder,
+// not a regular file)" (a FIFO, a device, a socket), or with the system's reason, "...
+// Firmware file cannot be read (<path>: Permission denied)" (a path through something that is
+// no folder: "Not a directory").
+std::string FirmwareFileNotReadText(const char* path, std::string codeText);
 
 // ---- port handles ------------------------------------------------------------------------
 inline bool IsSerialPortHandle(int handle) {

@@ -6,8 +6,8 @@
 DIR holds zv-update and zv-reader-sim; without it, those on the PATH, as a package installs
 them, and the modules run zv-update by their default, the one on the PATH. The collection is
 the one beside this folder, or with --installed-collection the one Ansible finds on its own
-(as the package installs it). Two runs side by
-side, each with hosts of its own on the local connection:
+(as the package installs it). Three runs side by side, each with hosts of its own on the local
+connection:
   - tests/updates.yml (site-a .. site-d): check mode changes no reader (and, in a loop,
     shows each reader's change in diff mode); the first run is changed and every reader runs
     the new version; a second run is not changed; a host with an unreachable reader fails,
@@ -36,7 +36,11 @@ side, each with hosts of its own on the local connection:
        runs on the host, where the end of its connection tells it) while its first reader's
        bootloader is being written: the host's zv-update finishes that reader and starts no
        other, and the hall's list to run again names the other two;
-    6. that list fed back updates those two and leaves the first alone.
+    6. that list fed back updates those two and leaves the first alone;
+  - site-update.yml with inventory.example.yml as it ships, as a site's first run (beside the
+    others): its hosts and variables, its paths under a folder of each host's own, simulated
+    readers in place of its readers; every reader is updated, the log folder it names (which
+    nothing made before) is made, and no list to run again is left.
 Each assertion on a reader is against the simulated reader's own record: the commands it
 received and, when it stops, the flash it holds and the version it runs.
 Exit status 0 when both behave so. --keep leaves the work folder (inventories, the playbooks'
@@ -108,9 +112,12 @@ class Reader(object):
     receives (--log) and, when it stops, the flash its controllers hold and what they run."""
 
     def __init__(self, sim, work, name, kind, faults=(), port=0, device_id=None, killed_after=None, boot_ms=None,
-                 version=None):
+                 version=None, bus_address=None):
         self.sim = sim
         self.work = work
+        # On a pseudo-terminal at this bus address, where it is given; else over TCP/IP.
+        self.bus_address = bus_address
+        self.pty = None
         self.name = name
         self.kind = kind
         self.port = port
@@ -135,8 +142,10 @@ class Reader(object):
             self.holder.close()
             self.holder = None
         self.log_path = os.path.join(self.work, '%s.%d.log' % (self.name, self.runs))
-        args = [self.sim, '--tcp', str(self.port), '--type', str(self.kind.reader_type), '--log',
-                '--version', '%s=%s' % (self.kind.controller, self.version)]
+        args = [self.sim, '--tcp', str(self.port)] if self.bus_address is None else \
+            [self.sim, '--pty', '--bus-address', str(self.bus_address), '--baud', '921600']
+        args += ['--type', str(self.kind.reader_type), '--log',
+                 '--version', '%s=%s' % (self.kind.controller, self.version)]
         if self.boot_ms is not None:
             args += ['--boot-ms', str(self.boot_ms)]
         if self.device_id is not None:
@@ -148,6 +157,10 @@ class Reader(object):
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
             match = re.search(r'^tcp 127\.0\.0\.1:(\d+)\n', self.text(), re.M)
+            serial = re.search(r'^pty (\S+)\n', self.text(), re.M)
+            if serial and self.bus_address is not None:
+                self.pty = serial.group(1)
+                return
             if match:
                 self.port = int(match.group(1))
                 if killed_after is not None:
@@ -180,6 +193,8 @@ class Reader(object):
 
     @property
     def address(self):
+        if self.pty is not None:
+            return 'serial:%s@%d' % (self.pty, self.bus_address)
         return 'tcp:127.0.0.1:%d' % self.port
 
     def text(self):
@@ -381,17 +396,28 @@ def expect_recap(problems, output, expected):
 def signed_copy(work, path):
     """A copy of the firmware file at `path` in `work`, signed with minisign by a key made for it;
     the copy's path and the public key's."""
+    copies, public = signed_copies(work, [path])
+    return copies[0], public
+
+
+def signed_copies(work, paths):
+    """Copies of the firmware files at `paths` in `work`, each signed with minisign by one key made
+    for them; the copies' paths and the public key's."""
     minisign = shutil.which('minisign')
     if not minisign:
         fail('minisign not found (apt-get install minisign)')
+    os.makedirs(work, exist_ok=True)
     public, secret = os.path.join(work, 'site.pub'), os.path.join(work, 'site.key')
-    signed = os.path.join(work, os.path.basename(path))
-    shutil.copyfile(path, signed)
-    for args in ([minisign, '-G', '-W', '-p', public, '-s', secret], [minisign, '-S', '-s', secret, '-m', signed]):
+    copies = [os.path.join(work, os.path.basename(path)) for path in paths]
+    runs = [[minisign, '-G', '-W', '-p', public, '-s', secret]]
+    for path, signed in zip(paths, copies):
+        shutil.copyfile(path, signed)
+        runs.append([minisign, '-S', '-s', secret, '-m', signed])
+    for args in runs:
         run = subprocess.run(args, stdin=subprocess.DEVNULL, capture_output=True, text=True, check=False)
         if run.returncode != 0:
             fail('%s: %s' % (' '.join(args), run.stderr or run.stdout))
-    return signed, public
+    return copies, public
 
 
 class UpdatesTest(object):
@@ -442,6 +468,109 @@ class UpdatesTest(object):
                                 % (reader.address, runs.get('acc'), RM44.new))
         if problems:
             return ['updates.yml: ' + '; '.join(problems) + '\noutput:\n' + output]
+        return []
+
+
+class ExampleRehearsal(object):
+    """site-update.yml with the example inventory as it ships (inventory.example.yml), as a site's
+    first run: its hosts and every variable it sets, each path under a folder of the host's own (as
+    each host is a machine of its own) and made by nothing but what the inventory names: the
+    firmware files (the project's, signed by the key it trusts), the key file, hall-1's list of
+    readers. Nothing makes the log folder or the rerun list's folder before the playbook. Simulated
+    readers stand in for its readers: hall-1's list names two (types 84 and 44), hall-2's three as
+    it has them, two over TCP/IP and one on a serial line at bus address 3 (a pseudo-terminal).
+    Every host is to update every reader, its log folder made (mode 0700), and keep no list."""
+
+    def __init__(self, sim, work, env, executable):
+        import yaml
+        with open(os.path.join(ANSIBLE_DIR, 'inventory.example.yml')) as handle:
+            example = yaml.safe_load(handle)
+        group = example['zorv_reader_hosts']
+        self.work = work
+        self.roots = dict((host, os.path.join(work, 'example', host)) for host in group['hosts'])
+        signed, public = signed_copies(os.path.join(work, 'example-signing'), [RM84.firmware, RM44.firmware])
+        self.readers = {}
+        hosts = {}
+        for host, values in group['hosts'].items():
+            host_vars = dict(group['vars'])
+            host_vars.update(values)
+            if 'zorv_readers_file' in host_vars:
+                kinds = [(RM84, None), (RM44, None)]
+            else:
+                kinds = [(RM84 if r.startswith('tcp:') and i == 0 else RM44, self.bus_address_of(r))
+                         for i, r in enumerate(host_vars['zorv_readers'])]
+            self.readers[host] = [Reader(sim, work, 'example-%s-%d' % (host.split('.')[0], i), kind,
+                                         bus_address=bus) for i, (kind, bus) in enumerate(kinds)]
+            addresses = [r.address for r in self.readers[host]]
+            for name, value in list(host_vars.items()):
+                host_vars[name] = self.rerooted(host, value)
+            if 'zorv_readers_file' in host_vars:
+                self.write(host_vars['zorv_readers_file'], ''.join(a + '\n' for a in addresses))
+            else:
+                host_vars['zorv_readers'] = addresses
+            # The example names the project's files.
+            for path in host_vars['zorv_firmware_files']:
+                firmware = dict((os.path.basename(f), f) for f in signed)[os.path.basename(path)]
+                self.copy(firmware, path)
+                self.copy(firmware + '.minisig', path + '.minisig')
+            for key in host_vars['zorv_trusted_keys']:
+                self.copy(public, key)
+            self.write(host_vars['zorv_key_file'], '00112233445566778899AABBCCDDEEFF\n', 0o600)
+            host_vars.update(ansible_connection='local', zorv_executable=executable)
+            hosts[host] = host_vars
+        self.host_vars = hosts
+        inventory = write_json(work, 'example.json', {'zorv_reader_hosts': {'hosts': hosts}})
+        self.run = Playbook([os.path.join(ANSIBLE_DIR, 'site-update.yml')], inventory, work, env, 'example')
+
+    @staticmethod
+    def bus_address_of(address):
+        match = re.match(r'^serial:.*@(\d+)$', address)
+        return int(match.group(1)) if match else None
+
+    def rerooted(self, host, value):
+        """A path of the inventory under the host's folder; lists of them too."""
+        if isinstance(value, list):
+            return [self.rerooted(host, v) for v in value]
+        if isinstance(value, str) and value.startswith('/'):
+            return os.path.join(self.roots[host], value.lstrip('/'))
+        return value
+
+    @staticmethod
+    def write(path, text, mode=0o644):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, 'w') as handle:
+            handle.write(text)
+        os.chmod(path, mode)
+
+    @staticmethod
+    def copy(source, path):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        shutil.copyfile(source, path)
+
+    def all_readers(self):
+        return [r for host in sorted(self.readers) for r in self.readers[host]]
+
+    def check(self):
+        rc, output = self.run.wait()
+        problems = []
+        if rc != 0:
+            problems.append('exit status %d, expected 0' % rc)
+        # Changed by the check (it would write) and by the update.
+        expect_recap(problems, output, dict((host, {'failed': 0, 'changed': 2}) for host in self.readers))
+        for host, values in sorted(self.host_vars.items()):
+            folder = values['zorv_log_dir']
+            if not os.path.isdir(folder) or stat.S_IMODE(os.stat(folder).st_mode) != 0o700:
+                problems.append('%s: the log folder %s was not made for its user alone' % (host, folder))
+            if os.path.exists(values['zorv_rerun_file']):
+                problems.append('%s: a list to run again is left: %s' % (host, values['zorv_rerun_file']))
+        for reader in self.all_readers():
+            runs = reader.stop()
+            if runs.get(reader.kind.controller) != reader.kind.new:
+                problems.append('%s runs %s %s by its own flash, expected %s' % (
+                    reader.address, reader.kind.controller.upper(), runs.get(reader.kind.controller),
+                    reader.kind.new))
+        if problems:
+            return ['inventory.example.yml: ' + '; '.join(problems) + '\noutput:\n' + output]
         return []
 
 
@@ -633,7 +762,13 @@ class SiteRehearsal(object):
                 and time.monotonic() < deadline:
             time.sleep(0.01)
         run.interrupt()
-        self.ended('site-5-ctrl-c', run)
+        output = self.ended('site-5-ctrl-c', run)[1]
+        # Nothing of the playbook runs after the Ctrl-C: the wave said before what a stop does,
+        # naming the host's list to run again.
+        self.expect('ctrl-c', re.search(r"A stop from here on \(Ctrl-C on the controller.*lets each host's "
+                                        r"zv-update finish what a reader needs whole.*hall-5: "
+                                        + re.escape(self.rerun_file('hall-5')), output),
+                    'the output does not say what a stop does and where the list to run again is')
         # The host's zv-update ends by itself, once the bootloader is whole.
         deadline = time.monotonic() + 120
         while any(zv_update_processes(r.address) for r in self.hall) and time.monotonic() < deadline:
@@ -702,6 +837,8 @@ def main():
     try:
         updates = UpdatesTest(sim, work, env, executable)
         tests.append(updates)
+        example = ExampleRehearsal(sim, work, env, executable)
+        tests.append(example)
         site = SiteRehearsal(sim, work, env, executable)
         tests.append(site)
         # The rehearsal's runs one after the other, while updates.yml runs beside them.
@@ -713,12 +850,19 @@ def main():
             print('FAIL: ' + failure)
         if failures:
             return 1
-        print('playbooks: updates.yml (%.0f s) and site-update.yml (%s) behaved as expected'
-              % (updates.run.seconds, ', '.join(site.times)))
+        print('playbooks: updates.yml (%.0f s), site-update.yml with the example inventory (%.0f s) and '
+              'site-update.yml (%s) behaved as expected'
+              % (updates.run.seconds, example.run.seconds, ', '.join(site.times)))
         return 0
     finally:
         for test in tests:
-            for reader in (test.readers + [test.newer] if isinstance(test, UpdatesTest) else test.readers()):
+            if isinstance(test, UpdatesTest):
+                readers = test.readers + [test.newer]
+            elif isinstance(test, ExampleRehearsal):
+                readers = test.all_readers()
+            else:
+                readers = test.readers()
+            for reader in readers:
                 reader.stop()
         if options.keep:
             print('work folder: ' + work)

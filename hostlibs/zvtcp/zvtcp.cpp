@@ -7,15 +7,20 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "hostlibs/common/handles.h"
@@ -68,14 +73,90 @@ std::shared_ptr<Connection> Find(int handle) {
     return g_connections.Find(handle);
 }
 
-// Connects to host:port within the connect timeout; returns a non-blocking socket or an error.
+// The longest a host name's resolution is waited for, in real time: the system resolver's own
+// time-out for a first try and a second (5 s each), whatever the time scale, as a peer that
+// must answer is given its time.
+constexpr int kResolveRealMs = 10000;
+
+// A look-up of the system's resolver on a thread of its own: the one who asked may stop
+// waiting for it (a stop, its bound), and the thread ends by the resolver's own bounds later,
+// freeing what it found. Shared by both; the last one frees it.
+struct Lookup {
+    std::string host, service;
+    addrinfo hints{};
+    std::mutex mutex;
+    addrinfo* list = nullptr;  // the result, until it is taken
+    int rc = EAI_AGAIN;
+    int done = -1;  // an eventfd, readable once the look-up has ended
+    ~Lookup() {
+        if (list != nullptr) freeaddrinfo(list);
+        if (done >= 0) ::close(done);
+    }
+};
+
+// The addresses of host:port into *list (0), or an error: ZVTCP_ERR_HOST_ADDRESS, or
+// ZVTCP_ERR_CANCELLED where the caller's check ended the wait. A numeric address asks nobody; a
+// name is waited for as any other wait, at most kResolveRealMs.
+int Resolve(const char* host, int port, addrinfo** list) {
+    auto lookup = std::make_shared<Lookup>();
+    lookup->host = host;
+    lookup->service = std::to_string(port);
+    lookup->hints.ai_family = AF_UNSPEC;
+    lookup->hints.ai_socktype = SOCK_STREAM;
+    addrinfo numeric = lookup->hints;
+    numeric.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    if (getaddrinfo(host, lookup->service.c_str(), &numeric, list) == 0)
+        return *list ? 0 : ZVTCP_ERR_HOST_ADDRESS;
+    *list = nullptr;
+    if (WaitCancelled()) return ZVTCP_ERR_CANCELLED;
+    lookup->done = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    bool threaded = false;
+    if (lookup->done >= 0) {
+        try {
+            std::thread([lookup] {
+                addrinfo* found = nullptr;
+                const int rc =
+                    getaddrinfo(lookup->host.c_str(), lookup->service.c_str(), &lookup->hints, &found);
+                std::lock_guard<std::mutex> lock(lookup->mutex);
+                lookup->rc = rc;
+                lookup->list = found;
+                const uint64_t one = 1;
+                [[maybe_unused]] const ssize_t n = ::write(lookup->done, &one, sizeof one);
+            }).detach();
+            threaded = true;
+        } catch (const std::system_error&) {
+        }
+    }
+    if (!threaded) {
+        // No thread to be had: the look-up is made here, as long as the resolver takes.
+        if (getaddrinfo(host, lookup->service.c_str(), &lookup->hints, list) != 0 || !*list) {
+            *list = nullptr;
+            return ZVTCP_ERR_HOST_ADDRESS;
+        }
+        return 0;
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kResolveRealMs);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        struct pollfd pfd = {lookup->done, POLLIN, 0};
+        const int ready = left.count() > 0 ? PollWaiting(&pfd, 1, static_cast<int>(left.count())) : 0;
+        if (ready == kPollCancelled) return ZVTCP_ERR_CANCELLED;
+        if (ready < 0 && errno == EINTR) continue;
+        break;
+    }
+    std::lock_guard<std::mutex> lock(lookup->mutex);
+    // Not ended within its bound: the thread finishes by itself, and frees what it finds.
+    if (lookup->rc != 0 || lookup->list == nullptr) return ZVTCP_ERR_HOST_ADDRESS;
+    *list = std::exchange(lookup->list, nullptr);
+    return 0;
+}
+
+// Connects to host:port within the connect timeout (a host name resolved first, within its own
+// bound); returns a non-blocking socket or an error.
 int OpenSocket(const char* host, int port) {
-    struct addrinfo hints = {};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
     struct addrinfo* list = nullptr;
-    std::string service = std::to_string(port);
-    if (getaddrinfo(host, service.c_str(), &hints, &list) != 0 || !list) return ZVTCP_ERR_HOST_ADDRESS;
+    if (const int resolved = Resolve(host, port, &list); resolved != 0) return resolved;
     int result = ZVTCP_ERR_CONNECT;
     zv::os::Deadline deadline(g_connectTimeoutMs.load());
     for (struct addrinfo* ai = list; ai; ai = ai->ai_next) {

@@ -132,6 +132,11 @@ class Program {
     bool Started() const { return pid_ > 0; }
     // The held output is read from now on.
     void ReleaseOutput() { outputHeld_ = false; }
+    // The output is read from now on, at most `bytesPerSecond` (a reader that is slow).
+    void ReadOutputAt(int bytesPerSecond) {
+        outputRate_ = bytesPerSecond;
+        outputHeld_ = false;
+    }
     // Whether the program has ended (it is not waited for).
     bool Ended() {
         if (pid_ <= 0 || ended_) return true;
@@ -217,10 +222,15 @@ class Program {
             const bool held = outputHeld_;
             pollfd polled[2] = {{held ? -1 : fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
             if (poll(polled, 2, held ? 20 : 1000) < 0) break;
+            const int rate = outputRate_;
             for (int i = 0; i < 2; ++i) {
                 if (polled[i].fd < 0 || polled[i].revents == 0) continue;
                 char buffer[4096];
-                const ssize_t n = read(fds[i], buffer, sizeof buffer);
+                // A slow reader takes a tenth of its second's bytes, then a tenth of a second.
+                const size_t most =
+                    i == 0 && rate > 0 ? std::min<size_t>(sizeof buffer, rate / 10 + 1) : sizeof buffer;
+                const ssize_t n = read(fds[i], buffer, most);
+                if (i == 0 && rate > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 if (n <= 0) {
                     close(fds[i]);
                     fds[i] = -1;
@@ -235,6 +245,7 @@ class Program {
     }
 
     std::atomic<bool> outputHeld_{false};
+    std::atomic<int> outputRate_{0};  // bytes a second, 0: as fast as it comes
     pid_t pid_ = -1;
     bool ended_ = false;
     int status_ = -1;

@@ -3,9 +3,11 @@
 // history.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -510,7 +512,8 @@ TEST(Queue, AnOutputNobodyReadsHoldsNoCallerAndLosesNoResult) {
             for (ssize_t n; (n = read(pipe[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
         });
         caller.join();
-        output->Finish();
+        output->Drain();
+        EXPECT_TRUE(output->Finish());
         std::fclose(held);
         drainer.join();
         close(pipe[0]);
@@ -578,6 +581,137 @@ TEST(Queue, AnOutputNobodyReadsHoldsNoCallerAndLosesNoResult) {
             EXPECT_NE(std::string::npos, all.find("\ntcp:b: cancelled (0)")) << text;
             EXPECT_EQ("2 readers: 2 cancelled; exit status 130", lines.back());
         }
+    }
+}
+
+// An output whose pipe is full and nobody reads: a writer blocked in its write, and behind it
+// `queued` progress lines, a result and the summary.
+struct HeldPipe {
+    int fds[2] = {-1, -1};
+    std::FILE* out = nullptr;
+    HeldPipe() {
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        fcntl(fds[1], F_SETPIPE_SZ, 4096);
+        out = fdopen(fds[1], "w");
+    }
+    ~HeldPipe() {
+        if (out != nullptr) std::fclose(out);
+        if (fds[0] >= 0) close(fds[0]);
+    }
+    // What is in the pipe now.
+    size_t Held() const {
+        int bytes = 0;
+        return ioctl(fds[0], FIONREAD, &bytes) == 0 ? static_cast<size_t>(bytes) : 0;
+    }
+    std::string ReadAll() {
+        std::string text;
+        fcntl(fds[0], F_SETFL, O_NONBLOCK);
+        char buffer[4096];
+        for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+        return text;
+    }
+};
+
+std::unique_ptr<Output> BlockedOutput(HeldPipe& pipe, Written& err, int queued) {
+    Output::Options options;
+    options.form = Output::Form::Json;
+    options.out = pipe.out;
+    options.err = err.File();
+    auto output = Output::Make(options, {"tcp:a"});
+    output->Begin(0);
+    // More than the pipe takes: the writer is left in its write.
+    for (int i = 0; i < 200; ++i) output->Text(0, "Before the end " + std::to_string(i) + "\n");
+    // The pipe takes a page, less what a write that does not fit leaves of it.
+    EXPECT_TRUE(zvtest::WaitUntil([&] { return pipe.Held() >= 2048; })) << pipe.Held();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int i = 0; i < queued; ++i) output->Text(0, "At the end " + std::to_string(i) + "\n");
+    output->Result(0, Result("tcp:a", Status::Updated));
+    output->Summary({Result("tcp:a", Status::Updated)}, 0);
+    return output;
+}
+
+// The end of a run is bounded by the run, not by the output's reader: the progress an output
+// that does not keep up has not taken in a second is given up (counted), the results and the
+// summary are waited for at most the bound, or until GiveUp (a signal); what was not taken is
+// lost and said so, the blocked write is cut short, and nothing more is written (the object ends
+// without waiting for the pipe). An output read before the bound gets every result and the
+// summary, the given-up progress counted where it stood.
+TEST(Queue, TheEndWaitsForTheOutputAtMostItsBoundOrUntilAStop) {
+    {
+        SCOPED_TRACE("nobody reads: the bound passes");
+        HeldPipe pipe;
+        Written err;
+        auto output = BlockedOutput(pipe, err, 50);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(output->Finish(std::chrono::milliseconds(300)));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, std::chrono::milliseconds(300));
+        EXPECT_LT(took, std::chrono::milliseconds(300 + zvtest::kPeerRealMs));
+        EXPECT_EQ(ETIMEDOUT, output->WriteError());
+        EXPECT_EQ(
+            "the output did not take all of the results and the summary within 0.3 s; the rest of them is "
+            "lost",
+            output->LostText());
+        EXPECT_FALSE(output->Finish());  // the first call's answer
+        output->Warning("not written");
+        const std::string text = pipe.ReadAll();
+        EXPECT_EQ(std::string::npos, text.find("\"result\"")) << text;
+        output.reset();  // returns: no thread waits for the pipe
+        EXPECT_EQ("", err.Take());
+    }
+    {
+        SCOPED_TRACE("a stop ends the wait");
+        HeldPipe pipe;
+        Written err;
+        auto output = BlockedOutput(pipe, err, 50);
+        std::thread signal([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            output->GiveUp("SIGTERM");
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(output->Finish(std::chrono::seconds(60)));
+        const auto took = std::chrono::steady_clock::now() - start;
+        signal.join();
+        EXPECT_LT(took, std::chrono::milliseconds(200 + zvtest::kPeerRealMs));
+        EXPECT_EQ(ECANCELED, output->WriteError());
+        EXPECT_EQ("SIGTERM ended the wait for the output; the rest of the results and the summary is lost",
+                  output->LostText());
+    }
+    {
+        SCOPED_TRACE("read in time");
+        HeldPipe pipe;
+        Written err;
+        auto output = BlockedOutput(pipe, err, 50);
+        std::string text;
+        std::thread reader([&] {
+            // Past the moment the end gives the progress: the output did not keep up.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+            char buffer[4096];
+            for (ssize_t n; (n = read(pipe.fds[0], buffer, sizeof buffer)) > 0;)
+                text.append(buffer, size_t(n));
+        });
+        EXPECT_TRUE(output->Finish(std::chrono::seconds(60)));
+        EXPECT_EQ(0, output->WriteError());
+        EXPECT_EQ("", output->LostText());
+        std::fclose(pipe.out);
+        pipe.out = nullptr;
+        reader.join();
+        // The progress told once the writer was held is given up at the end, counted where it
+        // stood; the result and the summary follow it.
+        EXPECT_EQ(std::string::npos, text.find("At the end")) << text;
+        const std::regex skipped(R"(\{"event":"skipped","lines":(\d+),)");
+        size_t notShown = 0;
+        for (auto m = std::sregex_iterator(text.begin(), text.end(), skipped); m != std::sregex_iterator();
+             ++m)
+            notShown += std::stoul((*m)[1]);
+        EXPECT_GE(notShown, 50u) << text;
+        const size_t lastSkipped = text.rfind("{\"event\":\"skipped\"");
+        const size_t result = text.find("{\"event\":\"result\"");
+        const size_t summary = text.find("{\"event\":\"summary\"");
+        ASSERT_NE(std::string::npos, result) << text;
+        EXPECT_LT(lastSkipped, result) << text;
+        EXPECT_LT(result, summary) << text;
+        EXPECT_EQ(summary, text.rfind("{\"event\"")) << text;
     }
 }
 

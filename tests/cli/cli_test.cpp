@@ -1,5 +1,6 @@
 // zv-update end to end: the real program against simulated readers on TCP, a pseudo-terminal
 // and the simulated USB, as a user or an orchestration tool runs it.
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,14 +13,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/output.h"
@@ -27,10 +32,12 @@
 #include "cli/reader_run.h"
 #include "cli/rerun_list.h"
 #include "cli_fixture.h"
+#include "hostlibs/wire/wire.h"
 #include "library/reader/rlx_reader_module.h"
 #include "platform/zvcom.h"
 #include "simulator/reader_service.h"
 #include "tests/common/fake_serial_devices.h"
+#include "tests/common/hung_peer.h"
 #include "tests/common/minisign_signer.h"
 #include "tests/common/temp_dir.h"
 #include "tests/samples/sample_firmware.h"
@@ -624,7 +631,8 @@ int BootloaderPackets(ReaderService& service) {
 // Nobody reads the output (a pipe whose reader stopped, a terminal held with Ctrl-S) while 16
 // readers take their bootloaders: every upload goes on at the reader's pace, SIGTERM finishes
 // what is held (each bootloader written to its end and the reader back) with the pipe still
-// unread, and once it is read every result is there, whole, and the run ends 130.
+// unread, and once it is read (within the end's bound) every result is there, whole, and the run
+// ends 130.
 TEST_F(Cli, AnOutputNobodyReadsHoldsNoReader) {
     constexpr size_t kReaders = 16;
     std::vector<std::unique_ptr<ReaderService>> readers;
@@ -656,7 +664,8 @@ TEST_F(Cli, AnOutputNobodyReadsHoldsNoReader) {
         });
     };
     ASSERT_TRUE(zvtest::WaitUntil(whole, 60000)) << "what was held was not finished with the output unread";
-    // It ends only once its results are written.
+    // It waits for its results to be written (at most its bound for the output, of which this is
+    // well within).
     EXPECT_FALSE(program.Ended());
     program.ReleaseOutput();
     const Outcome o = program.Wait();
@@ -679,6 +688,142 @@ TEST_F(Cli, AnOutputNobodyReadsHoldsNoReader) {
     for (const json& line : o.lines)
         if (line.value("event", "") == "skipped") notShown += line.value("lines", size_t{0});
     EXPECT_GT(notShown, 0u);
+}
+
+// Simulated readers alike but for their device ids, `count` of them in one zv-reader-sim
+// process (its waits at the test's time scale): their addresses, "tcp:127.0.0.1:PORT".
+class SimulatedSite {
+  public:
+    explicit SimulatedSite(int count) {
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        std::vector<std::string> args{
+            (std::filesystem::path(clitest::ProgramPath()).parent_path() / "zv-reader-sim").string(),
+            "--tcp",
+            "0",
+            "--count",
+            std::to_string(count),
+            "--type",
+            "84",
+            "--version",
+            "acc=1.8.3"};
+        std::vector<std::string> env{"ZV_TIME_SCALE=" + std::to_string(zv::os::TimeScale())};
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::string(*e).rfind("ZV_TIME_SCALE=", 0) != 0) env.emplace_back(*e);
+        std::vector<char*> a, e;
+        for (auto& arg : args) a.push_back(arg.data());
+        a.push_back(nullptr);
+        for (auto& entry : env) e.push_back(entry.data());
+        e.push_back(nullptr);
+        if (posix_spawn(&pid_, a[0], &actions, nullptr, a.data(), e.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        std::FILE* in = fdopen(out[0], "r");
+        char line[256];
+        while (pid_ > 0 && readers_.size() < static_cast<size_t>(count) &&
+               std::fgets(line, sizeof line, in)) {
+            std::string text = line;
+            if (text.rfind("tcp ", 0) != 0) continue;
+            while (!text.empty() && text.back() == '\n') text.pop_back();
+            readers_.push_back("tcp:" + text.substr(4));
+        }
+        // It writes nothing more until it stops.
+        std::fclose(in);
+    }
+    ~SimulatedSite() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    SimulatedSite(const SimulatedSite&) = delete;
+    SimulatedSite& operator=(const SimulatedSite&) = delete;
+    const std::vector<std::string>& Readers() const { return readers_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::vector<std::string> readers_;
+};
+
+// The end of a run is bounded by the run, not by the reader of its output. Three runs side by
+// side, 64 readers each, their output to a pipe nobody reads, to one read at 1 KiB/s, and to one
+// nobody reads again: the first two end within the output's bound (10 s) of their last reader's
+// end (the last one taken off their rerun list), the third at once on SIGTERM in that wait; each
+// ends 1, its output said lost (the progress still queued given up, the results and summary not
+// all taken), and its rerun list's last line tells that status.
+TEST_F(Cli, TheEndOfARunIsBoundedByTheRunNotByItsOutput) {
+    constexpr size_t kReaders = 64;
+    const SimulatedSite site(3 * kReaders);
+    ASSERT_EQ(3 * kReaders, site.Readers().size());
+    enum { kUnread, kSlow, kSignalled };
+    std::vector<std::unique_ptr<Program>> programs;
+    std::vector<std::string> lists;
+    for (size_t run = 0; run < 3; ++run) {
+        lists.push_back(dir_.File("rerun-" + std::to_string(run) + ".txt"));
+        std::vector<std::string> args{"--check",      "--json",    "--jobs", std::to_string(kReaders),
+                                      "--rerun-list", lists.back()};
+        for (size_t i = 0; i < kReaders; ++i)
+            args.insert(args.end(), {"--reader", site.Readers()[run * kReaders + i]});
+        args.push_back(Firmware(kAccBl));
+        programs.push_back(std::make_unique<Program>(args, std::vector<std::string>{}, dir_.Path(), true,
+                                                     std::string(), true));
+        ASSERT_TRUE(programs.back()->Started());
+    }
+    programs[kSlow]->ReadOutputAt(1024);
+    // When each run's last reader ended (its list holds none), and when the run ended.
+    using Time = std::chrono::steady_clock::time_point;
+    std::vector<std::optional<Time>> lastReader(3), ended(3);
+    const auto listEmpty = [&](size_t run) {
+        const std::string text = TempDir::Read(lists[run]);
+        if (text.rfind("# rerun list", 0) != 0) return false;
+        for (const std::string& line : LinesOf(text))
+            if (!line.empty() && line[0] != '#') return false;
+        return true;
+    };
+    bool signalled = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < deadline &&
+           std::any_of(ended.begin(), ended.end(), [](const auto& t) { return !t; })) {
+        const Time now = std::chrono::steady_clock::now();
+        for (size_t run = 0; run < 3; ++run) {
+            if (!lastReader[run] && listEmpty(run)) lastReader[run] = now;
+            if (!ended[run] && programs[run]->Ended()) ended[run] = now;
+        }
+        if (!signalled && lastReader[kSignalled] &&
+            now - *lastReader[kSignalled] > std::chrono::milliseconds(500)) {
+            programs[kSignalled]->Signal(SIGTERM);
+            signalled = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const std::string lost[] = {
+        "zv-update: write error: the output did not take all of the results and the summary within 10 s; the "
+        "rest of them is lost\n",
+        "zv-update: write error: the output did not take all of the results and the summary within 10 s; the "
+        "rest of them is lost\n",
+        "zv-update: write error: SIGTERM ended the wait for the output; the rest of the results and the "
+        "summary "
+        "is lost\n"};
+    // The bound, or the signal half a second in, and the time a process takes to end (a
+    // sanitizer's build takes seconds); the signal's end well before the bound's.
+    const double within[] = {10.0 + 4.0, 10.0 + 4.0, 0.5 + 4.0};
+    for (size_t run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run == kUnread ? "a pipe nobody reads"
+                     : run == kSlow ? "a pipe read at 1 KiB/s"
+                                    : "SIGTERM");
+        ASSERT_TRUE(lastReader[run]) << TempDir::Read(lists[run]);
+        ASSERT_TRUE(ended[run]);
+        EXPECT_LT(std::chrono::duration<double>(*ended[run] - *lastReader[run]).count(), within[run]);
+        const Outcome o = programs[run]->Wait();
+        EXPECT_EQ(1, o.exit) << o.err;
+        EXPECT_TRUE(o.err.ends_with(lost[run])) << o.err;
+        const std::vector<std::string> lines = LinesOf(TempDir::Read(lists[run]));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(std::regex_match(lines.back(), std::regex(R"(# the run ended \S+Z with exit status 1)")))
+            << lines.back();
+    }
 }
 
 // Output that cannot be written (a full disk) is an error, told as the coreutils tell it, in
@@ -950,6 +1095,62 @@ TEST_F(Cli, TheEndOfItsParentStopsARunAsSigtermDoes) {
     EXPECT_TRUE(left.ended) << TempDir::Read(list);
 }
 
+// A parent that ended before zv-update started: the process it names with
+// --stop-with-parent=PID is not its parent by then (it is the subreaper's, this test's), so
+// nothing is sent and it ends 130.
+TEST_F(Cli, AParentGoneBeforeTheStartIsKnownByTheProcessIdItNames) {
+    auto service = StartTcp(ReaderFor(kAccBl));
+    ASSERT_TRUE(service);
+    ASSERT_EQ(0, ::prctl(PR_SET_CHILD_SUBREAPER, 1));
+    struct NoSubreaper {
+        ~NoSubreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    } noSubreaper;
+    // The shell starts a child and ends; the child waits until the shell is gone (and reaped),
+    // then becomes zv-update, naming the shell.
+    const std::string script = dir_.Write("start.sh", R"(parent=$$
+(
+    while kill -0 "$parent" 2>/dev/null; do sleep 0.01; done
+    exec /bin/sh -c 'echo $$ >"$PIDFILE"; exec "$@" >"$OUT" 2>&1' sh "$@" "--stop-with-parent=$parent"
+) &
+exit 0
+)");
+    const std::string out = dir_.File("out.jsonl"), pidFile = dir_.File("zv-update.pid");
+    std::vector<std::string> argv{"/bin/sh",       script,     clitest::ProgramPath(),
+                                  "--json",        "--reader", TcpAddress(*service),
+                                  Firmware(kAccBl)};
+    std::vector<std::string> envv{"OUT=" + out, "PIDFILE=" + pidFile,
+                                  "ZV_TIME_SCALE=" + std::to_string(zv::os::TimeScale())};
+    for (char** entry = environ; *entry != nullptr; ++entry) envv.emplace_back(*entry);
+    std::vector<char*> a, e;
+    for (auto& arg : argv) a.push_back(arg.data());
+    a.push_back(nullptr);
+    for (auto& env : envv) e.push_back(env.data());
+    e.push_back(nullptr);
+    pid_t shell = -1;
+    ASSERT_EQ(0, posix_spawn(&shell, a[0], nullptr, nullptr, a.data(), e.data()));
+    ASSERT_EQ(shell, ::waitpid(shell, nullptr, 0));
+    ASSERT_TRUE(zvtest::WaitUntil([&] { return !TempDir::Read(pidFile).empty(); }, 30000));
+    const pid_t zv = static_cast<pid_t>(std::stol(TempDir::Read(pidFile)));
+    int status = 0;
+    ASSERT_EQ(zv, ::waitpid(zv, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(130, WEXITSTATUS(status)) << TempDir::Read(out);
+    EXPECT_EQ("zv-update: the process that started it (process " + std::to_string(shell) +
+                  ") has ended (--stop-with-parent): nothing was sent to any reader\n",
+              TempDir::Read(out));
+    EXPECT_TRUE(service->Reader().CommandLog().empty());
+
+    // A PID that is no process id is a usage error.
+    for (const std::string wrong :
+         {"--stop-with-parent=", "--stop-with-parent=1", "--stop-with-parent=12ab"}) {
+        const Outcome o = RunUpdate({wrong, "--reader", TcpAddress(*service), Firmware(kAccBl)});
+        EXPECT_EQ(2, o.exit) << wrong << ": " << o.err;
+        EXPECT_NE(std::string::npos, o.err.find("give the process id of the process that starts zv-update"))
+            << o.err;
+    }
+    EXPECT_TRUE(service->Reader().CommandLog().empty());
+}
+
 // Every byte the run wrote: its output and every file in its folders.
 std::string Written(const Outcome& o, const std::vector<std::string>& folders) {
     std::string all = o.out + o.err;
@@ -1049,7 +1250,7 @@ TEST_F(Cli, UsageAndUnreadableFiles) {
         {{Firmware(kAccBl)}, "no reader given"},
         {{"--tcp", "127.0.0.1"}, "the firmware update file is missing"},
         {{"--tcp", "127.0.0.1", dir_.File("missing.ulvo.fw.xml")}, "missing.ulvo.fw.xml"},
-        {{"--tcp", "127.0.0.1", dir_.Path()}, "not a regular file"},
+        {{"--tcp", "127.0.0.1", dir_.Path()}, "is a folder, not a regular file"},
         {{"--tcp", "127.0.0.1:99999", Firmware(kAccBl)},
          "--tcp: \"127.0.0.1:99999\": the port must be a number"},
         {{"--readers", list, Firmware(kAccBl)}, "readers.txt:3: \"bogus:1\""},
@@ -1105,6 +1306,61 @@ TEST_F(Cli, UsageAndUnreadableFiles) {
     // The version as the wizard and the packages tell it, without the log header's zeros.
     EXPECT_EQ("zv-update " + UpdateToolVersion() + "\n", version.out);
     EXPECT_EQ("8.11.0", UpdateToolVersion());
+}
+
+// A firmware file that cannot be read says why, with the system's reason, and is "not found"
+// only where the name does not exist: a usage error (2) before any reader is reached. A file
+// the user may not read is run as a user other than root where the test runs as root (root
+// reads every file).
+TEST_F(Cli, AFirmwareFileThatCannotBeReadSaysWhy) {
+    const std::string underAFile = Firmware(kAccBl) + "/inner.ulvo.fw.xml";
+    struct Case {
+        std::string file;
+        std::string says;
+    };
+    const Case cases[] = {
+        {dir_.File("missing.ulvo.fw.xml"),
+         "Error -421 in Firmware Update Service: Firmware file not found\n"},
+        {dir_.Path(), "Error -421 in Firmware Update Service: Firmware file cannot be read (" + dir_.Path() +
+                          " is a folder, not a regular file)\n"},
+        {underAFile, "Error -421 in Firmware Update Service: Firmware file cannot be read (" + underAFile +
+                         ": Not a directory)\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = RunUpdate({"--tcp", "127.0.0.1:9", c.file}, {}, dir_.Path());
+        EXPECT_EQ(2, o.exit) << o.err;
+        EXPECT_EQ("zv-update: " + c.file + ": ", o.err.substr(0, c.file.size() + 13)) << o.err;
+        EXPECT_TRUE(o.err.ends_with(c.says)) << o.err;
+        EXPECT_TRUE(o.out.empty()) << o.out;
+    }
+
+    // A file of root's own that only root may read, in a folder everyone may pass through.
+    const std::string folder = dir_.File("open");
+    std::filesystem::create_directory(folder);
+    ::chmod(dir_.Path().c_str(), 0711);
+    ::chmod(folder.c_str(), 0711);
+    const std::string secret = folder + "/secret.ulvo.fw.xml";
+    std::filesystem::copy_file(Firmware(kAccBl), secret);
+    ::chmod(secret.c_str(), 0600);
+    std::string command = clitest::ProgramPath() + " --tcp 127.0.0.1:9 " + secret + " 2>&1";
+    if (::geteuid() == 0) {
+        if (::access("/usr/bin/setpriv", X_OK) != 0)
+            GTEST_SKIP() << "runs as root, and /usr/bin/setpriv is missing to run it as another user (root "
+                            "reads every file)";
+        command = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups " + command;
+    }
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(nullptr, pipe);
+    std::string said;
+    char buffer[512];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) said.append(buffer, n);
+    const int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    EXPECT_EQ(2, WEXITSTATUS(status)) << said;
+    EXPECT_EQ("zv-update: " + secret +
+                  ": Error -421 in Firmware Update Service: Firmware file cannot be read (" + secret +
+                  ": Permission denied)\n",
+              said);
 }
 
 // A serial line is one program's at a time: a run on a line another program holds is told at
@@ -1249,7 +1505,8 @@ TEST_F(Cli, ReadersOfEveryTypeFromOneCallAndTheHistoryOfTheirInstalls) {
     ASSERT_EQ(3u, lines.size()) << table.out;
     EXPECT_TRUE(std::regex_match(
         lines[0],
-        std::regex("ENDED +DEVICE +TYPE +READER +CONTROLLER +FROM +TO +NOW +OUTCOME +CRC +FILE +USER")))
+        std::regex(
+            "STARTED +ENDED +DEVICE +TYPE +READER +CONTROLLER +FROM +TO +NOW +OUTCOME +CRC +FILE +USER")))
         << lines[0];
     EXPECT_TRUE(std::regex_search(lines[1],
                                   std::regex(R"(BL +\? +1\.3\.0 +\? +updated +0x[0-9A-F]{4} +rm84-acc-bl)")))
@@ -1934,10 +2191,13 @@ TEST_F(Cli, TheHistoryOfAHundredThousandRunsListsOneReadersNewestRows) {
     ASSERT_EQ(0, table.exit) << table.err;
     const std::vector<std::string> lines = LinesOf(table.out);
     ASSERT_EQ(11u, lines.size()) << table.out;
-    EXPECT_EQ(0u, lines[0].find("ENDED")) << lines[0];
+    EXPECT_EQ(0u, lines[0].find("STARTED  ")) << lines[0];
     for (size_t i = 1; i < lines.size(); ++i) {
         EXPECT_EQ(lines[0].find("READER"), lines[i].find(recorded)) << table.out;
-        EXPECT_EQ(0u, lines[i].find(minute(99008 - 1000 * static_cast<int>((i - 1) / 2)))) << lines[i];
+        // The run's start, which --since chooses by, beside its end.
+        const int run = 99007 - 1000 * static_cast<int>((i - 1) / 2);
+        EXPECT_EQ(0u, lines[i].find(minute(run))) << lines[i];
+        EXPECT_EQ(lines[0].find("ENDED"), lines[i].find(minute(run + 1))) << lines[i];
     }
 
     // Since the start of run 98007: its rows and those of 99007; every reader's rows since the
@@ -2092,6 +2352,90 @@ TEST_F(Cli, UnreachableReadersAreToldApartFromFailedOnes) {
     for (const auto& c : mute->Reader().CommandLog()) EXPECT_EQ(0x66, c.command);
     EXPECT_EQ("ready", o.ResultOf(TcpAddress(*fine)).value("status", ""));
     EXPECT_EQ(2, o.lines.back()["statuses"].value("unreachable", 0)) << o.lines.back().dump();
+}
+
+// Ctrl-C while the first connect, the first query or the baud-rate search of a reader that hangs
+// is under way: the wait ends at once, and the reader is `cancelled` (it never answered, and a
+// stop is no unreachable reader), exit 130. The program runs in real time here, so each wait's
+// own bound (3 s for a TCP connect and a query, 2 s for a USB device's open, 18 s for the search)
+// lies well past the second it is given to end.
+TEST_F(Cli, ASignalDuringTheFirstConnectQueryOrBaudSearchIsAStopAtOnce) {
+    const zvtest::ScopedTimeScale realTime(1.0);
+    auto hungTcp = zvtest::HungPeer::Tcp();
+    ASSERT_TRUE(hungTcp);
+    const std::string devicesDir = dir_.File("usb");
+    std::filesystem::create_directory(devicesDir);
+    auto hungUsb = zvtest::HungPeer::Unix(devicesDir + "/" + zv::wire::usb::SocketFileName(0x5151));
+    ASSERT_TRUE(hungUsb);
+    ServiceOptions mute = ReaderFor(kAccBl);
+    mute.faults.push_back(*zv::sim::ParseFaultRule("*:noanswer@1x0", nullptr));
+    auto silentTcp = StartTcp(mute);
+    ASSERT_TRUE(silentTcp);
+    ServiceOptions muteSerial = ReaderFor(kAcc);
+    muteSerial.pty = true;
+    muteSerial.faults.push_back(*zv::sim::ParseFaultRule("*:noanswer@1x0", nullptr));
+    auto silentSerial = Start(muteSerial);
+    ASSERT_TRUE(silentSerial);
+    unsetenv("ZVCOM_PORTS");
+    const auto asked = [&](ReaderService& service) {
+        const auto log = service.Reader().CommandLog();
+        return std::any_of(log.begin(), log.end(), [](const auto& c) { return c.command == 0x66; });
+    };
+    struct Case {
+        const char* what;
+        std::string reader;
+        // Whether the wait to cut is under way.
+        std::function<bool(Program&)> waiting;
+    };
+    const auto started = [](Program& p) {
+        // The connect begins as the reader's run starts: it is well into it a moment later.
+        if (!p.WaitForJson([](const json& l) { return l.value("event", "") == "start"; })) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return true;
+    };
+    const Case cases[] = {
+        {"a TCP connect that hangs", "tcp:127.0.0.1:" + std::to_string(hungTcp->Port()), started},
+        {"a USB device's open that hangs", "usb:5151", started},
+        {"the first query, unanswered", TcpAddress(*silentTcp),
+         [&](Program&) { return zvtest::WaitUntil([&] { return asked(*silentTcp); }, 30000); }},
+        {"the baud-rate search of a reader that never answers", "serial:" + silentSerial->PtyPath(),
+         [](Program& p) {
+             return p.WaitForJson([](const json& l) {
+                 return l.value("event", "") == "wait" &&
+                        l.value("text", "") == "Searching the baud rate of the Reader (up to 18 s)" &&
+                        l.value("bound", 0) == 18 && !l.value("ended", true);
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        silentTcp->Reader().ClearCommandLog();
+        Program program(
+            {"--json", "--reader", c.reader, Firmware(c.reader.rfind("serial:", 0) == 0 ? kAcc : kAccBl)},
+            {"ZVUSB_DEVICE_DIR=" + devicesDir}, dir_.Path());
+        ASSERT_TRUE(c.waiting(program));
+        ASSERT_FALSE(program.Ended()) << "ended before the signal";
+        const auto signalled = std::chrono::steady_clock::now();
+        program.Signal(SIGINT);
+        // The reader's result comes at once (the process's own end aside, which a sanitizer's
+        // build makes slow).
+        EXPECT_TRUE(program.WaitForJson([](const json& l) { return l.value("event", "") == "result"; }));
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+        const Outcome o = program.Wait();
+        EXPECT_LT(seconds, 1.5) << o.out;
+        EXPECT_EQ(130, o.exit) << o.out << o.err;
+        const json r = o.ResultOf(c.reader);
+        EXPECT_EQ("cancelled", r.value("status", "")) << r.dump();
+        EXPECT_EQ(-417, r.value("result", 0)) << r.dump();
+        EXPECT_EQ(0u, r.value("text", "").find("Stopped by SIGINT ")) << r.dump();
+        EXPECT_TRUE(r.value("rerun", false)) << r.dump();
+        EXPECT_EQ(json::array(), r["controllers"]) << r.dump();
+    }
+    // Nothing but the questions went out.
+    std::string first;
+    EXPECT_TRUE(OnlyReads(silentTcp->Reader().CommandLog(), &first)) << "command " << first;
+    EXPECT_TRUE(OnlyReads(silentSerial->Reader().CommandLog(), &first)) << "command " << first;
 }
 
 // --wait-for-readers (a rerun right after a run that was stopped, whose readers may still be

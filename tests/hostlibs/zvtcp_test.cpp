@@ -2,13 +2,19 @@
 #include "platform/zvtcp.h"
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +22,33 @@
 #include "hostlib_test_util.h"
 #include "hostlibs/wire/wire.h"
 #include "tests/common/hung_peer.h"
+#include "tests/common/real_time.h"
+
+// The system's resolver as the library calls it, with one name of its own that hangs, as a DNS
+// server that never answers holds a look-up: "hung.resolver.test" is answered (with no address)
+// only once a test lets it go. Every other name goes to the system.
+namespace hung_resolver {
+std::mutex mutex;
+std::condition_variable letGo;
+bool released = false;
+int waiting = 0;
+}  // namespace hung_resolver
+
+extern "C" int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints,
+                           struct addrinfo** result) {
+    if (node != nullptr && std::strcmp(node, "hung.resolver.test") == 0) {
+        // A numeric address only: no name server is asked.
+        if (hints != nullptr && (hints->ai_flags & AI_NUMERICHOST) != 0) return EAI_NONAME;
+        std::unique_lock<std::mutex> lock(hung_resolver::mutex);
+        ++hung_resolver::waiting;
+        hung_resolver::letGo.wait(lock, [] { return hung_resolver::released; });
+        --hung_resolver::waiting;
+        return EAI_NONAME;
+    }
+    using Resolver = int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
+    static const auto system = reinterpret_cast<Resolver>(dlsym(RTLD_NEXT, "getaddrinfo"));
+    return system(node, service, hints, result);
+}
 
 namespace {
 
@@ -282,6 +315,54 @@ TEST(TcpLibrary, AConnectToAHungPeerEndsByItsTimeoutOrByTheWaitCheck) {
     EXPECT_LT(std::chrono::steady_clock::now() - start,
               std::chrono::milliseconds(zv::os::ToRealMs(99999) / 2));
     ASSERT_EQ(0, ZVTCP_SetSocketPara(0, "ConnectTimeout", before));
+}
+
+// A host name is resolved by the system, and the wait for it is a wait like any other: a name
+// reaches its host, and a resolver that hangs (a DNS server that never answers) holds a connect
+// only until the caller's wait check says stop; the look-up left behind ends later by itself.
+TEST(TcpLibrary, AHostNamesResolutionIsAWaitTheCheckEnds) {
+    LoopbackServer server;
+    const int h = ZVTCP_Connect("localhost", server.Port());
+    ASSERT_GT(h, 0) << "localhost: " << h;
+    server.Accept();
+    EXPECT_EQ(0, ZVTCP_DisConnect(h));
+
+    std::atomic<bool> stop{false}, returned{false};
+    ZVTCP_SetWaitCancel([](void* flag) { return static_cast<std::atomic<bool>*>(flag)->load() ? 1 : 0; },
+                        &stop);
+    std::thread stopper([&] {
+        // Once the look-up is under way.
+        zvtest::WaitUntil([] {
+            std::lock_guard<std::mutex> lock(hung_resolver::mutex);
+            return hung_resolver::waiting > 0;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stop = true;
+        // A connect that does not look at the check would wait for ever: the test ends all the
+        // same, failing.
+        if (!zvtest::WaitUntil([&] { return returned.load(); }, 3000)) {
+            std::lock_guard<std::mutex> lock(hung_resolver::mutex);
+            hung_resolver::released = true;
+            hung_resolver::letGo.notify_all();
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ZVTCP_ERR_CANCELLED, ZVTCP_Connect("hung.resolver.test", server.Port()));
+    const auto took = std::chrono::steady_clock::now() - start;
+    returned = true;
+    stopper.join();
+    ZVTCP_SetWaitCancel(nullptr, nullptr);
+    // The check is looked at a few times a second: far within the resolver's bound of 10 s.
+    EXPECT_LT(took, std::chrono::milliseconds(1500));
+    {
+        std::lock_guard<std::mutex> lock(hung_resolver::mutex);
+        hung_resolver::released = true;
+    }
+    hung_resolver::letGo.notify_all();
+    EXPECT_TRUE(zvtest::WaitUntil([] {
+        std::lock_guard<std::mutex> lock(hung_resolver::mutex);
+        return hung_resolver::waiting == 0;
+    }));
 }
 
 TEST(TcpLibrary, RawReceiveEndsOnIdleGap) {

@@ -187,8 +187,9 @@ TEST_F(UpdateModuleTest, RunModesFlagsAndTheirResults) {
     }
 }
 
-// What is wrong with the file a run is given is said as it is: a name that is not a regular
-// file keeps the code of a missing file (-421) and says what it is instead; a document type
+// What is wrong with the file a run is given is said as it is: a name that cannot be read keeps
+// the code of a file that could not be opened (-421) and says why (what it is instead of a
+// regular file, or the system's reason); only a name that does not exist is "not found"; a document type
 // declaration and a data length beyond the limits have texts of their own. The text reaches
 // the caller and the run's log.
 TEST_F(UpdateModuleTest, TheFirmwareFilesFaultIsToldAsItIs) {
@@ -213,13 +214,18 @@ TEST_F(UpdateModuleTest, TheFirmwareFilesFaultIsToldAsItIs) {
         int code;
         std::string text;
     };
+    // A name that exists is never "not found": it says why it cannot be read.
+    std::string cannot = ErrorText(UPD_ERR_FILE_NOT_FOUND);
+    cannot.replace(cannot.find("not found"), 9, "cannot be read (");
+    const std::string underAFile = good + "/inner.ulvo.fw.xml";
     const Case cases[] = {
-        {"FIFO", fifo, UPD_ERR_FILE_NOT_FOUND,
-         ErrorText(UPD_ERR_FILE_NOT_FOUND) + " (" + fifo + " is a FIFO, not a regular file)"},
-        {"folder", folder, UPD_ERR_FILE_NOT_FOUND,
-         ErrorText(UPD_ERR_FILE_NOT_FOUND) + " (" + folder + " is a folder, not a regular file)"},
+        {"FIFO", fifo, UPD_ERR_FILE_NOT_FOUND, cannot + fifo + " is a FIFO, not a regular file)"},
+        {"folder", folder, UPD_ERR_FILE_NOT_FOUND, cannot + folder + " is a folder, not a regular file)"},
         {"device", "/dev/null", UPD_ERR_FILE_NOT_FOUND,
-         ErrorText(UPD_ERR_FILE_NOT_FOUND) + " (/dev/null is a device, not a regular file)"},
+         cannot + "/dev/null is a device, not a regular file)"},
+        // The system's reason, as it gives it: a path through a regular file.
+        {"under a regular file", underAFile, UPD_ERR_FILE_NOT_FOUND,
+         cannot + underAFile + ": Not a directory)"},
         {"missing", files.File("missing.ulvo.fw.xml"), UPD_ERR_FILE_NOT_FOUND,
          ErrorText(UPD_ERR_FILE_NOT_FOUND)},
         {"document type declaration", doctype, ZVDM_XML_ERR_DOCUMENT_TYPE_DECLARATION,

@@ -276,11 +276,12 @@ def run_zv_update(module, args, **more):
     the failure when zv-update cannot be run.
 
     zv-update runs in a process group of its own, told to stop when the module ends
-    (--stop-with-parent, for a module that is killed outright). A signal that ends the module
+    (--stop-with-parent, for a module that is killed outright; it is given the module's process id,
+    so a module killed before zv-update started is known and nothing is sent). A signal that ends the module
     (SIGTERM, SIGINT, SIGHUP) and the end of the module's connection are passed on to it as
     SIGTERM, and the module waits for its end: what a reader needs whole is finished, the rest
     stops, and the rerun list and the history stay on the host for the next run."""
-    cmd = [executable_path(module, **more), '--json', '--quiet', '--stop-with-parent'] + args
+    cmd = [executable_path(module, **more), '--json', '--quiet', '--stop-with-parent=%d' % os.getpid()] + args
     stop = _Stop()
     saved = {}
     for number in STOPPING_SIGNALS:

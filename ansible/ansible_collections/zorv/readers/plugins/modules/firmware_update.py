@@ -37,7 +37,8 @@ description:
   - When the module is stopped (SIGTERM, SIGINT, SIGHUP) or its connection to the controller
     ends, zv-update is stopped as SIGTERM stops it - what a reader needs whole is finished, the
     rest stops - and the module waits for its end; a module killed outright stops it the same
-    way (zv-update's C(--stop-with-parent)). The rerun list and the history of installs stay on
+    way (zv-update's C(--stop-with-parent), given the module's process id, so that a module
+    killed before zv-update started has nothing sent). The rerun list and the history of installs stay on
     the host for the next run.
   - The host fails when a reader failed, was unreachable, was cancelled or refused the file;
     the message names those readers, and C(rerun) lists the ones to run again, as zv-update
@@ -86,9 +87,11 @@ options:
     type: path
   wait_for_readers:
     description:
-      - Wait for each reader to answer before its run, at most the longest its firmware files'
+      - Wait for each reader to answer before its run, at most the longest the firmware files'
         controllers take to restart (zv-update's C(--wait-for-readers)); for a rerun right after
         a run that was stopped or cut off, whose readers may still be restarting.
+      - A reader tells its type only once it answers, so every reader is waited for as long as
+        the slowest file's controllers take (65 s for a type-84 file, 70 s for a type-44 one).
       - A reader that does not answer in that time is C(unreachable), its text naming the wait.
     type: bool
     default: false
@@ -105,6 +108,9 @@ options:
         reader's log is kept there and named in its result's C(log).
       - Without it, the logs go to the folder the module runs in (over SSH, the remote user's
         home folder).
+      - It is made where it is missing, as the folder of C(rerun_file) is (mode C(0700), the
+        module's user's own), or the module fails, naming the folder. In check mode, which
+        writes no log, it is not made.
     type: path
 extends_documentation_fragment:
   - zorv.readers.readers
@@ -317,10 +323,15 @@ RERUN_LIST_END = '# the run ended'
 
 
 def rerun_folder_problem(path, make):
-    """Makes the missing folders of the rerun list at `path`, each of mode 0700 and the module's
-    user's own; in check mode (`make` false) only finds whether they could be made. None, or
-    what is wrong, naming the folder."""
-    folder = os.path.dirname(os.path.abspath(path))
+    """Makes the missing folders of the rerun list at `path` (folder_problem)."""
+    return folder_problem(os.path.dirname(os.path.abspath(path)), 'the folder of the rerun list', make)
+
+
+def folder_problem(folder, what, make):
+    """Makes `folder` and the folders missing on the way to it, each of mode 0700 and the
+    module's user's own; in check mode (`make` false) only finds whether they could be made.
+    None, or what is wrong, naming the folder as `what`."""
+    folder = os.path.abspath(folder)
     missing = []
     while not os.path.lexists(folder):
         missing.append(folder)
@@ -329,20 +340,20 @@ def rerun_folder_problem(path, make):
             break
         folder = parent
     if not os.path.isdir(folder):
-        return 'the folder of the rerun list, %s, is not a folder' % folder
+        return '%s, %s, is not a folder' % (what, folder)
     if not missing:
         return None
     if not make:
         if not os.access(folder, os.W_OK | os.X_OK):
-            return 'the folder of the rerun list, %s, cannot be made: %s may not be written' % (missing[0], folder)
+            return '%s, %s, cannot be made: %s may not be written' % (what, missing[0], folder)
         return None
     for made in reversed(missing):
         try:
             os.mkdir(made, 0o700)
-            # Whatever the umask: the list names the site's readers.
+            # Whatever the umask: the list and the logs name the site's readers.
             os.chmod(made, 0o700)
         except OSError as e:
-            return 'the folder of the rerun list, %s, cannot be made: %s' % (made, e.strerror)
+            return '%s, %s, cannot be made: %s' % (what, made, e.strerror)
     return None
 
 
@@ -426,8 +437,15 @@ def zv_update_arguments(module):
             module.fail_json(msg='rerun_file %s: %s' % (rerun_file, problem), rerun=list(named_readers(params) or []))
         if not module.check_mode:
             args.extend(['--rerun-list', rerun_file])
-    if params['log_dir']:
-        args.extend(['--log-dir', params['log_dir']])
+    log_dir = params['log_dir']
+    if log_dir:
+        # Made as the rerun list's folder is: a site's first run needs nobody to make it first.
+        problem = folder_problem(log_dir, 'the log folder', make=not module.check_mode)
+        if problem:
+            module.fail_json(msg='log_dir %s: %s' % (log_dir, problem), rerun=list(named_readers(params) or []))
+        # In check mode a folder still to be made is not made: zv-update --check writes no log.
+        if os.path.isdir(log_dir):
+            args.extend(['--log-dir', log_dir])
     # '--' ends the options: a file name that starts with '-' is still a file.
     args.append('--')
     args.extend(params['file'])

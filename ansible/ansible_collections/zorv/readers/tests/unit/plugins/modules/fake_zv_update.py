@@ -10,7 +10,7 @@ __metaclass__ = type
 # line) to $FAKE_ZV_ARGV, then prints the lines of $FAKE_ZV_SCENARIO (a JSON file:
 # {"stdout": [line, ...], "stderr": text, "exit": status}) and ends with that status.
 # With "rerun_list" (a text) it writes that text to the file of its --rerun-list. With
-# "wait_for_term" it first tells how it runs ({"pid", "pgid"}, to $FAKE_ZV_STATE) and waits
+# "wait_for_term" it first tells how it runs ({"pid", "pgid", "ppid"}, to $FAKE_ZV_STATE) and waits
 # (at most 30 s) for SIGTERM, which it adds there ({"signal": "SIGTERM"}) before it prints.
 import json
 import os
@@ -35,7 +35,7 @@ def tell(**more):
 if scenario.get('wait_for_term'):
     stopped = []
     signal.signal(signal.SIGTERM, lambda number, frame: stopped.append('SIGTERM'))
-    tell(pid=os.getpid(), pgid=os.getpgrp())
+    tell(pid=os.getpid(), pgid=os.getpgrp(), ppid=os.getppid())
     end = time.time() + 30
     while not stopped and time.time() < end:
         time.sleep(0.01)

@@ -31,6 +31,8 @@ AGAIN = "runs the file's version; written again with the rest of the file"
 ALWAYS = 'an accessory, whose version the Reader never tells: written on every run (a change each time)'
 # A rerun list in a folder that exists (the tests' own: /tmp).
 RERUN = '/tmp/zorv-rerun-%d.txt' % os.getpid()
+# The module runs here: zv-update is told to stop with this process.
+PARENT = '--stop-with-parent=%d' % os.getpid()
 
 
 class Arguments(ModuleTest):
@@ -40,16 +42,16 @@ class Arguments(ModuleTest):
              dict(readers=[A, B], file=[FILE, FILE_44], jobs=4, force=True, key_file='/etc/zorv/reader.key',
                   log_dir='/var/log/zorv', trusted_key=['/etc/zorv/site.pub', '/etc/zorv/maker.pub'],
                   allow_older=True, wait_for_readers=True, rerun_file=RERUN), False,
-             ['--json', '--quiet', '--stop-with-parent', '--reader=' + A, '--reader=' + B, '--jobs', '4',
+             ['--json', '--quiet', PARENT, '--reader=' + A, '--reader=' + B, '--jobs', '4',
               '--key-file', '/etc/zorv/reader.key', '--trusted-key', '/etc/zorv/site.pub',
               '--trusted-key', '/etc/zorv/maker.pub', '--force', '--allow-older', '--wait-for-readers',
               '--rerun-list', RERUN, '--log-dir', '/var/log/zorv', '--', FILE, FILE_44]),
             ('a list file, check mode (which keeps no rerun list), one file as a string',
              dict(readers_file='/etc/zorv/hall-3.txt', file=FILE, rerun_file=RERUN), True,
-             ['--json', '--quiet', '--stop-with-parent', '--readers', '/etc/zorv/hall-3.txt', '--check', '--', FILE]),
+             ['--json', '--quiet', PARENT, '--readers', '/etc/zorv/hall-3.txt', '--check', '--', FILE]),
             ('file names like options stay files',
              dict(readers=[A], file=['-x.fw.xml', '--trusted-key']), False,
-             ['--json', '--quiet', '--stop-with-parent', '--reader=' + A, '--', '-x.fw.xml', '--trusted-key']),
+             ['--json', '--quiet', PARENT, '--reader=' + A, '--', '-x.fw.xml', '--trusted-key']),
         ]
         for name, args, check_mode, expected in cases:
             with self.subTest(name):
@@ -283,6 +285,49 @@ class RerunFiles(ModuleTest):
         self.assertFalse(os.path.exists(os.path.dirname(later)))
 
 
+class LogFolders(ModuleTest):
+    """A site's first run: the log folder it names (the example inventory's /var/log/zorv) is made
+    as the rerun list's folder is, so zv-update, which takes only a folder that is there, runs."""
+
+    def test_the_log_folder_is_made_for_the_user_alone_and_given_to_zv_update(self):
+        log_dir = os.path.join(self.tmp, 'var', 'log', 'zorv')
+        os.umask(0o022)
+        # Check mode writes no log: the folder is not made, and not given.
+        self.scenario([result_line(A, 'ready', [ACC_PLANNED])])
+        out = self.run_module(firmware_update.main, dict(readers=[A], file=FILE, log_dir=log_dir), check_mode=True)
+        self.assertFalse(out.get('failed'), out.get('msg'))
+        self.assertFalse(os.path.exists(os.path.join(self.tmp, 'var')))
+        self.assertNotIn('--log-dir', self.arguments())
+        self.scenario([result_line(A, 'updated', [ACC_DONE])])
+        out = self.run_module(firmware_update.main, dict(readers=[A], file=FILE, log_dir=log_dir))
+        self.assertFalse(out.get('failed'), out.get('msg'))
+        for folder in ('var', 'var/log', 'var/log/zorv'):
+            st = os.stat(os.path.join(self.tmp, folder))
+            self.assertEqual((stat.S_IMODE(st.st_mode), st.st_uid), (0o700, os.getuid()), folder)
+        self.assertIn('--log-dir\n%s\n' % log_dir, '\n'.join(self.arguments()) + '\n')
+        # There now: given in check mode too, and left as it is.
+        os.chmod(log_dir, 0o750)
+        self.scenario([result_line(A, 'up-to-date', [ACC_SAME])])
+        self.run_module(firmware_update.main, dict(readers=[A], file=FILE, log_dir=log_dir), check_mode=True)
+        self.assertIn('--log-dir\n%s\n' % log_dir, '\n'.join(self.arguments()) + '\n')
+        self.assertEqual(stat.S_IMODE(os.stat(log_dir).st_mode), 0o750)
+
+    def test_a_log_folder_that_cannot_be_made_fails_the_task_naming_it_before_any_reader(self):
+        blocker = os.path.join(self.tmp, 'a-file')
+        with open(blocker, 'w') as handle:
+            handle.write('x')
+        for check_mode in (False, True):
+            for log_dir, told in ((os.path.join(blocker, 'zorv'), blocker), (blocker, blocker)):
+                with self.subTest(check_mode=check_mode, log_dir=log_dir):
+                    self.scenario([result_line(A, 'updated', [ACC_DONE])])
+                    out = self.run_module(firmware_update.main, dict(readers=[A, B], file=FILE, log_dir=log_dir),
+                                          check_mode=check_mode)
+                    self.assertTrue(out.get('failed'), out)
+                    self.assertEqual('log_dir %s: the log folder, %s, is not a folder' % (log_dir, told), out['msg'])
+                    self.assertFalse(os.path.exists(self.argv_path))
+                    self.assertEqual(out['rerun'], [A, B])
+
+
 class Stops(ModuleTest):
     """zv-update runs in a process group of its own; what stops the module stops zv-update by
     SIGTERM, and the module reports what it says then."""
@@ -312,7 +357,9 @@ class Stops(ModuleTest):
                 state = self.fake_state()
                 self.assertEqual(state['pgid'], state['pid'])
                 self.assertEqual(state['signal'], 'SIGTERM')
-                self.assertIn('--stop-with-parent', self.arguments())
+                # zv-update is told the module's process id, and the module is its parent.
+                self.assertIn(PARENT, self.arguments())
+                self.assertEqual(state['ppid'], os.getpid())
                 self.assertTrue(out['failed'])
                 self.assertTrue(out['msg'].startswith('stopped, as the module was stopped (%s): 1 of 2 readers was not '
                                                       'updated: %s: cancelled' % (signal.Signals(number).name, B)),

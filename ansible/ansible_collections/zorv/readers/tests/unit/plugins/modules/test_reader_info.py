@@ -6,6 +6,7 @@ from __future__ import absolute_import, division, print_function
 
 __metaclass__ = type
 
+import os
 import unittest
 
 from module_runner import ModuleTest, result_line
@@ -28,7 +29,7 @@ class ReaderInfo(ModuleTest):
                 self.assertFalse(out['changed'])
                 self.assertEqual(out['ansible_facts'], dict(zorv_reader_info={A: INFO_A, B: INFO_B}))
                 self.assertEqual(self.arguments(),
-                                 ['--json', '--quiet', '--stop-with-parent', '--info', '--reader=' + A, '--reader=' + B, '--jobs', '2'])
+                                 ['--json', '--quiet', '--stop-with-parent=%d' % os.getpid(), '--info', '--reader=' + A, '--reader=' + B, '--jobs', '2'])
 
     def test_a_reader_that_was_not_read_fails_the_host_by_name(self):
         cases = [
