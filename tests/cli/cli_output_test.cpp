@@ -621,9 +621,13 @@ std::unique_ptr<Output> BlockedOutput(HeldPipe& pipe, Written& err, int queued) 
     output->Begin(0);
     // More than the pipe takes: the writer is left in its write.
     for (int i = 0; i < 200; ++i) output->Text(0, "Before the end " + std::to_string(i) + "\n");
-    // The pipe takes a page, less what a write that does not fit leaves of it.
-    EXPECT_TRUE(zvtest::WaitUntil([&] { return pipe.Held() >= 2048; })) << pipe.Held();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The pipe takes what fits of its page: how much depends on how the writes fell (a write that
+    // does not fit whole waits for room), so the writer is held once the pipe stops filling.
+    EXPECT_TRUE(zvtest::WaitUntil([&] {
+        const size_t before = pipe.Held();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return before > 0 && pipe.Held() == before;
+    })) << pipe.Held();
     for (int i = 0; i < queued; ++i) output->Text(0, "At the end " + std::to_string(i) + "\n");
     output->Result(0, Result("tcp:a", Status::Updated));
     output->Summary({Result("tcp:a", Status::Updated)}, 0);
