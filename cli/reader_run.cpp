@@ -309,7 +309,7 @@ int ReaderRun::Identify(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& module, 
         keyed.authenticationKeyType = options_.key.type;
         keyed.authenticationKey = options_.key.hex;
         module.SetSettings(keyed);
-        const int login = AuthenticateAgain(module);
+        const int login = AuthenticateAgain(module.AsRunHost());
         if (login != 0 && Stopped()) return CancelledBefore(result, "while the Reader was logged in");
         if (login != 0) {
             return fail(login < 0 ? login : UPD_ERR_READER_INFO_MISSING,

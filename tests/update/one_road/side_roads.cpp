@@ -51,8 +51,8 @@ class OwnRoad : public ReaderRoad {
     int Handle() const { return PortHandle(); }
 };
 int SideRoad(ZVDM_FwUpdModule& module) {
-    ProcedureTexts texts(module);
-    return OwnRoad(module, texts).Handle();
+    ProcedureTexts texts(module.AsRunHost());
+    return OwnRoad(module.AsRunHost(), texts).Handle();
 }
 #elif SIDE_ROAD == 7
 // The reader object handed in, asked by its virtual members only (no symbol of theirs).
@@ -68,8 +68,8 @@ class OwnRoad : public ReaderRoad {
     void Confirm() { Record().Withdraw(); }
 };
 void SideRoad(ZVDM_FwUpdModule& module) {
-    ProcedureTexts texts(module);
-    OwnRoad(module, texts).Confirm();
+    ProcedureTexts texts(module.AsRunHost());
+    OwnRoad(module.AsRunHost(), texts).Confirm();
 }
 #elif SIDE_ROAD == 9
 // A port library's function found by name through the loader's list of loaded objects.

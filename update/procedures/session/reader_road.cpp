@@ -49,7 +49,7 @@ ReaderRoad::ReaderRoad(RunHost& host, ProcedureTexts& texts)
 ReaderRoad::~ReaderRoad() {
     // A cancel that waited for a controller's flash: it was finished, and the procedure ends here.
     if (!heldFor_.empty() && (!endedOnCancel_ || finishedFirst_) && !texts_.Failed() &&
-        host_.RunCancelInEffect())
+        host_.CancelInEffect())
         texts_.Say("The update was cancelled while %s: it was finished first", heldFor_.c_str())
             .ToProgress()
             .ToLog();
@@ -65,7 +65,7 @@ bool ReaderRoad::HasReader() const {
 }
 
 ZVDM_RLXReaderModule* ReaderRoad::Reader() const {
-    return host_.RunReader();
+    return host_.ReaderObject();
 }
 
 FlashRecord& ReaderRoad::Record() {
@@ -77,7 +77,7 @@ FlashRecord& ReaderRoad::Record() {
 int ReaderRoad::SendOnTheRoad(RoadRequest& request) {
     request.wentOut = false;
     // A run that stopped sending (a lost answer whose line did not come in step) sends nothing more.
-    if (host_.RunSendingStopped()) return ZVRLX_ERR_OUT_OF_STEP;
+    if (host_.SendingStopped()) return ZVRLX_ERR_OUT_OF_STEP;
     const bool wayBack = EndedOnCancel();  // a way back after a cancel sends all the same
     AnnounceTimeout(request.afterLoss);
     int result = SendOnce(request);
@@ -168,7 +168,7 @@ int ReaderRoad::InStepAgain(int lost, AfterLoss afterLoss, std::span<const uint8
     // probing first, and nothing else goes to it meanwhile (the library sends nothing but a
     // probe while the answer is owed).
     if (afterLoss == AfterLoss::MayRestart) return lost;
-    host_.StopRunSending();
+    host_.StopSending();
     texts_
         .Say(
             "answer lost (error code = %d - %s); the Reader did not show within %d s that it answers again, "
@@ -197,7 +197,7 @@ void ReaderRoad::AnnounceTimeout(AfterLoss afterLoss) {
 }
 
 bool ReaderRoad::SendingStopped() const {
-    return host_.RunSendingStopped();
+    return host_.SendingStopped();
 }
 
 int ReaderRoad::BringLineInStep() {
@@ -213,13 +213,13 @@ int ReaderRoad::BringLineInStep() {
 
 int ReaderRoad::ProbeWithinTimeout() {
     if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
-    return host_.RunLineInStep() ? 0 : Query(kCmdProbe, WhenLocked::Tell);
+    return host_.LineInStep() ? 0 : Query(kCmdProbe, WhenLocked::Tell);
 }
 
 // ---- login on request ------------------------------------------------------------------------
 
 bool ReaderRoad::LoggedInWhenAsked(int status) {
-    if (status != ZVDM_STATUS_AUTH_REQUIRED || !host_.RunSettings().authenticationUsed || loggingIn_)
+    if (status != ZVDM_STATUS_AUTH_REQUIRED || !host_.Settings().authenticationUsed || loggingIn_)
         return false;
     const int rc = Authenticate();
     // A login whose answer a cancel cut: the procedure ends there.
@@ -250,11 +250,11 @@ void ReaderRoad::NoteAnswer(const RoadRequest& request, FlashAnswer answer) {
 // ---- the cancel ----------------------------------------------------------------------------------
 
 bool ReaderRoad::CancelRequested() const {
-    return host_.RunCancelTakesEffect();
+    return host_.CancelTakesEffect();
 }
 
 bool ReaderRoad::CancelInEffect() const {
-    return host_.RunCancelInEffect();
+    return host_.CancelInEffect();
 }
 
 bool ReaderRoad::StopsOnCancel() {
@@ -263,18 +263,18 @@ bool ReaderRoad::StopsOnCancel() {
     if (rule.InWayBack()) return false;
     // Ended already: whatever looks again is told the same.
     if (endedOnCancel_) return true;
-    if (!host_.RunCancelInEffect()) return false;
+    if (!host_.CancelInEffect()) return false;
     // A controller whose flash was touched and is not whole again is finished first.
     if (rule.RecordHolds(Record(), SendingStopped())) {
         if (heldFor_.empty()) {
-            if (const auto held = host_.RunHeldStop())
+            if (const auto held = host_.HeldStopNow())
                 heldFor_ = "the " + ControllerSpokenName(held->entry.kind) + " was being updated";
         }
         if (!ask_) return false;
         // A request made while the question is open is not declined with the ones before it.
-        const uint32_t mark = host_.RunCancelRequestMark();
+        const uint32_t mark = host_.CancelRequestMark();
         if (!ask_()) {
-            host_.DeclineRunCancel(mark);
+            host_.DeclineCancel(mark);
             return false;
         }
         rule.Lift();
@@ -296,11 +296,11 @@ bool ReaderRoad::StopsOnCancel() {
 void ReaderRoad::EndCancelled() {
     ProtocolLogBack();
     RestoreTimeout();
-    host_.SetRunError(UPD_ERR_CANCELED);
+    host_.SetLastError(UPD_ERR_CANCELED);
     endedOnCancel_ = true;
     // The error that ended the last transfer, or the cancel itself: never a byte count.
     const int code = lastResult_ < 0 ? lastResult_ : UPD_ERR_CANCELED;
-    texts_.Say("failed (error code = %d - %s)", code, host_.RunErrorText(code).c_str()).ToLog().ToProgress();
+    texts_.Say("failed (error code = %d - %s)", code, host_.GetErrorText(code).c_str()).ToLog().ToProgress();
 }
 
 bool ReaderRoad::CutByCancel(int result) {

@@ -4,7 +4,7 @@
 // Every frame, host command, read, raw terminal byte and reconnect of a procedure goes through
 // here, so the rules of a request are written once and hold on every road (SendOnTheRoad, in
 // reader_road.cpp, reads as their list):
-//   - the run that stopped sending sends nothing more (RunHost::RunSendingStopped);
+//   - the run that stopped sending sends nothing more (RunHost::SendingStopped);
 //   - a cancel is looked at immediately before every request that changes the reader, and takes
 //     effect there (StopsOnCancel), unless a HoldCancel holds it off;
 //   - a request whose settling wait a cancel cut went nowhere: it goes out once the cancel does
@@ -100,7 +100,7 @@ class ReaderRoad {
     // pause and wait; it takes effect there, and nowhere else.
     //
     // Whether a cancel takes effect: asked for, not declined by the user, and not held off by
-    // the stop rule (RunHost::RunCancelTakesEffect). Reads only.
+    // the stop rule (RunHost::CancelTakesEffect). Reads only.
     bool CancelRequested() const;
     // Whether a cancel was asked for and the user has not declined it, held off or not (after one,
     // a procedure reads nothing more of the reader it would only tell).

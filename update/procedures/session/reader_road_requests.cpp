@@ -337,7 +337,7 @@ int ReaderRoad::ReadDiagnostic(uint8_t mode, std::span<uint8_t> answer, int& len
 
 int ReaderRoad::Authenticate(AfterLoss afterLoss) {
     if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
-    const FwUpdSettings& settings = host_.RunSettings();
+    const FwUpdSettings& settings = host_.Settings();
     const std::string& key = settings.authenticationKey;
     CallRequest login(afterLoss, [&] {
         ZVDM_RLXReaderModule& reader = *Reader();

@@ -48,7 +48,7 @@ class Waiter {
         : s_(session),
           host_(host),
           reader_(reader),
-          settings_(host.RunSettings()),
+          settings_(host.Settings()),
           deadlineS_(deadlineS),
           deadline_(deadlineS * 1000LL),
           paused_(paused),
@@ -266,7 +266,7 @@ WaitEnd ReaderRoad::WaitForReader(ReaderWait wait, const WaitOptions& options) {
     if (kind == PortKind::Usb) poll = row.usb;
     if (kind == PortKind::Tcp) poll = row.tcp;
     const int deadlineS = options.deadlineS > 0 ? options.deadlineS : row.deadlineS;
-    const bool reauthenticate = row.reauthenticate && host_.RunSettings().authenticationUsed;
+    const bool reauthenticate = row.reauthenticate && host_.Settings().authenticationUsed;
 
     // What is gone with the reboot is closed first, judged by the port as it was.
     if (kind == PortKind::Tcp && poll == P::Reconnect && handle > 0) {

@@ -1,8 +1,10 @@
 #pragma once
 // The run a session's parts are made over, as they see it: what they need of it and nothing more.
-// The update module is the run and implements this; whoever makes a session (the driver, the file
-// check, the module's own requests, the command line's login) hands the module over as its RunHost,
-// so no part of the session knows the module, its fields or its header.
+// The update module is the run and implements this, privately: whoever makes a session (the
+// driver, the file check, the module's own requests, the command line's login) hands over the
+// module as its RunHost (ZVDM_FwUpdModule::AsRunHost), so no part of the session knows the module,
+// its fields or its header, and the module's own callers see each operation once, by the name
+// it has here.
 //
 // A procedure never sees it: it has its session, whose header names this type and nothing of it.
 #include <atomic>
@@ -29,23 +31,24 @@ class RunHost {
     // ---- what the run tells
     // One progress report of `kind` (PROGRESS_*): text may be null; with lineEnd "\n" is appended
     // to *text in place before it goes out.
-    virtual void ReportRunProgress(std::string* text, bool lineEnd, int kind) = 0;
+    virtual void ReportProgress(std::string* text, bool lineEnd, int kind) = 0;
     // One text to the run's update log; with lineEnd "\r\n" is appended to it in place first.
-    virtual void WriteRunLog(std::string& text, bool lineEnd) = 0;
+    virtual void WriteLogLine(std::string& text, bool lineEnd) = 0;
 
     // ---- the procedure's result: the run's last error and its `failed` flag
-    virtual void SetRunError(int code) = 0;
-    virtual int RunError() const = 0;
-    virtual void MarkRunFailed() = 0;
-    virtual bool RunFailed() const = 0;
+    // Stores the code as the last error and returns it.
+    virtual int SetLastError(int code) = 0;
+    virtual int GetLastError() const = 0;
+    virtual void NoteFailed() = 0;
+    virtual bool Failed() const = 0;
     // The text of any code (the update's own texts, else the reader library's); "" for none.
-    virtual std::string RunErrorText(int code) = 0;
+    virtual std::string GetErrorText(int code) = 0;
 
     // ---- the run's state: read as a copy, changed by name
     virtual RunFields RunState() const = 0;
     // The loaded file's records.
     virtual const ControllerRecordMap& FileRecords() const = 0;
-    // The reader's configuration is back at its factory defaults: told after the run.
+    // Whether the reader's configuration is back at its factory defaults: told after the run.
     virtual void NoteFactoryDefaults(bool note) = 0;
     // The reader's maximum time-out as its activate answer gave it (ms).
     virtual void SetMaxTimeout(int ms) = 0;
@@ -53,7 +56,7 @@ class RunHost {
     // or on to the next).
     virtual void SetPacketTotal(int total) = 0;
     virtual void SetPacketLength(int length) = 0;
-    virtual void RestartPacketCount() = 0;
+    virtual void ResetCurrentPacket() = 0;
     virtual void CountPacket() = 0;
     // The run's copy of the reader's information, where the reader reports a value wrongly: the RF
     // controller's revision, the port kinds it offers (PORT_TYPE_* bits).
@@ -62,15 +65,15 @@ class RunHost {
 
     // ---- the stop
     // A cancel was asked for and the user has not declined it, held off or not.
-    virtual bool RunCancelInEffect() const = 0;
+    virtual bool CancelInEffect() const = 0;
     // A cancel in effect that nothing under way holds off.
-    virtual bool RunCancelTakesEffect() const = 0;
+    virtual bool CancelTakesEffect() const = 0;
     // The cancel requests made so far (taken before the user is asked), and those up to `mark`
     // declined by the user.
-    virtual uint32_t RunCancelRequestMark() const = 0;
-    virtual void DeclineRunCancel(uint32_t mark) = 0;
+    virtual uint32_t CancelRequestMark() const = 0;
+    virtual void DeclineCancel(uint32_t mark) = 0;
     // What a stop waits for now; none while nothing holds it.
-    virtual std::optional<HeldStop> RunHeldStop() const = 0;
+    virtual std::optional<HeldStop> HeldStopNow() const = 0;
     // When a stop takes effect, and the wait under way (update/stop_rule.h).
     virtual StopRule& RunStopRule() = 0;
     // The request flag itself, for the reader object's baud-rate search, which stops on it.
@@ -79,15 +82,15 @@ class RunHost {
     // ---- the line
     // The run decided to send nothing more to the reader (a lost answer whose line did not come in
     // step); only the next run's start takes it back.
-    virtual bool RunSendingStopped() const = 0;
-    virtual void StopRunSending() = 0;
+    virtual bool SendingStopped() const = 0;
+    virtual void StopSending() = 0;
     // No answer is owed on the reader's port.
-    virtual bool RunLineInStep() = 0;
+    virtual bool LineInStep() = 0;
 
     // ---- the reader, the settings and the run's record
     // The run's reader object (not owned; nullptr: none).
-    virtual ZVDM_RLXReaderModule* RunReader() const = 0;
-    virtual const FwUpdSettings& RunSettings() const = 0;
+    virtual ZVDM_RLXReaderModule* ReaderObject() const = 0;
+    virtual const FwUpdSettings& Settings() const = 0;
     virtual FlashRecord& RunRecord() = 0;
     // A connect or port open of the reader wait: `open` runs while the port libraries' waits on
     // this thread end once a cancel of the run takes effect and, given a `deadline`, once it has
