@@ -500,7 +500,7 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase, private RunHost {
         declinedRequest_ = 0;
     }
     // The stop rule holds a way back now (what may still go out after a cancel).
-    bool InWayBack() const { return stopRule.InWayBack(); }
+    bool InWayBack() const override { return stopRule.InWayBack(); }
     // Whether the run has touched any controller's flash.
     bool AnyFlashTouched() const { return flashRecord.AnyTouched(); }
     // The procedure of the current entry has ended (as the driver tells the record).
@@ -710,11 +710,28 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase, private RunHost {
     void CountPacket() override;
     void CorrectReaderRevision(uint8_t revision) override;
     void CorrectPortTypes(uint8_t ports) override;
-    StopRule& RunStopRule() override;
-    const std::atomic<uint8_t>* RunCancelRequest() const override;
-    FlashRecord& RunRecord() override;
+    bool RecordHoldsStop() const override;
+    void LiftHold() override;
+    void EnterWayBack() override;
+    void LeaveWayBack() override;
+    void BeginGivingBack(std::string from) override;
+    void EndGivingBack() override;
+    void WaitBegins(const std::string& what, int64_t boundMs) override;
+    void WaitEnds() override;
+    // With cancelRequested as the search's stop flag.
+    int DetectBaudRate(int timeoutMs, int searchMode) override;
     // With a BoundedWaitCheck over this module for the time of `open`.
     bool OpenWithinBound(const zv::os::Deadline* deadline, const std::function<bool()>& open) override;
+    void RecordSent(FlashRoad road, uint8_t target, uint8_t code, bool last) override;
+    void RecordAnswered(FlashRoad road, uint8_t target, uint8_t code, bool last, FlashAnswer answer) override;
+    void RecordWithdrawn() override;
+    void RecordTerminalSent(std::span<const uint8_t> bytes) override;
+    void RecordTerminalReceived(std::span<const uint8_t> bytes) override;
+    void RecordReaderAnswered() override;
+    void RecordReaderNotBack() override;
+    void RecordNotWritten(const std::string& why) override;
+    bool CurrentUpdated() const override;
+    bool CurrentTouched() const override;
 
     // ---- the run's own state: the operations above and the session's interface (RunHost) read
     // and set it ---------------------------------------------------------------------------------

@@ -1,6 +1,10 @@
 // The operations of the run that only its sessions use (update/procedures/session/run_host.h):
 // each over the members of its concern, so that no part of a session reads or writes them. The
 // operations the module's callers use as well are the module's own, where their concern lives.
+#include <utility>
+
+#include "library/base/errors.h"
+#include "library/reader/rlx_reader_module.h"
 #include "update/fwupd_module.h"
 
 // ---- the run's state ---------------------------------------------------------------------------
@@ -50,21 +54,90 @@ void ZVDM_FwUpdModule::CorrectPortTypes(uint8_t ports) {
 
 // ---- the stop ----------------------------------------------------------------------------------
 
-StopRule& ZVDM_FwUpdModule::RunStopRule() {
-    return stopRule;
+bool ZVDM_FwUpdModule::RecordHoldsStop() const {
+    return stopRule.RecordHolds(flashRecord, SendingStopped());
 }
 
-const std::atomic<uint8_t>* ZVDM_FwUpdModule::RunCancelRequest() const {
-    return &cancelRequested;
+void ZVDM_FwUpdModule::LiftHold() {
+    stopRule.Lift();
 }
 
-// ---- the reader and the run's record -----------------------------------------------------------
+void ZVDM_FwUpdModule::EnterWayBack() {
+    stopRule.EnterWayBack();
+}
 
-FlashRecord& ZVDM_FwUpdModule::RunRecord() {
-    return flashRecord;
+void ZVDM_FwUpdModule::LeaveWayBack() {
+    stopRule.LeaveWayBack();
+}
+
+void ZVDM_FwUpdModule::BeginGivingBack(std::string from) {
+    stopRule.BeginGivingBack(std::move(from));
+}
+
+void ZVDM_FwUpdModule::EndGivingBack() {
+    stopRule.EndGivingBack();
+}
+
+void ZVDM_FwUpdModule::WaitBegins(const std::string& what, int64_t boundMs) {
+    stopRule.WaitBegins(what, boundMs);
+}
+
+void ZVDM_FwUpdModule::WaitEnds() {
+    stopRule.WaitEnds();
+}
+
+// ---- the reader --------------------------------------------------------------------------------
+
+int ZVDM_FwUpdModule::DetectBaudRate(int timeoutMs, int searchMode) {
+    if (ReaderObject() == nullptr) return ZVDM_ERR_NULL_POINTER;
+    // The search looks at the request itself: a cancel asked for ends it, held off or not.
+    return ReaderObject()->DetectBaudRate(&cancelRequested, timeoutMs, searchMode, nullptr, nullptr);
 }
 
 bool ZVDM_FwUpdModule::OpenWithinBound(const zv::os::Deadline* deadline, const std::function<bool()>& open) {
     const BoundedWaitCheck check(*this, deadline);
     return open();
+}
+
+// ---- the run's record of outcomes --------------------------------------------------------------
+
+void ZVDM_FwUpdModule::RecordSent(FlashRoad road, uint8_t target, uint8_t code, bool last) {
+    flashRecord.Sent(road, target, code, last);
+}
+
+void ZVDM_FwUpdModule::RecordAnswered(FlashRoad road, uint8_t target, uint8_t code, bool last,
+                                      FlashAnswer answer) {
+    flashRecord.Answered(road, target, code, last, answer);
+}
+
+void ZVDM_FwUpdModule::RecordWithdrawn() {
+    flashRecord.Withdraw();
+}
+
+void ZVDM_FwUpdModule::RecordTerminalSent(std::span<const uint8_t> bytes) {
+    flashRecord.TerminalSent(bytes);
+}
+
+void ZVDM_FwUpdModule::RecordTerminalReceived(std::span<const uint8_t> bytes) {
+    flashRecord.TerminalReceived(bytes);
+}
+
+void ZVDM_FwUpdModule::RecordReaderAnswered() {
+    flashRecord.ReaderAnswered();
+}
+
+void ZVDM_FwUpdModule::RecordReaderNotBack() {
+    flashRecord.ReaderNotBack();
+}
+
+void ZVDM_FwUpdModule::RecordNotWritten(const std::string& why) {
+    flashRecord.NotWritten(why);
+}
+
+bool ZVDM_FwUpdModule::CurrentUpdated() const {
+    return flashRecord.CurrentUpdated();
+}
+
+bool ZVDM_FwUpdModule::CurrentTouched() const {
+    return flashRecord.CurrentTouched();
 }

@@ -60,12 +60,15 @@ int SideRoad(ZVDM_RLXReaderModule& reader) {
     return reader.GetPortHandle() > 0 ? reader.SendCommand(0x80) : -1;
 }
 #elif SIDE_ROAD == 8
-// The run's record of outcomes written by a road of its own: a request taken back that went out.
+// The run's record of outcomes written by a road of its own: terminal bytes that never went out.
 #include "update/procedures/session/reader_road.h"
 class OwnRoad : public ReaderRoad {
   public:
     using ReaderRoad::ReaderRoad;
-    void Confirm() { Record().Withdraw(); }
+    void Confirm() {
+        static constexpr uint8_t kTyped[] = {'U'};
+        RecordTerminalSent(kTyped);
+    }
 };
 void SideRoad(ZVDM_FwUpdModule& module) {
     ProcedureTexts texts(module.AsRunHost());

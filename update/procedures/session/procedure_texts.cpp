@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "platform/os/message_box.h"
-#include "update/flash_record.h"
 #include "update/fwupd_types.h"
 #include "update/procedures/session/run_host.h"
 #include "update/update_errors.h"
@@ -196,15 +195,15 @@ std::string ProcedureTexts::ErrorText(int code) {
 }
 
 bool ProcedureTexts::ImageUpdated() const {
-    return host_.RunRecord().CurrentUpdated();
+    return host_.CurrentUpdated();
 }
 
 bool ProcedureTexts::ImageTouched() const {
-    return host_.RunRecord().CurrentTouched();
+    return host_.CurrentTouched();
 }
 
 void ProcedureTexts::NotWritten(const char* why) {
-    host_.RunRecord().NotWritten(why);
+    host_.RecordNotWritten(why);
 }
 
 void ProcedureTexts::ProgressReset() {

@@ -13,6 +13,7 @@
 #include "platform/zvrlx.h"
 #include "update/flash_record.h"
 #include "update/procedures/session/run_host.h"
+#include "update/stop_rule.h"
 
 namespace {
 
@@ -68,8 +69,12 @@ ZVDM_RLXReaderModule* ReaderRoad::Reader() const {
     return host_.ReaderObject();
 }
 
-FlashRecord& ReaderRoad::Record() {
-    return host_.RunRecord();
+void ReaderRoad::RecordTerminalSent(std::span<const uint8_t> bytes) {
+    host_.RecordTerminalSent(bytes);
+}
+
+void ReaderRoad::RecordTerminalReceived(std::span<const uint8_t> bytes) {
+    host_.RecordTerminalReceived(bytes);
 }
 
 // ---- the road ----------------------------------------------------------------------------------
@@ -86,7 +91,7 @@ int ReaderRoad::SendOnTheRoad(RoadRequest& request) {
     result = InStepWhenLost(request, result);
     if (!wayBack && EndedOnCancel()) return UPD_ERR_CANCELED;
     // An answer of the host protocol: the reader's firmware (or its loader) runs, not its terminal.
-    if (result >= 0 && !request.onTerminal) Record().ReaderAnswered();
+    if (result >= 0 && !request.onTerminal) host_.RecordReaderAnswered();
     // A wait for the answer that a cancel cut: the request went out, and the procedure ends here.
     return CutByCancel(result) ? UPD_ERR_CANCELED : result;
 }
@@ -232,7 +237,7 @@ void ReaderRoad::NoteSent(FlashRoad road, uint8_t target, uint8_t code, bool las
     // Noted before the request goes out, so that whoever looks while its answer is awaited finds
     // it as a request that may have taken effect.
     noted_ = Noted{true, road, target, code, last};
-    Record().Sent(road, target, code, last);
+    host_.RecordSent(road, target, code, last);
 }
 
 void ReaderRoad::NoteAnswer(const RoadRequest& request, FlashAnswer answer) {
@@ -241,10 +246,10 @@ void ReaderRoad::NoteAnswer(const RoadRequest& request, FlashAnswer answer) {
     // A request that never went out (a line out of step, a settling wait a cancel cut, one the
     // reader refused for want of its key and not sent again) took no effect.
     if (!request.wentOut) {
-        Record().Withdraw();
+        host_.RecordWithdrawn();
         return;
     }
-    Record().Answered(noted_.road, noted_.target, noted_.code, noted_.last, answer);
+    host_.RecordAnswered(noted_.road, noted_.target, noted_.code, noted_.last, answer);
 }
 
 // ---- the cancel ----------------------------------------------------------------------------------
@@ -258,14 +263,13 @@ bool ReaderRoad::CancelInEffect() const {
 }
 
 bool ReaderRoad::StopsOnCancel() {
-    StopRule& rule = host_.RunStopRule();
     // The way back after a cancel, and a read answered whole, go on.
-    if (rule.InWayBack()) return false;
+    if (host_.InWayBack()) return false;
     // Ended already: whatever looks again is told the same.
     if (endedOnCancel_) return true;
     if (!host_.CancelInEffect()) return false;
     // A controller whose flash was touched and is not whole again is finished first.
-    if (rule.RecordHolds(Record(), SendingStopped())) {
+    if (host_.RecordHoldsStop()) {
         if (heldFor_.empty()) {
             if (const auto held = host_.HeldStopNow())
                 heldFor_ = "the " + ControllerSpokenName(held->entry.kind) + " was being updated";
@@ -277,12 +281,12 @@ bool ReaderRoad::StopsOnCancel() {
             host_.DeclineCancel(mark);
             return false;
         }
-        rule.Lift();
+        host_.LiftHold();
         heldFor_.clear();
     }
     // The controller holds its new image and runs it: nothing of it is left to stop. The procedure
     // ends as one that finished (its code untouched), and the driver starts no record after it.
-    if (Record().CurrentUpdated()) {
+    if (host_.CurrentUpdated()) {
         ProtocolLogBack();
         RestoreTimeout();
         endedOnCancel_ = true;
@@ -333,20 +337,25 @@ int ReaderRoad::AnsweredWhole(const std::function<int()>& query) {
 }
 
 ReaderRoad::HoldCancel::HoldCancel(ReaderRoad& session) : s_(session) {
-    s_.host_.RunStopRule().EnterWayBack();
+    s_.host_.EnterWayBack();
 }
 
 ReaderRoad::HoldCancel::~HoldCancel() {
-    s_.host_.RunStopRule().LeaveWayBack();
+    s_.host_.LeaveWayBack();
 }
 
 ReaderRoad::GivingBack::GivingBack(ReaderRoad& session, const char* from) : hold_(session), s_(session) {
-    s_.host_.RunStopRule().BeginGivingBack(from);
+    s_.host_.BeginGivingBack(from);
 }
 
 ReaderRoad::GivingBack::~GivingBack() {
-    s_.host_.RunStopRule().EndGivingBack();
+    s_.host_.EndGivingBack();
 }
 
-ReaderRoad::Waiting::Waiting(ReaderRoad& session, const std::string& what, int64_t boundMs)
-    : announced_(session.host_.RunStopRule(), what, boundMs) {}
+ReaderRoad::Waiting::Waiting(ReaderRoad& session, const std::string& what, int64_t boundMs) : s_(session) {
+    s_.host_.WaitBegins(what, boundMs);
+}
+
+ReaderRoad::Waiting::~Waiting() {
+    s_.host_.WaitEnds();
+}

@@ -14,7 +14,6 @@
 #include "platform/os/time.h"
 #include "platform/zvrlx.h"
 #include "platform/zvusb.h"
-#include "update/flash_record.h"
 #include "update/procedures/session/reader_road.h"
 #include "update/procedures/session/run_host.h"
 #include "update/reader_login.h"
@@ -254,7 +253,7 @@ WaitEnd ReaderRoad::WaitForReader(ReaderWait wait, const WaitOptions& options) {
     // and the lost request's failure stands.
     if (SendingStopped()) {
         if (!texts_.Failed()) texts_.Fail(UPD_ERR_RECONNECT);
-        Record().ReaderNotBack();
+        host_.RecordReaderNotBack();
         return WaitEnd::TimedOut;
     }
     const ReaderWaitRow& row = WaitRow(wait);
@@ -341,7 +340,7 @@ WaitEnd ReaderRoad::WaitForReader(ReaderWait wait, const WaitOptions& options) {
 
     // Within a way back after a stop the wait runs to its end: a reader not back by then is told,
     // and the stop's code stands (the way back says what brings the reader back).
-    const bool wayBack = host_.RunStopRule().InWayBack() && EndedOnCancel();
+    const bool wayBack = host_.InWayBack() && EndedOnCancel();
     if (!back && EndedOnCancel() && !wayBack) return cancelled();
     WaitEnd end = WaitEnd::Back;
     if (!back) {
@@ -354,7 +353,7 @@ WaitEnd ReaderRoad::WaitForReader(ReaderWait wait, const WaitOptions& options) {
         }
         if (!wayBack) texts_.Fail(waiter.Code());
         // Not found after a restart: the record does not take the controller for updated.
-        Record().ReaderNotBack();
+        host_.RecordReaderNotBack();
         end = WaitEnd::TimedOut;
     } else {
         // The reader answered: the wait is finished as a whole (its settling pause, the login

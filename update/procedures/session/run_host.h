@@ -4,13 +4,14 @@
 // driver, the file check, the module's own requests, the command line's login) hands over the
 // module as its RunHost (ZVDM_FwUpdModule::AsRunHost), so no part of the session knows the module,
 // its fields or its header, and the module's own callers see each operation once, by the name
-// it has here.
+// it has here. It hands out nothing the run keeps (its stop rule, its record of outcomes, its
+// cancel request): a part asks the run by a named operation.
 //
 // A procedure never sees it: it has its session, whose header names this type and nothing of it.
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "files/firmware_data.h"
@@ -18,9 +19,9 @@
 #include "update/procedures/session_terms.h"
 #include "update/stop_rule.h"
 
-// The run's record of outcomes: the road feeds it (update/flash_record.h, which a header of the
-// session does not read).
-class FlashRecord;
+// The terms of the run's record of outcomes, which the road feeds.
+enum class FlashRoad : uint8_t;
+enum class FlashAnswer : uint8_t;
 class ZVDM_RLXReaderModule;
 namespace zv::os {
 class Deadline;
@@ -74,10 +75,21 @@ class RunHost {
     virtual void DeclineCancel(uint32_t mark) = 0;
     // What a stop waits for now; none while nothing holds it.
     virtual std::optional<HeldStop> HeldStopNow() const = 0;
-    // When a stop takes effect, and the wait under way (update/stop_rule.h).
-    virtual StopRule& RunStopRule() = 0;
-    // The request flag itself, for the reader object's baud-rate search, which stops on it.
-    virtual const std::atomic<uint8_t>* RunCancelRequest() const = 0;
+    // The run's stop rule (update/stop_rule.h), as the road meets it. Whether the run's record
+    // holds a stop now (a controller whose flash was touched and is not whole again, unless the
+    // line failed): the hold the user may lift, which LiftHold does.
+    virtual bool RecordHoldsStop() const = 0;
+    virtual void LiftHold() = 0;
+    // A way back: what goes out whatever a stop says, while it lasts (ways back nest). One that
+    // gives the reader back from `from` ("its flash loader") is told to the views meanwhile.
+    virtual bool InWayBack() const = 0;
+    virtual void EnterWayBack() = 0;
+    virtual void LeaveWayBack() = 0;
+    virtual void BeginGivingBack(std::string from) = 0;
+    virtual void EndGivingBack() = 0;
+    // A wait the views are told of begins (what it waits for, its bound in program ms) and ends.
+    virtual void WaitBegins(const std::string& what, int64_t boundMs) = 0;
+    virtual void WaitEnds() = 0;
 
     // ---- the line
     // The run decided to send nothing more to the reader (a lost answer whose line did not come in
@@ -87,15 +99,37 @@ class RunHost {
     // No answer is owed on the reader's port.
     virtual bool LineInStep() = 0;
 
-    // ---- the reader, the settings and the run's record
+    // ---- the reader and the settings
     // The run's reader object (not owned; nullptr: none).
     virtual ZVDM_RLXReaderModule* ReaderObject() const = 0;
+    // The reader object's serial baud-rate search (ZVDM_RLXReader::DetectBaudRate without a
+    // callback), which a cancel request of the run stops: its result.
+    virtual int DetectBaudRate(int timeoutMs, int searchMode) = 0;
     virtual const FwUpdSettings& Settings() const = 0;
-    virtual FlashRecord& RunRecord() = 0;
     // A connect or port open of the reader wait: `open` runs while the port libraries' waits on
     // this thread end once a cancel of the run takes effect and, given a `deadline`, once it has
     // passed, whatever the peer does. open's result.
     virtual bool OpenWithinBound(const zv::os::Deadline* deadline, const std::function<bool()>& open) = 0;
+
+    // ---- the run's record of outcomes (update/flash_record.h), fed where the requests pass
+    // A request about to go out (`last`: an upload frame without the more-flag), then its answer,
+    // or that it did not go out after all.
+    virtual void RecordSent(FlashRoad road, uint8_t target, uint8_t code, bool last) = 0;
+    virtual void RecordAnswered(FlashRoad road, uint8_t target, uint8_t code, bool last,
+                                FlashAnswer answer) = 0;
+    virtual void RecordWithdrawn() = 0;
+    // Bytes typed to and received from the bootloader terminal.
+    virtual void RecordTerminalSent(std::span<const uint8_t> bytes) = 0;
+    virtual void RecordTerminalReceived(std::span<const uint8_t> bytes) = 0;
+    // The reader answered a host command; the wait for it after a restart ended without it.
+    virtual void RecordReaderAnswered() = 0;
+    virtual void RecordReaderNotBack() = 0;
+    // The procedure under way leaves its controller alone for `why`, a reason of the reader's.
+    virtual void RecordNotWritten(const std::string& why) = 0;
+    // Whether the controller under way is updated as far as the answers tell, and whether a
+    // request that changes its flash went out (and was not taken back).
+    virtual bool CurrentUpdated() const = 0;
+    virtual bool CurrentTouched() const = 0;
 
   protected:
     RunHost() = default;
