@@ -260,10 +260,7 @@ WaitEnd ReaderRoad::WaitForReader(ReaderWait wait, const WaitOptions& options) {
     ZVDM_RLXReaderModule& reader = *Reader();
     const int handle = PortHandle();
     const PortKind kind = options.port.value_or(PortKindOf(handle));
-    PortPoll poll = P::Skip;
-    if (kind == PortKind::Serial) poll = row.serial;
-    if (kind == PortKind::Usb) poll = row.usb;
-    if (kind == PortKind::Tcp) poll = row.tcp;
+    const PortPoll poll = row.On(kind);
     const int deadlineS = options.deadlineS > 0 ? options.deadlineS : row.deadlineS;
     const bool reauthenticate = row.reauthenticate && host_.Settings().authenticationUsed;
 
