@@ -96,7 +96,7 @@ HistoryFilter HistoryFilterOf(const std::vector<ReaderAddress>& readers) {
     HistoryFilter filter;
     for (const ReaderAddress& a : readers) {
         const std::string wanted = HistoryAddress(a, a.busAddress);
-        if (a.kind == ReaderAddress::Kind::Serial && a.busAddress == kAnyBusAddress) {
+        if (a.kind == PortKind::Serial && a.busAddress == kAnyBusAddress) {
             filter.lines.push_back(wanted.substr(0, wanted.rfind('@') + 1));  // "serial:/dev/ttyUSB0@"
         } else {
             filter.addresses.push_back(wanted);

@@ -217,7 +217,7 @@ uint32_t OnlyUsbReader(std::string* error) {
 // The line a serial reader is reached by ("" for the others): readers on one line (a bus of
 // several) are updated one after the other, as the line takes one request at a time.
 std::string SerialLine(const ReaderAddress& address) {
-    if (address.kind != ReaderAddress::Kind::Serial) return {};
+    if (address.kind != PortKind::Serial) return {};
     const int number = SerialPortNumber(address);
     if (number >= 1) return "serial " + std::to_string(number);
     std::error_code ec;
@@ -230,12 +230,15 @@ std::string SerialLine(const ReaderAddress& address) {
 std::vector<std::string> ReaderKeysOf(const ReaderAddress& address,
                                       const std::map<std::string, std::vector<std::string>>& hosts) {
     switch (address.kind) {
-        case ReaderAddress::Kind::Tcp:
+        case PortKind::Tcp:
             return TcpReaderKeys(address, hosts);
-        case ReaderAddress::Kind::Serial:
+        case PortKind::Serial:
             return {SerialLine(address) + " " + std::to_string(address.busAddress)};
-        case ReaderAddress::Kind::Usb:
+        case PortKind::Usb:
             return {"usb " + std::to_string(address.usbId)};
+        case PortKind::None:  // no address names a port of these kinds
+        case PortKind::Other:
+            break;
     }
     return {address.text};
 }
@@ -583,7 +586,7 @@ int Run(int argc, char** argv) {
         return Usage(
             "no reader given: name one with --tcp, --serial, --usb, --reader or --readers (see --help)");
     for (ReaderAddress& address : addresses) {
-        if (address.kind != ReaderAddress::Kind::Usb || address.usbId != 0) continue;
+        if (address.kind != PortKind::Usb || address.usbId != 0) continue;
         std::string error;
         address.usbId = OnlyUsbReader(&error);
         if (address.usbId == 0) return Usage(error);

@@ -46,11 +46,13 @@ int SerialPortNumber(const ReaderAddress& address) {
 
 std::string HistoryAddress(const ReaderAddress& address, int busAddress) {
     switch (address.kind) {
-        case ReaderAddress::Kind::Tcp:
+        case PortKind::Tcp:
             return HistoryTcpAddress(address.host, address.tcpPort);
-        case ReaderAddress::Kind::Usb:
+        case PortKind::Usb:
             return HistoryUsbAddress(address.usbId);
-        case ReaderAddress::Kind::Serial:
+        case PortKind::Serial:
+        case PortKind::None:  // no address names a port of these kinds
+        case PortKind::Other:
             break;
     }
     std::string device = address.device;
@@ -65,7 +67,7 @@ std::string HistoryAddress(const ReaderAddress& address, int busAddress) {
 bool IsHistoryOf(const std::string& recorded, const ReaderAddress& address) {
     const std::string wanted = HistoryAddress(address, address.busAddress);
     if (recorded == wanted) return true;
-    if (address.kind != ReaderAddress::Kind::Serial || address.busAddress != kAnyBusAddress) return false;
+    if (address.kind != PortKind::Serial || address.busAddress != kAnyBusAddress) return false;
     const std::string line = wanted.substr(0, wanted.rfind('@') + 1);  // "serial:/dev/ttyUSB0@"
     return recorded.compare(0, line.size(), line) == 0 &&
            recorded.find('@', line.size()) == std::string::npos;
@@ -73,7 +75,7 @@ bool IsHistoryOf(const std::string& recorded, const ReaderAddress& address) {
 
 std::optional<ReaderAddress> TcpAddress(const std::string& hostPort, std::string* error) {
     ReaderAddress address;
-    address.kind = ReaderAddress::Kind::Tcp;
+    address.kind = PortKind::Tcp;
     std::string host = hostPort;
     // "[::1]:10001" or "::1" for an IPv6 address; a single colon separates the port.
     if (!host.empty() && host.front() == '[') {
@@ -111,7 +113,7 @@ std::optional<ReaderAddress> SerialAddress(const std::string& device, int busAdd
     if (busAddress < 0 || busAddress > 255)
         return Fail(error, "the bus address must be a number from 0 to 255"), std::nullopt;
     ReaderAddress address;
-    address.kind = ReaderAddress::Kind::Serial;
+    address.kind = PortKind::Serial;
     address.device = device;
     address.busAddress = busAddress;
     address.text = "serial:" + device;
@@ -120,7 +122,7 @@ std::optional<ReaderAddress> SerialAddress(const std::string& device, int busAdd
 
 std::optional<ReaderAddress> UsbAddress(const std::string& id, std::string* error) {
     ReaderAddress address;
-    address.kind = ReaderAddress::Kind::Usb;
+    address.kind = PortKind::Usb;
     std::string digits = id;
     if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
         digits = digits.substr(2);

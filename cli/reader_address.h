@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "update/procedures/port_kind.h"
+
 namespace zv::cli {
 
 constexpr int kDefaultTcpPort = 10001;
@@ -18,8 +20,7 @@ constexpr int kDefaultTcpPort = 10001;
 constexpr int kAnyBusAddress = 255;
 
 struct ReaderAddress {
-    enum class Kind { Tcp, Serial, Usb };
-    Kind kind = Kind::Tcp;
+    PortKind kind = PortKind::Tcp;  // Tcp, Serial or Usb
     std::string text;    // the address as it was given ("tcp:127.0.0.1:10001"), which names the reader
     std::string origin;  // where it was given: "hall.txt:3", "--reader", "--tcp"
     std::string host;

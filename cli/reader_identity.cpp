@@ -59,7 +59,7 @@ std::map<std::string, std::vector<std::string>> ResolveTcpHosts(const std::vecto
                                                                 const HostResolver& resolve) {
     std::set<std::string> names;
     for (const ReaderAddress& a : addresses) {
-        if (a.kind == ReaderAddress::Kind::Tcp) names.insert(LowerHost(a.host));
+        if (a.kind == PortKind::Tcp) names.insert(LowerHost(a.host));
     }
     const std::vector<std::string> hosts(names.begin(), names.end());
     std::vector<std::vector<std::string>> found(hosts.size());

@@ -235,19 +235,19 @@ int ReaderRun::Connect(ZVDM_RLXReaderModule& reader, ReaderResult& result) {
     };
     int rc = 0;
     switch (address_.kind) {
-        case ReaderAddress::Kind::Tcp:
+        case PortKind::Tcp:
             rc = reader.OpenTcpConnection(address_.host.c_str(), address_.tcpPort);
             if (rc < 0)
                 return fail(rc,
                             "The connection to the Reader failed.\n" + std::string(reader.GetErrorText(rc)));
             return 0;
-        case ReaderAddress::Kind::Usb:
+        case PortKind::Usb:
             rc = reader.OpenUsbDevice(address_.usbId);
             if (rc < 0)
                 return fail(rc,
                             "The opening of the USB device failed.\n" + std::string(reader.GetErrorText(rc)));
             return 0;
-        case ReaderAddress::Kind::Serial: {
+        case PortKind::Serial: {
             const int number = SerialPortNumber(address_);
             if (number < 1) return fail(number, address_.device + " is no serial device.");
             rc = reader.OpenSerialPort(number);
@@ -273,6 +273,9 @@ int ReaderRun::Connect(ZVDM_RLXReaderModule& reader, ReaderResult& result) {
                                                           std::to_string(address_.busAddress) + ").");
             return 0;
         }
+        case PortKind::None:
+        case PortKind::Other:
+            break;  // no address names a port of these kinds
     }
     return 0;
 }
@@ -309,7 +312,7 @@ int ReaderRun::Identify(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& module, 
         keyed.authenticationKeyType = options_.key.type;
         keyed.authenticationKey = options_.key.hex;
         module.SetSettings(keyed);
-        const int login = AuthenticateAgain(module);
+        const int login = AuthenticateAgain(module.AsRunHost());
         if (login != 0 && Stopped()) return CancelledBefore(result, "while the Reader was logged in");
         if (login != 0) {
             return fail(login < 0 ? login : UPD_ERR_READER_INFO_MISSING,
@@ -327,7 +330,7 @@ int ReaderRun::Identify(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& module, 
         if (code >= 0) code = UPD_ERR_READER_INFO_MISSING;
         return fail(code, "No Reader detected.\n" + std::string(reader.GetErrorText(code)));
     }
-    if (address_.kind == ReaderAddress::Kind::Serial) {
+    if (address_.kind == PortKind::Serial) {
         // The reader is asked on the address it answered on from here on.
         char text[16] = {};
         if (ZVRLX_GetReaderPara(reader.GetReaderHandle(), "RecBusAdr", text, sizeof text) == 0)
@@ -490,7 +493,7 @@ void ReaderRun::UpdateOrCheck(ZVDM_RLXReaderModule& reader, ZVDM_FwUpdModule& mo
                    StoppedText("Cancelled before the update started.", "before the update started"));
 
     int mode = RUN_FILE_CALLBACK;
-    if (address_.kind == ReaderAddress::Kind::Serial) mode |= RUN_FLAG_NO_BAUD_SEARCH;  // found above
+    if (address_.kind == PortKind::Serial) mode |= RUN_FLAG_NO_BAUD_SEARCH;  // found above
     if (options_.keepLogs) mode |= RUN_FLAG_KEEP_LOGS;
     FwUpdSettings logs = module.Settings();
     logs.keepLogs = options_.keepLogs ? 1 : 0;

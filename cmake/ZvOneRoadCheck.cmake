@@ -41,7 +41,7 @@ set(_rules
   "the update module (or the run it is to the session): a procedure reads and writes the run's state through its session (RunFields), never the module"
   "^ReaderRoad::(PortHandle|Reader)\\("
   "the road's port handle or reader object: for the session's own parts (update/procedures/session/)"
-  "^ReaderRoad::Record\\("
+  "^ReaderRoad::Record[A-Za-z]*\\("
   "the run's record of outcomes: the session's requests feed it from the reader's answers, a procedure never writes it"
   "${_scope}FlashRecord::"
   "the run's record of outcomes: the session's requests feed it from the reader's answers, a procedure never writes it"

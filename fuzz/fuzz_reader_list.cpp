@@ -62,17 +62,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(again.has_value());
         Check(again->kind == a.kind && again->host == a.host && again->tcpPort == a.tcpPort &&
               again->device == a.device && again->busAddress == a.busAddress && again->usbId == a.usbId);
-        if (a.kind == ReaderAddress::Kind::Tcp)
-            Check(!a.host.empty() && a.tcpPort >= 1 && a.tcpPort <= 65535);
+        if (a.kind == PortKind::Tcp) Check(!a.host.empty() && a.tcpPort >= 1 && a.tcpPort <= 65535);
     }
 
     std::map<std::string, std::vector<std::string>> hosts;
     for (const ReaderAddress& a : addresses) {
-        if (a.kind == ReaderAddress::Kind::Tcp) hosts.emplace(LowerHost(a.host), NumericHost(a.host));
+        if (a.kind == PortKind::Tcp) hosts.emplace(LowerHost(a.host), NumericHost(a.host));
     }
     const auto twice = ReadersNamedTwice(addresses, [&](const ReaderAddress& a) -> std::vector<std::string> {
-        if (a.kind == ReaderAddress::Kind::Tcp) return TcpReaderKeys(a, hosts);
-        if (a.kind == ReaderAddress::Kind::Usb) return {"usb " + std::to_string(a.usbId)};
+        if (a.kind == PortKind::Tcp) return TcpReaderKeys(a, hosts);
+        if (a.kind == PortKind::Usb) return {"usb " + std::to_string(a.usbId)};
         return {"serial " + a.device + " " + std::to_string(a.busAddress)};
     });
     // The first reader of each is never one named again.

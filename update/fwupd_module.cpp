@@ -613,15 +613,13 @@ int ZVDM_FwUpdModule::RecordConnectionSettings() {
     if (ReaderObject() == nullptr) return ZVDM_ERR_NULL_POINTER;
     const int handle = ReaderObject()->GetPortHandle();
     if (handle < 1) return ZVDM_ERR_NOT_CONNECTED;
-    if (IsSerialPortHandle(handle)) {
-        settings.portType = 0;
+    const PortKind kind = PortKindOf(handle);
+    settings.SetPort(kind);
+    if (kind == PortKind::Serial) {
         int port = 0;
         if (ReaderObject()->ReadPortSetting("PortNr", port) == 0) settings.comPort = port;
         settings.busAddress = ReaderObject()->GetBusAddress();
-    } else if (IsUsbPortHandle(handle)) {
-        settings.portType = 1;
-    } else if (IsTcpPortHandle(handle)) {
-        settings.portType = 2;
+    } else if (kind == PortKind::Tcp) {
         const std::string host = ReadPortText("HostAdr");
         if (!host.empty()) {
             settings.ipAddressText = host;

@@ -12,7 +12,8 @@
 // procedures never see the module, only what their session offers them (a copy of the run's
 // fields they use: RunFields, update/procedures/session_terms.h); the session's parts reach the
 // run through the interface they own, RunHost (update/procedures/session/run_host.h), which the
-// module implements (fwupd_run_host.cpp).
+// module implements privately and hands over as AsRunHost(): an operation both a session and the
+// module's callers use is one public operation of the module, under the one name.
 //
 // Where things live:
 //   fwupd_module.cpp     construction, Run, UpdateFromFile, the worker thread, settings
@@ -20,7 +21,7 @@
 //   fwupd_file.cpp       ReadFirmwareFile (full read and image checksums)
 //   fwupd_progress.cpp   ReportProgress, SetLastErrorText, ReportResult, ShowProgress
 //   fwupd_logs.cpp       the update log, its header, and the library trace logs
-//   fwupd_run_host.cpp   the module as the run its sessions are made over (RunHost)
+//   fwupd_run_host.cpp   the operations of the run only its sessions use (RunHost)
 //   file_check.cpp       the check of a file against the reader, through a session (the
 //                        module's CheckFileAgainstReader hands it one, in fwupd_module.cpp)
 //   update_driver.cpp    ExecuteUpdates (the update driver)
@@ -198,7 +199,7 @@ class ZVDM_FwUpdBase : public ZVDM_XMLBase {
 };
 
 // ---- the module ------------------------------------------------------------------------------
-class ZVDM_FwUpdModule : public ZVDM_FwUpdBase, public RunHost {
+class ZVDM_FwUpdModule : public ZVDM_FwUpdBase, private RunHost {
   public:
     // Capacities, terminating zero included. A text that does not fit is refused, never cut.
     static constexpr size_t kPathSize = 512;
@@ -211,39 +212,10 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase, public RunHost {
     ~ZVDM_FwUpdModule() override;
 
     // ---- the run as its sessions see it (update/procedures/session/run_host.h) ---------------
-    // Each over the members below of the same concern; defined in fwupd_run_host.cpp.
-    void ReportRunProgress(std::string* text, bool lineEnd, int kind) override;
-    void WriteRunLog(std::string& text, bool lineEnd) override;
-    void SetRunError(int code) override;
-    int RunError() const override;
-    void MarkRunFailed() override;
-    bool RunFailed() const override;
-    std::string RunErrorText(int code) override;
-    RunFields RunState() const override;
-    const ControllerRecordMap& FileRecords() const override;
-    void NoteFactoryDefaults(bool note) override;
-    void SetMaxTimeout(int ms) override;
-    void SetPacketTotal(int total) override;
-    void SetPacketLength(int length) override;
-    void RestartPacketCount() override;
-    void CountPacket() override;
-    void CorrectReaderRevision(uint8_t revision) override;
-    void CorrectPortTypes(uint8_t ports) override;
-    bool RunCancelInEffect() const override;
-    bool RunCancelTakesEffect() const override;
-    uint32_t RunCancelRequestMark() const override;
-    void DeclineRunCancel(uint32_t mark) override;
-    std::optional<HeldStop> RunHeldStop() const override;
-    StopRule& RunStopRule() override;
-    const std::atomic<uint8_t>* RunCancelRequest() const override;
-    bool RunSendingStopped() const override;
-    void StopRunSending() override;
-    bool RunLineInStep() override;
-    ZVDM_RLXReaderModule* RunReader() const override;
-    const FwUpdSettings& RunSettings() const override;
-    FlashRecord& RunRecord() override;
-    // With a BoundedWaitCheck over this module for the time of `open`.
-    bool OpenWithinBound(const zv::os::Deadline* deadline, const std::function<bool()>& open) override;
+    // The module itself, as whoever makes a session over it hands it over. The operations the
+    // session shares with the module's callers are the module's own below (each marked
+    // `override`); those only a session uses are private, in fwupd_run_host.cpp.
+    RunHost& AsRunHost() { return *this; }
 
     // ---- image converters (replaced text -> binary image, in place) ------------------------
     // 0 or -403. The first record of controllerType (with byBank: the one whose bankNumber is
@@ -337,21 +309,21 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase, public RunHost {
     // A cancel was asked for and the user has not declined it. The procedures look at it
     // through their session (update/procedures/transfer_session.h), which also holds it off
     // while a flash the reader needs whole is finished.
-    bool CancelInEffect() const;
+    bool CancelInEffect() const override;
     // The requests made so far, as the worker notes them before it asks the user.
-    uint32_t CancelRequestMark() const { return cancelRequests_.load(); }
+    uint32_t CancelRequestMark() const override { return cancelRequests_.load(); }
     // The worker's side: the user was asked and does not want the update cancelled. The
     // requests made up to `mark` (taken before the question) no longer count; one made while
     // the question was open, or later, does.
-    void DeclineCancel(uint32_t mark);
+    void DeclineCancel(uint32_t mark) override;
     // Whether a cancel takes effect now: it is in effect and nothing under way holds it off
     // (the stop rule: a controller whose flash was touched and is not whole again, a way back).
     // The procedures' session and, while a run waits for an answer, the port libraries look at
     // it (the driver gives it to them for the run).
-    bool CancelTakesEffect() const;
+    bool CancelTakesEffect() const override;
     // What a stop waits for now (the controller, its step, the packets and the wait under way),
     // for the views; none while nothing holds it. Safe from any thread.
-    std::optional<HeldStop> HeldStopNow() const;
+    std::optional<HeldStop> HeldStopNow() const override;
     // Every field that belongs to one run back to its start; the driver calls it first, so
     // nothing of an earlier run (a note owed to the user, a bank, a counter) reaches this one.
     void ResetRunState();
@@ -382,8 +354,8 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase, public RunHost {
     // the run is refused before it goes out, whatever the protocol library would let through
     // once the lost answer's time has run: a reader whose line lost step is not written to again
     // in the same run.
-    bool SendingStopped() const { return sendingStopped_.load() != 0; }
-    void StopSending() { sendingStopped_ = 1; }
+    bool SendingStopped() const override { return sendingStopped_.load() != 0; }
+    void StopSending() override { sendingStopped_ = 1; }
 
     // Writes the port in use into `settings` (portType; serial: comPort and busAddress; TCP:
     // ipAddressText, ipAddress and ipPort), so the procedures can reconnect to it after a
@@ -394,7 +366,7 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase, public RunHost {
     // that an earlier request still owes (a cancelled run's cut wait); 0 when none is owed.
     int64_t AnswerOwedMs();
     // Whether no answer is owed on the reader's port (the protocol library's "LineInStep").
-    bool LineInStep();
+    bool LineInStep() override;
     // Before the first request of a run (or of the wizard's read of the reader): where an
     // earlier request's answer is still owed on the port, the line is brought in step by the
     // rule of every request (a probe; the owed answer told apart), on every port; `tell` says in
@@ -439,13 +411,17 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase, public RunHost {
     // ---- settings -------------------------------------------------------------------------------
     void SetSettings(const FwUpdSettings& record) { settings = record; }
     void GetSettings(FwUpdSettings& record) const { record = settings; }
-    const FwUpdSettings& Settings() const { return settings; }
+    const FwUpdSettings& Settings() const override { return settings; }
     // Whether the protocol library's and the serial library's logs are on now (the wizard
     // switches them on and off between runs).
     void SetProtocolLogActive(bool active) { settings.protocolLogActive = active ? 1 : 0; }
     void SetPortLogActive(bool active) { settings.portLogActive = active ? 1 : 0; }
 
     // ---- the reader ----------------------------------------------------------------------------
+    // The connected reader (ZVDM_FwUpdBase::ReaderObject). Final, so that a call on the module is
+    // a call of the base's function defined out of line, which the build's check of the
+    // procedures' objects looks for.
+    ZVDM_RLXReaderModule* ReaderObject() const final { return ZVDM_FwUpdBase::ReaderObject(); }
     // The reader's information the run works from: taken at the start of a file run; the
     // wizard and a caller that read the reader themselves hand it over.
     const ReaderInfo& ReaderInformation() const { return readerInfo; }
@@ -505,11 +481,12 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase, public RunHost {
 
     // ---- the run under way, as the views see it ------------------------------------------------
     // The last run ended with an error (or the run under way has met one); the session notes it.
-    bool Failed() const { return failed.load() != 0; }
-    void NoteFailed() { failed = 1; }
-    // The reader fell back to its factory defaults during the run (a note owed to the user).
+    bool Failed() const override { return failed.load() != 0; }
+    void NoteFailed() override { failed = 1; }
+    // The reader fell back to its factory defaults during the run (a note owed to the user), or a
+    // later step showed it did not after all.
     bool FactoryDefaultsNoted() const { return factoryDefaultsNote.load() != 0; }
-    void NoteFactoryDefaults() { factoryDefaultsNote = 1; }
+    void NoteFactoryDefaults(bool note) override { factoryDefaultsNote = note ? 1 : 0; }
     // An update worker is running (UpdateThreadProc), and one not yet joined is left.
     bool WorkerRunning() const { return threadActive.load() != 0; }
     bool WorkerHeld() const { return threadHandle.joinable(); }
@@ -523,7 +500,7 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase, public RunHost {
         declinedRequest_ = 0;
     }
     // The stop rule holds a way back now (what may still go out after a cancel).
-    bool InWayBack() const { return stopRule.InWayBack(); }
+    bool InWayBack() const override { return stopRule.InWayBack(); }
     // Whether the run has touched any controller's flash.
     bool AnyFlashTouched() const { return flashRecord.AnyTouched(); }
     // The procedure of the current entry has ended (as the driver tells the record).
@@ -544,8 +521,8 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase, public RunHost {
         totalPackets = total;
         currentPacket = current;
     }
-    // The page's bar starts again from no packet.
-    void ResetCurrentPacket() { currentPacket = 0; }
+    // The upload starts again from its first packet (and the page's bar from none).
+    void ResetCurrentPacket() override { currentPacket = 0; }
     // The items of the run started so far (the Summary: 1 once the plan has one), and the
     // repetitions the wizard's Repeat has done.
     void SetUpdateCounter(int count) { updateCounter = count; }
@@ -625,10 +602,13 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase, public RunHost {
     void UseSharedFile(std::shared_ptr<const SharedFirmwareFile> file);
 
     // ---- progress and results -------------------------------------------------------------------
+    // The run's last error, the one of its ZVDM_XMLBase part: a code stored is returned.
+    int SetLastError(int code) override { return ZVDM_XMLBase::SetLastError(code); }
+    int GetLastError() const override { return ZVDM_XMLBase::GetLastError(); }
     // One report, by run mode. text may be null; with lineEnd a "\n" is appended to *text in
     // place before it goes out. Mode 2: to the callback; mode 8: to the wizard page (not after
     // a cancel); mode 1: nowhere.
-    void ReportProgress(std::string* text, bool lineEnd, int kind);
+    void ReportProgress(std::string* text, bool lineEnd, int kind) override;
     void ReportProgress(std::string& text, bool lineEnd, int kind) { ReportProgress(&text, lineEnd, kind); }
     // Keeps the text as lastErrorText; in mode 2 appends "\n" to text in place and sends it to
     // the callback as CALLBACK_TEXT with code.
@@ -642,7 +622,7 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase, public RunHost {
     // buffer (or no reader module for a library code); -105 the text does not fit.
     int GetErrorText(char* buffer, size_t size, int code);
     // The same text as a string ("" when there is none).
-    std::string GetErrorText(int code);
+    std::string GetErrorText(int code) override;
 
     // ---- logs -----------------------------------------------------------------------------------
     // Builds logNameSuffix and, unless noLogging, creates the update log with its header and
@@ -654,7 +634,7 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase, public RunHost {
     // the file whatever happens next; also after a cancel, so that the log of a cancelled run
     // says how far it got. Nothing with noLogging, or without an open log. With lineEnd
     // "\r\n" is appended to text in place first.
-    void WriteLogLine(std::string& text, bool lineEnd);
+    void WriteLogLine(std::string& text, bool lineEnd) override;
     // Creates the update log at `path` by the rule for the files the program writes, as a new
     // file: when anything has the name (an earlier run's log, another user's file, a symbolic
     // link, a second name, a FIFO, a folder), it is left as it is and the next free name with
@@ -721,6 +701,38 @@ class ZVDM_FwUpdModule : public ZVDM_FwUpdBase, public RunHost {
     virtual std::tm LocalDateTime();
 
   private:
+    // ---- the run as only its sessions see it (RunHost, fwupd_run_host.cpp) -----------------------
+    RunFields RunState() const override;
+    const ControllerRecordMap& FileRecords() const override;
+    void SetMaxTimeout(int ms) override;
+    void SetPacketTotal(int total) override;
+    void SetPacketLength(int length) override;
+    void CountPacket() override;
+    void CorrectReaderRevision(uint8_t revision) override;
+    void CorrectPortTypes(uint8_t ports) override;
+    bool RecordHoldsStop() const override;
+    void LiftHold() override;
+    void EnterWayBack() override;
+    void LeaveWayBack() override;
+    void BeginGivingBack(std::string from) override;
+    void EndGivingBack() override;
+    void WaitBegins(const std::string& what, int64_t boundMs) override;
+    void WaitEnds() override;
+    // With cancelRequested as the search's stop flag.
+    int DetectBaudRate(int timeoutMs, int searchMode) override;
+    // With a BoundedWaitCheck over this module for the time of `open`.
+    bool OpenWithinBound(const zv::os::Deadline* deadline, const std::function<bool()>& open) override;
+    void RecordSent(FlashRoad road, uint8_t target, uint8_t code, bool last) override;
+    void RecordAnswered(FlashRoad road, uint8_t target, uint8_t code, bool last, FlashAnswer answer) override;
+    void RecordWithdrawn() override;
+    void RecordTerminalSent(std::span<const uint8_t> bytes) override;
+    void RecordTerminalReceived(std::span<const uint8_t> bytes) override;
+    void RecordReaderAnswered() override;
+    void RecordReaderNotBack() override;
+    void RecordNotWritten(const std::string& why) override;
+    bool CurrentUpdated() const override;
+    bool CurrentTouched() const override;
+
     // ---- the run's own state: the operations above and the session's interface (RunHost) read
     // and set it ---------------------------------------------------------------------------------
     FwUpdSettings settings;

@@ -1,38 +1,11 @@
-// The module as the run its sessions are made over (update/procedures/session/run_host.h): each
-// operation over the members of its concern, so that no part of a session reads or writes them.
+// The operations of the run that only its sessions use (update/procedures/session/run_host.h):
+// each over the members of its concern, so that no part of a session reads or writes them. The
+// operations the module's callers use as well are the module's own, where their concern lives.
+#include <utility>
+
+#include "library/base/errors.h"
+#include "library/reader/rlx_reader_module.h"
 #include "update/fwupd_module.h"
-
-// ---- what the run tells ------------------------------------------------------------------------
-
-void ZVDM_FwUpdModule::ReportRunProgress(std::string* text, bool lineEnd, int kind) {
-    ReportProgress(text, lineEnd, kind);
-}
-
-void ZVDM_FwUpdModule::WriteRunLog(std::string& text, bool lineEnd) {
-    WriteLogLine(text, lineEnd);
-}
-
-// ---- the procedure's result --------------------------------------------------------------------
-
-void ZVDM_FwUpdModule::SetRunError(int code) {
-    SetLastError(code);
-}
-
-int ZVDM_FwUpdModule::RunError() const {
-    return GetLastError();
-}
-
-void ZVDM_FwUpdModule::MarkRunFailed() {
-    failed = 1;
-}
-
-bool ZVDM_FwUpdModule::RunFailed() const {
-    return failed.load() != 0;
-}
-
-std::string ZVDM_FwUpdModule::RunErrorText(int code) {
-    return GetErrorText(code);
-}
 
 // ---- the run's state ---------------------------------------------------------------------------
 
@@ -53,10 +26,6 @@ const ControllerRecordMap& ZVDM_FwUpdModule::FileRecords() const {
     return firmwareUpdateData.controllerRecords;
 }
 
-void ZVDM_FwUpdModule::NoteFactoryDefaults(bool note) {
-    factoryDefaultsNote = note ? 1 : 0;
-}
-
 void ZVDM_FwUpdModule::SetMaxTimeout(int ms) {
     maxTimeout = ms;
 }
@@ -67,10 +36,6 @@ void ZVDM_FwUpdModule::SetPacketTotal(int total) {
 
 void ZVDM_FwUpdModule::SetPacketLength(int length) {
     packetLength = length;
-}
-
-void ZVDM_FwUpdModule::RestartPacketCount() {
-    currentPacket = 0;
 }
 
 void ZVDM_FwUpdModule::CountPacket() {
@@ -89,63 +54,90 @@ void ZVDM_FwUpdModule::CorrectPortTypes(uint8_t ports) {
 
 // ---- the stop ----------------------------------------------------------------------------------
 
-bool ZVDM_FwUpdModule::RunCancelInEffect() const {
-    return CancelInEffect();
+bool ZVDM_FwUpdModule::RecordHoldsStop() const {
+    return stopRule.RecordHolds(flashRecord, SendingStopped());
 }
 
-bool ZVDM_FwUpdModule::RunCancelTakesEffect() const {
-    return CancelTakesEffect();
+void ZVDM_FwUpdModule::LiftHold() {
+    stopRule.Lift();
 }
 
-uint32_t ZVDM_FwUpdModule::RunCancelRequestMark() const {
-    return CancelRequestMark();
+void ZVDM_FwUpdModule::EnterWayBack() {
+    stopRule.EnterWayBack();
 }
 
-void ZVDM_FwUpdModule::DeclineRunCancel(uint32_t mark) {
-    DeclineCancel(mark);
+void ZVDM_FwUpdModule::LeaveWayBack() {
+    stopRule.LeaveWayBack();
 }
 
-std::optional<HeldStop> ZVDM_FwUpdModule::RunHeldStop() const {
-    return HeldStopNow();
+void ZVDM_FwUpdModule::BeginGivingBack(std::string from) {
+    stopRule.BeginGivingBack(std::move(from));
 }
 
-StopRule& ZVDM_FwUpdModule::RunStopRule() {
-    return stopRule;
+void ZVDM_FwUpdModule::EndGivingBack() {
+    stopRule.EndGivingBack();
 }
 
-const std::atomic<uint8_t>* ZVDM_FwUpdModule::RunCancelRequest() const {
-    return &cancelRequested;
+void ZVDM_FwUpdModule::WaitBegins(const std::string& what, int64_t boundMs) {
+    stopRule.WaitBegins(what, boundMs);
 }
 
-// ---- the line ----------------------------------------------------------------------------------
-
-bool ZVDM_FwUpdModule::RunSendingStopped() const {
-    return SendingStopped();
+void ZVDM_FwUpdModule::WaitEnds() {
+    stopRule.WaitEnds();
 }
 
-void ZVDM_FwUpdModule::StopRunSending() {
-    StopSending();
-}
+// ---- the reader --------------------------------------------------------------------------------
 
-bool ZVDM_FwUpdModule::RunLineInStep() {
-    return LineInStep();
-}
-
-// ---- the reader, the settings and the run's record ---------------------------------------------
-
-ZVDM_RLXReaderModule* ZVDM_FwUpdModule::RunReader() const {
-    return ReaderObject();
-}
-
-const FwUpdSettings& ZVDM_FwUpdModule::RunSettings() const {
-    return settings;
-}
-
-FlashRecord& ZVDM_FwUpdModule::RunRecord() {
-    return flashRecord;
+int ZVDM_FwUpdModule::DetectBaudRate(int timeoutMs, int searchMode) {
+    if (ReaderObject() == nullptr) return ZVDM_ERR_NULL_POINTER;
+    // The search looks at the request itself: a cancel asked for ends it, held off or not.
+    return ReaderObject()->DetectBaudRate(&cancelRequested, timeoutMs, searchMode, nullptr, nullptr);
 }
 
 bool ZVDM_FwUpdModule::OpenWithinBound(const zv::os::Deadline* deadline, const std::function<bool()>& open) {
     const BoundedWaitCheck check(*this, deadline);
     return open();
+}
+
+// ---- the run's record of outcomes --------------------------------------------------------------
+
+void ZVDM_FwUpdModule::RecordSent(FlashRoad road, uint8_t target, uint8_t code, bool last) {
+    flashRecord.Sent(road, target, code, last);
+}
+
+void ZVDM_FwUpdModule::RecordAnswered(FlashRoad road, uint8_t target, uint8_t code, bool last,
+                                      FlashAnswer answer) {
+    flashRecord.Answered(road, target, code, last, answer);
+}
+
+void ZVDM_FwUpdModule::RecordWithdrawn() {
+    flashRecord.Withdraw();
+}
+
+void ZVDM_FwUpdModule::RecordTerminalSent(std::span<const uint8_t> bytes) {
+    flashRecord.TerminalSent(bytes);
+}
+
+void ZVDM_FwUpdModule::RecordTerminalReceived(std::span<const uint8_t> bytes) {
+    flashRecord.TerminalReceived(bytes);
+}
+
+void ZVDM_FwUpdModule::RecordReaderAnswered() {
+    flashRecord.ReaderAnswered();
+}
+
+void ZVDM_FwUpdModule::RecordReaderNotBack() {
+    flashRecord.ReaderNotBack();
+}
+
+void ZVDM_FwUpdModule::RecordNotWritten(const std::string& why) {
+    flashRecord.NotWritten(why);
+}
+
+bool ZVDM_FwUpdModule::CurrentUpdated() const {
+    return flashRecord.CurrentUpdated();
+}
+
+bool ZVDM_FwUpdModule::CurrentTouched() const {
+    return flashRecord.CurrentTouched();
 }

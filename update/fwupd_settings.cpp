@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -18,6 +19,9 @@ bool IsHexKeyText(const char* text) {
     }
     return true;
 }
+
+// The port kinds the settings keep, each at the value portType stores for it.
+constexpr PortKind kStoredPorts[] = {PortKind::Serial, PortKind::Usb, PortKind::Tcp};
 
 // Overwrites the key's characters before its memory goes back.
 void Wipe(std::string& text) {
@@ -76,6 +80,16 @@ void FwUpdSettings::SetDefaults() {
     FwUpdSettings defaults;
     *this = defaults;
     DefaultAuthenticationKey(authenticationKey);
+}
+
+PortKind FwUpdSettings::Port() const {
+    if (portType < 0 || portType >= static_cast<int>(std::size(kStoredPorts))) return PortKind::None;
+    return kStoredPorts[portType];
+}
+
+void FwUpdSettings::SetPort(PortKind kind) {
+    for (size_t i = 0; i < std::size(kStoredPorts); ++i)
+        if (kStoredPorts[i] == kind) portType = static_cast<int>(i);
 }
 
 bool FwUpdSettings::operator==(const FwUpdSettings& other) const {

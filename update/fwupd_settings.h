@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+#include "update/procedures/port_kind.h"
+
 // Environment variable that replaces the built-in default authentication key (64 hexadecimal
 // digits, the 32 key bytes of an AES-256 key in order).
 constexpr const char* kAuthenticationKeySetting = "ZV_AUTHENTICATION_KEY";
@@ -30,7 +32,7 @@ struct FwUpdSettings {
     static constexpr size_t kIpAddressTextSize = 16;
     static constexpr size_t kDirectorySize = 512;
 
-    int portType = 0;  // 0 serial, 1 USB, 2 TCP/IP
+    int portType = 0;  // the port's kind as stored (Port, SetPort): 0 serial, 1 USB, 2 TCP/IP
     int comPort = 0;   // serial port number
     uint8_t busAddress = 0;
     std::array<uint8_t, 4> ipAddress{};  // IPv4 address, first byte first
@@ -59,6 +61,12 @@ struct FwUpdSettings {
 
     // Every field to its default: 0 or empty, key type 2, the default key.
     void SetDefaults();
+
+    // The port's kind, as portType stores it for the settings file, the module's callers and
+    // every copy of the record: PortKind::None for a value that names no port. SetPort stores a
+    // serial, USB or TCP/IP port; another kind leaves portType as it is.
+    PortKind Port() const;
+    void SetPort(PortKind kind);
 
     // Field-by-field equality (the key included, compared in constant time).
     bool operator==(const FwUpdSettings& other) const;

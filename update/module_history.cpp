@@ -23,14 +23,14 @@ std::string BaseName(const std::string& path) {
 std::string ModuleHistoryAddress(ZVDM_FwUpdModule& module) {
     const FwUpdSettings& s = module.Settings();
     ZVDM_RLXReaderModule* reader = module.ReaderObject();
-    switch (s.portType) {
-        case 0: {
+    switch (s.Port()) {
+        case PortKind::Serial: {
             char device[512] = {};
             if (ZVCOM_GetPortDevice(s.comPort, 0, device, sizeof device) != 0 || device[0] == '\0')
                 std::snprintf(device, sizeof device, "%d", s.comPort);
             return HistorySerialAddress(device, s.busAddress);
         }
-        case 1: {
+        case PortKind::Usb: {
             char id[32] = {};
             if (reader != nullptr && reader->ReadPortSetting("Device-ID", id, sizeof id) == 0) {
                 id[sizeof id - 1] = '\0';

@@ -6,7 +6,7 @@
 int RunProcedure(UpdateProcedure procedure, ZVDM_FwUpdModule& module) {
     if (procedure == nullptr) return 0;
     // The module is the run its session is made over.
-    TransferSession s(module);
+    TransferSession s(module.AsRunHost());
     if (!s.HasReader()) return 0;
     return procedure(s);
 }

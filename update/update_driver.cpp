@@ -420,7 +420,7 @@ int ZVDM_FwUpdModule::ExecuteUpdates() {
                 zv::os::MessageBox(text, kBoxCaption, zv::os::kMbOk);
                 zv::os::SleepMs(1000);
                 TransferSession s(*this);
-                if (s.ReadConfigBlock(1) == 0x10) NoteFactoryDefaults();
+                if (s.ReadConfigBlock(1) == 0x10) NoteFactoryDefaults(true);
             }
             queryResult = true;
         } else {

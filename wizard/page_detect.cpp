@@ -382,9 +382,9 @@ FwUpdSettings& ZVDM_FwUpdDlgDetect::settings() const {
 
 void ZVDM_FwUpdDlgDetect::UpdateData(bool save) {
     if (save) {
-        if (radioCom->isChecked()) portType = 0;
-        if (radioUsb->isChecked()) portType = 1;
-        if (radioTcp->isChecked()) portType = 2;
+        if (radioCom->isChecked()) portKind = PortKind::Serial;
+        if (radioUsb->isChecked()) portKind = PortKind::Usb;
+        if (radioTcp->isChecked()) portKind = PortKind::Tcp;
         // An address or a port that is not one keeps the value it had: nothing is made of it.
         if (const auto bus = BusAddressOf(busAddressEdit->text())) busAddress = *bus;
         if (const auto port = PortOf(ipPortEdit->text())) ipPort = *port;
@@ -398,9 +398,9 @@ void ZVDM_FwUpdDlgDetect::UpdateData(bool save) {
     const QString oldBus = busAddressEdit->text();
     const QString oldAddress = ipAddressEdit->text(), oldPort = ipPortEdit->text();
     loadingControls_ = true;
-    radioCom->setChecked(portType == 0);
-    radioUsb->setChecked(portType == 1);
-    radioTcp->setChecked(portType == 2);
+    radioCom->setChecked(portKind == PortKind::Serial);
+    radioUsb->setChecked(portKind == PortKind::Usb);
+    radioTcp->setChecked(portKind == PortKind::Tcp);
     busAddressEdit->setText(QString::number(busAddress));
     ipPortEdit->setText(QString::number(ipPort));
     ipAddressEdit->setText(QString::fromStdString(IpText(ipAddress)));
@@ -415,12 +415,12 @@ void ZVDM_FwUpdDlgDetect::SelectComEntry(const std::string& text) {
     comPortList->setCurrentIndex(index >= 0 ? index : 0);
 }
 
-void ZVDM_FwUpdDlgDetect::EnablePortControls(int type) {
-    comPortList->setEnabled(type == 0);
-    busAddressEdit->setEnabled(type == 0);
-    moreButton->setEnabled(type == 0);
-    ipAddressEdit->setEnabled(type == 2);
-    ipPortEdit->setEnabled(type == 2);
+void ZVDM_FwUpdDlgDetect::EnablePortControls(PortKind kind) {
+    comPortList->setEnabled(kind == PortKind::Serial);
+    busAddressEdit->setEnabled(kind == PortKind::Serial);
+    moreButton->setEnabled(kind == PortKind::Serial);
+    ipAddressEdit->setEnabled(kind == PortKind::Tcp);
+    ipPortEdit->setEnabled(kind == PortKind::Tcp);
 }
 
 void ZVDM_FwUpdDlgDetect::ShowReaderNote(bool show) {
@@ -494,17 +494,17 @@ void ZVDM_FwUpdDlgDetect::OnPageStart() {
             const int index = known ? comPortList->findData(QString::number(number)) : -1;
             comPortList->setCurrentIndex(index >= 0 ? index : 0);
             if (index >= 0) comText = comPortList->currentData().toString().toStdString();
-            portType = 0;
-            settings().portType = 0;
+            portKind = PortKind::Serial;
+            settings().SetPort(portKind);
             busAddress = r->GetBusAddress();
             owner->portText = "COM" + std::to_string(number);
         } else if (IsUsbPortHandle(handle)) {
-            portType = 1;
-            settings().portType = 1;
+            portKind = PortKind::Usb;
+            settings().SetPort(portKind);
             owner->portText = "USB";
         } else {
-            portType = 2;
-            settings().portType = 2;
+            portKind = PortKind::Tcp;
+            settings().SetPort(portKind);
             char host[64] = {};
             if (r->ReadPortSetting("HostAdr", host, sizeof host) == 0)
                 ipAddress = ZVDM_FwUpdSettingsFile::ParseIpAddress(host);
@@ -513,7 +513,7 @@ void ZVDM_FwUpdDlgDetect::OnPageStart() {
                 ipPort = static_cast<uint32_t>(port);
             owner->portText = "TCP/IP";
         }
-        EnablePortControls(portType);
+        EnablePortControls(portKind);
         UpdateData(false);
         if (IsSerialPortHandle(handle)) owner->portName = ToProgramText(comPortList->currentText());
         // The reader holds its information already: it is listed again without a query.
@@ -527,12 +527,12 @@ void ZVDM_FwUpdDlgDetect::OnPageStart() {
     comText = comPortList->currentData().toString().toStdString();
     busAddress = settings().busAddress;
     ipPort = static_cast<uint32_t>(settings().ipPort);
-    if (settings().portType < 0 || settings().portType > 2) {
+    if (settings().Port() == PortKind::None) {
         UpdateData(false);
         return;
     }
-    portType = settings().portType;
-    EnablePortControls(portType);
+    portKind = settings().Port();
+    EnablePortControls(portKind);
     UpdateData(false);
     // Without an open port this only confirms that no reader is there.
     StartWork([this] {
@@ -547,26 +547,26 @@ void ZVDM_FwUpdDlgDetect::OnPageStart() {
 // ---- port settings ------------------------------------------------------------------------------------
 
 void ZVDM_FwUpdDlgDetect::OnPortTypeSerial() {
-    SelectPortType(0);
+    SelectPortType(PortKind::Serial);
 }
 
 void ZVDM_FwUpdDlgDetect::OnPortTypeUsb() {
-    SelectPortType(1);
+    SelectPortType(PortKind::Usb);
 }
 
 void ZVDM_FwUpdDlgDetect::OnPortTypeTcp() {
-    SelectPortType(2);
+    SelectPortType(PortKind::Tcp);
 }
 
-void ZVDM_FwUpdDlgDetect::SelectPortType(int type) {
+void ZVDM_FwUpdDlgDetect::SelectPortType(PortKind kind) {
     // The chosen type pressed again (Space on it, a click) changes nothing: the reader listed
     // on it stays.
-    if (type == portType && settings().portType == type) return;
+    if (kind == portKind && settings().Port() == kind) return;
     ShowReaderNote(false);
-    EnablePortControls(type);
-    portType = type;
-    settings().portType = type;
-    owner->SettingsFile().WritePortType(type);
+    EnablePortControls(kind);
+    portKind = kind;
+    settings().SetPort(kind);
+    owner->SettingsFile().WritePortType(kind);
     ClearList();
     owner->EnableNext(false);
     ChooseDefaultButton();
@@ -722,8 +722,8 @@ void ZVDM_FwUpdDlgDetect::OnDetect() {
     }
     UpdateData(true);
     // Saved once Detect has taken them, before it connects.
-    if (portType == 0) SaveBusAddress();
-    if (portType == 2) owner->SettingsFile().WriteIp(IpText(ipAddress), ipPort);
+    if (portKind == PortKind::Serial) SaveBusAddress();
+    if (portKind == PortKind::Tcp) owner->SettingsFile().WriteIp(IpText(ipAddress), ipPort);
     owner->EnableNext(false);
     StartWork([this] { DetectWork(); });
 }
@@ -739,11 +739,11 @@ void ZVDM_FwUpdDlgDetect::DetectWork() {
     settings().protocolLogWanted = protocolLogWanted;
     settings().portLogWanted = portLogWanted;
     Ui([this] { ClearList(); });
-    switch (portType) {
-        case 1:
+    switch (portKind) {
+        case PortKind::Usb:
             DetectUsb();
             break;
-        case 2:
+        case PortKind::Tcp:
             DetectTcp();
             break;
         default:
@@ -879,12 +879,12 @@ bool ZVDM_FwUpdDlgDetect::IdentifyReader() {
         identifyFailure_.waitedMs = zv::os::NowMs() - started;
         return false;
     };
-    switch (portType) {
-        case 1:
-        case 2:
+    switch (portKind) {
+        case PortKind::Usb:
+        case PortKind::Tcp:
             if (!QueryReaderWithLogin()) return failed();
-            settings().portType = portType;
-            owner->portText = portType == 1 ? "USB" : "TCP/IP";
+            settings().SetPort(portKind);
+            owner->portText = portKind == PortKind::Usb ? "USB" : "TCP/IP";
             return true;
         default: {
             if (settings().portLogWanted) owner->EnablePortLog();
@@ -895,7 +895,7 @@ bool ZVDM_FwUpdDlgDetect::IdentifyReader() {
                 return failed();
             }
             if (!QueryReaderWithLogin()) return failed();
-            settings().portType = 0;
+            settings().SetPort(PortKind::Serial);
             owner->portText = "COM" + comText;
             Ui([this] { owner->portName = ToProgramText(comPortList->currentText()); });
             return true;
@@ -909,9 +909,9 @@ std::string ZVDM_FwUpdDlgDetect::NoReaderText() const {
     char waited[32];
     std::snprintf(waited, sizeof waited, "%.1f s", static_cast<double>(f.waitedMs) / 1000.0);
     std::string port;
-    if (portType == 2) {
+    if (portKind == PortKind::Tcp) {
         port = IpText(ipAddress) + ", port " + std::to_string(ipPort);
-    } else if (portType == 1) {
+    } else if (portKind == PortKind::Usb) {
         port = "USB";
     } else {
         port = "serial port " + comText + " with bus address " + std::to_string(busAddress);
@@ -940,11 +940,11 @@ std::string ZVDM_FwUpdDlgDetect::NoReaderText() const {
     std::string hint;
     if (f.loginDeclined) {
         hint = "Please press 'Detect' again and log in with the Reader's key.";
-    } else if (portType == 2) {
+    } else if (portKind == PortKind::Tcp) {
         hint =
             "Please check that the Reader is switched on and reachable at this address and port, "
             "then press 'Detect' again.";
-    } else if (portType == 1) {
+    } else if (portKind == PortKind::Usb) {
         hint = "Please check that the Reader is connected by USB and switched on, then press 'Detect' again.";
     } else {
         hint =
@@ -1178,7 +1178,7 @@ void ZVDM_FwUpdDlgDetect::OnReaderListClick(int row) {
     };
     owner->readerName = text(0);
     owner->readerFamily = text(1);
-    if (portType != 1 || row >= static_cast<int>(rows_.size())) return;
+    if (portKind != PortKind::Usb || row >= static_cast<int>(rows_.size())) return;
 
     // The device of the row is the one opened, and it must pass the same checks as on Detect.
     const uint32_t id = rows_[static_cast<size_t>(row)].usbDeviceId;
@@ -1199,7 +1199,7 @@ void ZVDM_FwUpdDlgDetect::OnReaderListClick(int row) {
         const bool accepted = identified && Acceptable(r->GetReaderInfo(), false);
         if (accepted) {
             connectedUsbDeviceId_ = id;
-            settings().portType = 1;
+            settings().SetPort(PortKind::Usb);
             owner->portText = "USB";
             if (owner->Module() != nullptr) owner->Module()->TakeReaderInfo(r->GetReaderInfo());
         }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "library/reader/reader_info.h"
+#include "update/procedures/port_kind.h"
 #include "wizard/base_dialog.h"
 #include "wizard/ui_thread.h"
 
@@ -65,11 +66,11 @@ class ZVDM_FwUpdDlgDetect : public ZVDM_FwUpdBaseDialog {
     void ShowReaderNote(bool show);
 
     // ---- the page's values -------------------------------------------------------------------
-    int portType = 0;        // 0 serial, 1 USB, 2 TCP/IP
-    uint8_t busAddress = 0;  // serial bus address
-    uint32_t ipPort = 0;     // TCP port
-    uint32_t ipAddress = 0;  // first number in the high byte
-    std::string comText;     // text of the chosen COM-port list entry
+    PortKind portKind = PortKind::Serial;  // Serial, Usb or Tcp
+    uint8_t busAddress = 0;                // serial bus address
+    uint32_t ipPort = 0;                   // TCP port
+    uint32_t ipAddress = 0;                // first number in the high byte
+    std::string comText;                   // text of the chosen COM-port list entry
 
     // ---- controls (tests look at them) ---------------------------------------------------------
     QTableWidget* readerList = nullptr;
@@ -143,9 +144,9 @@ class ZVDM_FwUpdDlgDetect : public ZVDM_FwUpdBaseDialog {
     int SelectedRow() const;
     void FollowSelection();
     // A port-type button: its controls, the record, the settings file; the list emptied.
-    void SelectPortType(int type);
+    void SelectPortType(PortKind kind);
     // Enables the controls of the port kind and disables the others.
-    void EnablePortControls(int type);
+    void EnablePortControls(PortKind kind);
     void SelectComEntry(const std::string& text);
     // The bus address Detect took (or the reader answered on): record and settings file.
     void SaveBusAddress();

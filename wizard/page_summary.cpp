@@ -103,17 +103,17 @@ void ZVDM_FwUpdDlgSummary::OnPageActivated() {
     std::string text = "\nReader:\t\t" + owner->readerName;
     AppendSummaryText(text, "\nDevice-ID:\t%u", info.GetDeviceId());
     text += "\ndetected at Port:\t";
-    switch (settings.portType) {
-        case ZVDM_PORT_SERIAL:
+    switch (settings.Port()) {
+        case PortKind::Serial:
             // The port as the Detect page names it, whole (a device's name may be long).
             text += owner->portName;
             AppendSummaryText(text, " with busaddress %d",
                               reader != nullptr ? static_cast<int>(reader->GetBusAddress()) : 0);
             break;
-        case ZVDM_PORT_USB:
+        case PortKind::Usb:
             text += "USB";
             break;
-        case ZVDM_PORT_TCP:
+        case PortKind::Tcp:
             AppendSummaryText(text, "TCP/IP with host address %s and host port %u",
                               settings.ipAddressText.c_str(), static_cast<unsigned>(settings.ipPort));
             break;

@@ -15,6 +15,17 @@ namespace {
 constexpr const char* kPort = "Port";
 constexpr const char* kLastPath = "LastPath";
 
+// "Type" of section "Port": the file's word for each kind of port.
+struct PortWord {
+    PortKind kind;
+    const char* word;
+};
+constexpr PortWord kPortWords[] = {
+    {PortKind::Serial, "SERIAL"},
+    {PortKind::Usb, "USB"},
+    {PortKind::Tcp, "TCP"},
+};
+
 // A leading decimal number, as "%d" reads it (sign, digits, then anything). False when the
 // text does not start with one.
 bool LeadingInt(const std::string& text, long long& value) {
@@ -115,15 +126,12 @@ uint32_t ZVDM_FwUpdSettingsFile::ParseIpAddress(const std::string& text) {
 void ZVDM_FwUpdSettingsFile::ReadPortSection(FwUpdSettings& settings, PortSectionValues& page) const {
     std::string value = Read(kPort, "Type", 16);
     if (value.empty()) {
-        Write(kPort, "Type", "SERIAL");
-        settings.portType = 0;
-    } else if (value == "SERIAL") {
-        settings.portType = 0;
-    } else if (value == "USB") {
-        settings.portType = 1;
-    } else if (value == "TCP") {
-        settings.portType = 2;
+        WritePortType(PortKind::Serial);
+        settings.SetPort(PortKind::Serial);
     }
+    // A word the file does not know leaves the record's port as it is.
+    for (const PortWord& port : kPortWords)
+        if (value == port.word) settings.SetPort(port.kind);
 
     long long number = 0;
     value = Read(kPort, "COM", 4);
@@ -187,8 +195,10 @@ void ZVDM_FwUpdSettingsFile::ReadLastPath(FwUpdSettings& settings) const {
     }
 }
 
-void ZVDM_FwUpdSettingsFile::WritePortType(int portType) const {
-    const char* text = portType == 1 ? "USB" : portType == 2 ? "TCP" : "SERIAL";
+void ZVDM_FwUpdSettingsFile::WritePortType(PortKind kind) const {
+    const char* text = kPortWords[0].word;
+    for (const PortWord& port : kPortWords)
+        if (port.kind == kind) text = port.word;
     Write(kPort, "Type", text);
 }
 

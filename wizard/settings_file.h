@@ -51,8 +51,8 @@ class ZVDM_FwUpdSettingsFile {
     // empty, when missing).
     void ReadLastPath(FwUpdSettings& settings) const;
 
-    // Port type 0, 1, 2 -> "SERIAL", "USB", "TCP".
-    void WritePortType(int portType) const;
+    // The port's kind as the file names it ("SERIAL", "USB", "TCP"); any other kind: "SERIAL".
+    void WritePortType(PortKind kind) const;
     void WriteCom(const std::string& comText) const;
     void WriteBusAddress(int busAddress) const;
     void WriteDtrRts(bool dtr, bool rts) const;

@@ -36,7 +36,7 @@ TEST(ReaderAddresses, KindsPortsAndRefusals) {
     struct Case {
         std::string text;
         bool ok;
-        ReaderAddress::Kind kind;
+        PortKind kind;
         std::string host;
         int port;
         std::string device;
@@ -44,16 +44,16 @@ TEST(ReaderAddresses, KindsPortsAndRefusals) {
         uint32_t usb;
     };
     const Case cases[] = {
-        {"tcp:192.168.10.20", true, ReaderAddress::Kind::Tcp, "192.168.10.20", 10001, "", 255, 0},
-        {"tcp:reader-7.hall:4001", true, ReaderAddress::Kind::Tcp, "reader-7.hall", 4001, "", 255, 0},
-        {"tcp:[::1]:10002", true, ReaderAddress::Kind::Tcp, "::1", 10002, "", 255, 0},
-        {"tcp:::1", true, ReaderAddress::Kind::Tcp, "::1", 10001, "", 255, 0},
-        {"serial:/dev/ttyUSB0", true, ReaderAddress::Kind::Serial, "", 10001, "/dev/ttyUSB0", 255, 0},
-        {"serial:/dev/ttyUSB0@3", true, ReaderAddress::Kind::Serial, "", 10001, "/dev/ttyUSB0", 3, 0},
-        {"serial:33@0", true, ReaderAddress::Kind::Serial, "", 10001, "33", 0, 0},
-        {"usb:1A2B", true, ReaderAddress::Kind::Usb, "", 10001, "", 255, 0x1A2B},
-        {"usb:0x00ff", true, ReaderAddress::Kind::Usb, "", 10001, "", 255, 0xFF},
-        {"usb:", true, ReaderAddress::Kind::Usb, "", 10001, "", 255, 0},
+        {"tcp:192.168.10.20", true, PortKind::Tcp, "192.168.10.20", 10001, "", 255, 0},
+        {"tcp:reader-7.hall:4001", true, PortKind::Tcp, "reader-7.hall", 4001, "", 255, 0},
+        {"tcp:[::1]:10002", true, PortKind::Tcp, "::1", 10002, "", 255, 0},
+        {"tcp:::1", true, PortKind::Tcp, "::1", 10001, "", 255, 0},
+        {"serial:/dev/ttyUSB0", true, PortKind::Serial, "", 10001, "/dev/ttyUSB0", 255, 0},
+        {"serial:/dev/ttyUSB0@3", true, PortKind::Serial, "", 10001, "/dev/ttyUSB0", 3, 0},
+        {"serial:33@0", true, PortKind::Serial, "", 10001, "33", 0, 0},
+        {"usb:1A2B", true, PortKind::Usb, "", 10001, "", 255, 0x1A2B},
+        {"usb:0x00ff", true, PortKind::Usb, "", 10001, "", 255, 0xFF},
+        {"usb:", true, PortKind::Usb, "", 10001, "", 255, 0},
         {"tcp:", false, {}, "", 0, "", 0, 0},
         {"tcp:host:0", false, {}, "", 0, "", 0, 0},
         {"tcp:host:65536", false, {}, "", 0, "", 0, 0},
@@ -79,11 +79,11 @@ TEST(ReaderAddresses, KindsPortsAndRefusals) {
         EXPECT_EQ(c.text, address->text);  // a reader is named as it was given
         EXPECT_EQ(c.kind, address->kind) << c.text;
         EXPECT_EQ(c.host, address->host) << c.text;
-        if (c.kind == ReaderAddress::Kind::Tcp) {
+        if (c.kind == PortKind::Tcp) {
             EXPECT_EQ(c.port, address->tcpPort) << c.text;
         }
         EXPECT_EQ(c.device, address->device) << c.text;
-        if (c.kind == ReaderAddress::Kind::Serial) {
+        if (c.kind == PortKind::Serial) {
             EXPECT_EQ(c.bus, address->busAddress) << c.text;
         }
         EXPECT_EQ(c.usb, address->usbId) << c.text;
@@ -166,8 +166,8 @@ TEST(ReaderIdentity, OneReaderUnderEveryNameOfItsAddress) {
         const auto hosts = ResolveTcpHosts(addresses, resolve);
         const auto told =
             ReadersNamedTwice(addresses, [&](const ReaderAddress& a) -> std::vector<std::string> {
-                if (a.kind == ReaderAddress::Kind::Tcp) return TcpReaderKeys(a, hosts);
-                if (a.kind == ReaderAddress::Kind::Usb) return {"usb " + std::to_string(a.usbId)};
+                if (a.kind == PortKind::Tcp) return TcpReaderKeys(a, hosts);
+                if (a.kind == PortKind::Usb) return {"usb " + std::to_string(a.usbId)};
                 return {a.device + "@" + std::to_string(a.busAddress)};
             });
         ASSERT_EQ(c.told.size(), told.size()) << list << (told.empty() ? "" : told.front());

@@ -541,7 +541,7 @@ TEST(AnswerWaits, TheWayBackNeverGoesOutOverATouchedFlash) {
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, options));
         rig.AddRecord(CONTROLLER_RFC, MakeTestImage(1000, kNew));
         {
-            TransferSession s(rig.module);
+            TransferSession s(rig.module.AsRunHost());
             ASSERT_EQ(s.Command(0x55), 0);
             ASSERT_TRUE(rig.Reader().LoaderRuns());
             TransferRequest frame;

@@ -242,7 +242,7 @@ TEST(OutcomeRecord, TheRoadNotesEachRequestAsItWentAndAsItWasAnswered) {
         rig.AddRecord(CONTROLLER_ACC, MakeTestImage(600, kNew));
         if (row.sendingStopped) rig.module.StopSending();
         {
-            TransferSession s(rig.module);
+            TransferSession s(rig.module.AsRunHost());
             TransferRequest updateFlash;
             updateFlash.target = TARGET_ACC;
             updateFlash.function = FUNCTION_UPDATE_FLASH;

@@ -172,7 +172,7 @@ class ProcedureRig {
         // A reader with a key is opened with the run's authentication, as the wizard does.
         if (!options.authKey.empty()) {
             ASSERT_EQ(reader.SetProtocolFrame(ZVDM_FRAME_ADVANCED), 0);
-            ASSERT_EQ(AuthenticateAgain(module), 0);
+            ASSERT_EQ(AuthenticateAgain(module.AsRunHost()), 0);
         }
         ASSERT_NE(reader.QueryReaderInfo(ZVDM_FRAME_STANDARD), nullptr);
         module.TakeReaderInfo(reader.GetReaderInfo());

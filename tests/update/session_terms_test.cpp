@@ -15,7 +15,7 @@ using zvupd::ProcedureRig;
 TEST(SessionTerms, TheRunFieldsAreACopyAndTheNamedOperationsChangeTheRun) {
     ProcedureRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Tcp, AccReaderOptions()));
-    TransferSession s(rig.module);
+    TransferSession s(rig.module.AsRunHost());
     s.SetMaxTimeout(5000);
     s.SetPacketLength(128);
     s.SetPacketTotal(7);
@@ -36,7 +36,7 @@ TEST(SessionTerms, TheRunFieldsAreACopyAndTheNamedOperationsChangeTheRun) {
     EXPECT_EQ(now.currentBank, 0);
     EXPECT_NE(now.readerInfo.RfcInfo[13], 0x5A);
     // A session made after sees the same run.
-    EXPECT_EQ(TransferSession(rig.module).Run().maxTimeout, 5000);
+    EXPECT_EQ(TransferSession(rig.module.AsRunHost()).Run().maxTimeout, 5000);
 
     // The named operations are what change it.
     s.CorrectReaderRevision(0x5A);

@@ -9,6 +9,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library/base/errors.h"
@@ -268,6 +269,21 @@ TEST(UpdateDispatch, EveryWaitIsDescribedOnceByTheFamilyThatWaits) {
         EXPECT_EQ(describedBy.count(static_cast<ReaderWait>(i)), 1u) << "wait " << i << " has no row";
     EXPECT_EQ(describedBy.at(ReaderWait::AccReboot), "UpdateAcc");
     EXPECT_EQ(describedBy.at(ReaderWait::RfcXmodemType61Enumeration), "UpdateRfcXmodem");
+}
+
+// A wait does on a port what its row says for the port's kind, and skips a port of a kind the
+// rows do not name (none, the peripheral interface).
+TEST(UpdateDispatch, AWaitDoesOnAPortWhatItsRowSaysForThatKind) {
+    constexpr ReaderWaitRow row{.wait = ReaderWait::AccReboot,
+                                .serial = PortPoll::Search,
+                                .usb = PortPoll::Reopen,
+                                .tcp = PortPoll::Reconnect};
+    const std::pair<PortKind, PortPoll> cases[] = {{PortKind::Serial, PortPoll::Search},
+                                                   {PortKind::Usb, PortPoll::Reopen},
+                                                   {PortKind::Tcp, PortPoll::Reconnect},
+                                                   {PortKind::None, PortPoll::Skip},
+                                                   {PortKind::Other, PortPoll::Skip}};
+    for (const auto& [kind, poll] : cases) EXPECT_EQ(row.On(kind), poll) << static_cast<int>(kind);
 }
 
 // The longest a reader of a file may take to answer again is the longest wait of the families

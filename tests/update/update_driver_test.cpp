@@ -340,7 +340,7 @@ TEST(UpdateDriver, ACancelStartsNoFurtherRecordAndTheLogNamesTheOnesLeftOut) {
     rig.AddRecord(CONTROLLER_BL, MakeTestImage(2000, kNew, 7));
     rig.AddRecord(CONTROLLER_FPGA, {1, 2, 3});
     rig.module.SetImagesPrepared(true);
-    rig.module.NoteFactoryDefaults();
+    rig.module.NoteFactoryDefaults(true);
     rig.progress.onCall = [&rig](const std::string& text, int) {
         if (Has(text, "Waiting for reboot of Reader...")) rig.module.RequestCancel();
     };
@@ -611,7 +611,7 @@ TEST(UpdateDriver, TheFactoryDefaultsNoteResetsTheReaderOnce) {
     // line of the run).
     bool noted = false;
     rig.progress.onCall = [&rig, &noted](const std::string&, int) {
-        if (!std::exchange(noted, true)) rig.module.NoteFactoryDefaults();
+        if (!std::exchange(noted, true)) rig.module.NoteFactoryDefaults(true);
     };
     EXPECT_EQ(rig.module.ExecuteUpdates(), 0);
     EXPECT_EQ(CommandsOf(rig, 0x63), 1);
@@ -714,7 +714,7 @@ TEST(UpdateDriver, ACancelOnceTheImagesAreInSendsNothingMoreAndStillTellsTheNote
         rig.module.SetReconnectAlways(true);
         const bool duringQuery = std::string(row.when) == "during the result query";
         rig.progress.onCall = [&rig, duringQuery](const std::string& text, int) {
-            if (Has(text, "4. Step: Reset ACC...")) rig.module.NoteFactoryDefaults();
+            if (Has(text, "4. Step: Reset ACC...")) rig.module.NoteFactoryDefaults(true);
             if (!duringQuery && Has(text, "Ready")) rig.module.RequestCancel();
         };
         if (duringQuery) {
@@ -740,7 +740,7 @@ TEST(UpdateDriver, ACancelOnceTheImagesAreInSendsNothingMoreAndStillTellsTheNote
         // one that a run which failed after its first record left untold.
         rig.module.ClearCancel();
         rig.progress.onCall = [&rig](const std::string& text, int) {
-            if (Has(text, "4. Step: Reset ACC...")) rig.module.NoteFactoryDefaults();
+            if (Has(text, "4. Step: Reset ACC...")) rig.module.NoteFactoryDefaults(true);
         };
         const auto clearProgress = [&rig] {
             std::lock_guard<std::mutex> lock(rig.progress.mutex);

@@ -587,7 +587,7 @@ TEST_F(UpdateModuleTest, ProgressReachesTheCallerAsTheRunModeSays) {
     // What the cancel waits for (a way back, a flash written to its end) is shown while it goes
     // on; once nothing holds the cancel any more, the page hears nothing, the end included.
     {
-        TransferSession session(module);
+        TransferSession session(module.AsRunHost());
         const TransferSession::HoldCancel wayBack(session);
         std::string held = "7. Package";
         module.ReportProgress(held, true, PROGRESS_TEXT);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library/base/errors.h"
@@ -179,6 +180,31 @@ TEST(Settings, DefaultsAndTheRoundTripThroughTheModule) {
     EXPECT_TRUE(back == custom);
     back.authenticationKey[0] = '1';
     EXPECT_FALSE(back == custom);
+}
+
+// The port's kind and the value the record stores for it, which the settings file and the
+// module's callers keep: 0 serial, 1 USB, 2 TCP/IP. Any other stored value names no port, and a
+// kind the record does not keep leaves the stored value as it is.
+TEST(Settings, ThePortsKindIsTheStoredValuesOwn) {
+    const std::pair<int, PortKind> stored[] = {{0, PortKind::Serial}, {1, PortKind::Usb}, {2, PortKind::Tcp}};
+    for (const auto& [value, kind] : stored) {
+        FwUpdSettings read;
+        read.portType = value;
+        EXPECT_EQ(read.Port(), kind) << value;
+        FwUpdSettings set;
+        set.portType = 7;
+        set.SetPort(kind);
+        EXPECT_EQ(set.portType, value);
+        for (const PortKind none : {PortKind::None, PortKind::Other}) {
+            set.SetPort(none);
+            EXPECT_EQ(set.portType, value);
+        }
+    }
+    for (const int value : {-1, 3, 255}) {
+        FwUpdSettings read;
+        read.portType = value;
+        EXPECT_EQ(read.Port(), PortKind::None) << value;
+    }
 }
 
 TEST(Settings, TheProposedKeyIsASetting) {

@@ -98,7 +98,7 @@ class DetectTest : public QObject {
         QVERIFY(service);
         wizard.Start();
         QVERIFY(wizard.EnterDetect());
-        QCOMPARE(wizard.Detect()->portType, 2);
+        QVERIFY(wizard.Detect()->portKind == PortKind::Tcp);
         QCOMPARE(wizard.Detect()->ipAddressEdit->text(), QString("127.0.0.1"));
         QVERIFY(!wizard.frame->nextButton->isEnabled());
 

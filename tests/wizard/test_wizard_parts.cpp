@@ -207,7 +207,7 @@ class PartsTest : public QObject {
     void writesUseTheFileForms() {
         TempDir dir;
         const ZVDM_FwUpdSettingsFile file(dir.File("ZorvFirmwareUpdateTool.ini"));
-        file.WritePortType(2);
+        file.WritePortType(PortKind::Tcp);
         file.WriteDtrRts(true, false);
         file.WriteIp("10.0.0.7", 4001);
         file.WriteLastPath("/srv/firmware");

@@ -118,6 +118,7 @@ struct ReaderWaitRow {
     bool announce = false;  // the title with its line end, then "Reboot can take up to %u seconds"
     uint32_t pauseMs = 0;   // after the title, before the first poll
     int deadlineS = 0;      // the wait's deadline; for ReopenCounted the number of tries
+    // What it does on each kind of port, looked up by the kind (On).
     PortPoll serial = PortPoll::Skip;
     PortPoll usb = PortPoll::Skip;
     PortPoll tcp = PortPoll::Skip;
@@ -129,6 +130,22 @@ struct ReaderWaitRow {
     const char* failText = nullptr;     // nullptr: "failed after %ds elapsed." with the deadline
     int usbTries = 0;                   // the tries of a ReopenTries
     const char* usbFailText = nullptr;  // a failed ReopenTries's text, in place of failText
+
+    // What the wait does on a port of `kind`; a port of no kind above is skipped.
+    constexpr PortPoll On(PortKind kind) const {
+        switch (kind) {
+            case PortKind::Serial:
+                return serial;
+            case PortKind::Usb:
+                return usb;
+            case PortKind::Tcp:
+                return tcp;
+            case PortKind::None:
+            case PortKind::Other:
+                break;
+        }
+        return PortPoll::Skip;
+    }
 };
 
 // The row of `wait`, from the description of the family that waits so.

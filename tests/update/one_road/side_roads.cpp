@@ -51,8 +51,8 @@ class OwnRoad : public ReaderRoad {
     int Handle() const { return PortHandle(); }
 };
 int SideRoad(ZVDM_FwUpdModule& module) {
-    ProcedureTexts texts(module);
-    return OwnRoad(module, texts).Handle();
+    ProcedureTexts texts(module.AsRunHost());
+    return OwnRoad(module.AsRunHost(), texts).Handle();
 }
 #elif SIDE_ROAD == 7
 // The reader object handed in, asked by its virtual members only (no symbol of theirs).
@@ -60,16 +60,19 @@ int SideRoad(ZVDM_RLXReaderModule& reader) {
     return reader.GetPortHandle() > 0 ? reader.SendCommand(0x80) : -1;
 }
 #elif SIDE_ROAD == 8
-// The run's record of outcomes written by a road of its own: a request taken back that went out.
+// The run's record of outcomes written by a road of its own: terminal bytes that never went out.
 #include "update/procedures/session/reader_road.h"
 class OwnRoad : public ReaderRoad {
   public:
     using ReaderRoad::ReaderRoad;
-    void Confirm() { Record().Withdraw(); }
+    void Confirm() {
+        static constexpr uint8_t kTyped[] = {'U'};
+        RecordTerminalSent(kTyped);
+    }
 };
 void SideRoad(ZVDM_FwUpdModule& module) {
-    ProcedureTexts texts(module);
-    OwnRoad(module, texts).Confirm();
+    ProcedureTexts texts(module.AsRunHost());
+    OwnRoad(module.AsRunHost(), texts).Confirm();
 }
 #elif SIDE_ROAD == 9
 // A port library's function found by name through the loader's list of loaded objects.

@@ -4,7 +4,6 @@
 
 #include "platform/zvcom.h"
 #include "platform/zvusb.h"
-#include "update/flash_record.h"
 #include "update/update_errors.h"
 
 namespace {
@@ -40,7 +39,7 @@ int BootloaderTerminal::TerminalReceive(uint8_t* into, int room) {
         return ZVUSB_Receive(handle, kRawChannel, into, room);
     });
     const int result = road_.SendOnTheRoad(receive);
-    if (result > 0 && result <= room) road_.Record().TerminalReceived({into, static_cast<size_t>(result)});
+    if (result > 0 && result <= room) road_.RecordTerminalReceived({into, static_cast<size_t>(result)});
     return result;
 }
 
@@ -58,8 +57,8 @@ int BootloaderTerminal::TerminalTransceive(const uint8_t* bytes, int count, uint
     });
     const int result = road_.SendOnTheRoad(exchange);
     // What was typed, and what the terminal answered, as the run's record tells them apart.
-    if (exchange.wentOut && count > 0) road_.Record().TerminalSent({bytes, static_cast<size_t>(count)});
-    if (result > 0 && result <= room) road_.Record().TerminalReceived({into, static_cast<size_t>(result)});
+    if (exchange.wentOut && count > 0) road_.RecordTerminalSent({bytes, static_cast<size_t>(count)});
+    if (result > 0 && result <= room) road_.RecordTerminalReceived({into, static_cast<size_t>(result)});
     return result;
 }
 
@@ -71,7 +70,7 @@ bool BootloaderTerminal::TerminalSend(const uint8_t* bytes, int count) {
                    : ZVUSB_Transmit(road_.PortHandle(), kRawChannel, bytes, count);
     });
     road_.SendOnTheRoad(send);
-    if (send.wentOut && count > 0) road_.Record().TerminalSent({bytes, static_cast<size_t>(count)});
+    if (send.wentOut && count > 0) road_.RecordTerminalSent({bytes, static_cast<size_t>(count)});
     return true;
 }
 

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "platform/os/message_box.h"
-#include "update/flash_record.h"
 #include "update/fwupd_types.h"
 #include "update/procedures/session/run_host.h"
 #include "update/update_errors.h"
@@ -110,11 +109,11 @@ ProcedureMessage& ProcedureMessage::AppendDump(std::span<const uint8_t> bytes) {
 // ---- the procedure's texts and result --------------------------------------------------------
 
 void ProcedureTexts::RunSink::Progress(std::string& text, bool lineEnd, int kind) {
-    host_.ReportRunProgress(&text, lineEnd, kind);
+    host_.ReportProgress(&text, lineEnd, kind);
 }
 
 void ProcedureTexts::RunSink::Log(std::string& text, bool lineEnd) {
-    host_.WriteRunLog(text, lineEnd);
+    host_.WriteLogLine(text, lineEnd);
 }
 
 ProcedureTexts::ProcedureTexts(RunHost& host) : host_(host), sink_(host) {}
@@ -144,7 +143,7 @@ void ProcedureTexts::CorrectPortTypes(uint8_t ports) {
 }
 
 void ProcedureTexts::RestartPacketCount() {
-    host_.RestartPacketCount();
+    host_.ResetCurrentPacket();
 }
 
 void ProcedureTexts::SetMaxTimeout(int ms) {
@@ -168,62 +167,62 @@ ProcedureMessage ProcedureTexts::SayV(const char* format, va_list args) {
 }
 
 void ProcedureTexts::Fail(int code) {
-    host_.SetRunError(code);
-    host_.MarkRunFailed();
+    host_.SetLastError(code);
+    host_.NoteFailed();
 }
 
 void ProcedureTexts::Finish() {
-    if (!host_.RunFailed()) host_.SetRunError(0);
+    if (!host_.Failed()) host_.SetLastError(0);
     // "Ready" says the controller holds its new image and the reader is back with it: only where
     // the reader's answers say so, and not after a failure (a reader that did not come back).
-    if (!host_.RunFailed() && ImageUpdated()) Say("Ready").ToProgress();
+    if (!host_.Failed() && ImageUpdated()) Say("Ready").ToProgress();
 }
 
 bool ProcedureTexts::Failed() const {
-    return host_.RunFailed();
+    return host_.Failed();
 }
 
 int ProcedureTexts::LastError() const {
-    return host_.RunError();
+    return host_.GetLastError();
 }
 
 void ProcedureTexts::ClearLastError() {
-    host_.SetRunError(0);
+    host_.SetLastError(0);
 }
 
 std::string ProcedureTexts::ErrorText(int code) {
-    return host_.RunErrorText(code);
+    return host_.GetErrorText(code);
 }
 
 bool ProcedureTexts::ImageUpdated() const {
-    return host_.RunRecord().CurrentUpdated();
+    return host_.CurrentUpdated();
 }
 
 bool ProcedureTexts::ImageTouched() const {
-    return host_.RunRecord().CurrentTouched();
+    return host_.CurrentTouched();
 }
 
 void ProcedureTexts::NotWritten(const char* why) {
-    host_.RunRecord().NotWritten(why);
+    host_.RecordNotWritten(why);
 }
 
 void ProcedureTexts::ProgressReset() {
-    host_.ReportRunProgress(nullptr, false, PROGRESS_RESET);
+    host_.ReportProgress(nullptr, false, PROGRESS_RESET);
 }
 
 void ProcedureTexts::ProgressTotal() {
-    host_.ReportRunProgress(nullptr, false, PROGRESS_TOTAL);
+    host_.ReportProgress(nullptr, false, PROGRESS_TOTAL);
 }
 
 void ProcedureTexts::ProgressTotal(const char* text) {
     // The run ends the line in the text itself: a copy of the caller's.
     std::string line = text;
-    host_.ReportRunProgress(&line, true, PROGRESS_TOTAL);
+    host_.ReportProgress(&line, true, PROGRESS_TOTAL);
 }
 
 void ProcedureTexts::PacketTick() {
     host_.CountPacket();
-    host_.ReportRunProgress(nullptr, true, PROGRESS_TEXT);
+    host_.ReportProgress(nullptr, true, PROGRESS_TEXT);
 }
 
 void ProcedureTexts::AnnounceRetry(int tryNumber) {

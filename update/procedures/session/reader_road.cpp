@@ -13,6 +13,7 @@
 #include "platform/zvrlx.h"
 #include "update/flash_record.h"
 #include "update/procedures/session/run_host.h"
+#include "update/stop_rule.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ ReaderRoad::ReaderRoad(RunHost& host, ProcedureTexts& texts)
 ReaderRoad::~ReaderRoad() {
     // A cancel that waited for a controller's flash: it was finished, and the procedure ends here.
     if (!heldFor_.empty() && (!endedOnCancel_ || finishedFirst_) && !texts_.Failed() &&
-        host_.RunCancelInEffect())
+        host_.CancelInEffect())
         texts_.Say("The update was cancelled while %s: it was finished first", heldFor_.c_str())
             .ToProgress()
             .ToLog();
@@ -65,11 +66,15 @@ bool ReaderRoad::HasReader() const {
 }
 
 ZVDM_RLXReaderModule* ReaderRoad::Reader() const {
-    return host_.RunReader();
+    return host_.ReaderObject();
 }
 
-FlashRecord& ReaderRoad::Record() {
-    return host_.RunRecord();
+void ReaderRoad::RecordTerminalSent(std::span<const uint8_t> bytes) {
+    host_.RecordTerminalSent(bytes);
+}
+
+void ReaderRoad::RecordTerminalReceived(std::span<const uint8_t> bytes) {
+    host_.RecordTerminalReceived(bytes);
 }
 
 // ---- the road ----------------------------------------------------------------------------------
@@ -77,7 +82,7 @@ FlashRecord& ReaderRoad::Record() {
 int ReaderRoad::SendOnTheRoad(RoadRequest& request) {
     request.wentOut = false;
     // A run that stopped sending (a lost answer whose line did not come in step) sends nothing more.
-    if (host_.RunSendingStopped()) return ZVRLX_ERR_OUT_OF_STEP;
+    if (host_.SendingStopped()) return ZVRLX_ERR_OUT_OF_STEP;
     const bool wayBack = EndedOnCancel();  // a way back after a cancel sends all the same
     AnnounceTimeout(request.afterLoss);
     int result = SendOnce(request);
@@ -86,7 +91,7 @@ int ReaderRoad::SendOnTheRoad(RoadRequest& request) {
     result = InStepWhenLost(request, result);
     if (!wayBack && EndedOnCancel()) return UPD_ERR_CANCELED;
     // An answer of the host protocol: the reader's firmware (or its loader) runs, not its terminal.
-    if (result >= 0 && !request.onTerminal) Record().ReaderAnswered();
+    if (result >= 0 && !request.onTerminal) host_.RecordReaderAnswered();
     // A wait for the answer that a cancel cut: the request went out, and the procedure ends here.
     return CutByCancel(result) ? UPD_ERR_CANCELED : result;
 }
@@ -168,7 +173,7 @@ int ReaderRoad::InStepAgain(int lost, AfterLoss afterLoss, std::span<const uint8
     // probing first, and nothing else goes to it meanwhile (the library sends nothing but a
     // probe while the answer is owed).
     if (afterLoss == AfterLoss::MayRestart) return lost;
-    host_.StopRunSending();
+    host_.StopSending();
     texts_
         .Say(
             "answer lost (error code = %d - %s); the Reader did not show within %d s that it answers again, "
@@ -197,7 +202,7 @@ void ReaderRoad::AnnounceTimeout(AfterLoss afterLoss) {
 }
 
 bool ReaderRoad::SendingStopped() const {
-    return host_.RunSendingStopped();
+    return host_.SendingStopped();
 }
 
 int ReaderRoad::BringLineInStep() {
@@ -213,13 +218,13 @@ int ReaderRoad::BringLineInStep() {
 
 int ReaderRoad::ProbeWithinTimeout() {
     if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
-    return host_.RunLineInStep() ? 0 : Query(kCmdProbe, WhenLocked::Tell);
+    return host_.LineInStep() ? 0 : Query(kCmdProbe, WhenLocked::Tell);
 }
 
 // ---- login on request ------------------------------------------------------------------------
 
 bool ReaderRoad::LoggedInWhenAsked(int status) {
-    if (status != ZVDM_STATUS_AUTH_REQUIRED || !host_.RunSettings().authenticationUsed || loggingIn_)
+    if (status != ZVDM_STATUS_AUTH_REQUIRED || !host_.Settings().authenticationUsed || loggingIn_)
         return false;
     const int rc = Authenticate();
     // A login whose answer a cancel cut: the procedure ends there.
@@ -232,7 +237,7 @@ void ReaderRoad::NoteSent(FlashRoad road, uint8_t target, uint8_t code, bool las
     // Noted before the request goes out, so that whoever looks while its answer is awaited finds
     // it as a request that may have taken effect.
     noted_ = Noted{true, road, target, code, last};
-    Record().Sent(road, target, code, last);
+    host_.RecordSent(road, target, code, last);
 }
 
 void ReaderRoad::NoteAnswer(const RoadRequest& request, FlashAnswer answer) {
@@ -241,48 +246,47 @@ void ReaderRoad::NoteAnswer(const RoadRequest& request, FlashAnswer answer) {
     // A request that never went out (a line out of step, a settling wait a cancel cut, one the
     // reader refused for want of its key and not sent again) took no effect.
     if (!request.wentOut) {
-        Record().Withdraw();
+        host_.RecordWithdrawn();
         return;
     }
-    Record().Answered(noted_.road, noted_.target, noted_.code, noted_.last, answer);
+    host_.RecordAnswered(noted_.road, noted_.target, noted_.code, noted_.last, answer);
 }
 
 // ---- the cancel ----------------------------------------------------------------------------------
 
 bool ReaderRoad::CancelRequested() const {
-    return host_.RunCancelTakesEffect();
+    return host_.CancelTakesEffect();
 }
 
 bool ReaderRoad::CancelInEffect() const {
-    return host_.RunCancelInEffect();
+    return host_.CancelInEffect();
 }
 
 bool ReaderRoad::StopsOnCancel() {
-    StopRule& rule = host_.RunStopRule();
     // The way back after a cancel, and a read answered whole, go on.
-    if (rule.InWayBack()) return false;
+    if (host_.InWayBack()) return false;
     // Ended already: whatever looks again is told the same.
     if (endedOnCancel_) return true;
-    if (!host_.RunCancelInEffect()) return false;
+    if (!host_.CancelInEffect()) return false;
     // A controller whose flash was touched and is not whole again is finished first.
-    if (rule.RecordHolds(Record(), SendingStopped())) {
+    if (host_.RecordHoldsStop()) {
         if (heldFor_.empty()) {
-            if (const auto held = host_.RunHeldStop())
+            if (const auto held = host_.HeldStopNow())
                 heldFor_ = "the " + ControllerSpokenName(held->entry.kind) + " was being updated";
         }
         if (!ask_) return false;
         // A request made while the question is open is not declined with the ones before it.
-        const uint32_t mark = host_.RunCancelRequestMark();
+        const uint32_t mark = host_.CancelRequestMark();
         if (!ask_()) {
-            host_.DeclineRunCancel(mark);
+            host_.DeclineCancel(mark);
             return false;
         }
-        rule.Lift();
+        host_.LiftHold();
         heldFor_.clear();
     }
     // The controller holds its new image and runs it: nothing of it is left to stop. The procedure
     // ends as one that finished (its code untouched), and the driver starts no record after it.
-    if (Record().CurrentUpdated()) {
+    if (host_.CurrentUpdated()) {
         ProtocolLogBack();
         RestoreTimeout();
         endedOnCancel_ = true;
@@ -296,11 +300,11 @@ bool ReaderRoad::StopsOnCancel() {
 void ReaderRoad::EndCancelled() {
     ProtocolLogBack();
     RestoreTimeout();
-    host_.SetRunError(UPD_ERR_CANCELED);
+    host_.SetLastError(UPD_ERR_CANCELED);
     endedOnCancel_ = true;
     // The error that ended the last transfer, or the cancel itself: never a byte count.
     const int code = lastResult_ < 0 ? lastResult_ : UPD_ERR_CANCELED;
-    texts_.Say("failed (error code = %d - %s)", code, host_.RunErrorText(code).c_str()).ToLog().ToProgress();
+    texts_.Say("failed (error code = %d - %s)", code, host_.GetErrorText(code).c_str()).ToLog().ToProgress();
 }
 
 bool ReaderRoad::CutByCancel(int result) {
@@ -333,20 +337,25 @@ int ReaderRoad::AnsweredWhole(const std::function<int()>& query) {
 }
 
 ReaderRoad::HoldCancel::HoldCancel(ReaderRoad& session) : s_(session) {
-    s_.host_.RunStopRule().EnterWayBack();
+    s_.host_.EnterWayBack();
 }
 
 ReaderRoad::HoldCancel::~HoldCancel() {
-    s_.host_.RunStopRule().LeaveWayBack();
+    s_.host_.LeaveWayBack();
 }
 
 ReaderRoad::GivingBack::GivingBack(ReaderRoad& session, const char* from) : hold_(session), s_(session) {
-    s_.host_.RunStopRule().BeginGivingBack(from);
+    s_.host_.BeginGivingBack(from);
 }
 
 ReaderRoad::GivingBack::~GivingBack() {
-    s_.host_.RunStopRule().EndGivingBack();
+    s_.host_.EndGivingBack();
 }
 
-ReaderRoad::Waiting::Waiting(ReaderRoad& session, const std::string& what, int64_t boundMs)
-    : announced_(session.host_.RunStopRule(), what, boundMs) {}
+ReaderRoad::Waiting::Waiting(ReaderRoad& session, const std::string& what, int64_t boundMs) : s_(session) {
+    s_.host_.WaitBegins(what, boundMs);
+}
+
+ReaderRoad::Waiting::~Waiting() {
+    s_.host_.WaitEnds();
+}

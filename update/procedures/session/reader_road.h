@@ -4,7 +4,7 @@
 // Every frame, host command, read, raw terminal byte and reconnect of a procedure goes through
 // here, so the rules of a request are written once and hold on every road (SendOnTheRoad, in
 // reader_road.cpp, reads as their list):
-//   - the run that stopped sending sends nothing more (RunHost::RunSendingStopped);
+//   - the run that stopped sending sends nothing more (RunHost::SendingStopped);
 //   - a cancel is looked at immediately before every request that changes the reader, and takes
 //     effect there (StopsOnCancel), unless a HoldCancel holds it off;
 //   - a request whose settling wait a cancel cut went nowhere: it goes out once the cancel does
@@ -32,11 +32,9 @@
 #include "update/procedures/session/procedure_texts.h"
 #include "update/procedures/session_terms.h"
 #include "update/procedures/transfer_frame.h"
-#include "update/stop_rule.h"
 
 class RunHost;
 // The run's record of outcomes is the road's to feed: a procedure sees none of it.
-class FlashRecord;
 enum class FlashRoad : uint8_t;
 enum class FlashAnswer : uint8_t;
 class ZVDM_RLXReaderModule;
@@ -100,7 +98,7 @@ class ReaderRoad {
     // pause and wait; it takes effect there, and nowhere else.
     //
     // Whether a cancel takes effect: asked for, not declined by the user, and not held off by
-    // the stop rule (RunHost::RunCancelTakesEffect). Reads only.
+    // the stop rule (RunHost::CancelTakesEffect). Reads only.
     bool CancelRequested() const;
     // Whether a cancel was asked for and the user has not declined it, held off or not (after one,
     // a procedure reads nothing more of the reader it would only tell).
@@ -175,9 +173,12 @@ class ReaderRoad {
     class Waiting {
       public:
         Waiting(ReaderRoad& session, const std::string& what, int64_t boundMs);
+        ~Waiting();
+        Waiting(const Waiting&) = delete;
+        Waiting& operator=(const Waiting&) = delete;
 
       private:
-        AnnouncedWait announced_;
+        ReaderRoad& s_;
     };
 
     // An exchange that changes nothing on the reader (a read of its configuration or its
@@ -341,8 +342,10 @@ class ReaderRoad {
     int SendOnTheRoad(RoadRequest& request);
     // The handle of the port the reader is connected through (0: none).
     int PortHandle() const;
-    // The run's record of each controller's outcome, which the requests feed where they pass.
-    FlashRecord& Record();
+    // The run's record of each controller's outcome, which the requests feed where they pass: the
+    // bootloader terminal's bytes, typed and received.
+    void RecordTerminalSent(std::span<const uint8_t> bytes);
+    void RecordTerminalReceived(std::span<const uint8_t> bytes);
 
   private:
     // The steps of SendOnTheRoad, each one way an answer may be lost, in the order they come.

@@ -302,9 +302,7 @@ const ReaderInfo* ReaderRoad::ReadReaderInfoAsItSpeaks() {
 int ReaderRoad::SearchBaudRate() {
     if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
     // Each setting's probe that nobody answers is the next setting's turn, not a lost answer.
-    CallRequest search(AfterLoss::Poll, [&] {
-        return Reader()->DetectBaudRate(host_.RunCancelRequest(), 300, 3, nullptr, nullptr);
-    });
+    CallRequest search(AfterLoss::Poll, [&] { return host_.DetectBaudRate(300, 3); });
     return SendOnTheRoad(search);
 }
 
@@ -337,7 +335,7 @@ int ReaderRoad::ReadDiagnostic(uint8_t mode, std::span<uint8_t> answer, int& len
 
 int ReaderRoad::Authenticate(AfterLoss afterLoss) {
     if (Reader() == nullptr) return ZVDM_ERR_NULL_POINTER;
-    const FwUpdSettings& settings = host_.RunSettings();
+    const FwUpdSettings& settings = host_.Settings();
     const std::string& key = settings.authenticationKey;
     CallRequest login(afterLoss, [&] {
         ZVDM_RLXReaderModule& reader = *Reader();

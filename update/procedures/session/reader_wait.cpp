@@ -14,7 +14,6 @@
 #include "platform/os/time.h"
 #include "platform/zvrlx.h"
 #include "platform/zvusb.h"
-#include "update/flash_record.h"
 #include "update/procedures/session/reader_road.h"
 #include "update/procedures/session/run_host.h"
 #include "update/reader_login.h"
@@ -48,7 +47,7 @@ class Waiter {
         : s_(session),
           host_(host),
           reader_(reader),
-          settings_(host.RunSettings()),
+          settings_(host.Settings()),
           deadlineS_(deadlineS),
           deadline_(deadlineS * 1000LL),
           paused_(paused),
@@ -254,19 +253,16 @@ WaitEnd ReaderRoad::WaitForReader(ReaderWait wait, const WaitOptions& options) {
     // and the lost request's failure stands.
     if (SendingStopped()) {
         if (!texts_.Failed()) texts_.Fail(UPD_ERR_RECONNECT);
-        Record().ReaderNotBack();
+        host_.RecordReaderNotBack();
         return WaitEnd::TimedOut;
     }
     const ReaderWaitRow& row = WaitRow(wait);
     ZVDM_RLXReaderModule& reader = *Reader();
     const int handle = PortHandle();
     const PortKind kind = options.port.value_or(PortKindOf(handle));
-    PortPoll poll = P::Skip;
-    if (kind == PortKind::Serial) poll = row.serial;
-    if (kind == PortKind::Usb) poll = row.usb;
-    if (kind == PortKind::Tcp) poll = row.tcp;
+    const PortPoll poll = row.On(kind);
     const int deadlineS = options.deadlineS > 0 ? options.deadlineS : row.deadlineS;
-    const bool reauthenticate = row.reauthenticate && host_.RunSettings().authenticationUsed;
+    const bool reauthenticate = row.reauthenticate && host_.Settings().authenticationUsed;
 
     // What is gone with the reboot is closed first, judged by the port as it was.
     if (kind == PortKind::Tcp && poll == P::Reconnect && handle > 0) {
@@ -341,7 +337,7 @@ WaitEnd ReaderRoad::WaitForReader(ReaderWait wait, const WaitOptions& options) {
 
     // Within a way back after a stop the wait runs to its end: a reader not back by then is told,
     // and the stop's code stands (the way back says what brings the reader back).
-    const bool wayBack = host_.RunStopRule().InWayBack() && EndedOnCancel();
+    const bool wayBack = host_.InWayBack() && EndedOnCancel();
     if (!back && EndedOnCancel() && !wayBack) return cancelled();
     WaitEnd end = WaitEnd::Back;
     if (!back) {
@@ -354,7 +350,7 @@ WaitEnd ReaderRoad::WaitForReader(ReaderWait wait, const WaitOptions& options) {
         }
         if (!wayBack) texts_.Fail(waiter.Code());
         // Not found after a restart: the record does not take the controller for updated.
-        Record().ReaderNotBack();
+        host_.RecordReaderNotBack();
         end = WaitEnd::TimedOut;
     } else {
         // The reader answered: the wait is finished as a whole (its settling pause, the login
