@@ -27,11 +27,22 @@ background_builds=()
 trap 'for b in "${background_builds[@]}"; do kill -- "$b" 2>/dev/null || true; done' EXIT
 build_beside() {
     local log=$1; shift
-    ( renice -n 19 -p "$BASHPID" >/dev/null; zv_build "$@" ) >"$log" 2>&1 &
+    ( renice -n 19 -p "$BASHPID" >/dev/null; "$@" ) >"$log" 2>&1 &
     background_builds+=("$!")
+}
+# Once nothing else is left to run, the build waited for is the work: it goes back to the normal
+# priority, with what it has started, so that a busy loop or another job at nice 19 beside it no
+# longer takes half of what it would get (lowering a niceness needs root; otherwise it stays).
+renice_tree() {
+    local pid=$1 child
+    renice -n 0 -p "$pid" >/dev/null 2>&1 || return 0
+    for child in $(pgrep -P "$pid" 2>/dev/null); do
+        renice_tree "$child"
+    done
 }
 wait_for_build() {
     local pid=$1 log=$2
+    renice_tree "$pid"
     if ! wait "$pid"; then
         echo "-- the build failed; the end of $log:"
         tail -n 60 "$log"
@@ -48,7 +59,7 @@ stage "build (RelWithDebInfo)"
 zv_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${lines_only[@]}"
 
 stage "build with AddressSanitizer and UndefinedBehaviorSanitizer, beside the tests (build-asan.log)"
-build_beside build-asan.log build-asan -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_BUILD_BENCH=OFF \
+build_beside build-asan.log zv_build build-asan -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_BUILD_BENCH=OFF \
     "${lines_only[@]}"
 asan_build=$!
 
@@ -67,8 +78,15 @@ if [ -f fuzz/CMakeLists.txt ] && command -v clang++ >/dev/null; then
     fuzz=1
     stage "build of the fuzz targets, beside the sanitizer tests (build-fuzz.log)"
     export CC=clang CXX=clang++
-    build_beside build-fuzz.log build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_BUILD_FUZZ=ON \
-        -DZV_BUILD_TESTS=OFF -DZV_BUILD_BENCH=OFF -DZV_BUILD_WIZARD=OFF "${lines_only[@]}"
+    # The fuzz targets and what they link, nothing else of the tree.
+    fuzz_targets=()
+    for f in fuzz/fuzz_*.cpp; do fuzz_targets+=("$(basename "$f" .cpp)"); done
+    build_fuzz() {
+        zv_configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_BUILD_FUZZ=ON -DZV_BUILD_TESTS=OFF \
+            -DZV_BUILD_BENCH=OFF -DZV_BUILD_WIZARD=OFF "${lines_only[@]}" &&
+            zv_build_targets build-fuzz "${fuzz_targets[@]}"
+    }
+    build_beside build-fuzz.log build_fuzz
     fuzz_build=$!
     unset CC CXX
 fi
