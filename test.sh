@@ -16,23 +16,23 @@ zv_install_packages dpkg-dev lintian ansible-core pylint yamllint python3-pycode
 # their own run time (the sanitizer build's: 3 minutes in 33), so four of them run at once per
 # core (at most 16: beyond that the longest tests alone set the time). Each window in which a
 # peer must answer keeps its second of real time. That many hold on two cores beside a busy
-# loop per core, at nice 19 as the builds here and at nice 0 (tests/load_check.sh).
+# loop per core, at nice 19 and at nice 0 (tests/load_check.sh).
 test_jobs=$(($(zv_jobs) * 4))
 [ "$test_jobs" -le 16 ] || test_jobs=16
 
-# A build started beside tests runs at the lowest priority (nice 19): the tests take the CPU
-# whenever they need it, so each window of theirs keeps its time, and the build takes what they
-# leave idle. Its output goes to its log, shown when it fails.
+# A build started beside tests runs at a low priority (nice 10): the tests take the CPU whenever
+# they need it, so each window of theirs keeps its time (they hold beside busy loops at nice 0),
+# and the build takes what they leave idle, ahead of other work at the lowest priority, which
+# would otherwise take half of it. Its output goes to its log, shown when it fails.
 background_builds=()
 trap 'for b in "${background_builds[@]}"; do kill -- "$b" 2>/dev/null || true; done' EXIT
 build_beside() {
     local log=$1; shift
-    ( renice -n 19 -p "$BASHPID" >/dev/null; "$@" ) >"$log" 2>&1 &
+    ( renice -n 10 -p "$BASHPID" >/dev/null; "$@" ) >"$log" 2>&1 &
     background_builds+=("$!")
 }
 # Once nothing else is left to run, the build waited for is the work: it goes back to the normal
-# priority, with what it has started, so that a busy loop or another job at nice 19 beside it no
-# longer takes half of what it would get (lowering a niceness needs root; otherwise it stays).
+# priority, with what it has started (lowering a niceness needs root; otherwise it stays).
 renice_tree() {
     local pid=$1 child
     renice -n 0 -p "$pid" >/dev/null 2>&1 || return 0

@@ -10,7 +10,7 @@ usage() {
 Usage: tests/load_check.sh [--runs N] [--nice N] [--cores A,B] [--jobs N] [--build DIR] [--tests REGEX]
 
   --runs N       times the tests are run (default 3); every run must pass
-  --nice N       the busy loops' nice value (default 19, as test.sh's builds; 0 loads harder)
+  --nice N       the busy loops' nice value (default 19; test.sh's builds run at 10; 0 loads harder)
   --cores A,B    the two cores (default the machine's last two)
   --jobs N       tests at once (default 8: four per core, as test.sh on two cores)
   --build DIR    the build tree (default build)
@@ -45,7 +45,7 @@ done
 
 # One busy loop per core. They are this script's children, so they share its session and
 # with it the scheduler's group (with autogroup on, nice acts only within a session): at nice 19
-# they take what the tests leave idle, as test.sh's builds do.
+# they take what the tests leave idle, as test.sh's builds (at nice 10) do.
 loops=()
 trap 'for p in "${loops[@]}"; do kill "$p" 2>/dev/null; done' EXIT
 IFS=, read -r -a each <<<"$cores"
