@@ -459,6 +459,7 @@ void ZVDM_FwUpdDlgDetect::OnPageActivated() {
     detectButton->setFocus();
     ClearList();
     ShowReaderNote(owner->readerLetGo);
+    pageStartDue_ = true;
     detectTimer_.start();
 }
 
@@ -484,7 +485,8 @@ void ZVDM_FwUpdDlgDetect::OnDetectTimer() {
 }
 
 void ZVDM_FwUpdDlgDetect::OnPageStart() {
-    if (worker_.IsRunning() || owner->CurrentPage() != this) return;
+    if (!pageStartDue_ || worker_.IsRunning() || owner->CurrentPage() != this) return;
+    pageStartDue_ = false;
     ZVDM_RLXReaderModule* r = reader();
     if (r->IsConnected()) {
         const int handle = r->GetPortHandle();
@@ -725,6 +727,7 @@ void ZVDM_FwUpdDlgDetect::OnDetect() {
     if (portKind == PortKind::Serial) SaveBusAddress();
     if (portKind == PortKind::Tcp) owner->SettingsFile().WriteIp(IpText(ipAddress), ipPort);
     owner->EnableNext(false);
+    pageStartDue_ = false;
     StartWork([this] { DetectWork(); });
 }
 

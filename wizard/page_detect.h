@@ -158,6 +158,9 @@ class ZVDM_FwUpdDlgDetect : public ZVDM_FwUpdBaseDialog {
 
     QGroupBox* portGroup_ = nullptr;
     QTimer detectTimer_;
+    // The page's own start (OnPageStart) is still due on this entry: a Detect pressed before it
+    // came takes its place, so that a start coming late lists no reader a second time.
+    bool pageStartDue_ = false;
     ZVRD_XmlParser_ReaderMasterDatabase* masterDatabase_ = nullptr;
     std::vector<RowData> rows_;
     uint32_t connectedUsbDeviceId_ = 0;

@@ -543,6 +543,17 @@ class DetectTest : public QObject {
         QCOMPARE(wizard.frame->portText, std::string("USB"));
         Screenshot(wizard.frame.get(), "detect_usb");
 
+        // Detect pressed as the page is entered, before the page's own start has come (its
+        // timer, then a queued call): that start, coming once Detect has ended, lists the reader
+        // no second time (over USB the rows of several devices are added one by one).
+        wizard.frame->OnNext();
+        wizard.frame->OnBack();
+        QVERIFY(wizard.PressDetect());
+        wizard.Detect()->OnPageStart();
+        QTest::qWait(300);
+        QCOMPARE(wizard.Rows().size(), size_t(1));
+        QVERIFY(wizard.frame->nextButton->isEnabled());
+
         auto second = usbReader(101, 0xF00DBEEF);  // an id above 2^31
         QVERIFY(second);
         QVERIFY(wizard.PressDetect());
