@@ -118,6 +118,35 @@ class OneDocument : public ::testing::TestWithParam<bool> {
         return v;
     }
 
+    // A refusal whose code depends on where the rule gives up (-427 or -200).
+    static constexpr int kRefused = 1;
+    struct Case {
+        std::string what;
+        std::string text;
+        int code;  // of both reads: 0 taken, kRefused, or the code
+    };
+    // Both reads and the list take or refuse each case alike; a case taken shows the genuine
+    // file's versions in the list, and the update installs its images.
+    void ExpectEveryReadAlike(const std::vector<Case>& cases, const Verdict& expected) {
+        const std::string which = GetParam() ? "Zorv" : "Ulvo";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(which + ": " + c.what);
+            const std::string path = files.Write("case.ulvo.fw.xml", c.text);
+            const Verdict list = ListRead(path);
+            const Verdict update = UpdateRead(path);
+            EXPECT_EQ(list.code, update.code);
+            if (c.code == kRefused) {
+                EXPECT_LT(update.code, 0);
+                continue;
+            }
+            EXPECT_EQ(update.code, c.code);
+            if (c.code != 0) continue;
+            EXPECT_EQ(list.versions, expected.versions);
+            EXPECT_EQ(update.versions, expected.versions);
+            EXPECT_EQ(update.images, expected.images);
+        }
+    }
+
     TempDir files;
     ZVDM_RLXReaderModule reader;
     TestModule module{&reader};
@@ -144,13 +173,6 @@ TEST_P(OneDocument, TheListAndTheUpdateTakeOrRefuseEachFileAlikeAndReadTheSameRe
     ASSERT_NE(expected.versions, UpdateRead(second).versions);
     ASSERT_NE(expected.images, UpdateRead(second).images);
 
-    // A refusal whose code depends on where the rule gives up (-427 or -200).
-    constexpr int kRefused = 1;
-    struct Case {
-        std::string what;
-        std::string text;
-        int code;  // of both reads: 0 taken, kRefused, or the code
-    };
     std::vector<Case> cases = {
         {"the file as written", text, 0},
         {"a second whole document in a comment before the root",
@@ -195,7 +217,6 @@ TEST_P(OneDocument, TheListAndTheUpdateTakeOrRefuseEachFileAlikeAndReadTheSameRe
     // The header's lines are counted up to "<document-version>", the 9th counted line of a file
     // as the writers make it (declaration, four empty lines around the comment block, which is
     // not counted, root, "<file-header>", "<document-type>"): it must stand within 150.
-    const std::string which = v2 ? "Zorv" : "Ulvo";
     for (const int n : {138, 140, 141, 142, 144, 145, 146, 147, 151}) {
         const int code = n <= 141 ? 0 : kRefused;
         cases.push_back({std::to_string(n) + " empty lines before the root",
@@ -207,23 +228,7 @@ TEST_P(OneDocument, TheListAndTheUpdateTakeOrRefuseEachFileAlikeAndReadTheSameRe
                          code});
     }
 
-    for (const Case& c : cases) {
-        SCOPED_TRACE(which + ": " + c.what);
-        const std::string path = files.Write("case.ulvo.fw.xml", c.text);
-        const Verdict list = ListRead(path);
-        const Verdict update = UpdateRead(path);
-        EXPECT_EQ(list.code, update.code);
-        if (c.code == kRefused) {
-            EXPECT_LT(update.code, 0);
-            continue;
-        }
-        EXPECT_EQ(update.code, c.code);
-        if (c.code != 0) continue;
-        // The list shows the genuine file's versions, and the update installs its images.
-        EXPECT_EQ(list.versions, expected.versions);
-        EXPECT_EQ(update.versions, expected.versions);
-        EXPECT_EQ(update.images, expected.images);
-    }
+    ExpectEveryReadAlike(cases, expected);
 }
 
 // Text with the first occurrence of `what` replaced by `by`.
@@ -255,13 +260,7 @@ TEST_P(OneDocument, AnElementOfTheFormatIsTakenWhereItStandsNeverALookAlikeDeepe
     const Verdict expected = UpdateRead(genuine);
     ASSERT_EQ(expected.code, 0);
 
-    constexpr int kRefused = 1;
-    struct Case {
-        std::string what;
-        std::string text;
-        int code;  // 0: the genuine file's records, or kRefused
-    };
-    const Case cases[] = {
+    const std::vector<Case> cases = {
         {"a reader inside an element before the file's reader",
          InsertBefore(text, "<reader>", "<x><reader><reader-type>44</reader-type></reader></x>\n"), 0},
         {"a reader inside an element after the file's reader",
@@ -301,22 +300,7 @@ TEST_P(OneDocument, AnElementOfTheFormatIsTakenWhereItStandsNeverALookAlikeDeepe
          kRefused},
         {"a partitioned controller's data only in its partitions", Replace(text, "<data/>\n", ""), kRefused},
     };
-    const std::string which = v2 ? "Zorv" : "Ulvo";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(which + ": " + c.what);
-        const std::string path = files.Write("case.ulvo.fw.xml", c.text);
-        const Verdict list = ListRead(path);
-        const Verdict update = UpdateRead(path);
-        EXPECT_EQ(list.code, update.code);
-        if (c.code == kRefused) {
-            EXPECT_LT(update.code, 0);
-            continue;
-        }
-        EXPECT_EQ(update.code, 0);
-        EXPECT_EQ(list.versions, expected.versions);
-        EXPECT_EQ(update.versions, expected.versions);
-        EXPECT_EQ(update.images, expected.images);
-    }
+    ExpectEveryReadAlike(cases, expected);
 }
 
 // Markup XML refuses is refused by both reads and the list alike, wherever it stands: in the
@@ -327,11 +311,6 @@ TEST_P(OneDocument, MarkupXmlRefusesIsRefusedByEveryRead) {
     const std::string text = TempDir::Read(genuine);
     ASSERT_EQ(UpdateRead(genuine).code, 0);
     const std::string nonCharacters[] = {"\xEF\xBF\xBE", "\xEF\xBF\xBF"};
-    struct Case {
-        std::string what;
-        std::string text;
-        int code;
-    };
     std::vector<Case> cases = {
         {"a comment holding --", InsertBefore(text, "<controller>", "<!-- a -- b -->\n"),
          ZVDM_XML_ERR_NOT_WELL_FORMED},
