@@ -42,6 +42,11 @@ InstallRecord Installed(uint32_t device, ControllerType type, const char* outcom
     return r;
 }
 
+InstallRecord At(InstallRecord r, const char* address) {
+    r.address = address;
+    return r;
+}
+
 TEST(HistoryJudgement, AnUntoldControllerIsUpToDateOnlyWhereTheHistoryAndTheToldVersionsSaySo) {
     // A type-84 file: the ACC (told) and, not told, the bootloader (or an accessory), whose image
     // has the CRC kBlCrc.
@@ -115,22 +120,14 @@ TEST(HistoryJudgement, AnUntoldControllerIsUpToDateOnlyWhereTheHistoryAndTheTold
         // Another reader that tells the same device id, or this one moved: the row may not be
         // the last word on what this reader holds.
         {"the file's image installed on the reader at another address",
-         {[] {
-             InstallRecord r = Installed(kDevice, CONTROLLER_BL, "updated", kBlCrc);
-             r.address = "tcp:10.0.0.8:10001";
-             return r;
-         }()},
+         {At(Installed(kDevice, CONTROLLER_BL, "updated", kBlCrc), "tcp:10.0.0.8:10001")},
          "1.9.0",
          kDevice,
          CONTROLLER_BL,
          false},
         {"another address's install after this one's",
          {Installed(kDevice, CONTROLLER_BL, "updated", kBlCrc),
-          [] {
-              InstallRecord r = Installed(kDevice, CONTROLLER_BL, "updated", kBlCrc);
-              r.address = "serial:/dev/ttyS0@0";
-              return r;
-          }()},
+          At(Installed(kDevice, CONTROLLER_BL, "updated", kBlCrc), "serial:/dev/ttyS0@0")},
          "1.9.0",
          kDevice,
          CONTROLLER_BL,
