@@ -289,9 +289,22 @@ class ZvUpdateKiller(object):
             time.sleep(0.01)
 
 
+def own_process_group():
+    """In the child: a process group of its own, with SIGINT as a terminal leaves it."""
+    os.setpgrp()
+    # SIGINT as a terminal leaves it to the programs it starts: a script that runs these tests in
+    # the background (a non-interactive shell's `&`) has it ignored, and the playbook would
+    # inherit that and never see the Ctrl-C of interrupt().
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+
+
 class Playbook(object):
-    """One ansible-playbook run; its output goes to WORK/NAME.out. It runs in a session of its
-    own, whose processes interrupt() finds as Ctrl-C on the controller's terminal does."""
+    """One ansible-playbook run; its output goes to WORK/NAME.out. It runs in a process group of
+    its own, whose processes interrupt() finds as Ctrl-C on the controller's terminal does.
+    Not in a session of its own: with autogroup scheduling a session is a scheduling group of its
+    own, and a kernel that shares a core between groups by their load left the playbook's group
+    all but without a core beside test.sh's, whose builds and any lowest-priority work took it
+    (a 14-s playbook took minutes). In test.sh's session the builds' niceness holds for it too."""
 
     def __init__(self, args, inventory, work, env, name):
         self.name = name
@@ -299,12 +312,11 @@ class Playbook(object):
         self.seconds = None
         self.out_path = os.path.join(work, name + '.out')
         with open(self.out_path, 'w') as out:
-            # SIGINT as a terminal leaves it to the programs it starts: a script that runs these
-            # tests in the background (a non-interactive shell's `&`) has it ignored, and the
-            # playbook would inherit that and never see the Ctrl-C below.
-            self.process = subprocess.Popen(['ansible-playbook', '-i', inventory] + args, stdout=out,
-                                            stderr=subprocess.STDOUT, env=env, cwd=work, start_new_session=True,
-                                            preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+            # Its stdin is not the terminal's: a process group in the terminal's session but not
+            # in its foreground would be stopped on reading or setting it.
+            self.process = subprocess.Popen(['ansible-playbook', '-i', inventory] + args,
+                                            stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+                                            env=env, cwd=work, preexec_fn=own_process_group)
         # Its time is taken when it ends, whenever its result is read.
         self.waiter = threading.Thread(target=self.time_the_end)
         self.waiter.start()
