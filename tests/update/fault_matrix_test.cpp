@@ -532,10 +532,12 @@ const FaultRow kRows[] = {
     {&kXmodem, kReboot, "noanswer@1x1", 0, false, TransportKind::Serial, nullptr, "updated"},
     {&kXmodem, kReboot, "noanswer@1x1", 0, false, TransportKind::Usb, nullptr, "updated"},
     {&kXmodem, kReboot, "noanswer@1x0", UPD_ERR_RESET, false, TransportKind::Serial, nullptr, "not-running"},
-    // The reset answered far too late (the reader restarts only after its reboot wait gave up),
-    // or the reader gone after the flash (its reset answered, or not): nothing it said after a
-    // restart tells what it runs, and it is not called updated.
-    {&kXmodem, kReboot, "late:40000@1x1", UPD_ERR_RECONNECT, false, TransportKind::Serial, nullptr,
+    // The reset answered far too late (the reader restarts only after its reboot wait gave up:
+    // 6 s of real time after the reset, against the reset's and the reboot's windows of about a
+    // second each, so a busy machine that stretches them still gives up first), or the reader
+    // gone after the flash (its reset answered, or not): nothing it said after a restart tells
+    // what it runs, and it is not called updated.
+    {&kXmodem, kReboot, "late:120000@1x1", UPD_ERR_RECONNECT, false, TransportKind::Serial, nullptr,
      "not-running"},
     {&kXmodem, kReboot, "gone", UPD_ERR_RECONNECT, true, TransportKind::Serial, nullptr, "not-running"},
     {&kXmodem, kReboot, "never", UPD_ERR_ENUMERATION, true, TransportKind::Usb, nullptr, "not-running"},
