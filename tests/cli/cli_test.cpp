@@ -1840,7 +1840,9 @@ TEST_F(Cli, TwoReadersWithOneDeviceIdAreNeverJudgedByTheHistory) {
         so.reader.deviceId = 0x84000031;
         auto first = StartTcp(so);
         ASSERT_TRUE(first);
-        ASSERT_EQ(0, RunUpdate({"--reader", TcpAddress(*first), Firmware(kAccBl)}, env, dir_.Path()).exit);
+        const Outcome installed =
+            RunUpdate({"--reader", TcpAddress(*first), Firmware(kAccBl)}, env, dir_.Path());
+        ASSERT_EQ(0, installed.exit) << installed.out << installed.err;
         // The twin runs the file's ACC and holds a bootloader of its own.
         for (const auto& controller : sample.controllers)
             if (controller.type == CONTROLLER_ACC) so.reader.versions[Controller::Acc] = controller.version;
