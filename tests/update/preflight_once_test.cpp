@@ -40,13 +40,14 @@ TEST(PreflightOnce, ARunTakesOnlyAVerdictForItsReaderAndAsksItsOwnOtherwise) {
         bool given;
         bool refused;
         bool readerChanged;
-        int judgements;   // of the file's records, by the module
-        int block48Each;  // reads (0x80) and writes (0x81) of RAM block 48, each
+        // Times the verdict was asked: each reads (0x80) and writes (0x81) RAM block 48 once and
+        // judges the file's records once.
+        int asked;
     };
     for (const Row& row :
-         {Row{"a verdict for this reader", true, false, false, 1, 1},
-          Row{"none given", false, false, false, 1, 1}, Row{"a refused verdict", true, true, false, 2, 2},
-          Row{"a verdict of a reader that answered otherwise", true, false, true, 2, 2}}) {
+         {Row{"a verdict for this reader", true, false, false, 1}, Row{"none given", false, false, false, 1},
+          Row{"a refused verdict", true, true, false, 2},
+          Row{"a verdict of a reader that answered otherwise", true, false, true, 2}}) {
         SCOPED_TRACE(row.what);
         ProcedureRig rig;
         ASSERT_NO_FATAL_FAILURE(rig.Start(TransportKind::Usb, samples::ReaderOptionsFor(kType60File)));
@@ -72,14 +73,14 @@ TEST(PreflightOnce, ARunTakesOnlyAVerdictForItsReaderAndAsksItsOwnOtherwise) {
         EXPECT_EQ(rig.Reader().ControllerVersion(zv::sim::Controller::Rfc), (zv::sim::Version{2, 6, 0}));
         EXPECT_EQ(rig.Reader().FlashImage(zv::sim::Controller::Rfc),
                   samples::SampleImage(kType60File, kType60File.controllers[0]));
-        EXPECT_EQ(rig.module.RecordSetJudgements(), row.judgements);
+        EXPECT_EQ(rig.module.RecordSetJudgements(), row.asked);
         std::map<uint8_t, int> block48;  // command -> how often it named RAM block 48
         for (const auto& c : rig.Reader().CommandLog()) {
             if ((c.command == 0x80 || c.command == 0x81) && !c.data.empty() && c.data[0] == 0x30)
                 ++block48[c.command];
         }
-        EXPECT_EQ(block48[0x80], row.block48Each);
-        EXPECT_EQ(block48[0x81], row.block48Each);
+        EXPECT_EQ(block48[0x80], row.asked);
+        EXPECT_EQ(block48[0x81], row.asked);
     }
 }
 
