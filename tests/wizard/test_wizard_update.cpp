@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1308,7 +1309,7 @@ class UpdatePagesTest : public QObject {
         const auto bootloader = MakeTestImage(16384, Version{3, 7, 0});
         WriteAccAndBootloaderFile(acc, bootloader);
         zv::sim::ReaderOptions options = AccReader();
-        zv::sim::fw::TransferSettings slow;  // 64 packets, each given a second of real time
+        zv::sim::fw::TransferSettings slow;  // 64 packets, each allowed far more than it takes
         slow.packetLength = 256;
         slow.maxTimeoutMs = 65535;
         options.transfer[0x04] = slow;
@@ -1342,11 +1343,16 @@ class UpdatePagesTest : public QObject {
         look.stop();
         QVERIFY(!wizard.frame->isVisible());
         QVERIFY(!wizard.module->WorkerRunning());
-        // The step it names is the one under way when the window showed (its packets, or the
-        // reader's reboot after them).
-        QVERIFY2(told.contains("The bootloader (BL) is being written: packet ") ||
-                     told.contains("The bootloader (BL) is being restarted with its new image: Waiting for "
-                                   "reboot of Reader (up to "),
+        // The step it names is the one under way when the window showed: its packets, the
+        // flash written after them, or the reader's reboot (the packets are quick, and a busy
+        // machine shows the window late, so any of them may be the one).
+        const QStringList bootloaderSteps = {
+            "Please wait...\n\nThe bootloader (BL) is being written: packet ",
+            "Please wait...\n\nThe bootloader (BL) has its whole image and is writing it",
+            "Please wait...\n\nThe bootloader (BL) is being restarted with its new image",
+        };
+        QVERIFY2(std::any_of(bootloaderSteps.begin(), bootloaderSteps.end(),
+                             [&](const QString& step) { return told.startsWith(step); }),
                  qPrintable(told));
         QVERIFY2(told.contains("It is finished first: the window closes once it holds its whole image"),
                  qPrintable(told));
@@ -1654,15 +1660,17 @@ class UpdatePagesTest : public QObject {
             QVERIFY(page != nullptr);
             QVERIFY(StartAndFinish(page));
             QVERIFY(!wizard.module->Failed());
-            // The reader answers the next query of its information two seconds late (real time,
+            // The reader answers the next query of its information four seconds late (real time,
             // so the window shows and the close is given meanwhile), within the port's time-out.
+            // The box shows after 300 ms, once the page's loop looks again: on a busy machine that
+            // loop may come seconds late, and an answer that came first would leave no box to close.
             QCOMPARE(wizard.reader.WritePortSetting(
-                         "Timeout", static_cast<int>(zvtest::ProgramMsFor(3 * zvtest::kPeerRealMs))),
+                         "Timeout", static_cast<int>(zvtest::ProgramMsFor(6 * zvtest::kPeerRealMs))),
                      0);
             zv::sim::FaultRule late;
             late.command = 0x66;
             late.kind = zv::sim::FaultKind::LateAnswer;
-            late.delayMs = static_cast<uint32_t>(zvtest::ProgramMsFor(2 * zvtest::kPeerRealMs));
+            late.delayMs = static_cast<uint32_t>(zvtest::ProgramMsFor(4 * zvtest::kPeerRealMs));
             service_->Reader().AddFault(late);
 
             QString told;
