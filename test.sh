@@ -55,12 +55,17 @@ wait_for_build() {
 lines_only=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
             -DCMAKE_C_FLAGS_DEBUG="-g1" -DCMAKE_CXX_FLAGS_DEBUG="-g1")
 
+# The program's and the simulated reader's sources are compiled a few of a folder at a time as one
+# (a unity build; the tests' own sources one by one): each header is read once per batch, which
+# halves their compile time (plain build: 9.9 to 4.7 CPU minutes; sanitizer build: 12.9 to 5.5).
+unity=(-DCMAKE_UNITY_BUILD=ON)
+
 stage "build (RelWithDebInfo)"
-zv_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${lines_only[@]}"
+zv_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${lines_only[@]}" "${unity[@]}"
 
 stage "build with AddressSanitizer and UndefinedBehaviorSanitizer, beside the tests (build-asan.log)"
 build_beside build-asan.log zv_build build-asan -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_BUILD_BENCH=OFF \
-    "${lines_only[@]}"
+    "${lines_only[@]}" "${unity[@]}"
 asan_build=$!
 
 stage "tests"
