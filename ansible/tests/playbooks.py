@@ -90,6 +90,11 @@ NEVER_ANSWERS = '*:noanswer@1x0'
 KILLED_AFTER_FRAMES = 6
 # A reader that refuses every upload (status 0x84: the update fails, nothing is written).
 REFUSES_UPLOADS = '0x0F/acc/upload:status:0x84@1x0'
+# A reader whose bootloader takes its upload slowly: 30 packets from the fourth on are each
+# answered half a second (real time) late, well within a packet's time-out. The Ctrl-C given at
+# its third packet then reaches the host's zv-update while that upload runs, however long a busy
+# machine takes to end the controller's processes (its packets alone go by in a second or two).
+BOOTLOADER_UPLOADS_SLOWLY = '0x0F/bl/upload:late:1430@4x30'
 # A reader that takes a while to restart (program ms, scaled as every wait: 7 s of real time),
 # well within its ACC's reboot wait: a rerun that comes at once finds it still restarting.
 RESTARTS_SLOWLY_MS = 20000
@@ -630,7 +635,8 @@ class SiteRehearsal(object):
         }})
         self.killer = ZvUpdateKiller(self.hosts['wave-1'][1], ACC_RESET)
         # A hall whose rollout is stopped on the controller, one reader after the other.
-        self.hall = [reader('hall-5-%s' % n, RM84) for n in 'abc']
+        self.hall = [reader('hall-5-a', RM84, faults=[BOOTLOADER_UPLOADS_SLOWLY])] + \
+            [reader('hall-5-%s' % n, RM84) for n in 'bc']
         self.hall_inventory = write_json(work, 'hall.json', {'zorv_reader_hosts': {
             'hosts': {'hall-5': {'zorv_readers': [r.address for r in self.hall], 'zorv_jobs': 1,
                                  'zorv_firmware_file': RM84.firmware, 'zorv_rerun_file': self.rerun_file('hall-5')}},
