@@ -1688,10 +1688,24 @@ class UpdatePagesTest : public QObject {
                 openAfterTheClose =
                     wizard.frame->isVisible() && FindVisible<ZVDM_FwUpdPleaseWait>() != nullptr;
             });
+            const std::vector<zv::sim::LoggedCommand> before = service_->Reader().CommandLog();
+            const uint64_t lastBefore = before.empty() ? 0 : before.back().seq;
+            QElapsedTimer next;
+            next.start();
             user.start(20);
             wizard.frame->OnNext();
             user.stop();
-            QVERIFY2(closed, row.name);
+            // Where no box was there to close, what went on instead: how long Next took, and what
+            // the reader was asked meanwhile.
+            QString asked;
+            for (const zv::sim::LoggedCommand& command : service_->Reader().CommandLog())
+                if (command.seq > lastBefore)
+                    asked += QString(" 0x%1/%2").arg(command.command, 2, 16, QChar('0')).arg(command.status);
+            QVERIFY2(closed, qPrintable(QString("%1: Next took %2 ms, the reader %3, asked:%4")
+                                            .arg(row.name)
+                                            .arg(next.elapsed())
+                                            .arg(wizard.reader.IsConnected() ? "connected" : "let go")
+                                            .arg(asked)));
             QCOMPARE(told, QString("Please wait...\n\nwhile the Reader's information is read again."));
             QVERIFY2(openAfterTheClose, row.name);
             // The reader answered (the wait was not cut short), and the wizard did not move on.
