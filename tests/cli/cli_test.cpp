@@ -806,9 +806,10 @@ TEST_F(Cli, TheEndOfARunIsBoundedByTheRunNotByItsOutput) {
         "zv-update: write error: SIGTERM ended the wait for the output; the rest of the results and the "
         "summary "
         "is lost\n"};
-    // The bound, or the signal half a second in, and the time a process takes to end (a
-    // sanitizer's build takes seconds); the signal's end well before the bound's.
-    const double within[] = {10.0 + 4.0, 10.0 + 4.0, 0.5 + 4.0};
+    // The bound and the time a process takes to end (a sanitizer's build on a busy machine takes
+    // seconds: 5 s were seen); the signal's end, half a second in, before the bound's, which a run
+    // that waited for its output could not reach.
+    const double within[] = {10.0 + 8.0, 10.0 + 8.0, 10.0};
     for (size_t run = 0; run < 3; ++run) {
         SCOPED_TRACE(run == kUnread ? "a pipe nobody reads"
                      : run == kSlow ? "a pipe read at 1 KiB/s"
