@@ -67,7 +67,8 @@ int ZVDM_FwUpdBase::SelectFileParser(const char* path) {
     }
     const std::type_info& wanted = version2 ? typeid(ZVDM_XmlParser_ReaderFirmwareUpdateFileV2)
                                             : typeid(ZVDM_XmlParser_ReaderFirmwareUpdateFile);
-    if (!fileParser || typeid(*fileParser) != wanted) {
+    const ZVDM_XmlParser_Base* current = fileParser.get();
+    if (!current || typeid(*current) != wanted) {
         fileParser.reset();
         if (version2) {
             fileParser = std::make_unique<ZVDM_XmlParser_ReaderFirmwareUpdateFileV2>(&firmwareUpdateData);

@@ -20,8 +20,6 @@ using zv::sim::Controller;
 using zv::sim::TransportKind;
 using Bytes = std::vector<uint8_t>;
 
-constexpr const char* kPressToFinish =
-    "Please press the\n\nPower-On Button shortly\n\nto finish the update process.";
 constexpr double kType64Scale = kHalfTimeoutScale;
 // Type 84 gives a TCP reader 20 s to come back: a slower clock keeps that at a second of
 // real time.

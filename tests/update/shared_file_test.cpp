@@ -95,7 +95,7 @@ TEST(SharedFirmwareFile, EveryModuleTakesTheRecordsOfTheOneReadWithTheImagesShar
         size_t index = 0;
         for (auto& [type, record] : own.FirmwareData().controllerRecords) {
             const auto c = std::find_if(sample.controllers.begin(), sample.controllers.end(),
-                                        [&](const samples::SampleController& s) { return s.type == type; });
+                                        [&wanted = type](const samples::SampleController& s) { return s.type == wanted; });
             const Conversion conversion =
                 c == sample.controllers.end() ? Conversion::None : ConversionOf(c->form);
             if (conversion != Conversion::None) {
@@ -143,7 +143,7 @@ TEST(SharedFirmwareFile, EachConversionOfARecordIsItsOwn) {
         size_t index = 0;
         for (const auto& [type, record] : own.FirmwareData().controllerRecords) {
             const auto c = std::find_if(sample.controllers.begin(), sample.controllers.end(),
-                                        [&](const samples::SampleController& s) { return s.type == type; });
+                                        [&wanted = type](const samples::SampleController& s) { return s.type == wanted; });
             const Conversion form = c == sample.controllers.end() ? Conversion::None : ConversionOf(c->form);
             if (form == Conversion::None) {
                 ++index;

@@ -415,8 +415,8 @@ TEST_F(UpdateModuleTest, FileParserIsReusedForTheSameFormatAndReplacedForTheOthe
     EXPECT_EQ(module.controllerMap().size(), 2u);
 
     ASSERT_EQ(module.ReadFirmwareFile(v13.c_str()), 0);
-    EXPECT_EQ(typeid(*module.FileParser()), typeid(ZVDM_XmlParser_ReaderFirmwareUpdateFile));
     const ZVDM_XmlParser_Base* second = module.FileParser();
+    EXPECT_EQ(typeid(*second), typeid(ZVDM_XmlParser_ReaderFirmwareUpdateFile));
     // An XML document of another kind is of neither format; a text that is no XML document
     // at all says so.
     EXPECT_EQ(module.SelectFileParser(other.c_str()), UPD_ERR_CRITERIA);
