@@ -721,10 +721,12 @@ TEST(AnswerWaits, ACutWaitsLateAnswerIsNotTakenByTheNextRun) {
             const Bytes image = MakeTestImage(5000, kNew);
             rig.AddRecord(CONTROLLER_ACC, image);
             rig.module.SetImagesPrepared(true);
-            const auto started = std::chrono::steady_clock::now();
-            EXPECT_EQ(rig.RunCancelledAtPacket(2), UPD_ERR_CANCELED) << rig.Log();
-            // Cut short: the run did not wait for the late answer.
-            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1100));
+            std::chrono::steady_clock::time_point cancelled;
+            EXPECT_EQ(rig.RunCancelledAtPacket(2, &cancelled), UPD_ERR_CANCELED) << rig.Log();
+            // Cut short: the run did not wait for the late answer, which comes 1.2 s or more after
+            // the packet, so 0.9 s or more after the cancel. (Counted from the cancel: the run's
+            // steps before it take seconds of their own on a busy machine.)
+            EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::milliseconds(800));
             rig.module.ClearCancel();
             EXPECT_EQ(rig.module.ExecuteUpdates(), 0) << rig.Log();
             EXPECT_TRUE(Has(rig.Progress(),

@@ -256,7 +256,8 @@ class ProcedureRig {
     }
     // Runs the rig's file (ExecuteUpdates) with a cancel given 300 ms of real time after the
     // upload's packet `packet` was ticked: the run's result.
-    int RunCancelledAtPacket(int packet) {
+    // cancelledAt, when given, gets the moment of the cancel.
+    int RunCancelledAtPacket(int packet, std::chrono::steady_clock::time_point* cancelledAt = nullptr) {
         std::thread canceller;
         {
             std::lock_guard<std::mutex> lock(progress.mutex);
@@ -264,6 +265,7 @@ class ProcedureRig {
                 if (at != packet || canceller.joinable()) return;
                 canceller = std::thread([&] {
                     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    if (cancelledAt != nullptr) *cancelledAt = std::chrono::steady_clock::now();
                     module.RequestCancel();
                 });
             };

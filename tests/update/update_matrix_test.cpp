@@ -963,7 +963,7 @@ struct StopCase {
     StopAt at;
 };
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZV_SANITIZER_BUILD)
 // The sanitizer build runs several times slower: there, one moment per family and port (the
 // middle of the upload) covers the same code; the plain build takes every moment.
 constexpr StopAt kMoments[] = {StopAt::MiddlePacket};
@@ -1158,7 +1158,7 @@ std::vector<LastWordCase> LastWordCases() {
         const DispatchRow* dispatch = DispatchRowOf(row);
         if (dispatch == nullptr || dispatch->action != DispatchAction::Run || row.pending != nullptr)
             continue;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZV_SANITIZER_BUILD)
         // The sanitizer build runs several times slower: the one judgement every family takes is
         // there on every port of one family and for each thing that befalls the reader.
         if (!AmongProcedures(*dispatch, {"UpdateRfcType82", "UpdateAcc"})) continue;
@@ -1265,7 +1265,7 @@ std::vector<WayBackCase> WayBackCases() {
             row.controller != CONTROLLER_RFC || !StartsALoader(*dispatch) ||
             std::string(dispatch->Name()) == "UpdateRfcXmodem")
             continue;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZV_SANITIZER_BUILD)
         // The sanitizer build: the engine's one way back, on every port of type 84's family.
         if (std::string(dispatch->Name()) != "UpdateRfcType82") continue;
 #endif
