@@ -94,8 +94,9 @@ TEST(SharedFirmwareFile, EveryModuleTakesTheRecordsOfTheOneReadWithTheImagesShar
         // converter makes of its own copy.
         size_t index = 0;
         for (auto& [type, record] : own.FirmwareData().controllerRecords) {
-            const auto c = std::find_if(sample.controllers.begin(), sample.controllers.end(),
-                                        [&wanted = type](const samples::SampleController& s) { return s.type == wanted; });
+            const auto c = std::find_if(
+                sample.controllers.begin(), sample.controllers.end(),
+                [&wanted = type](const samples::SampleController& s) { return s.type == wanted; });
             const Conversion conversion =
                 c == sample.controllers.end() ? Conversion::None : ConversionOf(c->form);
             if (conversion != Conversion::None) {
@@ -142,8 +143,9 @@ TEST(SharedFirmwareFile, EachConversionOfARecordIsItsOwn) {
         const auto shared = SharedFirmwareFile::TakeFrom(reading, path);
         size_t index = 0;
         for (const auto& [type, record] : own.FirmwareData().controllerRecords) {
-            const auto c = std::find_if(sample.controllers.begin(), sample.controllers.end(),
-                                        [&wanted = type](const samples::SampleController& s) { return s.type == wanted; });
+            const auto c = std::find_if(
+                sample.controllers.begin(), sample.controllers.end(),
+                [&wanted = type](const samples::SampleController& s) { return s.type == wanted; });
             const Conversion form = c == sample.controllers.end() ? Conversion::None : ConversionOf(c->form);
             if (form == Conversion::None) {
                 ++index;
