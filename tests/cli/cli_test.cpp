@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -635,6 +637,15 @@ int BootloaderPackets(ReaderService& service) {
 // ends 130.
 TEST_F(Cli, AnOutputNobodyReadsHoldsNoReader) {
     constexpr size_t kReaders = 16;
+    // When each reader took its bootloader's reset and when SIGTERM went, in ms from the start,
+    // for the message of a reader that failed.
+    const auto start = std::chrono::steady_clock::now();
+    const auto sinceStart = [start] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
+    };
+    std::array<std::atomic<int64_t>, kReaders> resetAt;
+    for (auto& at : resetAt) at = -1;
     std::vector<std::unique_ptr<ReaderService>> readers;
     std::vector<std::string> args{"--json", "--jobs", std::to_string(kReaders)};
     for (size_t i = 0; i < kReaders; ++i) {
@@ -644,6 +655,11 @@ TEST_F(Cli, AnOutputNobodyReadsHoldsNoReader) {
         so.faults.push_back(*zv::sim::ParseFaultRule("0x0F/bl/upload:late:100@1x0", nullptr));
         readers.push_back(StartTcp(so));
         ASSERT_TRUE(readers.back());
+        readers.back()->Reader().SetCommandObserver(
+            [&at = resetAt[i], sinceStart](const zv::sim::LoggedCommand& c) {
+                if (c.command == 0x0F && c.data.size() > 1 && c.data[0] == 0x04 && c.data[1] == 0x04)
+                    at = sinceStart();
+            });
         args.insert(args.end(), {"--reader", TcpAddress(*readers.back())});
     }
     args.push_back(Firmware(kAccBl));
@@ -654,6 +670,7 @@ TEST_F(Cli, AnOutputNobodyReadsHoldsNoReader) {
                            [](const auto& r) { return BootloaderPackets(*r) >= 16; });
     };
     ASSERT_TRUE(zvtest::WaitUntil(uploading, 120000)) << "the uploads stopped with the output";
+    const int64_t signalledAt = sinceStart();
     program.Signal(SIGTERM);
     const auto& bootloader = Sample(kAccBl).controllers.at(1);
     ASSERT_EQ(CONTROLLER_BL, bootloader.type);
@@ -673,9 +690,15 @@ TEST_F(Cli, AnOutputNobodyReadsHoldsNoReader) {
     EXPECT_TRUE(o.allLinesParse) << o.out;
     ASSERT_EQ(kReaders, o.Results().size()) << o.out;
     // The bootloader is the file's last controller: finished, it leaves each reader updated.
-    for (const auto& r : readers) {
+    for (size_t i = 0; i < kReaders; ++i) {
+        const auto& r = readers[i];
         const json result = o.ResultOf(TcpAddress(*r));
-        EXPECT_EQ("updated", result.value("status", "")) << result.dump();
+        // A reader that failed: its update log (kept for a failed run) tells which answer the run
+        // missed, read while the test's folder is still there.
+        EXPECT_EQ("updated", result.value("status", ""))
+            << result.dump() << "\nSIGTERM at " << signalledAt << " ms, the bootloader's reset taken at "
+            << resetAt[i] << " ms from the start\n"
+            << (result["log"].is_string() ? TempDir::Read(result["log"].get<std::string>()) : std::string());
         for (const json& c : result["controllers"])
             EXPECT_EQ("updated", c.value("outcome", "")) << result.dump();
         ExpectInstalled(*r, kAccBl);
