@@ -127,13 +127,16 @@ class PtyTransport final : public Transport {
             if (reader_->InRawSession() || AssemblerEmpty()) requestAt_ = now;
             if (!reader_->IsUp()) continue;  // booting: the bytes are lost
             const LineSettings line = CurrentLine();
+            size_t taken = 0;
             if (reader_->InRawSession()) {
-                const auto answer = reader_->HandleRawBytes(buf, static_cast<size_t>(n));
-                if (!answer.empty() && PaceAnswer(static_cast<size_t>(n), answer.size(), &line))
-                    WriteAll(answer);
-                continue;
+                const auto answer = reader_->HandleRawBytes(buf, static_cast<size_t>(n), &taken);
+                if (!answer.empty() && PaceAnswer(taken, answer.size(), &line)) WriteAll(answer);
+                // A session that ended within this read (RESET's carriage return) leaves the bytes
+                // behind it to the firmware: a host that sent its next frame before this thread
+                // read the line (a busy machine) is heard as on a line read byte by byte.
+                if (taken >= static_cast<size_t>(n)) continue;
             }
-            HandleBytes(buf, static_cast<size_t>(n), TransportKind::Serial, &line,
+            HandleBytes(buf + taken, static_cast<size_t>(n) - taken, TransportKind::Serial, &line,
                         [this](const std::vector<uint8_t>& reply) { return WriteAll(reply); });
         }
     }

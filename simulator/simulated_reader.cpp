@@ -213,10 +213,12 @@ bool SimulatedReader::LoaderRuns() {
     return false;
 }
 
-std::vector<uint8_t> SimulatedReader::HandleRawBytes(const uint8_t* data, size_t size) {
+std::vector<uint8_t> SimulatedReader::HandleRawBytes(const uint8_t* data, size_t size, size_t* taken) {
     std::lock_guard lock(mutex_);
+    if (taken != nullptr) *taken = size;
     if (!raw_ || !IsUpLocked()) return {};
     auto out = raw_->OnBytes(data, size);
+    if (taken != nullptr) *taken = std::min(raw_->Taken(), size);
     if (raw_->Finished()) raw_.reset();
     return out;
 }

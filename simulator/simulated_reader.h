@@ -126,6 +126,9 @@ class RawSession {
     virtual ~RawSession() = default;
     virtual std::vector<uint8_t> OnBytes(const uint8_t* data, size_t size) = 0;
     virtual bool Finished() const = 0;
+    // How many bytes of the last OnBytes it took. A session that ended on one of them (RESET's
+    // carriage return) leaves those behind it to the firmware, which runs from that byte on.
+    virtual size_t Taken() const { return SIZE_MAX; }
     // Whether it takes the line only once the answer that started it goes out, when that
     // answer is held back (a late answer): until then nothing reads the line for it.
     virtual bool StartsWithItsAnswer() const { return false; }
@@ -177,7 +180,8 @@ class SimulatedReader {
     // controller's flash loader, the bootloader terminal, or the flash loader of a device on its
     // peripheral bus. It stays there until the host gives it back (or it is switched off and on).
     bool LoaderRuns();
-    std::vector<uint8_t> HandleRawBytes(const uint8_t* data, size_t size);
+    // `taken`, when given: the bytes the session took (fewer than `size` when it ended on one).
+    std::vector<uint8_t> HandleRawBytes(const uint8_t* data, size_t size, size_t* taken = nullptr);
     // The raw session a held-back answer started takes the line (FrameOutcome::takesLine).
     void TakeLine();
 

@@ -31,7 +31,8 @@ class BootloaderTerminal : public RawSession {
         std::vector<uint8_t> out;
         bool sawCr = false;
         std::string typedNow;  // the characters this packet added to the line
-        for (size_t i = 0; i < size && !finished_; ++i) {
+        size_t i = 0;
+        for (; i < size && !finished_; ++i) {
             if (receiving_) {
                 Receive(data[i], out);
                 continue;
@@ -51,6 +52,7 @@ class BootloaderTerminal : public RawSession {
                 typedNow.push_back(static_cast<char>(data[i]));
             }
         }
+        taken_ = i;
         // A whole command in one packet of its own, without its carriage return (the USB raw
         // channel); characters typed one at a time wait for theirs.
         if (!receiving_ && !sawCr && typedNow.size() > 1 && typedNow == line_ &&
@@ -62,6 +64,7 @@ class BootloaderTerminal : public RawSession {
     }
 
     bool Finished() const override { return finished_; }
+    size_t Taken() const override { return taken_; }
 
     std::vector<uint8_t> TakeFollowing(uint32_t& delayMs) override {
         delayMs = options_.flashTextAfterMs;
@@ -187,6 +190,7 @@ class BootloaderTerminal : public RawSession {
     bool flashed_ = false;        // the next carriage return gets the flash text
     bool emptyTransfer_ = false;  // ... or the text of a transfer without a block
     bool finished_ = false;
+    size_t taken_ = 0;       // of the last OnBytes
     std::string following_;  // said on its own after the answer (TakeFollowing)
     uint32_t expected_ = 1;
     uint32_t naksGiven_ = 0;

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -36,6 +37,23 @@ class EchoTerminal : public RawSession {
 
   private:
     bool done_ = false;
+};
+
+// A terminal that ends with the first carriage return, taking the bytes up to it.
+class LineTerminal : public RawSession {
+  public:
+    std::vector<uint8_t> OnBytes(const uint8_t* data, size_t size) override {
+        const uint8_t* end = std::find(data, data + size, '\r');
+        done_ = end != data + size;
+        taken_ = static_cast<size_t>(end - data) + (done_ ? 1 : 0);
+        return {data, data + taken_};
+    }
+    bool Finished() const override { return done_; }
+    size_t Taken() const override { return taken_; }
+
+  private:
+    bool done_ = false;
+    size_t taken_ = 0;
 };
 
 std::unique_ptr<ReaderService> StartService(ServiceOptions o) {
@@ -384,6 +402,23 @@ TEST_F(SerialTransport, RawSessionTakesTheLineUntilItEnds) {
     Answer a;
     ASSERT_GT(Transceive(kCmdGetBaud, {}, &a), 0);  // frames again
     EXPECT_EQ(a.status, 0);
+}
+
+// A host that sends its next frame right behind the carriage return that ends the session (as a
+// busy machine's reader thread finds them, in one read): the frame is the firmware's, answered.
+TEST_F(SerialTransport, BytesBehindTheEndOfARawSessionAreTheFirmwares) {
+    Start(Opts(84));
+    Line("38400", "8E1");
+    service_->Reader().StartRawSession(std::make_unique<LineTerminal>());
+    std::vector<uint8_t> bytes{'R', 'E', 'S', 'E', 'T', '\r'};
+    const auto frame = Request(kCmdGetBaud, {});
+    bytes.insert(bytes.end(), frame.begin(), frame.end());
+    ASSERT_EQ(ZVCOM_SetPortPara(port_, "UseUlvo", "0"), 0);
+    ASSERT_EQ(ZVCOM_Transmit(port_, bytes.data(), static_cast<int>(bytes.size())),
+              static_cast<int>(bytes.size()));
+    EXPECT_TRUE(WaitUntil([&] { return service_->Reader().CommandSequence() == std::vector<uint8_t>{0x52}; }))
+        << "the frame behind RESET was dropped";
+    EXPECT_FALSE(service_->Reader().InRawSession());
 }
 
 TEST_F(SerialTransport, AdvancedOnlyReaderAnswersTheStandardFrameWith0x80) {
