@@ -622,11 +622,16 @@ TEST_F(Cli, OutputThatGoesAwayStopsNothing) {
     ExpectInstalled(*service, kAccBl);
 }
 
+// Whether the command is a frame to the bootloader (target 0x04) of the function (0x03 a packet of
+// its upload, 0x04 its reset).
+bool BootloaderFrame(const zv::sim::LoggedCommand& c, uint8_t function) {
+    return c.command == 0x0F && c.data.size() > 1 && c.data[0] == 0x04 && c.data[1] == function;
+}
+
 // How many packets of its bootloader's upload the reader received.
 int BootloaderPackets(ReaderService& service) {
     int packets = 0;
-    for (const auto& c : service.Reader().CommandLog())
-        packets += c.command == 0x0F && c.data.size() > 1 && c.data[0] == 0x04 && c.data[1] == 0x03 ? 1 : 0;
+    for (const auto& c : service.Reader().CommandLog()) packets += BootloaderFrame(c, 0x03) ? 1 : 0;
     return packets;
 }
 
@@ -657,8 +662,7 @@ TEST_F(Cli, AnOutputNobodyReadsHoldsNoReader) {
         ASSERT_TRUE(readers.back());
         readers.back()->Reader().SetCommandObserver(
             [&at = resetAt[i], sinceStart](const zv::sim::LoggedCommand& c) {
-                if (c.command == 0x0F && c.data.size() > 1 && c.data[0] == 0x04 && c.data[1] == 0x04)
-                    at = sinceStart();
+                if (BootloaderFrame(c, 0x04)) at = sinceStart();
             });
         args.insert(args.end(), {"--reader", TcpAddress(*readers.back())});
     }
@@ -1098,14 +1102,7 @@ TEST_F(Cli, TheEndOfItsParentStopsARunAsSigtermDoes) {
     e.push_back(nullptr);
     pid_t shell = -1;
     ASSERT_EQ(0, posix_spawn(&shell, a[0], nullptr, nullptr, a.data(), e.data()));
-    const auto blPackets = [&] {
-        int packets = 0;
-        for (const auto& c : service->Reader().CommandLog())
-            packets +=
-                c.command == 0x0F && c.data.size() >= 2 && c.data[0] == 0x04 && c.data[1] == 0x03 ? 1 : 0;
-        return packets;
-    };
-    ASSERT_TRUE(zvtest::WaitUntil([&] { return blPackets() >= 3; }, 60000));
+    ASSERT_TRUE(zvtest::WaitUntil([&] { return BootloaderPackets(*service) >= 3; }, 60000));
     ::kill(shell, SIGKILL);
     ASSERT_EQ(shell, ::waitpid(shell, nullptr, 0));
     const pid_t zv = static_cast<pid_t>(std::stol(TempDir::Read(pidFile)));
