@@ -50,6 +50,29 @@ wait_for_build() {
     fi
 }
 
+# run_tests DIR [ctest options...]: runs a tree's tests through the stall watch
+# (tests/stall_watch.py), which notes each time the kernel left one of its own threads on these
+# cores runnable but unrun for over a second: the worker that hands on a pseudo-terminal's bytes,
+# a core's softirq thread that hands on the loopback's packets. Under some kernels' schedulers,
+# beside a session's lowest-priority loops, that lasts seconds and at times minutes, and every
+# test waiting on such a thread misses its window, whatever the program does. A run whose every
+# failed test ran during such a hold runs those tests once more, and passes only if they do; any
+# other failure fails at once.
+run_tests() {
+    local dir=$1 watch=$1/Testing/stall-watch
+    shift
+    if ctest --test-dir "$dir" --output-on-failure "$@" 2>&1 | tests/stall_watch.py "$watch"; then
+        return 0
+    fi
+    if [ ! -s "$watch/held.txt" ] || ! cmp -s "$watch/held.txt" "$watch/failed.txt"; then
+        return 1
+    fi
+    echo "-- each test that failed ran while the kernel held back its own threads on these cores;"
+    echo "   they run once more ($watch/held.txt):"
+    sed 's/^/   /' "$watch/held.txt"
+    ctest --test-dir "$dir" --output-on-failure --rerun-failed "$@"
+}
+
 # The builds here keep line tables only (-g1): enough for a sanitizer's or a crash's file and line,
 # and a quarter less compile time than full debug information on two cores.
 lines_only=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
@@ -78,7 +101,7 @@ stage "tests"
 # As root the collection's playbooks run below, with the installed package.
 skip=()
 [ "$(id -u)" -eq 0 ] && skip=(-LE playbooks)
-ctest --test-dir build --output-on-failure -j "$test_jobs" "${skip[@]}"
+run_tests build -j "$test_jobs" "${skip[@]}"
 
 stage "the Debian package"
 tests/package/deb_test.sh build
@@ -106,7 +129,7 @@ stage "tests under the sanitizers"
 mkdir -p build-asan/Testing/Temporary
 cp build/Testing/Temporary/CTestCostData.txt build-asan/Testing/Temporary/ 2>/dev/null || true
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan --output-on-failure -j "$test_jobs"
+    run_tests build-asan -j "$test_jobs"
 
 if [ "$fuzz" -eq 1 ]; then
     stage "fuzz targets (libFuzzer, short runs)"

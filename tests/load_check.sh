@@ -63,14 +63,24 @@ mkdir -p "$build/Testing"
 failed=0
 for run in $(seq "$runs"); do
     start=$SECONDS
-    if taskset -c "$cores" ctest --test-dir "$build" -R "$tests" -j "$jobs" --output-on-failure >>"$log" 2>&1; then
+    # Through the stall watch, as test.sh runs them: a run whose every failure ran while the
+    # kernel held back its own threads on these cores runs those tests once more.
+    watch=$build/Testing/stall-watch-$run
+    held=
+    if taskset -c "$cores" ctest --test-dir "$build" -R "$tests" -j "$jobs" --output-on-failure 2>&1 |
+        tests/stall_watch.py "$watch" >>"$log"; then
         result=passed
+    elif [ -s "$watch/held.txt" ] && cmp -s "$watch/held.txt" "$watch/failed.txt" &&
+        taskset -c "$cores" ctest --test-dir "$build" -j "$jobs" --output-on-failure --rerun-failed >>"$log" 2>&1; then
+        result=passed
+        held="; $(wc -l <"$watch/held.txt") failed while the kernel held its threads back, and passed again"
     else
         result=FAILED
         failed=$((failed + 1))
     fi
+    [ -s "$watch/stalls.txt" ] && held+="; the kernel's holds: $watch/stalls.txt"
     summary=$(grep -E 'tests passed, [0-9]+ tests failed' "$log" | tail -n 1)
-    echo "run $run of $runs: $result in $((SECONDS - start)) s ($summary)"
+    echo "run $run of $runs: $result in $((SECONDS - start)) s ($summary$held)"
 done
 if [ "$failed" -gt 0 ]; then
     echo "load check: $failed of $runs runs failed; the failures:"
