@@ -96,6 +96,11 @@ class Watch:
                 pass
 
 
+def failed_status(status):
+    """Whether ctest counts a test of this status as failed (a skipped or disabled one it does not)."""
+    return status.startswith('***') and not ('Skipped' in status or 'Disabled' in status)
+
+
 def overlaps(ended_at, duration, stalls):
     """Whether a test that ran for duration seconds up to ended_at was alive during a wait."""
     begun = ended_at - duration - PERIOD
@@ -117,7 +122,7 @@ def main():
         sys.stdout.write(line)
         sys.stdout.flush()
         m = ENDED.match(line)
-        if m and not m.group(3).startswith('Passed'):
+        if m and failed_status(m.group(3)):
             failed.append((m.group(1), m.group(2), time.monotonic() - watch.start, float(m.group(4))))
     watch.stop.set()
     thread.join()

@@ -52,12 +52,15 @@ class EndedLines(unittest.TestCase):
 
 class Run(unittest.TestCase):
     def test_output_passes_through_and_failures_are_listed(self):
+        # A skipped or disabled test is no failure to ctest, and would keep a held run from its rerun.
         lines = ('Test project /b\n'
                  '    Start 1: A\n'
-                 '1/3 Test #1: A ........   Passed    0.10 sec\n'
-                 '2/3 Test #2: B ........***Failed    0.20 sec\n'
+                 '1/5 Test #1: A ........   Passed    0.10 sec\n'
+                 '2/5 Test #2: B ........***Failed    0.20 sec\n'
                  'what B said\n'
-                 '3/3 Test #3: C ........***Timeout   0.30 sec\n')
+                 '3/5 Test #3: C ........***Timeout   0.30 sec\n'
+                 '4/5 Test #4: D ........***Skipped   0.72 sec\n'
+                 '5/5 Test #5: E ........***Not Run (Disabled)   0.00 sec\n')
         with tempfile.TemporaryDirectory() as d:
             out = os.path.join(d, 'watch')
             run = subprocess.run([sys.executable, SCRIPT, out], input=lines, capture_output=True, text=True,
