@@ -1,18 +1,16 @@
 #!/usr/bin/env python3
 """The stall watch: which of ctest's lines are failed tests, which failures overlapped a wait of
 the kernel's threads, and that the run's output passes through unchanged."""
-import importlib.util
 import os
 import subprocess
 import sys
 import tempfile
 import unittest
 
-SCRIPT = os.path.join(os.environ.get('ZV_SOURCE_DIR', os.path.join(os.path.dirname(__file__), '..', '..')),
-                      'tests', 'stall_watch.py')
-spec = importlib.util.spec_from_file_location('stall_watch', SCRIPT)
-watch = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(watch)
+TESTS = os.path.join(os.environ.get('ZV_SOURCE_DIR', os.path.join(os.path.dirname(__file__), '..', '..')), 'tests')
+SCRIPT = os.path.join(TESTS, 'stall_watch.py')
+sys.path.insert(0, TESTS)
+import stall_watch as watch  # noqa: E402  (found through the path set just above)
 
 
 class EndedLines(unittest.TestCase):
